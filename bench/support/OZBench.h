@@ -1,0 +1,54 @@
+#pragma once
+// A small benchmark harness: runs a body in batches until a time budget is spent and reports the
+// best batch's time per iteration (the minimum is the least disturbed by the machine's other work).
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+
+namespace OZBench {
+
+inline double Now()
+{
+    static LARGE_INTEGER s_nFreq = [] {
+        LARGE_INTEGER n;
+        QueryPerformanceFrequency(&n);
+        return n;
+    }();
+    LARGE_INTEGER n;
+    QueryPerformanceCounter(&n);
+    return static_cast<double>(n.QuadPart) / static_cast<double>(s_nFreq.QuadPart);
+}
+
+// Returns nanoseconds per iteration of arg_fnBody (best of the batches).
+inline double Measure(const std::function<void()>& arg_fnBody, uint64_t arg_nBatch = 1000, double arg_fSeconds = 0.5)
+{
+    double fBest = 1e300;
+    const double fEnd = Now() + arg_fSeconds;
+    do
+    {
+        const double f0 = Now();
+        for (uint64_t i = 0; i < arg_nBatch; ++i)
+            arg_fnBody();
+        const double f = (Now() - f0) / static_cast<double>(arg_nBatch);
+        if (f < fBest)
+            fBest = f;
+    } while (Now() < fEnd);
+    return fBest * 1e9;
+}
+
+inline void Report(const char* arg_pszName, double arg_fValue, const char* arg_pszUnit)
+{
+    std::printf("%-60s %14.3f %s\n", arg_pszName, arg_fValue, arg_pszUnit);
+    std::fflush(stdout);
+}
+
+// Keeps the optimiser from removing a computed value.
+template <class T>
+inline void Keep(const T& arg_rValue)
+{
+    asm volatile("" : : "g"(&arg_rValue) : "memory");
+}
+
+}  // namespace OZBench
