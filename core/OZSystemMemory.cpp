@@ -27,6 +27,10 @@ struct OZNewHandlerInstaller
 
 }  // namespace
 
+// Nothing refers to this file's installer, so the linker would leave the object out of programs that
+// link the static library; the build asks for this symbol (--undefined) to keep it in every program.
+extern "C" const int OZSystemNewHandlerAnchor = 1;
+
 void OZSystem::InstallNewHandler()
 {
     std::set_new_handler(&OnNewFailed);
