@@ -1,7 +1,14 @@
+#include "core/OZBase64.h"
 #include "core/OZBuffer.h"
+#include "core/OZGuid.h"
 #include "core/OZString.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
+
+#include <cwctype>
+#include <set>
 
 #include <new>
 
@@ -81,6 +88,95 @@ TEST(Buffer, SizesZeroFillCopiesAndMoves)
     moved.Free();
     EXPECT_EQ(moved.Data(), nullptr);
     EXPECT_EQ(moved.Capacity(), 0u);
+}
+
+TEST(Guid, TextForms)
+{
+    GUID guid;
+    OZString::ClearGuid(&guid);
+    EXPECT_EQ(OZString::GuidToStr(guid), L"{00000000-0000-0000-0000-000000000000}");
+    const GUID known = {0x12345678, 0x9abc, 0xdef0, {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef}};
+    EXPECT_EQ(OZString::GuidToStr(known), L"{12345678-9ABC-DEF0-0123-456789ABCDEF}");
+    EXPECT_EQ(OZString::ToStrGuid(known), OZString::GuidToStr(known));
+    EXPECT_EQ(OZString::GuidToStrA(known), "{12345678-9ABC-DEF0-0123-456789ABCDEF}");
+
+    EXPECT_EQ(OZString::CreateGuid(&guid), &guid);
+    std::set<OZStrW> seen;
+    for (int i = 0; i < 16; ++i)
+    {
+        const OZStrW s = OZGuid::NewString();
+        ASSERT_EQ(s.size(), 38u) << s.c_str();
+        EXPECT_EQ(s.front(), L'{');
+        EXPECT_EQ(s.back(), L'}');
+        for (size_t k : {9u, 14u, 19u, 24u})
+            EXPECT_EQ(s[k], L'-');
+        for (wchar_t c : s)
+            EXPECT_FALSE(std::iswlower(c)) << s.c_str();
+        seen.insert(s);
+    }
+    EXPECT_EQ(seen.size(), 16u);
+}
+
+TEST(Base64, Rfc4648Vectors)
+{
+    const struct
+    {
+        const char* pszPlain;
+        const char* pszEncoded;
+    } aCases[] = {
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+    };
+    for (const auto& c : aCases)
+    {
+        const std::string sPlain(c.pszPlain);
+        EXPECT_EQ(OZBase64::Encode(sPlain.data(), sPlain.size()), c.pszEncoded) << c.pszPlain;
+        EXPECT_EQ(OZBase64::Decode(c.pszEncoded), sPlain) << c.pszEncoded;
+    }
+
+    OZBuffer all(256);
+    for (int i = 0; i < 256; ++i)
+        all.Data()[i] = static_cast<uint8_t>(i);
+    const std::string sEncoded = OZBase64::Encode(all);
+    EXPECT_EQ(sEncoded.size(), 344u);
+    EXPECT_EQ(sEncoded.substr(0, 8), "AAECAwQF");
+    EXPECT_EQ(sEncoded.substr(sEncoded.size() - 4), "/w==");
+    const std::string sDecoded = OZBase64::Decode(sEncoded);
+    ASSERT_EQ(sDecoded.size(), 256u);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(static_cast<uint8_t>(sDecoded[i]), i);
+    EXPECT_EQ(OZBase64::Encode(nullptr, 5), "");
+}
+
+TEST(Base64, DecodingStopsAtTheFirstForeignCharacter)
+{
+    const struct
+    {
+        const char* pszText;
+        const char* pszBytes;
+    } aCases[] = {
+        {"Zm9vYg", "foob"},         // no padding: two leftover characters give one byte
+        {"Zm9vYmE", "fooba"},       // three give two
+        {"Zm9vY", "foo"},           // one gives none
+        {"Zm9v YmFy", "foo"},       // a space ends decoding
+        {"Zm9vYm\nFy", "foob"},    // a line break after a partial group keeps the group's bytes
+        {"Zg==Zm8=", "f"},          // '=' ends decoding
+        {"*Zm9v", ""},
+    };
+    for (const auto& c : aCases)
+    {
+        EXPECT_EQ(OZBase64::Decode(c.pszText), c.pszBytes) << c.pszText;
+    }
+    for (int c = 0; c < 256; ++c)
+    {
+        const bool bExpected = c != 0 && OZBase64::_sAlphabet.find(static_cast<char>(c)) != std::string::npos;
+        EXPECT_EQ(OZBase64::IsBase64Char(static_cast<unsigned char>(c)), bExpected) << c;
+    }
 }
 
 TEST(OutOfMemory, NewHandlerIsInstalledBeforeMain)
