@@ -1,4 +1,5 @@
 #include "core/OZSystem.h"
+#include "core/OZStartupOrder.h"
 
 #include <windows.h>
 
@@ -23,13 +24,12 @@ void OnNewFailed()
 struct OZNewHandlerInstaller
 {
     OZNewHandlerInstaller() { OZSystem::InstallNewHandler(); }
-} g_newHandlerInstaller;
+} g_newHandlerInstaller OZ_STARTUP(OZ_STARTUP_CORE_FIRST);
 
 }  // namespace
 
-// Nothing refers to this file's installer, so the linker would leave the object out of programs that
-// link the static library; the build asks for this symbol (--undefined) to keep it in every program.
-extern "C" const int OZSystemNewHandlerAnchor = 1;
+// Nothing refers to this file's installer: the anchor keeps it in every program.
+OZ_STARTUP_ANCHOR(OZSystemNewHandler)
 
 void OZSystem::InstallNewHandler()
 {

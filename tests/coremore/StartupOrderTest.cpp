@@ -1,0 +1,46 @@
+#include "core/OZStartupOrder.h"
+
+#include <gtest/gtest.h>
+
+#include <new>
+#include <cstring>
+
+namespace {
+
+// What a global of this program sees while it is built, before main: every marked global of the
+// library is already there.
+struct SEEN
+{
+    bool bNewHandler = false;
+};
+SEEN g_seen;
+
+struct OZRecordBeforeMain
+{
+    OZRecordBeforeMain() { g_seen.bNewHandler = std::get_new_handler() != nullptr; }
+} g_recordBeforeMain;
+
+// Levels run in ascending order and before unmarked globals, also across files (the order of the
+// three definitions below is deliberately the reverse).
+// A constant-initialised record: ready before any constructor runs.
+char g_szOrder[8] = {};
+struct OZAppend
+{
+    explicit OZAppend(char arg_c)
+    {
+        const size_t nLength = strlen(g_szOrder);
+        if (nLength + 1 < sizeof(g_szOrder))
+            g_szOrder[nLength] = arg_c;
+    }
+};
+OZAppend g_appendUnmarked('U');
+OZAppend g_appendApp OZ_STARTUP(OZ_STARTUP_APP)('A');
+OZAppend g_appendCore OZ_STARTUP(OZ_STARTUP_CORE)('C');
+
+TEST(StartupOrder, LevelsAreBuiltInOrderBeforeUnmarkedGlobals)
+{
+    EXPECT_TRUE(g_seen.bNewHandler);
+    EXPECT_STREQ(g_szOrder, "CAU");
+}
+
+}  // namespace
