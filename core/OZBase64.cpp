@@ -1,8 +1,10 @@
 #include "core/OZBase64.h"
 
 #include "core/OZBuffer.h"
+#include "core/OZStartupOrder.h"
 
-std::string OZBase64::_sAlphabet("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+std::string OZBase64::_sAlphabet OZ_STARTUP(OZ_STARTUP_CORE_FIRST)(
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
 
 bool OZBase64::IsBase64Char(unsigned char arg_c)
 {

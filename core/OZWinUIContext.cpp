@@ -1,8 +1,10 @@
 #include "core/OZWinUIContext.h"
 
-// Built before every other global of the program, so start-up code of any file may register.
-OZWinUIContext OZWinUIContext::_sDefault __attribute__((init_priority(101)));
-OZWinUIContext OZWinUIContext::_sNames __attribute__((init_priority(101)));
+#include "core/OZStartupOrder.h"
+
+// Built at the first start-up level, so start-up code of any later level may register.
+OZWinUIContext OZWinUIContext::_sDefault OZ_STARTUP(OZ_STARTUP_CORE_FIRST);
+OZWinUIContext OZWinUIContext::_sNames OZ_STARTUP(OZ_STARTUP_CORE_FIRST);
 
 OZWinUIContext::OZWinUIContext()
 {

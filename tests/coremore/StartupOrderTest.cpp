@@ -1,4 +1,7 @@
+#include "core/OZBase64.h"
+#include "core/OZMethod.h"
 #include "core/OZStartupOrder.h"
+#include "core/OZWinUIContext.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +15,25 @@ namespace {
 struct SEEN
 {
     bool bNewHandler = false;
+    bool bAlphabet = false;
+    bool bHandlerRegistry = false;
 };
 SEEN g_seen;
 
 struct OZRecordBeforeMain
 {
-    OZRecordBeforeMain() { g_seen.bNewHandler = std::get_new_handler() != nullptr; }
+    OZRecordBeforeMain()
+    {
+        g_seen.bNewHandler = std::get_new_handler() != nullptr;
+        g_seen.bAlphabet = OZBase64::_sAlphabet.size() == 64 && OZBase64::Encode("abc", 3) == "YWJj";
+        // The handler registry and its critical section work.
+        OZWinUIContext::Register("coremoreStartup",
+                                 OZMethod<OZRecordBeforeMain, void>::Create(this, &OZRecordBeforeMain::_Nothing));
+        g_seen.bHandlerRegistry = OZWinUIContext::Lookup("coremoreStartup").IsValid()
+                               && !OZWinUIContext::Lookup("coremoreUnknown").IsValid();
+        OZWinUIContext::Unregister("coremoreStartup");
+    }
+    void _Nothing() {}
 } g_recordBeforeMain;
 
 // Levels run in ascending order and before unmarked globals, also across files (the order of the
@@ -40,6 +56,8 @@ OZAppend g_appendCore OZ_STARTUP(OZ_STARTUP_CORE)('C');
 TEST(StartupOrder, LevelsAreBuiltInOrderBeforeUnmarkedGlobals)
 {
     EXPECT_TRUE(g_seen.bNewHandler);
+    EXPECT_TRUE(g_seen.bAlphabet);
+    EXPECT_TRUE(g_seen.bHandlerRegistry);
     EXPECT_STREQ(g_szOrder, "CAU");
 }
 
