@@ -1,3 +1,4 @@
+#include "core/OZActions.h"
 #include "core/OZBase64.h"
 #include "core/OZMethod.h"
 #include "core/OZStartupOrder.h"
@@ -17,6 +18,7 @@ struct SEEN
     bool bNewHandler = false;
     bool bAlphabet = false;
     bool bHandlerRegistry = false;
+    bool bHistory = false;
 };
 SEEN g_seen;
 
@@ -32,6 +34,9 @@ struct OZRecordBeforeMain
         g_seen.bHandlerRegistry = OZWinUIContext::Lookup("coremoreStartup").IsValid()
                                && !OZWinUIContext::Lookup("coremoreUnknown").IsValid();
         OZWinUIContext::Unregister("coremoreStartup");
+        g_seen.bHistory = Actions::_sHistory.nIndex == -1 && Actions::_sHistory.vpiEntries.empty()
+                       && !Actions::_sListener.IsValid() && Actions::_sUniques.bucket_count() >= 8
+                       && Actions::_sUniques.max_load_factor() == 1.0f;
     }
     void _Nothing() {}
 } g_recordBeforeMain;
@@ -58,6 +63,7 @@ TEST(StartupOrder, LevelsAreBuiltInOrderBeforeUnmarkedGlobals)
     EXPECT_TRUE(g_seen.bNewHandler);
     EXPECT_TRUE(g_seen.bAlphabet);
     EXPECT_TRUE(g_seen.bHandlerRegistry);
+    EXPECT_TRUE(g_seen.bHistory);
     EXPECT_STREQ(g_szOrder, "CAU");
 }
 
