@@ -1,0 +1,18 @@
+#include "audio/OZWinALRegistry.h"
+
+#include "audio/OZWinAL.h"
+
+namespace WINAL {
+
+// One line per technology, in the order the settings list their drivers: DirectSound (2), ASIO (3),
+// WASAPI (5). Each entry names its layer's constructor and its static driver list, e.g.
+//     {kDriverDirectSound, [](const DRIVER& d, uint32_t r, uint32_t b) -> OZWinAL* { return new OZWinALDS(d, r, b); },
+//      &OZWinALDS::DevicesGet},
+OZVector<LAYERTYPE>& LayerTypesGet()
+{
+    static OZVector<LAYERTYPE> s_vTypes = {
+    };
+    return s_vTypes;
+}
+
+}  // namespace WINAL
