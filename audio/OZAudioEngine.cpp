@@ -1,0 +1,65 @@
+#include "audio/OZAudioEngine.h"
+
+#include "audio/WinALFactory.h"
+#include "core/OZLog.h"
+#include "core/OZMethod.h"
+
+OZAudioEngine::OZAudioEngine(WINAL::IOnProcess* arg_piOnProcess, IMaxTimes* arg_piMaxTimes)
+    : _piOnProcess(arg_piOnProcess), _sTransport(arg_piMaxTimes)
+{
+}
+
+OZAudioEngine::~OZAudioEngine()
+{
+    _piCurrent.store(nullptr, std::memory_order_release);
+    // Members go in reverse order: the listeners, the transport block, the current layer (which stops
+    // its driver), the built-in layer.
+}
+
+WINAL::IWinAL& OZAudioEngine::AL() const
+{
+    WINAL::IWinAL* piCurrent = _piCurrent.load(std::memory_order_acquire);
+    return piCurrent ? *piCurrent : _alVST2;
+}
+
+void OZAudioEngine::Switch(const WINAL::DRIVER& arg_rsDriver, uint32_t arg_nSampleRate, uint32_t arg_nAudioBuffer)
+{
+    const WINAL::DRIVER& rsCurrent = AL().DriverGet();
+    if (rsCurrent.sName == arg_rsDriver.sName && rsCurrent.nType == arg_rsDriver.nType)
+        return;
+    const WINAL::DRIVER sDriver = arg_rsDriver;   // the caller's record may belong to the old layer
+
+    // The old layer goes first: its destructor stops the stream and closes the driver (one ASIO driver
+    // per process) before the new one is opened.
+    _piCurrent.store(nullptr, std::memory_order_release);
+    _aiWinAL = nullptr;
+
+    _aiWinAL = WINAL::CreateWinAL(sDriver, arg_nSampleRate, arg_nAudioBuffer);
+    if (!_aiWinAL)
+    {
+        OZLog::Write(0,
+                     L"_aiWinAL = WINAL::CreateWinAL(arg_rsDriver, arg_nSampleRate, arg_nAudioBuffer) -> "
+                     L"Can't create 'IWinAL' for \"" + sDriver.Name() + L"\"",
+                     L"OZAudioEngine::Switch", __LINE__, OZLog::kError);
+    }
+    else
+    {
+        _ConnectForwarder(*_aiWinAL);
+        _aiWinAL->OnProcessSet(_piOnProcess);
+        _piCurrent.store(_aiWinAL.PObject(), std::memory_order_release);
+    }
+
+    // Listeners resize their blocks now, while no audio thread uses the new layer.
+    _eventSwitch.Fire<const OZAudioEngine&>(*this);
+    AL().Start();
+}
+
+void OZAudioEngine::_ConnectForwarder(WINAL::IWinAL& arg_riWinAL)
+{
+    OZMethod<OZAudioEngine>::Connect(arg_riWinAL.SampleRateEvent(), this, &OZAudioEngine::_OnEngineChanged);
+}
+
+void OZAudioEngine::_OnEngineChanged()
+{
+    _eventRate.Fire<const OZAudioEngine&>(*this);
+}
