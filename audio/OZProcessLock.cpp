@@ -10,13 +10,14 @@ void OZProcessLock::Lock() noexcept
 {
     if (_nLockCount.fetch_add(1, std::memory_order_acq_rel) + 1 != 1)
         return;
-    // A callback in progress ends within one buffer. Spin briefly with the pause hint, then hand the
-    // processor over on every try, so that on a one-core machine the audio thread gets to finish.
-    for (uint32_t nTries = 0;; ++nTries)
+    // Take the word at once: every buffer that starts from now on finds it taken and skips. Then
+    // wait for the one callback that may be running to leave (the word falls back to our 1). Waiting
+    // for a free word instead would race every new buffer and could lose to a busy audio thread.
+    _nInProcess.fetch_add(1, std::memory_order_acq_rel);
+    // Spin briefly with the pause hint, then hand the processor over on every try, so that on a
+    // one-core machine the audio thread gets to finish.
+    for (uint32_t nTries = 0; _nInProcess.load(std::memory_order_acquire) != 1; ++nTries)
     {
-        uint32_t nFree = 0;
-        if (_nInProcess.compare_exchange_weak(nFree, 1, std::memory_order_acq_rel, std::memory_order_relaxed))
-            return;
         if (nTries < 64)
             _mm_pause();
         else

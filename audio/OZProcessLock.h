@@ -18,8 +18,8 @@ public:
     OZProcessLock(const OZProcessLock&) = delete;
     OZProcessLock& operator=(const OZProcessLock&) = delete;
 
-    /** [UI thread] The outermost Lock spins (pausing, then yielding the processor) until it owns W;
-        a nested Lock only counts. */
+    /** [UI thread] The outermost Lock takes W and spins (pausing, then yielding the processor)
+        until the callback in progress, if any, has left; a nested Lock only counts. */
     void Lock() noexcept;
     /** [UI thread] The Unlock that ends the outermost Lock gives W back. */
     void Unlock() noexcept;
