@@ -1,6 +1,6 @@
 #include "core/OZDigest.h"
 
-#include <windows.h>
+#include "core/OZFile.h"
 
 #include <mbedtls/md5.h>
 #include <mbedtls/sha512.h>
@@ -178,9 +178,8 @@ OZStrW OZDigest::OfFile(uint32_t arg_nType, const OZStrW& arg_sPath)
 {
     if (arg_nType > kSHA512)
         return OZStrW();
-    const HANDLE hFile = CreateFileW(arg_sPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE)
+    OZFile file(arg_sPath, GENERIC_READ, 0, OPEN_EXISTING);
+    if (!file.IsOpen())
         return OZStrW();
 
     // Read in pieces rather than in one block: the result is the same, and a large file neither ends
@@ -188,22 +187,16 @@ OZStrW OZDigest::OfFile(uint32_t arg_nType, const OZStrW& arg_sPath)
     OZDigestStream stream(arg_nType);
     OZBuffer buffer(64 * 1024);
     uint64_t nTotal = 0;
-    bool bFailed = false;
     for (;;)
     {
-        DWORD nRead = 0;
-        if (!ReadFile(hFile, buffer.Data(), static_cast<DWORD>(buffer.Size()), &nRead, nullptr))
-        {
-            bFailed = true;
-            break;
-        }
+        const uint32_t nRead = file.Read(buffer.Data(), static_cast<uint32_t>(buffer.Size()));
         if (nRead == 0)
             break;
         stream.Update(buffer.Data(), nRead);
         nTotal += nRead;
     }
-    CloseHandle(hFile);
-    if (bFailed || nTotal == 0)
+    // A read that stopped early (the file shrank or failed) gives no digest rather than a wrong one.
+    if (nTotal == 0 || nTotal != file.GetSize())
         return OZStrW();
     return stream.FinishText();
 }
