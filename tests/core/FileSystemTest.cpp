@@ -1,0 +1,372 @@
+#include "core/OZFileSystem.h"
+#include "core/OZFindFile.h"
+#include "core/OZRegistry.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+namespace {
+
+// A folder tree under the temp folder, removed when the test ends.
+class OZScratchTree
+{
+public:
+    explicit OZScratchTree(const wchar_t* arg_pszName)
+        : sRoot(OZFileSystem::GetTempFolder() + L"NorvaneTest-core-" + arg_pszName)
+    {
+        Remove(sRoot);
+        CreateDirectoryW(sRoot.c_str(), nullptr);
+    }
+    ~OZScratchTree() { Remove(sRoot); }
+
+    // Creates the folders on the way and the file (a relative path ending in '\' is a folder).
+    void Add(const OZStrW& arg_sRelative, const char* arg_pszContent = "x")
+    {
+        OZStrW sPath = sRoot;
+        size_t nStart = 0;
+        for (size_t nSlash; (nSlash = arg_sRelative.find(L'\\', nStart)) != OZStrW::npos; nStart = nSlash + 1)
+            CreateDirectoryW((sPath + L"\\" + arg_sRelative.substr(0, nSlash)).c_str(), nullptr);
+        if (nStart < arg_sRelative.size())
+        {
+            HANDLE hFile = CreateFileW((sPath + L"\\" + arg_sRelative).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+            DWORD nWritten = 0;
+            WriteFile(hFile, arg_pszContent, static_cast<DWORD>(strlen(arg_pszContent)), &nWritten, nullptr);
+            CloseHandle(hFile);
+        }
+    }
+    OZStrW Path(const OZStrW& arg_sRelative) const { return sRoot + L"\\" + arg_sRelative; }
+
+    static void Remove(const OZStrW& arg_sFolder)
+    {
+        for (OZFindFile find(arg_sFolder + L"\\*"); find.IsValid(); find.Next())
+        {
+            if (find.IsDots())
+                continue;
+            const OZStrW sPath = arg_sFolder + L"\\" + find.GetData().cFileName;
+            if (find.IsFolder())
+                Remove(sPath);
+            else
+                DeleteFileW(sPath.c_str());
+        }
+        RemoveDirectoryW(arg_sFolder.c_str());
+    }
+
+    OZStrW sRoot;
+};
+
+bool Exists(const OZStrW& arg_sPath)
+{
+    return GetFileAttributesW(arg_sPath.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+TEST(FileSystem, PathParts)
+{
+    struct CASE
+    {
+        const wchar_t* pszPath;
+        const wchar_t* pszExtension;   // with the dot
+        const wchar_t* pszFolder;
+        const wchar_t* pszName;
+        const wchar_t* pszBaseName;
+    };
+    const CASE aCases[] = {
+        {L"C:\\Music\\Take.WAV", L".wav", L"C:\\Music\\", L"Take.WAV", L"Take"},
+        // The search runs over the whole path: a dot in a folder name counts.
+        {L"C:\\my.rack\\file", L".rack\\file", L"C:\\my.rack\\", L"file", L"file"},
+        {L"plain", L"", L"", L"plain", L"plain"},
+        {L"a.tar.gz", L".gz", L"", L"a.tar.gz", L"a.tar"},
+        {L"C:\\folder\\", L"", L"C:\\folder\\", L"", L""},
+        {L"", L"", L"", L"", L""},
+    };
+    for (const CASE& c : aCases)
+    {
+        SCOPED_TRACE(testing::PrintToString(OZStrW(c.pszPath)));
+        EXPECT_EQ(OZFileSystem::GetExtension(c.pszPath, 1), c.pszExtension);
+        const OZStrW sWithout = c.pszExtension[0] ? OZStrW(c.pszExtension + 1) : OZStrW();
+        EXPECT_EQ(OZFileSystem::GetExtension(c.pszPath, 0), sWithout);
+        EXPECT_EQ(OZFileSystem::GetFolder(c.pszPath), c.pszFolder);
+        EXPECT_EQ(OZFileSystem::GetFileName(c.pszPath, 1), c.pszName);
+        EXPECT_EQ(OZFileSystem::GetFileName(c.pszPath, 0), c.pszBaseName);
+    }
+    EXPECT_EQ(OZFileSystem::GetFileNameA("C:\\x\\gain.xml", 0), "gain");
+    EXPECT_EQ(OZFileSystem::GetFileNameA("gain", 1), "gain");
+
+    struct EXTCASE
+    {
+        const wchar_t* pszPath;
+        const wchar_t* pszList;
+        bool bExpected;
+    };
+    const EXTCASE aExtCases[] = {
+        {L"x.mp", L".mp3", true},   // substring match of the list text
+        {L"X.DLL", L".dll.vst3", true},
+        {L"x.vst3", L".dll.vst3", true},
+        {L"x.txt", L".dll.vst3", false},
+        {L"noext", L".dll.vst3", false},
+        {L"x.", L".dll", true},   // "." occurs in every list
+    };
+    for (const EXTCASE& c : aExtCases)
+        EXPECT_EQ(OZFileSystem::HasExtension(c.pszPath, c.pszList), c.bExpected) << testing::PrintToString(OZStrW(c.pszPath));
+}
+
+TEST(FileSystem, Folders)
+{
+    const OZStrW sTemp = OZFileSystem::GetTempFolder();
+    ASSERT_GE(sTemp.size(), 2u);
+    EXPECT_EQ(sTemp.back(), L'\\');
+    EXPECT_NE(sTemp[sTemp.size() - 2], L'\\');
+
+    const OZStrW sTempFile = OZFileSystem::GetTempFileName(L"nvt");
+    ASSERT_FALSE(sTempFile.empty());
+    EXPECT_EQ(OZFileSystem::GetFolder(sTempFile), sTemp);
+    EXPECT_TRUE(Exists(sTempFile));
+    DeleteFileW(sTempFile.c_str());
+
+    const OZStrW sModule = OZFileSystem::GetModulePath(L"");
+    EXPECT_EQ(OZFileSystem::GetFileName(sModule, 1), L"test_core.exe");
+    EXPECT_EQ(OZFileSystem::GetModuleFolder(L""), OZFileSystem::GetFolder(sModule));
+    EXPECT_EQ(OZFileSystem::GetModulePath(L"no-such-module.dll"), L"");
+    EXPECT_EQ(OZFileSystem::GetModuleFolder(L"no-such-module.dll"), L"");
+    EXPECT_EQ(OZFileSystem::GetCurrentFolder().back(), L'\\');
+    EXPECT_EQ(OZFileSystem::GetProgramFilesFolder().back(), L'\\');
+
+    // The per-user data folder: both levels are created.
+    const OZStrW sAppData = OZFileSystem::GetSpecialFolder(CSIDL_APPDATA);
+    ASSERT_FALSE(sAppData.empty());
+    OZScratchTree::Remove(sAppData + L"NorvaneTest-core");
+    const OZStrW sUser = OZFileSystem::GetUserDataFolder(L"NorvaneTest-core", L"UserData");
+    EXPECT_EQ(sUser, sAppData + L"NorvaneTest-core\\UserData\\");
+    EXPECT_TRUE(Exists(sUser));
+    EXPECT_EQ(OZFileSystem::GetUserDataFolder(L"NorvaneTest-core", L"UserData"), sUser);   // existing is fine
+    OZScratchTree::Remove(sAppData + L"NorvaneTest-core");
+}
+
+TEST(FileSystem, MoveCopyAndDelete)
+{
+    OZScratchTree tree(L"files");
+    tree.Add(L"a.txt", "first");
+    tree.Add(L"b.txt", "second");
+    tree.Add(L"sub\\deeper\\c.txt");
+
+    EXPECT_FALSE(OZFileSystem::CopyFile(tree.Path(L"a.txt"), tree.Path(L"b.txt"), 0));   // exists
+    EXPECT_TRUE(OZFileSystem::CopyFile(tree.Path(L"a.txt"), tree.Path(L"b.txt"), 1));
+    EXPECT_FALSE(OZFileSystem::CopyFile(L"", tree.Path(L"b.txt"), 1));
+    EXPECT_TRUE(OZFileSystem::CopyFile(tree.Path(L"a.txt"), tree.Path(L"copy.txt"), 0));
+
+    OZFileSystem::MoveFile(tree.Path(L"copy.txt"), tree.Path(L"b.txt"), 0);   // no replace: stays
+    EXPECT_TRUE(Exists(tree.Path(L"copy.txt")));
+    OZFileSystem::MoveFile(tree.Path(L"copy.txt"), tree.Path(L"b.txt"), 1);
+    EXPECT_FALSE(Exists(tree.Path(L"copy.txt")));
+    EXPECT_TRUE(Exists(tree.Path(L"b.txt")));
+
+    OZFileSystem::DeleteFolderContents(tree.sRoot + L"\\");
+    EXPECT_FALSE(Exists(tree.Path(L"a.txt")));
+    EXPECT_FALSE(Exists(tree.Path(L"sub\\deeper\\c.txt")));
+    EXPECT_TRUE(Exists(tree.Path(L"sub\\deeper")));   // the folders stay
+}
+
+TEST(FileSystem, ScanKeepsOnlyTheChainsToMatchingFiles)
+{
+    OZScratchTree tree(L"scan");
+    tree.Add(L"a\\b\\c\\deep.dll");
+    tree.Add(L"a\\b\\other.txt");
+    tree.Add(L"empty\\sub\\");
+    tree.Add(L"notes.txt");
+    tree.Add(L"Top.VST3");
+
+    OZFileSystem::FOLDERNODE root = OZFileSystem::ScanFolder(tree.sRoot, L".dll.vst3");
+    EXPECT_EQ(root.sPath, tree.sRoot);
+    ASSERT_EQ(root.vEntries.size(), 2u);
+    // Enumeration order is the system's: put the folder first.
+    if (!root.vEntries[0].vEntries.size())
+        std::swap(root.vEntries[0], root.vEntries[1]);
+    const OZFileSystem::FOLDERNODE& a = root.vEntries[0];
+    EXPECT_EQ(a.sPath, tree.Path(L"a"));
+    ASSERT_EQ(a.vEntries.size(), 1u);
+    EXPECT_EQ(a.vEntries[0].sPath, tree.Path(L"a\\b"));
+    ASSERT_EQ(a.vEntries[0].vEntries.size(), 1u);
+    const OZFileSystem::FOLDERNODE& c = a.vEntries[0].vEntries[0];
+    EXPECT_EQ(c.sPath, tree.Path(L"a\\b\\c"));
+    ASSERT_EQ(c.vEntries.size(), 1u);
+    EXPECT_EQ(c.vEntries[0].sPath, tree.Path(L"a\\b\\c\\deep.dll"));
+    EXPECT_TRUE(c.vEntries[0].vEntries.empty());
+    EXPECT_EQ(root.vEntries[1].sPath, tree.Path(L"Top.VST3"));
+
+    // A folder given with its trailing backslash gives the same paths.
+    EXPECT_EQ(OZFileSystem::ScanFolder(tree.sRoot + L"\\", L".dll").vEntries[0].vEntries[0].sPath, tree.Path(L"a\\b"));
+    EXPECT_TRUE(OZFileSystem::ScanFolder(tree.Path(L"missing"), L".dll").vEntries.empty());
+
+    OZFileSystem::FreeFolderNodes(root.vEntries);
+    EXPECT_TRUE(root.vEntries.empty());
+}
+
+TEST(FileSystem, FindFileEnumerates)
+{
+    OZScratchTree tree(L"find");
+    tree.Add(L"one.txt");
+    OZFindFile find(tree.sRoot + L"\\*.txt");
+    ASSERT_TRUE(find.IsValid());
+    EXPECT_STREQ(find.GetData().cFileName, L"one.txt");
+    EXPECT_FALSE(find.IsFolder());
+    EXPECT_FALSE(find.Next());
+    find.Close();
+    find.Close();   // closing twice is harmless
+    EXPECT_FALSE(find.Next());
+
+    OZFindFile none(tree.sRoot + L"\\*.none");
+    EXPECT_FALSE(none.IsValid());
+}
+
+TEST(FileSystem, BuildFilter)
+{
+    struct CASE
+    {
+        const wchar_t* pszFilter;
+        OZStrW sExpected;
+    };
+    const CASE aCases[] = {
+        {L"WAV Files?.wav@Ogg/Vorbis?.ogg@FLAC?.flac",
+         OZStrW(L"WAV Files (*.wav)\0*.wav\0Ogg/Vorbis (*.ogg)\0*.ogg\0FLAC (*.flac)\0*.flac\0\0", 71)},
+        {L"Projects?.nxp.nsp", OZStrW(L"Projects (*.nxp;*.nsp)\0*.nxp;*.nsp\0\0", 36)},
+        // An entry that is only an extension list is its own description.
+        {L".txt", OZStrW(L".txt (*.txt)\0*.txt\0\0", 20)},
+        {L"", OZStrW(L"\0", 1)},
+    };
+    for (const CASE& c : aCases)
+    {
+        SCOPED_TRACE(testing::PrintToString(OZStrW(c.pszFilter)));
+        OZBuffer buffer;
+        OZFileSystem::_BuildFilter(c.pszFilter, buffer);
+        ASSERT_EQ(buffer.Size(), c.sExpected.size() * sizeof(wchar_t));
+        EXPECT_EQ(OZStrW(buffer.DataAs<wchar_t>(), c.sExpected.size()), c.sExpected);
+    }
+}
+
+// Answers the dialogs in place of the user and records what they were asked.
+class OZTestDialogs : public virtual OZInterface, public OZFileSystem::IDialogs
+{
+public:
+    bool ShowOpen(OPENFILENAMEW& arg_rofn) override { return _Answer(arg_rofn, false); }
+    bool ShowSave(OPENFILENAMEW& arg_rofn) override { return _Answer(arg_rofn, true); }
+    OZStrW ShowBrowse(BROWSEINFOW& arg_rbi) override
+    {
+        sTitle = arg_rbi.lpszTitle ? arg_rbi.lpszTitle : L"";
+        nFlags = arg_rbi.ulFlags;
+        return sAnswer;
+    }
+
+    OZStrW sAnswer;   // empty: cancel
+    bool bSave = false;
+    OZStrW sInitial;
+    OZStrW sFilterHead;
+    DWORD nFlags = 0;
+    DWORD nFilterIndex = 0;
+    OZStrW sDefExt;
+    OZStrW sTitle;
+    HWND hwndOwner = nullptr;
+
+private:
+    bool _Answer(OPENFILENAMEW& arg_rofn, bool arg_bSave)
+    {
+        bSave = arg_bSave;
+        sInitial = arg_rofn.lpstrFile;
+        sFilterHead = arg_rofn.lpstrFilter;
+        nFlags = arg_rofn.Flags;
+        nFilterIndex = arg_rofn.nFilterIndex;
+        sDefExt = arg_rofn.lpstrDefExt ? arg_rofn.lpstrDefExt : L"";
+        hwndOwner = arg_rofn.hwndOwner;
+        if (sAnswer.empty() || sAnswer.size() >= arg_rofn.nMaxFile)
+            return false;
+        wcscpy(arg_rofn.lpstrFile, sAnswer.c_str());
+        return true;
+    }
+};
+
+TEST(FileSystem, DialogsThroughTheSeam)
+{
+    OZTestDialogs dialogs;
+    OZFileSystem::SetDialogs(&dialogs);
+    const HWND hwndOwner = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x1234));
+
+    dialogs.sAnswer = L"C:\\take.wav";
+    EXPECT_EQ(OZFileSystem::OpenFileDialog(hwndOwner, L"start.wav", L"WAV Files?.wav"), L"C:\\take.wav");
+    EXPECT_FALSE(dialogs.bSave);
+    EXPECT_EQ(dialogs.sInitial, L"start.wav");
+    EXPECT_EQ(dialogs.sFilterHead, L"WAV Files (*.wav)");
+    EXPECT_EQ(dialogs.nFlags, 0x1800u);
+    EXPECT_EQ(dialogs.nFilterIndex, 1u);
+    EXPECT_EQ(dialogs.hwndOwner, hwndOwner);
+
+    dialogs.sAnswer = L"C:\\song.nxp";
+    EXPECT_EQ(OZFileSystem::SaveFileDialog(nullptr, OZStrW(400, L'n'), L"Projects?.nxp"), L"C:\\song.nxp");
+    EXPECT_TRUE(dialogs.bSave);
+    EXPECT_EQ(dialogs.sInitial.size(), static_cast<size_t>(MAX_PATH - 1));   // a long name is cut, not overrun
+    EXPECT_EQ(dialogs.nFlags, 0x88802u);
+    EXPECT_EQ(dialogs.sDefExt, L"xxx");
+
+    dialogs.sAnswer.clear();
+    EXPECT_EQ(OZFileSystem::OpenFileDialog(nullptr, L"", L"WAV Files?.wav"), L"");
+
+    dialogs.sAnswer = L"C:\\Plugins";
+    EXPECT_EQ(OZFileSystem::BrowseForFolder(L"Choose a folder"), L"C:\\Plugins");
+    EXPECT_EQ(dialogs.sTitle, L"Choose a folder");
+    EXPECT_EQ(dialogs.nFlags, 0x8050u);
+
+    OZFileSystem::SetDialogs(nullptr);
+}
+
+TEST(FileSystem, RegisterFileTypeWritesOnceWithoutForce)
+{
+    const OZStrW sClasses = L"Software\\Classes\\";
+    const OZStrW sExt = L".nvtcore";
+    const OZStrW sType = L"NorvaneTestCore.Project";
+    auto cleanup = [&] {
+        RegDeleteTreeW(HKEY_CURRENT_USER, (sClasses + sExt).c_str());
+        RegDeleteTreeW(HKEY_CURRENT_USER, (sClasses + sType).c_str());
+        RegDeleteKeyW(HKEY_CURRENT_USER, (sClasses + sExt).c_str());
+        RegDeleteKeyW(HKEY_CURRENT_USER, (sClasses + sType).c_str());
+    };
+    cleanup();
+    auto read = [&](const OZStrW& arg_sKey) {
+        OZStrW s;
+        OZRegistry::GetString(HKEY_CURRENT_USER, sClasses + arg_sKey, L"", s);
+        return s;
+    };
+
+    OZFileSystem::RegisterFileType(L"", L"Project", sType, L"icon", L"C:\\N.exe", L"Open", 0);   // no extension
+    EXPECT_FALSE(OZRegistry::KeyExists(HKEY_CURRENT_USER, sClasses, sType));
+
+    OZFileSystem::RegisterFileType(L"nvtcore", L"Project", sType, L"C:\\N.exe,1", L"C:\\N.exe", L"Open with N", 0);
+    EXPECT_EQ(read(sExt), sType);
+    EXPECT_EQ(read(sType), L"Project");
+    EXPECT_EQ(read(sType + L"\\DefaultIcon"), L"C:\\N.exe,1");
+    EXPECT_EQ(read(sType + L"\\shell\\open"), L"Open with N");
+    EXPECT_EQ(read(sType + L"\\shell\\open\\command"), L"\"C:\\N.exe\" \"%1\"");
+
+    // Already registered: a second call without force writes nothing, with force it writes again.
+    OZRegistry::SetString(HKEY_CURRENT_USER, sClasses + sType, L"", L"changed");
+    OZFileSystem::RegisterFileType(L".nvtcore", L"Project", sType, L"", L"", L"", 0);
+    EXPECT_EQ(read(sType), L"changed");
+    OZFileSystem::RegisterFileType(L".nvtcore", L"Project", sType, L"", L"", L"", 1);
+    EXPECT_EQ(read(sType), L"Project");
+    EXPECT_EQ(read(sType + L"\\shell\\open\\command"), L"\"C:\\N.exe\" \"%1\"");   // no executable: left alone
+    cleanup();
+}
+
+TEST(FileSystem, ShellOpenWaitsForTheProcess)
+{
+    EXPECT_EQ(OZFileSystem::ShellOpen(L"", L"", 0), nullptr);
+    HANDLE hProcess = OZFileSystem::ShellOpen(L"cmd.exe", L"/c exit 3", 1);
+    ASSERT_NE(hProcess, nullptr);
+    EXPECT_EQ(WaitForSingleObject(hProcess, 0), WAIT_OBJECT_0);
+    DWORD nExit = 0;
+    EXPECT_TRUE(GetExitCodeProcess(hProcess, &nExit));
+    EXPECT_EQ(nExit, 3u);
+    CloseHandle(hProcess);
+}
+
+}  // namespace
