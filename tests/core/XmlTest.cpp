@@ -1,0 +1,352 @@
+#include "app/OZApplication.h"
+#include "core/OZXmlDocument.h"
+#include "core/OZXmlElement.h"
+#include "rack/AcceptAppTag.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>";
+
+class Xml : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        wchar_t szTemp[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, szTemp);
+        _sFolder = OZStrW(szTemp) + L"NorvaneTest-core-xml-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+        CreateDirectoryW(_sFolder.c_str(), nullptr);
+    }
+    void TearDown() override
+    {
+        WIN32_FIND_DATAW data;
+        HANDLE hFind = FindFirstFileW((_sFolder + L"*").c_str(), &data);
+        if (hFind != INVALID_HANDLE_VALUE)
+        {
+            do
+                DeleteFileW((_sFolder + data.cFileName).c_str());
+            while (FindNextFileW(hFind, &data));
+            FindClose(hFind);
+        }
+        RemoveDirectoryW(_sFolder.c_str());
+    }
+    std::string ReadBytes(const OZStrW& arg_sPath)
+    {
+        std::ifstream in(arg_sPath.c_str(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    void WriteBytes(const OZStrW& arg_sPath, const std::string& arg_sBytes)
+    {
+        std::ofstream out(arg_sPath.c_str(), std::ios::binary);
+        out << arg_sBytes;
+    }
+    OZXmlDocument ParsedDocument(const std::string& arg_sText)
+    {
+        OZXmlDocument doc = OZXmlDocument::New();
+        EXPECT_TRUE(doc.Parse(arg_sText)) << arg_sText;
+        return doc;
+    }
+
+    OZStrW _sFolder;
+};
+
+TEST_F(Xml, NewDocumentSavesTheDeclarationWithCrLf)
+{
+    const OZXmlDocument doc = OZXmlDocument::New();
+    EXPECT_TRUE(doc.IsValid());
+    EXPECT_FALSE(doc.IsLoaded());
+    const OZStrW sPath = _sFolder + L"empty.xml";
+    ASSERT_TRUE(doc.Save(sPath));
+    EXPECT_EQ(ReadBytes(sPath), std::string(kDeclaration) + "\r\n");
+    EXPECT_EQ(sizeof(kDeclaration) - 1, 39u);
+    EXPECT_EQ(GetFileAttributesW((sPath + L".tmp").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(doc.ToString(), std::string(kDeclaration) + "\n");
+}
+
+TEST_F(Xml, AppendedRootIsWrittenButNotReadBack)
+{
+    OZXmlDocument doc = OZXmlDocument::New();
+    OZXmlElement iRoot = OZXmlElement::Create("project");
+    iRoot.SetAttrInt("a", 1);
+    OZXmlElement iChild = OZXmlElement::CreateW(L"rack");
+    iChild.SetAttrStrW("name", L"Caf\u00e9 <1> & \"2\"");
+    iRoot.AppendChild(iChild);
+    iChild.SetAttrInt("late", 7);   // after the append: the appended copy does not change
+    doc.AppendRoot(iRoot);
+    iRoot.Release();
+    iChild.Release();
+
+    EXPECT_FALSE(doc.GetRoot().IsValid());   // the loaded flag is 0 after New
+    const std::string sText = doc.ToString();
+    EXPECT_EQ(sText.find("late"), std::string::npos);
+    EXPECT_NE(sText.find("<project a=\"1\">"), std::string::npos);
+
+    const OZStrW sPath = _sFolder + L"project.xml";
+    ASSERT_TRUE(doc.Save(sPath));
+    const std::string sBytes = ReadBytes(sPath);
+    EXPECT_EQ(sBytes.compare(0, 39, kDeclaration), 0);
+    EXPECT_EQ(sBytes.find('\n'), sBytes.find("\r\n") + 1);   // text mode: CR LF line breaks
+
+    OZXmlDocument back = OZXmlDocument::New(sPath);
+    ASSERT_TRUE(back.IsLoaded());
+    OZXmlElement iBackRoot = back.GetRoot();
+    ASSERT_TRUE(iBackRoot.IsValid());
+    EXPECT_FALSE(iBackRoot.IsOwned());
+    EXPECT_EQ(iBackRoot.GetName(), "project");
+    OZXmlElement iRack = iBackRoot.FirstChild("rack");
+    EXPECT_EQ(iRack.GetNameW(), L"rack");
+    EXPECT_EQ(iRack.GetAttrStrW("name"), L"Caf\u00e9 <1> & \"2\"");
+    EXPECT_EQ(iRack.GetAttrInt("late", nullptr, -1), -1);
+}
+
+TEST_F(Xml, LoadParseAndFailures)
+{
+    OZXmlDocument doc = OZXmlDocument::New();
+    EXPECT_FALSE(doc.Load(L""));
+    EXPECT_FALSE(doc.Load(_sFolder + L"missing.xml"));
+    WriteBytes(_sFolder + L"bad.xml", "<a><b></a>");
+    EXPECT_FALSE(doc.Load(_sFolder + L"bad.xml"));
+    EXPECT_FALSE(doc.GetRoot().IsValid());
+    EXPECT_FALSE(OZXmlDocument::New(_sFolder + L"missing.xml").IsLoaded());
+    EXPECT_FALSE(doc.Save(L""));
+    EXPECT_FALSE(doc.Save(_sFolder + L"no\\such\\folder.xml"));
+
+    EXPECT_FALSE(doc.Parse(""));
+    EXPECT_FALSE(doc.Parse("<a>"));
+    ASSERT_TRUE(doc.Parse("<first x=\"1\"/>"));
+    ASSERT_TRUE(doc.Parse("<second>text<b/></second>"));   // replaces the earlier content
+    EXPECT_EQ(doc.GetRoot().GetName(), "second");
+    EXPECT_EQ(doc.GetRoot().GetText(), "text");
+    EXPECT_EQ(doc.GetRoot().FirstChild().GetName(), "b");
+    EXPECT_EQ(doc.GetRoot().FirstChild().GetText(), "");
+    EXPECT_EQ(doc.ToString().find("first"), std::string::npos);
+
+    // An empty handle answers everything with nothing.
+    OZXmlDocument none;
+    EXPECT_FALSE(none.Load(_sFolder + L"bad.xml"));
+    EXPECT_FALSE(none.Parse("<a/>"));
+    EXPECT_FALSE(none.GetRoot().IsValid());
+    EXPECT_EQ(none.ToString(), "");
+}
+
+TEST_F(Xml, CopiesShareOneDocument)
+{
+    OZXmlElement iRoot;
+    {
+        OZXmlDocument copy;
+        {
+            OZXmlDocument doc = ParsedDocument("<root><a/></root>");
+            copy = doc;
+            iRoot = doc.GetRoot();
+        }
+        // The first handle is gone; the copy keeps the document and its elements alive.
+        EXPECT_EQ(iRoot.FirstChild().GetName(), "a");
+        OZXmlDocument moved(std::move(copy));
+        EXPECT_FALSE(copy.IsValid());
+        EXPECT_EQ(moved.GetRoot().GetName(), "root");
+    }
+}
+
+TEST_F(Xml, NavigationAndHandleOwnership)
+{
+    OZXmlDocument doc = ParsedDocument("<r><a i=\"1\"/><b/><a i=\"2\"/>text</r>");
+    OZXmlElement iRoot = doc.GetRoot();
+    std::string sOrder;
+    for (OZXmlElement e = iRoot.FirstChild(); e.IsValid(); e = e.NextSibling())
+        sOrder += e.GetName();
+    EXPECT_EQ(sOrder, "aba");
+    EXPECT_EQ(iRoot.Child("a").Next("a").GetAttrInt("i"), 2);
+    EXPECT_FALSE(iRoot.Child("zz").IsValid());
+    EXPECT_FALSE(OZXmlElement().FirstChild().IsValid());
+    EXPECT_FALSE(OZXmlElement().NextSibling("a").IsValid());
+    EXPECT_EQ(OZXmlElement().GetName(), "");
+
+    // Moving an owning handle empties the source; a non-owning one stays as it was.
+    OZXmlElement iOwned = OZXmlElement::Create("x");
+    OZXmlElement iTaken(std::move(iOwned));
+    EXPECT_FALSE(iOwned.IsValid());
+    EXPECT_EQ(iOwned.IsOwned(), 0u);
+    EXPECT_EQ(iTaken.IsOwned(), 1u);
+    OZXmlElement iView(iTaken);   // a copy only views
+    EXPECT_EQ(iView.IsOwned(), 0u);
+    EXPECT_EQ(iView.GetName(), "x");
+    OZXmlElement iRootMoved(std::move(iRoot));
+    EXPECT_TRUE(iRoot.IsValid());
+    EXPECT_EQ(iRootMoved.GetName(), "r");
+
+    OZXmlElement iText = OZXmlElement::Create("t");
+    iText.AddTextW(L"\u00fc");
+    EXPECT_EQ(iText.GetTextW(), L"\u00fc");
+    EXPECT_EQ(iText.GetText(), "\xc3\xbc");
+}
+
+TEST_F(Xml, NumberAndTextRules)
+{
+    OZXmlDocument doc = ParsedDocument(
+        "<r><e n=\"12\" f=\"2.5\" abc=\"abc\" empty=\"\" s=\"text\" w=\"\xc3\xa9\"/>"
+        "<fb only=\"7\" s=\"fallback\" empty=\"fb\" fo=\"1.25\"/></r>");
+    const OZXmlElement e = doc.GetRoot().Child("e");
+    const OZXmlElement fb = doc.GetRoot().Child("fb");
+
+    EXPECT_EQ(e.GetAttrInt("n", nullptr, 5), 12);
+    EXPECT_EQ(e.GetAttrInt("abc", nullptr, 5), 0);      // present but not numeric: 0, not the default
+    EXPECT_EQ(e.GetAttrInt("empty", &fb, 5), 0);        // present but empty: 0, the fallback is not used
+    EXPECT_EQ(e.GetAttrInt("only", &fb, 5), 7);         // missing: from the fallback
+    EXPECT_EQ(e.GetAttrInt("none", &fb, 5), 5);
+    EXPECT_EQ(e.GetAttrInt("", &fb, 5), 5);             // empty name: the default even with a fallback
+    EXPECT_EQ(e.GetAttrInt(nullptr, &fb, 5), 5);
+    EXPECT_DOUBLE_EQ(e.GetAttrDouble("f"), 2.5);
+    EXPECT_DOUBLE_EQ(e.GetAttrDouble("fo", &fb, 9.0), 1.25);
+    EXPECT_FLOAT_EQ(e.GetAttrFloat("f", nullptr, 1.0f), 2.5f);
+    EXPECT_FLOAT_EQ(OZXmlElement().GetAttrFloat("f", nullptr, 1.0f), 1.0f);
+
+    EXPECT_EQ(e.GetAttrStr("s", &fb, "d"), "text");
+    EXPECT_EQ(e.GetAttrStr("empty", nullptr, "d"), "d");  // present but empty counts as missing
+    EXPECT_EQ(e.GetAttrStr("empty", &fb, "d"), "fb");
+    EXPECT_EQ(e.GetAttrStr("none", &fb, "d"), "d");
+    EXPECT_EQ(e.GetAttrStr("", &fb, "d"), "d");
+    EXPECT_EQ(e.GetAttrStrW("w"), L"\u00e9");
+    EXPECT_EQ(e.GetAttrStrW("none", nullptr, L"def"), L"def");
+    EXPECT_EQ(OZXmlElement().GetAttrStrW("s", &fb, L"def"), L"fallback");
+}
+
+TEST_F(Xml, BoolHexAndColour)
+{
+    OZXmlDocument doc =
+        ParsedDocument("<e t=\"true\" T=\"TRUE\" one=\"1\" no=\"false\" empty=\"\" c=\"ff8000\" x=\"1F\" bad=\"zz\"/>");
+    const OZXmlElement e = doc.GetRoot();
+    const struct
+    {
+        const char* pszName;
+        bool bDefault;
+        bool bResult;
+    } aBools[] = {{"t", false, true},   {"T", true, false},    {"one", true, false},
+                  {"no", true, false},  {"empty", true, true}, {"none", true, true},
+                  {"none", false, false}};
+    for (const auto& c : aBools)
+        EXPECT_EQ(e.GetAttrBool(c.pszName, nullptr, c.bDefault), c.bResult) << c.pszName;
+
+    EXPECT_EQ(e.GetAttrHex("x", nullptr, 3), 0x1Fu);
+    EXPECT_EQ(e.GetAttrHex("none", nullptr, 3), 3u);
+    EXPECT_EQ(e.GetAttrHex("bad", nullptr, 3), 0u);
+
+    const OZXmlElement::COLOR c = e.GetAttrColor("c", nullptr, 0x123);
+    EXPECT_EQ(c.nValue, 0xff8000u);
+    EXPECT_EQ(c.bDefaulted, 0u);
+    const OZXmlElement::COLOR d = e.GetAttrColor("none", nullptr, 0x123);
+    EXPECT_EQ(d.nValue, 0x123u);
+    EXPECT_EQ(d.bDefaulted, 1u);
+    EXPECT_EQ(e.GetAttrColor("empty", nullptr, 0x5).bDefaulted, 1u);
+}
+
+TEST_F(Xml, PairsAndRectangles)
+{
+    OZXmlDocument doc = ParsedDocument("<e/>");
+    OZXmlElement e = doc.GetRoot();
+    const OZPoint ptDefault(-1, -2);
+    const struct
+    {
+        const char* pszText;
+        OZPoint pt;
+    } aPoints[] = {
+        {"3 4", {3, 4}}, {"7", {-1, 7}}, {"1 2 3", {2, 3}}, {"", {-1, -2}}, {"5 ", {5, -2}}, {"1  2", {1, 2}},
+        {"  5", {0, 5}},   // a blank while the token is empty joins the token: " " then ends it as 0
+    };
+    for (const auto& c : aPoints)
+    {
+        e.SetAttrStr("p", c.pszText);
+        EXPECT_EQ(e.GetAttrPoint("p", nullptr, ptDefault), c.pt) << '"' << c.pszText << '"';
+    }
+    e.SetAttrStr("s", "640 480");
+    EXPECT_EQ(e.GetAttrSize("s"), OZSize(640, 480));
+    e.SetAttrStr("f2", "0.5 -1.25");
+    const OZXmlElement::FLOAT2 f2 = e.GetAttrFloat2("f2");
+    EXPECT_FLOAT_EQ(f2.f0, 0.5f);
+    EXPECT_FLOAT_EQ(f2.f1, -1.25f);
+
+    const OZRect rcDefault(1, 2, 3, 4);   // right 3, bottom 5
+    const struct
+    {
+        const char* pszText;
+        OZRect rc;
+    } aRects[] = {
+        {"10 20 300 40", OZRect(10, 20, 300, 40)},
+        {"r10 20 300 40", OZRect(10, 20, 300, 40)},
+        {"10 20r 300 4r0", OZRect(10, 20, 300, 40)},
+        {"", rcDefault},
+        {"9", OZRect(1, 2, 3, 9)},        // a single number sets the height
+        {"10 20", OZRect(10, 2, 3, 20)},  // left, then the final number is the height
+        {"1 2 3 4 5", OZRect(1, 2, 3, 5)},
+    };
+    for (const auto& c : aRects)
+    {
+        e.SetAttrStr("rc", c.pszText);
+        const OZRect rc = e.GetAttrRect("rc", nullptr, rcDefault);
+        EXPECT_EQ(rc, c.rc) << '"' << c.pszText << '"';
+    }
+    e.SetAttrStr("rc", "10 20 300 40");
+    EXPECT_EQ(e.GetAttrRect("rc").GetRight(), 309);
+    EXPECT_EQ(e.GetAttrRect("rc").GetBottom(), 59);
+}
+
+TEST_F(Xml, WritersAndAttributeOrder)
+{
+    OZXmlElement e = OZXmlElement::Create("e");
+    e.SetAttrDouble("d", 0.5)
+        .SetAttrFloat("f", 1.25f)
+        .SetAttrInt("i", -3)
+        .SetAttrBool("b", true)
+        .SetAttrHex("h", 0xABCDEF)
+        .SetAttrPoint("p", OZPoint(4, -5))
+        .SetAttrRect("r", OZRect(10, 20, 300, 40))
+        .SetAttrStrW("w", L"\u20ac")
+        .SetAttrInt("", 9);
+    e.SetAttrInt("i", 8);   // replaced in place
+    OZXmlDocument doc = OZXmlDocument::New();
+    doc.AppendRoot(e);
+    const std::string sText = doc.ToString();
+    EXPECT_NE(sText.find("<e d=\"0.500000\" f=\"1.250000\" i=\"8\" b=\"true\" h=\"abcdef\" p=\"4 -5\" "
+                         "r=\"10 20 300 40\" w=\"\xe2\x82\xac\" />"),
+              std::string::npos)
+        << sText;
+
+    OZXmlElement none;
+    none.SetAttrInt("i", 1);   // nothing for an empty handle
+    EXPECT_EQ(none.GetAttrInt("i", nullptr, -1), -1);
+}
+
+TEST_F(Xml, AcceptAppTag)
+{
+    const OZStrW sSavedId = OZApplication::_sAppId;
+    OZApplication::_sAppId = L"518046";
+    OZXmlDocument doc = ParsedDocument("<r><mine app=\"518046\"/><other app=\"1\"/><none/></r>");
+
+    OZXmlElement iMine = doc.GetRoot().Child("mine");
+    OZXmlElement iAccepted = AcceptAppTag(iMine);
+    EXPECT_EQ(iAccepted.GetName(), "mine");
+    EXPECT_FALSE(iMine.IsValid());
+
+    for (const char* pszName : {"other", "none"})
+    {
+        OZXmlElement iOther = doc.GetRoot().Child(pszName);
+        EXPECT_FALSE(AcceptAppTag(iOther).IsValid()) << pszName;
+        EXPECT_EQ(iOther.GetName(), pszName);   // left as it was
+    }
+    EXPECT_FALSE(AcceptAppTag(OZXmlElement()).IsValid());
+
+    OZXmlElement iOwned = OZXmlElement::Create("owned");
+    iOwned.SetAttrStrW("app", L"518046");
+    OZXmlElement iTaken = AcceptAppTag(std::move(iOwned));
+    EXPECT_EQ(iTaken.IsOwned(), 1u);
+    EXPECT_FALSE(iOwned.IsValid());
+    OZApplication::_sAppId = sSavedId;
+}
+
+}  // namespace
