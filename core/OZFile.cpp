@@ -173,6 +173,17 @@ uint32_t OZFile::Write(const void* arg_pBuffer, uint32_t arg_nCount)
     return 0;
 }
 
+uint32_t OZFile::WriteAt(uint64_t arg_nOffset, const void* arg_pBuffer, uint32_t arg_nCount)
+{
+    if (!arg_pBuffer || !arg_nCount || !_hFile)
+        return 0;
+    OVERLAPPED ov = {};
+    ov.Offset = static_cast<DWORD>(arg_nOffset);
+    ov.OffsetHigh = static_cast<DWORD>(arg_nOffset >> 32);
+    DWORD nWritten = 0;
+    return WriteFile(_hFile, arg_pBuffer, arg_nCount, &nWritten, &ov) ? nWritten : 0;
+}
+
 void* OZFile::Map(uint32_t arg_nAccess, uint64_t arg_nSize)
 {
     if (_hMap || !_hFile)

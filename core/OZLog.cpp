@@ -1,5 +1,10 @@
 #include "core/OZLog.h"
 
+#include "core/OZFile.h"
+#include "core/OZFileSystem.h"
+#include "core/OZSettingsStore.h"
+#include "core/OZStartupOrder.h"
+
 #include <windows.h>
 
 namespace {
@@ -50,7 +55,8 @@ OZStrW OZLog::FormatEntry(const OZStrW& arg_sText, const OZStrW& arg_sSource, ui
     return sEntry;
 }
 
-void* OZLog::_shFile = nullptr;
+OZFile OZLog::_sFile OZ_STARTUP(OZ_STARTUP_CORE);
+std::atomic<uint64_t> OZLog::_snEnd{0};
 
 uint32_t OZLog::Write(uint32_t arg_bSkip, const OZStrW& arg_sText, const OZStrW& arg_sSource, uint32_t arg_nLine,
                       uint32_t arg_nKind)
@@ -58,12 +64,45 @@ uint32_t OZLog::Write(uint32_t arg_bSkip, const OZStrW& arg_sText, const OZStrW&
     if (arg_bSkip)
         return 1;
     const OZStrW sEntry = FormatEntry(arg_sText, arg_sSource, arg_nLine, arg_nKind);
-    if (_shFile)
-    {
-        // One write per entry: entries from several threads do not interleave within an entry.
-        DWORD nWritten = 0;
-        WriteFile(static_cast<HANDLE>(_shFile), sEntry.data(), static_cast<DWORD>(sEntry.size() * sizeof(wchar_t)),
-                  &nWritten, nullptr);
-    }
+    const uint32_t nBytes = static_cast<uint32_t>(sEntry.size() * sizeof(wchar_t));
+    _sFile.WriteAt(_snEnd.fetch_add(nBytes, std::memory_order_relaxed), sEntry.data(), nBytes);
     return 0;
+}
+
+OZStrW OZLog::GetFolder()
+{
+    const OZStrW sCompany = OZSettingsStore::GetCompany();
+    const OZStrW sProduct = OZSettingsStore::GetProduct();
+    if (sCompany.empty() || sProduct.empty())
+        return OZStrW();
+    return OZFileSystem::GetUserDataFolder(sCompany, sProduct);
+}
+
+void OZLog::Open(uint32_t arg_bUpload)
+{
+    // A log still open (a second start in this process) must be closed before it can be moved.
+    _sFile.Close();
+    const OZStrW sFolder = GetFolder();
+    if (sFolder.empty())
+        return;
+    const OZStrW sCurrent = sFolder + L"ErrorLog.html";
+    const OZStrW sPrevious = sFolder + L"prevErrorLog.html";
+    MoveFileExW(sCurrent.c_str(), sPrevious.c_str(), MOVEFILE_REPLACE_EXISTING);
+    if (arg_bUpload)
+        _UploadPrevious(sPrevious);
+    if (_sFile.Open(sCurrent, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS, 0))
+    {
+        static const uint8_t s_abBom[2] = {0xFF, 0xFE};
+        _sFile.Write(s_abBom, sizeof(s_abBom));
+        _snEnd.store(sizeof(s_abBom), std::memory_order_relaxed);
+    }
+}
+
+void OZLog::Close()
+{
+    _sFile.Close();
+}
+
+void OZLog::_UploadPrevious(const OZStrW& /*arg_sPath*/)
+{
 }

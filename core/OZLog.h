@@ -1,8 +1,12 @@
 #pragma once
-// The HTML log of this run: UTF-16 with a byte-order mark, one coloured entry per line of the page.
+// The HTML log of this run, "ErrorLog.html" in the per-user data folder: UTF-16 little-endian with a
+// byte-order mark, entries one after another without line breaks, each a coloured line of the page.
 #include "core/OZStrW.h"
 
+#include <atomic>
 #include <cstdint>
+
+class OZFile;
 
 class OZLog
 {
@@ -18,6 +22,7 @@ public:
 
     // Writes one entry unless arg_bSkip is non-zero (then writes nothing and returns 1); returns 0
     // after writing. arg_sSource is the caller's qualified function name ("OZRack::DeviceAdd").
+    // Entries written while no log is open are lost. Not for the audio thread (it formats texts).
     static uint32_t Write(uint32_t arg_bSkip, const OZStrW& arg_sText, const OZStrW& arg_sSource, uint32_t arg_nLine,
                           uint32_t arg_nKind);
 
@@ -25,8 +30,25 @@ public:
     static OZStrW FormatEntry(const OZStrW& arg_sText, const OZStrW& arg_sSource, uint32_t arg_nLine,
                               uint32_t arg_nKind);
 
+    // Starts the log of this run in the per-user data folder of the settings store's maker and
+    // product: the previous run's log becomes "prevErrorLog.html" (sent to the product site when
+    // arg_bUpload is set), and "ErrorLog.html" starts anew with only its byte-order mark.
+    static void Open(uint32_t arg_bUpload);
+    // Closes the log file (the crash path does before it sends the log); later entries are lost.
+    static void Close();
+    // The folder of the log files, ending with a backslash; empty before the store knows its names.
+    static OZStrW GetFolder();
+
+    static OZFile _sFile;
+
 private:
-    static void* _shFile;   // the open log file; null before the log is opened
+    // Where the next entry goes: each entry reserves its range atomically and writes it there, so
+    // entries of concurrent threads never overlap and no thread waits for another.
+    static std::atomic<uint64_t> _snEnd;
+
+    // Sends the previous run's log to the product site in the background. The upload request comes
+    // with the HTTP layer; until then the previous log stays on disk only.
+    static void _UploadPrevious(const OZStrW& arg_sPath);
 };
 
 // Checks a condition and, when it fails, logs an error entry "<expression> -> <message>" with the

@@ -1,0 +1,169 @@
+#include "core/OZFile.h"
+#include "core/OZFileSystem.h"
+#include "core/OZFindFile.h"
+#include "core/OZLog.h"
+#include "core/OZSettingsStore.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cwctype>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The log of a test product in its own per-user folder, removed afterwards.
+class Log : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        OZSettingsStore::Init(L"NorvaneTest-core", L"Log");
+        _sFolder = OZLog::GetFolder();
+        ASSERT_FALSE(_sFolder.empty());
+        DeleteFileW((_sFolder + L"ErrorLog.html").c_str());
+        DeleteFileW((_sFolder + L"prevErrorLog.html").c_str());
+    }
+    void TearDown() override
+    {
+        OZLog::Close();
+        DeleteFileW((_sFolder + L"ErrorLog.html").c_str());
+        DeleteFileW((_sFolder + L"prevErrorLog.html").c_str());
+        RemoveDirectoryW(_sFolder.c_str());
+        RemoveDirectoryW(OZFileSystem::GetFolder(_sFolder.substr(0, _sFolder.size() - 1)).c_str());
+        OZSettingsStore::Init(L"", L"");
+    }
+
+    // The whole file as UTF-16 units (byte-order mark included), read while the log is open.
+    OZStrW ReadLog(const wchar_t* arg_pszName = L"ErrorLog.html")
+    {
+        OZFile file(_sFolder + arg_pszName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+        OZStrW sContent(static_cast<size_t>(file.GetSize() / 2), L'\0');
+        if (!sContent.empty())
+            file.Read(&sContent[0], static_cast<uint32_t>(sContent.size() * 2));
+        return sContent;
+    }
+    bool Exists(const wchar_t* arg_pszName)
+    {
+        return GetFileAttributesW((_sFolder + arg_pszName).c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+
+    OZStrW _sFolder;
+};
+
+// Replaces every "HH:mm:ss" time after a font tag by "T", checking its shape.
+OZStrW WithoutTimes(const OZStrW& arg_sText)
+{
+    OZStrW sOut;
+    size_t nPos = 0;
+    for (;;)
+    {
+        const size_t nTag = arg_sText.find(L"\">", nPos);
+        if (nTag == OZStrW::npos)
+            break;
+        sOut += arg_sText.substr(nPos, nTag + 2 - nPos);
+        const OZStrW sTime = arg_sText.substr(nTag + 2, 8);
+        const bool bShape = sTime.size() == 8 && sTime[2] == L':' && sTime[5] == L':' && iswdigit(sTime[0])
+            && iswdigit(sTime[1]) && iswdigit(sTime[3]) && iswdigit(sTime[4]) && iswdigit(sTime[6]) && iswdigit(sTime[7]);
+        sOut += bShape ? L"T" : L"?";
+        nPos = nTag + 2 + (bShape ? 8 : 0);
+    }
+    return sOut + arg_sText.substr(nPos);
+}
+
+TEST_F(Log, EntriesHaveTheirExactForm)
+{
+    OZLog::Open(0);
+    struct CASE
+    {
+        uint32_t nKind;
+        const wchar_t* pszExpected;
+    };
+    const CASE aCases[] = {
+        {0, L"<font color=\"orange\">T\tWarning: x (Source: A::B, 7)</font><br>"},
+        {1, L"<font color=\"red\">T\tError: x (Source: A::B, 7)</font><br>"},
+        {2, L"<font color=\"black\">T\tx (Source: A::B, 7)</font><br>"},
+        {3, L"<font color=\"blue\">T\tx (Source: A::B, 7)</font><br>"},
+        {4, L"<font color=\"green\">T\tAction: x (Source: A::B, 7)</font><br>"},
+        {9, L"x (Source: A::B, 7)</font><br>"},   // an unknown kind has no prefix at all
+    };
+    OZStrW sExpected = L"\xFEFF";
+    for (const CASE& c : aCases)
+    {
+        EXPECT_EQ(OZLog::Write(0, L"x", L"A::B", 7, c.nKind), 0u);
+        sExpected += c.pszExpected;
+    }
+    EXPECT_EQ(OZLog::Write(1, L"skipped", L"A::B", 8, 1), 1u);
+    EXPECT_EQ(WithoutTimes(ReadLog()), sExpected);
+}
+
+TEST_F(Log, MarkupInTextsAndNamesIsEscaped)
+{
+    OZLog::Open(0);
+    OZLog::Write(0, L"Plug-in \"<b>A&B</b>\"", L"Host<x>", 3, 2);
+    EXPECT_EQ(WithoutTimes(ReadLog()),
+              L"\xFEFF<font color=\"black\">T\tPlug-in &quot;&lt;b&gt;A&amp;B&lt;/b&gt;&quot; (Source: Host&lt;x&gt;, 3)"
+              L"</font><br>");
+}
+
+TEST_F(Log, CheckMacroLogsTheFailedExpression)
+{
+    OZLog::Open(0);
+    const int* pDevices = nullptr;
+    EXPECT_TRUE(OZ_CHECK(_sFolder.size() > 0, L"never logged", L"OZTest::Check"));
+    EXPECT_FALSE(OZ_CHECK(pDevices, L"Invalid Device Vector", L"OZRack::DeviceAdd"));
+    const OZStrW sLog = ReadLog();
+    EXPECT_EQ(sLog.find(L"never logged"), OZStrW::npos);
+    const OZStrW sEntry = L"\tError: pDevices -&gt; Invalid Device Vector (Source: OZRack::DeviceAdd, ";
+    EXPECT_NE(sLog.find(sEntry), OZStrW::npos) << testing::PrintToString(sLog);
+}
+
+TEST_F(Log, OpenMovesThePreviousRunAside)
+{
+    OZLog::Write(0, L"before any log", L"A", 1, 2);   // lost: no log is open
+    OZLog::Open(1);   // the first run: nothing to move or send
+    EXPECT_FALSE(Exists(L"prevErrorLog.html"));
+    OZLog::Write(0, L"first run", L"A", 1, 2);
+
+    OZLog::Open(1);
+    const OZStrW sPrevious = ReadLog(L"prevErrorLog.html");
+    EXPECT_EQ(sPrevious.substr(0, 1), L"\xFEFF");
+    EXPECT_NE(sPrevious.find(L"first run"), OZStrW::npos);
+    EXPECT_EQ(sPrevious.find(L"before any log"), OZStrW::npos);
+    EXPECT_EQ(ReadLog(), L"\xFEFF");
+
+    OZLog::Write(0, L"second run", L"A", 1, 2);
+    EXPECT_EQ(ReadLog().find(L"first run"), OZStrW::npos);
+    OZLog::Close();
+    OZLog::Write(0, L"after close", L"A", 1, 2);
+    EXPECT_EQ(ReadLog().find(L"after close"), OZStrW::npos);
+}
+
+// Entries of concurrent threads neither overlap nor overwrite each other.
+TEST_F(Log, ConcurrentEntriesStayWhole)
+{
+    OZLog::Open(0);
+    const int nThreads = 8;
+    const int nEntries = 300;
+    std::vector<std::thread> vThreads;
+    for (int t = 0; t < nThreads; ++t)
+    {
+        vThreads.emplace_back([t] {
+            for (int i = 0; i < nEntries; ++i)
+                OZLog::Write(0, L"thread " + std::to_wstring(t) + L" entry " + std::to_wstring(i), L"T", 1, 2);
+        });
+    }
+    for (std::thread& thread : vThreads)
+        thread.join();
+    const OZStrW sLog = ReadLog();
+    size_t nCount = 0;
+    for (size_t nPos = 0; (nPos = sLog.find(L"<font color=\"black\">", nPos)) != OZStrW::npos; ++nPos)
+        ++nCount;
+    EXPECT_EQ(nCount, static_cast<size_t>(nThreads * nEntries));
+    for (int t = 0; t < nThreads; ++t)
+        EXPECT_NE(sLog.find(L"\tthread " + std::to_wstring(t) + L" entry 299 (Source: T, 1)</font><br>"), OZStrW::npos);
+}
+
+}  // namespace
