@@ -1,0 +1,158 @@
+#include "audio/midi/OZMidiDevice.h"
+
+#include "core/OZLog.h"
+
+#include <windows.h>
+#include <mmsystem.h>
+
+namespace MIDI {
+
+OZStrW GetMidiName(uint32_t arg_nPort, uint32_t arg_bInput)
+{
+    if (arg_bInput)
+    {
+        MIDIINCAPSW sCaps = {};
+        if (midiInGetDevCapsW(arg_nPort, &sCaps, sizeof(sCaps)) != MMSYSERR_NOERROR)
+            return OZStrW();
+        sCaps.szPname[MAXPNAMELEN - 1] = 0;
+        return OZStrW(sCaps.szPname);
+    }
+    MIDIOUTCAPSW sCaps = {};
+    if (midiOutGetDevCapsW(arg_nPort, &sCaps, sizeof(sCaps)) != MMSYSERR_NOERROR)
+        return OZStrW();
+    sCaps.szPname[MAXPNAMELEN - 1] = 0;
+    return OZStrW(sCaps.szPname);
+}
+
+OZVector<OZStrW> GetMidiNames(uint32_t arg_bInput)
+{
+    OZVector<OZStrW> vsNames;
+    const uint32_t nCount = arg_bInput ? midiInGetNumDevs() : midiOutGetNumDevs();
+    for (uint32_t nPort = 0; nPort < nCount; ++nPort)
+        vsNames.push_back(GetMidiName(nPort, arg_bInput));
+    return vsNames;
+}
+
+OZDevice::~OZDevice()
+{
+    CloseAll();
+    _sListeners.Clear();
+}
+
+void OZDevice::Open(const OZStrW& arg_sName)
+{
+    if (arg_sName.empty())
+        return;
+    const OZVector<OZStrW> vsInputs = GetMidiNames(1);
+    for (uint32_t nPort = 0; nPort < vsInputs.size(); ++nPort)
+    {
+        if (vsInputs[nPort] == arg_sName)
+        {
+            _OpenIn(nPort);
+            return;
+        }
+    }
+    const OZVector<OZStrW> vsOutputs = GetMidiNames(0);
+    for (uint32_t nPort = 0; nPort < vsOutputs.size(); ++nPort)
+    {
+        if (vsOutputs[nPort] == arg_sName)
+        {
+            _OpenOut(nPort);
+            return;
+        }
+    }
+}
+
+void OZDevice::CloseAll()
+{
+    for (const PORT& rsPort : _vInputs)
+    {
+        midiInStop(static_cast<HMIDIIN>(rsPort.hHandle));
+        midiInClose(static_cast<HMIDIIN>(rsPort.hHandle));
+    }
+    _vInputs.clear();
+    for (const PORT& rsPort : _vOutputs)
+        midiOutClose(static_cast<HMIDIOUT>(rsPort.hHandle));
+    _vOutputs.clear();
+}
+
+void OZDevice::ListenerAdd(const OZAutoInterface<IOnMIDI>& arg_piListener)
+{
+    // The event list keeps the smart pointer's owned flag: no reference for an owner listening to its
+    // own member.
+    _sListeners.Add(OZAutoInterface<IEvent>(arg_piListener), 0);
+}
+
+OZVector<uint32_t> OZDevice::OpenInputsGet() const
+{
+    OZVector<uint32_t> vnPorts;
+    for (const PORT& rsPort : _vInputs)
+        vnPorts.push_back(rsPort.nPort);
+    return vnPorts;
+}
+
+OZVector<uint32_t> OZDevice::OpenOutputsGet() const
+{
+    OZVector<uint32_t> vnPorts;
+    for (const PORT& rsPort : _vOutputs)
+        vnPorts.push_back(rsPort.nPort);
+    return vnPorts;
+}
+
+void OZDevice::_OpenIn(uint32_t arg_nPort)
+{
+    for (const PORT& rsPort : _vInputs)
+    {
+        if (rsPort.nPort == arg_nPort)
+            return;
+    }
+    HMIDIIN hMidiIn = nullptr;
+    const MMRESULT nResult = midiInOpen(&hMidiIn, arg_nPort, reinterpret_cast<DWORD_PTR>(&OZDevice::_MidiInProc),
+                                        reinterpret_cast<DWORD_PTR>(this), CALLBACK_FUNCTION);
+    if (nResult == MMSYSERR_NOERROR)
+        OZLog::Write(0, OZStrW(L"MIDI-In activated: ") + GetMidiName(arg_nPort, 1), L"MIDI::OZDevice::_OpenIn", __LINE__,
+                     OZLog::kAction);
+    if (nResult != MMSYSERR_NOERROR || !hMidiIn)
+        return;
+    _vInputs.push_back(PORT{arg_nPort, hMidiIn});
+    midiInStart(hMidiIn);
+}
+
+void OZDevice::_OpenOut(uint32_t arg_nPort)
+{
+    for (const PORT& rsPort : _vOutputs)
+    {
+        if (rsPort.nPort == arg_nPort)
+            return;
+    }
+    // Nothing is ever sent and no output notification is used: the port is opened without a callback.
+    HMIDIOUT hMidiOut = nullptr;
+    const MMRESULT nResult = midiOutOpen(&hMidiOut, arg_nPort, 0, reinterpret_cast<DWORD_PTR>(this), CALLBACK_NULL);
+    if (nResult == MMSYSERR_NOERROR)
+        OZLog::Write(0, OZStrW(L"MIDI-Out activated: ") + GetMidiName(arg_nPort, 0), L"MIDI::OZDevice::_OpenOut",
+                     __LINE__, OZLog::kAction);
+    if (nResult != MMSYSERR_NOERROR || !hMidiOut)
+        return;
+    _vOutputs.push_back(PORT{arg_nPort, hMidiOut});
+}
+
+void __stdcall OZDevice::_MidiInProc(void* arg_hMidiIn, uint32_t arg_nMessage, uintptr_t arg_nInstance,
+                                     uintptr_t arg_nParam1, uintptr_t /*arg_nParam2: time stamp*/)
+{
+    if (arg_nMessage != MIM_DATA || !arg_nInstance)
+        return;
+    OZDevice* pThis = reinterpret_cast<OZDevice*>(arg_nInstance);
+    UINT nPort = 0xFFFFFFFFu;
+    if (midiInGetID(static_cast<HMIDIIN>(arg_hMidiIn), &nPort) != MMSYSERR_NOERROR)
+        nPort = 0xFFFFFFFFu;
+    const uint32_t nMessage = static_cast<uint32_t>(arg_nParam1);
+    // A local position: callbacks of several ports may walk the list at the same time.
+    const size_t nCount = pThis->_sListeners.GetCount();
+    for (size_t i = 0; i < nCount; ++i)
+    {
+        const OZEventList::ENTRY& rsEntry = pThis->_sListeners.GetEntry(i);
+        static_cast<IOnMIDI*>(rsEntry.piListener.PObject())->OnMIDI(nPort, nMessage, rsEntry.nUserValue);
+    }
+}
+
+}  // namespace MIDI

@@ -1,0 +1,135 @@
+// The MIDI port layer on a machine without MIDI ports: names, opening by name, and the input callback
+// driven directly as the system's MIDI thread would.
+#include "audio/midi/OZMidiDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class RecordingListener : public MIDI::OZDevice::IOnMIDI, public virtual OZInterface
+{
+public:
+    void OnMIDI(uint32_t arg_nPort, const uint32_t& arg_rnMessage, uint64_t arg_nUserValue) override
+    {
+        ++nCalls;
+        nLastPort = arg_nPort;
+        nLastMessage = arg_rnMessage;
+        nLastUser = arg_nUserValue;
+    }
+    std::atomic<uint32_t> nCalls{0};
+    uint32_t nLastPort = 0;
+    uint32_t nLastMessage = 0;
+    uint64_t nLastUser = 99;
+};
+
+OZAutoInterface<RecordingListener> NewListener()
+{
+    OZAutoInterface<RecordingListener> piListener(new RecordingListener());
+    piListener->Release();   // the smart pointer keeps the only reference
+    return piListener;
+}
+
+void Deliver(MIDI::OZDevice& arg_rDevice, uint32_t arg_nKind, uint32_t arg_nMessage)
+{
+    // No port exists here: a null handle, whose index the system cannot tell.
+    MIDI::OZDevice::_MidiInProc(nullptr, arg_nKind, reinterpret_cast<uintptr_t>(&arg_rDevice), arg_nMessage, 1234);
+}
+
+TEST(MidiDevice, MachineWithoutPortsHasNoNames)
+{
+    EXPECT_TRUE(MIDI::GetMidiNames(1).empty());
+    EXPECT_TRUE(MIDI::GetMidiNames(0).empty());
+    EXPECT_TRUE(MIDI::GetMidiName(0, 1).empty());
+    EXPECT_TRUE(MIDI::GetMidiName(3, 0).empty());
+}
+
+TEST(MidiDevice, EmptyOrUnknownNamesOpenNothing)
+{
+    MIDI::OZDevice sDevice;
+    sDevice.Open(OZStrW());
+    sDevice.Open(L"No Such Port");
+    EXPECT_TRUE(sDevice.OpenInputsGet().empty());
+    EXPECT_TRUE(sDevice.OpenOutputsGet().empty());
+    sDevice.CloseAll();   // nothing open: nothing happens
+    sDevice.CloseAll();
+}
+
+TEST(MidiDevice, ShortMessagesReachEveryListenerOnce)
+{
+    MIDI::OZDevice sDevice;
+    auto piFirst = NewListener();
+    auto piSecond = NewListener();
+    sDevice.ListenerAdd(piFirst);
+    sDevice.ListenerAdd(piSecond);
+    sDevice.ListenerAdd(piFirst);   // already listed
+    // The list holds one reference of each, whatever the number of adds.
+    EXPECT_EQ(piFirst->AddRef(), 3u);
+    piFirst->Release();
+
+    Deliver(sDevice, MIM_DATA, 0x643C90);   // note on, note 60, velocity 100
+    for (auto* pListener : {piFirst.PObject(), piSecond.PObject()})
+    {
+        EXPECT_EQ(pListener->nCalls.load(), 1u);
+        EXPECT_EQ(pListener->nLastMessage, 0x643C90u);
+        EXPECT_EQ(pListener->nLastPort, 0xFFFFFFFFu);   // the system knows no such handle
+        EXPECT_EQ(pListener->nLastUser, 0u);
+    }
+}
+
+TEST(MidiDevice, OtherNotificationsNeverReachListeners)
+{
+    MIDI::OZDevice sDevice;
+    auto piListener = NewListener();
+    sDevice.ListenerAdd(piListener);
+    for (uint32_t nKind : {MIM_OPEN, MIM_CLOSE, MIM_LONGDATA, MIM_ERROR, MIM_LONGERROR, MIM_MOREDATA})
+        Deliver(sDevice, nKind, 0x90);
+    // A short message without the layer as instance data.
+    MIDI::OZDevice::_MidiInProc(nullptr, MIM_DATA, 0, 0x90, 0);
+    EXPECT_EQ(piListener->nCalls.load(), 0u);
+}
+
+TEST(MidiDevice, ListenerWithoutOwnershipIsNotCounted)
+{
+    RecordingListener* pOwner = new RecordingListener();
+    {
+        MIDI::OZDevice sDevice;
+        sDevice.ListenerAdd(OZAutoInterface<MIDI::OZDevice::IOnMIDI>(pOwner, 0));
+        EXPECT_EQ(pOwner->AddRef(), 2u);   // only the creator's reference, plus this one
+        pOwner->Release();
+        Deliver(sDevice, MIM_DATA, 0xB0);
+        EXPECT_EQ(pOwner->nCalls.load(), 1u);
+    }
+    EXPECT_EQ(pOwner->Release(), 0u);
+}
+
+TEST(MidiDevice, CallbacksOfTwoPortsAtOnceEachReachEveryListener)
+{
+    // Two system callback threads walk the list at the same time: neither disturbs the other's walk.
+    MIDI::OZDevice sDevice;
+    std::vector<OZAutoInterface<RecordingListener>> vpiListeners;
+    for (int i = 0; i < 8; ++i)
+    {
+        vpiListeners.push_back(NewListener());
+        sDevice.ListenerAdd(vpiListeners.back());
+    }
+    const uint32_t nMessages = 20000;
+    auto fnPort = [&] {
+        for (uint32_t i = 0; i < nMessages; ++i)
+            Deliver(sDevice, MIM_DATA, 0x90);
+    };
+    std::thread sPortA(fnPort);
+    std::thread sPortB(fnPort);
+    sPortA.join();
+    sPortB.join();
+    for (const auto& piListener : vpiListeners)
+        EXPECT_EQ(piListener->nCalls.load(), 2 * nMessages);
+}
+
+}  // namespace
