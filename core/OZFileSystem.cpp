@@ -203,6 +203,35 @@ bool OZFileSystem::CopyFile(const OZStrW& arg_sSource, const OZStrW& arg_sTarget
     return ::CopyFileW(arg_sSource.c_str(), arg_sTarget.c_str(), arg_bOverwrite ? FALSE : TRUE) != FALSE;
 }
 
+OZVersion OZFileSystem::GetFileVersion(const OZStrW& arg_sPath)
+{
+    OZVersion version;
+    wchar_t szPath[MAX_PATH] = {};
+    if (arg_sPath.empty())
+        GetModuleFileNameW(OwnModule(), szPath, MAX_PATH);
+    else
+        wcsncpy(szPath, arg_sPath.c_str(), MAX_PATH - 1);
+    DWORD nHandle = 0;
+    const DWORD nSize = GetFileVersionInfoSizeW(szPath, &nHandle);
+    if (!nSize)
+        return version;
+    OZVector<uint8_t> vInfo(nSize);
+    VS_FIXEDFILEINFO* pFixed = nullptr;
+    UINT nFixed = 0;
+    if (!GetFileVersionInfoW(szPath, 0, nSize, vInfo.data())
+        || !VerQueryValueW(vInfo.data(), L"\\", reinterpret_cast<void**>(&pFixed), &nFixed) || !pFixed
+        || nFixed < sizeof(VS_FIXEDFILEINFO))
+        return version;
+    version.nMajor = HIWORD(pFixed->dwFileVersionMS);
+    version.nMinor = LOWORD(pFixed->dwFileVersionMS);
+    version.nBuild = HIWORD(pFixed->dwFileVersionLS);
+    version.nRevision = LOWORD(pFixed->dwFileVersionLS);
+    version.nKind = (pFixed->dwFileFlags & VS_FF_DEBUG) ? OZVersion::kDebug
+                  : (pFixed->dwFileFlags & VS_FF_PRERELEASE) ? OZVersion::kPreRelease
+                                                              : OZVersion::kRelease;
+    return version;
+}
+
 void OZFileSystem::DeleteFolderContents(const OZStrW& arg_sFolder)
 {
     if (arg_sFolder.empty())

@@ -4,6 +4,7 @@
 // split at its last backslash and the last dot of the whole path. Failures give empty results and
 // are never logged. The dialogs run through a replaceable seam (SetDialogs) so tests can answer
 // them.
+#include "app/OZVersion.h"
 #include "core/OZBuffer.h"
 #include "core/OZInterface.h"
 #include "core/OZStrW.h"
@@ -68,6 +69,9 @@ public:
     // ---- Files ----
     static void MoveFile(const OZStrW& arg_sSource, const OZStrW& arg_sTarget, uint32_t arg_bReplace);
     static bool CopyFile(const OZStrW& arg_sSource, const OZStrW& arg_sTarget, uint32_t arg_bOverwrite);
+    // The file version of a module file's version resource (of the module holding this code for an
+    // empty path: the program, or the plug-in DLL inside a host); all fields 0 without a resource.
+    static OZVersion GetFileVersion(const OZStrW& arg_sPath);
     // Deletes every file below the folder; the folders stay. Links to other folders are not followed.
     static void DeleteFolderContents(const OZStrW& arg_sFolder);
 

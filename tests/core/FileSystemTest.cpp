@@ -145,6 +145,21 @@ TEST(FileSystem, Folders)
     OZScratchTree::Remove(sAppData + L"NorvaneTest-core");
 }
 
+TEST(FileSystem, FileVersions)
+{
+    wchar_t szSystem[MAX_PATH] = {};
+    GetSystemDirectoryW(szSystem, MAX_PATH);
+    const OZVersion fromFile = OZFileSystem::GetFileVersion(OZStrW(szSystem) + L"\\kernel32.dll");
+    const OZVersion fromModule = OZVersion::FromModule(GetModuleHandleW(L"kernel32.dll"));
+    EXPECT_NE(fromFile.nMajor, 0u);
+    EXPECT_EQ(OZVersion::ToString(fromFile), OZVersion::ToString(fromModule));
+
+    const OZVersion none = OZFileSystem::GetFileVersion(L"C:\\no\\such\\file.dll");
+    EXPECT_EQ(OZVersion::ToString(none), L"0.0.0.0");
+    // The test program has no version resource.
+    EXPECT_EQ(OZVersion::ToString(OZFileSystem::GetFileVersion(L"")), L"0.0.0.0");
+}
+
 TEST(FileSystem, MoveCopyAndDelete)
 {
     OZScratchTree tree(L"files");
