@@ -5,7 +5,7 @@
 #include "core/OZMethod.h"
 
 OZAudioEngine::OZAudioEngine(WINAL::IOnProcess* arg_piOnProcess, IMaxTimes* arg_piMaxTimes)
-    : _piOnProcess(arg_piOnProcess), _sTransport(arg_piMaxTimes)
+    : _alVST2(arg_piOnProcess), _piOnProcess(arg_piOnProcess), _sTransport(arg_piMaxTimes)
 {
 }
 

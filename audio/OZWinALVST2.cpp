@@ -3,17 +3,30 @@
 namespace {
 
 // Per thread: several plug-in instances in one host each build their product on their own thread.
-thread_local WINAL::OZProcessLock* t_pHostLock = nullptr;
+thread_local OZWinALVST2::HOSTLINK* t_psHostLink = nullptr;
 
 }  // namespace
 
-void OZWinALVST2::HostLockSet(WINAL::OZProcessLock* arg_pLock)
+void OZWinALVST2::HostLinkSet(HOSTLINK* arg_psHost)
 {
-    t_pHostLock = arg_pLock;
+    t_psHostLink = arg_psHost;
 }
 
-OZWinALVST2::OZWinALVST2() : _pLock(t_pHostLock ? t_pHostLock : &_lockOwn)
+OZWinALVST2::OZWinALVST2(WINAL::IOnProcess* arg_piOnProcess)
+    : _psHost(t_psHostLink), _pLock(_psHost ? &_psHost->lock : &_lockOwn)
 {
+    if (_psHost)
+        _psHost->piOnProcess.store(arg_piOnProcess, std::memory_order_release);
+}
+
+OZWinALVST2::~OZWinALVST2()
+{
+    if (!_psHost)
+        return;
+    // The callback's object is going away: no process call may be inside it or reach it afterwards.
+    _pLock->Lock();
+    _psHost->piOnProcess.store(nullptr, std::memory_order_release);
+    _pLock->Unlock();
 }
 
 OZChannelNameLists OZWinALVST2::ChannelNamesGet()

@@ -3,17 +3,32 @@
 // case inside a VST 2 host. It opens nothing and answers every question with 0, an empty list or its
 // fixed channel names; it lives inside the engine and is not reference counted.
 //
-// Its Lock is real: inside a host the VST 2 front end hands the layer the lock word that its process
-// call honours, so rack edits keep the host's audio thread out exactly as with a driver layer.
+// Its Lock is real: inside a host the VST 2 front end links the layer to the lock word that its
+// process call honours, so rack edits keep the host's audio thread out exactly as with a driver layer.
+// Through the same link the front end learns the audio callback the engine was built with.
+#include "audio/IOnProcess.h"
 #include "audio/IWinAL.h"
 #include "audio/OZProcessLock.h"
 
+#include <atomic>
 #include <cstdint>
 
 class OZWinALVST2 : public WINAL::IWinAL
 {
 public:
-    OZWinALVST2();
+    /** What the VST 2 front end shares with the built-in layer of the engine that its application
+        thread builds: the lock word its process call honours, and the callback it calls. */
+    struct HOSTLINK
+    {
+        WINAL::OZProcessLock lock;
+        std::atomic<WINAL::IOnProcess*> piOnProcess{nullptr};
+    };
+
+    /** Links itself to the host link set on this thread, if any, and publishes the engine's
+        callback there. */
+    explicit OZWinALVST2(WINAL::IOnProcess* arg_piOnProcess = nullptr);
+    /** Withdraws the callback from the host link, waiting for a process call in progress. */
+    ~OZWinALVST2();
     OZWinALVST2(const OZWinALVST2&) = delete;
     OZWinALVST2& operator=(const OZWinALVST2&) = delete;
 
@@ -41,14 +56,16 @@ public:
     /** The lock word this layer's Lock and Unlock work on. */
     WINAL::OZProcessLock& LockWordGet() { return *_pLock; }
 
-    /** Names the lock word that built-in layers constructed afterwards on the calling thread use
-        (null: each uses its own). The VST 2 front end sets it on its application thread before the
-        product, and with it the engine, is built there. */
-    static void HostLockSet(WINAL::OZProcessLock* arg_pLock);
+    /** Names the host link that built-in layers constructed afterwards on the calling thread join
+        (null: none; each layer then locks a word of its own that nobody processes under). The VST 2
+        front end sets it on its application thread before the product, and with it the engine, is
+        built there. */
+    static void HostLinkSet(HOSTLINK* arg_psHost);
 
 private:
     WINAL::BUFFER _sBuffer;
     WINAL::DRIVER _sDriver;
     WINAL::OZProcessLock _lockOwn;
+    HOSTLINK* _psHost;
     WINAL::OZProcessLock* _pLock;
 };

@@ -1,0 +1,220 @@
+#include "audio/drivers/vst2/VST2Plugin.h"
+
+#include "audio/OZDenormalGuard.h"
+#include "audio/WinALRecords.h"
+#include "core/OZLog.h"
+#include "core/OZString.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// Copies a name with its terminating zero into a host buffer of arg_nSize bytes, cut to fit.
+void CopyName(char* arg_pszBuffer, const char* arg_pszName, size_t arg_nSize)
+{
+    const size_t nLength = std::min(std::strlen(arg_pszName), arg_nSize - 1);
+    std::memcpy(arg_pszBuffer, arg_pszName, nLength);
+    arg_pszBuffer[nLength] = 0;
+}
+
+// The application's entry as this module exports it. Looked up rather than linked, so that the
+// front end needs nothing of the application shell to be built.
+PFNCREATEPRODUCT FindCreateProduct()
+{
+    HMODULE hModule = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCWSTR>(&FindCreateProduct), &hModule))
+        return nullptr;
+    return reinterpret_cast<PFNCREATEPRODUCT>(reinterpret_cast<void*>(GetProcAddress(hModule, "CreateProduct")));
+}
+
+}  // namespace
+
+AEffect* VST2Plugin::Main(audioMasterCallback arg_fnHost)
+{
+    if (!arg_fnHost || arg_fnHost(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
+        return nullptr;
+    VST2Plugin* pPlugin = new (std::nothrow) VST2Plugin(arg_fnHost);
+    return pPlugin ? pPlugin->getAeffect() : nullptr;
+}
+
+VST2Plugin::VST2Plugin(audioMasterCallback arg_fnHost)
+    : AudioEffectX(arg_fnHost, 0, 0), _pfnCreateProduct(FindCreateProduct())
+{
+    setNumInputs(kChannels);
+    setNumOutputs(kChannels);
+    setUniqueID(kUniqueId);
+    canProcessReplacing();
+}
+
+VST2Plugin::~VST2Plugin()
+{
+    // The host deletes the effect after close; a host that skips close still gets no thread left
+    // behind running inside a dead object.
+    _StopApplication();
+}
+
+void VST2Plugin::open()
+{
+    if (_piThread.IsValid())
+        return;   // opened already
+    WINAL::OZAudioBlocksResize(_vInputs, kBlockChannels, WINAL::kMaxBlockSize);
+    WINAL::OZAudioBlocksResize(_vOutputs, kBlockChannels, WINAL::kMaxBlockSize);
+    _bOpen.store(1, std::memory_order_release);
+
+    OZThread* pThread = new OZThread(0, this, 0);
+    _piThread = OZAutoInterface<OZThread>(pThread);
+    pThread->Release();
+}
+
+void VST2Plugin::close()
+{
+    _StopApplication();
+}
+
+void VST2Plugin::_StopApplication()
+{
+    if (!_piThread.IsValid())
+        return;
+    HANDLE hThread = static_cast<HANDLE>(_piThread->GetHandle());
+    // The application's loop ends on the quit message. Until the thread has a message queue (the
+    // product may still be under construction) the message cannot be posted: try again.
+    while (hThread && !_bAppDone.load(std::memory_order_acquire))
+    {
+        if (const DWORD nThreadId = _nAppThreadId.load(std::memory_order_acquire))
+            PostThreadMessageW(nThreadId, WM_QUIT, 0, 0);
+        if (WaitForSingleObject(hThread, 100) == WAIT_OBJECT_0)
+            break;
+    }
+    _piThread->Wait();
+    _piThread = nullptr;
+}
+
+void VST2Plugin::setSampleRate(float arg_fSampleRate)
+{
+    AudioEffectX::setSampleRate(arg_fSampleRate);
+    _fHostRate.store(arg_fSampleRate, std::memory_order_release);
+}
+
+bool VST2Plugin::getEffectName(char* arg_pszName)
+{
+    CopyName(arg_pszName, "Norvane", kVstMaxEffectNameLen);
+    return true;
+}
+
+bool VST2Plugin::getVendorString(char* arg_pszText)
+{
+    CopyName(arg_pszText, "Ozmira", kVstMaxVendorStrLen);
+    return true;
+}
+
+bool VST2Plugin::getProductString(char* arg_pszText)
+{
+    CopyName(arg_pszText, "Norvane", kVstMaxProductStrLen);
+    return true;
+}
+
+void VST2Plugin::OnThread(uint64_t)
+{
+    _nAppThreadId.store(GetCurrentThreadId(), std::memory_order_release);
+
+    char szText[kVstMaxProductStrLen + 1] = {};
+    getHostProductString(szText);
+    OZLog::Write(0, L"Audiohost Name: " + OZString::MultiByteToWide(szText, OZString::kEncodingAnsi),
+                 L"VST2Plugin::OnThread", __LINE__, OZLog::kPlain);
+    std::memset(szText, 0, sizeof(szText));
+    getHostVendorString(szText);
+    OZLog::Write(0, L"Audiohost Vendor: " + OZString::MultiByteToWide(szText, OZString::kEncodingAnsi),
+                 L"VST2Plugin::OnThread", __LINE__, OZLog::kPlain);
+    OZLog::Write(0, L"Audiohost Version: " + OZString::UIntToStrDec(static_cast<uint32_t>(getHostVendorVersion())),
+                 L"VST2Plugin::OnThread", __LINE__, OZLog::kPlain);
+
+    if (OZ_CHECK(_pfnCreateProduct, L"Can't find CreateProduct", L"VST2Plugin::OnThread"))
+    {
+        // The engine built on this thread joins the host link: its built-in layer's lock is the word
+        // processReplacing honours, and its callback is the one processReplacing calls.
+        OZWinALVST2::HostLinkSet(&_sHostLink);
+        _pfnCreateProduct(&_pProduct);
+        OZWinALVST2::HostLinkSet(nullptr);
+    }
+
+    // The product is gone: no process call may still be inside it or reach it.
+    _sHostLink.lock.Lock();
+    __atomic_store_n(&_pProduct, nullptr, __ATOMIC_RELEASE);
+    _sHostLink.lock.Unlock();
+    _bAppDone.store(1, std::memory_order_release);
+}
+
+void VST2Plugin::_Silence(float** arg_ppfOutputs, uint32_t arg_nOffset, uint32_t arg_nFrames) noexcept
+{
+    if (!arg_ppfOutputs || arg_nFrames == 0)
+        return;
+    for (int c = 0; c < 2; ++c)
+        if (arg_ppfOutputs[c])
+            std::memset(arg_ppfOutputs[c] + arg_nOffset, 0, arg_nFrames * sizeof(float));
+}
+
+void VST2Plugin::processReplacing(float** arg_ppfInputs, float** arg_ppfOutputs, int32_t arg_nFrames)
+{
+    const uint32_t nFrames = arg_nFrames > 0 ? static_cast<uint32_t>(arg_nFrames) : 0;
+    if (!_bOpen.load(std::memory_order_acquire))
+    {
+        _Silence(arg_ppfOutputs, 0, nFrames);   // not opened: no blocks yet
+        return;
+    }
+    WINAL::OZDenormalGuard guard;
+    uint32_t nOffset = 0;
+    do
+    {
+        const uint32_t nSlice = std::min(nFrames - nOffset, WINAL::kMaxBlockSize);
+        _ProcessSlice(arg_ppfInputs, arg_ppfOutputs, nOffset, nSlice);
+        nOffset += nSlice;
+    } while (nOffset < nFrames);
+}
+
+void VST2Plugin::_ProcessSlice(float** arg_ppfInputs, float** arg_ppfOutputs, uint32_t arg_nOffset,
+                               uint32_t arg_nFrames) noexcept
+{
+    const size_t nBytes = static_cast<size_t>(arg_nFrames) * sizeof(float);
+    for (int c = 0; c < 2; ++c)
+    {
+        float* pfBlock = _vInputs[c].Samples();
+        if (pfBlock && arg_ppfInputs && arg_ppfInputs[c] && nBytes)
+            std::memcpy(pfBlock, arg_ppfInputs[c] + arg_nOffset, nBytes);
+    }
+
+    // Like a driver layer: a call that arrives during a structural edit skips the product.
+    if (_sHostLink.lock.Enter())
+    {
+        WINAL::IOnProcess* piOnProcess = _sHostLink.piOnProcess.load(std::memory_order_acquire);
+        if (__atomic_load_n(&_pProduct, __ATOMIC_ACQUIRE) && piOnProcess)
+        {
+            WINAL::IOnProcess::DATA sData;
+            sData.pvInputs = &_vInputs;
+            sData.pvOutputs = &_vOutputs;
+            sData.nFrames = arg_nFrames;
+            sData.fSamplePosition = 0.0;
+            sData.fSampleRate = static_cast<double>(_fHostRate.load(std::memory_order_acquire));
+            piOnProcess->OnProcess(sData);
+        }
+    }
+    _sHostLink.lock.Leave();
+
+    for (int c = 0; c < 2; ++c)
+    {
+        float* pfBlock = _vOutputs[c].Samples();
+        float* pfHost = arg_ppfOutputs ? arg_ppfOutputs[c] : nullptr;
+        if (!nBytes)
+            continue;
+        if (pfHost && pfBlock)
+            std::memcpy(pfHost + arg_nOffset, pfBlock, nBytes);
+        else if (pfHost)
+            std::memset(pfHost + arg_nOffset, 0, nBytes);   // a block left without memory plays silence
+        if (pfBlock)
+            std::memset(pfBlock, 0, nBytes);   // the product mixes into silence next time
+    }
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The program as a VST 2 effect: 64 inputs and 64 outputs, unique id 'Nmqd'. Opening the effect
+// starts the whole application (splash, windows, product, message loop) on a thread of its own
+// through CreateProduct; the host's process call hands the first two inputs to the product's audio
+// callback on the host's audio thread and the first two outputs back.
+//
+// Threads: the host's dispatcher thread (open, close, names), the host's audio thread
+// (processReplacing) and the front end's own application thread (OnThread, then the application).
+// The audio thread never waits: it honours the built-in layer's lock like a driver layer, calls the
+// product only once the product exists, and passes silence otherwise.
+#include "audio/OZAudioBlock.h"
+#include "audio/OZWinALVST2.h"
+#include "core/OZInterface.h"
+#include "core/OZThread.h"
+
+#include "vst2/AudioEffectX.h"
+
+#include <atomic>
+#include <cstdint>
+
+class OZProduct;
+
+/** The application's entry (exported by name by the program and by the plug-in module): runs the
+    application on the calling thread and, with a non-null out-pointer, stores the product there once
+    it is built, before the message loop; returns after the loop has ended and the product is gone. */
+typedef void (*PFNCREATEPRODUCT)(OZProduct** arg_ppProduct);
+
+class VST2Plugin : public AudioEffectX, public OZThread::IOnThread
+{
+public:
+    static constexpr int32_t kChannels = 64;
+    static constexpr int32_t kUniqueId = VstFourCC('N', 'm', 'q', 'd');
+    static constexpr int32_t kVendorVersion = 1360;
+    static constexpr uint32_t kBlockChannels = 32;   // channels of the front end's own block vectors
+
+    /** The module entry (VSTPluginMain, also exported as main): asks the host for its VST version and
+        answers the new effect's record, or null for a host that answers 0 or when memory runs out. */
+    static AEffect* Main(audioMasterCallback arg_fnHost);
+
+    explicit VST2Plugin(audioMasterCallback arg_fnHost);
+    ~VST2Plugin() override;
+
+    // ---- Host requests ----
+    void open() override;
+    /** Ends the application started by open and waits for its thread, so that nothing of it runs
+        once the host has deleted the effect or unloaded the module. */
+    void close() override;
+    void setSampleRate(float arg_fSampleRate) override;
+    bool getEffectName(char* arg_pszName) override;
+    bool getVendorString(char* arg_pszText) override;
+    bool getProductString(char* arg_pszText) override;
+    int32_t getVendorVersion() override { return kVendorVersion; }
+
+    /** [audio thread] Host blocks longer than the blocks are processed in slices of at most
+        WINAL::kMaxBlockSize frames. */
+    void processReplacing(float** arg_ppfInputs, float** arg_ppfOutputs, int32_t arg_nFrames) override;
+
+    // ---- The application thread ----
+    void OnThread(uint64_t arg_nUserValue) override;
+
+private:
+    void _ProcessSlice(float** arg_ppfInputs, float** arg_ppfOutputs, uint32_t arg_nOffset, uint32_t arg_nFrames) noexcept;
+    static void _Silence(float** arg_ppfOutputs, uint32_t arg_nOffset, uint32_t arg_nFrames) noexcept;
+    void _StopApplication();
+
+    WINAL::OZAudioBlocks _vInputs;
+    WINAL::OZAudioBlocks _vOutputs;
+    OZAutoInterface<OZThread> _piThread;   // kept, to wait for the application at close
+    OZProduct* _pProduct = nullptr;        // written by CreateProduct on the application thread
+
+    OZWinALVST2::HOSTLINK _sHostLink;      // lock word and callback shared with the engine's built-in layer
+    std::atomic<uint32_t> _bOpen{0};       // the blocks exist
+    std::atomic<float> _fHostRate{44100.0f};   // the rate the host set, for the audio thread
+    std::atomic<uint32_t> _nAppThreadId{0};
+    std::atomic<uint32_t> _bAppDone{0};
+    PFNCREATEPRODUCT _pfnCreateProduct;
+};

@@ -1,0 +1,409 @@
+// A VST 2 host of our own: loads the program's plug-in module with LoadLibraryW, reads its effect
+// record, drives the dispatcher and processReplacing, and closes it. The test module carries a small
+// test product in place of the application; the program's own Norvane.dll is loaded too.
+#include "product/TestProductApi.h"
+
+#include "vst2/Vst2Abi.h"
+
+#include <windows.h>
+
+#include <tlhelp32.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::atomic<intptr_t> g_nHostVersion{2400};
+std::atomic<uint32_t> g_nHostCallsFromOtherThreads{0};
+DWORD g_nHostThread = 0;
+
+intptr_t HostCallback(AEffect*, int32_t arg_nOpcode, int32_t, intptr_t, void* arg_pPtr, float)
+{
+    if (GetCurrentThreadId() != g_nHostThread)
+        ++g_nHostCallsFromOtherThreads;
+    switch (arg_nOpcode)
+    {
+    case audioMasterVersion: return g_nHostVersion;
+    case audioMasterGetVendorString: std::strcpy(static_cast<char*>(arg_pPtr), "Test Vendor"); return 1;
+    case audioMasterGetProductString: std::strcpy(static_cast<char*>(arg_pPtr), "Test Host"); return 1;
+    case audioMasterGetVendorVersion: return 77;
+    default: return 0;
+    }
+}
+
+std::wstring ModuleFolder()
+{
+    wchar_t szPath[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, szPath, MAX_PATH);
+    std::wstring sPath(szPath);
+    return sPath.substr(0, sPath.find_last_of(L'\\') + 1);
+}
+
+uint32_t ThreadCount()
+{
+    uint32_t nCount = 0;
+    HANDLE hSnapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 sEntry = {};
+    sEntry.dwSize = sizeof(sEntry);
+    for (BOOL b = Thread32First(hSnapshot, &sEntry); b; b = Thread32Next(hSnapshot, &sEntry))
+        if (sEntry.th32OwnerProcessID == GetCurrentProcessId())
+            ++nCount;
+    CloseHandle(hSnapshot);
+    return nCount;
+}
+
+// Waits, bounded, for a condition that another thread brings about; false when it never came.
+template <class F>
+bool WaitFor(F&& arg_fCondition, DWORD arg_nMilliseconds = 10000)
+{
+    const ULONGLONG nEnd = GetTickCount64() + arg_nMilliseconds;
+    while (!arg_fCondition())
+    {
+        if (GetTickCount64() > nEnd)
+            return false;
+        Sleep(2);
+    }
+    return true;
+}
+
+// 64 host buffers of one length.
+class OZHostBuffers
+{
+public:
+    OZHostBuffers(uint32_t arg_nFrames, float arg_fFill)
+        : vvfData(64, std::vector<float>(arg_nFrames ? arg_nFrames : 1, arg_fFill)), vpfChannels(64)
+    {
+        for (size_t c = 0; c < 64; ++c)
+            vpfChannels[c] = vvfData[c].data();
+    }
+    float** Channels() { return vpfChannels.data(); }
+
+    std::vector<std::vector<float>> vvfData;
+    std::vector<float*> vpfChannels;
+};
+
+class Vst2Face : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_nHostThread = GetCurrentThreadId();
+        g_nHostVersion = 2400;
+        nThreadsBefore = ThreadCount();
+        hModule = LoadLibraryW((ModuleFolder() + L"NorvaneFaceTest.dll").c_str());
+        ASSERT_NE(hModule, nullptr);
+        pfnMain = reinterpret_cast<VstPluginMainProc>(reinterpret_cast<void*>(GetProcAddress(hModule, "VSTPluginMain")));
+        pfnStats = reinterpret_cast<PFNTESTPRODUCTSTATS>(reinterpret_cast<void*>(GetProcAddress(hModule, "TestProductStats")));
+        pfnLock = reinterpret_cast<PFNTESTPRODUCTACTION>(reinterpret_cast<void*>(GetProcAddress(hModule, "TestProductLock")));
+        pfnUnlock = reinterpret_cast<PFNTESTPRODUCTACTION>(reinterpret_cast<void*>(GetProcAddress(hModule, "TestProductUnlock")));
+        pfnQuit = reinterpret_cast<PFNTESTPRODUCTACTION>(reinterpret_cast<void*>(GetProcAddress(hModule, "TestProductQuit")));
+        pfnHold = reinterpret_cast<PFNTESTPRODUCTHOLD>(reinterpret_cast<void*>(GetProcAddress(hModule, "TestProductHold")));
+        ASSERT_TRUE(pfnMain && pfnStats && pfnLock && pfnUnlock && pfnQuit && pfnHold);
+    }
+
+    void TearDown() override
+    {
+        if (psEffect)
+            Dispatch(effClose);
+        if (hModule)
+            FreeLibrary(hModule);
+        // Nothing of the plug-in runs on after close: the application's thread has ended.
+        EXPECT_TRUE(WaitFor([&] { return ThreadCount() <= nThreadsBefore; }, 2000))
+            << ThreadCount() << " threads, " << nThreadsBefore << " before";
+    }
+
+    intptr_t Dispatch(int32_t arg_nOpcode, int32_t arg_nIndex = 0, intptr_t arg_nValue = 0, void* arg_pPtr = nullptr,
+                      float arg_fOpt = 0.0f)
+    {
+        const intptr_t nResult = psEffect->dispatcher(psEffect, arg_nOpcode, arg_nIndex, arg_nValue, arg_pPtr, arg_fOpt);
+        if (arg_nOpcode == effClose)
+            psEffect = nullptr;
+        return nResult;
+    }
+
+    TESTPRODUCTSTATS Stats()
+    {
+        TESTPRODUCTSTATS sStats;
+        pfnStats(&sStats);
+        return sStats;
+    }
+
+    // Creates and opens the effect and waits until its product runs.
+    void OpenWithProduct()
+    {
+        psEffect = pfnMain(&HostCallback);
+        ASSERT_NE(psEffect, nullptr);
+        Dispatch(effOpen);
+        ASSERT_TRUE(WaitFor([&] { return Stats().bReady != 0; }));
+    }
+
+    void Process(OZHostBuffers& arg_rIn, OZHostBuffers& arg_rOut, int32_t arg_nFrames)
+    {
+        psEffect->processReplacing(psEffect, arg_rIn.Channels(), arg_rOut.Channels(), arg_nFrames);
+    }
+
+    HMODULE hModule = nullptr;
+    VstPluginMainProc pfnMain = nullptr;
+    PFNTESTPRODUCTSTATS pfnStats = nullptr;
+    PFNTESTPRODUCTACTION pfnLock = nullptr;
+    PFNTESTPRODUCTACTION pfnUnlock = nullptr;
+    PFNTESTPRODUCTACTION pfnQuit = nullptr;
+    PFNTESTPRODUCTHOLD pfnHold = nullptr;
+    AEffect* psEffect = nullptr;
+    uint32_t nThreadsBefore = 0;
+};
+
+TEST_F(Vst2Face, AHostAnsweringVersionZeroGetsNoEffect)
+{
+    g_nHostVersion = 0;
+    EXPECT_EQ(pfnMain(&HostCallback), nullptr);
+    auto pfnOldMain = reinterpret_cast<VstPluginMainProc>(reinterpret_cast<void*>(GetProcAddress(hModule, "main")));
+    ASSERT_NE(pfnOldMain, nullptr);
+    EXPECT_EQ(pfnOldMain(&HostCallback), nullptr);
+    EXPECT_EQ(pfnMain(nullptr), nullptr);
+}
+
+TEST_F(Vst2Face, TheEffectRecordAndTheNamesAreTheProgramsOwn)
+{
+    auto pfnOldMain = reinterpret_cast<VstPluginMainProc>(reinterpret_cast<void*>(GetProcAddress(hModule, "main")));
+    ASSERT_NE(pfnOldMain, nullptr);
+    psEffect = pfnOldMain(&HostCallback);
+    ASSERT_NE(psEffect, nullptr);
+
+    EXPECT_EQ(psEffect->magic, kEffectMagic);
+    EXPECT_EQ(psEffect->numInputs, 64);
+    EXPECT_EQ(psEffect->numOutputs, 64);
+    EXPECT_EQ(psEffect->uniqueID, 0x4E6D7164);   // 'N' 'm' 'q' 'd', the first in the top byte
+    EXPECT_EQ(psEffect->version, 1);
+    EXPECT_EQ(psEffect->flags, effFlagsCanReplacing);
+    EXPECT_EQ(psEffect->numPrograms, 0);
+    EXPECT_EQ(psEffect->numParams, 0);
+    EXPECT_EQ(psEffect->initialDelay, 0);
+    EXPECT_EQ(psEffect->ioRatio, 1.0f);
+    EXPECT_NE(psEffect->object, nullptr);
+    EXPECT_NE(psEffect->processReplacing, nullptr);
+
+    struct NameCase
+    {
+        int32_t nOpcode;
+        int32_t nSize;
+        const char* pszExpected;
+    };
+    for (const NameCase& c : {NameCase{effGetEffectName, kVstMaxEffectNameLen, "Norvane"},
+                              NameCase{effGetVendorString, kVstMaxVendorStrLen, "Ozmira"},
+                              NameCase{effGetProductString, kVstMaxProductStrLen, "Norvane"}})
+    {
+        std::vector<char> vBuffer(c.nSize + 8, '#');
+        EXPECT_EQ(Dispatch(c.nOpcode, 0, 0, vBuffer.data()), 1);
+        EXPECT_STREQ(vBuffer.data(), c.pszExpected);
+        for (int32_t i = static_cast<int32_t>(std::strlen(c.pszExpected)) + 1; i < c.nSize + 8; ++i)
+            ASSERT_EQ(vBuffer[i], '#') << "written past the name at " << i;
+    }
+    EXPECT_EQ(Dispatch(effGetVendorVersion), 1360);
+    EXPECT_EQ(Dispatch(effGetVstVersion), 2400);
+    EXPECT_EQ(Dispatch(effGetPlugCategory), 0);
+    char szCanDo[] = "receiveVstMidiEvent";
+    EXPECT_EQ(Dispatch(effCanDo, 0, 0, szCanDo), 0);
+}
+
+TEST_F(Vst2Face, BeforeOpenProcessingGivesSilenceOnTheFirstTwoOutputsOnly)
+{
+    psEffect = pfnMain(&HostCallback);
+    ASSERT_NE(psEffect, nullptr);
+    OZHostBuffers in(256, 0.5f);
+    OZHostBuffers out(256, 1.0f);
+    Process(in, out, 256);
+    EXPECT_EQ(out.vvfData[0][0], 0.0f);
+    EXPECT_EQ(out.vvfData[1][255], 0.0f);
+    EXPECT_EQ(out.vvfData[2][0], 1.0f);
+    EXPECT_EQ(out.vvfData[63][255], 1.0f);
+}
+
+TEST_F(Vst2Face, AudioPassesThroughTheProductAtTheHostsRate)
+{
+    psEffect = pfnMain(&HostCallback);
+    ASSERT_NE(psEffect, nullptr);
+    Dispatch(effSetSampleRate, 0, 0, nullptr, 96000.0f);
+    Dispatch(effOpen);
+    ASSERT_TRUE(WaitFor([&] { return Stats().bReady != 0; }));
+    EXPECT_NE(Stats().nProductThread, GetCurrentThreadId());   // the application lives on its own thread
+    EXPECT_GE(g_nHostCallsFromOtherThreads.load(), 3u);       // it asked for the host's name, vendor, version
+
+    OZHostBuffers in(512, 0.25f);
+    OZHostBuffers out(512, 9.0f);
+    Process(in, out, 512);
+    EXPECT_EQ(out.vvfData[0][0], 0.5f);
+    EXPECT_EQ(out.vvfData[1][511], 0.5f);
+    EXPECT_EQ(out.vvfData[2][0], 9.0f);   // outputs 3 to 64 stay as the host passed them
+    const TESTPRODUCTSTATS sStats = Stats();
+    EXPECT_EQ(sStats.nCalls, 1u);
+    EXPECT_EQ(sStats.nLastFrames, 512u);
+    EXPECT_EQ(sStats.fLastSampleRate, 96000.0);
+    EXPECT_EQ(sStats.fLastSamplePosition, 0.0);
+
+    // The product always mixes into silence: the same call gives the same output.
+    Process(in, out, 512);
+    EXPECT_EQ(out.vvfData[0][100], 0.5f);
+
+    // No frames: nothing copied, the product still called.
+    OZHostBuffers untouched(1, 7.0f);
+    Process(in, untouched, 0);
+    EXPECT_EQ(Stats().nCalls, 3u);
+    EXPECT_EQ(Stats().nLastFrames, 0u);
+    EXPECT_EQ(untouched.vvfData[0][0], 7.0f);
+
+    // A null output pointer is skipped; the other output is still written.
+    OZHostBuffers partial(64, 9.0f);
+    partial.vpfChannels[0] = nullptr;
+    Process(in, partial, 64);
+    EXPECT_EQ(partial.vvfData[0][0], 9.0f);
+    EXPECT_EQ(partial.vvfData[1][63], 0.5f);
+}
+
+TEST_F(Vst2Face, HostBlocksLongerThanTheBlocksGoThroughInSlices)
+{
+    OpenWithProduct();
+    const uint32_t nFrames = 40000;
+    OZHostBuffers in(nFrames, 0.0f);
+    for (uint32_t i = 0; i < nFrames; ++i)
+        in.vvfData[0][i] = in.vvfData[1][i] = static_cast<float>(i % 1000) / 1000.0f;
+    OZHostBuffers out(nFrames, 9.0f);
+    Process(in, out, static_cast<int32_t>(nFrames));
+
+    for (uint32_t i = 0; i < nFrames; ++i)
+    {
+        ASSERT_EQ(out.vvfData[0][i], 2.0f * in.vvfData[0][i]) << i;
+        ASSERT_EQ(out.vvfData[1][i], 2.0f * in.vvfData[1][i]) << i;
+    }
+    const TESTPRODUCTSTATS sStats = Stats();
+    ASSERT_EQ(sStats.nCalls, 3u);
+    EXPECT_EQ(sStats.anFrames[0], 16384u);
+    EXPECT_EQ(sStats.anFrames[1], 16384u);
+    EXPECT_EQ(sStats.anFrames[2], nFrames - 2 * 16384u);
+}
+
+TEST_F(Vst2Face, AStructuralEditKeepsTheHostsAudioThreadOutOfTheProduct)
+{
+    OpenWithProduct();
+    OZHostBuffers in(128, 0.25f);
+    OZHostBuffers out(128, 9.0f);
+
+    pfnLock();
+    Process(in, out, 128);
+    EXPECT_EQ(Stats().nCalls, 0u);
+    EXPECT_EQ(out.vvfData[0][0], 0.0f);   // silence during the edit
+    EXPECT_EQ(out.vvfData[1][127], 0.0f);
+    pfnUnlock();
+
+    Process(in, out, 128);
+    EXPECT_EQ(Stats().nCalls, 1u);
+    EXPECT_EQ(out.vvfData[0][0], 0.5f);
+}
+
+TEST_F(Vst2Face, ProcessingWhileTheAudioThreadRunsAndEditsComeAndGo)
+{
+    OpenWithProduct();
+    std::atomic<bool> bStop{false};
+    std::atomic<uint32_t> nWrong{0};
+    std::thread audio([&] {
+        OZHostBuffers in(256, 0.25f);
+        OZHostBuffers out(256, 9.0f);
+        while (!bStop)
+        {
+            Process(in, out, 256);
+            // Either the product's doubled input or, during an edit, silence; never anything else.
+            if (out.vvfData[0][17] != 0.5f && out.vvfData[0][17] != 0.0f)
+                ++nWrong;
+        }
+    });
+    for (int i = 0; i < 50; ++i)
+    {
+        pfnLock();
+        const uint32_t nBefore = Stats().nCalls;
+        Sleep(1);
+        EXPECT_EQ(Stats().nCalls, nBefore);
+        pfnUnlock();
+        Sleep(1);
+    }
+    bStop = true;
+    audio.join();
+    EXPECT_EQ(nWrong.load(), 0u);
+    EXPECT_GT(Stats().nCalls, 0u);
+}
+
+TEST_F(Vst2Face, UntilTheProductExistsAndAfterItIsGoneTheHostHearsSilence)
+{
+    pfnHold(1);   // the product is still being built
+    psEffect = pfnMain(&HostCallback);
+    ASSERT_NE(psEffect, nullptr);
+    Dispatch(effOpen);
+    OZHostBuffers in(64, 0.25f);
+    OZHostBuffers out(64, 9.0f);
+    Process(in, out, 64);
+    EXPECT_EQ(out.vvfData[0][0], 0.0f);
+    EXPECT_EQ(Stats().nCalls, 0u);
+
+    pfnHold(0);
+    ASSERT_TRUE(WaitFor([&] { return Stats().bReady != 0; }));
+    Process(in, out, 64);
+    EXPECT_EQ(out.vvfData[0][0], 0.5f);
+
+    // The user closes the application inside the host: the product dies, the host runs on.
+    pfnQuit();
+    ASSERT_TRUE(WaitFor([&] { return Stats().bReady == 0; }));
+    for (int i = 0; i < 20; ++i)
+    {
+        std::fill(out.vvfData[0].begin(), out.vvfData[0].end(), 9.0f);
+        Process(in, out, 64);
+        EXPECT_EQ(out.vvfData[0][0], 0.0f);
+        Sleep(1);
+    }
+}
+
+TEST_F(Vst2Face, ClosingWhileTheProductIsStillBeingBuiltWaitsForTheApplication)
+{
+    pfnHold(1);
+    psEffect = pfnMain(&HostCallback);
+    ASSERT_NE(psEffect, nullptr);
+    Dispatch(effOpen);
+    ASSERT_TRUE(WaitFor([&] { return Stats().nProductThread != 0; }));
+    std::thread builder([&] {
+        Sleep(100);
+        pfnHold(0);   // construction finishes while the host is closing
+    });
+    Dispatch(effClose);   // returns once the application's thread has ended
+    builder.join();
+    EXPECT_EQ(Stats().bReady, 0u);
+}
+
+TEST(Vst2FaceModule, NorvaneDllLoadsOpensPassesSilenceAndCloses)
+{
+    g_nHostThread = GetCurrentThreadId();
+    g_nHostVersion = 2400;
+    const uint32_t nThreadsBefore = ThreadCount();
+    HMODULE hModule = LoadLibraryW((ModuleFolder() + L"..\\Norvane.dll").c_str());
+    ASSERT_NE(hModule, nullptr);
+    auto pfnMain = reinterpret_cast<VstPluginMainProc>(reinterpret_cast<void*>(GetProcAddress(hModule, "VSTPluginMain")));
+    ASSERT_NE(pfnMain, nullptr);
+    EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(hModule, "main")), reinterpret_cast<void*>(pfnMain));
+    AEffect* psEffect = pfnMain(&HostCallback);
+    ASSERT_NE(psEffect, nullptr);
+    EXPECT_EQ(psEffect->uniqueID, VstFourCC('N', 'm', 'q', 'd'));
+    EXPECT_EQ(psEffect->numInputs, 64);
+    psEffect->dispatcher(psEffect, effOpen, 0, 0, nullptr, 0.0f);
+    OZHostBuffers in(256, 0.25f);
+    OZHostBuffers out(256, 9.0f);
+    psEffect->processReplacing(psEffect, in.Channels(), out.Channels(), 256);
+    EXPECT_EQ(out.vvfData[0][0], 0.0f);
+    psEffect->dispatcher(psEffect, effClose, 0, 0, nullptr, 0.0f);
+    FreeLibrary(hModule);
+    EXPECT_TRUE(WaitFor([&] { return ThreadCount() <= nThreadsBefore; }, 2000));
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// A small product in place of the application's, for the test plug-in module only: an engine built
+// on the application thread, an audio callback that doubles the first two channels, a message loop,
+// and a destructor that locks the audio layer for good, as the application's product does.
+#include "TestProductApi.h"
+
+#include "audio/OZAudioEngine.h"
+
+#include <windows.h>
+
+#include <atomic>
+
+class OZProduct : public WINAL::IOnProcess
+{
+public:
+    OZProduct() : _engine(this, nullptr) {}
+    ~OZProduct() override { _engine.AL().Lock(); }
+
+    void OnProcess(const DATA& arg_rsData) override
+    {
+        for (size_t c = 0; c < 2; ++c)
+        {
+            const float* pfIn = (*arg_rsData.pvInputs)[c].Samples();
+            float* pfOut = (*arg_rsData.pvOutputs)[c].Samples();
+            for (uint32_t i = 0; i < arg_rsData.nFrames; ++i)
+                pfOut[i] += 2.0f * pfIn[i];
+        }
+        const uint32_t nCall = nCalls.load();
+        if (nCall < 8)
+            anFrames[nCall] = arg_rsData.nFrames;
+        nLastFrames = arg_rsData.nFrames;
+        fLastSampleRate = arg_rsData.fSampleRate;
+        fLastSamplePosition = arg_rsData.fSamplePosition;
+        nCalls.store(nCall + 1);
+    }
+
+    OZAudioEngine& Engine() { return _engine; }
+
+    std::atomic<uint32_t> nCalls{0};
+    std::atomic<uint32_t> nLastFrames{0};
+    std::atomic<double> fLastSampleRate{0.0};
+    std::atomic<double> fLastSamplePosition{-1.0};
+    std::atomic<uint32_t> anFrames[8] = {};
+
+private:
+    OZAudioEngine _engine;
+};
+
+namespace {
+
+std::atomic<OZProduct*> g_pProduct{nullptr};
+std::atomic<uint32_t> g_bHold{0};
+std::atomic<uint32_t> g_nThread{0};
+
+}  // namespace
+
+extern "C" __declspec(dllexport) void CreateProduct(OZProduct** arg_ppProduct)
+{
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);   // the thread's queue exists from here on
+    g_nThread = GetCurrentThreadId();
+    while (g_bHold)
+        Sleep(1);   // a product still under construction
+
+    OZProduct* pProduct = new OZProduct;
+    if (arg_ppProduct)
+        *arg_ppProduct = pProduct;
+    g_pProduct = pProduct;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0)
+    {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    g_pProduct = nullptr;
+    delete pProduct;
+}
+
+extern "C" __declspec(dllexport) void TestProductStats(TESTPRODUCTSTATS* arg_psStats)
+{
+    *arg_psStats = TESTPRODUCTSTATS{};
+    arg_psStats->nProductThread = g_nThread;
+    OZProduct* pProduct = g_pProduct;
+    if (!pProduct)
+        return;
+    arg_psStats->bReady = 1;
+    arg_psStats->nCalls = pProduct->nCalls;
+    arg_psStats->nLastFrames = pProduct->nLastFrames;
+    arg_psStats->fLastSampleRate = pProduct->fLastSampleRate;
+    arg_psStats->fLastSamplePosition = pProduct->fLastSamplePosition;
+    for (int i = 0; i < 8; ++i)
+        arg_psStats->anFrames[i] = pProduct->anFrames[i];
+}
+
+// A structural edit as the rack code makes it: the engine's current layer is locked and unlocked.
+extern "C" __declspec(dllexport) void TestProductLock()
+{
+    if (OZProduct* pProduct = g_pProduct)
+        pProduct->Engine().AL().Lock();
+}
+
+extern "C" __declspec(dllexport) void TestProductUnlock()
+{
+    if (OZProduct* pProduct = g_pProduct)
+        pProduct->Engine().AL().Unlock();
+}
+
+// The user closes the main window: the loop ends and the product dies, while the host runs on.
+extern "C" __declspec(dllexport) void TestProductQuit()
+{
+    if (const uint32_t nThread = g_nThread)
+        PostThreadMessageW(nThread, WM_QUIT, 0, 0);
+}
+
+extern "C" __declspec(dllexport) void TestProductHold(uint32_t arg_bHold)
+{
+    g_bHold = arg_bHold;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// What the test product inside the test plug-in module tells the test host, through exports of its
+// own. The product doubles its first two inputs into its first two outputs.
+#include <cstdint>
+
+struct TESTPRODUCTSTATS
+{
+    uint32_t nCalls;           // audio callbacks so far
+    uint32_t nLastFrames;
+    double fLastSampleRate;
+    double fLastSamplePosition;
+    uint32_t anFrames[8];      // frame counts of the first eight calls
+    uint32_t bReady;           // the product exists and its loop runs
+    uint32_t nProductThread;   // the thread the product lives on
+};
+
+typedef void (*PFNTESTPRODUCTSTATS)(TESTPRODUCTSTATS* arg_psStats);
+typedef void (*PFNTESTPRODUCTACTION)();
+typedef void (*PFNTESTPRODUCTHOLD)(uint32_t arg_bHold);
