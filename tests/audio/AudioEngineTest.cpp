@@ -1,3 +1,4 @@
+#include "OZLogCapture.h"
 #include "OZTestLayer.h"
 
 #include "audio/OZAudioEngine.h"
@@ -117,8 +118,17 @@ TEST_F(EngineFixture, TheOldLayerDiesBeforeTheNewOneIsBuiltAndBeforeTheEvent)
 
 TEST_F(EngineFixture, AFailedSwitchFallsBackToTheBuiltInLayerAndStillFires)
 {
+    OZLogCapture log(L"Engine");
     engine.Switch(WINAL::DRIVER(L"A", OZTestLayer::kType), 44100, 0);
     engine.Switch(WINAL::DRIVER(L"Gone", OZTestLayer::kTypeClosed), 44100, 0);
+    EXPECT_EQ(log.CountErrors(L"piWinAL -> Can't create IWinAL for \"Gone\"", L"WINAL::CreateWinAL"), 1u);
+    EXPECT_EQ(log.CountErrors(L"_aiWinAL = WINAL::CreateWinAL(arg_rsDriver, arg_nSampleRate, arg_nAudioBuffer) -> "
+                              L"Can't create 'IWinAL' for \"Gone\"",
+                              L"OZAudioEngine::Switch"),
+              1u)
+        << testing::PrintToString(log.Read());
+    const OZStrW sLog = log.Read();
+    EXPECT_LT(sLog.find(L"WINAL::CreateWinAL"), sLog.find(L"OZAudioEngine::Switch"));   // the factory's line first
     const std::vector<std::wstring> vExpected = {L"+A", L"-A", L"+Gone", L"-Gone"};
     EXPECT_EQ(OZTestLayer::History(), vExpected);
     EXPECT_EQ(listener.nSwitches, 2);

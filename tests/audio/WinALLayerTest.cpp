@@ -1,3 +1,4 @@
+#include "OZLogCapture.h"
 #include "OZTestLayer.h"
 
 #include "audio/WinALFactory.h"
@@ -192,14 +193,17 @@ TEST_F(LayerFixture, RateChangesFromADriverThreadAreFiredOnTheUiThread)
         EXPECT_EQ(nThread, GetCurrentThreadId());
 }
 
-TEST(WinALFactory, UnknownTypesGiveNoLayer)
+TEST(WinALFactory, UnknownTypesGiveNoLayerAndLogTheDriver)
 {
+    OZLogCapture log(L"Factory");
     for (uint32_t nType : {0u, 1u, 4u})
     {
         OZAutoInterface<WINAL::IWinAL> piWinAL = WINAL::CreateWinAL(WINAL::DRIVER(L"Nothing", nType), 44100, 512);
         EXPECT_FALSE(piWinAL.IsValid()) << nType;
         EXPECT_TRUE(piWinAL.IsOwned());
     }
+    EXPECT_EQ(log.CountErrors(L"piWinAL -> Can't create IWinAL for \"Nothing\"", L"WINAL::CreateWinAL"), 3u)
+        << testing::PrintToString(log.Read());
 }
 
 TEST(WinALFactory, CreatesRegisteredLayersAndDropsThoseThatDidNotOpen)

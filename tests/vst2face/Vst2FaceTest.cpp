@@ -266,6 +266,34 @@ TEST_F(Vst2Face, AudioPassesThroughTheProductAtTheHostsRate)
     EXPECT_EQ(partial.vvfData[1][63], 0.5f);
 }
 
+TEST_F(Vst2Face, TheApplicationThreadLogsTheHost)
+{
+    auto pfnLogOpen = reinterpret_cast<PFNTESTPRODUCTLOGOPEN>(reinterpret_cast<void*>(GetProcAddress(hModule, "TestProductLogOpen")));
+    auto pfnLogClose = reinterpret_cast<PFNTESTPRODUCTACTION>(reinterpret_cast<void*>(GetProcAddress(hModule, "TestProductLogClose")));
+    ASSERT_TRUE(pfnLogOpen && pfnLogClose);
+    wchar_t szFolder[MAX_PATH] = {};
+    pfnLogOpen(szFolder);
+    OpenWithProduct();
+
+    std::wstring sLog;
+    HANDLE hFile = CreateFileW((std::wstring(szFolder) + L"ErrorLog.html").c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(hFile, INVALID_HANDLE_VALUE);
+    std::vector<wchar_t> vText(GetFileSize(hFile, nullptr) / 2);
+    DWORD nRead = 0;
+    ReadFile(hFile, vText.data(), static_cast<DWORD>(vText.size() * 2), &nRead, nullptr);
+    CloseHandle(hFile);
+    sLog.assign(vText.begin(), vText.end());
+    pfnLogClose();
+
+    for (const wchar_t* pszEntry : {L"<font color=\"black\">", L"\tAudiohost Name: Test Host (Source: VST2Plugin::OnThread, ",
+                                    L"\tAudiohost Vendor: Test Vendor (Source: VST2Plugin::OnThread, ",
+                                    L"\tAudiohost Version: 77 (Source: VST2Plugin::OnThread, "})
+        EXPECT_NE(sLog.find(pszEntry), std::wstring::npos) << testing::PrintToString(sLog);
+    EXPECT_LT(sLog.find(L"Audiohost Name"), sLog.find(L"Audiohost Vendor"));
+    EXPECT_LT(sLog.find(L"Audiohost Vendor"), sLog.find(L"Audiohost Version"));
+}
+
 TEST_F(Vst2Face, HostBlocksLongerThanTheBlocksGoThroughInSlices)
 {
     OpenWithProduct();

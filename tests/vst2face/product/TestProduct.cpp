@@ -4,6 +4,9 @@
 #include "TestProductApi.h"
 
 #include "audio/OZAudioEngine.h"
+#include "core/OZFileSystem.h"
+#include "core/OZLog.h"
+#include "core/OZSettingsStore.h"
 
 #include <windows.h>
 
@@ -113,4 +116,23 @@ extern "C" __declspec(dllexport) void TestProductQuit()
 extern "C" __declspec(dllexport) void TestProductHold(uint32_t arg_bHold)
 {
     g_bHold = arg_bHold;
+}
+
+extern "C" __declspec(dllexport) void TestProductLogOpen(wchar_t* arg_pszFolder)
+{
+    OZSettingsStore::Init(L"NorvaneTest-vst2face", L"Face");
+    OZLog::Open(0);
+    const OZStrW sFolder = OZLog::GetFolder();
+    lstrcpynW(arg_pszFolder, sFolder.c_str(), MAX_PATH);
+}
+
+extern "C" __declspec(dllexport) void TestProductLogClose()
+{
+    const OZStrW sFolder = OZLog::GetFolder();
+    OZLog::Close();
+    DeleteFileW((sFolder + L"ErrorLog.html").c_str());
+    DeleteFileW((sFolder + L"prevErrorLog.html").c_str());
+    RemoveDirectoryW(sFolder.c_str());
+    RemoveDirectoryW(OZFileSystem::GetFolder(sFolder.substr(0, sFolder.size() - 1)).c_str());
+    OZSettingsStore::Init(L"", L"");
 }

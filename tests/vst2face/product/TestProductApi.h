@@ -17,3 +17,6 @@ struct TESTPRODUCTSTATS
 typedef void (*PFNTESTPRODUCTSTATS)(TESTPRODUCTSTATS* arg_psStats);
 typedef void (*PFNTESTPRODUCTACTION)();
 typedef void (*PFNTESTPRODUCTHOLD)(uint32_t arg_bHold);
+// Opens the module's log under a test product name and writes its folder (MAX_PATH characters);
+// the close removes the log files again.
+typedef void (*PFNTESTPRODUCTLOGOPEN)(wchar_t* arg_pszFolder);
