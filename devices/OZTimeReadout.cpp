@@ -32,24 +32,6 @@ OZTimeReadout::DIGITS OZTimeReadout::DigitsOf(uint64_t arg_nSamples, uint32_t ar
     return sDigits;
 }
 
-OZTimeReadout::DIGITS OZTimeReadout::PositionDigitsGet() const
-{
-    DIGITS sDigits;
-    sDigits.nMinutes = _nMinutes.load(std::memory_order_acquire);
-    sDigits.nSeconds = _nSeconds.load(std::memory_order_acquire);
-    sDigits.nHundredths = _nHundredths.load(std::memory_order_acquire);
-    return sDigits;
-}
-
-OZTimeReadout::DIGITS OZTimeReadout::TotalDigitsGet() const
-{
-    DIGITS sDigits;
-    sDigits.nMinutes = _nTotalMinutes.load(std::memory_order_acquire);
-    sDigits.nSeconds = _nTotalSeconds.load(std::memory_order_acquire);
-    sDigits.nHundredths = _nTotalHundredths.load(std::memory_order_acquire);
-    return sDigits;
-}
-
 void OZTimeReadout::Update()
 {
     OZAudioTime sLongest;
@@ -57,20 +39,18 @@ void OZTimeReadout::Update()
         _piMaxTimes->MaxTimesGet(sLongest);
     _sLongest = sLongest;
     _nLength.store(sLongest.nSamples, std::memory_order_release);
-    _nTotalMinutes.store(sLongest.nMinutes, std::memory_order_release);
-    _nTotalSeconds.store(sLongest.nSeconds, std::memory_order_release);
-    _nTotalHundredths.store(static_cast<uint32_t>((sLongest.nMilliseconds % 1000ull) / 10ull),
-                            std::memory_order_release);
+    DIGITS sTotal;
+    sTotal.nMinutes = sLongest.nMinutes;
+    sTotal.nSeconds = sLongest.nSeconds;
+    sTotal.nHundredths = static_cast<uint32_t>((sLongest.nMilliseconds % 1000ull) / 10ull);
+    _sTotal.Store(sTotal);
     SetPosition(PositionGet());
 }
 
 int OZTimeReadout::SetPosition(uint64_t arg_nPosition)
 {
     _nPosition.store(arg_nPosition, std::memory_order_release);
-    const DIGITS sDigits = DigitsOf(arg_nPosition, SampleRateGet());
-    _nMinutes.store(sDigits.nMinutes, std::memory_order_release);
-    _nSeconds.store(sDigits.nSeconds, std::memory_order_release);
-    _nHundredths.store(sDigits.nHundredths, std::memory_order_release);
+    _sPosition.Store(DigitsOf(arg_nPosition, SampleRateGet()));
     const uint64_t nLength = LengthGet();
     _fSeek.store(nLength ? static_cast<float>(arg_nPosition) / static_cast<float>(nLength) : 0.0f,
                  std::memory_order_release);

@@ -60,8 +60,8 @@ public:
     uint64_t LengthGet() const { return _nLength.load(std::memory_order_acquire); }
 
     /** The shown position and total, and the bar's value (position / length, 0 without a length). */
-    DIGITS PositionDigitsGet() const;
-    DIGITS TotalDigitsGet() const;
+    DIGITS PositionDigitsGet() const { return _sPosition.Load(); }
+    DIGITS TotalDigitsGet() const { return _sTotal.Load(); }
     float SeekGet() const { return _fSeek.load(std::memory_order_acquire); }
 
     /** minutes, seconds and hundredths of a position at a rate (all 0 at rate 0). */
@@ -74,6 +74,31 @@ public:
     std::atomic<uint32_t> bCycle{0};
 
 private:
+    // A shown time, written by whichever thread changed it and read by the UI thread.
+    class OZSharedDigits
+    {
+    public:
+        void Store(const DIGITS& arg_rsDigits)
+        {
+            _nMinutes.store(arg_rsDigits.nMinutes, std::memory_order_release);
+            _nSeconds.store(arg_rsDigits.nSeconds, std::memory_order_release);
+            _nHundredths.store(arg_rsDigits.nHundredths, std::memory_order_release);
+        }
+        DIGITS Load() const
+        {
+            DIGITS sDigits;
+            sDigits.nMinutes = _nMinutes.load(std::memory_order_acquire);
+            sDigits.nSeconds = _nSeconds.load(std::memory_order_acquire);
+            sDigits.nHundredths = _nHundredths.load(std::memory_order_acquire);
+            return sDigits;
+        }
+
+    private:
+        std::atomic<uint32_t> _nMinutes{0};
+        std::atomic<uint32_t> _nSeconds{0};
+        std::atomic<uint32_t> _nHundredths{0};
+    };
+
     void _Show();
 
     OZAudioTime _sLongest;
@@ -95,12 +120,8 @@ private:
 
     // What the controls show, computed by whichever thread changed it.
     std::atomic<uint64_t> _nLength{0};
-    std::atomic<uint32_t> _nMinutes{0};
-    std::atomic<uint32_t> _nSeconds{0};
-    std::atomic<uint32_t> _nHundredths{0};
-    std::atomic<uint32_t> _nTotalMinutes{0};
-    std::atomic<uint32_t> _nTotalSeconds{0};
-    std::atomic<uint32_t> _nTotalHundredths{0};
+    OZSharedDigits _sPosition;
+    OZSharedDigits _sTotal;
     std::atomic<float> _fSeek{0.0f};
     std::atomic<uint32_t> _bDirty{0};
     uint32_t _nUiThreadId;

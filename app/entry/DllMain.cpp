@@ -2,15 +2,6 @@
 // "main", an alias in Norvane.def) and gets the effect's record.
 #include "audio/drivers/vst2/VST2Plugin.h"
 
-#include <windows.h>
-
-BOOL WINAPI DllMain(HINSTANCE arg_hModule, DWORD arg_nReason, LPVOID)
-{
-    if (arg_nReason == DLL_PROCESS_ATTACH)
-        DisableThreadLibraryCalls(arg_hModule);
-    return TRUE;
-}
-
 extern "C" AEffect* VSTPluginMain(audioMasterCallback arg_fnHost)
 {
     return VST2Plugin::Main(arg_fnHost);
