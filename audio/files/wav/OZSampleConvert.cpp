@@ -1,0 +1,205 @@
+#include "audio/files/wav/OZSampleConvert.h"
+
+#include "audio/WinALRecords.h"
+
+#include <cstring>
+
+namespace WINAL {
+
+namespace {
+
+// One code's sample: its size, how a stored sample becomes a float and how a float is stored.
+// Samples in a WAV file are little-endian and need not be aligned (odd block aligns exist).
+struct Float32
+{
+    static constexpr uint32_t kBytes = 4;
+    static float Load(const uint8_t* p) noexcept
+    {
+        float f;
+        std::memcpy(&f, p, 4);
+        return f;
+    }
+    static void Store(float f, uint8_t* p) noexcept { std::memcpy(p, &f, 4); }   // no clamping
+};
+
+// Clamps to [-1, 1]; a NaN (a broken plug-in upstream) is stored as silence rather than as
+// whatever the integer conversion of a NaN happens to give.
+inline float Clamp(float f) noexcept
+{
+    if (f != f)
+        return 0.0f;
+    return f > 1.0f ? 1.0f : (f < -1.0f ? -1.0f : f);
+}
+
+struct Int8   // unsigned, 128 is silence
+{
+    static constexpr uint32_t kBytes = 1;
+    static float Load(const uint8_t* p) noexcept { return (static_cast<int>(p[0]) - 128) / 128.0f; }
+    static void Store(float f, uint8_t* p) noexcept
+    {
+        p[0] = static_cast<uint8_t>(static_cast<int>(Clamp(f) * 127.0f + 128.0f));
+    }
+};
+
+struct Int16
+{
+    static constexpr uint32_t kBytes = 2;
+    static float Load(const uint8_t* p) noexcept
+    {
+        const int16_t n = static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+        return n / 32768.0f;
+    }
+    static void Store(float f, uint8_t* p) noexcept
+    {
+        const int16_t n = static_cast<int16_t>(Clamp(f) * 32767.0f);
+        p[0] = static_cast<uint8_t>(n);
+        p[1] = static_cast<uint8_t>(static_cast<uint16_t>(n) >> 8);
+    }
+};
+
+struct Int24   // three bytes, low byte first, sign in the high byte
+{
+    static constexpr uint32_t kBytes = 3;
+    static float Load(const uint8_t* p) noexcept
+    {
+        const int32_t n = static_cast<int32_t>((static_cast<uint32_t>(p[0]) << 8) | (static_cast<uint32_t>(p[1]) << 16) |
+                                               (static_cast<uint32_t>(p[2]) << 24)) >> 8;
+        return n / 8388608.0f;
+    }
+    static void Store(float f, uint8_t* p) noexcept
+    {
+        const int32_t n = static_cast<int32_t>(Clamp(f) * 8388607.0f);
+        p[0] = static_cast<uint8_t>(n);
+        p[1] = static_cast<uint8_t>(n >> 8);
+        p[2] = static_cast<uint8_t>(n >> 16);
+    }
+};
+
+struct Int32
+{
+    static constexpr uint32_t kBytes = 4;
+    static float Load(const uint8_t* p) noexcept
+    {
+        int32_t n;
+        std::memcpy(&n, p, 4);
+        return static_cast<float>(n / 2147483648.0);
+    }
+    static void Store(float f, uint8_t* p) noexcept
+    {
+        // 1.0 x 2^31 does not fit: saturate to the largest value.
+        const double d = static_cast<double>(Clamp(f)) * 2147483648.0;
+        const int32_t n = d >= 2147483647.0 ? 2147483647 : static_cast<int32_t>(d);
+        std::memcpy(p, &n, 4);
+    }
+};
+
+template <class S>
+void Read(const uint8_t* arg_pSrc, float* const* arg_ppDst, uint32_t arg_nChannels, uint32_t arg_nFrames,
+          uint32_t arg_nBlockAlign) noexcept
+{
+    const uint32_t nChannels = arg_nChannels < 2 ? arg_nChannels : 2;
+    for (uint32_t c = 0; c < nChannels; ++c)
+    {
+        const uint8_t* p = arg_pSrc + c * S::kBytes;
+        float* pDst = arg_ppDst[c];
+        for (uint32_t i = 0; i < arg_nFrames; ++i, p += arg_nBlockAlign)
+            pDst[i] = S::Load(p);
+    }
+}
+
+template <class S>
+void ReadAdd(const uint8_t* arg_pSrc, float* const* arg_ppDst, uint32_t arg_nChannels, uint32_t arg_nFrames,
+             uint32_t arg_nBlockAlign) noexcept
+{
+    const uint32_t nChannels = arg_nChannels < 2 ? arg_nChannels : 2;
+    for (uint32_t c = 0; c < nChannels; ++c)
+    {
+        const uint8_t* p = arg_pSrc + c * S::kBytes;
+        float* pDst = arg_ppDst[c];
+        for (uint32_t i = 0; i < arg_nFrames; ++i, p += arg_nBlockAlign)
+            pDst[i] += S::Load(p);
+    }
+}
+
+template <class S>
+void Write(const float* const* arg_ppSrc, uint8_t* arg_pDst, uint32_t arg_nChannels, uint32_t arg_nFrames,
+           uint32_t arg_nBlockAlign) noexcept
+{
+    const uint32_t nChannels = arg_nChannels < 2 ? arg_nChannels : 2;
+    for (uint32_t c = 0; c < nChannels; ++c)
+    {
+        uint8_t* p = arg_pDst + c * S::kBytes;
+        const float* pSrc = arg_ppSrc[c];
+        for (uint32_t i = 0; i < arg_nFrames; ++i, p += arg_nBlockAlign)
+            S::Store(pSrc[i], p);
+    }
+}
+
+}  // namespace
+
+OZSampleConvert::READ OZSampleConvert::ReadGet(uint32_t arg_nFormat) noexcept
+{
+    switch (arg_nFormat)
+    {
+    case kSampleFormatFloat32: return &Read<Float32>;
+    case kSampleFormatInt8: return &Read<Int8>;
+    case kSampleFormatInt16: return &Read<Int16>;
+    case kSampleFormatInt24: return &Read<Int24>;
+    case kSampleFormatInt32: return &Read<Int32>;
+    default: return nullptr;
+    }
+}
+
+OZSampleConvert::READ OZSampleConvert::ReadAddGet(uint32_t arg_nFormat) noexcept
+{
+    switch (arg_nFormat)
+    {
+    case kSampleFormatFloat32: return &ReadAdd<Float32>;
+    case kSampleFormatInt8: return &ReadAdd<Int8>;
+    case kSampleFormatInt16: return &ReadAdd<Int16>;
+    case kSampleFormatInt24: return &ReadAdd<Int24>;
+    case kSampleFormatInt32: return &ReadAdd<Int32>;
+    default: return nullptr;
+    }
+}
+
+OZSampleConvert::WRITE OZSampleConvert::WriteGet(uint32_t arg_nFormat) noexcept
+{
+    switch (arg_nFormat)
+    {
+    case kSampleFormatFloat32: return &Write<Float32>;
+    case kSampleFormatInt8: return &Write<Int8>;
+    case kSampleFormatInt16: return &Write<Int16>;
+    case kSampleFormatInt24: return &Write<Int24>;
+    case kSampleFormatInt32: return &Write<Int32>;
+    default: return nullptr;
+    }
+}
+
+uint32_t OZSampleConvert::SampleBytes(uint32_t arg_nFormat) noexcept
+{
+    switch (arg_nFormat)
+    {
+    case kSampleFormatFloat32: return Float32::kBytes;
+    case kSampleFormatInt8: return Int8::kBytes;
+    case kSampleFormatInt16: return Int16::kBytes;
+    case kSampleFormatInt24: return Int24::kBytes;
+    case kSampleFormatInt32: return Int32::kBytes;
+    default: return 0;
+    }
+}
+
+float OZSampleConvert::ReadOne(uint32_t arg_nFormat, const uint8_t* arg_pSample) noexcept
+{
+    switch (arg_nFormat)
+    {
+    case kSampleFormatFloat32: return Float32::Load(arg_pSample);
+    case kSampleFormatInt8: return Int8::Load(arg_pSample);
+    case kSampleFormatInt16: return Int16::Load(arg_pSample);
+    case kSampleFormatInt24: return Int24::Load(arg_pSample);
+    case kSampleFormatInt32: return Int32::Load(arg_pSample);
+    default: return 0.0f;
+    }
+}
+
+}  // namespace WINAL
