@@ -96,7 +96,9 @@ TEST_P(AudioBlocksResize, KeepsSamplesOnlyWhenTheShapeIsUnchanged)
         EXPECT_TRUE(AllEqual(rBlock, c.bKept ? 0.75f : 0.0f));
     }
     if (c.bKept)
+    {
         EXPECT_EQ(vBlocks[0].Buffer(), pfFirst);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, AudioBlocksResize,
