@@ -1,6 +1,7 @@
 #include "audio/OZWinALRegistry.h"
 
 #include "audio/OZWinAL.h"
+#include "audio/drivers/asio/OZWinALASIO.h"
 
 namespace WINAL {
 
@@ -11,6 +12,8 @@ namespace WINAL {
 OZVector<LAYERTYPE>& LayerTypesGet()
 {
     static OZVector<LAYERTYPE> s_vTypes = {
+        {kDriverASIO, [](const DRIVER& d, uint32_t r, uint32_t) -> OZWinAL* { return new OZWinALASIO(d, r); },
+         &OZWinALASIO::DriversGet},
     };
     return s_vTypes;
 }

@@ -4,7 +4,7 @@
 
 namespace {
 
-const wchar_t kPrivateRoot[] = L"Software\\NorvaneTest-audiodrivers";
+const wchar_t kPrivateRoot[] = L"Software\\NorvaneTest-audiodrivers\\AsioMachine";
 const wchar_t kClassKey[] = L"CLSID\\" TESTASIO_CLSID_TEXT;
 
 bool SetText(HKEY arg_hKey, const wchar_t* arg_pszName, const std::wstring& arg_rsValue)
@@ -84,6 +84,7 @@ TestAsioDriverHost::~TestAsioDriverHost()
         RegCloseKey(static_cast<HKEY>(_hPrivateMachine));
     }
     RegDeleteTreeW(HKEY_CURRENT_USER, kPrivateRoot);
+    RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\NorvaneTest-audiodrivers");   // only when nothing else is left
     RegDeleteTreeW(HKEY_CLASSES_ROOT, kClassKey);
     // The module stays loaded: COM may still hold its class factory until the process ends.
 }

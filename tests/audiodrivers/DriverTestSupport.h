@@ -1,0 +1,54 @@
+#pragma once
+// What the driver-layer tests share: the log of a test run read back, a recording audio callback, and
+// a message pump for what layers post to the UI thread.
+#include "audio/IOnProcess.h"
+#include "core/OZStrW.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// The log of this test program's own product, opened for one test and removed afterwards.
+class TestLog
+{
+public:
+    explicit TestLog(const wchar_t* arg_pszProduct);
+    ~TestLog();
+    TestLog(const TestLog&) = delete;
+    TestLog& operator=(const TestLog&) = delete;
+
+    // The log's entries so far.
+    OZStrW Text() const;
+    // How many entries contain the text (given as written; the log escapes & < > ").
+    size_t Count(const OZStrW& arg_sText) const;
+    bool Has(const OZStrW& arg_sText) const { return Count(arg_sText) > 0; }
+
+private:
+    OZStrW _sFolder;
+};
+
+// Runs the calling thread's messages until the condition holds or the time is up; answers the
+// condition.
+bool PumpUntil(const std::function<bool()>& arg_fnCondition, uint32_t arg_nTimeoutMs);
+// Runs the calling thread's messages for a while.
+void PumpFor(uint32_t arg_nMilliseconds);
+
+// An audio callback that records what it was given and writes a constant into every output block.
+class RecordingHook : public WINAL::IOnProcess
+{
+public:
+    void OnProcess(const DATA& arg_rsData) override;
+
+    std::atomic<uint32_t> nCalls{0};
+    std::atomic<uint32_t> nThreadId{0};
+    std::atomic<uint32_t> nFrames{0};
+    std::atomic<double> fPosition{-1.0};
+    std::atomic<double> fRate{-1.0};
+    // The first sample of each input block, at the last call (up to 8 channels).
+    std::atomic<float> afFirstInput[8];
+    std::atomic<uint32_t> nInputs{0};
+    std::atomic<uint32_t> nOutputs{0};
+    // Written into every sample of every output block; NaN copies input i into output i instead.
+    std::atomic<float> fOutput{0.5f};
+};
