@@ -1,5 +1,6 @@
 #include "core/OZSystem.h"
 
+#include "core/OZStartupOrder.h"
 #include "core/OZString.h"
 
 #include <windows.h>
@@ -10,7 +11,17 @@
 
 #include <vector>
 
-uint32_t OZSystem::_sCpuFeatures = OZSystem::GetCpuFeatures();
+uint32_t OZSystem::_sCpuFeatures = 0;
+
+namespace {
+
+// A start-up level applies to objects of class type: this one sets the mask at core's first level.
+struct OZCpuFeaturesAtStartup
+{
+    OZCpuFeaturesAtStartup() { OZSystem::_sCpuFeatures = OZSystem::GetCpuFeatures(); }
+} g_cpuFeaturesAtStartup OZ_STARTUP(OZ_STARTUP_CORE_FIRST);
+
+}  // namespace
 
 namespace {
 

@@ -1,0 +1,357 @@
+#include "app/OZApplicationAsset.h"
+
+#include "core/OZLog.h"
+#include "core/OZStartupOrder.h"
+#include "core/OZString.h"
+#include "rack/AcceptAppTag.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <cwctype>
+
+std::unordered_map<OZStrW, OZStrW, std::hash<std::wstring>> OZApplication::ASSET::_sFiles OZ_STARTUP(OZ_STARTUP_CORE)(8);
+
+namespace {
+
+const char kMarker[21] = "OZApplication::ASSET";   // 20 characters and the zero byte
+const size_t kMarkerSize = 21;
+const size_t kHeaderSize = 25;   // marker and entry count
+const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>";
+const size_t kDeclarationSize = 39;
+const uint32_t kChunk = 1u << 20;   // bytes per copy step
+const uint64_t kMaxEmbedded = 0xFFFFFFFFull;   // an entry's size is a 32-bit field
+
+uint32_t ReadU32(const uint8_t* arg_p)
+{
+    return static_cast<uint32_t>(arg_p[0]) | (static_cast<uint32_t>(arg_p[1]) << 8)
+         | (static_cast<uint32_t>(arg_p[2]) << 16) | (static_cast<uint32_t>(arg_p[3]) << 24);
+}
+
+void PutU32(uint8_t* arg_p, uint32_t arg_n)
+{
+    arg_p[0] = static_cast<uint8_t>(arg_n);
+    arg_p[1] = static_cast<uint8_t>(arg_n >> 8);
+    arg_p[2] = static_cast<uint8_t>(arg_n >> 16);
+    arg_p[3] = static_cast<uint8_t>(arg_n >> 24);
+}
+
+void Log(const OZStrW& arg_sText, const wchar_t* arg_pszSource, uint32_t arg_nLine, uint32_t arg_nKind)
+{
+    OZLog::Write(0, arg_sText, arg_pszSource, arg_nLine, arg_nKind);
+}
+
+OZStrW Quoted(const OZStrW& arg_sText)
+{
+    return L"\"" + arg_sText + L"\"";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- names
+
+bool OZApplication::ASSET::_IsPlainFileName(const OZStrW& arg_sName)
+{
+    if (arg_sName.empty() || arg_sName.size() > 255)
+        return false;
+    for (wchar_t c : arg_sName)
+    {
+        if (c < 0x20 || std::wcschr(L"\\/:*?\"<>|", c))
+            return false;
+    }
+    // Windows drops trailing dots and blanks ("..." would name the folder itself).
+    if (arg_sName.back() == L'.' || arg_sName.back() == L' ')
+        return false;
+    // Device names stay devices in any folder and with any extension ("nul.wav").
+    OZStrW sBase = OZString::ToUpper(arg_sName.substr(0, arg_sName.find(L'.')));
+    while (!sBase.empty() && sBase.back() == L' ')
+        sBase.pop_back();
+    static const wchar_t* const s_apszDevices[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
+    for (const wchar_t* pszDevice : s_apszDevices)
+    {
+        if (sBase.Equals(pszDevice))
+            return false;
+    }
+    if (sBase.size() == 4 && (sBase.compare(0, 3, L"COM") == 0 || sBase.compare(0, 3, L"LPT") == 0)
+        && ((sBase[3] >= L'0' && sBase[3] <= L'9') || sBase[3] == L'\u00b9' || sBase[3] == L'\u00b2' || sBase[3] == L'\u00b3'))
+        return false;
+    return true;
+}
+
+// ---------------------------------------------------------------- writing
+
+OZApplication::ASSET OZApplication::ASSET::New(const std::string& arg_sRootName, const OZStrW& arg_sTarget)
+{
+    ASSET asset;
+    static_cast<OZXmlElement&>(asset) = OZXmlElement::Create(arg_sRootName);
+    asset.SetAttrStrW("app", OZApplication::_sAppId);
+    asset.SetAttrStrW("ver", OZVersion::ToString(OZApplication::_sVersion));
+    asset._sTarget = arg_sTarget;
+    asset._doc = OZXmlDocument::New();
+    asset._nEntries = 1;   // the place of the XML entry
+    if (arg_sTarget.empty())
+        return asset;
+    asset._sTempPath = arg_sTarget + L".tmp";
+    if (!asset._file.Open(asset._sTempPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS, 0))
+        asset._Fail(L"can't create " + Quoted(asset._sTempPath), L"OZApplication::ASSET::New", __LINE__);
+    return asset;
+}
+
+void OZApplication::ASSET::_Fail(const OZStrW& arg_sWhat, const wchar_t* arg_pszSource, uint32_t arg_nLine)
+{
+    // Only the first failure: the later steps of a failed save fail as a consequence.
+    if (!_bFailed)
+        Log(L"Asset " + Quoted(_sTarget) + L" not saved: " + arg_sWhat, arg_pszSource, arg_nLine, OZLog::kError);
+    _bFailed = true;
+}
+
+OZApplication::ASSET::ASSET(ASSET&& arg_rOther)
+    : OZXmlElement(std::move(arg_rOther)), _sTarget(arg_rOther._sTarget), _file(arg_rOther._file),
+      _doc(std::move(arg_rOther._doc)), _nEntries(arg_rOther._nEntries), _sTempPath(arg_rOther._sTempPath),
+      _bFailed(arg_rOther._bFailed), _bCommitted(arg_rOther._bCommitted), _bResult(arg_rOther._bResult)
+{
+    // The source no longer writes or refers to anything.
+    static_cast<OZXmlElement&>(arg_rOther) = OZXmlElement();
+    arg_rOther._file.Close();
+    arg_rOther._sTarget.clear();
+    arg_rOther._sTempPath.clear();
+    arg_rOther._bCommitted = true;
+}
+
+bool OZApplication::ASSET::_WriteAll(const void* arg_pData, uint64_t arg_nSize)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(arg_pData);
+    while (arg_nSize)
+    {
+        const uint32_t nStep = static_cast<uint32_t>(std::min<uint64_t>(arg_nSize, kChunk));
+        if (_file.Write(p, nStep) != nStep)
+            return false;
+        p += nStep;
+        arg_nSize -= nStep;
+    }
+    return true;
+}
+
+bool OZApplication::ASSET::AddFile(const OZStrW& arg_sName, OZFile& arg_rSource)
+{
+    if (arg_sName.empty() || !arg_rSource.IsOpen() || _sTarget.empty() || _bCommitted)
+        return false;
+    if (!_IsPlainFileName(arg_sName))
+    {
+        Log(L"Not a plain file name, not embedded: " + Quoted(arg_sName), L"OZApplication::ASSET::AddFile", __LINE__,
+            OZLog::kError);
+        return false;
+    }
+    const uint64_t nSize = arg_rSource.GetSize();
+    if (nSize > kMaxEmbedded)
+    {
+        Log(L"File of 4 GiB or more, not embedded: " + Quoted(arg_sName), L"OZApplication::ASSET::AddFile", __LINE__,
+            OZLog::kError);
+        return false;
+    }
+    if (_bFailed)
+        return false;
+
+    if (_file.GetSize() == 0)
+    {
+        uint8_t anHeader[kHeaderSize] = {};
+        std::memcpy(anHeader, kMarker, kMarkerSize);
+        if (!_WriteAll(anHeader, kHeaderSize))
+        {
+            _Fail(L"can't write the header", L"OZApplication::ASSET::AddFile", __LINE__);
+            return false;
+        }
+    }
+    _file.Seek(0, 2);
+    const uint32_t nNameBytes = static_cast<uint32_t>(arg_sName.size() * sizeof(wchar_t));
+    uint8_t anEntry[12];
+    PutU32(anEntry, 0);
+    PutU32(anEntry + 4, static_cast<uint32_t>(nSize));
+    PutU32(anEntry + 8, nNameBytes);
+    bool bWritten = _WriteAll(anEntry, sizeof(anEntry)) && _WriteAll(arg_sName.data(), nNameBytes);
+
+    // The source's whole content, from its beginning; its position is given back afterwards.
+    const uint64_t nSourcePosition = arg_rSource.Tell();
+    arg_rSource.Seek(0, 0);
+    OZVector<uint8_t> vChunk(static_cast<size_t>(std::min<uint64_t>(std::max<uint64_t>(nSize, 1), kChunk)));
+    for (uint64_t nLeft = nSize; bWritten && nLeft;)
+    {
+        const uint32_t nStep = static_cast<uint32_t>(std::min<uint64_t>(nLeft, vChunk.size()));
+        bWritten = arg_rSource.Read(vChunk.data(), nStep) == nStep && _WriteAll(vChunk.data(), nStep);
+        nLeft -= nStep;
+    }
+    arg_rSource.Seek(static_cast<int64_t>(nSourcePosition), 0);
+    if (!bWritten)
+    {
+        _Fail(L"can't embed " + Quoted(arg_sName), L"OZApplication::ASSET::AddFile", __LINE__);
+        return false;
+    }
+
+    ++_nEntries;
+    uint8_t anCount[4];
+    PutU32(anCount, _nEntries);
+    _file.Seek(static_cast<int64_t>(kMarkerSize), 0);
+    if (!_WriteAll(anCount, sizeof(anCount)))
+    {
+        _Fail(L"can't write the entry count", L"OZApplication::ASSET::AddFile", __LINE__);
+        return false;
+    }
+    _file.Seek(0, 2);
+    return true;
+}
+
+bool OZApplication::ASSET::Commit()
+{
+    if (_bCommitted)
+        return _bResult;
+    _bCommitted = true;
+    if (_sTarget.empty())
+        return _bResult = true;
+
+    if (!_bFailed)
+    {
+        OZXmlDocument doc = OZXmlDocument::New();
+        doc.AppendRoot(*this);
+        const std::string sText = doc.ToString();
+        if (_file.GetSize() == 0)
+        {
+            // Nothing embedded: a plain XML file.
+            if (!_WriteAll(sText.data(), sText.size()))
+                _Fail(L"can't write the document", L"OZApplication::ASSET::Commit", __LINE__);
+        }
+        else
+        {
+            uint8_t anEntry[8];
+            PutU32(anEntry, 1);
+            PutU32(anEntry + 4, static_cast<uint32_t>(sText.size()));
+            _file.Seek(0, 2);
+            if (!_WriteAll(anEntry, sizeof(anEntry)) || !_WriteAll(sText.data(), sText.size()))
+                _Fail(L"can't write the document entry", L"OZApplication::ASSET::Commit", __LINE__);
+        }
+    }
+    _file.Close();
+    if (!_bFailed
+        && !MoveFileExW(_sTempPath.c_str(), _sTarget.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        _Fail(L"can't replace the target (error " + OZString::UIntToStr(GetLastError(), 10) + L")", L"OZApplication::ASSET::Commit", __LINE__);
+    if (_bFailed)
+        DeleteFileW(_sTempPath.c_str());
+    _bResult = !_bFailed;
+    return _bResult;
+}
+
+OZApplication::ASSET::~ASSET()
+{
+    if (!_sTarget.empty())
+        Commit();
+}
+
+// ---------------------------------------------------------------- reading
+
+OZApplication::ASSET OZApplication::ASSET::Load(const OZStrW& arg_sPath)
+{
+    ASSET asset;
+    asset._doc = OZXmlDocument::New();
+    if (arg_sPath.empty())
+        return asset;
+    if (!asset._file.Open(arg_sPath, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0))
+        return asset;
+    const uint64_t nSize = asset._file.GetSize();
+    const uint8_t* pView = static_cast<const uint8_t*>(asset._file.Map(GENERIC_READ, 0));
+    if (!pView)
+        return asset;
+    if (nSize >= kDeclarationSize && std::memcmp(pView, kDeclaration, kDeclarationSize) == 0)
+        asset._doc.Load(arg_sPath);
+    else if (nSize >= kHeaderSize && std::memcmp(pView, kMarker, kMarkerSize) == 0)
+        asset._Read(pView, nSize);
+    asset._file.Unmap(const_cast<uint8_t*>(pView));
+    static_cast<OZXmlElement&>(asset) = AcceptAppTag(asset._doc.GetRoot());
+    return asset;
+}
+
+void OZApplication::ASSET::_Read(const uint8_t* arg_pData, uint64_t arg_nSize)
+{
+    static const wchar_t s_szSource[] = L"OZApplication::ASSET::Load";
+    const uint32_t nCount = ReadU32(arg_pData + kMarkerSize);
+    uint64_t nOffset = kHeaderSize;
+    for (uint32_t nEntry = 0; nEntry < nCount; ++nEntry)
+    {
+        if (arg_nSize - nOffset < 8)
+        {
+            Log(L"Truncated entry header", s_szSource, __LINE__, OZLog::kWarning);
+            return;
+        }
+        const uint32_t nKind = ReadU32(arg_pData + nOffset);
+        const uint64_t nDataSize = ReadU32(arg_pData + nOffset + 4);
+        if (nKind == 1)
+        {
+            if (arg_nSize - nOffset - 8 < nDataSize)
+            {
+                Log(L"Document entry larger than the file", s_szSource, __LINE__, OZLog::kWarning);
+                return;
+            }
+            _doc.Parse(std::string(reinterpret_cast<const char*>(arg_pData + nOffset + 8), static_cast<size_t>(nDataSize)));
+            nOffset += 8 + nDataSize;
+            continue;
+        }
+        if (arg_nSize - nOffset < 12)
+        {
+            Log(L"Truncated entry header", s_szSource, __LINE__, OZLog::kWarning);
+            return;
+        }
+        const uint64_t nNameSize = ReadU32(arg_pData + nOffset + 8);
+        const uint64_t nLeft = arg_nSize - nOffset - 12;
+        if (nNameSize > nLeft || nDataSize > nLeft - nNameSize)
+        {
+            Log(L"File entry larger than the file", s_szSource, __LINE__, OZLog::kWarning);
+            return;
+        }
+        const uint8_t* pName = arg_pData + nOffset + 12;
+        // The name stops at its first zero character.
+        OZStrW sName;
+        for (uint64_t i = 0; i + 1 < nNameSize; i += 2)
+        {
+            const wchar_t c = static_cast<wchar_t>(pName[i] | (pName[i + 1] << 8));
+            if (c == 0)
+                break;
+            sName += c;
+        }
+        if (nNameSize % 2 != 0 || !_IsPlainFileName(sName))
+            Log(L"Embedded file with an unsafe name skipped: " + Quoted(sName), s_szSource, __LINE__, OZLog::kWarning);
+        else
+            _Extract(sName, pName + nNameSize, nDataSize);
+        nOffset += 12 + nNameSize + nDataSize;
+    }
+}
+
+bool OZApplication::ASSET::_Extract(const OZStrW& arg_sName, const uint8_t* arg_pData, uint64_t arg_nSize)
+{
+    const OZStrW sFolder = OZApplication::GetTempDir();
+    if (sFolder.empty())
+    {
+        Log(L"No temp folder: embedded file not extracted: " + Quoted(arg_sName), L"OZApplication::ASSET::Load",
+            __LINE__, OZLog::kWarning);
+        return false;
+    }
+    CreateDirectoryW(sFolder.c_str(), nullptr);
+    const OZStrW sPath = sFolder + arg_sName;
+    _sFiles.erase(arg_sName);
+    OZFile out;
+    bool bWritten = out.Open(sPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS, 0);
+    for (uint64_t nLeft = arg_nSize; bWritten && nLeft;)
+    {
+        const uint32_t nStep = static_cast<uint32_t>(std::min<uint64_t>(nLeft, kChunk));
+        bWritten = out.Write(arg_pData, nStep) == nStep;
+        arg_pData += nStep;
+        nLeft -= nStep;
+    }
+    out.Close();
+    if (!bWritten)
+    {
+        DeleteFileW(sPath.c_str());
+        Log(L"Can't extract the embedded file " + Quoted(sPath), L"OZApplication::ASSET::Load", __LINE__, OZLog::kError);
+        return false;
+    }
+    _sFiles[arg_sName] = sPath;
+    return true;
+}

@@ -1,0 +1,76 @@
+#pragma once
+// The asset container: one XML document plus embedded files, the form in which projects, racks,
+// channels, the mixer and devices are saved when they carry files of their own (recorded audio).
+// A container with nothing embedded is written as plain XML, so one reader opens both.
+//
+// Layout (integers unsigned 32-bit little-endian): the 21-byte marker "OZApplication::ASSET" with its
+// zero byte, the entry count, then the entries: an embedded file {0, data size d, name size n, the
+// name in UTF-16 without terminator, d bytes} or the XML {1, text size t, the UTF-8 text}; the XML
+// entry comes last.
+//
+// Reading trusts nothing in the file: every size and offset is checked against the file's length, an
+// embedded name is taken only as a plain file name (extracted into the application's temp folder and
+// nowhere else), and an entry that does not fit ends the reading. Writing goes to a sibling temporary
+// file that replaces the target only when complete; a failed save is logged, reported by Commit and
+// leaves the old file as it was. Made, filled, written and read on the UI thread.
+#include "app/OZApplication.h"
+#include "core/OZFile.h"
+#include "core/OZXmlDocument.h"
+#include "core/OZXmlElement.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+class OZApplication::ASSET : public OZXmlElement
+{
+public:
+    // For writing: an owned root element with that name carrying "app" (the application identifier)
+    // and "ver" (the program's version); with an empty target nothing is ever written.
+    static ASSET New(const std::string& arg_sRootName, const OZStrW& arg_sTarget);
+    // For reading: plain XML or a container. The root is empty when the file was not read, has neither
+    // form, or belongs to another application (embedded files are extracted all the same).
+    static ASSET Load(const OZStrW& arg_sPath);
+
+    // The moved-from asset writes nothing.
+    ASSET(ASSET&& arg_rOther);
+    ASSET(const ASSET&) = delete;
+    ASSET& operator=(const ASSET&) = delete;
+    // An asset for writing that was not committed is committed here.
+    ~ASSET();
+
+    OZXmlElement& Root() { return *this; }
+    const OZXmlElement& Root() const { return *this; }
+
+    // Embeds the source's whole content under a plain file name. False (and nothing embedded) for an
+    // empty or unsafe name, a source that is neither an open file nor a stream, a source of 4 GiB or
+    // more, or an asset not made for writing to a file; a failed write makes the save fail.
+    bool AddFile(const OZStrW& arg_sName, OZFile& arg_rSource);
+    // Writes the XML entry (or the plain XML) and replaces the target. Once; later calls answer the
+    // first result. True without writing for an asset with no target.
+    bool Commit();
+
+    // A plain file name: not empty, no separators, drive, stream or wildcard characters, no control
+    // characters, not "." or "..", no trailing dot or blank, not a device name.
+    static bool _IsPlainFileName(const OZStrW& arg_sName);
+
+    // Embedded file name -> the full path of its copy extracted into the temp folder by the last
+    // container read. The audio-file openers take their entry out of the map.
+    static std::unordered_map<OZStrW, OZStrW, std::hash<std::wstring>> _sFiles;
+
+private:
+    ASSET() = default;
+    void _Read(const uint8_t* arg_pData, uint64_t arg_nSize);
+    bool _Extract(const OZStrW& arg_sName, const uint8_t* arg_pData, uint64_t arg_nSize);
+    bool _WriteAll(const void* arg_pData, uint64_t arg_nSize);
+    void _Fail(const OZStrW& arg_sWhat, const wchar_t* arg_pszSource, uint32_t arg_nLine);
+
+    OZStrW _sTarget;
+    OZFile _file;
+    OZXmlDocument _doc;
+    uint32_t _nEntries = 0;
+    OZStrW _sTempPath;      // the sibling file being written
+    bool _bFailed = false;
+    bool _bCommitted = false;
+    bool _bResult = false;
+};

@@ -1,0 +1,395 @@
+#include "app/OZApplicationAsset.h"
+#include "core/OZFile.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+namespace {
+
+const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>";
+
+// A private sandbox: <base>\temp\ is the application's temp folder, <base>\docs\ holds the documents.
+// Anything an unsafe container could write lands in <base>\ or elsewhere, never in temp\.
+class Asset : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        wchar_t szTemp[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, szTemp);
+        _sBase = OZStrW(szTemp) + L"NorvaneTest-core-asset-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+        CreateDirectoryW(_sBase.c_str(), nullptr);
+        CreateDirectoryW((_sBase + L"docs").c_str(), nullptr);
+        _sSavedTemp = OZApplication::_sTempFolder;
+        _sSavedId = OZApplication::_sAppId;
+        OZApplication::_sTempFolder = _sBase + L"temp";   // no backslash: GetTempDir adds it
+        OZApplication::_sAppId = L"518046";
+        OZApplication::ASSET::_sFiles.clear();
+    }
+    void TearDown() override
+    {
+        OZApplication::_sTempFolder = _sSavedTemp;
+        OZApplication::_sAppId = _sSavedId;
+        OZApplication::ASSET::_sFiles.clear();
+        _DeleteTree(_sBase);
+    }
+    static void _DeleteTree(const OZStrW& arg_sFolder)
+    {
+        WIN32_FIND_DATAW data;
+        HANDLE hFind = FindFirstFileW((arg_sFolder + L"*").c_str(), &data);
+        if (hFind != INVALID_HANDLE_VALUE)
+        {
+            do
+            {
+                const OZStrW sName = data.cFileName;
+                if (sName == L"." || sName == L"..")
+                    continue;
+                if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                    _DeleteTree(arg_sFolder + sName + L"\\");
+                else
+                    DeleteFileW((arg_sFolder + sName).c_str());
+            } while (FindNextFileW(hFind, &data));
+            FindClose(hFind);
+        }
+        RemoveDirectoryW(arg_sFolder.c_str());
+    }
+    static std::string ReadBytes(const OZStrW& arg_sPath)
+    {
+        std::ifstream in(arg_sPath.c_str(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static void WriteBytes(const OZStrW& arg_sPath, const std::string& arg_sBytes)
+    {
+        std::ofstream out(arg_sPath.c_str(), std::ios::binary | std::ios::trunc);
+        out.write(arg_sBytes.data(), static_cast<std::streamsize>(arg_sBytes.size()));
+    }
+    static bool Exists(const OZStrW& arg_sPath) { return GetFileAttributesW(arg_sPath.c_str()) != INVALID_FILE_ATTRIBUTES; }
+    static uint32_t U32(const std::string& arg_s, size_t arg_nAt)
+    {
+        uint32_t n = 0;
+        std::memcpy(&n, arg_s.data() + arg_nAt, 4);
+        return n;
+    }
+    static std::string U32Bytes(uint32_t arg_n) { return std::string(reinterpret_cast<const char*>(&arg_n), 4); }
+    static std::string Utf16(const OZStrW& arg_s)
+    {
+        return std::string(reinterpret_cast<const char*>(arg_s.data()), arg_s.size() * 2);
+    }
+    static std::string FileEntry(const OZStrW& arg_sName, const std::string& arg_sData)
+    {
+        return U32Bytes(0) + U32Bytes(static_cast<uint32_t>(arg_sData.size()))
+             + U32Bytes(static_cast<uint32_t>(arg_sName.size() * 2)) + Utf16(arg_sName) + arg_sData;
+    }
+    static std::string XmlEntry(const std::string& arg_sText)
+    {
+        return U32Bytes(1) + U32Bytes(static_cast<uint32_t>(arg_sText.size())) + arg_sText;
+    }
+    static std::string Container(uint32_t arg_nCount, const std::string& arg_sEntries)
+    {
+        return std::string("OZApplication::ASSET", 21) + U32Bytes(arg_nCount) + arg_sEntries;
+    }
+    OZStrW _Doc(const wchar_t* arg_pszName) const { return _sBase + L"docs\\" + arg_pszName; }
+    OZStrW _Temp(const OZStrW& arg_sName) const { return _sBase + L"temp\\" + arg_sName; }
+    // Writes arg_sData to a file and opens it for reading.
+    OZFile _Source(const wchar_t* arg_pszName, const std::string& arg_sData)
+    {
+        WriteBytes(_Doc(arg_pszName), arg_sData);
+        return OZFile(_Doc(arg_pszName));
+    }
+    static void FillRoot(OZXmlElement& arg_rRoot)
+    {
+        arg_rRoot.SetAttrInt("tempo", 120);
+        OZXmlElement iChild = OZXmlElement::Create("rack");
+        iChild.SetAttrStrW("name", L"Dr\u00fcms");
+        arg_rRoot.AppendChild(iChild);
+    }
+    static void ExpectRoot(const OZXmlElement& arg_rRoot)
+    {
+        ASSERT_TRUE(arg_rRoot.IsValid());
+        EXPECT_EQ(arg_rRoot.GetName(), "project");
+        EXPECT_EQ(arg_rRoot.GetAttrStrW("app"), L"518046");
+        EXPECT_EQ(arg_rRoot.GetAttrStrW("ver"), OZVersion::ToString(OZApplication::_sVersion));
+        EXPECT_EQ(arg_rRoot.GetAttrInt("tempo"), 120);
+        EXPECT_EQ(arg_rRoot.FirstChild("rack").GetAttrStrW("name"), L"Dr\u00fcms");
+    }
+
+    OZStrW _sBase;
+    OZStrW _sSavedTemp;
+    OZStrW _sSavedId;
+};
+
+TEST_F(Asset, WithoutFilesItIsPlainXml)
+{
+    const OZStrW sPath = _Doc(L"plain.nxp");
+    {
+        OZApplication::ASSET asset = OZApplication::ASSET::New("project", sPath);
+        FillRoot(asset.Root());
+        EXPECT_FALSE(Exists(sPath));   // nothing is written before the asset is complete
+    }
+    const std::string sBytes = ReadBytes(sPath);
+    ASSERT_GE(sBytes.size(), 39u);
+    EXPECT_EQ(sBytes.compare(0, 39, kDeclaration), 0);
+    EXPECT_EQ(sBytes.find('\r'), std::string::npos);   // the text as printed, exactly
+    EXPECT_FALSE(Exists(sPath + L".tmp"));
+
+    OZApplication::ASSET back = OZApplication::ASSET::Load(sPath);
+    ExpectRoot(back);
+    EXPECT_TRUE(OZApplication::ASSET::_sFiles.empty());
+}
+
+TEST_F(Asset, TwoFilesRoundTrip)
+{
+    const OZStrW sPath = _Doc(L"two.nxp");
+    const std::string sFirst = "first file \x01\x02\x00\xff";
+    std::string sSecond(300000, 'x');
+    for (size_t i = 0; i < sSecond.size(); ++i)
+        sSecond[i] = static_cast<char>(i * 7);
+    {
+        OZApplication::ASSET asset = OZApplication::ASSET::New("project", sPath);
+        FillRoot(asset);
+        OZFile first = _Source(L"a.wav", std::string(sFirst.data(), 17));
+        OZFile second = _Source(L"b.wav", sSecond);
+        second.Seek(5, 0);
+        EXPECT_TRUE(asset.AddFile(L"take 1.wav", first));
+        EXPECT_TRUE(asset.AddFile(L"Take 2.wav", second));
+        EXPECT_EQ(second.Tell(), 5u);   // the source's position is given back
+        EXPECT_TRUE(asset.Commit());
+        EXPECT_TRUE(asset.Commit());
+    }
+    const std::string sBytes = ReadBytes(sPath);
+    ASSERT_GT(sBytes.size(), 25u);
+    EXPECT_EQ(std::memcmp(sBytes.data(), "OZApplication::ASSET\0", 21), 0);
+    EXPECT_EQ(U32(sBytes, 21), 3u);
+    size_t nAt = 25;
+    const OZStrW asNames[] = {L"take 1.wav", L"Take 2.wav"};
+    const size_t anSizes[] = {17, sSecond.size()};
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(U32(sBytes, nAt), 0u);
+        EXPECT_EQ(U32(sBytes, nAt + 4), anSizes[i]);
+        EXPECT_EQ(U32(sBytes, nAt + 8), asNames[i].size() * 2);
+        EXPECT_EQ(sBytes.substr(nAt + 12, asNames[i].size() * 2), Utf16(asNames[i]));
+        nAt += 12 + asNames[i].size() * 2 + anSizes[i];
+    }
+    EXPECT_EQ(U32(sBytes, nAt), 1u);
+    EXPECT_EQ(U32(sBytes, nAt + 4), sBytes.size() - nAt - 8);
+    EXPECT_EQ(sBytes.compare(nAt + 8, 39, kDeclaration), 0);
+
+    OZApplication::ASSET back = OZApplication::ASSET::Load(sPath);
+    ExpectRoot(back);
+    ASSERT_EQ(OZApplication::ASSET::_sFiles.size(), 2u);
+    EXPECT_EQ(OZApplication::ASSET::_sFiles[L"take 1.wav"], _Temp(L"take 1.wav"));
+    EXPECT_EQ(ReadBytes(_Temp(L"take 1.wav")), std::string(sFirst.data(), 17));
+    EXPECT_EQ(ReadBytes(OZApplication::ASSET::_sFiles[L"Take 2.wav"]), sSecond);
+}
+
+TEST_F(Asset, ForeignOrMisspelledDocumentsGiveAnEmptyRoot)
+{
+    const std::string sXml = "<project app=\"518046\" tempo=\"1\" />";
+    const struct
+    {
+        const char* pszCase;
+        std::string sBytes;
+    } aCases[] = {
+        {"UTF-8 byte-order mark", std::string("\xef\xbb\xbf") + kDeclaration + "\n" + sXml},
+        {"upper-case encoding", "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n" + sXml},
+        {"no declaration", sXml},
+        {"another application", std::string(kDeclaration) + "\n<project app=\"1\" />"},
+        {"no app attribute", std::string(kDeclaration) + "\n<project />"},
+        {"malformed", std::string(kDeclaration) + "\n<project app=\"518046\">"},
+        {"empty file", ""},
+    };
+    for (const auto& c : aCases)
+    {
+        WriteBytes(_Doc(L"case.nxp"), c.sBytes);
+        EXPECT_FALSE(OZApplication::ASSET::Load(_Doc(L"case.nxp")).IsValid()) << c.pszCase;
+    }
+    WriteBytes(_Doc(L"ok.nxp"), std::string(kDeclaration) + "\n" + sXml);
+    EXPECT_TRUE(OZApplication::ASSET::Load(_Doc(L"ok.nxp")).IsValid());
+    EXPECT_FALSE(OZApplication::ASSET::Load(L"").IsValid());
+    EXPECT_FALSE(OZApplication::ASSET::Load(_Doc(L"missing.nxp")).IsValid());
+
+    // A container of another application: empty root, its files extracted all the same.
+    WriteBytes(_Doc(L"foreign.nxp"),
+               Container(2, FileEntry(L"f.wav", "data") + XmlEntry(std::string(kDeclaration) + "<project app=\"1\"/>")));
+    EXPECT_FALSE(OZApplication::ASSET::Load(_Doc(L"foreign.nxp")).IsValid());
+    EXPECT_EQ(ReadBytes(_Temp(L"f.wav")), "data");
+}
+
+TEST_F(Asset, SameNameFromTwoContainersReplacesTheFile)
+{
+    const std::string sXml = std::string(kDeclaration) + "<project app=\"518046\"/>";
+    WriteBytes(_Doc(L"one.nxp"), Container(2, FileEntry(L"x.wav", "first version") + XmlEntry(sXml)));
+    WriteBytes(_Doc(L"two.nxp"), Container(2, FileEntry(L"x.wav", "second") + XmlEntry(sXml)));
+    EXPECT_TRUE(OZApplication::ASSET::Load(_Doc(L"one.nxp")).IsValid());
+    EXPECT_TRUE(OZApplication::ASSET::Load(_Doc(L"two.nxp")).IsValid());
+    ASSERT_EQ(OZApplication::ASSET::_sFiles.size(), 1u);
+    EXPECT_EQ(OZApplication::ASSET::_sFiles[L"x.wav"], _Temp(L"x.wav"));
+    EXPECT_EQ(ReadBytes(_Temp(L"x.wav")), "second");
+}
+
+TEST_F(Asset, PlainFileNames)
+{
+    const struct
+    {
+        const wchar_t* pszName;
+        bool bPlain;
+    } aCases[] = {
+        {L"take.wav", true},   {L"a b.c d", true},     {L"\u00e9t\u00e9.flac", true}, {L".hidden", true},
+        {L"con1.wav", true},   {L"COM10", true},       {L"", false},                  {L".", false},
+        {L"..", false},        {L"...", false},        {L"a.", false},                {L"a ", false},
+        {L"..\\x", false},     {L"a/b", false},        {L"C:x", false},               {L"C:\\x", false},
+        {L"x:stream", false},  {L"a*b", false},        {L"a?b", false},               {L"a\"b", false},
+        {L"a<b>", false},      {L"a|b", false},        {L"a\tb", false},              {L"CON", false},
+        {L"nul.wav", false},   {L"Aux .txt", false},   {L"com1", false},              {L"LPT9.x", false},
+        {L"conin$", false},    {L"\\\\server\\x", false},
+    };
+    for (const auto& c : aCases)
+        EXPECT_EQ(OZApplication::ASSET::_IsPlainFileName(c.pszName), c.bPlain) << c.pszName;
+    EXPECT_FALSE(OZApplication::ASSET::_IsPlainFileName(OZStrW(256, L'a')));
+}
+
+TEST_F(Asset, MalformedContainersLoadNothingOutsideTheTempFolder)
+{
+    const std::string sXml = std::string(kDeclaration) + "<project app=\"518046\"/>";
+    const std::string sGood = Container(3, FileEntry(L"good.wav", "good") + FileEntry(L"second.wav", "2") + XmlEntry(sXml));
+    const OZStrW sOutside = _sBase + L"evil.txt";
+    const struct
+    {
+        const char* pszCase;
+        std::string sBytes;
+        bool bRoot;
+    } aCases[] = {
+        {"valid", sGood, true},
+        {"header only", Container(0, ""), false},
+        {"huge count, no entries", Container(0xFFFFFFFFu, ""), false},
+        {"huge count, valid entries", Container(0xFFFFFFFFu, FileEntry(L"good.wav", "good") + XmlEntry(sXml)), true},
+        {"huge data size", Container(2, U32Bytes(0) + U32Bytes(0xFFFFFFFFu) + U32Bytes(2) + "a\0" + XmlEntry(sXml)), false},
+        {"huge name size", Container(2, U32Bytes(0) + U32Bytes(1) + U32Bytes(0xFFFFFFFFu) + "ab" + XmlEntry(sXml)), false},
+        {"huge text size", Container(1, U32Bytes(1) + U32Bytes(0xFFFFFFF0u) + sXml), false},
+        {"other kind is a file entry", Container(2, U32Bytes(7) + FileEntry(L"k.wav", "k").substr(4) + XmlEntry(sXml)), true},
+        {"parent folder", Container(2, FileEntry(L"..\\evil.txt", "evil") + XmlEntry(sXml)), true},
+        {"forward slashes", Container(2, FileEntry(L"../evil.txt", "evil") + XmlEntry(sXml)), true},
+        {"absolute path", Container(2, FileEntry(sOutside, "evil") + XmlEntry(sXml)), true},
+        {"drive relative", Container(2, FileEntry(L"C:evil.txt", "evil") + XmlEntry(sXml)), true},
+        {"UNC path", Container(2, FileEntry(L"\\\\.\\" + sOutside, "evil") + XmlEntry(sXml)), true},
+        {"dot dot", Container(2, FileEntry(L"..", "evil") + XmlEntry(sXml)), true},
+        {"device", Container(2, FileEntry(L"NUL.wav", "evil") + XmlEntry(sXml)), true},
+        {"empty name", Container(2, FileEntry(L"", "evil") + XmlEntry(sXml)), true},
+        {"zero inside the name", Container(2, FileEntry(OZStrW(L"..\\evil.txt\0x", 13), "evil") + XmlEntry(sXml)), true},
+        {"odd name size", Container(2, U32Bytes(0) + U32Bytes(1) + U32Bytes(3) + "abc" + "d" + XmlEntry(sXml)), true},
+        {"text not XML", Container(1, XmlEntry("\x01\x02 garbage <<<")), false},
+        {"text with a zero", Container(1, XmlEntry(std::string("<project app=\"518046\"/>\0<x", 27))), true},
+    };
+    for (const auto& c : aCases)
+    {
+        OZApplication::ASSET::_sFiles.clear();
+        WriteBytes(_Doc(L"case.nxp"), c.sBytes);
+        EXPECT_EQ(OZApplication::ASSET::Load(_Doc(L"case.nxp")).IsValid(), c.bRoot) << c.pszCase;
+        EXPECT_FALSE(Exists(sOutside)) << c.pszCase;
+        EXPECT_FALSE(Exists(_sBase + L"docs\\evil.txt")) << c.pszCase;
+        for (const auto& entry : OZApplication::ASSET::_sFiles)
+        {
+            EXPECT_EQ(entry.second.rfind(_sBase + L"temp\\", 0), 0u) << c.pszCase;
+            EXPECT_EQ(entry.second.find(L'\\', _sBase.size() + 5), OZStrW::npos) << c.pszCase;
+        }
+    }
+
+    // Every truncation of a valid container: whole entries only, nothing outside, never a crash.
+    for (size_t nLength = 0; nLength < sGood.size(); ++nLength)
+    {
+        OZApplication::ASSET::_sFiles.clear();
+        WriteBytes(_Doc(L"cut.nxp"), sGood.substr(0, nLength));
+        EXPECT_FALSE(OZApplication::ASSET::Load(_Doc(L"cut.nxp")).IsValid()) << nLength;
+        if (OZApplication::ASSET::_sFiles.count(L"good.wav"))
+        {
+            EXPECT_EQ(ReadBytes(_Temp(L"good.wav")), "good") << nLength;
+        }
+    }
+
+    // Random byte changes of the valid container (a fixed seed: the same cases every run).
+    std::mt19937 random(4648);
+    for (int nRound = 0; nRound < 400; ++nRound)
+    {
+        std::string sBytes = sGood;
+        const int nChanges = 1 + static_cast<int>(random() % 4);
+        for (int k = 0; k < nChanges; ++k)
+            sBytes[random() % sBytes.size()] = static_cast<char>(random());
+        OZApplication::ASSET::_sFiles.clear();
+        WriteBytes(_Doc(L"fuzz.nxp"), sBytes);
+        OZApplication::ASSET::Load(_Doc(L"fuzz.nxp"));
+        for (const auto& entry : OZApplication::ASSET::_sFiles)
+            ASSERT_EQ(entry.second.find(L'\\', _sBase.size() + 5), OZStrW::npos) << nRound;
+    }
+    EXPECT_FALSE(Exists(sOutside));
+}
+
+TEST_F(Asset, FailedSaveKeepsTheOldFileAndIsReported)
+{
+    const OZStrW sPath = _Doc(L"keep.nxp");
+    WriteBytes(sPath, "old content");
+    // The temporary sibling cannot be created: a folder stands in its place.
+    CreateDirectoryW((sPath + L".tmp").c_str(), nullptr);
+    {
+        OZApplication::ASSET asset = OZApplication::ASSET::New("project", sPath);
+        FillRoot(asset);
+        OZFile source = _Source(L"s.wav", "s");
+        EXPECT_FALSE(asset.AddFile(L"s.wav", source));
+        EXPECT_FALSE(asset.Commit());
+    }
+    EXPECT_EQ(ReadBytes(sPath), "old content");
+    RemoveDirectoryW((sPath + L".tmp").c_str());
+
+    // A target in a folder that does not exist.
+    OZApplication::ASSET nowhere = OZApplication::ASSET::New("project", _sBase + L"no\\such\\folder.nxp");
+    EXPECT_FALSE(nowhere.Commit());
+
+    // A successful save replaces the old file.
+    {
+        OZApplication::ASSET asset = OZApplication::ASSET::New("project", sPath);
+        FillRoot(asset);
+        EXPECT_TRUE(asset.Commit());
+    }
+    ExpectRoot(OZApplication::ASSET::Load(sPath));
+}
+
+TEST_F(Asset, AddFileRefusals)
+{
+    OZFile source = _Source(L"s.wav", "s");
+    OZFile closed;
+    OZApplication::ASSET noTarget = OZApplication::ASSET::New("project", L"");
+    EXPECT_FALSE(noTarget.AddFile(L"s.wav", source));
+    EXPECT_TRUE(noTarget.Commit());
+
+    const OZStrW sPath = _Doc(L"refusals.nxp");
+    {
+        OZApplication::ASSET asset = OZApplication::ASSET::New("project", sPath);
+        FillRoot(asset);
+        EXPECT_FALSE(asset.AddFile(L"", source));
+        EXPECT_FALSE(asset.AddFile(L"c.wav", closed));
+        EXPECT_FALSE(asset.AddFile(L"..\\s.wav", source));
+        EXPECT_FALSE(asset.AddFile(L"sub\\s.wav", source));
+    }
+    // Nothing was embedded: plain XML.
+    EXPECT_EQ(ReadBytes(sPath).compare(0, 39, kDeclaration), 0);
+    OZApplication::ASSET read = OZApplication::ASSET::Load(sPath);
+    ExpectRoot(read);
+    EXPECT_FALSE(read.AddFile(L"s.wav", source));   // not made for writing
+}
+
+TEST_F(Asset, WithoutATempFolderNothingIsExtracted)
+{
+    OZApplication::_sTempFolder.clear();
+    const std::string sXml = std::string(kDeclaration) + "<project app=\"518046\"/>";
+    WriteBytes(_Doc(L"c.nxp"), Container(2, FileEntry(L"x.wav", "x") + XmlEntry(sXml)));
+    EXPECT_TRUE(OZApplication::ASSET::Load(_Doc(L"c.nxp")).IsValid());
+    EXPECT_TRUE(OZApplication::ASSET::_sFiles.empty());
+}
+
+}  // namespace
