@@ -156,8 +156,9 @@ TEST(FileSystem, FileVersions)
 
     const OZVersion none = OZFileSystem::GetFileVersion(L"C:\\no\\such\\file.dll");
     EXPECT_EQ(OZVersion::ToString(none), L"0.0.0.0");
-    // The test program has no version resource.
-    EXPECT_EQ(OZVersion::ToString(OZFileSystem::GetFileVersion(L"")), L"0.0.0.0");
+    // The running program: the core test program carries version 1.2.3.4, pre-release
+    // (CoreTestResources.rc).
+    EXPECT_EQ(OZVersion::ToString(OZFileSystem::GetFileVersion(L"")), L"1.2.3.4b");
 }
 
 TEST(FileSystem, MoveCopyAndDelete)
