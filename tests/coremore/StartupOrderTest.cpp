@@ -1,5 +1,6 @@
 #include "core/OZActions.h"
 #include "core/OZBase64.h"
+#include "core/OZLoc.h"
 #include "core/OZMethod.h"
 #include "core/OZStartupOrder.h"
 #include "core/OZWinUIContext.h"
@@ -19,6 +20,7 @@ struct SEEN
     bool bAlphabet = false;
     bool bHandlerRegistry = false;
     bool bHistory = false;
+    bool bLoc = false;
 };
 SEEN g_seen;
 
@@ -37,6 +39,9 @@ struct OZRecordBeforeMain
         g_seen.bHistory = Actions::_sHistory.nIndex == -1 && Actions::_sHistory.vpiEntries.empty()
                        && !Actions::_sListener.IsValid() && Actions::_sUniques.bucket_count() >= 8
                        && Actions::_sUniques.max_load_factor() == 1.0f;
+        g_seen.bLoc = OZLoc::_sFolder.empty() && OZLoc::_sLangFile.empty() && OZLoc::_sTable.empty()
+                   && OZLoc::_sTable.bucket_count() >= 8 && OZLoc::_sTableEnglish.bucket_count() >= 8
+                   && !OZLoc::_bInitialized;
     }
     void _Nothing() {}
 } g_recordBeforeMain;
@@ -64,6 +69,7 @@ TEST(StartupOrder, LevelsAreBuiltInOrderBeforeUnmarkedGlobals)
     EXPECT_TRUE(g_seen.bAlphabet);
     EXPECT_TRUE(g_seen.bHandlerRegistry);
     EXPECT_TRUE(g_seen.bHistory);
+    EXPECT_TRUE(g_seen.bLoc);
     EXPECT_STREQ(g_szOrder, "CAU");
 }
 
