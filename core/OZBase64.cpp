@@ -1,6 +1,7 @@
 #include "core/OZBase64.h"
 
 #include "core/OZBuffer.h"
+#include "core/OZFile.h"
 #include "core/OZStartupOrder.h"
 
 std::string OZBase64::_sAlphabet OZ_STARTUP(OZ_STARTUP_CORE_FIRST)(
@@ -45,6 +46,29 @@ std::string OZBase64::Encode(const void* arg_pData, uint64_t arg_nSize)
         sText.append(static_cast<size_t>(3 - n), '=');
     }
     return sText;
+}
+
+std::string OZBase64::EncodeFile(OZFile& arg_rFile)
+{
+    if (!arg_rFile.IsOpen())
+        return std::string();
+    // One read moves at most 2^32 - 1 bytes; larger files are read in pieces.
+    const uint64_t nSize = arg_rFile.GetSize();
+    const uint64_t nPosition = arg_rFile.Tell();
+    arg_rFile.Seek(0, 0);
+    OZBuffer bytes(nSize);
+    uint64_t nRead = 0;
+    while (nRead < nSize)
+    {
+        const uint64_t nLeft = nSize - nRead;
+        const uint32_t nStep = static_cast<uint32_t>(nLeft < 0x80000000ull ? nLeft : 0x80000000ull);
+        const uint32_t nGot = arg_rFile.Read(bytes.Data() + nRead, nStep);
+        nRead += nGot;
+        if (nGot < nStep)
+            break;
+    }
+    arg_rFile.Seek(static_cast<int64_t>(nPosition), 0);
+    return Encode(bytes.Data(), nRead);
 }
 
 std::string OZBase64::Decode(const std::string& arg_sText)

@@ -5,6 +5,7 @@
 #include <string>
 
 class OZBuffer;
+class OZFile;
 
 class OZBase64
 {
@@ -12,6 +13,9 @@ public:
     // Empty for size 0.
     static std::string Encode(const void* arg_pData, uint64_t arg_nSize);
     static std::string Encode(const OZBuffer& arg_rBuffer);
+    // The whole content of an open file or attached stream (read from its beginning; the position is
+    // given back); empty when nothing is open or nothing could be read.
+    static std::string EncodeFile(OZFile& arg_rFile);
     // Decodes up to the first '=' or the first character outside the alphabet (a space, a line break);
     // a partial last group of k characters gives k - 1 bytes.
     static std::string Decode(const std::string& arg_sText);

@@ -1,5 +1,6 @@
 #include "core/OZSystem.h"
 
+#include "core/OZRegistry.h"
 #include "core/OZStartupOrder.h"
 #include "core/OZString.h"
 
@@ -21,35 +22,10 @@ struct OZCpuFeaturesAtStartup
     OZCpuFeaturesAtStartup() { OZSystem::_sCpuFeatures = OZSystem::GetCpuFeatures(); }
 } g_cpuFeaturesAtStartup OZ_STARTUP(OZ_STARTUP_CORE_FIRST);
 
-}  // namespace
-
-namespace {
-
 // arg_nFlag when the register has the bit, else 0.
 uint32_t FlagOf(uint32_t arg_nRegister, uint32_t arg_nBit, uint32_t arg_nFlag)
 {
     return ((arg_nRegister >> arg_nBit) & 1u) ? arg_nFlag : 0u;
-}
-
-OZStrW ReadRegistryText(HKEY arg_hRoot, const wchar_t* arg_pszKey, const wchar_t* arg_pszValue)
-{
-    HKEY hKey = nullptr;
-    if (RegOpenKeyExW(arg_hRoot, arg_pszKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
-        return OZStrW();
-    OZStrW sText;
-    DWORD nType = 0;
-    DWORD nBytes = 0;
-    if (RegQueryValueExW(hKey, arg_pszValue, nullptr, &nType, nullptr, &nBytes) == ERROR_SUCCESS
-        && (nType == REG_SZ || nType == REG_EXPAND_SZ) && nBytes)
-    {
-        // Two zero characters beyond the value: a text stored without its terminator stays bounded.
-        std::vector<wchar_t> vText(nBytes / sizeof(wchar_t) + 2, 0);
-        if (RegQueryValueExW(hKey, arg_pszValue, nullptr, &nType, reinterpret_cast<BYTE*>(vText.data()), &nBytes)
-            == ERROR_SUCCESS)
-            sText = vText.data();
-    }
-    RegCloseKey(hKey);
-    return sText;
 }
 
 }  // namespace
@@ -163,7 +139,9 @@ OZStrW OZSystem::GetWindowsVersionName()
 
 OZStrW OZSystem::GetMobileOperatorName()
 {
-    return ReadRegistryText(HKEY_LOCAL_MACHINE, L"System\\State\\Phone", L"Current Operator Name");
+    OZStrW sName;
+    OZRegistry::GetString(HKEY_LOCAL_MACHINE, L"System\\State\\Phone", L"Current Operator Name", sName);
+    return sName;
 }
 
 OZStrW OZSystem::_CpuNameOf(OZVector<OZStrW> arg_vsNames)
@@ -192,19 +170,13 @@ OZStrW OZSystem::GetCpuName()
 {
     static const wchar_t s_szKey[] = L"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\";
     OZVector<OZStrW> vsNames;
-    HKEY hKey = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, s_szKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
-        return OZStrW();
-    for (DWORD nIndex = 0;; ++nIndex)
+    OZRegistry::EnumSubkeys(HKEY_LOCAL_MACHINE, s_szKey, vsNames);
+    for (OZStrW& sName : vsNames)
     {
-        wchar_t szSubkey[256] = {};
-        DWORD nLength = 256;
-        if (RegEnumKeyExW(hKey, nIndex, szSubkey, &nLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            break;
-        vsNames.push_back(ReadRegistryText(HKEY_LOCAL_MACHINE, (OZStrW(s_szKey) + szSubkey).c_str(),
-                                           L"ProcessorNameString"));
+        OZStrW sProcessor;
+        OZRegistry::GetString(HKEY_LOCAL_MACHINE, s_szKey + sName, L"ProcessorNameString", sProcessor);
+        sName = sProcessor;
     }
-    RegCloseKey(hKey);
     return _CpuNameOf(vsNames);
 }
 

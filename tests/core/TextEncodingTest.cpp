@@ -1,5 +1,6 @@
 #include "core/OZBase64.h"
 #include "core/OZBuffer.h"
+#include "core/OZFile.h"
 #include "core/OZGuid.h"
 #include "core/OZString.h"
 
@@ -177,6 +178,39 @@ TEST(Base64, DecodingStopsAtTheFirstForeignCharacter)
         const bool bExpected = c != 0 && OZBase64::_sAlphabet.find(static_cast<char>(c)) != std::string::npos;
         EXPECT_EQ(OZBase64::IsBase64Char(static_cast<unsigned char>(c)), bExpected) << c;
     }
+}
+
+TEST(Base64, EncodeFileReadsTheWholeFileOrStream)
+{
+    wchar_t szTemp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, szTemp);
+    const OZStrW sPath = OZStrW(szTemp) + L"NorvaneTest-core-base64-" + std::to_wstring(GetCurrentProcessId()) + L".bin";
+    {
+        OZFile out(sPath, GENERIC_WRITE, 0, CREATE_ALWAYS);
+        ASSERT_EQ(out.Write("foobar", 6), 6u);
+    }
+    OZFile file(sPath);
+    file.Seek(3, 0);
+    EXPECT_EQ(OZBase64::EncodeFile(file), "Zm9vYmFy");
+    EXPECT_EQ(file.Tell(), 3u);   // the position is given back
+    file.Close();
+    EXPECT_EQ(OZBase64::EncodeFile(file), "");
+    {
+        OZFile out(sPath, GENERIC_WRITE, 0, CREATE_ALWAYS);
+    }
+    OZFile empty(sPath);
+    EXPECT_EQ(OZBase64::EncodeFile(empty), "");
+    empty.Close();
+    DeleteFileW(sPath.c_str());
+
+    IStream* pStream = nullptr;
+    ASSERT_TRUE(SUCCEEDED(CreateStreamOnHGlobal(nullptr, TRUE, &pStream)));
+    ULONG nWritten = 0;
+    pStream->Write("fooba", 5, &nWritten);
+    OZAutoInterface<IStream> piStream(pStream);
+    pStream->Release();
+    OZFile streamFile(piStream);
+    EXPECT_EQ(OZBase64::EncodeFile(streamFile), "Zm9vYmE=");
 }
 
 TEST(OutOfMemory, NewHandlerIsInstalledBeforeMain)
