@@ -2,6 +2,7 @@
 
 #include "audio/OZWinAL.h"
 #include "audio/drivers/asio/OZWinALASIO.h"
+#include "audio/drivers/dsound/OZWinALDS.h"
 
 namespace WINAL {
 
@@ -12,6 +13,8 @@ namespace WINAL {
 OZVector<LAYERTYPE>& LayerTypesGet()
 {
     static OZVector<LAYERTYPE> s_vTypes = {
+        {kDriverDirectSound, [](const DRIVER& d, uint32_t r, uint32_t b) -> OZWinAL* { return new OZWinALDS(d, r, b); },
+         &OZWinALDS::DevicesGetAll},
         {kDriverASIO, [](const DRIVER& d, uint32_t r, uint32_t) -> OZWinAL* { return new OZWinALASIO(d, r); },
          &OZWinALASIO::DriversGet},
     };
