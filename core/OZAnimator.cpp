@@ -92,9 +92,9 @@ float OZAnimator::ValueAt(float arg_fT) const
     return _bReverse ? 1.0f - fValue : fValue;
 }
 
-void CALLBACK OZAnimator::_TimerProc(HWND, UINT, UINT_PTR arg_nId, DWORD)
+void CALLBACK OZAnimator::_TimerProc(HWND arg_hwnd, UINT, UINT_PTR arg_nId, DWORD)
 {
-    if (!OZTimerSink::IsLive(reinterpret_cast<const void*>(arg_nId)))
+    if (!OZTimerSink::IsLive(arg_hwnd, reinterpret_cast<const void*>(arg_nId)))
         return;
     reinterpret_cast<OZAnimator*>(arg_nId)->_Tick();
 }

@@ -8,7 +8,7 @@ uint32_t OZSettingsStore::_sEnabled = 0;
 OZStrW OZSettingsStore::_sCompany OZ_STARTUP(OZ_STARTUP_CORE);
 OZStrW OZSettingsStore::_sProduct OZ_STARTUP(OZ_STARTUP_CORE);
 OZStrW OZSettingsStore::_sKey OZ_STARTUP(OZ_STARTUP_CORE);
-std::unordered_map<OZStrW, OZStrW, std::hash<std::wstring>> OZSettingsStore::_sValues OZ_STARTUP(OZ_STARTUP_CORE);
+std::unordered_map<OZStrW, OZStrW, std::hash<std::wstring>> OZSettingsStore::_sValues OZ_STARTUP(OZ_STARTUP_CORE)(8);
 std::map<uint32_t, OZStrW> OZSettingsStore::_sFilePaths OZ_STARTUP(OZ_STARTUP_CORE);
 
 void OZSettingsStore::Init(const OZStrW& arg_sCompany, const OZStrW& arg_sProduct)

@@ -18,10 +18,18 @@
 //          OZVector<OZVector<OZControl*>> OZMIDI::_sLearnTable OZ_STARTUP(OZ_STARTUP_RACK)(16384);
 //      with its subsystem's level. Globals of one level must not read each other while they are
 //      built (their order across files is open); one that does uses its level + 1 to + 9.
+//      A level applies to objects of class type only. A number or handle that takes its value at
+//      start-up (the module handle, the CPU feature mask, the start tick) is a constant-initialised
+//      global that a small class-type object defined beside it sets at the level:
+//          HMODULE OZResource::_sModule = nullptr;
+//          struct OZModuleAtStartup { OZModuleAtStartup() { OZResource::_sModule = GetModuleHandleW(nullptr); } }
+//              g_moduleAtStartup OZ_STARTUP(OZ_STARTUP_CORE_FIRST);
+//      Hash maps start with 8 buckets (the map's constructor argument) and a maximum load factor of 1.
 //   2. A global with a constant initialiser (a number, a null pointer, a table of constant texts) is
 //      ready when the module is loaded and needs no level.
-//   3. A global whose constructor only has a side effect (nothing refers to its file) is dropped by
-//      the linker from programs that link the static library: give its file an anchor
+//   3. A global whose constructor only has a side effect and whose file nothing else refers to is
+//      dropped by the linker from programs that link the static library (a setter defined beside the
+//      global it sets is kept with it): give such a file an anchor
 //          OZ_STARTUP_ANCHOR(OZSystemNewHandler)
 //      and add one line for it to the list in core/OZStartupOrder.cpp.
 //   4. Start-up code runs under the loader lock when the DLL is loaded: it creates no thread and no

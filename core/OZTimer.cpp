@@ -57,10 +57,10 @@ void OZTimer::AddListener(const OZAutoInterface<IOnTimer>& arg_piListener, uint6
     OZOnTimerEntry::Add(_evListeners, arg_piListener, arg_nUserValue);
 }
 
-void CALLBACK OZTimer::_TimerProc(HWND, UINT, UINT_PTR arg_nId, DWORD)
+void CALLBACK OZTimer::_TimerProc(HWND arg_hwnd, UINT, UINT_PTR arg_nId, DWORD)
 {
     // A tick queued before its timer was killed (or its object destroyed) is dropped.
-    if (!OZTimerSink::IsLive(reinterpret_cast<const void*>(arg_nId)))
+    if (!OZTimerSink::IsLive(arg_hwnd, reinterpret_cast<const void*>(arg_nId)))
         return;
     reinterpret_cast<OZTimer*>(arg_nId)->_Fire();
 }

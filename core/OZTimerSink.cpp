@@ -1,6 +1,7 @@
 #include "core/OZTimerSink.h"
 
 #include "core/OZLog.h"
+#include "core/OZStartupOrder.h"
 
 #include <algorithm>
 #include <vector>
@@ -9,14 +10,24 @@ namespace {
 
 const wchar_t* const kClassNames[] = {L"OZTimer::_HWND()", L"OZAnimator::_hwndSink"};
 
-// The sink state of one thread; the system destroys the windows when the thread ends.
-struct OZThreadSinks
-{
-    HWND ahwnd[2] = {nullptr, nullptr};
-    std::vector<const void*> vpLive;   // clocks whose timer is set on this thread
-};
+// The calling thread's sink windows; the system destroys them when the thread ends. Plain handles:
+// nothing to destroy when the thread or the process ends.
+thread_local HWND t_ahwndSinks[2] = {nullptr, nullptr};
 
-thread_local OZThreadSinks t_sinks;
+// The clocks whose timer is set, with the window that carries it (UI threads of several plug-in
+// instances may use it at once). Built at the first start-up level, so it outlives every clock that
+// other subsystems keep in their globals.
+struct OZLiveClocks
+{
+    struct ENTRY
+    {
+        HWND hwnd;
+        const void* pClock;
+        bool operator==(const ENTRY& arg_r) const { return hwnd == arg_r.hwnd && pClock == arg_r.pClock; }
+    };
+    std::vector<ENTRY> vEntries;
+    SRWLOCK lock = SRWLOCK_INIT;
+} g_liveClocks OZ_STARTUP(OZ_STARTUP_CORE_FIRST);
 
 HINSTANCE ModuleOfThisCode()
 {
@@ -42,7 +53,7 @@ HWND OZTimerSink::GetWindow(uint32_t arg_nKind)
 {
     if (arg_nKind > kAnimator)
         return nullptr;
-    HWND& rhwnd = t_sinks.ahwnd[arg_nKind];
+    HWND& rhwnd = t_ahwndSinks[arg_nKind];
     if (rhwnd && IsWindow(rhwnd))
         return rhwnd;
     rhwnd = nullptr;
@@ -69,22 +80,33 @@ bool OZTimerSink::SetTimer(uint32_t arg_nKind, const void* arg_pClock, uint32_t 
         OZ_CHECK(false, L"Can't set the timer", L"OZTimerSink::SetTimer");
         return false;
     }
-    std::vector<const void*>& rvpLive = t_sinks.vpLive;
-    if (std::find(rvpLive.begin(), rvpLive.end(), arg_pClock) == rvpLive.end())
-        rvpLive.push_back(arg_pClock);
+    AcquireSRWLockExclusive(&g_liveClocks.lock);
+    const OZLiveClocks::ENTRY entry{hwnd, arg_pClock};
+    std::vector<OZLiveClocks::ENTRY>& rvEntries = g_liveClocks.vEntries;
+    if (std::find(rvEntries.begin(), rvEntries.end(), entry) == rvEntries.end())
+        rvEntries.push_back(entry);
+    ReleaseSRWLockExclusive(&g_liveClocks.lock);
     return true;
 }
 
 void OZTimerSink::KillTimer(HWND arg_hwnd, const void* arg_pClock)
 {
-    if (arg_hwnd)
-        ::KillTimer(arg_hwnd, reinterpret_cast<UINT_PTR>(arg_pClock));
-    std::vector<const void*>& rvpLive = t_sinks.vpLive;
-    rvpLive.erase(std::remove(rvpLive.begin(), rvpLive.end(), arg_pClock), rvpLive.end());
+    if (!arg_hwnd)
+        return;
+    ::KillTimer(arg_hwnd, reinterpret_cast<UINT_PTR>(arg_pClock));
+    AcquireSRWLockExclusive(&g_liveClocks.lock);
+    std::vector<OZLiveClocks::ENTRY>& rvEntries = g_liveClocks.vEntries;
+    rvEntries.erase(std::remove(rvEntries.begin(), rvEntries.end(), OZLiveClocks::ENTRY{arg_hwnd, arg_pClock}),
+                    rvEntries.end());
+    ReleaseSRWLockExclusive(&g_liveClocks.lock);
 }
 
-bool OZTimerSink::IsLive(const void* arg_pClock)
+bool OZTimerSink::IsLive(HWND arg_hwnd, const void* arg_pClock)
 {
-    const std::vector<const void*>& rvpLive = t_sinks.vpLive;
-    return std::find(rvpLive.begin(), rvpLive.end(), arg_pClock) != rvpLive.end();
+    AcquireSRWLockShared(&g_liveClocks.lock);
+    const std::vector<OZLiveClocks::ENTRY>& rvEntries = g_liveClocks.vEntries;
+    const bool bLive =
+        std::find(rvEntries.begin(), rvEntries.end(), OZLiveClocks::ENTRY{arg_hwnd, arg_pClock}) != rvEntries.end();
+    ReleaseSRWLockShared(&g_liveClocks.lock);
+    return bLive;
 }

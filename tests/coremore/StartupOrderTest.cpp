@@ -1,8 +1,15 @@
+#include "app/OZApplication.h"
+#include "app/OZApplicationAsset.h"
 #include "core/OZActions.h"
 #include "core/OZBase64.h"
+#include "core/OZFile.h"
 #include "core/OZLoc.h"
+#include "core/OZLog.h"
+#include "core/OZResource.h"
+#include "core/OZSettingsStore.h"
 #include "core/OZMethod.h"
 #include "core/OZStartupOrder.h"
+#include "core/OZSystem.h"
 #include "core/OZWinUIContext.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +28,9 @@ struct SEEN
     bool bHandlerRegistry = false;
     bool bHistory = false;
     bool bLoc = false;
+    bool bProcessFacts = false;
+    bool bApplication = false;
+    bool bStores = false;
 };
 SEEN g_seen;
 
@@ -42,6 +52,16 @@ struct OZRecordBeforeMain
         g_seen.bLoc = OZLoc::_sFolder.empty() && OZLoc::_sLangFile.empty() && OZLoc::_sTable.empty()
                    && OZLoc::_sTable.bucket_count() >= 8 && OZLoc::_sTableEnglish.bucket_count() >= 8
                    && !OZLoc::_bInitialized;
+        g_seen.bProcessFacts = OZResource::_sModule == GetModuleHandleW(nullptr)
+                            && OZSystem::_sCpuFeatures == OZSystem::GetCpuFeatures()
+                            && (OZSystem::_sCpuFeatures & 16) && OZApplication::_sStartTick != 0;
+        g_seen.bApplication = OZApplication::_sAppId.empty() && OZApplication::_sProductName.empty()
+                           && OZApplication::_sSiteUrl.empty() && OZApplication::_sTempFolder.empty()
+                           && OZApplication::_sUserFolder.empty() && OZApplication::ASSET::_sFiles.empty()
+                           && OZApplication::ASSET::_sFiles.bucket_count() >= 8;
+        g_seen.bStores = !OZLog::_sFile.IsOpen() && !OZSettingsStore::IsEnabled()
+                      && OZSettingsStore::GetCompany().empty() && OZSettingsStore::_sValues.empty()
+                      && OZSettingsStore::_sValues.bucket_count() >= 8;
     }
     void _Nothing() {}
 } g_recordBeforeMain;
@@ -70,6 +90,9 @@ TEST(StartupOrder, LevelsAreBuiltInOrderBeforeUnmarkedGlobals)
     EXPECT_TRUE(g_seen.bHandlerRegistry);
     EXPECT_TRUE(g_seen.bHistory);
     EXPECT_TRUE(g_seen.bLoc);
+    EXPECT_TRUE(g_seen.bProcessFacts);
+    EXPECT_TRUE(g_seen.bApplication);
+    EXPECT_TRUE(g_seen.bStores);
     EXPECT_STREQ(g_szOrder, "CAU");
 }
 
