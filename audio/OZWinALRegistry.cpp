@@ -3,6 +3,7 @@
 #include "audio/OZWinAL.h"
 #include "audio/drivers/asio/OZWinALASIO.h"
 #include "audio/drivers/dsound/OZWinALDS.h"
+#include "audio/drivers/wasapi/OZWinALWASAPI.h"
 
 namespace WINAL {
 
@@ -17,6 +18,8 @@ OZVector<LAYERTYPE>& LayerTypesGet()
          &OZWinALDS::DevicesGetAll},
         {kDriverASIO, [](const DRIVER& d, uint32_t r, uint32_t) -> OZWinAL* { return new OZWinALASIO(d, r); },
          &OZWinALASIO::DriversGet},
+        {kDriverWASAPI, [](const DRIVER& d, uint32_t r, uint32_t) -> OZWinAL* { return new OZWinALWASAPI(d, r); },
+         &OZWinALWASAPI::DriversGet},
     };
     return s_vTypes;
 }
