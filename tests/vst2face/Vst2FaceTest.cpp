@@ -159,6 +159,14 @@ protected:
     uint32_t nThreadsBefore = 0;
 };
 
+TEST_F(Vst2Face, TheModuleFindsItsResourcesInItself)
+{
+    using PFNMODULE = HMODULE (*)();
+    auto pfnModule = reinterpret_cast<PFNMODULE>(reinterpret_cast<void*>(GetProcAddress(hModule, "TestProductResourceModule")));
+    ASSERT_NE(pfnModule, nullptr);
+    EXPECT_EQ(pfnModule(), hModule);
+}
+
 TEST_F(Vst2Face, AHostAnsweringVersionZeroGetsNoEffect)
 {
     g_nHostVersion = 0;

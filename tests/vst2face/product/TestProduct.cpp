@@ -6,6 +6,7 @@
 #include "audio/OZAudioEngine.h"
 #include "core/OZFileSystem.h"
 #include "core/OZLog.h"
+#include "core/OZResource.h"
 #include "core/OZSettingsStore.h"
 
 #include <windows.h>
@@ -135,4 +136,9 @@ extern "C" __declspec(dllexport) void TestProductLogClose()
     RemoveDirectoryW(sFolder.c_str());
     RemoveDirectoryW(OZFileSystem::GetFolder(sFolder.substr(0, sFolder.size() - 1)).c_str());
     OZSettingsStore::Init(L"", L"");
+}
+
+extern "C" __declspec(dllexport) HMODULE TestProductResourceModule()
+{
+    return OZResource::GetModule();
 }
