@@ -12,21 +12,11 @@
 
 namespace {
 
+// The text as the log holds it (HTML-escaped): an entry of no kind is the bare text and its source.
 OZStrW Escaped(const OZStrW& arg_sText)
 {
-    OZStrW sOut;
-    for (wchar_t c : arg_sText)
-    {
-        switch (c)
-        {
-        case L'&': sOut += L"&amp;"; break;
-        case L'<': sOut += L"&lt;"; break;
-        case L'>': sOut += L"&gt;"; break;
-        case L'"': sOut += L"&quot;"; break;
-        default: sOut += c; break;
-        }
-    }
-    return sOut;
+    const OZStrW sEntry = OZLog::FormatEntry(arg_sText, L"", 0, 99);
+    return sEntry.substr(0, sEntry.rfind(L" (Source: "));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -31,25 +32,8 @@ uint32_t ThreadsOfThisProcess()
     return nCount;
 }
 
-// Every float of the secondary buffer.
-std::vector<float> BufferContents(IDirectSoundBuffer8* arg_piBuffer)
-{
-    DSBCAPS sCaps = {};
-    sCaps.dwSize = sizeof(sCaps);
-    arg_piBuffer->GetCaps(&sCaps);
-    void* p1 = nullptr;
-    void* p2 = nullptr;
-    DWORD n1 = 0;
-    DWORD n2 = 0;
-    std::vector<float> vf;
-    if (FAILED(arg_piBuffer->Lock(0, sCaps.dwBufferBytes, &p1, &n1, &p2, &n2, 0)))
-        return vf;
-    vf.assign(static_cast<float*>(p1), static_cast<float*>(p1) + n1 / 4);
-    arg_piBuffer->Unlock(p1, n1, p2, n2);
-    return vf;
-}
-
-void FillBuffer(IDirectSoundBuffer8* arg_piBuffer, float arg_fValue)
+// Calls arg_fnVisit with every float of the secondary buffer, locked for the call.
+void VisitBuffer(IDirectSoundBuffer8* arg_piBuffer, const std::function<void(float*, size_t)>& arg_fnVisit)
 {
     DSBCAPS sCaps = {};
     sCaps.dwSize = sizeof(sCaps);
@@ -60,9 +44,20 @@ void FillBuffer(IDirectSoundBuffer8* arg_piBuffer, float arg_fValue)
     DWORD n2 = 0;
     if (FAILED(arg_piBuffer->Lock(0, sCaps.dwBufferBytes, &p1, &n1, &p2, &n2, 0)))
         return;
-    for (DWORD i = 0; i < n1 / 4; ++i)
-        static_cast<float*>(p1)[i] = arg_fValue;
+    arg_fnVisit(static_cast<float*>(p1), n1 / 4);
     arg_piBuffer->Unlock(p1, n1, p2, n2);
+}
+
+std::vector<float> BufferContents(IDirectSoundBuffer8* arg_piBuffer)
+{
+    std::vector<float> vf;
+    VisitBuffer(arg_piBuffer, [&](float* arg_pf, size_t arg_n) { vf.assign(arg_pf, arg_pf + arg_n); });
+    return vf;
+}
+
+void FillBuffer(IDirectSoundBuffer8* arg_piBuffer, float arg_fValue)
+{
+    VisitBuffer(arg_piBuffer, [&](float* arg_pf, size_t arg_n) { std::fill(arg_pf, arg_pf + arg_n, arg_fValue); });
 }
 
 DWORD BufferBytes(IDirectSoundBuffer8* arg_piBuffer)
