@@ -5,6 +5,89 @@
 #include <tinyxml.h>
 
 #include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// TinyXML parses, copies, prints and deletes elements recursively: a document nested thousands of
+// levels deep (a damaged or hostile file) would overflow the stack. No document of the program comes
+// near this depth; deeper ones are refused before TinyXML sees them.
+const size_t kMaxDepth = 256;
+
+const char* FindText(const char* arg_p, const char* arg_pEnd, const char* arg_pszWhat)
+{
+    const size_t nLength = std::strlen(arg_pszWhat);
+    for (; arg_p + nLength <= arg_pEnd; ++arg_p)
+    {
+        if (std::memcmp(arg_p, arg_pszWhat, nLength) == 0)
+            return arg_p + nLength;
+    }
+    return arg_pEnd;
+}
+
+bool StartsWith(const char* arg_p, const char* arg_pEnd, const char* arg_pszWhat)
+{
+    const size_t nLength = std::strlen(arg_pszWhat);
+    return static_cast<size_t>(arg_pEnd - arg_p) >= nLength && std::memcmp(arg_p, arg_pszWhat, nLength) == 0;
+}
+
+// The deepest element nesting of the text is at most kMaxDepth. Comments, CDATA sections, processing
+// instructions and declarations are skipped, quoted attribute values may hold '>' and '/'.
+bool IsNestingBounded(const char* arg_pText, size_t arg_nLength)
+{
+    const char* p = arg_pText;
+    const char* const pEnd = arg_pText + arg_nLength;
+    size_t nDepth = 0;
+    while (p < pEnd)
+    {
+        if (*p != '<')
+        {
+            ++p;
+            continue;
+        }
+        if (StartsWith(p, pEnd, "<!--"))
+            p = FindText(p + 4, pEnd, "-->");
+        else if (StartsWith(p, pEnd, "<![CDATA["))
+            p = FindText(p + 9, pEnd, "]]>");
+        else if (StartsWith(p, pEnd, "<?"))
+            p = FindText(p + 2, pEnd, "?>");
+        else if (StartsWith(p, pEnd, "<!"))
+            p = FindText(p + 2, pEnd, ">");
+        else if (StartsWith(p, pEnd, "</"))
+        {
+            if (nDepth)
+                --nDepth;
+            p = FindText(p + 2, pEnd, ">");
+        }
+        else
+        {
+            // A start tag: up to its '>' outside quotes; "/>" closes it at once.
+            char cQuote = 0;
+            char cLast = 0;
+            for (++p; p < pEnd; ++p)
+            {
+                if (cQuote)
+                {
+                    if (*p == cQuote)
+                        cQuote = 0;
+                }
+                else if (*p == '"' || *p == '\'')
+                    cQuote = *p;
+                else if (*p == '>')
+                    break;
+                cLast = *p;
+            }
+            if (p < pEnd)
+                ++p;
+            if (cLast != '/' && ++nDepth > kMaxDepth)
+                return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 OZXmlDocument::OZXmlDocument(const OZXmlDocument& arg_rOther) noexcept
     : _pnShares(arg_rOther._pnShares), _pDocument(arg_rOther._pDocument), _bLoaded(arg_rOther._bLoaded)
@@ -77,7 +160,18 @@ bool OZXmlDocument::Load(const OZStrW& arg_sPath)
     FILE* pFile = _wfopen(arg_sPath.c_str(), L"rb");
     if (!pFile)
         return false;
-    _bLoaded = _pDocument->LoadFile(pFile) ? 1 : 0;
+    // Read once for the nesting check; TinyXML reads the file again from its beginning.
+    std::vector<char> vText;
+    char acChunk[65536];
+    for (size_t nRead; (nRead = std::fread(acChunk, 1, sizeof(acChunk), pFile)) > 0;)
+        vText.insert(vText.end(), acChunk, acChunk + nRead);
+    if (IsNestingBounded(vText.data(), vText.size()))
+        _bLoaded = _pDocument->LoadFile(pFile) ? 1 : 0;
+    else
+    {
+        _pDocument->Clear();
+        _bLoaded = 0;
+    }
     std::fclose(pFile);
     return _bLoaded != 0;
 }
@@ -104,6 +198,9 @@ bool OZXmlDocument::Parse(const std::string& arg_sText)
     if (!_pDocument)
         return false;
     _pDocument->Clear();
+    _bLoaded = 0;
+    if (!IsNestingBounded(arg_sText.c_str(), std::strlen(arg_sText.c_str())))
+        return false;
     _pDocument->Parse(arg_sText.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     _bLoaded = _pDocument->Error() ? 0 : 1;
     return _bLoaded != 0;

@@ -136,6 +136,36 @@ TEST_F(Xml, LoadParseAndFailures)
     EXPECT_EQ(none.ToString(), "");
 }
 
+TEST_F(Xml, DeepNestingIsRefusedNotCrashed)
+{
+    auto Nested = [](size_t arg_nDepth, const std::string& arg_sInner) {
+        std::string s;
+        for (size_t i = 0; i < arg_nDepth; ++i)
+            s += "<a>";
+        s += arg_sInner;
+        for (size_t i = 0; i < arg_nDepth; ++i)
+            s += "</a>";
+        return s;
+    };
+    OZXmlDocument doc = OZXmlDocument::New();
+    EXPECT_FALSE(doc.Parse(Nested(100000, "")));
+    EXPECT_FALSE(doc.Parse(Nested(257, "")));
+    EXPECT_TRUE(doc.Parse(Nested(256, "")));
+    // What only looks like nesting does not count: empty elements, comments, CDATA, quoted values.
+    std::string sFlat = "<r>";
+    for (int i = 0; i < 100000; ++i)
+        sFlat += "<e x=\"<a>\" y='>'/><!-- <a> --><![CDATA[<a>]]>";
+    sFlat += "</r>";
+    EXPECT_TRUE(doc.Parse(sFlat));
+    EXPECT_TRUE(doc.Parse(Nested(250, "<b x=\"/>\"><c/></b>")));
+
+    WriteBytes(_sFolder + L"deep.xml", Nested(100000, "text"));
+    EXPECT_FALSE(doc.Load(_sFolder + L"deep.xml"));
+    EXPECT_FALSE(doc.GetRoot().IsValid());
+    WriteBytes(_sFolder + L"fine.xml", std::string(kDeclaration) + Nested(200, "text"));
+    EXPECT_TRUE(doc.Load(_sFolder + L"fine.xml"));
+}
+
 TEST_F(Xml, CopiesShareOneDocument)
 {
     OZXmlElement iRoot;
