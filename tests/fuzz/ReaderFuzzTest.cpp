@@ -1,0 +1,264 @@
+// Mutation fuzzing of the readers of outside input: the asset container reader and the XML reader
+// with its typed attribute readers. A bounded, seeded run in every test run (the same cases each
+// time); for a longer hunt by hand set NORVANE_FUZZ_ITERATIONS (and NORVANE_FUZZ_SEED for new cases).
+// A crash ends the program, which fails the test; the container reader must also never write an
+// extracted file anywhere but directly into the temp folder.
+#include "app/OZApplicationAsset.h"
+#include "core/OZXmlDocument.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+
+namespace {
+
+uint32_t Setting(const char* arg_pszName, uint32_t arg_nDefault)
+{
+    const char* pszValue = std::getenv(arg_pszName);
+    return pszValue && *pszValue ? static_cast<uint32_t>(std::strtoul(pszValue, nullptr, 10)) : arg_nDefault;
+}
+
+std::string U32(uint32_t arg_n)
+{
+    return std::string(reinterpret_cast<const char*>(&arg_n), 4);
+}
+
+// Byte-level mutations that reach the interesting paths of a length-prefixed format and of XML.
+class OZMutator
+{
+public:
+    explicit OZMutator(uint32_t arg_nSeed) : _random(arg_nSeed) {}
+
+    std::string Mutate(std::string arg_sBytes, const std::string& arg_sOther)
+    {
+        const int nSteps = 1 + static_cast<int>(_Below(5));
+        for (int i = 0; i < nSteps; ++i)
+        {
+            const size_t nSize = arg_sBytes.size();
+            switch (_Below(8))
+            {
+            case 0:   // flip a bit
+                if (nSize)
+                    arg_sBytes[_Below(nSize)] ^= static_cast<char>(1u << _Below(8));
+                break;
+            case 1:   // a random byte
+                if (nSize)
+                    arg_sBytes[_Below(nSize)] = static_cast<char>(_random());
+                break;
+            case 2:   // an interesting 32-bit value at an aligned or unaligned place
+                if (nSize >= 4)
+                {
+                    static const uint32_t s_anValues[] = {0, 1, 2, 7, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, 0xFFFFFFF0u};
+                    uint32_t nValue = s_anValues[_Below(sizeof(s_anValues) / sizeof(s_anValues[0]))];
+                    if (_Below(3) == 0)
+                        nValue = static_cast<uint32_t>(nSize + _Below(16) - 8);
+                    std::memcpy(&arg_sBytes[_Below(nSize - 3)], &nValue, 4);
+                }
+                break;
+            case 3:   // cut
+                arg_sBytes.resize(_Below(nSize + 1));
+                break;
+            case 4:   // delete a piece
+                if (nSize)
+                {
+                    const size_t nAt = _Below(nSize);
+                    arg_sBytes.erase(nAt, _Below(nSize - nAt + 1));
+                }
+                break;
+            case 5:   // repeat a piece
+                if (nSize)
+                {
+                    const size_t nAt = _Below(nSize);
+                    const std::string sPiece = arg_sBytes.substr(nAt, 1 + _Below(64));
+                    arg_sBytes.insert(_Below(nSize + 1), sPiece);
+                }
+                break;
+            case 6:   // splice in a piece of another input
+                if (!arg_sOther.empty())
+                {
+                    const size_t nAt = _Below(arg_sOther.size());
+                    arg_sBytes.insert(_Below(nSize + 1), arg_sOther.substr(nAt, 1 + _Below(128)));
+                }
+                break;
+            default:   // characters that matter to XML
+            {
+                static const char s_acSyntax[] = "<>/=\"'!?-[]& \r\n\0";
+                arg_sBytes.insert(_Below(nSize + 1), 1, s_acSyntax[_Below(sizeof(s_acSyntax))]);
+                break;
+            }
+            }
+        }
+        return arg_sBytes;
+    }
+
+private:
+    size_t _Below(size_t arg_n) { return arg_n ? static_cast<size_t>(_random() % arg_n) : 0; }
+
+    std::mt19937 _random;
+};
+
+class ReaderFuzz : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        wchar_t szTemp[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, szTemp);
+        _sBase = OZStrW(szTemp) + L"NorvaneTest-fuzz-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+        CreateDirectoryW(_sBase.c_str(), nullptr);
+        _sSavedTemp = OZApplication::_sTempFolder;
+        _sSavedId = OZApplication::_sAppId;
+        OZApplication::_sTempFolder = _sBase + L"temp\\";
+        OZApplication::_sAppId = L"518046";
+    }
+    void TearDown() override
+    {
+        OZApplication::_sTempFolder = _sSavedTemp;
+        OZApplication::_sAppId = _sSavedId;
+        OZApplication::ASSET::_sFiles.clear();
+        _DeleteTree(_sBase);
+    }
+    static void _DeleteTree(const OZStrW& arg_sFolder)
+    {
+        WIN32_FIND_DATAW data;
+        HANDLE hFind = FindFirstFileW((arg_sFolder + L"*").c_str(), &data);
+        if (hFind != INVALID_HANDLE_VALUE)
+        {
+            do
+            {
+                const OZStrW sName = data.cFileName;
+                if (sName == L"." || sName == L"..")
+                    continue;
+                if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                    _DeleteTree(arg_sFolder + sName + L"\\");
+                else
+                    DeleteFileW((arg_sFolder + sName).c_str());
+            } while (FindNextFileW(hFind, &data));
+            FindClose(hFind);
+        }
+        RemoveDirectoryW(arg_sFolder.c_str());
+    }
+    static void WriteBytes(const OZStrW& arg_sPath, const std::string& arg_sBytes)
+    {
+        std::ofstream out(arg_sPath.c_str(), std::ios::binary | std::ios::trunc);
+        out.write(arg_sBytes.data(), static_cast<std::streamsize>(arg_sBytes.size()));
+    }
+    // Everything directly in the sandbox: the input file and the temp folder, nothing else.
+    void ExpectOnlyInputAndTemp(uint32_t arg_nIteration)
+    {
+        WIN32_FIND_DATAW data;
+        HANDLE hFind = FindFirstFileW((_sBase + L"*").c_str(), &data);
+        ASSERT_NE(hFind, INVALID_HANDLE_VALUE);
+        do
+        {
+            const OZStrW sName = data.cFileName;
+            EXPECT_TRUE(sName == L"." || sName == L".." || sName == L"input" || sName == L"temp")
+                << "iteration " << arg_nIteration << ": " << std::string(sName.begin(), sName.end());
+        } while (FindNextFileW(hFind, &data));
+        FindClose(hFind);
+    }
+
+    OZStrW _sBase;
+    OZStrW _sSavedTemp;
+    OZStrW _sSavedId;
+};
+
+const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>";
+
+std::string SeedXml()
+{
+    return std::string(kDeclaration)
+         + "\n<project app=\"518046\" ver=\"1.2.3.4\" tempo=\"120.000000\">\n"
+           "    <mixer active=\"0\" rect=\"r10 20 300 40\" pos=\"3 4\" color=\"ff8000\">\n"
+           "        <channel vol=\"0.5\" mute=\"true\" name=\"Dr&amp;ms\"><![CDATA[x]]><!-- c --></channel>\n"
+           "        text\n"
+           "    </mixer>\n"
+           "</project>\n";
+}
+
+std::string SeedContainer()
+{
+    auto File = [](const std::wstring& arg_sName, const std::string& arg_sData) {
+        return U32(0) + U32(static_cast<uint32_t>(arg_sData.size())) + U32(static_cast<uint32_t>(arg_sName.size() * 2))
+             + std::string(reinterpret_cast<const char*>(arg_sName.data()), arg_sName.size() * 2) + arg_sData;
+    };
+    const std::string sXml = SeedXml();
+    return std::string("OZApplication::ASSET", 21) + U32(3) + File(L"take1.wav", "RIFF....WAVEfmt ")
+         + File(L"take2.wav", std::string(40, '\x7f')) + U32(1) + U32(static_cast<uint32_t>(sXml.size())) + sXml;
+}
+
+// Reads everything an element offers, the way the skin and device readers do.
+void ReadAll(const OZXmlElement& arg_rElement, int arg_nDepth)
+{
+    if (arg_nDepth > 300)
+        return;
+    const OZXmlElement fallback = arg_rElement.NextSibling();
+    for (const char* pszName : {"app", "ver", "tempo", "active", "rect", "pos", "color", "vol", "mute", "name", ""})
+    {
+        arg_rElement.GetAttrInt(pszName, &fallback, 1);
+        arg_rElement.GetAttrDouble(pszName, &fallback, 1.0);
+        arg_rElement.GetAttrStrW(pszName, &fallback, L"d");
+        arg_rElement.GetAttrBool(pszName, &fallback, true);
+        arg_rElement.GetAttrHex(pszName, &fallback, 1);
+        arg_rElement.GetAttrColor(pszName, &fallback, 1);
+        arg_rElement.GetAttrPoint(pszName, &fallback);
+        arg_rElement.GetAttrFloat2(pszName, &fallback);
+        arg_rElement.GetAttrRect(pszName, &fallback);
+    }
+    arg_rElement.GetTextW();
+    arg_rElement.GetNameW();
+    for (OZXmlElement e = arg_rElement.FirstChild(); e.IsValid(); e = e.NextSibling())
+        ReadAll(e, arg_nDepth + 1);
+}
+
+TEST_F(ReaderFuzz, ContainerReader)
+{
+    const uint32_t nIterations = Setting("NORVANE_FUZZ_ITERATIONS", 1500);
+    OZMutator mutator(Setting("NORVANE_FUZZ_SEED", 20240601));
+    const std::string sSeed = SeedContainer();
+    const std::string sXml = SeedXml();
+    const OZStrW sInput = _sBase + L"input";
+    for (uint32_t i = 0; i < nIterations; ++i)
+    {
+        OZApplication::ASSET::_sFiles.clear();
+        WriteBytes(sInput, mutator.Mutate(i % 2 ? sSeed : sXml, i % 2 ? sXml : sSeed));
+        {
+            OZApplication::ASSET asset = OZApplication::ASSET::Load(sInput);
+            ReadAll(asset, 0);
+        }
+        for (const auto& entry : OZApplication::ASSET::_sFiles)
+        {
+            const OZStrW& sPath = entry.second;
+            ASSERT_EQ(sPath.rfind(OZApplication::_sTempFolder, 0), 0u) << i;
+            ASSERT_EQ(sPath.find(L'\\', OZApplication::_sTempFolder.size()), OZStrW::npos) << i;
+        }
+        if (i % 100 == 0)
+            ExpectOnlyInputAndTemp(i);
+    }
+    ExpectOnlyInputAndTemp(nIterations);
+}
+
+TEST_F(ReaderFuzz, XmlReader)
+{
+    const uint32_t nIterations = Setting("NORVANE_FUZZ_ITERATIONS", 3000);
+    OZMutator mutator(Setting("NORVANE_FUZZ_SEED", 20240601) + 1);
+    const std::string sSeed = SeedXml();
+    std::string sDeep;
+    for (int i = 0; i < 300; ++i)
+        sDeep += "<a x='1'>";
+    for (uint32_t i = 0; i < nIterations; ++i)
+    {
+        OZXmlDocument doc = OZXmlDocument::New();
+        doc.Parse(mutator.Mutate(sSeed, sDeep));
+        ReadAll(doc.GetRoot(), 0);
+        doc.ToString();
+    }
+}
+
+}  // namespace
