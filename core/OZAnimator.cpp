@@ -115,18 +115,8 @@ void OZAnimator::_Tick()
     }
     _fValue = ValueAt(fT);
 
-    bool bDestroyed = false;
-    bool* const pbOuter = _pbDestroyed;   // a listener may run a nested message loop
-    _pbDestroyed = &bDestroyed;
     const float fValue = _fValue;
-    OZOnAnimationEntry::FireEach(_evListeners, &bDestroyed, [fValue](IOnAnimation* arg_pListener, uint64_t arg_nUser) {
+    OZOnAnimationEntry::FireEach(_evListeners, _pbDestroyed, [fValue](IOnAnimation* arg_pListener, uint64_t arg_nUser) {
         arg_pListener->OnAnimation(fValue, arg_nUser);
     });
-    if (bDestroyed)
-    {
-        if (pbOuter)
-            *pbOuter = true;
-        return;
-    }
-    _pbDestroyed = pbOuter;
 }

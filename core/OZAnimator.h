@@ -72,5 +72,5 @@ private:
     uint32_t _bLoop = 0;
     OZEventList _evListeners;   // each entry holds one listener (OZTimerListener)
     HWND _hwndSink = nullptr;   // the sink window the ticks are set on
-    bool* _pbDestroyed = nullptr;   // set while firing: tells the firing loop that a listener destroyed the animator
+    bool* _pbDestroyed = nullptr;   // while firing: the flag a listener's destruction of the animator sets
 };

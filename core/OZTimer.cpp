@@ -69,17 +69,7 @@ void OZTimer::_Fire()
 {
     if (_bOneShot)
         Stop();
-    bool bDestroyed = false;
-    bool* const pbOuter = _pbDestroyed;   // a listener may run a nested message loop
-    _pbDestroyed = &bDestroyed;
-    OZOnTimerEntry::FireEach(_evListeners, &bDestroyed, [this](IOnTimer* arg_pListener, uint64_t arg_nUserValue) {
+    OZOnTimerEntry::FireEach(_evListeners, _pbDestroyed, [this](IOnTimer* arg_pListener, uint64_t arg_nUserValue) {
         arg_pListener->OnTimer(_nInterval, arg_nUserValue);
     });
-    if (bDestroyed)
-    {
-        if (pbOuter)
-            *pbOuter = true;
-        return;
-    }
-    _pbDestroyed = pbOuter;
 }

@@ -47,5 +47,5 @@ private:
     uint32_t _bOneShot = 0;
     OZEventList _evListeners;   // each entry holds one listener (see OZTimer.cpp)
     HWND _hwndSink = nullptr;   // the sink window the timer is set on
-    bool* _pbDestroyed = nullptr;   // set while firing: tells the firing loop that a listener destroyed the timer
+    bool* _pbDestroyed = nullptr;   // while firing: the flag a listener's destruction of the timer sets
 };

@@ -38,18 +38,29 @@ public:
     }
 
     // Calls arg_fCall(listener, user value) for every entry in list order; entries added meanwhile are
-    // reached (the count is read again each step) and each entry is held during its call. Stops at
-    // once when *arg_pbDestroyed becomes true: a listener destroyed the clock and with it the list.
+    // reached (the count is read again each step) and each entry is held during its call. The clock's
+    // destruction flag pointer arg_rpbDestroyed points at this firing's flag meanwhile: a listener that
+    // destroys the clock (and with it the list) sets it, and the firing stops at once, telling an
+    // outer firing of a nested message loop too. Answers true when the clock was destroyed.
     template <class F>
-    static void FireEach(OZEventList& arg_rList, const bool* arg_pbDestroyed, F&& arg_fCall)
+    static bool FireEach(OZEventList& arg_rList, bool*& arg_rpbDestroyed, F&& arg_fCall)
     {
+        bool bDestroyed = false;
+        bool* const pbOuter = arg_rpbDestroyed;
+        arg_rpbDestroyed = &bDestroyed;
         for (size_t i = 0; i < arg_rList.GetCount(); ++i)
         {
             const OZEventList::ENTRY entry = arg_rList.GetEntry(i);
             arg_fCall(static_cast<OZTimerListener*>(entry.piListener.PObject())->GetListener(), entry.nUserValue);
-            if (*arg_pbDestroyed)
-                return;
+            if (bDestroyed)
+            {
+                if (pbOuter)
+                    *pbOuter = true;
+                return true;
+            }
         }
+        arg_rpbDestroyed = pbOuter;
+        return false;
     }
 
 private:
