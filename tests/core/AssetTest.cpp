@@ -1,13 +1,12 @@
 #include "app/OZApplicationAsset.h"
 #include "core/OZFile.h"
+#include "support/OZTestFolder.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <random>
 
 namespace {
@@ -21,10 +20,6 @@ class Asset : public ::testing::Test
 protected:
     void SetUp() override
     {
-        wchar_t szTemp[MAX_PATH] = {};
-        GetTempPathW(MAX_PATH, szTemp);
-        _sBase = OZStrW(szTemp) + L"NorvaneTest-core-asset-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
-        CreateDirectoryW(_sBase.c_str(), nullptr);
         CreateDirectoryW((_sBase + L"docs").c_str(), nullptr);
         _sSavedTemp = OZApplication::_sTempFolder;
         _sSavedId = OZApplication::_sAppId;
@@ -37,39 +32,13 @@ protected:
         OZApplication::_sTempFolder = _sSavedTemp;
         OZApplication::_sAppId = _sSavedId;
         OZApplication::ASSET::_sFiles.clear();
-        _DeleteTree(_sBase);
     }
-    static void _DeleteTree(const OZStrW& arg_sFolder)
-    {
-        WIN32_FIND_DATAW data;
-        HANDLE hFind = FindFirstFileW((arg_sFolder + L"*").c_str(), &data);
-        if (hFind != INVALID_HANDLE_VALUE)
-        {
-            do
-            {
-                const OZStrW sName = data.cFileName;
-                if (sName == L"." || sName == L"..")
-                    continue;
-                if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    _DeleteTree(arg_sFolder + sName + L"\\");
-                else
-                    DeleteFileW((arg_sFolder + sName).c_str());
-            } while (FindNextFileW(hFind, &data));
-            FindClose(hFind);
-        }
-        RemoveDirectoryW(arg_sFolder.c_str());
-    }
-    static std::string ReadBytes(const OZStrW& arg_sPath)
-    {
-        std::ifstream in(arg_sPath.c_str(), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    static std::string ReadBytes(const OZStrW& arg_sPath) { return OZTestFolder::ReadBytes(arg_sPath); }
     static void WriteBytes(const OZStrW& arg_sPath, const std::string& arg_sBytes)
     {
-        std::ofstream out(arg_sPath.c_str(), std::ios::binary | std::ios::trunc);
-        out.write(arg_sBytes.data(), static_cast<std::streamsize>(arg_sBytes.size()));
+        OZTestFolder::WriteBytes(arg_sPath, arg_sBytes);
     }
-    static bool Exists(const OZStrW& arg_sPath) { return GetFileAttributesW(arg_sPath.c_str()) != INVALID_FILE_ATTRIBUTES; }
+    static bool Exists(const OZStrW& arg_sPath) { return OZTestFolder::Exists(arg_sPath); }
     static uint32_t U32(const std::string& arg_s, size_t arg_nAt)
     {
         uint32_t n = 0;
@@ -119,7 +88,8 @@ protected:
         EXPECT_EQ(arg_rRoot.FirstChild("rack").GetAttrStrW("name"), L"Dr\u00fcms");
     }
 
-    OZStrW _sBase;
+    OZTestFolder _folder{L"core-asset"};
+    const OZStrW& _sBase = _folder.Path();
     OZStrW _sSavedTemp;
     OZStrW _sSavedId;
 };

@@ -2,13 +2,12 @@
 #include "core/OZXmlDocument.h"
 #include "core/OZXmlElement.h"
 #include "rack/AcceptAppTag.h"
+#include "support/OZTestFolder.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -17,35 +16,10 @@ const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>";
 class Xml : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    static std::string ReadBytes(const OZStrW& arg_sPath) { return OZTestFolder::ReadBytes(arg_sPath); }
+    static void WriteBytes(const OZStrW& arg_sPath, const std::string& arg_sBytes)
     {
-        wchar_t szTemp[MAX_PATH] = {};
-        GetTempPathW(MAX_PATH, szTemp);
-        _sFolder = OZStrW(szTemp) + L"NorvaneTest-core-xml-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
-        CreateDirectoryW(_sFolder.c_str(), nullptr);
-    }
-    void TearDown() override
-    {
-        WIN32_FIND_DATAW data;
-        HANDLE hFind = FindFirstFileW((_sFolder + L"*").c_str(), &data);
-        if (hFind != INVALID_HANDLE_VALUE)
-        {
-            do
-                DeleteFileW((_sFolder + data.cFileName).c_str());
-            while (FindNextFileW(hFind, &data));
-            FindClose(hFind);
-        }
-        RemoveDirectoryW(_sFolder.c_str());
-    }
-    std::string ReadBytes(const OZStrW& arg_sPath)
-    {
-        std::ifstream in(arg_sPath.c_str(), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    void WriteBytes(const OZStrW& arg_sPath, const std::string& arg_sBytes)
-    {
-        std::ofstream out(arg_sPath.c_str(), std::ios::binary);
-        out << arg_sBytes;
+        OZTestFolder::WriteBytes(arg_sPath, arg_sBytes);
     }
     OZXmlDocument ParsedDocument(const std::string& arg_sText)
     {
@@ -54,7 +28,8 @@ protected:
         return doc;
     }
 
-    OZStrW _sFolder;
+    OZTestFolder _folder{L"core-xml"};
+    const OZStrW& _sFolder = _folder.Path();
 };
 
 TEST_F(Xml, NewDocumentSavesTheDeclarationWithCrLf)

@@ -5,6 +5,7 @@
 // extracted file anywhere but directly into the temp folder.
 #include "app/OZApplicationAsset.h"
 #include "core/OZXmlDocument.h"
+#include "support/OZTestFolder.h"
 
 #include <windows.h>
 
@@ -12,7 +13,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <random>
 #include <string>
 
@@ -108,10 +108,6 @@ class ReaderFuzz : public ::testing::Test
 protected:
     void SetUp() override
     {
-        wchar_t szTemp[MAX_PATH] = {};
-        GetTempPathW(MAX_PATH, szTemp);
-        _sBase = OZStrW(szTemp) + L"NorvaneTest-fuzz-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
-        CreateDirectoryW(_sBase.c_str(), nullptr);
         _sSavedTemp = OZApplication::_sTempFolder;
         _sSavedId = OZApplication::_sAppId;
         OZApplication::_sTempFolder = _sBase + L"temp\\";
@@ -122,32 +118,6 @@ protected:
         OZApplication::_sTempFolder = _sSavedTemp;
         OZApplication::_sAppId = _sSavedId;
         OZApplication::ASSET::_sFiles.clear();
-        _DeleteTree(_sBase);
-    }
-    static void _DeleteTree(const OZStrW& arg_sFolder)
-    {
-        WIN32_FIND_DATAW data;
-        HANDLE hFind = FindFirstFileW((arg_sFolder + L"*").c_str(), &data);
-        if (hFind != INVALID_HANDLE_VALUE)
-        {
-            do
-            {
-                const OZStrW sName = data.cFileName;
-                if (sName == L"." || sName == L"..")
-                    continue;
-                if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    _DeleteTree(arg_sFolder + sName + L"\\");
-                else
-                    DeleteFileW((arg_sFolder + sName).c_str());
-            } while (FindNextFileW(hFind, &data));
-            FindClose(hFind);
-        }
-        RemoveDirectoryW(arg_sFolder.c_str());
-    }
-    static void WriteBytes(const OZStrW& arg_sPath, const std::string& arg_sBytes)
-    {
-        std::ofstream out(arg_sPath.c_str(), std::ios::binary | std::ios::trunc);
-        out.write(arg_sBytes.data(), static_cast<std::streamsize>(arg_sBytes.size()));
     }
     // Everything directly in the sandbox: the input file and the temp folder, nothing else.
     void ExpectOnlyInputAndTemp(uint32_t arg_nIteration)
@@ -164,7 +134,8 @@ protected:
         FindClose(hFind);
     }
 
-    OZStrW _sBase;
+    OZTestFolder _folder{L"fuzz"};
+    const OZStrW& _sBase = _folder.Path();
     OZStrW _sSavedTemp;
     OZStrW _sSavedId;
 };
@@ -227,7 +198,7 @@ TEST_F(ReaderFuzz, ContainerReader)
     for (uint32_t i = 0; i < nIterations; ++i)
     {
         OZApplication::ASSET::_sFiles.clear();
-        WriteBytes(sInput, mutator.Mutate(i % 2 ? sSeed : sXml, i % 2 ? sXml : sSeed));
+        OZTestFolder::WriteBytes(sInput, mutator.Mutate(i % 2 ? sSeed : sXml, i % 2 ? sXml : sSeed));
         {
             OZApplication::ASSET asset = OZApplication::ASSET::Load(sInput);
             ReadAll(asset, 0);
