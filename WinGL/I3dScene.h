@@ -3,7 +3,8 @@
 // ends; the CPU back end hands out none.
 #include "core/OZInterface.h"
 
-namespace WINGL {
+namespace WINGL
+{
 
 class I3dScene : public virtual IInterface
 {
@@ -11,4 +12,4 @@ protected:
     ~I3dScene() = default;
 };
 
-}  // namespace WINGL
+} // namespace WINGL

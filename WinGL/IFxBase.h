@@ -3,7 +3,8 @@
 // Effects run only on the GPU back ends.
 #include "core/OZInterface.h"
 
-namespace WINGL {
+namespace WINGL
+{
 
 class IFxBase : public virtual IInterface
 {
@@ -15,4 +16,4 @@ protected:
     ~IFxBase() = default;
 };
 
-}  // namespace WINGL
+} // namespace WINGL

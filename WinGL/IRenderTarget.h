@@ -7,7 +7,8 @@
 
 #include <cstdint>
 
-namespace WINGL {
+namespace WINGL
+{
 
 class IRenderTarget : public virtual IInterface
 {
@@ -40,4 +41,4 @@ protected:
     ~IRenderTarget() = default;
 };
 
-}  // namespace WINGL
+} // namespace WINGL

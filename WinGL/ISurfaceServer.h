@@ -7,7 +7,8 @@
 
 #include <cstdint>
 
-namespace WINGL {
+namespace WINGL
+{
 
 class IWinGL;
 
@@ -39,4 +40,4 @@ protected:
     ~ISurfaceServer() = default;
 };
 
-}  // namespace WINGL
+} // namespace WINGL

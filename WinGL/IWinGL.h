@@ -13,11 +13,12 @@
 #include "core/OZStrW.h"
 
 #include <windows.h>
-#include <objidl.h>
 
 #include <cstdint>
+#include <objidl.h>
 
-namespace WINGL {
+namespace WINGL
+{
 
 class IWinGL : public IRenderTarget
 {
@@ -75,4 +76,4 @@ uint32_t IntersectTriangle(const float arg_pfOrigin[3], const float arg_pfDirect
                            const float arg_pfCorner1[3], const float arg_pfCorner2[3], float* arg_pfT, float* arg_pfU,
                            float* arg_pfV);
 
-}  // namespace WINGL
+} // namespace WINGL

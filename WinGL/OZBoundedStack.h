@@ -5,11 +5,14 @@
 // reported to the caller, never written outside the array.
 #include <cstdint>
 
-template <class T, uint32_t N = 128>
-class OZBoundedStack
+template <class T, uint32_t N = 128> class OZBoundedStack
 {
 public:
-    OZBoundedStack() : _aEntries{}, _pTop(&_aEntries[0]) {}
+    OZBoundedStack()
+        : _aEntries{}
+        , _pTop(&_aEntries[0])
+    {
+    }
     OZBoundedStack(const OZBoundedStack&) = delete;
     OZBoundedStack& operator=(const OZBoundedStack&) = delete;
 

@@ -8,7 +8,8 @@
 
 #include <cstdint>
 
-namespace WINGL {
+namespace WINGL
+{
 
 class OZWinGL;
 
@@ -35,4 +36,4 @@ private:
     uint32_t _bCounted;
 };
 
-}  // namespace WINGL
+} // namespace WINGL

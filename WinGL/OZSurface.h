@@ -9,11 +9,11 @@
 #include "core/OZEventList.h"
 #include "core/OZStrW.h"
 
+#include <cstdint>
 #include <objidl.h>
 
-#include <cstdint>
-
-namespace WINGL {
+namespace WINGL
+{
 
 class OZSurface : public ISurface, public OZRenderTarget
 {
@@ -115,4 +115,4 @@ protected:
     uint32_t _bPattern = 0;
 };
 
-}  // namespace WINGL
+} // namespace WINGL

@@ -18,7 +18,8 @@
 
 class OZXmlElement;
 
-namespace WINGL {
+namespace WINGL
+{
 
 class OZWinGL;
 
@@ -87,4 +88,4 @@ private:
     CACHE _mCache;
 };
 
-}  // namespace WINGL
+} // namespace WINGL

@@ -1,17 +1,19 @@
 // The surface server's built-in loader and the readers of the image description file.
-#include "WinGL/OZSurfaceServer.h"
-
 #include "WinGL/IWinGL.h"
+#include "WinGL/OZSurfaceServer.h"
 #include "core/OZString.h"
 #include "core/OZXmlDocument.h"
 #include "core/OZXmlElement.h"
 
-#include <tinyxml.h>
 #include <windows.h>
 
-namespace WINGL {
+#include <tinyxml.h>
 
-namespace {
+namespace WINGL
+{
+
+namespace
+{
 
 // Each single space ends a piece; the text after the last space is the last piece.
 OZVector<std::string> SplitAtSpaces(const std::string& arg_sText)
@@ -50,10 +52,9 @@ bool FindFirst(const OZStrW& arg_sPattern, WIN32_FIND_DATAW& arg_rData)
     return true;
 }
 
-}  // namespace
+} // namespace
 
-OZStrW OZSurfaceServer::_ReadPath(const OZXmlElement& arg_rElement, const char* arg_pszName,
-                                  const OZStrW& arg_sDefault)
+OZStrW OZSurfaceServer::_ReadPath(const OZXmlElement& arg_rElement, const char* arg_pszName, const OZStrW& arg_sDefault)
 {
     const char* pszText = AttrText(arg_rElement, arg_pszName);
     return pszText ? OZString::MultiByteToWide(pszText, OZString::kEncodingAnsi) : arg_sDefault;
@@ -149,8 +150,8 @@ OZAutoInterface<ISurface> OZSurfaceServer::OnLoad(IWinGL* arg_piOwner, const OZV
 
     if (!FindFirst(sFolder + L"\\" + sBaseName + L".*", oFound) || (oFound.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return {};
-    OZAutoInterface<ISurface> piSurface = arg_piOwner->CreateSurface(sFolder + L"\\" + oFound.cFileName, arg_nWidth,
-                                                                     arg_nHeight);
+    OZAutoInterface<ISurface> piSurface =
+        arg_piOwner->CreateSurface(sFolder + L"\\" + oFound.cFileName, arg_nWidth, arg_nHeight);
     if (piSurface.IsValid())
     {
         piSurface->SetMarginX(nMarginX);
@@ -165,4 +166,4 @@ OZAutoInterface<ISurface> OZSurfaceServer::OnLoad(IWinGL* arg_piOwner, const OZV
     return piSurface;
 }
 
-}  // namespace WINGL
+} // namespace WINGL

@@ -2,21 +2,29 @@
 
 #include "WinGL/OZSurface.h"
 #include "WinGL/WinGLRegistry.h"
+#include "core/OZLocale.h"
 #include "core/OZLog.h"
 
 #include <algorithm>
 #include <thread>
 
-namespace WINGL {
+namespace WINGL
+{
 
-namespace {
+namespace
+{
 
 // The order in which Push/PopRenderState walk the four stacks.
 const uint32_t s_anStateOrder[4] = {kRenderDepth, kRenderWireframe, kRenderCull, kRenderScissor};
 
-}  // namespace
+} // namespace
 
-OZWinGL::OZWinGL(HWND arg_hWnd) : _hWnd(arg_hWnd), _oSurfaceServer(this) {}
+OZWinGL::OZWinGL(HWND arg_hWnd)
+    : _hWnd(arg_hWnd)
+    , _oSurfaceServer(this)
+    , _bComplexScript(OZLocale::IsComplexScriptLanguage() ? 1 : 0)
+{
+}
 
 OZWinGL::~OZWinGL()
 {
@@ -144,18 +152,24 @@ OZBoundedStack<uint32_t>* OZWinGL::_RenderStateStack(uint32_t arg_nBit)
 {
     switch (arg_nBit)
     {
-    case kRenderDepth: return &_stDepth;
-    case kRenderScissor: return &_stScissor;
-    case kRenderCull: return &_stCull;
-    case kRenderWireframe: return &_stWireframe;
-    default: return nullptr;
+    case kRenderDepth:
+        return &_stDepth;
+    case kRenderScissor:
+        return &_stScissor;
+    case kRenderCull:
+        return &_stCull;
+    case kRenderWireframe:
+        return &_stWireframe;
+    default:
+        return nullptr;
     }
 }
 
 uint32_t OZWinGL::GetRenderState(uint32_t arg_nBit) const
 {
-    return const_cast<OZWinGL*>(this)->_RenderStateStack(arg_nBit) ? const_cast<OZWinGL*>(this)->_RenderStateStack(arg_nBit)->Top()
-                                                                   : 0;
+    return const_cast<OZWinGL*>(this)->_RenderStateStack(arg_nBit)
+               ? const_cast<OZWinGL*>(this)->_RenderStateStack(arg_nBit)->Top()
+               : 0;
 }
 
 void OZWinGL::PushRenderState(uint32_t arg_nFlags)
@@ -335,7 +349,7 @@ OZAutoInterface<ISurface> OZWinGL::CreateSurface(const OZStrW& arg_sPath, int32_
     OZAutoInterface<OZSurface> piSurface(_CreateSurfaceEmpty());
     if (piSurface.IsValid())
     {
-        piSurface->Release();   // the creator's reference; the smart pointer keeps one
+        piSurface->Release(); // the creator's reference; the smart pointer keeps one
         if (!piSurface->LoadFromFile(arg_sPath, arg_nWidth, arg_nHeight))
             piSurface = OZAutoInterface<OZSurface>();
     }
@@ -387,4 +401,4 @@ OZAutoInterface<I3dScene> OZWinGL::Create3dScene()
     return piScene;
 }
 
-}  // namespace WINGL
+} // namespace WINGL

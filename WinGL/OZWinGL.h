@@ -15,7 +15,8 @@
 
 class OZText;
 
-namespace WINGL {
+namespace WINGL
+{
 
 class OZSurface;
 class OZSurfaceCPU;
@@ -26,9 +27,9 @@ public:
     // Dirty-word bits.
     enum : uint32_t
     {
-        kDirtyEffect = 1,     // the effect stack changed
-        kDirtyMatrix = 2,     // a matrix of the current target changed
-        kDirtyConstants = 4,  // set by the GPU surfaces' draws
+        kDirtyEffect = 1,    // the effect stack changed
+        kDirtyMatrix = 2,    // a matrix of the current target changed
+        kDirtyConstants = 4, // set by the GPU surfaces' draws
     };
 
     explicit OZWinGL(HWND arg_hWnd);
@@ -100,8 +101,7 @@ public:
     }
     virtual void _DrawSurfacePattern(OZSurface*, const QUAD&, const MATERIAL&) {}
     // Window captures into a surface (CPU back end).
-    virtual void CaptureWindowRect(ISurface*, int32_t /*x*/, int32_t /*y*/, int32_t /*width*/, int32_t /*height*/,
-                                   HWND)
+    virtual void CaptureWindowRect(ISurface*, int32_t /*x*/, int32_t /*y*/, int32_t /*width*/, int32_t /*height*/, HWND)
     {
     }
     virtual void CaptureClient(ISurface*, HWND) {}
@@ -159,7 +159,7 @@ protected:
     HWND _hWnd;
     uint32_t _bIsValid = 0;
     uint32_t _nShaderModel = 0;
-    OZSurface* _pWindowSurface = nullptr;   // owned (one reference)
+    OZSurface* _pWindowSurface = nullptr; // owned (one reference)
     OZAutoInterface<IFxBase> _riFxDefault;
     uint32_t _nDirty = 1;
     OZSurfaceServer _oSurfaceServer;
@@ -175,4 +175,4 @@ protected:
     OZBoundedStack<uint32_t> _stWireframe;
 };
 
-}  // namespace WINGL
+} // namespace WINGL

@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-namespace WINGL {
+namespace WINGL
+{
 
 MATRIX MatrixIdentity()
 {
@@ -94,7 +95,8 @@ void MatrixTransformPoint(const MATRIX& arg_rM, const float arg_pfIn[3], float a
 {
     float v[4];
     for (uint32_t j = 0; j < 4; ++j)
-        v[j] = arg_pfIn[0] * arg_rM.m[j] + arg_pfIn[1] * arg_rM.m[4 + j] + arg_pfIn[2] * arg_rM.m[8 + j] + arg_rM.m[12 + j];
+        v[j] = arg_pfIn[0] * arg_rM.m[j] + arg_pfIn[1] * arg_rM.m[4 + j] + arg_pfIn[2] * arg_rM.m[8 + j] +
+               arg_rM.m[12 + j];
     arg_pfOut[0] = v[0];
     arg_pfOut[1] = v[1];
     arg_pfOut[2] = v[2];
@@ -102,4 +104,4 @@ void MatrixTransformPoint(const MATRIX& arg_rM, const float arg_pfIn[3], float a
         *arg_pfW = v[3];
 }
 
-}  // namespace WINGL
+} // namespace WINGL

@@ -3,15 +3,17 @@
 #include "WinGL/OZWinGL.h"
 #include "WinGL/cpu/OZWinGLCPU.h"
 
-namespace WINGL {
+namespace WINGL
+{
 
-namespace {
+namespace
+{
 
 struct BACKEND
 {
     eAPI eId;
-    OZWinGL* (*pfnCreate)(HWND arg_hWnd, uint32_t arg_b2D);   // null: not built into this program
-    PROBE pfnProbe;                                           // null: never available
+    OZWinGL* (*pfnCreate)(HWND arg_hWnd, uint32_t arg_b2D); // null: not built into this program
+    PROBE pfnProbe;                                         // null: never available
 };
 
 uint32_t ProbeCPU()
@@ -28,15 +30,9 @@ OZWinGL* CreateCPU(HWND arg_hWnd, uint32_t)
 // are not built into this program yet: they are unavailable and CreateWinGL gives nothing for
 // them. Direct3D 9 is never probed: it is never chosen automatically, only by its id.
 BACKEND s_aBackEnds[] = {
-    {eAPI_CPU, CreateCPU, ProbeCPU},
-    {eAPI_OGL, nullptr, nullptr},
-    {eAPI_D3D09, nullptr, nullptr},
-    {eAPI_D3D10, nullptr, nullptr},
-    {eAPI_D3D11FL91, nullptr, nullptr},
-    {eAPI_D3D11FL92, nullptr, nullptr},
-    {eAPI_D3D11FL93, nullptr, nullptr},
-    {eAPI_D3D11FL10, nullptr, nullptr},
-    {eAPI_D3D11FL101, nullptr, nullptr},
+    {eAPI_CPU, CreateCPU, ProbeCPU},    {eAPI_OGL, nullptr, nullptr},       {eAPI_D3D09, nullptr, nullptr},
+    {eAPI_D3D10, nullptr, nullptr},     {eAPI_D3D11FL91, nullptr, nullptr}, {eAPI_D3D11FL92, nullptr, nullptr},
+    {eAPI_D3D11FL93, nullptr, nullptr}, {eAPI_D3D11FL10, nullptr, nullptr}, {eAPI_D3D11FL101, nullptr, nullptr},
     {eAPI_D3D11FL11, nullptr, nullptr},
 };
 
@@ -50,7 +46,7 @@ BACKEND* FindBackEnd(eAPI arg_eId)
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 OZWinGL* _NewBackEnd(eAPI arg_eId, HWND arg_hWnd, uint32_t arg_b2D)
 {
@@ -129,4 +125,4 @@ eAPI FirstAvailable(const eAPI arg_aeList[], uint32_t arg_nCount)
     return eAPI_None;
 }
 
-}  // namespace WINGL
+} // namespace WINGL

@@ -9,7 +9,8 @@
 
 #include <cstdint>
 
-namespace WINGL {
+namespace WINGL
+{
 
 class OZWinGL;
 
@@ -26,4 +27,4 @@ PROBE _ReplaceProbe(eAPI arg_eId, PROBE arg_pfnProbe);
 // Binds an effect's programs on the device (effects exist only on the GPU back ends).
 void _BindFx(IFxBase* arg_piEffect);
 
-}  // namespace WINGL
+} // namespace WINGL

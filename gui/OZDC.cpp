@@ -1,6 +1,9 @@
 #include "gui/OZDC.h"
 
-OZDC::OZDC() : _hDC(CreateCompatibleDC(nullptr)) {}
+OZDC::OZDC()
+    : _hDC(CreateCompatibleDC(nullptr))
+{
+}
 
 OZDC::OZDC(HWND arg_hWnd)
 {

@@ -2,7 +2,8 @@
 
 #include <windows.h>
 
-namespace {
+namespace
+{
 
 BOOL CALLBACK CountMonitor(HMONITOR, HDC, LPRECT, LPARAM arg_nCount)
 {
@@ -10,10 +11,11 @@ BOOL CALLBACK CountMonitor(HMONITOR, HDC, LPRECT, LPARAM arg_nCount)
     return TRUE;
 }
 
-}  // namespace
+} // namespace
 
 OZDesktop::OZDesktop()
-    : _nScreenWidth(GetSystemMetrics(SM_CXSCREEN)), _nScreenHeight(GetSystemMetrics(SM_CYSCREEN))
+    : _nScreenWidth(GetSystemMetrics(SM_CXSCREEN))
+    , _nScreenHeight(GetSystemMetrics(SM_CYSCREEN))
 {
     RECT rc = {};
     if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &rc, 0))

@@ -1,19 +1,20 @@
 // Loading CPU surfaces through GDI+ (any format GDI+ decodes), scaled to the wanted size.
 #include "WinGL/cpu/OZSurfaceCPU.h"
 #include "WinGL/cpu/WinGLGdi.h"
-
 #include "WinGL/cpu/WinGLGdiplus.h"
 
 #include <cstring>
 #include <vector>
 
-namespace WINGL {
+namespace WINGL
+{
 
-namespace {
+namespace
+{
 
 using namespace Gdiplus;
 
-}  // namespace
+} // namespace
 
 uint32_t OZSurfaceCPU::LoadFromFile(const OZStrW& arg_sPath, int32_t arg_nWidth, int32_t arg_nHeight)
 {
@@ -44,9 +45,9 @@ uint32_t OZSurfaceCPU::_Import(void* arg_pBitmap, int32_t arg_nWidth, int32_t ar
     GpBitmap* pBitmap = static_cast<GpBitmap*>(arg_pBitmap);
     UINT nImageWidth = 0, nImageHeight = 0;
     PixelFormat nFormat = 0;
-    if (DllExports::GdipGetImageWidth(pBitmap, &nImageWidth) != Ok
-        || DllExports::GdipGetImageHeight(pBitmap, &nImageHeight) != Ok
-        || DllExports::GdipGetImagePixelFormat(pBitmap, &nFormat) != Ok)
+    if (DllExports::GdipGetImageWidth(pBitmap, &nImageWidth) != Ok ||
+        DllExports::GdipGetImageHeight(pBitmap, &nImageHeight) != Ok ||
+        DllExports::GdipGetImagePixelFormat(pBitmap, &nFormat) != Ok)
         return 0;
     const int32_t nWantedWidth = arg_nWidth == -1 ? static_cast<int32_t>(nImageWidth) : arg_nWidth;
     const int32_t nWantedHeight = arg_nHeight == -1 ? static_cast<int32_t>(nImageHeight) : arg_nHeight;
@@ -59,8 +60,7 @@ uint32_t OZSurfaceCPU::_Import(void* arg_pBitmap, int32_t arg_nWidth, int32_t ar
     GpRect oRect(0, 0, static_cast<INT>(nImageWidth), static_cast<INT>(nImageHeight));
     BitmapData oData = {};
     if (DllExports::GdipBitmapLockBits(pBitmap, &oRect, ImageLockModeRead,
-                                       bAlpha ? PixelFormat32bppARGB : PixelFormat32bppRGB, &oData)
-        != Ok)
+                                       bAlpha ? PixelFormat32bppARGB : PixelFormat32bppRGB, &oData) != Ok)
         return 0;
     Resize(static_cast<int32_t>(nImageWidth), static_cast<int32_t>(nImageHeight), nAlphaMode);
     _Update();
@@ -92,4 +92,4 @@ uint32_t OZSurfaceCPU::_Import(void* arg_pBitmap, int32_t arg_nWidth, int32_t ar
     return 1;
 }
 
-}  // namespace WINGL
+} // namespace WINGL

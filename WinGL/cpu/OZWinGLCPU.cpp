@@ -7,9 +7,11 @@
 
 #include <algorithm>
 
-namespace WINGL {
+namespace WINGL
+{
 
-namespace {
+namespace
+{
 
 OZSurfaceCPU* AsCPU(ISurface* arg_piSurface)
 {
@@ -25,9 +27,10 @@ SIZE ClientSize(HWND arg_hWnd)
     return SIZE{rc.right - rc.left, rc.bottom - rc.top};
 }
 
-}  // namespace
+} // namespace
 
-OZWinGLCPU::OZWinGLCPU(HWND arg_hWnd) : OZWinGL(arg_hWnd)
+OZWinGLCPU::OZWinGLCPU(HWND arg_hWnd)
+    : OZWinGL(arg_hWnd)
 {
     _bIsValid = _Init();
 }
@@ -223,4 +226,4 @@ void OZWinGLCPU::PrintWindowTo(ISurface* arg_piSurface, HWND arg_hWnd)
     GdiFlush();
 }
 
-}  // namespace WINGL
+} // namespace WINGL

@@ -7,7 +7,8 @@
 
 #include <windows.h>
 
-namespace WINGL {
+namespace WINGL
+{
 
 class OZWinGLCPU : public OZWinGL
 {
@@ -39,4 +40,4 @@ private:
     uint32_t _Init();
 };
 
-}  // namespace WINGL
+} // namespace WINGL

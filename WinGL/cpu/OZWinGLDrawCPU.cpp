@@ -12,9 +12,11 @@
 #include <cstdlib>
 #include <utility>
 
-namespace WINGL {
+namespace WINGL
+{
 
-namespace {
+namespace
+{
 
 // A surface's pixels ready for drawing, or null.
 uint32_t* Pixels(OZSurfaceCPU* arg_pSurface)
@@ -29,8 +31,8 @@ uint32_t* Pixels(OZSurfaceCPU* arg_pSurface)
 inline void Plot(const BLENDTABLES& arg_rT, OZSurfaceCPU* arg_pSurface, int32_t arg_nX, int32_t arg_nY,
                  uint32_t arg_nColor, uint32_t arg_nOpacity)
 {
-    if (arg_nX < 0 || arg_nY < 0 || arg_nX >= static_cast<int32_t>(arg_pSurface->GetWidth())
-        || arg_nY >= static_cast<int32_t>(arg_pSurface->GetHeight()))
+    if (arg_nX < 0 || arg_nY < 0 || arg_nX >= static_cast<int32_t>(arg_pSurface->GetWidth()) ||
+        arg_nY >= static_cast<int32_t>(arg_pSurface->GetHeight()))
         return;
     uint32_t& rPixel = arg_pSurface->GetPixels()[static_cast<size_t>(arg_nY) * arg_pSurface->GetPitch() + arg_nX];
     rPixel = _OverWithOpacity(arg_rT, rPixel, arg_nColor, arg_nOpacity);
@@ -72,7 +74,7 @@ void Composite(OZSurfaceCPU* arg_pSurface, OZSurfaceCPU* arg_pScratch, const REC
     }
 }
 
-}  // namespace
+} // namespace
 
 void OZWinGL::_FillRectCPU(OZSurfaceCPU* arg_pSurface, const QUAD& arg_rQuad, uint32_t arg_nColor)
 {
@@ -164,7 +166,8 @@ void OZWinGL::_DrawLinesSmoothCPU(OZSurfaceCPU* arg_pSurface, const float* arg_p
     const BLENDTABLES& rT = _InitBlendTables();
     const float fAlpha = static_cast<float>(arg_nColor >> 24);
     const uint32_t nWidth = arg_pSurface->GetWidth();
-    auto plot = [&](int32_t x, int32_t y, float arg_fIntensity) {
+    auto plot = [&](int32_t x, int32_t y, float arg_fIntensity)
+    {
         if (arg_fIntensity <= 0.0f)
             return;
         Plot(rT, arg_pSurface, x, y, arg_nColor, static_cast<uint32_t>(arg_fIntensity * fAlpha));
@@ -173,8 +176,8 @@ void OZWinGL::_DrawLinesSmoothCPU(OZSurfaceCPU* arg_pSurface, const float* arg_p
     {
         float x0 = arg_pfPoints[2 * k], y0 = arg_pfPoints[2 * k + 1];
         float x1 = arg_pfPoints[2 * k + 2], y1 = arg_pfPoints[2 * k + 3];
-        if (!XInside(static_cast<int32_t>(x0), nWidth) || !XInside(static_cast<int32_t>(x1), nWidth) || x0 < 0.0f
-            || x1 < 0.0f)
+        if (!XInside(static_cast<int32_t>(x0), nWidth) || !XInside(static_cast<int32_t>(x1), nWidth) || x0 < 0.0f ||
+            x1 < 0.0f)
             return;
         const bool bSteep = std::fabs(y1 - y0) > std::fabs(x1 - x0);
         if (bSteep)
@@ -189,7 +192,8 @@ void OZWinGL::_DrawLinesSmoothCPU(OZSurfaceCPU* arg_pSurface, const float* arg_p
         }
         const float dx = x1 - x0;
         const float fGradient = dx == 0.0f ? 1.0f : (y1 - y0) / dx;
-        auto plot2 = [&](int32_t a, int32_t b, float arg_fIntensity) {
+        auto plot2 = [&](int32_t a, int32_t b, float arg_fIntensity)
+        {
             if (bSteep)
                 plot(b, a, arg_fIntensity);
             else
@@ -258,7 +262,7 @@ void OZWinGL::_DrawTextCPU(OZSurfaceCPU* arg_pSurface, OZText& arg_rText)
     const int32_t nSurfaceWidth = static_cast<int32_t>(arg_pSurface->GetWidth());
     const int32_t nSurfaceHeight = static_cast<int32_t>(arg_pSurface->GetHeight());
     const OZRect& rcText = arg_rText._rcText;
-    const OZRect& rcInsets = arg_rText._rcMargins;   // left, top, right (width field), bottom (height field)
+    const OZRect& rcInsets = arg_rText._rcMargins; // left, top, right (width field), bottom (height field)
     const int32_t nLeft = rcText.left + rcInsets.left;
     int32_t nTop = rcText.top + rcInsets.top;
     const int32_t nWidth = rcText.width - rcInsets.left - rcInsets.width;
@@ -307,4 +311,4 @@ void OZWinGL::_DrawTextCPU(OZSurfaceCPU* arg_pSurface, OZText& arg_rText)
         SelectObject(hDC, hOldFont);
 }
 
-}  // namespace WINGL
+} // namespace WINGL

@@ -2,9 +2,11 @@
 #include "WinGL/cpu/OZSurfaceCPU.h"
 #include "WinGL/cpu/WinGLGdi.h"
 
-namespace WINGL {
+namespace WINGL
+{
 
-namespace {
+namespace
+{
 
 int32_t Clamp(int32_t arg_n, int32_t arg_nMax)
 {
@@ -34,9 +36,9 @@ void BlurPass(uint32_t* arg_pnPixels, int32_t arg_nWidth, int32_t arg_nHeight, i
             {
                 if (!((arg_nMask >> nShift) & 0xFF))
                     continue;
-                const uint32_t n = (((a >> nShift) & 0xFF) + ((b >> nShift) & 0xFF) + ((c >> nShift) & 0xFF)
-                                    + ((d >> nShift) & 0xFF))
-                                   / 4;
+                const uint32_t n = (((a >> nShift) & 0xFF) + ((b >> nShift) & 0xFF) + ((c >> nShift) & 0xFF) +
+                                    ((d >> nShift) & 0xFF)) /
+                                   4;
                 nResult |= n << nShift;
             }
             pOut[x + r] = nResult;
@@ -44,7 +46,7 @@ void BlurPass(uint32_t* arg_pnPixels, int32_t arg_nWidth, int32_t arg_nHeight, i
     }
 }
 
-}  // namespace
+} // namespace
 
 void _BlurRed(OZSurfaceCPU* arg_pSurface, uint32_t arg_nRadius)
 {
@@ -72,4 +74,4 @@ void _Blur(OZSurfaceCPU* arg_pSurface, uint32_t arg_nPasses)
                  static_cast<int32_t>(r), nMask);
 }
 
-}  // namespace WINGL
+} // namespace WINGL

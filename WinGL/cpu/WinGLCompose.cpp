@@ -5,7 +5,8 @@
 
 #include <algorithm>
 
-namespace WINGL {
+namespace WINGL
+{
 
 XYWH _QuadRect(const QUAD& arg_rQuad)
 {
@@ -19,7 +20,8 @@ XYWH _QuadRect(const QUAD& arg_rQuad)
     return XYWH{nCenterX - arg_rQuad.width / 2, nCenterY - arg_rQuad.height / 2, arg_rQuad.width, arg_rQuad.height};
 }
 
-namespace {
+namespace
+{
 
 uint32_t ToByte(float arg_f)
 {
@@ -27,7 +29,7 @@ uint32_t ToByte(float arg_f)
     return static_cast<uint32_t>(f * 255.0f + 0.5f);
 }
 
-}  // namespace
+} // namespace
 
 void _ComposeCPU(OZSurfaceCPU* arg_pTarget, OZSurfaceCPU* arg_pSource, const XYWH& arg_rSource,
                  const XYWH& arg_rDestination, const MATERIAL& arg_rMaterial)
@@ -61,7 +63,7 @@ void _ComposeCPU(OZSurfaceCPU* arg_pTarget, OZSurfaceCPU* arg_pSource, const XYW
     const bool bTransparent = arg_pTarget->GetAlphaMode() == kAlphaTransparent;
     const uint32_t nSourceAlpha = arg_pSource->GetAlphaMode() == kAlphaTransparent ? 0 : 0xFF000000;
     const uint32_t anTint[3] = {ToByte(arg_rMaterial.color[2]), ToByte(arg_rMaterial.color[1]),
-                                ToByte(arg_rMaterial.color[0])};   // blue, green, red
+                                ToByte(arg_rMaterial.color[0])}; // blue, green, red
     const bool bTinted = anTint[0] != 255 || anTint[1] != 255 || anTint[2] != 255;
     const int32_t nSourceWidth = static_cast<int32_t>(arg_pSource->GetWidth());
     const int32_t nSourceHeight = static_cast<int32_t>(arg_pSource->GetHeight());
@@ -70,10 +72,10 @@ void _ComposeCPU(OZSurfaceCPU* arg_pTarget, OZSurfaceCPU* arg_pSource, const XYW
     for (int32_t y = nTop; y < nBottom; ++y)
     {
         // Nearest sampling at the centre of each destination pixel.
-        const int32_t nRow = bSameSize ? arg_rSource.y + (y - arg_rDestination.y)
-                                       : arg_rSource.y
-                                             + static_cast<int32_t>((2 * static_cast<int64_t>(y - arg_rDestination.y) + 1)
-                                                                    * arg_rSource.h / (2 * arg_rDestination.h));
+        const int32_t nRow =
+            bSameSize ? arg_rSource.y + (y - arg_rDestination.y)
+                      : arg_rSource.y + static_cast<int32_t>((2 * static_cast<int64_t>(y - arg_rDestination.y) + 1) *
+                                                             arg_rSource.h / (2 * arg_rDestination.h));
         if (nRow < 0 || nRow >= nSourceHeight)
             continue;
         const uint32_t* pSourceRow = pnSource + static_cast<size_t>(nRow) * arg_pSource->GetPitch();
@@ -81,10 +83,10 @@ void _ComposeCPU(OZSurfaceCPU* arg_pTarget, OZSurfaceCPU* arg_pSource, const XYW
         for (int32_t x = nLeft; x < nRight; ++x)
         {
             const int32_t nColumn =
-                bSameSize ? arg_rSource.x + (x - arg_rDestination.x)
-                          : arg_rSource.x
-                                + static_cast<int32_t>((2 * static_cast<int64_t>(x - arg_rDestination.x) + 1)
-                                                       * arg_rSource.w / (2 * arg_rDestination.w));
+                bSameSize
+                    ? arg_rSource.x + (x - arg_rDestination.x)
+                    : arg_rSource.x + static_cast<int32_t>((2 * static_cast<int64_t>(x - arg_rDestination.x) + 1) *
+                                                           arg_rSource.w / (2 * arg_rDestination.w));
             if (nColumn < 0 || nColumn >= nSourceWidth)
                 continue;
             uint32_t nPixel = pSourceRow[nColumn] | nSourceAlpha;
@@ -96,7 +98,7 @@ void _ComposeCPU(OZSurfaceCPU* arg_pTarget, OZSurfaceCPU* arg_pSource, const XYW
                 nPixel = nTinted;
             }
             if ((nPixel >> 24) == 0)
-                continue;   // nothing to lay over (and no rounding of the pixel below)
+                continue; // nothing to lay over (and no rounding of the pixel below)
             if (nOpacity == 255 && (nPixel >> 24) == 255)
                 pTargetRow[x] = bTransparent ? nPixel : nPixel & 0x00FFFFFF;
             else if (bTransparent)
@@ -107,4 +109,4 @@ void _ComposeCPU(OZSurfaceCPU* arg_pTarget, OZSurfaceCPU* arg_pSource, const XYW
     }
 }
 
-}  // namespace WINGL
+} // namespace WINGL

@@ -4,19 +4,22 @@
 
 #include <cstring>
 
-namespace WINGL {
+namespace WINGL
+{
 
 bool _GdiplusStart()
 {
-    static const bool s_bStarted = [] {
+    static const bool s_bStarted = []
+    {
         ULONG_PTR nToken = 0;
-        Gdiplus::GdiplusStartupInput oInput;   // version 1, no debug callback
+        Gdiplus::GdiplusStartupInput oInput; // version 1, no debug callback
         return Gdiplus::GdiplusStartup(&nToken, &oInput, nullptr) == Gdiplus::Ok;
     }();
     return s_bStarted;
 }
 
-namespace {
+namespace
+{
 
 struct BITMAPINFO3
 {
@@ -30,7 +33,7 @@ struct BITMAPINFO256
     RGBQUAD aColors[256];
 };
 
-}  // namespace
+} // namespace
 
 HBITMAP _CreateDIB32(void** arg_ppPixels, int32_t arg_nWidth, int32_t arg_nHeight)
 {
@@ -39,7 +42,7 @@ HBITMAP _CreateDIB32(void** arg_ppPixels, int32_t arg_nWidth, int32_t arg_nHeigh
     BITMAPINFO3 oInfo = {};
     oInfo.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     oInfo.bmiHeader.biWidth = arg_nWidth;
-    oInfo.bmiHeader.biHeight = -arg_nHeight;   // top-down
+    oInfo.bmiHeader.biHeight = -arg_nHeight; // top-down
     oInfo.bmiHeader.biPlanes = 1;
     oInfo.bmiHeader.biBitCount = 32;
     oInfo.bmiHeader.biCompression = BI_BITFIELDS;
@@ -47,8 +50,8 @@ HBITMAP _CreateDIB32(void** arg_ppPixels, int32_t arg_nWidth, int32_t arg_nHeigh
     oInfo.adwMasks[1] = 0x0000FF00;
     oInfo.adwMasks[2] = 0x000000FF;
     *arg_ppPixels = nullptr;
-    HBITMAP hBitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&oInfo), DIB_RGB_COLORS, arg_ppPixels,
-                                       nullptr, 0);
+    HBITMAP hBitmap =
+        CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&oInfo), DIB_RGB_COLORS, arg_ppPixels, nullptr, 0);
     if (!hBitmap || !*arg_ppPixels)
     {
         if (hBitmap)
@@ -94,8 +97,8 @@ HBITMAP _CreateDIB8(void** arg_ppPixels, uint32_t arg_nWidth, uint32_t arg_nHeig
     for (uint32_t i = 0; i < 256; ++i)
         oInfo.aColors[i].rgbRed = static_cast<BYTE>(i);
     *arg_ppPixels = nullptr;
-    HBITMAP hBitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&oInfo), DIB_RGB_COLORS, arg_ppPixels,
-                                       nullptr, 0);
+    HBITMAP hBitmap =
+        CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&oInfo), DIB_RGB_COLORS, arg_ppPixels, nullptr, 0);
     if (hBitmap && *arg_ppPixels)
         std::memset(*arg_ppPixels, 0, static_cast<size_t>(_RowPitch(arg_nWidth, 8)) * arg_nHeight);
     return hBitmap;
@@ -124,4 +127,4 @@ HBITMAP _LoadHBitmap(const OZStrW& arg_sPath)
     return hBitmap;
 }
 
-}  // namespace WINGL
+} // namespace WINGL

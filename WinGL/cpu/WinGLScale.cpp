@@ -1,7 +1,8 @@
 // Image scaling of the CPU images.
 #include "WinGL/cpu/WinGLGdi.h"
 
-namespace WINGL {
+namespace WINGL
+{
 
 void _ScaleBilinear(const uint32_t* arg_pnSource, uint32_t arg_nSourceWidth, uint32_t arg_nSourceHeight,
                     uint32_t arg_nSourcePitch, uint32_t* arg_pnTarget, uint32_t arg_nTargetWidth,
@@ -11,12 +12,10 @@ void _ScaleBilinear(const uint32_t* arg_pnSource, uint32_t arg_nSourceWidth, uin
         return;
     // 15 fraction bits (32768 = 1.0). A target of one column or row has no step: it samples the
     // first source column or row instead of dividing by zero.
-    const int64_t nStepX = arg_nTargetWidth > 1
-                               ? ((static_cast<int64_t>(arg_nSourceWidth) << 15) - 32768) / (arg_nTargetWidth - 1)
-                               : 0;
-    const int64_t nStepY = arg_nTargetHeight > 1
-                               ? ((static_cast<int64_t>(arg_nSourceHeight) << 15) - 32768) / (arg_nTargetHeight - 1)
-                               : 0;
+    const int64_t nStepX =
+        arg_nTargetWidth > 1 ? ((static_cast<int64_t>(arg_nSourceWidth) << 15) - 32768) / (arg_nTargetWidth - 1) : 0;
+    const int64_t nStepY =
+        arg_nTargetHeight > 1 ? ((static_cast<int64_t>(arg_nSourceHeight) << 15) - 32768) / (arg_nTargetHeight - 1) : 0;
     for (uint32_t j = 0; j < arg_nTargetHeight; ++j)
     {
         const int64_t y = static_cast<int64_t>(j) * nStepY;
@@ -40,9 +39,9 @@ void _ScaleBilinear(const uint32_t* arg_pnSource, uint32_t arg_nSourceWidth, uin
             uint32_t nResult = 0;
             for (uint32_t nShift = 0; nShift < 32; nShift += 8)
             {
-                const uint32_t n = (((nTL >> nShift) & 0xFF) * wTL + ((nTR >> nShift) & 0xFF) * wTR
-                                    + ((nBL >> nShift) & 0xFF) * wBL + ((nBR >> nShift) & 0xFF) * wBR)
-                                   >> 15;
+                const uint32_t n = (((nTL >> nShift) & 0xFF) * wTL + ((nTR >> nShift) & 0xFF) * wTR +
+                                    ((nBL >> nShift) & 0xFF) * wBL + ((nBR >> nShift) & 0xFF) * wBR) >>
+                                   15;
                 nResult |= (n > 255 ? 255 : n) << nShift;
             }
             pOut[i] = nResult;
@@ -84,11 +83,11 @@ void _ScaleBox(const uint32_t* arg_pnSource, uint32_t arg_nSourceWidth, uint32_t
                     ++nCount;
                 }
             }
-            pOut[i] = nCount ? (anSum[0] / nCount) | ((anSum[1] / nCount) << 8) | ((anSum[2] / nCount) << 16)
-                                   | ((anSum[3] / nCount) << 24)
+            pOut[i] = nCount ? (anSum[0] / nCount) | ((anSum[1] / nCount) << 8) | ((anSum[2] / nCount) << 16) |
+                                   ((anSum[3] / nCount) << 24)
                              : 0;
         }
     }
 }
 
-}  // namespace WINGL
+} // namespace WINGL

@@ -7,7 +7,8 @@ using namespace WINGL;
 using GraphicsTest::At;
 using GraphicsTest::Cpu;
 
-namespace {
+namespace
+{
 
 struct CpuDraw : ::testing::Test
 {
@@ -27,7 +28,7 @@ struct CpuDraw : ::testing::Test
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(CpuDraw, FillRectClipsAndSkipsOnePixelWideRectangles)
 {
@@ -36,8 +37,8 @@ TEST_F(CpuDraw, FillRectClipsAndSkipsOnePixelWideRectangles)
         int32_t x, y, w, h;
         uint32_t nFilled;
     } aCases[] = {
-        {0, 0, 1, 10, 0}, {0, 0, 2, 2, 4}, {-1, -1, 3, 3, 4}, {8, 8, 5, 5, 4}, {9, 0, 5, 5, 0}, {3, 3, 0, 4, 0},
-        {0, 0, 10, 10, 100},
+        {0, 0, 1, 10, 0}, {0, 0, 2, 2, 4}, {-1, -1, 3, 3, 4},   {8, 8, 5, 5, 4},
+        {9, 0, 5, 5, 0},  {3, 3, 0, 4, 0}, {0, 0, 10, 10, 100},
     };
     const uint32_t nRed = 0xFFFF0000;
     for (const Case& c : aCases)
@@ -54,11 +55,11 @@ TEST_F(CpuDraw, FillRectColoursByAlphaMode)
     {
         uint32_t nAlphaMode, nBefore, nColor, nAfter;
     } aCases[] = {
-        {kAlphaOpaque, 0xFF00FF00, 0x80FF0000, 0xC0FF0000},        // colour kept, alpha byte 128 | 64, no blend
+        {kAlphaOpaque, 0xFF00FF00, 0x80FF0000, 0xC0FF0000}, // colour kept, alpha byte 128 | 64, no blend
         {kAlphaOpaque, 0xFF00FF00, 0xFF0000FF, 0xFF0000FF},
-        {kAlphaTransparent, 0x00000000, 0xFF123456, 0xFF123456},   // opaque over transparent: exactly the colour
-        {kAlphaTransparent, 0x00000000, 0x80FF0000, 0x40FF0000},   // the colour's alpha counts twice
-        {kAlphaTransparent, 0xFF00FF00, 0x00FF0000, 0xFF00FF00},   // alpha 0 draws nothing
+        {kAlphaTransparent, 0x00000000, 0xFF123456, 0xFF123456}, // opaque over transparent: exactly the colour
+        {kAlphaTransparent, 0x00000000, 0x80FF0000, 0x40FF0000}, // the colour's alpha counts twice
+        {kAlphaTransparent, 0xFF00FF00, 0x00FF0000, 0xFF00FF00}, // alpha 0 draws nothing
     };
     for (const Case& c : aCases)
     {
@@ -130,7 +131,7 @@ TEST_F(CpuDraw, SmoothLinesWeighTheirEnds)
     OZSurfaceCPU* p = Cpu(pi);
     for (int32_t x = 2; x <= 7; ++x)
         EXPECT_EQ(At(p, x, 5), nWhite) << x;
-    EXPECT_EQ(At(p, 1, 5), 0x7FFFFFFFu);   // half covered ends
+    EXPECT_EQ(At(p, 1, 5), 0x7FFFFFFFu); // half covered ends
     EXPECT_EQ(At(p, 8, 5), 0x7FFFFFFFu);
     EXPECT_EQ(CountNonZero(p), 8u);
 

@@ -4,9 +4,9 @@
 #include "gui/OZFont.h"
 #include "gui/OZText.h"
 
-#include <gtest/gtest.h>
-
 #include <windows.h>
+
+#include <gtest/gtest.h>
 
 TEST(Font, HeightIsTheScaledBaseHeightRoundedAwayFromZero)
 {
@@ -15,8 +15,8 @@ TEST(Font, HeightIsTheScaledBaseHeightRoundedAwayFromZero)
         float fSize;
         int32_t nBase;
         LONG nHeight;
-    } aCases[] = {{1.0f, -12, -12}, {1.5f, -12, -18}, {1.25f, -12, -15}, {1.3f, -12, -16}, {1.25f, 12, 15},
-                  {0.5f, -13, -7}};
+    } aCases[] = {{1.0f, -12, -12}, {1.5f, -12, -18}, {1.25f, -12, -15},
+                  {1.3f, -12, -16}, {1.25f, 12, 15},  {0.5f, -13, -7}};
     for (const Case& c : aCases)
     {
         OZFont::SetBaseHeight(c.nBase);
@@ -124,14 +124,14 @@ TEST(DeviceContext, PutsBackTheObjectTheFirstSelectionReplaced)
     EXPECT_EQ(GetCurrentObject(oDC.GetDC(), OBJ_FONT), oSecond.GetHandle());
     oDC.RestoreFont();
     EXPECT_EQ(GetCurrentObject(oDC.GetDC(), OBJ_FONT), hOriginal);
-    oDC.RestoreFont();   // nothing saved any more
+    oDC.RestoreFont(); // nothing saved any more
     EXPECT_EQ(GetCurrentObject(oDC.GetDC(), OBJ_FONT), hOriginal);
 
     oDC.SelectFont(nullptr);
     EXPECT_EQ(GetCurrentObject(oDC.GetDC(), OBJ_FONT), hOriginal);
     oDC.Release();
     EXPECT_EQ(oDC.GetDC(), nullptr);
-    oDC.SelectFont(oFirst.GetHandle());   // no DC: nothing happens
+    oDC.SelectFont(oFirst.GetHandle()); // no DC: nothing happens
     oDC.BitBlt(nullptr, 0, 0, 1, 1, SRCCOPY);
 
     OZDC oNoWindow(static_cast<HWND>(nullptr));

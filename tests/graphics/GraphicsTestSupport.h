@@ -4,6 +4,10 @@
 #include "WinGL/IWinGL.h"
 #include "WinGL/OZWinGL.h"
 #include "WinGL/cpu/OZSurfaceCPU.h"
+#include "core/OZFile.h"
+#include "core/OZFileSystem.h"
+#include "core/OZLog.h"
+#include "core/OZSettingsStore.h"
 #include "core/OZStrW.h"
 
 #include <windows.h>
@@ -13,7 +17,8 @@
 #include <string>
 #include <vector>
 
-namespace GraphicsTest {
+namespace GraphicsTest
+{
 
 inline OZAutoInterface<WINGL::IWinGL> NewCpuBackEnd(HWND arg_hWnd = nullptr)
 {
@@ -117,11 +122,65 @@ private:
     OZStrW _sPath;
 };
 
+// The log of this test program, open for the capture's life and removed afterwards.
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        OZSettingsStore::Init(L"NorvaneTest-graphics", L"Log");
+        _sFolder = OZLog::GetFolder();
+        _Delete();
+        OZLog::Open(0);
+    }
+    ~LogCapture()
+    {
+        OZLog::Close();
+        _Delete();
+        if (!_sFolder.empty())
+        {
+            RemoveDirectoryW(_sFolder.c_str());
+            RemoveDirectoryW(OZFileSystem::GetFolder(_sFolder.substr(0, _sFolder.size() - 1)).c_str());
+        }
+        OZSettingsStore::Init(L"", L"");
+    }
+    OZStrW Read() const
+    {
+        OZFile oFile(_sFolder + L"ErrorLog.html", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+        OZStrW sContent(static_cast<size_t>(oFile.GetSize() / 2), L'\0');
+        if (!sContent.empty())
+            oFile.Read(&sContent[0], static_cast<uint32_t>(sContent.size() * 2));
+        return sContent;
+    }
+    // How often the (HTML-escaped) text appears in the log.
+    size_t Count(const OZStrW& arg_sText) const
+    {
+        const OZStrW sLog = Read();
+        size_t n = 0;
+        for (size_t nPos = sLog.find(arg_sText); nPos != OZStrW::npos; nPos = sLog.find(arg_sText, nPos + 1))
+            ++n;
+        return n;
+    }
+    // Entries so far (each ends with a line break tag).
+    size_t Entries() const { return Count(L"<br>"); }
+
+private:
+    void _Delete()
+    {
+        if (_sFolder.empty())
+            return;
+        DeleteFileW((_sFolder + L"ErrorLog.html").c_str());
+        DeleteFileW((_sFolder + L"prevErrorLog.html").c_str());
+    }
+    OZStrW _sFolder;
+};
+
 // A PNG file of 8-bit RGBA (colour type 6) or RGB (colour type 2) pixels given as 0xAARRGGBB.
 inline std::string MakePng(uint32_t arg_nWidth, uint32_t arg_nHeight, bool arg_bAlpha,
                            const std::function<uint32_t(uint32_t, uint32_t)>& arg_fnPixel)
 {
-    auto crc = [](const std::string& arg_s) {
+    auto crc = [](const std::string& arg_s)
+    {
         uint32_t c = 0xFFFFFFFF;
         for (unsigned char b : arg_s)
         {
@@ -131,18 +190,20 @@ inline std::string MakePng(uint32_t arg_nWidth, uint32_t arg_nHeight, bool arg_b
         }
         return c ^ 0xFFFFFFFF;
     };
-    auto be32 = [](uint32_t n) {
+    auto be32 = [](uint32_t n)
+    {
         return std::string{static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
                            static_cast<char>(n)};
     };
-    auto chunk = [&](const char* arg_pszType, const std::string& arg_sData) {
+    auto chunk = [&](const char* arg_pszType, const std::string& arg_sData)
+    {
         const std::string sBody = std::string(arg_pszType) + arg_sData;
         return be32(static_cast<uint32_t>(arg_sData.size())) + sBody + be32(crc(sBody));
     };
     std::string sRaw;
     for (uint32_t y = 0; y < arg_nHeight; ++y)
     {
-        sRaw += '\0';   // no filter
+        sRaw += '\0'; // no filter
         for (uint32_t x = 0; x < arg_nWidth; ++x)
         {
             const uint32_t n = arg_fnPixel(x, y);
@@ -174,8 +235,9 @@ inline std::string MakePng(uint32_t arg_nWidth, uint32_t arg_nHeight, bool arg_b
         b = (b + a) % 65521;
     }
     sZlib += be32((b << 16) | a);
-    const std::string sHeader = be32(arg_nWidth) + be32(arg_nHeight) + std::string{8, static_cast<char>(arg_bAlpha ? 6 : 2), 0, 0, 0};
+    const std::string sHeader =
+        be32(arg_nWidth) + be32(arg_nHeight) + std::string{8, static_cast<char>(arg_bAlpha ? 6 : 2), 0, 0, 0};
     return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", sHeader) + chunk("IDAT", sZlib) + chunk("IEND", "");
 }
 
-}  // namespace GraphicsTest
+} // namespace GraphicsTest

@@ -3,7 +3,6 @@
 #include "GraphicsTestSupport.h"
 
 #include <gtest/gtest.h>
-
 #include <objbase.h>
 #include <shlwapi.h>
 
@@ -11,7 +10,8 @@ using namespace WINGL;
 using GraphicsTest::At;
 using GraphicsTest::Cpu;
 
-namespace {
+namespace
+{
 
 struct ImageImport : ::testing::Test
 {
@@ -31,7 +31,7 @@ uint32_t Red(uint32_t arg_nPixel)
     return (arg_nPixel >> 16) & 0xFF;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(ImageImport, ArgbImagesKeepStraightAlphaAndRgbImagesAreOpaque)
 {
@@ -44,13 +44,14 @@ TEST_F(ImageImport, ArgbImagesKeepStraightAlphaAndRgbImagesAreOpaque)
     EXPECT_EQ(Cpu(pi)->GetAlphaMode(), kAlphaTransparent);
     for (uint32_t i = 0; i < 6; ++i)
     {
-        if (anArgb[i] >> 24)   // fully transparent pixels may come back with any colour
+        if (anArgb[i] >> 24) // fully transparent pixels may come back with any colour
         {
             EXPECT_EQ(At(Cpu(pi), i % 3, i / 3), anArgb[i]) << i;
         }
     }
 
-    const OZStrW sRgb = Png(L"rgb.png", 2, 2, false, [](uint32_t x, uint32_t y) { return 0xFF000000u | (x * 0x40 + y * 0x4000); });
+    const OZStrW sRgb =
+        Png(L"rgb.png", 2, 2, false, [](uint32_t x, uint32_t y) { return 0xFF000000u | (x * 0x40 + y * 0x4000); });
     OZAutoInterface<ISurface> piRgb = piGL->CreateSurface(sRgb, -1, -1);
     ASSERT_TRUE(piRgb.IsValid());
     EXPECT_EQ(Cpu(piRgb)->GetAlphaMode(), kAlphaOpaque);
@@ -60,10 +61,12 @@ TEST_F(ImageImport, ArgbImagesKeepStraightAlphaAndRgbImagesAreOpaque)
 TEST_F(ImageImport, ShrinkingByMoreThanHalfAveragesBoxes)
 {
     // Columns repeat 0, 40, 80, 200 in red: every box of four columns averages to 80.
-    const OZStrW sPath = Png(L"stripes.png", 200, 100, false, [](uint32_t x, uint32_t) {
-        const uint32_t anRed[] = {0, 40, 80, 200};
-        return 0xFF000000u | (anRed[x % 4] << 16);
-    });
+    const OZStrW sPath = Png(L"stripes.png", 200, 100, false,
+                             [](uint32_t x, uint32_t)
+                             {
+                                 const uint32_t anRed[] = {0, 40, 80, 200};
+                                 return 0xFF000000u | (anRed[x % 4] << 16);
+                             });
     OZAutoInterface<ISurface> pi = piGL->CreateSurface(sPath, 50, -1);
     ASSERT_TRUE(pi.IsValid());
     EXPECT_EQ(pi->GetWidth(), 50u);
@@ -75,15 +78,17 @@ TEST_F(ImageImport, ShrinkingByMoreThanHalfAveragesBoxes)
 
 TEST_F(ImageImport, OtherSizesScaleBilinearlyAndAOnePixelTargetSamplesTheFirstPixel)
 {
-    const OZStrW sPair = Png(L"pair.png", 2, 1, true, [](uint32_t x, uint32_t) { return x ? 0xFFFF0000u : 0xFF000000u; });
+    const OZStrW sPair =
+        Png(L"pair.png", 2, 1, true, [](uint32_t x, uint32_t) { return x ? 0xFFFF0000u : 0xFF000000u; });
     OZAutoInterface<ISurface> pi = piGL->CreateSurface(sPair, 3, 1);
     ASSERT_TRUE(pi.IsValid());
     EXPECT_EQ(Red(At(Cpu(pi), 0, 0)), 0u);
     EXPECT_EQ(Red(At(Cpu(pi), 1, 0)), 127u);
     EXPECT_EQ(Red(At(Cpu(pi), 2, 0)), 255u);
-    EXPECT_EQ(At(Cpu(pi), 1, 0) >> 24, 255u);   // alpha is scaled like the colours
+    EXPECT_EQ(At(Cpu(pi), 1, 0) >> 24, 255u); // alpha is scaled like the colours
 
-    const OZStrW sQuad = Png(L"quad.png", 2, 2, true, [](uint32_t x, uint32_t y) { return 0xFF000000u | ((x + 2 * y + 1) << 16); });
+    const OZStrW sQuad =
+        Png(L"quad.png", 2, 2, true, [](uint32_t x, uint32_t y) { return 0xFF000000u | ((x + 2 * y + 1) << 16); });
     OZAutoInterface<ISurface> piOne = piGL->CreateSurface(sQuad, 1, 1);
     ASSERT_TRUE(piOne.IsValid());
     EXPECT_EQ(At(Cpu(piOne), 0, 0), 0xFF010000u);
@@ -102,7 +107,8 @@ TEST_F(ImageImport, FailuresGiveNoSurface)
 
 TEST_F(ImageImport, StreamsLoadLikeFiles)
 {
-    const std::string sPng = GraphicsTest::MakePng(5, 3, true, [](uint32_t x, uint32_t y) { return 0xFF000000u | (x << 8) | y; });
+    const std::string sPng =
+        GraphicsTest::MakePng(5, 3, true, [](uint32_t x, uint32_t y) { return 0xFF000000u | (x << 8) | y; });
     IStream* piStream = SHCreateMemStream(reinterpret_cast<const BYTE*>(sPng.data()), static_cast<UINT>(sPng.size()));
     ASSERT_NE(piStream, nullptr);
     OZAutoInterface<ISurface> pi = piGL->CreateSurfaceFromStream(piStream, -1, -1);
