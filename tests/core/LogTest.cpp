@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <cwctype>
 #include <thread>
 #include <vector>
@@ -97,6 +98,33 @@ TEST_F(Log, EntriesHaveTheirExactForm)
     }
     EXPECT_EQ(OZLog::Write(1, L"skipped", L"A::B", 8, 1), 1u);
     EXPECT_EQ(WithoutTimes(ReadLog()), sExpected);
+}
+
+// The time is the local time of day on a 24-hour clock.
+TEST_F(Log, EntryTimeIsTheLocalTime)
+{
+    OZLog::Open(0);
+    auto now = [] {
+        SYSTEMTIME time = {};
+        GetLocalTime(&time);
+        wchar_t sz[16] = {};
+        swprintf(sz, 16, L"%02u:%02u:%02u", static_cast<unsigned>(time.wHour), static_cast<unsigned>(time.wMinute),
+                 static_cast<unsigned>(time.wSecond));
+        return OZStrW(sz);
+    };
+    OZStrW sBefore;
+    OZStrW sAfter;
+    for (int nTry = 0; nTry < 5 && (sBefore.empty() || sBefore != sAfter); ++nTry)
+    {
+        sBefore = now();
+        OZLog::Write(0, L"x", L"A::B", 7, 1);
+        sAfter = now();
+    }
+    ASSERT_EQ(sBefore, sAfter);   // the second did not change around the last entry
+    const OZStrW sLog = ReadLog();
+    const size_t nLast = sLog.rfind(L"<font color=\"red\">");
+    ASSERT_NE(nLast, OZStrW::npos);
+    EXPECT_EQ(sLog.substr(nLast, 36), L"<font color=\"red\">" + sBefore + L"\tError: x ");
 }
 
 TEST_F(Log, MarkupInTextsAndNamesIsEscaped)

@@ -108,7 +108,10 @@ TEST(Thread, CreatorReleasingEarlyLeavesTheObjectToTheWorker)
     HANDLE hGate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE hDestroyed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     DWORD nDestroyThread = 0;
-    OZTraceThread* pThread = new OZTraceThread(0, nullptr, 3, &sTrace, hGate, hDestroyed, &nDestroyThread);
+    // Suspended until built: a derived thread started from the base constructor could run its body
+    // before the derived part exists.
+    OZTraceThread* pThread = new OZTraceThread(1, nullptr, 3, &sTrace, hGate, hDestroyed, &nDestroyThread);
+    pThread->Resume();
     pThread->Release();   // the body is still waiting at the gate
     EXPECT_EQ(WaitForSingleObject(hDestroyed, 0), static_cast<DWORD>(WAIT_TIMEOUT));
     SetEvent(hGate);
