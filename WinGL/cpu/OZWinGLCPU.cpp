@@ -82,7 +82,8 @@ void OZWinGLCPU::UpdateLayered(HWND arg_hWnd, OZAutoInterface<ISurface> arg_piIm
 {
     if (!arg_hWnd)
         return;
-    BLENDFUNCTION oBlend = {AC_SRC_OVER, 0, static_cast<BYTE>(arg_fAlpha * 255.0f), AC_SRC_ALPHA};
+    const float fAlpha = arg_fAlpha < 0.0f ? 0.0f : (arg_fAlpha > 1.0f ? 1.0f : arg_fAlpha);
+    BLENDFUNCTION oBlend = {AC_SRC_OVER, 0, static_cast<BYTE>(fAlpha * 255.0f), AC_SRC_ALPHA};
     OZSurfaceCPU* pImage = AsCPU(arg_piImage.PObject());
     if (pImage && pImage->GetWidth() && pImage->GetHeight())
     {
