@@ -9,6 +9,7 @@
 #include "core/OZLog.h"
 #include "core/OZSettingsStore.h"
 #include "core/OZStrW.h"
+#include "support/OZTestFolder.h"
 
 #include <windows.h>
 
@@ -70,56 +71,24 @@ inline OZRect BoundingBox(WINGL::OZSurfaceCPU* arg_pSurface, const std::function
     return OZRect(nLeft, nTop, nRight - nLeft + 1, nBottom - nTop + 1);
 }
 
-// A folder of this test program under the temporary folder, removed with its files at the end.
-class TempFolder
+// The private temporary folder of a graphics test, with the helpers the image tests use.
+class TempFolder : public OZTestFolder
 {
 public:
     TempFolder()
+        : OZTestFolder(L"graphics")
     {
-        wchar_t szTemp[MAX_PATH] = {};
-        GetTempPathW(MAX_PATH, szTemp);
-        _sPath = OZStrW(szTemp) + L"NorvaneTest-graphics-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
-        CreateDirectoryW(_sPath.c_str(), nullptr);
     }
-    ~TempFolder() { _Remove(_sPath); }
-    const OZStrW& Path() const { return _sPath; }
-    OZStrW File(const OZStrW& arg_sName) const { return _sPath + arg_sName; }
+    OZStrW File(const OZStrW& arg_sName) const { return Path(arg_sName); }
     OZStrW Folder(const OZStrW& arg_sName) const
     {
-        const OZStrW sPath = _sPath + arg_sName;
-        CreateDirectoryW(sPath.c_str(), nullptr);
-        return sPath;
+        CreateDirectoryW(Path(arg_sName).c_str(), nullptr);
+        return Path(arg_sName);
     }
     void Write(const OZStrW& arg_sName, const std::string& arg_sBytes) const
     {
-        HANDLE h = CreateFileW(File(arg_sName).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        DWORD n = 0;
-        WriteFile(h, arg_sBytes.data(), static_cast<DWORD>(arg_sBytes.size()), &n, nullptr);
-        CloseHandle(h);
+        WriteBytes(Path(arg_sName), arg_sBytes);
     }
-
-private:
-    static void _Remove(const OZStrW& arg_sFolder)
-    {
-        WIN32_FIND_DATAW oData;
-        HANDLE h = FindFirstFileW((arg_sFolder + L"*").c_str(), &oData);
-        if (h != INVALID_HANDLE_VALUE)
-        {
-            do
-            {
-                const OZStrW sName = oData.cFileName;
-                if (sName == L"." || sName == L"..")
-                    continue;
-                if (oData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    _Remove(arg_sFolder + sName + L"\\");
-                else
-                    DeleteFileW((arg_sFolder + sName).c_str());
-            } while (FindNextFileW(h, &oData));
-            FindClose(h);
-        }
-        RemoveDirectoryW(arg_sFolder.c_str());
-    }
-    OZStrW _sPath;
 };
 
 // The log of this test program, open for the capture's life and removed afterwards.
