@@ -1,0 +1,251 @@
+#include "audio/files/OZAudioFile.h"
+
+#include "app/OZApplicationAsset.h"
+#include "audio/files/flac/OZAudioFileFLAC.h"
+#include "audio/files/mp3/OZAudioFileMP3.h"
+#include "audio/files/ogg/OZAudioFileOggVorbis.h"
+#include "audio/files/wav/OZAudioFileWAV.h"
+#include "core/OZFileSystem.h"
+#include "core/OZGuid.h"
+#include "core/OZLog.h"
+
+#include <mutex>
+#include <unordered_map>
+
+namespace WINAL {
+
+namespace {
+
+// Embedded names already taken out of the asset container's file map by an opener, waiting for the
+// decoder thread that resolves them. The container's map belongs to the UI thread and has no lock;
+// decoder threads (several at once when a project with embedded audio loads) must not touch it.
+std::mutex s_mxClaimed;
+std::unordered_map<std::wstring, std::wstring> s_mClaimed;
+
+bool IsPlainPath(const OZStrW& arg_sPath)
+{
+    return arg_sPath.find(L":\\") != OZStrW::npos;
+}
+
+}  // namespace
+
+OZAudioFile::OZAudioFile(const OZStrW& arg_sPath, IOnAudioProgress* arg_piListener, const OZFile* arg_pSource)
+    : _sPath(arg_sPath), _piProgress(arg_piListener)
+{
+    _sWorkPath = OZApplication::GetTempDir() + OZGuid::NewString() + L"." + BaseNameGet(arg_sPath) + L".wav";
+    if (arg_pSource)
+        _OpenOwnHandle(*arg_pSource, _fileWork);
+}
+
+OZAudioFile::~OZAudioFile() = default;
+
+OZStrW OZAudioFile::BaseNameGet(const OZStrW& arg_sPath)
+{
+    OZStrW sBase = OZFileSystem::GetFileName(arg_sPath, 0);
+    const size_t nGuidEnd = sBase.rfind(L"}.");
+    if (nGuidEnd != OZStrW::npos)
+        sBase.erase(0, nGuidEnd + 2);
+    return sBase;
+}
+
+bool OZAudioFile::_OpenOwnHandle(const OZFile& arg_rFile, OZFile& arg_rOwn)
+{
+    return arg_rOwn.Open(arg_rFile.PathGet(), arg_rFile.GetAccess(), arg_rFile.GetShare(), OPEN_EXISTING, 0);
+}
+
+// ---- Embedded names ----
+
+void OZAudioFile::_ClaimEmbedded(const OZStrW& arg_sPath)
+{
+    if (arg_sPath.empty() || IsPlainPath(arg_sPath))
+        return;
+    auto& rFiles = OZApplication::ASSET::_sFiles;
+    auto it = rFiles.find(arg_sPath);
+    if (it == rFiles.end())
+        return;
+    const std::wstring sExtracted = it->second;
+    rFiles.erase(it);
+    std::lock_guard<std::mutex> lock(s_mxClaimed);
+    s_mClaimed[arg_sPath] = sExtracted;
+}
+
+void OZAudioFile::_Unresolve(const OZStrW& arg_sPath, const OZStrW& arg_sResolved)
+{
+    std::lock_guard<std::mutex> lock(s_mxClaimed);
+    s_mClaimed[arg_sPath] = arg_sResolved;
+}
+
+OZStrW OZAudioFile::_ResolvePath(const OZStrW& arg_sPath, uint32_t& arg_rbDeleteOnClose)
+{
+    arg_rbDeleteOnClose = 0;
+    if (IsPlainPath(arg_sPath))
+        return arg_sPath;
+    {
+        std::lock_guard<std::mutex> lock(s_mxClaimed);
+        auto it = s_mClaimed.find(arg_sPath);
+        if (it != s_mClaimed.end())
+        {
+            const OZStrW sExtracted = it->second;
+            s_mClaimed.erase(it);
+            arg_rbDeleteOnClose = 1;
+            return sExtracted;
+        }
+    }
+    // Not claimed by an opener: a format class built directly on the UI thread.
+    auto& rFiles = OZApplication::ASSET::_sFiles;
+    auto it = rFiles.find(arg_sPath);
+    if (it == rFiles.end())
+        return OZStrW();
+    const OZStrW sExtracted = it->second;
+    rFiles.erase(it);
+    arg_rbDeleteOnClose = 1;
+    return sExtracted;
+}
+
+// ---- Progress ----
+
+uint32_t OZAudioFile::_Progress(uint64_t arg_nDone, uint64_t arg_nTotal, uint32_t arg_nState,
+                                OZAutoInterface<IAudioFile>& arg_rpiFile)
+{
+    if (!_piProgress)
+        return 1;
+    if (_piProgress->OnProgress(arg_nDone, arg_nTotal, arg_nState, arg_rpiFile) != 0)
+        return 1;
+    _piProgress = nullptr;
+    return 0;
+}
+
+uint32_t OZAudioFile::_Progress(uint64_t arg_nDone, uint64_t arg_nTotal, uint32_t arg_nState)
+{
+    OZAutoInterface<IAudioFile> piNone;
+    return _Progress(arg_nDone, arg_nTotal, arg_nState, piNone);
+}
+
+void OZAudioFile::_ProgressFinal()
+{
+    OZAutoInterface<IAudioFile> piFile;
+    if (_bLoaded)
+        piFile = OZAutoInterface<IAudioFile>(this);
+    _Progress(_nProgressDone, _nProgressTotal,
+              _bLoaded ? IOnAudioProgress::kStateDone : IOnAudioProgress::kStateFailed, piFile);
+}
+
+// ---- Channels, ranges, positions, times ----
+
+uint32_t OZAudioFile::ChannelsGet()
+{
+    return static_cast<uint32_t>(_vBlocks.size());
+}
+
+uint32_t OZAudioFile::SampleRateGet()
+{
+    return _vBlocks.empty() ? 0 : _vBlocks[0].SampleRate();
+}
+
+void OZAudioFile::RangeStartSet(uint64_t arg_nFrame)
+{
+    _nRangeStart = arg_nFrame < _nRangeEnd ? arg_nFrame : _nRangeEnd;
+}
+
+void OZAudioFile::RangeEndSet(uint64_t arg_nFrame)
+{
+    if (arg_nFrame < _nRangeStart)
+        _nRangeEnd = _nRangeStart;
+    else
+        _nRangeEnd = arg_nFrame < _nLength ? arg_nFrame : _nLength;
+}
+
+bool OZAudioFile::PositionSet(uint64_t arg_nFrame)
+{
+    const bool bBeforeEnd = arg_nFrame < _nRangeEnd;
+    if (arg_nFrame < _nRangeStart)
+        _nPosition = _nRangeStart;
+    else if (arg_nFrame > _nRangeEnd)
+        _nPosition = _nRangeEnd;
+    else
+        _nPosition = arg_nFrame;
+    return bBeforeEnd;
+}
+
+OZAudioTime OZAudioFile::TimeGet(uint32_t arg_nPoint)
+{
+    switch (arg_nPoint)
+    {
+    case 0: return OZAudioTime(_nRangeStart, SampleRateGet());
+    case 1: return OZAudioTime(_nPosition, SampleRateGet());
+    case 2: return OZAudioTime(_nRangeEnd, SampleRateGet());
+    case 3: return OZAudioTime(_nLength, SampleRateGet());
+    default: return OZAudioTime();
+    }
+}
+
+// ---- Embedding and exporting ----
+
+OZStrW OZAudioFile::AssetAdd(OZApplication::ASSET& arg_rAsset)
+{
+    // The working copy when audio was written into it, or when there is no source file to embed
+    // (a Media Foundation file opened without one); otherwise the untouched source bytes, so a FLAC
+    // file stays FLAC inside the container.
+    const bool bWork = _bModified.load(std::memory_order_acquire) != 0 || !_fileSource.IsOpen();
+    OZStrW sName;
+    OZFile fileEmbed;
+    if (bWork)
+    {
+        // A new GUID, not the working copy's own name: reading the container back extracts into
+        // the same temp folder, where the working copy may still be open.
+        sName = OZGuid::NewString() + L"." + BaseNameGet(_sWorkPath) + L".wav";
+        if (_OpenOwnHandle(_fileWork, fileEmbed))
+            HeaderWrite(&fileEmbed, 0);
+    }
+    else
+    {
+        const OZStrW sSource = _fileSource.PathGet();
+        sName = OZGuid::NewString() + L"." + BaseNameGet(sSource) + OZFileSystem::GetExtension(sSource, 1);
+        _OpenOwnHandle(_fileSource, fileEmbed);
+    }
+    fileEmbed.Seek(0, 0);
+    if (arg_rAsset.AddFile(sName, fileEmbed))
+        return sName;
+    // No entry was written: a name would point the saved document at audio it does not hold.
+    OZLog::Write(0, L"Can't embed \"" + _sPath + L"\"", L"WINAL::OZAudioFile::AssetAdd", __LINE__, OZLog::kError);
+    return OZStrW();
+}
+
+void OZAudioFile::SaveAs(const OZStrW& arg_sTarget, const EXPORTOPTIONS& arg_rOptions, IOnAudioProgress* arg_piListener)
+{
+    // The export reads the working copy through handles of its own: the audio thread may go on
+    // playing or recording this file meanwhile.
+    OZFile fileWork;
+    _OpenOwnHandle(_fileWork, fileWork);
+    HeaderWrite(&fileWork, 0);
+
+    const OZStrW sExtension = OZFileSystem::GetExtension(arg_sTarget, 0);
+    if (sExtension.Equals(L"wav"))
+    {
+        OZAudioFileWAV fileExport(fileWork, arg_rOptions, _nRangeStart, _nRangeEnd, arg_sTarget, arg_piListener);
+        return;
+    }
+    if (sExtension.Equals(L"ogg"))
+    {
+        OZAudioFileOggVorbis fileExport(fileWork, arg_rOptions, _nRangeStart, _nRangeEnd, arg_sTarget, arg_piListener);
+        return;
+    }
+    if (sExtension.Equals(L"flac"))
+    {
+        OZAudioFileFLAC fileExport(fileWork, arg_rOptions, _nRangeStart, _nRangeEnd, arg_sTarget, arg_piListener);
+        return;
+    }
+    if (sExtension.Equals(L"mp3"))
+    {
+        // There is no MP3 encoder: the export form writes nothing.
+        OZAudioFileMP3 fileExport(fileWork, arg_rOptions, _nRangeStart, _nRangeEnd, arg_sTarget, arg_piListener);
+    }
+    // Nothing was written: the listener still learns that the export ended, and that it failed.
+    if (arg_piListener)
+    {
+        OZAutoInterface<IAudioFile> piNone;
+        arg_piListener->OnProgress(0, 1, IOnAudioProgress::kStateFailed, piNone);
+    }
+}
+
+}  // namespace WINAL

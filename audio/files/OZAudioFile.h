@@ -1,0 +1,98 @@
+#pragma once
+// The common base of every audio file class: ranges and positions, the working-copy path, the source
+// file, progress reporting, embedding into an asset container and exporting by extension. The WAV
+// class (audio/files/wav/OZAudioFileWAV.h) reads and writes the samples; every other format decodes
+// into a WAV working copy and derives from it.
+#include "audio/OZWinALObject.h"
+#include "audio/files/IAudioFile.h"
+#include "core/OZFile.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace WINAL {
+
+class OZAudioFile : public IAudioFile, public OZWinALObject
+{
+public:
+    /** Builds the members; the working path is the temp folder + a new GUID + "." + the base name of
+        arg_sPath + ".wav". With a source file, the working file is opened on the source's path with
+        its access and share mode (open-existing, not delete-on-close): the encoders read the working
+        copy of the file they export this way, through a handle of their own. */
+    OZAudioFile(const OZStrW& arg_sPath, IOnAudioProgress* arg_piListener, const OZFile* arg_pSource);
+    ~OZAudioFile() override;
+    OZAudioFile(const OZAudioFile&) = delete;
+    OZAudioFile& operator=(const OZAudioFile&) = delete;
+
+    // ---- IAudioFile: the base's part ----
+    uint32_t ChannelsGet() override;
+    uint32_t SampleRateGet() override;
+    void RangeStartSet(uint64_t arg_nFrame) override;
+    uint64_t RangeStartGet() override { return _nRangeStart; }
+    void RangeEndSet(uint64_t arg_nFrame) override;
+    uint64_t RangeEndGet() override { return _nRangeEnd; }
+    bool PositionSet(uint64_t arg_nFrame) override;
+    OZAudioTime TimeGet(uint32_t arg_nPoint) override;
+    const OZStrW& PathGet() override { return _sPath; }
+    OZStrW AssetAdd(OZApplication::ASSET& arg_rAsset) override;
+    void SaveAs(const OZStrW& arg_sTarget, const EXPORTOPTIONS& arg_rOptions, IOnAudioProgress* arg_piListener) override;
+    uint32_t HasVideo() override { return 0; }
+    void VideoTargetSet(OZImage* /*arg_pTarget*/) override {}
+    uint32_t StatusGet() override { return _nStatus; }
+
+    /** Rewrites the WAV header of a file of this object's working copy (null: the working file); with
+        arg_bRange the data size is that of the play range. */
+    virtual void HeaderWrite(OZFile* arg_pFile, uint32_t arg_bRange) = 0;
+
+    /** Frames in the working copy and the play position; the tape deck reads them directly. */
+    uint64_t LengthGet() const { return _nLength; }
+    uint64_t PositionGet() const { return _nPosition; }
+    /** 1 when the working copy is valid. */
+    uint32_t IsLoaded() const { return _bLoaded; }
+
+    /** The base name the working path is made of: the file name of arg_sPath without folder and
+        extension, with everything up to and including the last "}." removed. */
+    static OZStrW BaseNameGet(const OZStrW& arg_sPath);
+
+protected:
+    /** A path with ":\" is used as given (flag 0). Any other path names a file extracted from the last
+        asset container read: its path is taken (and removed) from the container's file map, and the
+        flag is 1 so that the extracted copy is deleted when it is closed. Unknown names give "". */
+    static OZStrW _ResolvePath(const OZStrW& arg_sPath, uint32_t& arg_rbDeleteOnClose);
+    /** Takes an embedded name out of the container's file map on the opener's (UI) thread and keeps
+        it for the decoder thread's _ResolvePath: decoders never touch the UI thread's map. */
+    static void _ClaimEmbedded(const OZStrW& arg_sPath);
+    /** Gives a resolved embedded name back, for the next reader that tries the same file. */
+    static void _Unresolve(const OZStrW& arg_sPath, const OZStrW& arg_sResolved);
+    friend OZAutoInterface<IAudioFile> AudioFileOpen(const OZStrW& arg_sPath, IOnAudioProgress* arg_piListener);
+
+    /** Reports to the listener; answers 1 without one. A listener answering 0 is forgotten (no further
+        reports from this file) and 0 is answered. */
+    uint32_t _Progress(uint64_t arg_nDone, uint64_t arg_nTotal, uint32_t arg_nState, OZAutoInterface<IAudioFile>& arg_rpiFile);
+    uint32_t _Progress(uint64_t arg_nDone, uint64_t arg_nTotal, uint32_t arg_nState);
+    /** The final report of a decode: state 6 with this file when loaded, else 2 with none. */
+    void _ProgressFinal();
+
+    /** Opens another handle on the file arg_rFile is open on, with the same access and share mode:
+        work on other threads (export, project save) then never moves the file position that the
+        audio thread's reads and writes rely on. */
+    static bool _OpenOwnHandle(const OZFile& arg_rFile, OZFile& arg_rOwn);
+
+    uint64_t _nLength = 0;
+    uint64_t _nPosition = 0;
+    uint32_t _bLoaded = 0;
+    OZAudioBlocks _vBlocks;
+    OZFile _fileWork;
+    OZFile _fileSource;
+    uint64_t _nProgressTotal = 1;
+    uint64_t _nProgressDone = 0;
+    OZStrW _sPath;
+    OZStrW _sWorkPath;
+    uint64_t _nRangeStart = 0;
+    uint64_t _nRangeEnd = 0;
+    IOnAudioProgress* _piProgress = nullptr;
+    std::atomic<uint32_t> _bModified{0};   // set on the audio thread, read by the project save
+    uint32_t _nStatus = 1;
+};
+
+}  // namespace WINAL

@@ -1,0 +1,103 @@
+#include "audio/files/OZAudioFileDecoder.h"
+
+#include "audio/files/flac/OZAudioFileFLAC.h"
+#include "audio/files/mf/OZAudioFileMF.h"
+#include "audio/files/mp3/OZAudioFileMP3.h"
+#include "audio/files/ogg/OZAudioFileOggVorbis.h"
+#include "audio/files/wav/OZAudioFileWAV.h"
+#include "core/OZFileSystem.h"
+#include "core/OZLog.h"
+
+namespace WINAL {
+
+OZAudioFileDecoder::OZAudioFileDecoder(const OZStrW& arg_sPath, IOnAudioProgress* arg_piListener)
+    : OZThread(1, nullptr, 0), _sPath(arg_sPath), _piListener(arg_piListener)
+{
+}
+
+OZAudioFileDecoder::~OZAudioFileDecoder()
+{
+    if (_piFile)
+        _piFile->Release();
+}
+
+IAudioFile* OZAudioFileDecoder::FileTake()
+{
+    IAudioFile* piFile = _piFile;
+    _piFile = nullptr;
+    return piFile;
+}
+
+void OZAudioFileDecoder::_OnThread(uint64_t /*arg_nUserValue*/)
+{
+    const OZStrW sExtension = OZFileSystem::GetExtension(_sPath, 0);
+    OZAudioFile* pFile = nullptr;
+    if (sExtension.Equals(L"wav"))
+    {
+        OZAudioFileWAV* pWav = new OZAudioFileWAV(1, _sPath, _piListener);
+        pFile = pWav;
+        if (!pWav->IsLoaded() && pWav->IsUnsupported())
+        {
+            // RIFF/WAVE but neither PCM nor float (extensible, compressed): Media Foundation's turn;
+            // the listener heard nothing of the first attempt.
+            pWav->Release();
+            pFile = new OZAudioFileMF(_sPath, _piListener);
+        }
+    }
+    else if (sExtension.Equals(L"mp3"))
+        pFile = new OZAudioFileMP3(_sPath, _piListener);
+    else if (sExtension.Equals(L"ogg"))
+        pFile = new OZAudioFileOggVorbis(_sPath, _piListener);
+    else if (sExtension.Equals(L"flac"))
+        pFile = new OZAudioFileFLAC(_sPath, _piListener);
+    else
+        pFile = new OZAudioFileMF(_sPath, _piListener);
+
+    if (_piListener || !pFile->IsLoaded())
+    {
+        pFile->Release();
+        return;
+    }
+    _piFile = pFile;
+}
+
+// ---- Factories ----
+
+OZAutoInterface<IAudioFile> AudioFileOpen(const OZStrW& arg_sPath, IOnAudioProgress* arg_piListener)
+{
+    if (arg_sPath.empty())
+        return OZAutoInterface<IAudioFile>();
+    OZLog::Write(0, L"Load AudioFile: \"" + arg_sPath + L"\"", L"WINAL::AudioFileOpen", __LINE__, OZLog::kAction);
+    OZAudioFile::_ClaimEmbedded(arg_sPath);
+
+    OZAudioFileDecoder* pDecoder = new OZAudioFileDecoder(arg_sPath, arg_piListener);
+    pDecoder->Resume();
+    OZAutoInterface<IAudioFile> piFile;
+    if (!arg_piListener)
+    {
+        pDecoder->Wait();
+        IAudioFile* piTaken = pDecoder->FileTake();
+        if (piTaken)
+        {
+            piFile = OZAutoInterface<IAudioFile>(piTaken);
+            piTaken->Release();
+        }
+    }
+    // The running thread keeps its own reference until it ends.
+    pDecoder->Release();
+    return piFile;
+}
+
+OZAutoInterface<IAudioFile> AudioFileCreate(const OZStrW& arg_sPath, uint32_t arg_nSampleRate)
+{
+    if (arg_sPath.empty())
+        return OZAutoInterface<IAudioFile>();
+    OZAudioFileWAV* pFile = new OZAudioFileWAV(arg_sPath, arg_nSampleRate);
+    OZAutoInterface<IAudioFile> piFile;
+    if (pFile->IsLoaded())
+        piFile = OZAutoInterface<IAudioFile>(pFile);
+    pFile->Release();
+    return piFile;
+}
+
+}  // namespace WINAL

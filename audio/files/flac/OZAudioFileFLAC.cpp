@@ -1,0 +1,216 @@
+#include "audio/files/flac/OZAudioFileFLAC.h"
+
+#include "audio/files/wav/OZSampleConvert.h"
+#include "core/OZFileSystem.h"
+#include "core/OZGuid.h"
+#include "core/OZString.h"
+
+#include <FLAC++/decoder.h>
+#include <FLAC++/encoder.h>
+#include <FLAC++/metadata.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace WINAL {
+
+// ---- Decoder ----
+
+class OZAudioFileFLAC::OZDecoder : public FLAC::Decoder::File
+{
+public:
+    explicit OZDecoder(OZAudioFileFLAC& arg_rFile) : _rFile(arg_rFile) {}
+
+protected:
+    void metadata_callback(const ::FLAC__StreamMetadata* arg_pMetadata) override
+    {
+        if (arg_pMetadata->type != FLAC__METADATA_TYPE_STREAMINFO)
+            return;
+        const FLAC__StreamMetadata_StreamInfo& rInfo = arg_pMetadata->data.stream_info;
+        _rFile._FormatSetPCM(rInfo.channels, rInfo.sample_rate, rInfo.bits_per_sample);
+        const uint32_t nBlockAlign = _rFile._sFormat.nBlockAlign;
+        _rFile._nProgressTotal = static_cast<uint64_t>(nBlockAlign) * rInfo.total_samples;
+        const size_t nBytes = static_cast<size_t>(nBlockAlign) * rInfo.max_blocksize;
+        if (nBytes != _vBuffer.size())
+            _vBuffer.resize(nBytes);
+    }
+
+    ::FLAC__StreamDecoderWriteStatus write_callback(const ::FLAC__Frame* arg_pFrame,
+                                                    const FLAC__int32* const arg_apBuffer[]) override
+    {
+        const FLAC__StreamDecoderWriteStatus kAbort = FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+        const FORMAT& rFormat = _rFile._sFormat;
+        const uint32_t nChannels = rFormat.nChannels;
+        const uint32_t nBits = rFormat.nBits;
+        // Frames must match the stream's description; more than two channels would only be refused
+        // by the working copy's parse after the whole decode.
+        if (nChannels == 0 || nChannels > 2 || arg_pFrame->header.channels != nChannels ||
+            arg_pFrame->header.bits_per_sample != nBits)
+            return kAbort;
+        const uint32_t nBytesPerSample = nBits / 8;
+        if (nBits != 8 && nBits != 16 && nBits != 24 && nBits != 32)
+            return kAbort;
+        const uint32_t nFrames = arg_pFrame->header.blocksize;
+        const uint32_t nBlockAlign = rFormat.nBlockAlign;
+        const size_t nBytes = static_cast<size_t>(nFrames) * nBlockAlign;
+        // A frame larger than the stream info promised (a damaged file) must not overrun the buffer.
+        if (nBytes > _vBuffer.size())
+            _vBuffer.resize(nBytes);
+        for (uint32_t c = 0; c < nChannels; ++c)
+        {
+            const FLAC__int32* pIn = arg_apBuffer[c];
+            uint8_t* pOut = _vBuffer.data() + c * nBytesPerSample;
+            for (uint32_t i = 0; i < nFrames; ++i, pOut += nBlockAlign)
+            {
+                const int32_t n = pIn[i];
+                if (nBits == 8)
+                    pOut[0] = static_cast<uint8_t>(n + 128);   // WAV 8-bit samples are unsigned
+                else
+                    for (uint32_t k = 0; k < nBytesPerSample; ++k)
+                        pOut[k] = static_cast<uint8_t>(static_cast<uint32_t>(n) >> (8 * k));
+            }
+        }
+        _rFile._nLength += nFrames;
+        if (!_rFile._WorkingAppend(_vBuffer.data(), static_cast<uint32_t>(nBytes)))
+            return kAbort;
+        _rFile._nProgressDone += nBytes;
+        if (!_rFile._Progress(_rFile._nProgressDone, _rFile._nProgressTotal, IOnAudioProgress::kStateWorking))
+            return kAbort;
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    }
+
+    void error_callback(::FLAC__StreamDecoderErrorStatus) override {}
+
+private:
+    OZAudioFileFLAC& _rFile;
+    std::vector<uint8_t> _vBuffer;
+};
+
+OZAudioFileFLAC::OZAudioFileFLAC(const OZStrW& arg_sPath, IOnAudioProgress* arg_piListener)
+    : OZAudioFileWAV(0, arg_sPath, arg_piListener)
+{
+    uint32_t bDeleteOnClose = 0;
+    const OZStrW sSource = _ResolvePath(arg_sPath, bDeleteOnClose);
+    bool bDecoded = false;
+    if (_fileSource.Open(sSource, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, bDeleteOnClose))
+    {
+        OZDecoder* pDecoder = new OZDecoder(*this);
+        if (pDecoder->is_valid())
+        {
+            pDecoder->set_md5_checking(true);
+            FILE* pStream = _fileSource.OpenStdio();
+            if (pStream)
+            {
+                if (pDecoder->init(pStream) == FLAC__STREAM_DECODER_INIT_STATUS_OK)
+                    bDecoded = pDecoder->process_until_end_of_stream();
+                else if (pDecoder->get_state() == FLAC__STREAM_DECODER_UNINITIALIZED)
+                    std::fclose(pStream);   // the library closes the stream only once it took it
+            }
+        }
+        pDecoder->finish();   // the MD5 outcome is not used
+        delete pDecoder;
+    }
+    if (bDecoded)
+        _WorkingComplete();
+    _ProgressFinal();
+}
+
+// ---- Encoder ----
+
+class OZAudioFileFLAC::OZEncoder : public FLAC::Encoder::File
+{
+};
+
+uint32_t OZAudioFileFLAC::CompressionLevelOf(float arg_fQuality)
+{
+    const float f = arg_fQuality * 8.0f;
+    if (!(f > 0.0f))
+        return 0;
+    return f >= 8.0f ? 8 : static_cast<uint32_t>(f);
+}
+
+OZAudioFileFLAC::OZAudioFileFLAC(const OZFile& arg_rSource, const EXPORTOPTIONS& arg_rOptions, uint64_t arg_nRangeStart,
+                                 uint64_t arg_nRangeEnd, const OZStrW& arg_sTarget, IOnAudioProgress* arg_piListener)
+    : OZAudioFileWAV(arg_rSource, arg_piListener)
+{
+    const bool bParsed = _bLoaded != 0;
+    _bLoaded = 0;
+    _nProgressDone = 0;
+    const OZStrW sTemp = OZApplication::GetTempDir() + OZGuid::NewString();
+    FILE* pTemp = bParsed ? _wfopen(sTemp.c_str(), L"w+b") : nullptr;
+    if (pTemp)
+    {
+        _ExportBegin(arg_rOptions, arg_nRangeStart, arg_nRangeEnd);
+        const uint32_t nBlockAlign = _sFormat.nBlockAlign;
+        const uint32_t nChannels = _sFormat.nChannels;
+        const uint32_t nFormat = _FormatCode();
+        const uint32_t nBytesPerSample = OZSampleConvert::SampleBytes(nFormat);
+
+        OZEncoder* pEncoder = new OZEncoder;
+        pEncoder->set_verify(true);
+        pEncoder->set_compression_level(CompressionLevelOf(arg_rOptions.fQuality));
+        pEncoder->set_channels(2);
+        pEncoder->set_bits_per_sample(16);
+        pEncoder->set_sample_rate(arg_rOptions.nSampleRate == 0xFFFFFFFF ? _sFormat.nSampleRate : arg_rOptions.nSampleRate);
+        pEncoder->set_total_samples_estimate(_nProgressTotal);
+
+        FLAC::Metadata::VorbisComment* pComment = new FLAC::Metadata::VorbisComment;
+        const std::string sArtist = OZString::WideToMultiByte(OZApplication::_sProductName, 0);
+        SYSTEMTIME sNow;
+        GetLocalTime(&sNow);
+        const std::string sYear = std::to_string(sNow.wYear);
+        pComment->append_comment(FLAC::Metadata::VorbisComment::Entry("ARTIST", sArtist.c_str()));
+        pComment->append_comment(FLAC::Metadata::VorbisComment::Entry("YEAR", sYear.c_str()));
+        FLAC::Metadata::Padding* pPadding = new FLAC::Metadata::Padding(kPaddingBytes);
+        FLAC::Metadata::Prototype* apMetadata[2] = {pComment, pPadding};
+        pEncoder->set_metadata(apMetadata, 2);
+
+        // From here the encoder owns the temporary stream: finish() closes it, also after a failed init.
+        bool bEncoded = pEncoder->init(pTemp) == FLAC__STREAM_ENCODER_INIT_STATUS_OK;
+        std::vector<uint8_t> vChunk(static_cast<size_t>(nBlockAlign) * kExportChunkFrames);
+        std::vector<FLAC__int32> vInterleaved(2 * kExportChunkFrames);
+        while (bEncoded && _nProgressDone < _nProgressTotal)
+        {
+            const uint32_t nFrames =
+                static_cast<uint32_t>(std::min<uint64_t>(kExportChunkFrames, _nProgressTotal - _nProgressDone));
+            if (_fileWork.Read(vChunk.data(), nFrames * nBlockAlign) != nFrames * nBlockAlign)
+            {
+                bEncoded = false;
+                break;
+            }
+            for (uint32_t i = 0; i < nFrames; ++i)
+                for (uint32_t c = 0; c < 2; ++c)
+                {
+                    // A mono source fills both channels with the same value.
+                    const uint32_t nSource = c < nChannels ? c : 0;
+                    float f = OZSampleConvert::ReadOne(nFormat, vChunk.data() + i * nBlockAlign + nSource * nBytesPerSample);
+                    f = f > 1.0f ? 1.0f : (f < -1.0f ? -1.0f : (f == f ? f : 0.0f));
+                    vInterleaved[2 * i + c] = static_cast<FLAC__int32>(f * 32767.0f);
+                }
+            if (!pEncoder->process_interleaved(vInterleaved.data(), nFrames))
+            {
+                bEncoded = false;
+                break;
+            }
+            _nProgressDone += nFrames;
+            if (!_Progress(_nProgressDone, _nProgressTotal, IOnAudioProgress::kStateWorking))
+                bEncoded = false;
+        }
+        bEncoded = pEncoder->finish() && bEncoded;
+        delete pEncoder;
+        delete pComment;
+        delete pPadding;
+        if (bEncoded)
+            _bLoaded = OZFileSystem::CopyFile(sTemp, arg_sTarget, 1) ? 1 : 0;
+        DeleteFileW(sTemp.c_str());
+    }
+    _Progress(_nProgressDone, _nProgressTotal, _bLoaded ? IOnAudioProgress::kStateDone : IOnAudioProgress::kStateFailed);
+}
+
+OZAudioFileFLAC::~OZAudioFileFLAC() = default;
+
+}  // namespace WINAL

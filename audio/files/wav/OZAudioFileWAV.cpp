@@ -1,0 +1,436 @@
+#include "audio/files/wav/OZAudioFileWAV.h"
+
+#include "audio/WinALRecords.h"
+#include "audio/files/wav/OZSampleConvert.h"
+#include "core/OZFileSystem.h"
+#include "core/OZGuid.h"
+#include "core/OZLog.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace WINAL {
+
+namespace {
+
+bool IdIs(const char (&arg_rszId)[4], const char* arg_pszTag)
+{
+    return std::memcmp(arg_rszId, arg_pszTag, 4) == 0;
+}
+
+void IdSet(char (&arg_rszId)[4], const char* arg_pszTag)
+{
+    std::memcpy(arg_rszId, arg_pszTag, 4);
+}
+
+}  // namespace
+
+// ---- Construction ----
+
+void OZAudioFileWAV::_HeaderTemplate()
+{
+    _pBuffer.reset(new uint8_t[kBufferBytes]);
+    IdSet(_sRiff.szRiff, "RIFF");
+    _sRiff.nSize = 0;
+    IdSet(_sRiff.szWave, "WAVE");
+    IdSet(_sFmtHeader.szId, "fmt ");
+    _sFmtHeader.nSize = 0;
+    std::memset(&_sFormat, 0, sizeof(_sFormat));
+    IdSet(_sDataHeader.szId, "data");
+    _sDataHeader.nSize = 0;
+    _bUnsupported = 0;
+}
+
+OZAudioFileWAV::OZAudioFileWAV(uint32_t arg_bOpen, const OZStrW& arg_sPath, IOnAudioProgress* arg_piListener)
+    : OZAudioFile(arg_sPath, arg_piListener, nullptr)
+{
+    _HeaderTemplate();
+    if (!arg_bOpen)
+    {
+        _WorkingCreate();
+        return;
+    }
+    uint32_t bDeleteOnClose = 0;
+    const OZStrW sSource = _ResolvePath(arg_sPath, bDeleteOnClose);
+    if (OZFileSystem::CopyFile(sSource, _sWorkPath, 1))
+    {
+        // A read-only source (a CD, a locked share) gives a read-only copy, which could not be
+        // opened for recording into.
+        SetFileAttributesW(_sWorkPath.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (_fileWork.Open(_sWorkPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, 1))
+            _bLoaded = _HeaderParse() ? 1 : 0;
+        else
+            DeleteFileW(_sWorkPath.c_str());
+    }
+    if (_bUnsupported)
+    {
+        // The Media Foundation reader takes over: an extracted embedded file must still be there
+        // for it, under its name.
+        if (bDeleteOnClose)
+            _Unresolve(arg_sPath, sSource);
+        return;
+    }
+    // The source is kept open (an extracted copy until this object goes).
+    if (!_fileSource.Open(sSource, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, bDeleteOnClose))
+        _bLoaded = 0;
+    _nProgressDone = 1;
+    _nProgressTotal = 1;
+    _ProgressFinal();
+}
+
+OZAudioFileWAV::OZAudioFileWAV(const OZStrW& arg_sPath, uint32_t arg_nSampleRate)
+    : OZAudioFile(arg_sPath + L".wav", nullptr, nullptr)
+{
+    _HeaderTemplate();
+    _WorkingCreate();
+    _bModified = 1;
+    _sFormat.nTag = 3;
+    _sFormat.nChannels = 2;
+    _sFormat.nSampleRate = arg_nSampleRate;
+    _sFormat.nByteRate = arg_nSampleRate * 8;
+    _sFormat.nBlockAlign = 8;
+    _sFormat.nBits = 32;
+    OZAudioBlocksResize(_vBlocks, 2, 0);
+    if (_fileWork.IsOpen())
+        HeaderWrite(&_fileWork, 0);
+    // Only a recording that has somewhere to go is one: without a working copy every recorded frame
+    // would be lost while the deck showed it recording.
+    _bLoaded = _fileWork.IsOpen() ? 1 : 0;
+}
+
+OZAudioFileWAV::OZAudioFileWAV(const OZFile& arg_rSource, IOnAudioProgress* arg_piListener)
+    : OZAudioFile(OZStrW(), arg_piListener, &arg_rSource)
+{
+    _HeaderTemplate();
+    _bLoaded = _HeaderParse() ? 1 : 0;
+}
+
+OZAudioFileWAV::OZAudioFileWAV(const OZFile& arg_rSource, const EXPORTOPTIONS& arg_rOptions, uint64_t arg_nRangeStart,
+                               uint64_t arg_nRangeEnd, const OZStrW& arg_sTarget, IOnAudioProgress* arg_piListener)
+    : OZAudioFile(OZStrW(), arg_piListener, &arg_rSource)
+{
+    _HeaderTemplate();
+    const bool bParsed = _HeaderParse();
+    _bLoaded = 0;
+    _nProgressDone = 0;
+    if (bParsed)
+    {
+        const OZStrW sTemp = OZApplication::GetTempDir() + OZGuid::NewString();
+        OZFile fileTemp(sTemp, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS, 0);
+        const uint32_t nBlockAlign = _sFormat.nBlockAlign;
+        std::vector<uint8_t> vHeader(_nHeaderSize, 0);
+        bool bCopied = fileTemp.IsOpen() && fileTemp.Write(vHeader.data(), _nHeaderSize) == _nHeaderSize;
+        _ExportBegin(arg_rOptions, arg_nRangeStart, arg_nRangeEnd);
+        std::vector<uint8_t> vChunk(static_cast<size_t>(nBlockAlign) * kExportChunkFrames);
+        while (bCopied && _nProgressDone < _nProgressTotal)
+        {
+            const uint32_t nFrames =
+                static_cast<uint32_t>(std::min<uint64_t>(kExportChunkFrames, _nProgressTotal - _nProgressDone));
+            const uint32_t nBytes = nFrames * nBlockAlign;
+            if (_fileWork.Read(vChunk.data(), nBytes) != nBytes || fileTemp.Write(vChunk.data(), nBytes) != nBytes)
+            {
+                bCopied = false;
+                break;
+            }
+            _nProgressDone += nFrames;
+            if (!_Progress(_nProgressDone, _nProgressTotal, IOnAudioProgress::kStateWorking))
+                bCopied = false;
+        }
+        if (bCopied)
+        {
+            HeaderWrite(&fileTemp, arg_rOptions.nRange);
+            fileTemp.Close();
+            _bLoaded = OZFileSystem::CopyFile(sTemp, arg_sTarget, 1) ? 1 : 0;
+        }
+        fileTemp.Close();
+        DeleteFileW(sTemp.c_str());
+    }
+    _Progress(_nProgressDone, _nProgressTotal, _bLoaded ? IOnAudioProgress::kStateDone : IOnAudioProgress::kStateFailed);
+}
+
+OZAudioFileWAV::~OZAudioFileWAV() = default;
+
+void OZAudioFileWAV::_WorkingCreate()
+{
+    _fileWork.Open(_sWorkPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS, 1);
+    _sFmtHeader.nSize = 16;
+    _nHeaderSize = kRecordHeaderBytes;
+    uint8_t aZero[kRecordHeaderBytes] = {};
+    _fileWork.Write(aZero, kRecordHeaderBytes);
+}
+
+// ---- Header ----
+
+bool OZAudioFileWAV::_HeaderParse()
+{
+    if (!_fileWork.IsOpen())
+        return false;
+    const uint64_t nFileSize = _fileWork.GetSize();
+    _fileWork.Seek(0, 0);
+    if (_fileWork.Read(&_sRiff, sizeof(_sRiff)) != sizeof(_sRiff) || !IdIs(_sRiff.szRiff, "RIFF") ||
+        !IdIs(_sRiff.szWave, "WAVE"))
+        return false;
+    if (_fileWork.Read(&_sFmtHeader, sizeof(_sFmtHeader)) != sizeof(_sFmtHeader) || !IdIs(_sFmtHeader.szId, "fmt "))
+        return false;
+    // The chunk size comes from the file: at least the 16 bytes of the basic record, and no more
+    // than the file holds. Only the 40 bytes of the record are read; a longer chunk is skipped.
+    const uint32_t nFmtSize = _sFmtHeader.nSize;
+    if (nFmtSize < 16 || static_cast<uint64_t>(nFmtSize) + 28 > nFileSize)
+        return false;
+    std::memset(&_sFormat, 0, sizeof(_sFormat));
+    const uint32_t nRecord = std::min<uint32_t>(nFmtSize, sizeof(_sFormat));
+    if (_fileWork.Read(&_sFormat, nRecord) != nRecord)
+        return false;
+    if (nFmtSize > nRecord)
+        _fileWork.Seek(20 + static_cast<int64_t>(nFmtSize), 0);
+    if (_sFormat.nTag != 1 && _sFormat.nTag != 3)
+    {
+        _bUnsupported = 1;
+        return false;
+    }
+    if (_fileWork.Read(&_sDataHeader, sizeof(_sDataHeader)) != sizeof(_sDataHeader) || !IdIs(_sDataHeader.szId, "data"))
+        return false;
+    // A block align of 0 would divide by zero, and one smaller than the samples the converters take
+    // from each frame would make them read past the bytes read.
+    const uint32_t nBlockAlign = _sFormat.nBlockAlign;
+    const uint32_t nConverted = OZSampleConvert::SampleBytes(_FormatCode()) * std::min<uint32_t>(_sFormat.nChannels, 2);
+    if (nBlockAlign == 0 || nBlockAlign < nConverted)
+        return false;
+    _nHeaderSize = nFmtSize + 28;
+    // A data size larger than what follows the header (a truncated file, a lying header) counts
+    // only the frames the file holds.
+    const uint64_t nHeld = (nFileSize - _nHeaderSize) / nBlockAlign;
+    _nLength = std::min<uint64_t>(_sDataHeader.nSize / nBlockAlign, nHeld);
+    _nRangeEnd = _nLength;
+    OZAudioBlocksResize(_vBlocks, 2, 0);
+    if (_sFormat.nChannels == 2)
+        return true;
+    return _sFormat.nChannels == 1 && _sFormat.nSampleRate != 0 && _sFormat.nBits != 0;
+}
+
+uint32_t OZAudioFileWAV::_FormatCode() const
+{
+    if (_sFormat.nTag == 3)
+        return kSampleFormatFloat32;   // whatever the bits field says
+    if (_sFormat.nTag != 1)
+        return kSampleFormatNone;
+    switch (_sFormat.nBits)
+    {
+    case 8: return kSampleFormatInt8;
+    case 16: return kSampleFormatInt16;
+    case 24: return kSampleFormatInt24;
+    case 32: return kSampleFormatInt32;
+    default: return kSampleFormatNone;   // read and written by no converter
+    }
+}
+
+uint64_t OZAudioFileWAV::_MaxDataBytes() const
+{
+    const uint32_t nBlockAlign = _sFormat.nBlockAlign ? _sFormat.nBlockAlign : 1;
+    const uint64_t nMax = 0xFFFFFFFFull - (_nHeaderSize - 8);
+    return nMax - nMax % nBlockAlign;
+}
+
+void OZAudioFileWAV::HeaderWrite(OZFile* arg_pFile, uint32_t arg_bRange)
+{
+    if (_bSizeLimit.load(std::memory_order_relaxed) && !_bSizeLimitLogged)
+    {
+        _bSizeLimitLogged = 1;
+        OZLog::Write(0, L"Recording stopped at " + std::to_wstring(_nLength) + L" frames: a WAV file holds at most 4 GiB",
+                     L"WINAL::OZAudioFileWAV::HeaderWrite", __LINE__, OZLog::kWarning);
+    }
+    OZFile fileOwn;
+    OZFile* pFile = arg_pFile;
+    if (!pFile)
+    {
+        _OpenOwnHandle(_fileWork, fileOwn);
+        pFile = &fileOwn;
+    }
+    if (!pFile->IsOpen())
+        return;
+    const uint64_t nFrames = arg_bRange ? _nRangeEnd - _nRangeStart : _nLength;
+    // Never more than the limit Write keeps to, so the 32-bit sizes cannot wrap.
+    const uint64_t nData = std::min<uint64_t>(nFrames * _sFormat.nBlockAlign, _MaxDataBytes());
+    _sDataHeader.nSize = static_cast<uint32_t>(nData);
+    _sRiff.nSize = static_cast<uint32_t>(nData + _nHeaderSize - 8);
+    pFile->Seek(0, 0);
+    pFile->Write(&_sRiff, sizeof(_sRiff));
+    pFile->Write(&_sFmtHeader, sizeof(_sFmtHeader));
+    // A parsed "fmt " chunk longer than the record keeps its size; its tail is written as zeros.
+    const uint32_t nRecord = std::min<uint32_t>(_sFmtHeader.nSize, sizeof(_sFormat));
+    pFile->Write(&_sFormat, nRecord);
+    if (_sFmtHeader.nSize > nRecord)
+    {
+        std::vector<uint8_t> vZero(_sFmtHeader.nSize - nRecord, 0);
+        pFile->Write(vZero.data(), static_cast<uint32_t>(vZero.size()));
+    }
+    pFile->Write(&_sDataHeader, sizeof(_sDataHeader));
+}
+
+// ---- Samples ----
+
+uint32_t OZAudioFileWAV::Read(OZAudioBlocks& arg_rvBlocks, uint32_t arg_nFrames)
+{
+    if (arg_nFrames == 0 || _nPosition >= _nRangeEnd)
+        return 0;
+    const uint64_t nOld = _nPosition;
+    const uint32_t nAnswer = PositionSet(nOld + arg_nFrames) ? 1 : 0;
+
+    // The read may run past the range end, up to the length.
+    uint64_t nFrames = arg_nFrames;
+    if (nOld + nFrames > _nLength)
+        nFrames = _nLength > nOld ? _nLength - nOld : 0;
+    const OZSampleConvert::READ fnRead = OZSampleConvert::ReadGet(_FormatCode());
+    const uint32_t nBlockAlign = _sFormat.nBlockAlign;
+    uint32_t nChannels = std::min<uint32_t>(_sFormat.nChannels, 2);
+    nChannels = std::min<uint32_t>(nChannels, static_cast<uint32_t>(arg_rvBlocks.size()));
+    if (!fnRead || nBlockAlign == 0 || nFrames == 0 || nChannels == 0)
+        return nAnswer;
+    float* apDst[2] = {nullptr, nullptr};
+    for (uint32_t c = 0; c < nChannels; ++c)
+    {
+        apDst[c] = arg_rvBlocks[c].Samples();
+        if (!apDst[c])
+            return nAnswer;
+        nFrames = std::min<uint64_t>(nFrames, arg_rvBlocks[c].Frames());
+    }
+
+    // In pieces through the fixed buffer (files with more than 8 bytes per frame take more than one).
+    const uint32_t nChunkMax = kBufferBytes / nBlockAlign;
+    _fileWork.Seek(static_cast<int64_t>(nOld * nBlockAlign + _nHeaderSize), 0);
+    uint64_t nDone = 0;
+    while (nDone < nFrames)
+    {
+        const uint32_t nChunk = static_cast<uint32_t>(std::min<uint64_t>(nFrames - nDone, nChunkMax));
+        // Only whole frames that were actually read are converted: never stale buffer bytes.
+        const uint32_t nGot = _fileWork.Read(_pBuffer.get(), nChunk * nBlockAlign) / nBlockAlign;
+        if (nGot == 0)
+            break;
+        float* apAt[2] = {apDst[0] + nDone, nChannels > 1 ? apDst[1] + nDone : nullptr};
+        fnRead(_pBuffer.get(), apAt, nChannels, nGot, nBlockAlign);
+        nDone += nGot;
+        if (nGot < nChunk)
+            break;
+    }
+    return nAnswer;
+}
+
+uint64_t OZAudioFileWAV::Write(OZAudioBlock& arg_rLeft, OZAudioBlock& arg_rRight, uint32_t arg_nFrames, uint32_t arg_bReplace)
+{
+    const uint32_t nFormat = _FormatCode();
+    const OZSampleConvert::WRITE fnWrite = OZSampleConvert::WriteGet(nFormat);
+    const OZSampleConvert::READ fnAdd = OZSampleConvert::ReadAddGet(nFormat);
+    const uint32_t nBlockAlign = _sFormat.nBlockAlign;
+    const uint32_t nChannels = std::min<uint32_t>(_sFormat.nChannels, 2);
+    if (!fnWrite || nBlockAlign == 0 || nChannels == 0)
+        return 0;
+    float* apSrc[2] = {arg_rLeft.Samples(), arg_rRight.Samples()};
+    uint64_t nFrames = arg_nFrames;
+    for (uint32_t c = 0; c < nChannels; ++c)
+        nFrames = apSrc[c] ? std::min<uint64_t>(nFrames, c ? arg_rRight.Frames() : arg_rLeft.Frames()) : 0;
+
+    // The header's 32-bit sizes end WAV files at 4 GiB: frames beyond are refused, and the
+    // recording ends there instead of wrapping the header into a corrupt file.
+    const uint64_t nMaxFrames = _MaxDataBytes() / nBlockAlign;
+    if (_nPosition + nFrames > nMaxFrames)
+    {
+        nFrames = _nPosition < nMaxFrames ? nMaxFrames - _nPosition : 0;
+        _bSizeLimit.store(1, std::memory_order_relaxed);
+    }
+    if (nFrames == 0)
+        return 0;
+
+    const uint64_t nStart = _nPosition;
+    _nPosition += nFrames;
+    if (_nPosition > _nLength)
+    {
+        _nLength = _nPosition;
+        _nRangeEnd = _nPosition;
+    }
+
+    // Every transfer names its own offset: the handle is this thread's alone, but a position left
+    // over by an earlier call is never relied on.
+    const uint32_t nChunkMax = kBufferBytes / nBlockAlign;
+    const bool bPadded = nBlockAlign != OZSampleConvert::SampleBytes(nFormat) * nChannels;
+    uint64_t nWritten = 0;
+    uint64_t nDone = 0;
+    while (nDone < nFrames)
+    {
+        const uint32_t nChunk = static_cast<uint32_t>(std::min<uint64_t>(nFrames - nDone, nChunkMax));
+        const uint32_t nBytes = nChunk * nBlockAlign;
+        const int64_t nOffset = static_cast<int64_t>((nStart + nDone) * nBlockAlign + _nHeaderSize);
+        float* apAt[2] = {apSrc[0] + nDone, nChannels > 1 ? apSrc[1] + nDone : nullptr};
+        if (!arg_bReplace || bPadded)
+            std::memset(_pBuffer.get(), 0, nBytes);
+        if (!arg_bReplace)
+        {
+            // Overdub: add what the file holds there (only the frames it holds) into the blocks.
+            _fileWork.Seek(nOffset, 0);
+            const uint32_t nHeld = _fileWork.Read(_pBuffer.get(), nBytes) / nBlockAlign;
+            fnAdd(_pBuffer.get(), apAt, nChannels, nHeld, nBlockAlign);
+        }
+        fnWrite(apAt, _pBuffer.get(), nChannels, nChunk, nBlockAlign);
+        _bModified.store(1, std::memory_order_release);
+        _fileWork.Seek(nOffset, 0);
+        const uint32_t nPut = _fileWork.Write(_pBuffer.get(), nBytes);
+        nWritten += nPut;
+        if (nPut < nBytes)
+            break;
+        nDone += nChunk;
+    }
+    return nWritten;
+}
+
+// ---- Decoding support ----
+
+void OZAudioFileWAV::_FormatSetPCM(uint32_t arg_nChannels, uint32_t arg_nSampleRate, uint32_t arg_nBits)
+{
+    _sFormat.nTag = 1;
+    _sFormat.nChannels = static_cast<uint16_t>(arg_nChannels);
+    _sFormat.nSampleRate = arg_nSampleRate;
+    _sFormat.nBits = static_cast<uint16_t>(arg_nBits);
+    _sFormat.nBlockAlign = static_cast<uint16_t>(arg_nBits / 8 * arg_nChannels);
+    _sFormat.nByteRate = _sFormat.nBlockAlign * arg_nSampleRate;
+    _sFmtHeader.nSize = 16;
+    _nHeaderSize = kRecordHeaderBytes;
+    OZAudioBlocksResize(_vBlocks, arg_nChannels, 0);
+}
+
+bool OZAudioFileWAV::_WorkingAppend(const void* arg_pData, uint32_t arg_nBytes)
+{
+    if (_nAppended + arg_nBytes > _MaxDataBytes())
+    {
+        if (!_bSizeLimitLogged)
+            OZLog::Write(0, L"\"" + _sPath + L"\" decodes to more than a WAV file holds (4 GiB)",
+                         L"WINAL::OZAudioFileWAV::_WorkingAppend", __LINE__, OZLog::kError);
+        _bSizeLimitLogged = 1;
+        return false;
+    }
+    const uint32_t nPut = _fileWork.Write(arg_pData, arg_nBytes);
+    _nAppended += nPut;
+    return nPut == arg_nBytes;
+}
+
+void OZAudioFileWAV::_ExportBegin(const EXPORTOPTIONS& arg_rOptions, uint64_t arg_nRangeStart, uint64_t arg_nRangeEnd)
+{
+    if (arg_rOptions.nRange)
+    {
+        _nRangeEnd = std::min(arg_nRangeEnd, _nLength);
+        _nRangeStart = std::min(arg_nRangeStart, _nRangeEnd);
+    }
+    _nProgressTotal = _nRangeEnd - _nRangeStart;
+    _nProgressDone = 0;
+    _fileWork.Seek(static_cast<int64_t>(_nRangeStart * _sFormat.nBlockAlign + _nHeaderSize), 0);
+}
+
+void OZAudioFileWAV::_WorkingComplete()
+{
+    if (_fileWork.IsOpen())
+        HeaderWrite(&_fileWork, 0);
+    _bLoaded = _HeaderParse() ? 1 : 0;
+}
+
+}  // namespace WINAL

@@ -1,0 +1,213 @@
+#include "AudioFixtures.h"
+#include "AudioTestSupport.h"
+
+#include "app/OZApplicationAsset.h"
+#include "audio/files/flac/OZAudioFileFLAC.h"
+
+#include <FLAC/metadata.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace AudioFixtures;
+using AudioTest::AsWav;
+using AudioTest::Blocks;
+using AudioTest::Listener;
+using AudioTest::Open;
+using WINAL::IAudioFile;
+using WINAL::OZAudioFileWAV;
+
+namespace {
+
+TEST(FlacFile, TwentyFourBitStereoDecodesExactly)
+{
+    std::vector<int32_t> vSamples;
+    for (int32_t i = 0; i < 5000; ++i)
+    {
+        vSamples.push_back(i * 1000 - 2500000);
+        vSamples.push_back(-8388608 + i);
+    }
+    vSamples[0] = 4194304;   // 0.5
+    const std::wstring sPath = PathOf(L"24bit.flac");
+    ASSERT_TRUE(EncodeFlac(sPath, vSamples, 2, 24, 96000));
+
+    Listener listener;
+    WINAL::AudioFileOpen(sPath, &listener);
+    ASSERT_TRUE(listener.WaitFinal());
+    auto vReports = listener.Reports();
+    ASSERT_EQ(vReports.back().nState, 6u);
+    EXPECT_EQ(vReports.back().nDone, 5000u * 6);
+    EXPECT_EQ(vReports.back().nTotal, 5000u * 6);
+    OZAudioFileWAV* p = AsWav(listener.piFile);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->FormatGet().nBlockAlign, 6u);
+    EXPECT_EQ(p->FormatGet().nByteRate, 6u * 96000);
+    EXPECT_EQ(p->BitsGet(), 24u);
+    EXPECT_EQ(p->SampleRateGet(), 96000u);
+    EXPECT_EQ(p->LengthGet(), 5000u);
+
+    auto v = Blocks(5000);
+    listener.piFile->Read(v, 5000);
+    EXPECT_FLOAT_EQ(v[0].Samples()[0], 0.5f);
+    for (int32_t i = 1; i < 5000; ++i)
+    {
+        ASSERT_FLOAT_EQ(v[0].Samples()[i], (i * 1000 - 2500000) / 8388608.0f) << i;
+        ASSERT_FLOAT_EQ(v[1].Samples()[i], (-8388608 + i) / 8388608.0f) << i;
+    }
+}
+
+TEST(FlacFile, EightBitSamplesBecomeUnsignedBytes)
+{
+    const std::wstring sPath = PathOf(L"8bit.flac");
+    ASSERT_TRUE(EncodeFlac(sPath, {-128, 0, 127, 64}, 1, 8, 8000));
+    auto pi = Open(sPath);
+    ASSERT_TRUE(pi.IsValid());
+    EXPECT_EQ(pi->ChannelsGet(), 1u);
+    auto v = Blocks(4, 9.0f);
+    pi->Read(v, 4);
+    EXPECT_FLOAT_EQ(v[0].Samples()[0], -1.0f);
+    EXPECT_FLOAT_EQ(v[0].Samples()[1], 0.0f);
+    EXPECT_FLOAT_EQ(v[0].Samples()[2], 127 / 128.0f);
+    EXPECT_FLOAT_EQ(v[0].Samples()[3], 0.5f);
+    EXPECT_EQ(v[1].Samples()[0], 9.0f);
+}
+
+TEST(FlacFile, MoreThanTwoChannelsOrNoFlacAtAllDoNotLoad)
+{
+    const std::wstring sSix = PathOf(L"six.flac");
+    ASSERT_TRUE(EncodeFlac(sSix, std::vector<int32_t>(6 * 100, 5), 6, 16, 48000));
+    const std::wstring sNot = PathOf(L"not.flac");
+    ASSERT_TRUE(WriteBytes(sNot, std::vector<uint8_t>(4000, 0x42)));
+    for (const std::wstring& sPath : {sSix, sNot, PathOf(L"missing.flac")})
+    {
+        Listener listener;
+        WINAL::AudioFileOpen(sPath, &listener);
+        ASSERT_TRUE(listener.WaitFinal());
+        EXPECT_EQ(listener.Reports().back().nState, 2u) << Narrow(sPath);
+        EXPECT_FALSE(listener.piFile.IsValid());
+    }
+}
+
+TEST(FlacFile, EmbeddedFlacOpensByItsName)
+{
+    const std::wstring sName = L"{22222222-2222-3333-4444-555555555555}.emb.flac";
+    const std::wstring sExtracted = PathOf(sName);
+    ASSERT_TRUE(EncodeFlac(sExtracted, std::vector<int32_t>(2 * 300, 1000), 2, 16, 44100));
+    OZApplication::ASSET::_sFiles[sName] = sExtracted;
+    auto pi = Open(sName);
+    ASSERT_TRUE(pi.IsValid());
+    EXPECT_EQ(AsWav(pi)->LengthGet(), 300u);
+    pi = nullptr;
+    EXPECT_FALSE(Exists(sExtracted));
+}
+
+TEST(FlacFile, CompressionLevelFollowsQuality)
+{
+    EXPECT_EQ(WINAL::OZAudioFileFLAC::CompressionLevelOf(0.0f), 0u);
+    EXPECT_EQ(WINAL::OZAudioFileFLAC::CompressionLevelOf(0.5f), 4u);
+    EXPECT_EQ(WINAL::OZAudioFileFLAC::CompressionLevelOf(0.99f), 7u);
+    EXPECT_EQ(WINAL::OZAudioFileFLAC::CompressionLevelOf(1.0f), 8u);
+}
+
+// Exports a float recording holding the given left/right frames; answers the exported file's path.
+std::wstring ExportRecording(const std::wstring& arg_sName, const std::vector<float>& arg_vLeft,
+                             const std::vector<float>& arg_vRight, WINAL::EXPORTOPTIONS arg_options,
+                             Listener* arg_pListener, uint64_t arg_nRangeStart = 0, uint64_t arg_nRangeEnd = ~0ull)
+{
+    auto pi = WINAL::AudioFileCreate(PathOf(arg_sName + L"-rec"), 44100);
+    auto v = Blocks(static_cast<uint32_t>(arg_vLeft.size()));
+    std::memcpy(v[0].Samples(), arg_vLeft.data(), arg_vLeft.size() * 4);
+    std::memcpy(v[1].Samples(), arg_vRight.data(), arg_vRight.size() * 4);
+    pi->Write(v[0], v[1], static_cast<uint32_t>(arg_vLeft.size()), 1);
+    pi->RangeEndSet(arg_nRangeEnd);
+    pi->RangeStartSet(arg_nRangeStart);
+    const std::wstring sTarget = PathOf(arg_sName + L".flac");
+    pi->SaveAs(sTarget, arg_options, arg_pListener);
+    return sTarget;
+}
+
+TEST(FlacFile, ExportClampsToSixteenBitsAndCarriesCommentsAndPadding)
+{
+    Listener listener;
+    WINAL::EXPORTOPTIONS options;
+    options.fQuality = 1.0f;
+    const std::wstring sTarget = ExportRecording(L"export", {1.5f, -0.5f, 0.25f}, {-2.0f, 1.0f, 0.0f}, options, &listener);
+    auto vReports = listener.Reports();
+    ASSERT_FALSE(vReports.empty());
+    EXPECT_EQ(vReports.back().nState, 6u);
+    EXPECT_EQ(vReports.back().nDone, 3u);
+
+    auto pi = Open(sTarget);
+    ASSERT_TRUE(pi.IsValid());
+    EXPECT_EQ(pi->BitsGet(), 16u);
+    EXPECT_EQ(pi->ChannelsGet(), 2u);
+    EXPECT_EQ(pi->SampleRateGet(), 44100u);
+    auto v = Blocks(3);
+    pi->Read(v, 3);
+    EXPECT_FLOAT_EQ(v[0].Samples()[0], 32767 / 32768.0f);
+    EXPECT_FLOAT_EQ(v[0].Samples()[1], -16383 / 32768.0f);
+    EXPECT_FLOAT_EQ(v[1].Samples()[0], -32767 / 32768.0f);
+
+    const std::string sNarrow = Narrow(sTarget);
+    FLAC__StreamMetadata* pTags = nullptr;
+    ASSERT_TRUE(FLAC__metadata_get_tags(sNarrow.c_str(), &pTags));
+    SYSTEMTIME sNow;
+    GetLocalTime(&sNow);
+    const std::string sYear = "YEAR=" + std::to_string(sNow.wYear);
+    std::vector<std::string> vComments;
+    for (uint32_t i = 0; i < pTags->data.vorbis_comment.num_comments; ++i)
+        vComments.emplace_back(reinterpret_cast<const char*>(pTags->data.vorbis_comment.comments[i].entry),
+                               pTags->data.vorbis_comment.comments[i].length);
+    FLAC__metadata_object_delete(pTags);
+    EXPECT_EQ(vComments, (std::vector<std::string>{"ARTIST=NorvaneTest-audiofiles", sYear}));
+
+    FLAC__Metadata_SimpleIterator* pIterator = FLAC__metadata_simple_iterator_new();
+    ASSERT_TRUE(FLAC__metadata_simple_iterator_init(pIterator, sNarrow.c_str(), true, false));
+    std::vector<std::pair<int, uint32_t>> vBlocks;
+    do
+        vBlocks.emplace_back(FLAC__metadata_simple_iterator_get_block_type(pIterator),
+                             FLAC__metadata_simple_iterator_get_block_length(pIterator));
+    while (FLAC__metadata_simple_iterator_next(pIterator));
+    FLAC__metadata_simple_iterator_delete(pIterator);
+    ASSERT_EQ(vBlocks.size(), 3u);
+    EXPECT_EQ(vBlocks[1].first, FLAC__METADATA_TYPE_VORBIS_COMMENT);
+    EXPECT_EQ(vBlocks[2].first, FLAC__METADATA_TYPE_PADDING);
+    EXPECT_EQ(vBlocks[2].second, 1234u);
+}
+
+TEST(FlacFile, MonoExportHasTwoEqualChannelsAndRangeExportExactFrames)
+{
+    // A mono source: a 16-bit mono WAV opened and exported.
+    std::vector<int16_t> vMono;
+    for (int i = 0; i < 4000; ++i)
+        vMono.push_back(static_cast<int16_t>(i * 7 - 14000));
+    WavSpec spec;
+    spec.nChannels = 1;
+    spec.vData = Bytes16(vMono);
+    ASSERT_TRUE(WriteBytes(PathOf(L"mono-src.wav"), WavBytes(spec)));
+    auto piSource = Open(PathOf(L"mono-src.wav"));
+    ASSERT_TRUE(piSource.IsValid());
+    piSource->RangeEndSet(3500);
+    piSource->RangeStartSet(1234);
+    WINAL::EXPORTOPTIONS options;
+    options.nRange = 1;
+    options.nSampleRate = 22050;   // a rate of the header only: samples are not resampled
+    piSource->SaveAs(PathOf(L"mono-range.flac"), options, nullptr);
+
+    auto pi = Open(PathOf(L"mono-range.flac"));
+    ASSERT_TRUE(pi.IsValid());
+    EXPECT_EQ(pi->ChannelsGet(), 2u);
+    EXPECT_EQ(pi->SampleRateGet(), 22050u);
+    EXPECT_EQ(AsWav(pi)->LengthGet(), 3500u - 1234u);
+    auto v = Blocks(3000);
+    pi->Read(v, 3000);
+    for (int i = 0; i < 3500 - 1234; ++i)
+    {
+        // Read as 16 bits, scaled by 32767, stored: one step of rounding at most.
+        ASSERT_EQ(v[0].Samples()[i], v[1].Samples()[i]) << i;
+        ASSERT_NEAR(v[0].Samples()[i], vMono[1234 + i] / 32768.0f, 1.5f / 32768.0f) << i;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,466 @@
+#include "AudioFixtures.h"
+#include "AudioTestSupport.h"
+
+#include "app/OZApplicationAsset.h"
+#include "audio/files/wav/OZAudioFileWAV.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace AudioFixtures;
+using AudioTest::AsWav;
+using AudioTest::Blocks;
+using AudioTest::Listener;
+using AudioTest::Open;
+using WINAL::IAudioFile;
+using WINAL::OZAudioFileWAV;
+
+namespace {
+
+// 16-bit stereo frames whose left sample is the frame index and right sample its negation.
+std::vector<uint8_t> RampData16(uint32_t arg_nFrames)
+{
+    std::vector<int16_t> v;
+    for (uint32_t i = 0; i < arg_nFrames; ++i)
+    {
+        v.push_back(static_cast<int16_t>(i));
+        v.push_back(static_cast<int16_t>(-static_cast<int32_t>(i)));
+    }
+    return Bytes16(v);
+}
+
+std::wstring WriteWav(const std::wstring& arg_sName, const WavSpec& arg_rSpec)
+{
+    const std::wstring sPath = PathOf(arg_sName);
+    EXPECT_TRUE(WriteBytes(sPath, WavBytes(arg_rSpec)));
+    return sPath;
+}
+
+// The one working copy (a "{GUID}.<base>.wav" file) in the test folder whose name ends so.
+std::wstring WorkingCopyEndingWith(const std::wstring& arg_sEnd)
+{
+    std::wstring sFound;
+    for (const std::wstring& s : FolderFiles())
+        if (s.size() > arg_sEnd.size() && s.compare(s.size() - arg_sEnd.size(), arg_sEnd.size(), arg_sEnd) == 0 &&
+            s[0] == L'{')
+            sFound = PathOf(s);
+    return sFound;
+}
+
+TEST(WavFile, ReadsSplitAtTheRangeEnd)
+{
+    WavSpec spec;
+    spec.vData = RampData16(1000);
+    auto pi = Open(WriteWav(L"ramp.wav", spec));
+    ASSERT_TRUE(pi.IsValid());
+    OZAudioFileWAV* p = AsWav(pi);
+    EXPECT_EQ(p->LengthGet(), 1000u);
+    EXPECT_EQ(pi->RangeStartGet(), 0u);
+    EXPECT_EQ(pi->RangeEndGet(), 1000u);
+    EXPECT_EQ(pi->ChannelsGet(), 2u);
+    EXPECT_EQ(pi->SampleRateGet(), 44100u);
+    EXPECT_EQ(pi->BitsGet(), 16u);
+    EXPECT_FALSE(pi->IsFloat());
+
+    auto v = Blocks(600, 9.0f);
+    EXPECT_EQ(pi->Read(v, 600), 1u);
+    EXPECT_EQ(p->PositionGet(), 600u);
+    EXPECT_FLOAT_EQ(v[0].Samples()[599], 599 / 32768.0f);
+    EXPECT_FLOAT_EQ(v[1].Samples()[599], -599 / 32768.0f);
+
+    EXPECT_EQ(pi->Read(v, 600), 0u);   // reads the last 400 frames
+    EXPECT_EQ(p->PositionGet(), 1000u);
+    EXPECT_FLOAT_EQ(v[0].Samples()[0], 600 / 32768.0f);
+    EXPECT_FLOAT_EQ(v[0].Samples()[399], 999 / 32768.0f);
+    EXPECT_FLOAT_EQ(v[0].Samples()[400], 400 / 32768.0f);   // beyond the end: still the first read's
+    EXPECT_FLOAT_EQ(v[1].Samples()[400], -400 / 32768.0f);
+
+    v[0].Samples()[0] = 7.0f;
+    EXPECT_EQ(pi->Read(v, 600), 0u);
+    EXPECT_EQ(v[0].Samples()[0], 7.0f);   // nothing read at the end
+}
+
+TEST(WavFile, MonoFillsOnlyTheFirstBlock)
+{
+    WavSpec spec;
+    spec.nChannels = 1;
+    spec.vData = Bytes16({16384, -32768, 0});
+    auto pi = Open(WriteWav(L"mono.wav", spec));
+    ASSERT_TRUE(pi.IsValid());
+    EXPECT_EQ(pi->ChannelsGet(), 1u);
+    auto v = Blocks(3, 5.0f);
+    pi->Read(v, 3);
+    EXPECT_FLOAT_EQ(v[0].Samples()[0], 0.5f);
+    EXPECT_FLOAT_EQ(v[0].Samples()[1], -1.0f);
+    EXPECT_FLOAT_EQ(v[0].Samples()[2], 0.0f);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(v[1].Samples()[i], 5.0f);
+}
+
+// Headers from outside: each one either loads with the frames the file really holds or fails
+// cleanly (final report state 2), and never reads outside its buffers.
+struct HeaderCase
+{
+    const char* pszName;
+    std::function<std::vector<uint8_t>()> fnBytes;
+    bool bLoads;
+    uint64_t nLength;
+};
+
+std::vector<uint8_t> Spec(std::function<void(WavSpec&)> arg_fn)
+{
+    WavSpec spec;
+    spec.vData = RampData16(100);
+    arg_fn(spec);
+    return WavBytes(spec);
+}
+
+const HeaderCase kHeaderCases[] = {
+    {"Valid", [] { return Spec([](WavSpec&) {}); }, true, 100},
+    {"ShortFmt", [] { return Spec([](WavSpec& s) { s.nFmtSize = 8; }); }, false, 0},
+    {"BlockAlignZero", [] { auto v = Spec([](WavSpec&) {}); v[32] = v[33] = 0; return v; }, false, 0},
+    {"BlockAlignBelowTheSamples", [] { return Spec([](WavSpec& s) { s.nBlockAlign = 2; }); }, false, 0},
+    {"FmtSizeBeyondTheFile", [] { return Spec([](WavSpec& s) { s.nFmtSize = 0xFFFFFFF0u; }); }, false, 0},
+    {"LongFmtIsSkipped", [] { return Spec([](WavSpec& s) { s.vFmtExtra.assign(34, 0x5A); }); }, true, 100},
+    {"DataSizeLies", [] { return Spec([](WavSpec& s) { s.nDataSize = 0x7FFFFFF0u; }); }, true, 100},
+    {"TruncatedData", [] { return Spec([](WavSpec& s) { s.nDataSize = 4000; s.vData.resize(402); }); }, true, 100},
+    {"ListBetweenFmtAndData",
+     [] {
+         return Spec([](WavSpec& s) {
+             s.vBetween = {'L', 'I', 'S', 'T', 4, 0, 0, 0, 'I', 'N', 'F', 'O'};
+         });
+     },
+     false, 0},
+    {"ThreeChannels", [] { return Spec([](WavSpec& s) { s.nChannels = 3; }); }, false, 0},
+    {"MonoRateZero", [] { return Spec([](WavSpec& s) { s.nChannels = 1; s.nRate = 0; }); }, false, 0},
+    {"NoWave", [] { auto v = Spec([](WavSpec&) {}); std::memcpy(&v[8], "WAVX", 4); return v; }, false, 0},
+    {"CutInTheHeader", [] { auto v = Spec([](WavSpec&) {}); v.resize(30); return v; }, false, 0},
+    {"Empty", [] { return std::vector<uint8_t>(); }, false, 0},
+    {"TwelveBitLoads", [] { return Spec([](WavSpec& s) { s.nBits = 12; s.nBlockAlign = 4; }); }, true, 100},
+};
+
+class WavHeader : public ::testing::TestWithParam<HeaderCase>
+{
+};
+
+TEST_P(WavHeader, LoadsWhatTheFileHoldsOrFailsCleanly)
+{
+    const HeaderCase& c = GetParam();
+    // A file of its own: the decoder thread may still be letting go of the previous case's file.
+    const std::string sName = std::string("header-") + c.pszName + ".wav";
+    const std::wstring sPath = PathOf(std::wstring(sName.begin(), sName.end()));
+    ASSERT_TRUE(WriteBytes(sPath, c.fnBytes()));
+    Listener listener;
+    EXPECT_FALSE(WINAL::AudioFileOpen(sPath, &listener).IsValid());   // with a listener: empty at once
+    ASSERT_TRUE(listener.WaitFinal());
+    auto vReports = listener.Reports();
+    ASSERT_EQ(vReports.size(), 1u);
+    EXPECT_EQ(vReports[0].nState, c.bLoads ? 6u : 2u);
+    EXPECT_EQ(vReports[0].bFile, c.bLoads);
+    if (!c.bLoads)
+        return;
+    OZAudioFileWAV* p = AsWav(listener.piFile);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->LengthGet(), c.nLength);
+    // Whatever the header claimed, reading the whole file stays within what it holds.
+    auto v = Blocks(16384, 3.0f);
+    listener.piFile->Read(v, 16384);
+    if (p->BitsGet() == 16)
+        EXPECT_FLOAT_EQ(v[0].Samples()[99], 99 / 32768.0f);
+    else
+        EXPECT_EQ(v[0].Samples()[0], 3.0f);   // no converter: the blocks stay as they were
+    EXPECT_EQ(v[0].Samples()[100], 3.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WavHeader, ::testing::ValuesIn(kHeaderCases),
+                         [](const ::testing::TestParamInfo<HeaderCase>& i) { return std::string(i.param.pszName); });
+
+TEST(WavFile, NewRecordingHasAFloatStereoHeaderThatFollowsTheWrites)
+{
+    auto pi = WINAL::AudioFileCreate(PathOf(L"rec"), 48000);
+    ASSERT_TRUE(pi.IsValid());
+    EXPECT_EQ(pi->PathGet(), PathOf(L"rec.wav"));
+    const std::wstring sWork = WorkingCopyEndingWith(L".rec.wav");
+    ASSERT_FALSE(sWork.empty());
+    auto v = ReadBytes(sWork);
+    ASSERT_EQ(v.size(), 44u);
+    EXPECT_EQ(std::memcmp(v.data(), "RIFF", 4), 0);
+    EXPECT_EQ(U32At(v, 4), 36u);
+    EXPECT_EQ(U16At(v, 20), 3u);
+    EXPECT_EQ(U16At(v, 22), 2u);
+    EXPECT_EQ(U32At(v, 24), 48000u);
+    EXPECT_EQ(U32At(v, 28), 48000u * 8);
+    EXPECT_EQ(U16At(v, 32), 8u);
+    EXPECT_EQ(U16At(v, 34), 32u);
+    EXPECT_EQ(U32At(v, 40), 0u);
+
+    auto vBlocks = Blocks(100, 0.25f);
+    EXPECT_EQ(pi->Write(vBlocks[0], vBlocks[1], 100, 1), 800u);
+    AsWav(pi)->HeaderWrite(nullptr, 0);
+    v = ReadBytes(sWork);
+    ASSERT_EQ(v.size(), 844u);
+    EXPECT_EQ(U32At(v, 40), 800u);
+    EXPECT_EQ(U32At(v, 4), 836u);
+
+    // The working copy goes with the file object.
+    pi = nullptr;
+    EXPECT_FALSE(Exists(sWork));
+}
+
+TEST(WavFile, OverdubSumsIntoFileAndBlocks)
+{
+    auto pi = WINAL::AudioFileCreate(PathOf(L"dub"), 44100);
+    ASSERT_TRUE(pi.IsValid());
+    auto v = Blocks(100, 0.25f);
+    pi->Write(v[0], v[1], 100, 1);
+    pi->PositionSet(50);
+
+    // Half over recorded audio, half beyond its end (where nothing may be added).
+    v = Blocks(100, 0.5f);
+    pi->Write(v[0], v[1], 100, 0);
+    EXPECT_FLOAT_EQ(v[0].Samples()[0], 0.75f);
+    EXPECT_FLOAT_EQ(v[1].Samples()[49], 0.75f);
+    EXPECT_FLOAT_EQ(v[0].Samples()[50], 0.5f);
+    EXPECT_EQ(AsWav(pi)->LengthGet(), 150u);
+    EXPECT_EQ(pi->RangeEndGet(), 150u);
+
+    pi->PositionSet(0);
+    v = Blocks(150);
+    pi->Read(v, 150);
+    EXPECT_FLOAT_EQ(v[0].Samples()[49], 0.25f);
+    EXPECT_FLOAT_EQ(v[0].Samples()[50], 0.75f);
+    EXPECT_FLOAT_EQ(v[1].Samples()[99], 0.75f);
+    EXPECT_FLOAT_EQ(v[1].Samples()[100], 0.5f);
+}
+
+TEST(WavFile, RangesAndPositionsClamp)
+{
+    auto pi = WINAL::AudioFileCreate(PathOf(L"ranges"), 1000);
+    auto v = Blocks(1000);
+    pi->Write(v[0], v[1], 1000, 1);
+    pi->RangeEndSet(5000);
+    EXPECT_EQ(pi->RangeEndGet(), 1000u);
+    pi->RangeStartSet(300);
+    pi->RangeEndSet(200);
+    EXPECT_EQ(pi->RangeEndGet(), 300u);
+    pi->RangeEndSet(800);
+    pi->RangeStartSet(900);
+    EXPECT_EQ(pi->RangeStartGet(), 800u);
+    pi->RangeStartSet(100);
+
+    EXPECT_TRUE(pi->PositionSet(50));
+    EXPECT_EQ(AsWav(pi)->PositionGet(), 100u);
+    EXPECT_FALSE(pi->PositionSet(900));
+    EXPECT_EQ(AsWav(pi)->PositionGet(), 800u);
+    EXPECT_TRUE(pi->PositionSet(799));
+
+    const OZAudioTime t = pi->TimeGet(3);
+    EXPECT_EQ(t.nSamples, 1000u);
+    EXPECT_EQ(t.nMilliseconds, 1000u);
+    EXPECT_EQ(pi->TimeGet(0).nSamples, 100u);
+    EXPECT_EQ(pi->TimeGet(7).nSamples, 0u);
+
+    auto piZero = WINAL::AudioFileCreate(PathOf(L"zero"), 0);
+    piZero->Write(v[0], v[1], 10, 1);
+    const OZAudioTime tZero = piZero->TimeGet(3);
+    EXPECT_EQ(tZero.nMilliseconds, 0u);
+    EXPECT_EQ(tZero.nSeconds, 0u);
+}
+
+TEST(WavFile, OpeningPicksTheReaderByExtensionAndReportsOnce)
+{
+    EXPECT_FALSE(WINAL::AudioFileOpen(L"", nullptr).IsValid());
+    EXPECT_FALSE(WINAL::AudioFileCreate(L"", 44100).IsValid());
+
+    WavSpec spec;
+    spec.vData = RampData16(10);
+    const std::wstring sUpper = WriteWav(L"UPPER.WAV", spec);
+    Listener listener;
+    EXPECT_FALSE(WINAL::AudioFileOpen(sUpper, &listener).IsValid());
+    ASSERT_TRUE(listener.WaitFinal());
+    auto vReports = listener.Reports();
+    ASSERT_EQ(vReports.size(), 1u);
+    EXPECT_EQ(vReports[0].nState, 6u);
+    EXPECT_TRUE(vReports[0].bFile);
+    EXPECT_NE(vReports[0].nThread, GetCurrentThreadId());
+    ASSERT_NE(AsWav(listener.piFile), nullptr);
+    EXPECT_EQ(listener.piFile->PathGet(), sUpper);
+
+    // A name without ":\" that no container extracted opens nothing.
+    EXPECT_FALSE(Open(L"{00000000-0000-0000-0000-000000000000}.nowhere.wav").IsValid());
+}
+
+TEST(WavFile, EmbeddedNameOpensTheExtractedCopyAndDeletesItAfterwards)
+{
+    WavSpec spec;
+    spec.vData = RampData16(10);
+    const std::wstring sName = L"{11111111-2222-3333-4444-555555555555}.take.wav";
+    const std::wstring sExtracted = WriteWav(sName, spec);
+    OZApplication::ASSET::_sFiles[sName] = sExtracted;
+    auto pi = Open(sName);
+    ASSERT_TRUE(pi.IsValid());
+    EXPECT_EQ(OZApplication::ASSET::_sFiles.count(sName), 0u);
+    EXPECT_EQ(pi->PathGet(), sName);
+    // The working copy does not collect a second GUID prefix.
+    EXPECT_FALSE(WorkingCopyEndingWith(L"}.take.wav").empty());
+    EXPECT_TRUE(WorkingCopyEndingWith(L"}.{11111111-2222-3333-4444-555555555555}.take.wav").empty());
+    pi = nullptr;
+    EXPECT_FALSE(Exists(sExtracted));
+}
+
+TEST(WavFile, AssetAddEmbedsSourceBytesUntilWrittenToThenTheWorkingCopy)
+{
+    WavSpec spec;
+    spec.vData = RampData16(10);
+    const std::vector<uint8_t> vSource = WavBytes(spec);
+    const std::wstring sPath = PathOf(L"{AAAAAAAA-0000-0000-0000-000000000000}.song.wav");
+    ASSERT_TRUE(WriteBytes(sPath, vSource));
+    auto pi = Open(sPath);
+    ASSERT_TRUE(pi.IsValid());
+
+    const std::wstring sProject = PathOf(L"project.nxp");
+    OZStrW sName, sWorkName;
+    {
+        OZApplication::ASSET asset = OZApplication::ASSET::New("project", sProject);
+        sName = pi->AssetAdd(asset);
+        auto v = Blocks(5, 0.5f);
+        pi->PositionSet(0);
+        pi->Write(v[0], v[1], 5, 1);
+        sWorkName = pi->AssetAdd(asset);
+        ASSERT_TRUE(asset.Commit());
+    }
+    // A new GUID and the base name without the earlier GUID, the extension kept.
+    ASSERT_EQ(sName.size(), 38u + std::wstring(L".song.wav").size());
+    EXPECT_EQ(sName.substr(38), L".song.wav");
+    EXPECT_NE(sName.substr(0, 38), L"{AAAAAAAA-0000-0000-0000-000000000000}");
+    EXPECT_NE(sWorkName, sName);
+    EXPECT_EQ(sWorkName.substr(38), L".song.wav");
+
+    OZApplication::ASSET::Load(sProject);
+    ASSERT_EQ(OZApplication::ASSET::_sFiles.count(sName), 1u);
+    ASSERT_EQ(OZApplication::ASSET::_sFiles.count(sWorkName), 1u);
+    EXPECT_EQ(ReadBytes(OZApplication::ASSET::_sFiles[sName]), vSource);
+    const std::vector<uint8_t> vWork = ReadBytes(OZApplication::ASSET::_sFiles[sWorkName]);
+    ASSERT_EQ(vWork.size(), 44u + 40u);
+    EXPECT_EQ(U32At(vWork, 40), 40u);
+    EXPECT_EQ(U16At(vWork, 44), 16383u);   // 0.5 written as 16-bit, truncated
+
+    // The embedded entry opens by its name once its container was read.
+    auto piBack = Open(sWorkName);
+    ASSERT_TRUE(piBack.IsValid());
+    EXPECT_EQ(AsWav(piBack)->LengthGet(), 10u);
+    auto piOriginal = Open(sName);
+    ASSERT_TRUE(piOriginal.IsValid());
+}
+
+TEST(WavFile, ExportWritesExactlyTheRangeInTheFilesFormat)
+{
+    WavSpec spec;
+    spec.vData = RampData16(3000);
+    auto pi = Open(WriteWav(L"long.wav", spec));
+    ASSERT_TRUE(pi.IsValid());
+    pi->RangeEndSet(2600);
+    pi->RangeStartSet(100);
+
+    Listener listener;
+    WINAL::EXPORTOPTIONS options;
+    options.nRange = 1;
+    const std::wstring sTarget = PathOf(L"range-out.wav");
+    pi->SaveAs(sTarget, options, &listener);
+    auto vReports = listener.Reports();
+    ASSERT_GE(vReports.size(), 2u);
+    EXPECT_EQ(vReports.back().nState, 6u);
+    EXPECT_FALSE(vReports.back().bFile);
+    EXPECT_EQ(vReports.back().nDone, 2500u);
+    EXPECT_EQ(vReports.back().nTotal, 2500u);
+    EXPECT_EQ(vReports[0].nDone, 1024u);
+
+    auto v = ReadBytes(sTarget);
+    ASSERT_EQ(v.size(), 44u + 2500 * 4);
+    EXPECT_EQ(U32At(v, 40), 2500u * 4);
+    EXPECT_EQ(U32At(v, 4), 2500u * 4 + 36);
+    EXPECT_EQ(U16At(v, 34), 16u);
+    EXPECT_EQ(U16At(v, 44), 100u);
+    EXPECT_EQ(U16At(v, 44 + 2499 * 4), 2599u);
+
+    options.nRange = 0;
+    pi->SaveAs(sTarget, options, nullptr);
+    EXPECT_EQ(ReadBytes(sTarget).size(), 44u + 3000 * 4);
+}
+
+TEST(WavFile, ExportToAFormatWithoutWriterWritesNothingAndReportsTheFailure)
+{
+    auto pi = WINAL::AudioFileCreate(PathOf(L"nowriter"), 44100);
+    auto v = Blocks(10);
+    pi->Write(v[0], v[1], 10, 1);
+    for (const wchar_t* pszTarget : {L"out.aiff", L"out.mp3"})
+    {
+        Listener listener;
+        pi->SaveAs(PathOf(pszTarget), WINAL::EXPORTOPTIONS(), &listener);
+        EXPECT_FALSE(Exists(PathOf(pszTarget)));
+        auto vReports = listener.Reports();
+        ASSERT_EQ(vReports.size(), 1u) << AudioFixtures::Narrow(pszTarget);
+        EXPECT_EQ(vReports[0].nState, 2u);
+    }
+}
+
+// The export runs on a worker while the audio thread goes on reading the same file: neither may move
+// the other's file position. Here the "audio thread" reads between the export's chunks.
+TEST(WavFile, ExportAndPlaybackDoNotShareAFilePosition)
+{
+    WavSpec spec;
+    spec.vData = RampData16(5000);
+    auto pi = Open(WriteWav(L"shared.wav", spec));
+    ASSERT_TRUE(pi.IsValid());
+    auto vPlay = Blocks(256);
+    uint64_t nPlayed = 0;
+    bool bPlayedRight = true;
+    Listener listener;
+    listener.fnAnswer = [&](size_t, const AudioTest::REPORT&) {
+        pi->Read(vPlay, 256);
+        bPlayedRight = bPlayedRight && vPlay[0].Samples()[0] == static_cast<float>(nPlayed) / 32768.0f;
+        nPlayed += 256;
+        return 1u;
+    };
+    pi->SaveAs(PathOf(L"shared-out.wav"), WINAL::EXPORTOPTIONS(), &listener);
+    EXPECT_TRUE(bPlayedRight);
+    auto v = ReadBytes(PathOf(L"shared-out.wav"));
+    ASSERT_EQ(v.size(), 44u + 5000 * 4);
+    EXPECT_EQ(std::vector<uint8_t>(v.begin() + 44, v.end()), spec.vData);
+}
+
+// Reaches the end of what a WAV header can describe without writing 4 GiB: the recording's
+// position is moved next to the limit (the working copy becomes a sparse file).
+class LimitProbe : public OZAudioFileWAV
+{
+public:
+    LimitProbe() : OZAudioFileWAV(PathOf(L"limit"), 44100) {}
+    void MoveNearTheEnd(uint64_t arg_nFramesLeft)
+    {
+        _nLength = _nPosition = _nRangeEnd = (0xFFFFFFFFull - 36) / 8 - arg_nFramesLeft;
+    }
+};
+
+TEST(WavFile, RecordingStopsAtTheFourGigabyteLimitOfTheHeader)
+{
+    LimitProbe* p = new LimitProbe;
+    OZAutoInterface<IAudioFile> pi(p);
+    p->Release();
+    p->MoveNearTheEnd(10);
+    auto v = Blocks(100, 0.5f);
+    EXPECT_EQ(pi->Write(v[0], v[1], 100, 1), 80u);
+    EXPECT_EQ(p->IsAtSizeLimit(), 1u);
+    EXPECT_EQ(pi->Write(v[0], v[1], 100, 1), 0u);
+    OZFile file(PathOf(L"limit-header.wav"), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS, 0);
+    p->HeaderWrite(&file, 0);
+    file.Close();
+    auto vHeader = ReadBytes(PathOf(L"limit-header.wav"));
+    ASSERT_EQ(vHeader.size(), 44u);
+    const uint32_t nData = U32At(vHeader, 40);
+    EXPECT_EQ(nData % 8, 0u);
+    EXPECT_EQ(static_cast<uint64_t>(nData), p->LengthGet() * 8);
+    EXPECT_EQ(static_cast<uint64_t>(U32At(vHeader, 4)), static_cast<uint64_t>(nData) + 36);
+}
+
+}  // namespace
