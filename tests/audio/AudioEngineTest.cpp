@@ -1,8 +1,9 @@
-#include "OZLogCapture.h"
 #include "OZTestLayer.h"
 
 #include "audio/OZAudioEngine.h"
 #include "core/OZMethod.h"
+
+#include "support/OZTestLog.h"
 
 #include <gtest/gtest.h>
 
@@ -118,13 +119,14 @@ TEST_F(EngineFixture, TheOldLayerDiesBeforeTheNewOneIsBuiltAndBeforeTheEvent)
 
 TEST_F(EngineFixture, AFailedSwitchFallsBackToTheBuiltInLayerAndStillFires)
 {
-    OZLogCapture log(L"Engine");
+    OZTestLog log(L"NorvaneTest-audio", L"Engine");
     engine.Switch(WINAL::DRIVER(L"A", OZTestLayer::kType), 44100, 0);
     engine.Switch(WINAL::DRIVER(L"Gone", OZTestLayer::kTypeClosed), 44100, 0);
-    EXPECT_EQ(log.CountErrors(L"piWinAL -> Can't create IWinAL for \"Gone\"", L"WINAL::CreateWinAL"), 1u);
-    EXPECT_EQ(log.CountErrors(L"_aiWinAL = WINAL::CreateWinAL(arg_rsDriver, arg_nSampleRate, arg_nAudioBuffer) -> "
-                              L"Can't create 'IWinAL' for \"Gone\"",
-                              L"OZAudioEngine::Switch"),
+    EXPECT_EQ(log.Count(OZLog::kError, L"piWinAL -> Can't create IWinAL for \"Gone\"", L"WINAL::CreateWinAL"), 1u);
+    EXPECT_EQ(log.Count(OZLog::kError,
+                        L"_aiWinAL = WINAL::CreateWinAL(arg_rsDriver, arg_nSampleRate, arg_nAudioBuffer) -> "
+                        L"Can't create 'IWinAL' for \"Gone\"",
+                        L"OZAudioEngine::Switch"),
               1u)
         << testing::PrintToString(log.Read());
     const OZStrW sLog = log.Read();

@@ -1,8 +1,9 @@
-#include "OZLogCapture.h"
 #include "OZTestLayer.h"
 
 #include "audio/WinALFactory.h"
 #include "core/OZMethod.h"
+
+#include "support/OZTestLog.h"
 
 #include <gtest/gtest.h>
 
@@ -195,14 +196,14 @@ TEST_F(LayerFixture, RateChangesFromADriverThreadAreFiredOnTheUiThread)
 
 TEST(WinALFactory, UnknownTypesGiveNoLayerAndLogTheDriver)
 {
-    OZLogCapture log(L"Factory");
+    OZTestLog log(L"NorvaneTest-audio", L"Factory");
     for (uint32_t nType : {0u, 1u, 4u})
     {
         OZAutoInterface<WINAL::IWinAL> piWinAL = WINAL::CreateWinAL(WINAL::DRIVER(L"Nothing", nType), 44100, 512);
         EXPECT_FALSE(piWinAL.IsValid()) << nType;
         EXPECT_TRUE(piWinAL.IsOwned());
     }
-    EXPECT_EQ(log.CountErrors(L"piWinAL -> Can't create IWinAL for \"Nothing\"", L"WINAL::CreateWinAL"), 3u)
+    EXPECT_EQ(log.Count(OZLog::kError, L"piWinAL -> Can't create IWinAL for \"Nothing\"", L"WINAL::CreateWinAL"), 3u)
         << testing::PrintToString(log.Read());
 }
 

@@ -1,8 +1,6 @@
-#include "core/OZFile.h"
-#include "core/OZFileSystem.h"
-#include "core/OZFindFile.h"
 #include "core/OZLog.h"
-#include "core/OZSettingsStore.h"
+
+#include "support/OZTestLog.h"
 
 #include <windows.h>
 
@@ -15,43 +13,16 @@
 
 namespace {
 
-// The log of a test product in its own per-user folder, removed afterwards.
+// The log of a test product in its own per-user folder, removed afterwards. Each test opens it.
 class Log : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        OZSettingsStore::Init(L"NorvaneTest-core", L"Log");
-        _sFolder = OZLog::GetFolder();
-        ASSERT_FALSE(_sFolder.empty());
-        DeleteFileW((_sFolder + L"ErrorLog.html").c_str());
-        DeleteFileW((_sFolder + L"prevErrorLog.html").c_str());
-    }
-    void TearDown() override
-    {
-        OZLog::Close();
-        DeleteFileW((_sFolder + L"ErrorLog.html").c_str());
-        DeleteFileW((_sFolder + L"prevErrorLog.html").c_str());
-        RemoveDirectoryW(_sFolder.c_str());
-        RemoveDirectoryW(OZFileSystem::GetFolder(_sFolder.substr(0, _sFolder.size() - 1)).c_str());
-        OZSettingsStore::Init(L"", L"");
-    }
+    void SetUp() override { ASSERT_FALSE(_log.GetFolder().empty()); }
 
-    // The whole file as UTF-16 units (byte-order mark included), read while the log is open.
-    OZStrW ReadLog(const wchar_t* arg_pszName = L"ErrorLog.html")
-    {
-        OZFile file(_sFolder + arg_pszName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
-        OZStrW sContent(static_cast<size_t>(file.GetSize() / 2), L'\0');
-        if (!sContent.empty())
-            file.Read(&sContent[0], static_cast<uint32_t>(sContent.size() * 2));
-        return sContent;
-    }
-    bool Exists(const wchar_t* arg_pszName)
-    {
-        return GetFileAttributesW((_sFolder + arg_pszName).c_str()) != INVALID_FILE_ATTRIBUTES;
-    }
+    OZStrW ReadLog(const wchar_t* arg_pszName = L"ErrorLog.html") const { return _log.Read(arg_pszName); }
+    bool Exists(const wchar_t* arg_pszName) const { return _log.Exists(arg_pszName); }
 
-    OZStrW _sFolder;
+    OZTestLog _log{L"NorvaneTest-core", L"Log", false};
 };
 
 // Replaces every "HH:mm:ss" time after a font tag by "T", checking its shape.
@@ -140,7 +111,7 @@ TEST_F(Log, CheckMacroLogsTheFailedExpression)
 {
     OZLog::Open(0);
     const int* pDevices = nullptr;
-    EXPECT_TRUE(OZ_CHECK(_sFolder.size() > 0, L"never logged", L"OZTest::Check"));
+    EXPECT_TRUE(OZ_CHECK(!_log.GetFolder().empty(), L"never logged", L"OZTest::Check"));
     EXPECT_FALSE(OZ_CHECK(pDevices, L"Invalid Device Vector", L"OZRack::DeviceAdd"));
     const OZStrW sLog = ReadLog();
     EXPECT_EQ(sLog.find(L"never logged"), OZStrW::npos);

@@ -1,6 +1,6 @@
 #include "core/OZDigest.h"
 
-#include "coremore/CoreMoreTestFiles.h"
+#include "support/OZTestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -73,9 +73,13 @@ TEST(Digest, EmptyBlocksAndUnknownTypesGiveEmptyText)
 
 TEST(Digest, Files)
 {
-    CoreMoreTestFolder folder(L"digest");
+    OZTestFolder folder(L"coremore-digest");
+    const auto Write = [&](const wchar_t* arg_pszName, const std::string& arg_sBytes) {
+        OZTestFolder::WriteBytes(folder.Path(arg_pszName), arg_sBytes);
+        return folder.Path(arg_pszName);
+    };
 
-    const OZStrW sAbc = folder.Write(L"abc.bin", "abc");
+    const OZStrW sAbc = Write(L"abc.bin", "abc");
     EXPECT_EQ(OZDigest::OfFile(OZDigest::kMD5, sAbc), OZStrW(kVectors[0].pszHex));
     EXPECT_EQ(OZDigest::OfFile(OZDigest::kSHA512, sAbc), OZStrW(kVectors[3].pszHex));
     EXPECT_EQ(OZDigest::OfFile(7, sAbc), OZStrW());
@@ -84,11 +88,11 @@ TEST(Digest, Files)
     std::string sBig;
     for (int i = 0; i < 200000; ++i)
         sBig += static_cast<char>('a' + (i * 7) % 26);
-    const OZStrW sBigPath = folder.Write(L"big.bin", sBig);
+    const OZStrW sBigPath = Write(L"big.bin", sBig);
     for (uint32_t nType : {OZDigest::kMD5, OZDigest::kSHA384, OZDigest::kSHA512})
         EXPECT_EQ(OZDigest::OfFile(nType, sBigPath), OZDigest::ToText(nType, BufferOf(sBig)));
 
-    EXPECT_EQ(OZDigest::OfFile(OZDigest::kMD5, folder.Write(L"empty.bin", "")), OZStrW());
+    EXPECT_EQ(OZDigest::OfFile(OZDigest::kMD5, Write(L"empty.bin", "")), OZStrW());
     EXPECT_EQ(OZDigest::OfFile(OZDigest::kMD5, folder.Path(L"missing.bin")), OZStrW());
 
     // The file is opened without sharing: a file another handle holds open cannot be read.

@@ -3,8 +3,8 @@
 #include "core/OZLocale.h"
 #include "core/OZXmlDocument.h"
 
-#include "coremore/CoreMoreLog.h"
-#include "coremore/CoreMoreTestFiles.h"
+#include "support/OZTestFolder.h"
+#include "support/OZTestLog.h"
 
 #include <gtest/gtest.h>
 
@@ -15,27 +15,27 @@ namespace {
 class LocTest : public testing::Test
 {
 protected:
-    LocTest() : _folder(L"langs")
+    LocTest() : _folder(L"coremore-langs")
     {
-        _folder.Write(L"en.xml", "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n"
-                                 "<language name=\"English\">\n"
-                                 "  <greeting>Hello</greeting>\n"
-                                 "  <only_en>Only %% here</only_en>\n"
-                                 "  <load>Load %% of %%</load>\n"
-                                 "  <empty>English for empty</empty>\n"
-                                 "</language>\n");
-        _folder.Write(L"xx.xml", "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n"
-                                 "<lang name=\"Testish \xC3\xA9\">\n"
-                                 "  <load>Laden %% von %%</load>\n"
-                                 "  <pair>%%%%</pair>\n"
-                                 "  <greeting>Hallo</greeting>\n"
-                                 "  <dup>first</dup><dup>second</dup>\n"
-                                 "  <empty></empty>\n"
-                                 "</lang>\n");
-        _folder.Write(L"noname.xml", "<language><a>b</a></language>");
-        _folder.Write(L"broken.xml", "this is no XML");
+        Write(L"en.xml", "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n"
+                         "<language name=\"English\">\n"
+                         "  <greeting>Hello</greeting>\n"
+                         "  <only_en>Only %% here</only_en>\n"
+                         "  <load>Load %% of %%</load>\n"
+                         "  <empty>English for empty</empty>\n"
+                         "</language>\n");
+        Write(L"xx.xml", "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n"
+                         "<lang name=\"Testish \xC3\xA9\">\n"
+                         "  <load>Laden %% von %%</load>\n"
+                         "  <pair>%%%%</pair>\n"
+                         "  <greeting>Hallo</greeting>\n"
+                         "  <dup>first</dup><dup>second</dup>\n"
+                         "  <empty></empty>\n"
+                         "</lang>\n");
+        Write(L"noname.xml", "<language><a>b</a></language>");
+        Write(L"broken.xml", "this is no XML");
         // The folder as the application passes it is "...\langs\"; given without the backslash too.
-        _sFolder = _folder.Folder().substr(0, _folder.Folder().size() - 1);
+        _sFolder = _folder.Path().substr(0, _folder.Path().size() - 1);
     }
     ~LocTest() override
     {
@@ -43,13 +43,19 @@ protected:
         OZLoc::SetLanguage(L"en");
     }
 
-    CoreMoreTestFolder _folder;
+    // Writes the bytes as the whole file of that name in the folder.
+    void Write(const wchar_t* arg_pszName, const std::string& arg_sBytes)
+    {
+        OZTestFolder::WriteBytes(_folder.Path(arg_pszName), arg_sBytes);
+    }
+
+    OZTestFolder _folder;
     OZStrW _sFolder;
 };
 
 TEST_F(LocTest, PlaceholdersAreFilledFromTheChosenLanguage)
 {
-    CoreMoreLog log;
+    OZTestLog log(L"NorvaneTest-coremore", L"Log");
     OZLoc::SetFolder(_sFolder);
     OZLoc::SetLanguage(L"xx");
     EXPECT_EQ(OZLoc::GetLanguageName(), OZStrW(L"Testish \u00e9"));
@@ -89,7 +95,7 @@ TEST_F(LocTest, PlaceholdersAreFilledFromTheChosenLanguage)
 
 TEST_F(LocTest, MissingLanguageFileFallsBackToEnglish)
 {
-    CoreMoreLog log;
+    OZTestLog log(L"NorvaneTest-coremore", L"Log");
     OZLoc::SetFolder(_sFolder);
     OZLoc::SetLanguage(L"zz");
     EXPECT_EQ(OZLoc::GetLanguageName(), OZStrW());
@@ -103,15 +109,15 @@ TEST_F(LocTest, MissingLanguageFileFallsBackToEnglish)
 TEST_F(LocTest, FolderGetsOneBackslashAndAChangeReloads)
 {
     OZLoc::SetFolder(_sFolder);
-    EXPECT_EQ(OZLoc::_sFolder, _folder.Folder());
-    OZLoc::SetFolder(_folder.Folder());   // already ending in a backslash: no second one
-    EXPECT_EQ(OZLoc::_sFolder, _folder.Folder());
+    EXPECT_EQ(OZLoc::_sFolder, _folder.Path());
+    OZLoc::SetFolder(_folder.Path());   // already ending in a backslash: no second one
+    EXPECT_EQ(OZLoc::_sFolder, _folder.Path());
     OZLoc::SetLanguage(L"xx");
     EXPECT_EQ(OZLoc::Text(L"greeting"), OZStrW(L"Hallo"));
 
     // Another folder (without language files) replaces the loaded tables at once.
-    CoreMoreTestFolder other(L"langs-other");
-    OZLoc::SetFolder(other.Folder());
+    OZTestFolder other(L"coremore-langs-other");
+    OZLoc::SetFolder(other.Path());
     EXPECT_EQ(OZLoc::Text(L"greeting"), OZStrW(L"NL->greeting!"));
     EXPECT_EQ(OZLoc::GetLanguageName(), OZStrW());
 }

@@ -1,0 +1,94 @@
+#pragma once
+// The log of a test program of its own: the settings store takes a maker and product name that no
+// other test program uses (the programs run at once under one Wine prefix), so "ErrorLog.html" lands
+// in a per-user folder of its own. Starts without old log files, reads the log back as text, and
+// removes the files and folders when it ends.
+#include "core/OZFile.h"
+#include "core/OZFileSystem.h"
+#include "core/OZLog.h"
+#include "core/OZSettingsStore.h"
+
+#include <windows.h>
+
+#include <cstdint>
+
+class OZTestLog
+{
+public:
+    // arg_pszCompany names the test program ("NorvaneTest-coremore"), arg_pszProduct the use within
+    // it. With arg_bOpen the log is started at once; otherwise the test calls OZLog::Open itself.
+    OZTestLog(const wchar_t* arg_pszCompany, const wchar_t* arg_pszProduct, bool arg_bOpen = true)
+    {
+        OZSettingsStore::Init(arg_pszCompany, arg_pszProduct);
+        _sFolder = OZLog::GetFolder();
+        _DeleteFiles();
+        if (arg_bOpen)
+            OZLog::Open(0);
+    }
+    ~OZTestLog()
+    {
+        OZLog::Close();
+        _DeleteFiles();
+        if (!_sFolder.empty())
+        {
+            RemoveDirectoryW(_sFolder.c_str());
+            RemoveDirectoryW(OZFileSystem::GetFolder(_sFolder.substr(0, _sFolder.size() - 1)).c_str());
+        }
+        OZSettingsStore::Init(L"", L"");
+    }
+    OZTestLog(const OZTestLog&) = delete;
+    OZTestLog& operator=(const OZTestLog&) = delete;
+
+    // The folder of the log files, ending with a backslash; empty when the store has no names.
+    const OZStrW& GetFolder() const { return _sFolder; }
+
+    // The whole file as UTF-16 units (byte-order mark included), read while the log is open.
+    OZStrW Read(const wchar_t* arg_pszName = L"ErrorLog.html") const
+    {
+        OZFile file(_sFolder + arg_pszName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+        OZStrW sContent(static_cast<size_t>(file.GetSize() / 2), L'\0');
+        if (!sContent.empty())
+            file.Read(&sContent[0], static_cast<uint32_t>(sContent.size() * 2));
+        return sContent;
+    }
+    bool Exists(const wchar_t* arg_pszName) const
+    {
+        return GetFileAttributesW((_sFolder + arg_pszName).c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+
+    // How many entries of that kind (OZLog::kWarning to OZLog::kAction) with the text, as the caller
+    // wrote it before the log's escaping, came from the source, whatever their time and line.
+    size_t Count(uint32_t arg_nKind, const OZStrW& arg_sText, const wchar_t* arg_pszSource) const
+    {
+        if (arg_nKind > OZLog::kAction)
+            return 0;
+        // The entry is the colour tag, the time "HH:mm:ss", then the body up to the line number.
+        const OZStrW sEntry = OZLog::FormatEntry(arg_sText, arg_pszSource, 0, arg_nKind);
+        const size_t nTag = sEntry.find(L'>') + 1;
+        const size_t nBody = nTag + 8;
+        const OZStrW sBody = sEntry.substr(nBody, sEntry.rfind(L", ") + 2 - nBody);
+        const OZStrW sLog = Read();
+        size_t nCount = 0;
+        for (size_t nPos = sLog.find(sBody); nPos != OZStrW::npos; nPos = sLog.find(sBody, nPos + 1))
+        {
+            if (nPos >= nBody && sLog.compare(nPos - nBody, nTag, sEntry, 0, nTag) == 0)
+                ++nCount;
+        }
+        return nCount;
+    }
+    bool Has(uint32_t arg_nKind, const OZStrW& arg_sText, const wchar_t* arg_pszSource) const
+    {
+        return Count(arg_nKind, arg_sText, arg_pszSource) > 0;
+    }
+
+private:
+    void _DeleteFiles() const
+    {
+        if (_sFolder.empty())
+            return;
+        DeleteFileW((_sFolder + L"ErrorLog.html").c_str());
+        DeleteFileW((_sFolder + L"prevErrorLog.html").c_str());
+    }
+
+    OZStrW _sFolder;
+};
