@@ -5,13 +5,13 @@
 
 #include <type_traits>
 
-// Polymorphic through IInterface, so a receiver can test the payload's class; dies through Release.
-class IDragDropData : public virtual IInterface
+// A counted object, polymorphic, so a receiver can test the payload's class; dies through Release.
+class IDragDropData : public virtual OZInterface
 {
 };
 
 template <class T>
-class OZDragDropData : public IDragDropData, public virtual OZInterface
+class OZDragDropData : public IDragDropData
 {
 public:
     using VALUE = std::remove_const_t<T>;

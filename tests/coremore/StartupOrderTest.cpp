@@ -26,6 +26,7 @@ struct SEEN
     bool bNewHandler = false;
     bool bAlphabet = false;
     bool bHandlerRegistry = false;
+    bool bDefaultContext = false;
     bool bHistory = false;
     bool bLoc = false;
     bool bProcessFacts = false;
@@ -46,10 +47,18 @@ struct OZRecordBeforeMain
         g_seen.bHandlerRegistry = OZWinUIContext::Lookup("coremoreStartup").IsValid()
                                && !OZWinUIContext::Lookup("coremoreUnknown").IsValid();
         OZWinUIContext::Unregister("coremoreStartup");
+        // So does the default name context, with a map of its own.
+        OZWinUIContext::_sDefault.RegisterHandler(
+            "coremoreStartupDefault", OZMethod<OZRecordBeforeMain, void>::Create(this, &OZRecordBeforeMain::_Nothing));
+        g_seen.bDefaultContext =
+            OZWinUIContext::LookupIn("coremoreStartupDefault", &OZWinUIContext::_sDefault).IsValid()
+            && !OZWinUIContext::Lookup("coremoreStartupDefault").IsValid();
+        OZWinUIContext::_sDefault.UnregisterHandler("coremoreStartupDefault");
         g_seen.bHistory = Actions::_sHistory.nIndex == -1 && Actions::_sHistory.vpiEntries.empty()
                        && !Actions::_sListener.IsValid() && Actions::_sUniques.bucket_count() >= 8
                        && Actions::_sUniques.max_load_factor() == 1.0f;
-        g_seen.bLoc = OZLoc::_sFolder.empty() && OZLoc::_sLangFile.empty() && OZLoc::_sTable.empty()
+        g_seen.bLoc = OZLoc::_sFolder.empty() && OZLoc::_sLangFile.empty() && OZLoc::_szLangNameLocalized.empty()
+                   && OZLoc::_sTable.empty() && OZLoc::_sTableEnglish.empty()
                    && OZLoc::_sTable.bucket_count() >= 8 && OZLoc::_sTableEnglish.bucket_count() >= 8
                    && !OZLoc::_bInitialized;
         g_seen.bProcessFacts = OZResource::_sModule == GetModuleHandleW(nullptr)
@@ -61,7 +70,7 @@ struct OZRecordBeforeMain
                            && OZApplication::ASSET::_sFiles.bucket_count() >= 8;
         g_seen.bStores = !OZLog::_sFile.IsOpen() && !OZSettingsStore::IsEnabled()
                       && OZSettingsStore::GetCompany().empty() && OZSettingsStore::_sValues.empty()
-                      && OZSettingsStore::_sValues.bucket_count() >= 8;
+                      && OZSettingsStore::_sValues.bucket_count() >= 8 && OZSettingsStore::_sFilePaths.empty();
     }
     void _Nothing() {}
 } g_recordBeforeMain;
@@ -88,6 +97,7 @@ TEST(StartupOrder, LevelsAreBuiltInOrderBeforeUnmarkedGlobals)
     EXPECT_TRUE(g_seen.bNewHandler);
     EXPECT_TRUE(g_seen.bAlphabet);
     EXPECT_TRUE(g_seen.bHandlerRegistry);
+    EXPECT_TRUE(g_seen.bDefaultContext);
     EXPECT_TRUE(g_seen.bHistory);
     EXPECT_TRUE(g_seen.bLoc);
     EXPECT_TRUE(g_seen.bProcessFacts);

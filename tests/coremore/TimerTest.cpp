@@ -86,6 +86,15 @@ TEST(Timer, PeriodicStaysPeriodicAndIntervalChangesKeepTheKind)
     ASSERT_TRUE(PumpUntil([&] { return piTick->nCalls >= nBefore + 2; }));
     EXPECT_EQ(piTick->nLastInterval, 25u);
 
+    // The same interval again is no change: were the timer restarted by each call (every pass of
+    // the loop, far more often than its period), it would never tick.
+    timer.SetInterval(200);
+    const int nSame = piTick->nCalls;
+    ASSERT_TRUE(PumpUntil([&] {
+        timer.SetInterval(200);
+        return piTick->nCalls >= nSame + 2;
+    }));
+
     timer.SetInterval(0);   // a zero interval leaves it stopped
     EXPECT_FALSE(timer.IsRunning());
     timer.Start(0);
