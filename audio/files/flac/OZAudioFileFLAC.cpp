@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -64,14 +65,28 @@ protected:
         {
             const FLAC__int32* pIn = arg_apBuffer[c];
             uint8_t* pOut = _vBuffer.data() + c * nBytesPerSample;
-            for (uint32_t i = 0; i < nFrames; ++i, pOut += nBlockAlign)
+            switch (nBits)
             {
-                const int32_t n = pIn[i];
-                if (nBits == 8)
-                    pOut[0] = static_cast<uint8_t>(n + 128);   // WAV 8-bit samples are unsigned
-                else
+            case 8:
+                for (uint32_t i = 0; i < nFrames; ++i, pOut += nBlockAlign)
+                    pOut[0] = static_cast<uint8_t>(pIn[i] + 128);   // WAV 8-bit samples are unsigned
+                break;
+            case 16:
+                // The common case, kept to plain 16-bit stores (the buffer is little-endian as x86 is).
+                for (uint32_t i = 0; i < nFrames; ++i, pOut += nBlockAlign)
+                {
+                    const int16_t n = static_cast<int16_t>(pIn[i]);
+                    std::memcpy(pOut, &n, 2);
+                }
+                break;
+            default:
+                for (uint32_t i = 0; i < nFrames; ++i, pOut += nBlockAlign)
+                {
+                    const uint32_t n = static_cast<uint32_t>(pIn[i]);
                     for (uint32_t k = 0; k < nBytesPerSample; ++k)
-                        pOut[k] = static_cast<uint8_t>(static_cast<uint32_t>(n) >> (8 * k));
+                        pOut[k] = static_cast<uint8_t>(n >> (8 * k));
+                }
+                break;
             }
         }
         _rFile._nLength += nFrames;

@@ -248,19 +248,16 @@ bool OZAudioFileMP3::_Decode()
         if (nBuffered + static_cast<uint32_t>(n) > nCapacity && !flush())
             return false;
         _nLength += static_cast<uint32_t>(n);
-        for (int32_t i = 0; i < n; ++i)
-        {
-            uint8_t* p = vOut.data() + (nBuffered + i) * nBlockAlign;
-            const uint16_t nLeft = static_cast<uint16_t>(_vLeft[i]);
-            p[0] = static_cast<uint8_t>(nLeft);
-            p[1] = static_cast<uint8_t>(nLeft >> 8);
-            if (nChannels == 2)
+        // Channel c of sample i at byte (buffered + i) x block align + c x 2, little-endian as x86 is.
+        int16_t* pOut = reinterpret_cast<int16_t*>(vOut.data()) + static_cast<size_t>(nBuffered) * nChannels;
+        if (nChannels == 2)
+            for (int32_t i = 0; i < n; ++i)
             {
-                const uint16_t nRight = static_cast<uint16_t>(_vRight[i]);
-                p[2] = static_cast<uint8_t>(nRight);
-                p[3] = static_cast<uint8_t>(nRight >> 8);
+                pOut[2 * i] = _vLeft[i];
+                pOut[2 * i + 1] = _vRight[i];
             }
-        }
+        else
+            std::memcpy(pOut, _vLeft.data(), static_cast<size_t>(n) * 2);
         nBuffered += static_cast<uint32_t>(n);
         if (++nFrames == kGroupFrames && !flush())
             return false;
