@@ -6,6 +6,7 @@
 #include <lame/lame.h>
 #include <vorbis/vorbisenc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -355,6 +356,157 @@ std::string Narrow(const std::wstring& arg_s)
     if (n > 1)
         WideCharToMultiByte(CP_ACP, 0, arg_s.c_str(), -1, &s[0], n, nullptr, nullptr);
     return s;
+}
+
+}  // namespace AudioFixtures
+
+namespace AudioFixtures {
+
+namespace {
+
+void PutId(std::vector<uint8_t>& arg_v, const char* arg_psz)
+{
+    arg_v.insert(arg_v.end(), arg_psz, arg_psz + 4);
+}
+
+// A chunk: id, size, data, padded to an even length.
+void PutChunk(std::vector<uint8_t>& arg_v, const char* arg_pszId, const std::vector<uint8_t>& arg_vData)
+{
+    PutId(arg_v, arg_pszId);
+    PutU32(arg_v, static_cast<uint32_t>(arg_vData.size()));
+    arg_v.insert(arg_v.end(), arg_vData.begin(), arg_vData.end());
+    if (arg_vData.size() & 1)
+        arg_v.push_back(0);
+}
+
+std::vector<uint8_t> List(const char* arg_pszType, const std::vector<uint8_t>& arg_vBody)
+{
+    std::vector<uint8_t> v;
+    PutId(v, "LIST");
+    PutU32(v, static_cast<uint32_t>(arg_vBody.size() + 4));
+    PutId(v, arg_pszType);
+    v.insert(v.end(), arg_vBody.begin(), arg_vBody.end());
+    return v;
+}
+
+std::vector<uint8_t> StreamHeader(const char* arg_pszType, uint32_t arg_nScale, uint32_t arg_nRate, uint32_t arg_nLength,
+                                  uint32_t arg_nBuffer, uint32_t arg_nSampleSize, uint16_t arg_nWidth, uint16_t arg_nHeight)
+{
+    std::vector<uint8_t> v;
+    PutId(v, arg_pszType);
+    PutU32(v, 0);   // handler
+    PutU32(v, 0);   // flags
+    PutU32(v, 0);   // priority, language
+    PutU32(v, 0);   // initial frames
+    PutU32(v, arg_nScale);
+    PutU32(v, arg_nRate);
+    PutU32(v, 0);   // start
+    PutU32(v, arg_nLength);
+    PutU32(v, arg_nBuffer);
+    PutU32(v, 0xFFFFFFFF);   // quality
+    PutU32(v, arg_nSampleSize);
+    PutU16(v, 0);
+    PutU16(v, 0);
+    PutU16(v, arg_nWidth);
+    PutU16(v, arg_nHeight);
+    return v;
+}
+
+}  // namespace
+
+std::vector<uint8_t> AviBytes(uint32_t arg_nFrames, uint32_t arg_nWidth, uint32_t arg_nHeight,
+                              const std::vector<int16_t>& arg_vAudio, uint32_t arg_nRate)
+{
+    const uint32_t nRow = (arg_nWidth * 3 + 3) & ~3u;
+    const uint32_t nImage = nRow * arg_nHeight;
+    const uint32_t nAudioPerFrame = arg_nRate / 10;   // frames of audio per video frame
+    const uint32_t nAudioFrames = static_cast<uint32_t>(arg_vAudio.size() / 2);
+
+    std::vector<uint8_t> vMain;
+    PutU32(vMain, 100000);   // microseconds per frame
+    PutU32(vMain, nImage * 10 + arg_nRate * 4);
+    PutU32(vMain, 0);
+    PutU32(vMain, 0x10);     // has an index
+    PutU32(vMain, arg_nFrames);
+    PutU32(vMain, 0);
+    PutU32(vMain, 2);
+    PutU32(vMain, nImage);
+    PutU32(vMain, arg_nWidth);
+    PutU32(vMain, arg_nHeight);
+    for (int i = 0; i < 4; ++i)
+        PutU32(vMain, 0);
+
+    std::vector<uint8_t> vVideoFormat;
+    PutU32(vVideoFormat, 40);
+    PutU32(vVideoFormat, arg_nWidth);
+    PutU32(vVideoFormat, arg_nHeight);
+    PutU16(vVideoFormat, 1);
+    PutU16(vVideoFormat, 24);
+    PutU32(vVideoFormat, 0);   // BI_RGB
+    PutU32(vVideoFormat, nImage);
+    for (int i = 0; i < 4; ++i)
+        PutU32(vVideoFormat, 0);
+    std::vector<uint8_t> vVideo;
+    PutChunk(vVideo, "strh", StreamHeader("vids", 1, 10, arg_nFrames, nImage, 0, static_cast<uint16_t>(arg_nWidth),
+                                          static_cast<uint16_t>(arg_nHeight)));
+    PutChunk(vVideo, "strf", vVideoFormat);
+
+    std::vector<uint8_t> vAudioFormat;
+    PutU16(vAudioFormat, 1);
+    PutU16(vAudioFormat, 2);
+    PutU32(vAudioFormat, arg_nRate);
+    PutU32(vAudioFormat, arg_nRate * 4);
+    PutU16(vAudioFormat, 4);
+    PutU16(vAudioFormat, 16);
+    PutU16(vAudioFormat, 0);
+    std::vector<uint8_t> vAudio;
+    PutChunk(vAudio, "strh", StreamHeader("auds", 4, arg_nRate * 4, nAudioFrames, nAudioPerFrame * 4, 4, 0, 0));
+    PutChunk(vAudio, "strf", vAudioFormat);
+
+    std::vector<uint8_t> vHeaders;
+    PutChunk(vHeaders, "avih", vMain);
+    const std::vector<uint8_t> vVideoList = List("strl", vVideo);
+    const std::vector<uint8_t> vAudioList = List("strl", vAudio);
+    vHeaders.insert(vHeaders.end(), vVideoList.begin(), vVideoList.end());
+    vHeaders.insert(vHeaders.end(), vAudioList.begin(), vAudioList.end());
+
+    // The data: a frame, then its tenth of a second of audio; the index points at each chunk's id,
+    // counted from the "movi" type field.
+    std::vector<uint8_t> vMovie;
+    std::vector<uint8_t> vIndex;
+    uint32_t nAudioAt = 0;
+    for (uint32_t f = 0; f < arg_nFrames; ++f)
+    {
+        PutId(vIndex, "00db");
+        PutU32(vIndex, 0x10);
+        PutU32(vIndex, static_cast<uint32_t>(vMovie.size() + 4));
+        PutU32(vIndex, nImage);
+        PutChunk(vMovie, "00db", std::vector<uint8_t>(nImage, static_cast<uint8_t>(f * 20)));
+        const uint32_t n = std::min(nAudioPerFrame, nAudioFrames - nAudioAt);
+        if (n == 0)
+            continue;
+        std::vector<uint8_t> vPcm(n * 4);
+        std::memcpy(vPcm.data(), arg_vAudio.data() + 2 * static_cast<size_t>(nAudioAt), vPcm.size());
+        PutId(vIndex, "01wb");
+        PutU32(vIndex, 0x10);
+        PutU32(vIndex, static_cast<uint32_t>(vMovie.size() + 4));
+        PutU32(vIndex, n * 4);
+        PutChunk(vMovie, "01wb", vPcm);
+        nAudioAt += n;
+    }
+
+    std::vector<uint8_t> vBody;
+    PutId(vBody, "AVI ");
+    const std::vector<uint8_t> vHeaderList = List("hdrl", vHeaders);
+    const std::vector<uint8_t> vMovieList = List("movi", vMovie);
+    vBody.insert(vBody.end(), vHeaderList.begin(), vHeaderList.end());
+    vBody.insert(vBody.end(), vMovieList.begin(), vMovieList.end());
+    PutChunk(vBody, "idx1", vIndex);
+    std::vector<uint8_t> v;
+    PutId(v, "RIFF");
+    PutU32(v, static_cast<uint32_t>(vBody.size()));
+    v.insert(v.end(), vBody.begin(), vBody.end());
+    return v;
 }
 
 }  // namespace AudioFixtures

@@ -70,3 +70,12 @@ bool EncodeOgg(const std::wstring& arg_sPath, const std::vector<float>& arg_vSam
 std::string Narrow(const std::wstring& arg_s);
 
 }  // namespace AudioFixtures
+
+namespace AudioFixtures {
+
+// An AVI file: uncompressed 24-bit frames (a grey level rising per frame) at 10 frames per second
+// and 16-bit stereo PCM interleaved with them, a tenth of a second each.
+std::vector<uint8_t> AviBytes(uint32_t arg_nFrames, uint32_t arg_nWidth, uint32_t arg_nHeight,
+                              const std::vector<int16_t>& arg_vAudio, uint32_t arg_nRate);
+
+}  // namespace AudioFixtures

@@ -140,3 +140,55 @@ TEST(MediaFoundation, VideoFramesConvertByPixelFormat)
 }
 
 }  // namespace
+
+namespace {
+
+// Exposes the video side of a Media Foundation file.
+class VideoProbe : public WINAL::OZAudioFileMF
+{
+public:
+    VideoProbe(const std::wstring& arg_sPath, Listener* arg_pListener) : OZAudioFileMF(arg_sPath, arg_pListener) {}
+    OZThread* VideoThread() const { return _pVideoThread; }
+    bool ReaderOpen() const { return _piReader != nullptr; }
+};
+
+TEST(MediaFoundation, FileWithVideoDecodesItsAudioAndRunsOneVideoThreadOnceRead)
+{
+    const std::vector<int16_t> vAudio = Sine16(2, 44100, 44100, 440.0);
+    const std::wstring sPath = PathOf(L"clip.avi");
+    ASSERT_TRUE(WriteBytes(sPath, AviBytes(10, 32, 24, vAudio, 44100)));
+
+    Listener listener;
+    VideoProbe* p = new VideoProbe(sPath, &listener);
+    OZAutoInterface<IAudioFile> pi(p);
+    p->Release();
+    ASSERT_EQ(listener.Reports().back().nState, 6u);
+    EXPECT_EQ(p->LengthGet(), 44100u);
+    EXPECT_EQ(p->HasVideo(), 0u);
+    ASSERT_NE(p->VideoThread(), nullptr);   // made, not yet running
+    EXPECT_TRUE(p->ReaderOpen());
+    OZThread* pThread = p->VideoThread();
+
+    auto v = Blocks(4410);
+    pi->Read(v, 4410);
+    pi->Read(v, 4410);
+    EXPECT_EQ(p->VideoThread(), pThread);   // the first read let it run; later reads start none
+    EXPECT_FLOAT_EQ(v[0].Samples()[0], vAudio[2 * 4410] / 32768.0f);
+    Sleep(50);
+    pi = nullptr;   // stops and waits for the thread, then releases the reader
+}
+
+TEST(MediaFoundation, AudioOnlyFileNeedsNoVideoThread)
+{
+    WavSpec spec;
+    spec.vData = Bytes16(Sine16(2, 4410, 44100, 440.0));
+    ASSERT_TRUE(WriteBytes(PathOf(L"audio-only.xyz"), WavBytes(spec)));
+    VideoProbe* p = new VideoProbe(PathOf(L"audio-only.xyz"), nullptr);
+    OZAutoInterface<IAudioFile> pi(p);
+    p->Release();
+    EXPECT_EQ(p->IsLoaded(), 1u);
+    EXPECT_EQ(p->VideoThread(), nullptr);
+    EXPECT_FALSE(p->ReaderOpen());
+}
+
+}  // namespace
