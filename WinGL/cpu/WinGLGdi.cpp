@@ -12,8 +12,17 @@ bool _GdiplusStart()
     static const bool s_bStarted = []
     {
         ULONG_PTR nToken = 0;
-        Gdiplus::GdiplusStartupInput oInput; // version 1, no debug callback
-        return Gdiplus::GdiplusStartup(&nToken, &oInput, nullptr) == Gdiplus::Ok;
+        // Version 1, no debug callback, and no thread of GDI+'s own: the notification hook that
+        // replaces it runs on the thread that first needs GDI+ (the UI thread, or the splash
+        // screen's), which pumps messages. Hook and start-up stay for the process's life.
+        Gdiplus::GdiplusStartupInput oInput(nullptr, TRUE, FALSE);
+        Gdiplus::GdiplusStartupOutput oOutput;
+        if (Gdiplus::GdiplusStartup(&nToken, &oInput, &oOutput) != Gdiplus::Ok)
+            return false;
+        ULONG_PTR nHookToken = 0;
+        if (oOutput.NotificationHook)
+            oOutput.NotificationHook(&nHookToken);
+        return true;
     }();
     return s_bStarted;
 }
