@@ -90,8 +90,9 @@ void OZWinGL::_FillRectCPU(OZSurfaceCPU* arg_pSurface, const QUAD& arg_rQuad, ui
     const int32_t nBottomIn = arg_rQuad.topLeft.y + arg_rQuad.height - 1;
     const int32_t nRight = nRightIn < nWidth - 1 ? nRightIn : nWidth - 1;
     const int32_t nBottom = nBottomIn < nHeight - 1 ? nBottomIn : nHeight - 1;
-    // A clipped width or height of one pixel or less fills nothing.
-    if (nRight - nLeft + 1 <= 1 || nBottom - nTop + 1 <= 1)
+    // Nothing when nothing is left after clipping. A one-pixel-wide or -high rectangle (a rule, a
+    // caret, a thin bar) is filled like any other.
+    if (nRight < nLeft || nBottom < nTop)
         return;
 
     const BLENDTABLES& rT = _InitBlendTables();

@@ -30,15 +30,16 @@ struct CpuDraw : ::testing::Test
 
 } // namespace
 
-TEST_F(CpuDraw, FillRectClipsAndSkipsOnePixelWideRectangles)
+TEST_F(CpuDraw, FillRectClipsToTheImageAndFillsOnePixelWideRectangles)
 {
     struct Case
     {
         int32_t x, y, w, h;
         uint32_t nFilled;
     } aCases[] = {
-        {0, 0, 1, 10, 0}, {0, 0, 2, 2, 4}, {-1, -1, 3, 3, 4},   {8, 8, 5, 5, 4},
-        {9, 0, 5, 5, 0},  {3, 3, 0, 4, 0}, {0, 0, 10, 10, 100},
+        {0, 0, 1, 10, 10}, {0, 0, 2, 2, 4},  {-1, -1, 3, 3, 4},   {8, 8, 5, 5, 4},  {9, 0, 5, 5, 5},
+        {4, 4, 1, 1, 1},   {-3, 0, 4, 1, 1}, {3, 3, 0, 4, 0},     {3, 3, 4, -1, 0}, {-3, 0, 3, 5, 0},
+        {10, 0, 5, 5, 0},  {0, 10, 5, 5, 0}, {0, 0, 10, 10, 100},
     };
     const uint32_t nRed = 0xFFFF0000;
     for (const Case& c : aCases)
