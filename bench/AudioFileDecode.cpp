@@ -9,10 +9,9 @@
 #include "support/OZBench.h"
 
 #include <FLAC/stream_decoder.h>
-#include <FLAC/stream_encoder.h>
 #include <lame/lame.h>
 #define OV_EXCLUDE_STATIC_CALLBACKS
-#include <vorbis/vorbisenc.h>
+#include <vorbis/codec.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -80,79 +79,14 @@ void WriteWav(const std::vector<int16_t>& arg_v)
     std::fclose(f);
 }
 
-void WriteFlac(const std::vector<int16_t>& arg_v)
+// FLAC and Ogg Vorbis through the program's own exports of the WAV.
+void WriteWithExports()
 {
-    FLAC__StreamEncoder* e = FLAC__stream_encoder_new();
-    FLAC__stream_encoder_set_channels(e, 2);
-    FLAC__stream_encoder_set_bits_per_sample(e, 16);
-    FLAC__stream_encoder_set_sample_rate(e, kRate);
-    FLAC__stream_encoder_set_compression_level(e, 5);
-    FLAC__stream_encoder_init_FILE(e, _wfopen(PathOf(L"bench.flac").c_str(), L"w+b"), nullptr, nullptr);
-    std::vector<FLAC__int32> vWide(arg_v.begin(), arg_v.end());
-    FLAC__stream_encoder_process_interleaved(e, vWide.data(), kFrames);
-    FLAC__stream_encoder_finish(e);
-    FLAC__stream_encoder_delete(e);
-}
-
-void WriteOgg(const std::vector<int16_t>& arg_v)
-{
-    FILE* f = _wfopen(PathOf(L"bench.ogg").c_str(), L"wb");
-    vorbis_info vi;
-    vorbis_info_init(&vi);
-    vorbis_encode_init_vbr(&vi, 2, kRate, 0.5f);
-    vorbis_comment vc;
-    vorbis_comment_init(&vc);
-    vorbis_dsp_state vd;
-    vorbis_block vb;
-    vorbis_analysis_init(&vd, &vi);
-    vorbis_block_init(&vd, &vb);
-    ogg_stream_state os;
-    ogg_stream_init(&os, 1);
-    ogg_packet h[3];
-    vorbis_analysis_headerout(&vd, &vc, &h[0], &h[1], &h[2]);
-    for (ogg_packet& p : h)
-        ogg_stream_packetin(&os, &p);
-    ogg_page og;
-    auto put = [&] {
-        std::fwrite(og.header, 1, og.header_len, f);
-        std::fwrite(og.body, 1, og.body_len, f);
-    };
-    while (ogg_stream_flush(&os, &og))
-        put();
-    for (uint32_t nAt = 0;; nAt += 1024)
-    {
-        const uint32_t n = nAt < kFrames ? std::min<uint32_t>(1024, kFrames - nAt) : 0;
-        if (n)
-        {
-            float** pp = vorbis_analysis_buffer(&vd, static_cast<int>(n));
-            for (uint32_t i = 0; i < n; ++i)
-                for (uint32_t c = 0; c < 2; ++c)
-                    pp[c][i] = arg_v[2 * static_cast<size_t>(nAt + i) + c] / 32768.0f;
-        }
-        vorbis_analysis_wrote(&vd, static_cast<int>(n));
-        while (vorbis_analysis_blockout(&vd, &vb) == 1)
-        {
-            vorbis_analysis(&vb, nullptr);
-            vorbis_bitrate_addblock(&vb);
-            ogg_packet op;
-            while (vorbis_bitrate_flushpacket(&vd, &op))
-            {
-                ogg_stream_packetin(&os, &op);
-                while (ogg_stream_pageout(&os, &og))
-                    put();
-            }
-        }
-        if (!n)
-            break;
-    }
-    while (ogg_stream_flush(&os, &og))
-        put();
-    ogg_stream_clear(&os);
-    vorbis_block_clear(&vb);
-    vorbis_dsp_clear(&vd);
-    vorbis_comment_clear(&vc);
-    vorbis_info_clear(&vi);
-    std::fclose(f);
+    auto pi = WINAL::AudioFileOpen(PathOf(L"bench.wav"), nullptr);
+    WINAL::EXPORTOPTIONS options;
+    options.fQuality = 0.5f;
+    pi->SaveAs(PathOf(L"bench.flac"), options, nullptr);
+    pi->SaveAs(PathOf(L"bench.ogg"), options, nullptr);
 }
 
 void WriteMp3(const std::vector<int16_t>& arg_v)
@@ -320,8 +254,7 @@ int main()
 
     const std::vector<int16_t> vMaterial = Material();
     WriteWav(vMaterial);
-    WriteFlac(vMaterial);
-    WriteOgg(vMaterial);
+    WriteWithExports();
     WriteMp3(vMaterial);
 
     Reader("WAV reader (copy into the working copy)", L"bench.wav");

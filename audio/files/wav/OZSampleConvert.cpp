@@ -135,71 +135,65 @@ void Write(const float* const* arg_ppSrc, uint8_t* arg_pDst, uint32_t arg_nChann
     }
 }
 
+// The converters of each code, indexed by the code; codes without converters have none.
+struct CONVERTERS
+{
+    OZSampleConvert::READ pfnRead;
+    OZSampleConvert::READ pfnReadAdd;
+    OZSampleConvert::WRITE pfnWrite;
+    float (*pfnLoad)(const uint8_t*) noexcept;
+    uint32_t nBytes;
+};
+
+template <class S>
+constexpr CONVERTERS ConvertersOf()
+{
+    return {&Read<S>, &ReadAdd<S>, &Write<S>, &S::Load, S::kBytes};
+}
+
+constexpr CONVERTERS kNone = {nullptr, nullptr, nullptr, nullptr, 0};
+constexpr CONVERTERS kConverters[] = {
+    kNone,                      // kSampleFormatNone
+    kNone,                      // kSampleFormatFloat64: no WAV file of the program holds it
+    ConvertersOf<Float32>(),    // kSampleFormatFloat32
+    ConvertersOf<Int8>(),       // kSampleFormatInt8
+    ConvertersOf<Int16>(),      // kSampleFormatInt16
+    ConvertersOf<Int24>(),      // kSampleFormatInt24
+    ConvertersOf<Int32>(),      // kSampleFormatInt32
+};
+static_assert(sizeof(kConverters) / sizeof(kConverters[0]) == kSampleFormatInt32 + 1, "one entry per code");
+
+const CONVERTERS& Of(uint32_t arg_nFormat) noexcept
+{
+    return arg_nFormat <= kSampleFormatInt32 ? kConverters[arg_nFormat] : kNone;
+}
+
 }  // namespace
 
 OZSampleConvert::READ OZSampleConvert::ReadGet(uint32_t arg_nFormat) noexcept
 {
-    switch (arg_nFormat)
-    {
-    case kSampleFormatFloat32: return &Read<Float32>;
-    case kSampleFormatInt8: return &Read<Int8>;
-    case kSampleFormatInt16: return &Read<Int16>;
-    case kSampleFormatInt24: return &Read<Int24>;
-    case kSampleFormatInt32: return &Read<Int32>;
-    default: return nullptr;
-    }
+    return Of(arg_nFormat).pfnRead;
 }
 
 OZSampleConvert::READ OZSampleConvert::ReadAddGet(uint32_t arg_nFormat) noexcept
 {
-    switch (arg_nFormat)
-    {
-    case kSampleFormatFloat32: return &ReadAdd<Float32>;
-    case kSampleFormatInt8: return &ReadAdd<Int8>;
-    case kSampleFormatInt16: return &ReadAdd<Int16>;
-    case kSampleFormatInt24: return &ReadAdd<Int24>;
-    case kSampleFormatInt32: return &ReadAdd<Int32>;
-    default: return nullptr;
-    }
+    return Of(arg_nFormat).pfnReadAdd;
 }
 
 OZSampleConvert::WRITE OZSampleConvert::WriteGet(uint32_t arg_nFormat) noexcept
 {
-    switch (arg_nFormat)
-    {
-    case kSampleFormatFloat32: return &Write<Float32>;
-    case kSampleFormatInt8: return &Write<Int8>;
-    case kSampleFormatInt16: return &Write<Int16>;
-    case kSampleFormatInt24: return &Write<Int24>;
-    case kSampleFormatInt32: return &Write<Int32>;
-    default: return nullptr;
-    }
+    return Of(arg_nFormat).pfnWrite;
 }
 
 uint32_t OZSampleConvert::SampleBytes(uint32_t arg_nFormat) noexcept
 {
-    switch (arg_nFormat)
-    {
-    case kSampleFormatFloat32: return Float32::kBytes;
-    case kSampleFormatInt8: return Int8::kBytes;
-    case kSampleFormatInt16: return Int16::kBytes;
-    case kSampleFormatInt24: return Int24::kBytes;
-    case kSampleFormatInt32: return Int32::kBytes;
-    default: return 0;
-    }
+    return Of(arg_nFormat).nBytes;
 }
 
 float OZSampleConvert::ReadOne(uint32_t arg_nFormat, const uint8_t* arg_pSample) noexcept
 {
-    switch (arg_nFormat)
-    {
-    case kSampleFormatFloat32: return Float32::Load(arg_pSample);
-    case kSampleFormatInt8: return Int8::Load(arg_pSample);
-    case kSampleFormatInt16: return Int16::Load(arg_pSample);
-    case kSampleFormatInt24: return Int24::Load(arg_pSample);
-    case kSampleFormatInt32: return Int32::Load(arg_pSample);
-    default: return 0.0f;
-    }
+    const CONVERTERS& r = Of(arg_nFormat);
+    return r.pfnLoad ? r.pfnLoad(arg_pSample) : 0.0f;
 }
 
 }  // namespace WINAL
