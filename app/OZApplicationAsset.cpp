@@ -47,6 +47,19 @@ OZStrW Quoted(const OZStrW& arg_sText)
     return L"\"" + arg_sText + L"\"";
 }
 
+// Writes the file's cached data through to the disk (through a handle of its own: the flush covers
+// every write made to the file, whichever handle made it).
+bool FlushToDisk(const OZStrW& arg_sPath)
+{
+    const HANDLE hFile = CreateFileW(arg_sPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return false;
+    const bool bFlushed = FlushFileBuffers(hFile) != 0;
+    CloseHandle(hFile);
+    return bFlushed;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- names
@@ -231,6 +244,10 @@ bool OZApplication::ASSET::Commit()
         }
     }
     _file.Close();
+    // The content must be on the disk before the rename is: else a power failure right after the
+    // replace can leave the target empty with the old file already gone.
+    if (!_bFailed && !FlushToDisk(_sTempPath))
+        _Fail(L"can't flush " + Quoted(_sTempPath), L"OZApplication::ASSET::Commit", __LINE__);
     if (!_bFailed
         && !MoveFileExW(_sTempPath.c_str(), _sTarget.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         _Fail(L"can't replace the target (error " + OZString::UIntToStr(GetLastError(), 10) + L")", L"OZApplication::ASSET::Commit", __LINE__);

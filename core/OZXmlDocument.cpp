@@ -1,6 +1,7 @@
 #include "core/OZXmlDocument.h"
 
 #include <windows.h>
+#include <io.h>
 
 #include <tinyxml.h>
 
@@ -185,6 +186,8 @@ bool OZXmlDocument::Save(const OZStrW& arg_sPath) const
     if (!pFile)
         return false;
     bool bWritten = _pDocument->SaveFile(pFile);
+    // On the disk before the rename: a power failure after the replace must not leave an empty file.
+    bWritten = bWritten && std::fflush(pFile) == 0 && _commit(_fileno(pFile)) == 0;
     bWritten = (std::fclose(pFile) == 0) && bWritten;
     if (bWritten)
         bWritten = MoveFileExW(sTemp.c_str(), arg_sPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;

@@ -353,6 +353,34 @@ TEST_F(Asset, AddFileRefusals)
     EXPECT_FALSE(read.AddFile(L"s.wav", source));   // not made for writing
 }
 
+TEST_F(Asset, SourceOf4GiBIsRefused)
+{
+    // A sparse file of exactly 4 GiB: its size does not fit an entry's 32-bit field (a 32-bit size
+    // would read it as an empty file and embed nothing under its name).
+    const OZStrW sBig = _Doc(L"big.wav");
+    {
+        const HANDLE hFile = CreateFileW(sBig.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(hFile, INVALID_HANDLE_VALUE);
+        LARGE_INTEGER nEnd;
+        nEnd.QuadPart = 0x100000000ll;
+        ASSERT_TRUE(SetFilePointerEx(hFile, nEnd, nullptr, FILE_BEGIN));
+        ASSERT_TRUE(SetEndOfFile(hFile));
+        CloseHandle(hFile);
+    }
+    const OZStrW sPath = _Doc(L"big.nxp");
+    {
+        OZFile source(sBig);
+        ASSERT_EQ(source.GetSize(), 0x100000000ull);
+        OZApplication::ASSET asset = OZApplication::ASSET::New("project", sPath);
+        FillRoot(asset);
+        EXPECT_FALSE(asset.AddFile(L"big.wav", source));
+        EXPECT_TRUE(asset.Commit());   // the refusal does not fail the rest of the save
+    }
+    DeleteFileW(sBig.c_str());
+    EXPECT_EQ(ReadBytes(sPath).compare(0, 39, kDeclaration), 0);
+    ExpectRoot(OZApplication::ASSET::Load(sPath));
+}
+
 TEST_F(Asset, WithoutATempFolderNothingIsExtracted)
 {
     OZApplication::_sTempFolder.clear();
