@@ -1,5 +1,9 @@
 #include "app/OZApplication.h"
 
+#include "core/OZCrashGuard.h"
+#include "core/OZFileSystem.h"
+#include "core/OZLog.h"
+#include "core/OZSettingsStore.h"
 #include "core/OZStartupOrder.h"
 
 #include <windows.h>
@@ -30,4 +34,45 @@ OZStrW OZApplication::GetTempDir()
     if (!sFolder.empty() && sFolder.back() != L'\\')
         sFolder += L'\\';
     return sFolder;
+}
+
+namespace {
+
+OZStrW SiteUrlOf(const OZStrW& arg_sGiven)
+{
+    OZStrW sUrl = arg_sGiven;
+    wchar_t szValue[2048] = {};
+    const DWORD nLength = GetEnvironmentVariableW(L"NORVANE_SITE_URL", szValue, 2048);
+    if (nLength > 0 && nLength < 2048)
+        sUrl = szValue;
+    while (!sUrl.empty() && sUrl.back() == L'/')
+        sUrl.pop_back();
+    return sUrl;
+}
+
+}  // namespace
+
+void OZApplication::Startup(const OZStrW& arg_sMaker, const OZStrW& arg_sProduct, const OZStrW& arg_sSiteUrl)
+{
+    _sSiteUrl = SiteUrlOf(arg_sSiteUrl);
+    _sProductName = arg_sProduct;
+    OZSettingsStore::Init(arg_sMaker, arg_sProduct);
+
+    // An absent setting is not written: the system temp folder stays the default.
+    OZStrW sTemp = OZSettingsStore::GetString(L"appTempDir", OZStrW());
+    if (sTemp.empty())
+        sTemp = OZFileSystem::GetTempFolder() + arg_sProduct + L"\\";
+    _sTempFolder = sTemp;
+
+    // Before the log opens: from here on a crash leaves a dump and reports this run's log.
+    OZCrashGuard::Install();
+    OZLog::Open(1);
+    OZFileSystem::CreateFolder(_sTempFolder);
+
+    OZLog::LogApp();
+    OZLog::LogCPU();
+    OZLog::LogOS();
+    OZLog::LogRAM();
+    OZLog::LogHDD();
+    OZLog::LogMon();
 }

@@ -12,12 +12,24 @@ class OZApplication : public virtual OZInterface
 public:
     class ASSET;   // app/OZApplicationAsset.h
 
+    // The product site's address unless the environment variable NORVANE_SITE_URL names another
+    // (a local test site).
+    static constexpr const wchar_t* kSiteUrl = L"https://norvane.example";
+
+    // The framework's start-up, before any object exists: keeps the product name and the site
+    // address (NORVANE_SITE_URL, when set, replaces arg_sSiteUrl), opens the settings store under
+    // Software\<maker>\<product>, chooses and creates the temp folder (setting "appTempDir", else the
+    // system temp folder + product + "\"), installs the crash guard, starts the log of this run
+    // (the previous run's log is sent to the site) and writes the system report.
+    static void Startup(const OZStrW& arg_sMaker, const OZStrW& arg_sProduct, const OZStrW& arg_sSiteUrl);
+
     // A copy of the temp folder, ending in a backslash (empty before start-up has chosen one).
     static OZStrW GetTempDir();
 
     // Set by the application's start-up; documents carry _sAppId in their root attribute "app".
     static OZStrW _sAppId;
     static OZStrW _sProductName;
+    // Without a trailing '/'; the paths on the site ("/uploader.php", ...) are appended to it.
     static OZStrW _sSiteUrl;
     static OZStrW _sTempFolder;
     static OZStrW _sUserFolder;

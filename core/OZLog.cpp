@@ -1,9 +1,12 @@
 #include "core/OZLog.h"
 
+#include "app/OZApplication.h"
 #include "core/OZFile.h"
 #include "core/OZFileSystem.h"
+#include "core/OZRequest.h"
 #include "core/OZSettingsStore.h"
 #include "core/OZStartupOrder.h"
+#include "core/OZSystem.h"
 
 #include <windows.h>
 
@@ -103,6 +106,13 @@ void OZLog::Close()
     _sFile.Close();
 }
 
-void OZLog::_UploadPrevious(const OZStrW& /*arg_sPath*/)
+OZStrW OZLog::_UploadUrl(const OZStrW& arg_sExtension)
 {
+    return OZApplication::_sSiteUrl + L"/uploader.php?filename=" + OZSystem::GetMachineId() + arg_sExtension;
+}
+
+void OZLog::_UploadPrevious(const OZStrW& arg_sPath)
+{
+    // Nobody listens: the request keeps itself alive until its thread ends.
+    (new Internet::OZRequest(_UploadUrl(L".html"), 1, OZStrW(), nullptr, 0, arg_sPath))->Release();
 }

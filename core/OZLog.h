@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class OZFile;
+struct _EXCEPTION_POINTERS;
 
 class OZLog
 {
@@ -39,6 +40,21 @@ public:
     // The folder of the log files, ending with a backslash; empty before the store knows its names.
     static OZStrW GetFolder();
 
+    // The system report that start-up writes right after Open, in this order.
+    static void LogApp();
+    static void LogCPU();
+    static void LogOS();
+    static void LogRAM();
+    static void LogHDD();
+    static void LogMon();
+
+    // The crash path: writes "crashdump.dmp" beside the log (with the exception when one is given),
+    // closes the log and sends the log and then the dump to the product site, each with a
+    // synchronous request of finite time-out. Runs once per process: a later or re-entered call (a
+    // fault inside the crash path) returns at once. Returns 0, the filter result that lets the
+    // search for a handler go on, so the process still ends.
+    static long WriteCrashDump(_EXCEPTION_POINTERS* arg_pException);
+
     static OZFile _sFile;
 
 private:
@@ -46,9 +62,15 @@ private:
     // entries of concurrent threads never overlap and no thread waits for another.
     static std::atomic<uint64_t> _snEnd;
 
-    // Sends the previous run's log to the product site in the background. The upload request comes
-    // with the HTTP layer; until then the previous log stays on disk only.
+    // Sends the previous run's log to the product site in the background; nothing is sent when there
+    // is no previous log (the request finds no file).
     static void _UploadPrevious(const OZStrW& arg_sPath);
+    // The address that receives a log or dump file: the site + "/uploader.php?filename=" + the
+    // machine identifier + arg_sExtension (".html" or ".dmp").
+    static OZStrW _UploadUrl(const OZStrW& arg_sExtension);
+
+    // Set by the first crash report of the process.
+    static std::atomic<uint32_t> _snCrashReported;
 };
 
 // Checks a condition and, when it fails, logs an error entry "<expression> -> <message>" with the

@@ -1,0 +1,19 @@
+#pragma once
+// The program's crash guard: a process-wide filter for exceptions that nothing handles, on any
+// thread (the UI thread, the audio driver's callback thread, workers). It runs the log's crash path
+// (OZLog::WriteCrashDump: dump, log closed, both sent) and then hands the exception on to the filter
+// that was there before (the host's, in plug-in mode), so the process still ends as it would have.
+#include <cstdint>
+
+struct _EXCEPTION_POINTERS;
+
+class OZCrashGuard
+{
+public:
+    // Installs the filter; later calls do nothing.
+    static void Install();
+    static bool IsInstalled();
+
+    // The installed filter.
+    static long __stdcall _Filter(_EXCEPTION_POINTERS* arg_pException);
+};

@@ -1,0 +1,59 @@
+#include "CorenetChild.h"
+
+#include <vector>
+
+CorenetChild::~CorenetChild()
+{
+    if (_hProcess)
+    {
+        if (WaitForSingleObject(_hProcess, 0) == WAIT_TIMEOUT)
+        {
+            TerminateProcess(_hProcess, 0xDEAD);
+            WaitForSingleObject(_hProcess, 10000);
+        }
+        CloseHandle(_hProcess);
+    }
+}
+
+bool CorenetChild::Start(const std::wstring& arg_sArguments)
+{
+    wchar_t szModule[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, szModule, MAX_PATH);
+    std::wstring sPath = szModule;
+    sPath = sPath.substr(0, sPath.rfind(L'\\') + 1) + L"..\\corenet-child\\corenet_child.exe";
+    wchar_t szFull[MAX_PATH] = {};
+    if (GetFullPathNameW(sPath.c_str(), MAX_PATH, szFull, nullptr))
+        sPath = szFull;
+    std::wstring sCommand = L"\"" + sPath + L"\" " + arg_sArguments;
+    std::vector<wchar_t> vCommand(sCommand.begin(), sCommand.end());
+    vCommand.push_back(0);
+    STARTUPINFOW si = {};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessW(sPath.c_str(), vCommand.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return false;
+    CloseHandle(pi.hThread);
+    _hProcess = pi.hProcess;
+    return true;
+}
+
+bool CorenetChild::Wait(uint32_t arg_nMilliseconds)
+{
+    return _hProcess && WaitForSingleObject(_hProcess, arg_nMilliseconds) == WAIT_OBJECT_0;
+}
+
+uint32_t CorenetChild::ExitCode() const
+{
+    DWORD nCode = 0xFFFFFFFF;
+    if (!_hProcess || !GetExitCodeProcess(_hProcess, &nCode) || nCode == STILL_ACTIVE)
+        return 0xFFFFFFFF;
+    return nCode;
+}
+
+uint32_t CorenetChild::Run(const std::wstring& arg_sArguments)
+{
+    CorenetChild child;
+    if (!child.Start(arg_sArguments) || !child.Wait(60000))
+        return 0xFFFFFFFF;
+    return child.ExitCode();
+}

@@ -1,0 +1,94 @@
+// The child process of the corenet tests: a program start (start-up, then wait for the parent), a
+// start that crashes, and the clipboard's other process. The mode is the first argument; getters
+// answer through the exit code.
+#include "app/OZApplication.h"
+#include "core/OZLog.h"
+#include "core/OZSystemClipboard.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <cwchar>
+
+namespace {
+
+// Waits for the parent's named event (or gives up after the time-out).
+void WaitForParent(const wchar_t* arg_pszEvent, DWORD arg_nMilliseconds)
+{
+    HANDLE hEvent = OpenEventW(SYNCHRONIZE, FALSE, arg_pszEvent);
+    if (!hEvent)
+        return;
+    WaitForSingleObject(hEvent, arg_nMilliseconds);
+    CloseHandle(hEvent);
+}
+
+// Stands in for the handler that was there before the program's crash guard (a host's): it ends the
+// process with the exception. Wine would otherwise offer to debug the program, in a box that waits.
+LONG WINAPI EndProcessFilter(EXCEPTION_POINTERS*)
+{
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+uint32_t FloatBits(float arg_f)
+{
+    uint32_t n = 0;
+    std::memcpy(&n, &arg_f, sizeof(n));
+    return n;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    if (argc < 2)
+        return 100;
+    const std::wstring sMode = argv[1];
+
+    // start <maker> <product> <marker> <event>: a program start that lives until the parent says so.
+    if (sMode == L"start" && argc == 6)
+    {
+        OZApplication::Startup(argv[2], argv[3], OZApplication::kSiteUrl);
+        OZLog::Write(0, argv[4], L"CorenetChild::Start", __LINE__, OZLog::kPlain);
+        WaitForParent(argv[5], 30000);
+        return 0;
+    }
+    // crash <maker> <product> <marker>: a program start that then faults.
+    if (sMode == L"crash" && argc == 5)
+    {
+        SetUnhandledExceptionFilter(EndProcessFilter);
+        OZApplication::Startup(argv[2], argv[3], OZApplication::kSiteUrl);
+        OZLog::Write(0, argv[4], L"CorenetChild::Crash", __LINE__, OZLog::kPlain);
+        volatile int* pNowhere = nullptr;
+        *pNowhere = 1;
+        return 101;
+    }
+    if (sMode == L"set-float" && argc == 3)
+    {
+        const uint32_t nBits = static_cast<uint32_t>(std::wcstoul(argv[2], nullptr, 16));
+        float f = 0.0f;
+        std::memcpy(&f, &nBits, sizeof(f));
+        OZSystemClipboard::SetFloat(f);
+        return 0;
+    }
+    if (sMode == L"set-long" && argc == 3)
+    {
+        OZSystemClipboard::SetLong(static_cast<int32_t>(std::wcstol(argv[2], nullptr, 10)));
+        return 0;
+    }
+    if (sMode == L"set-text" && argc == 3)
+    {
+        OZSystemClipboard::SetText(argv[2]);
+        return 0;
+    }
+    if (sMode == L"get-float")
+        return static_cast<int>(FloatBits(OZSystemClipboard::GetFloat()));
+    if (sMode == L"get-long")
+        return OZSystemClipboard::GetLong();
+    if (sMode == L"get-bool")
+        return static_cast<int>(OZSystemClipboard::GetBool());
+    // has-text <text>: 0 when the clipboard holds exactly that text.
+    if (sMode == L"has-text" && argc == 3)
+        return OZSystemClipboard::GetText() == argv[2] ? 0 : 1;
+    return 100;
+}
