@@ -5,37 +5,11 @@
 #include "app/OZVersion.h"
 #include "core/OZSettingsStore.h"
 #include "core/OZSystem.h"
+#include "gui/OZDesktop.h"
 
 #include <windows.h>
 
 #include <string>
-
-namespace {
-
-// The primary screen and the monitor count, as the GUI's desktop record gives them.
-struct SCREEN
-{
-    int32_t nWidth = 0;
-    int32_t nHeight = 0;
-    uint32_t nMonitors = 0;
-};
-
-BOOL CALLBACK CountMonitor(HMONITOR, HDC, LPRECT, LPARAM arg_nCount)
-{
-    ++*reinterpret_cast<uint32_t*>(arg_nCount);
-    return TRUE;
-}
-
-SCREEN ReadScreen()
-{
-    SCREEN screen;
-    screen.nWidth = GetSystemMetrics(SM_CXSCREEN);
-    screen.nHeight = GetSystemMetrics(SM_CYSCREEN);
-    EnumDisplayMonitors(nullptr, nullptr, CountMonitor, reinterpret_cast<LPARAM>(&screen.nMonitors));
-    return screen;
-}
-
-}  // namespace
 
 void OZLog::LogApp()
 {
@@ -101,8 +75,11 @@ void OZLog::LogHDD()
 
 void OZLog::LogMon()
 {
-    const SCREEN screen = ReadScreen();
-    Write(0, L"Screen Resolution: " + std::to_wstring(screen.nWidth) + L"x" + std::to_wstring(screen.nHeight),
+    const OZDesktop desktop;
+    Write(0, L"Screen Resolution: " + std::to_wstring(desktop.GetScreenWidth()) + L"x"
+              + std::to_wstring(desktop.GetScreenHeight()),
           L"OZLog::LogMon", __LINE__, kInformation);
-    Write(0, L"Monitors Count: " + std::to_wstring(screen.nMonitors), L"OZLog::LogMon", __LINE__, kInformation);
+    uint32_t nMonitors = 0;
+    OZDesktop::CountMonitors(nMonitors);
+    Write(0, L"Monitors Count: " + std::to_wstring(nMonitors), L"OZLog::LogMon", __LINE__, kInformation);
 }

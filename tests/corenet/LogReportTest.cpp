@@ -12,6 +12,8 @@
 #include "core/OZString.h"
 #include "core/OZSystem.h"
 
+#include "support/OZTestLog.h"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -222,35 +224,32 @@ TEST(CrashReport, WithoutExceptionWritesADumpOnce)
     ASSERT_TRUE(server.Start());
     const OZStrW sSite = OZApplication::_sSiteUrl;
     OZApplication::_sSiteUrl = server.Url();
-    OZSettingsStore::Init(kMaker, L"Dump");
-    const std::wstring sFolder = OZLog::GetFolder();
-    ASSERT_FALSE(sFolder.empty());
-    OZLog::Open(0);
-    OZLog::Write(0, L"before the crash", L"CrashReport::Test", 1, OZLog::kPlain);
+    {
+        OZTestLog log(kMaker, L"Dump");
+        const std::wstring sFolder = log.GetFolder();
+        ASSERT_FALSE(sFolder.empty());
+        OZLog::Write(0, L"before the crash", L"CrashReport::Test", 1, OZLog::kPlain);
 
-    EXPECT_EQ(OZLog::WriteCrashDump(nullptr), 0);
-    const std::string sDump = ReadBytes(sFolder + L"crashdump.dmp");
-    EXPECT_EQ(sDump.substr(0, 4), "MDMP");
-    EXPECT_FALSE(DumpHasStream(sDump, 6));
-    OZLog::Write(0, L"after the crash", L"CrashReport::Test", 2, OZLog::kPlain);
-    const std::string sLog = ReadBytes(sFolder + L"ErrorLog.html");
-    EXPECT_NE(AsText(sLog).find(L"before the crash"), std::wstring::npos);
-    EXPECT_EQ(AsText(sLog).find(L"after the crash"), std::wstring::npos);
-    std::vector<TESTHTTPREQUEST> vRequests = server.Requests();
-    ASSERT_EQ(vRequests.size(), 2u);
-    EXPECT_EQ(UploadedFile(vRequests[0]), sLog);
-    EXPECT_EQ(UploadedFile(vRequests[1]), sDump);
+        EXPECT_EQ(OZLog::WriteCrashDump(nullptr), 0);
+        const std::string sDump = ReadBytes(sFolder + L"crashdump.dmp");
+        EXPECT_EQ(sDump.substr(0, 4), "MDMP");
+        EXPECT_FALSE(DumpHasStream(sDump, 6));
+        OZLog::Write(0, L"after the crash", L"CrashReport::Test", 2, OZLog::kPlain);
+        const std::string sLog = ReadBytes(sFolder + L"ErrorLog.html");
+        EXPECT_TRUE(log.Has(OZLog::kPlain, L"before the crash", L"CrashReport::Test"));
+        EXPECT_FALSE(log.Has(OZLog::kPlain, L"after the crash", L"CrashReport::Test"));   // the log is closed
+        const std::vector<TESTHTTPREQUEST> vRequests = server.Requests();
+        ASSERT_EQ(vRequests.size(), 2u);
+        EXPECT_EQ(UploadedFile(vRequests[0]), sLog);
+        EXPECT_EQ(UploadedFile(vRequests[1]), sDump);
 
-    DeleteFileW((sFolder + L"crashdump.dmp").c_str());
-    EXPECT_EQ(OZLog::WriteCrashDump(nullptr), 0);
-    EXPECT_EQ(GetFileAttributesW((sFolder + L"crashdump.dmp").c_str()), INVALID_FILE_ATTRIBUTES);
-    EXPECT_EQ(server.Requests().size(), 2u);
-
+        DeleteFileW((sFolder + L"crashdump.dmp").c_str());
+        EXPECT_EQ(OZLog::WriteCrashDump(nullptr), 0);
+        EXPECT_EQ(GetFileAttributesW((sFolder + L"crashdump.dmp").c_str()), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(server.Requests().size(), 2u);
+    }
     server.Stop();
-    DeleteFileW((sFolder + L"ErrorLog.html").c_str());
-    RemoveDirectoryW(sFolder.c_str());
     RegDeleteTreeW(HKEY_CURRENT_USER, (std::wstring(L"Software\\") + kMaker).c_str());
-    OZSettingsStore::Init(L"", L"");
     OZApplication::_sSiteUrl = sSite;
 }
 
