@@ -112,22 +112,36 @@ void OZSystemClipboard::_Get(void* arg_pBuffer, uint32_t arg_nSize, uint32_t arg
     CloseClipboard();
 }
 
+// A 4-byte value under one of the private formats (registered first: the format is read after).
+template <class T>
+static void SetValue(T arg_tValue, const uint32_t& arg_rnFormat)
+{
+    OZSystemClipboard::_RegisterFormats();
+    OZSystemClipboard::_Set(&arg_tValue, sizeof(arg_tValue), arg_rnFormat);
+}
+
+template <class T>
+static T GetValue(const uint32_t& arg_rnFormat)
+{
+    OZSystemClipboard::_RegisterFormats();
+    T tValue{};
+    OZSystemClipboard::_Get(&tValue, sizeof(tValue), arg_rnFormat);
+    return tValue;
+}
+
 void OZSystemClipboard::SetLong(int32_t arg_nValue)
 {
-    _RegisterFormats();
-    _Set(&arg_nValue, sizeof(arg_nValue), _snFormatLong);
+    SetValue(arg_nValue, _snFormatLong);
 }
 
 void OZSystemClipboard::SetFloat(float arg_fValue)
 {
-    _RegisterFormats();
-    _Set(&arg_fValue, sizeof(arg_fValue), _snFormatFloat);
+    SetValue(arg_fValue, _snFormatFloat);
 }
 
 void OZSystemClipboard::SetBool(uint32_t arg_bValue)
 {
-    _RegisterFormats();
-    _Set(&arg_bValue, sizeof(arg_bValue), _snFormatBool);
+    SetValue(arg_bValue, _snFormatBool);
 }
 
 void OZSystemClipboard::SetText(const OZStrW& arg_sText)
@@ -138,26 +152,17 @@ void OZSystemClipboard::SetText(const OZStrW& arg_sText)
 
 int32_t OZSystemClipboard::GetLong()
 {
-    _RegisterFormats();
-    int32_t nValue = 0;
-    _Get(&nValue, sizeof(nValue), _snFormatLong);
-    return nValue;
+    return GetValue<int32_t>(_snFormatLong);
 }
 
 float OZSystemClipboard::GetFloat()
 {
-    _RegisterFormats();
-    float fValue = 0.0f;
-    _Get(&fValue, sizeof(fValue), _snFormatFloat);
-    return fValue;
+    return GetValue<float>(_snFormatFloat);
 }
 
 uint32_t OZSystemClipboard::GetBool()
 {
-    _RegisterFormats();
-    uint32_t bValue = 0;
-    _Get(&bValue, sizeof(bValue), _snFormatBool);
-    return bValue;
+    return GetValue<uint32_t>(_snFormatBool);
 }
 
 OZStrW OZSystemClipboard::GetText()
