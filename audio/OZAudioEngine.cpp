@@ -12,6 +12,9 @@ OZAudioEngine::OZAudioEngine(WINAL::IOnProcess* arg_piOnProcess, IMaxTimes* arg_
 OZAudioEngine::~OZAudioEngine()
 {
     _piCurrent.store(nullptr, std::memory_order_release);
+    // The events die before the layer: a rate still queued for the layer, delivered while it shuts
+    // its driver down, must not reach them.
+    _DisconnectForwarder();
     // Members go in reverse order: the listeners, the transport block, the current layer (which stops
     // its driver), the built-in layer.
 }
@@ -32,6 +35,7 @@ void OZAudioEngine::Switch(const WINAL::DRIVER& arg_rsDriver, uint32_t arg_nSamp
     // The old layer goes first: its destructor stops the stream and closes the driver (one ASIO driver
     // per process) before the new one is opened.
     _piCurrent.store(nullptr, std::memory_order_release);
+    _DisconnectForwarder();   // a layer kept alive elsewhere no longer speaks for this engine
     _aiWinAL = nullptr;
 
     _aiWinAL = WINAL::CreateWinAL(sDriver, arg_nSampleRate, arg_nAudioBuffer);
@@ -57,6 +61,12 @@ void OZAudioEngine::Switch(const WINAL::DRIVER& arg_rsDriver, uint32_t arg_nSamp
 void OZAudioEngine::_ConnectForwarder(WINAL::IWinAL& arg_riWinAL)
 {
     OZMethod<OZAudioEngine>::Connect(arg_riWinAL.SampleRateEvent(), this, &OZAudioEngine::_OnEngineChanged);
+}
+
+void OZAudioEngine::_DisconnectForwarder()
+{
+    if (_aiWinAL)
+        OZMethod<OZAudioEngine>::Disconnect(_aiWinAL->SampleRateEvent(), this, &OZAudioEngine::_OnEngineChanged);
 }
 
 void OZAudioEngine::_OnEngineChanged()

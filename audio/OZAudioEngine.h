@@ -80,6 +80,7 @@ public:
 private:
     void _OnEngineChanged();
     void _ConnectForwarder(WINAL::IWinAL& arg_riWinAL);
+    void _DisconnectForwarder();
 
     mutable OZWinALVST2 _alVST2;
     OZAutoInterface<WINAL::IWinAL> _aiWinAL;

@@ -164,4 +164,36 @@ TEST_F(EngineFixture, EachRateNotificationOfTheLayerFiresTheRateEventOnce)
     EXPECT_EQ(listener.nRates, 2);
 }
 
+TEST(AudioEngine, ALayerKeptAliveElsewhereNoLongerReachesTheEngine)
+{
+    OZTestLayer::OZRegistration registration;
+    OZNullHook hook;
+    OZEngineListener listener;
+    OZTestLayer* pOld = nullptr;
+    OZTestLayer* pLast = nullptr;
+    {
+        OZAudioEngine engine(&hook, nullptr);
+        OZMethodValue1<OZEngineListener, const OZAudioEngine&>::Connect(engine.RateEvent(), &listener,
+                                                                       &OZEngineListener::OnRate);
+        engine.Switch(WINAL::DRIVER(L"Old", OZTestLayer::kType), 44100, 0);
+        pOld = &dynamic_cast<OZTestLayer&>(engine.AL());
+        pOld->AddRef();
+        engine.Switch(WINAL::DRIVER(L"Last", OZTestLayer::kType), 44100, 0);
+        pOld->RateChanged(48000);   // the engine has moved on: its rate event stays quiet
+        EXPECT_EQ(listener.nRates, 0);
+        EXPECT_EQ(pOld->SampleRateEvent().GetCount(), 0u);
+
+        pLast = &dynamic_cast<OZTestLayer&>(engine.AL());
+        pLast->AddRef();
+        pLast->RateChanged(48000);
+        EXPECT_EQ(listener.nRates, 1);
+    }
+    // The engine is gone; its layer lives on and must not call into it.
+    EXPECT_EQ(pLast->SampleRateEvent().GetCount(), 0u);
+    pLast->RateChanged(96000);
+    EXPECT_EQ(listener.nRates, 1);
+    pOld->Release();
+    pLast->Release();
+}
+
 }  // namespace
