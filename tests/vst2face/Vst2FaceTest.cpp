@@ -272,6 +272,35 @@ TEST_F(Vst2Face, AudioPassesThroughTheProductAtTheHostsRate)
     Process(in, partial, 64);
     EXPECT_EQ(partial.vvfData[0][0], 9.0f);
     EXPECT_EQ(partial.vvfData[1][63], 0.5f);
+
+    // A null input pointer leaves its block as it was: the product hears the previous input again.
+    OZHostBuffers next(64, 0.125f);
+    next.vpfChannels[1] = nullptr;
+    OZHostBuffers nextOut(64, 9.0f);
+    Process(next, nextOut, 64);
+    EXPECT_EQ(nextOut.vvfData[0][0], 0.25f);
+    EXPECT_EQ(nextOut.vvfData[1][0], 0.5f);
+    EXPECT_EQ(nextOut.vvfData[1][63], 0.5f);
+}
+
+TEST_F(Vst2Face, WithoutMemoryForItsBlocksTheHostHearsSilenceAndTheProductIsNeverCalled)
+{
+    auto pfnFailBlocks = reinterpret_cast<PFNTESTPRODUCTHOLD>(reinterpret_cast<void*>(GetProcAddress(hModule, "TestProductFailBlocks")));
+    ASSERT_NE(pfnFailBlocks, nullptr);
+    psEffect = pfnMain(&HostCallback);
+    ASSERT_NE(psEffect, nullptr);
+    pfnFailBlocks(1);
+    Dispatch(effOpen);
+    pfnFailBlocks(0);
+    ASSERT_TRUE(WaitFor([&] { return Stats().bReady != 0; }));   // the application runs all the same
+
+    OZHostBuffers in(256, 0.25f);
+    OZHostBuffers out(256, 9.0f);
+    Process(in, out, 256);
+    EXPECT_EQ(out.vvfData[0][0], 0.0f);
+    EXPECT_EQ(out.vvfData[1][255], 0.0f);
+    EXPECT_EQ(out.vvfData[2][0], 9.0f);
+    EXPECT_EQ(Stats().nCalls, 0u);
 }
 
 TEST_F(Vst2Face, TheApplicationThreadLogsTheHost)

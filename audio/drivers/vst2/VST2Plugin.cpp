@@ -64,7 +64,21 @@ void VST2Plugin::open()
         return;   // opened already
     WINAL::OZAudioBlocksResize(_vInputs, kBlockChannels, WINAL::kMaxBlockSize);
     WINAL::OZAudioBlocksResize(_vOutputs, kBlockChannels, WINAL::kMaxBlockSize);
-    _bOpen.store(1, std::memory_order_release);
+    // The product reads and writes every block it is handed: without memory for all of them it is
+    // never called, and the host hears silence. The application still starts.
+    bool bBlocks = true;
+    for (const WINAL::OZAudioBlocks* pvBlocks : {&_vInputs, &_vOutputs})
+        for (const WINAL::OZAudioBlock& rBlock : *pvBlocks)
+            bBlocks = bBlocks && rBlock.Buffer();
+    if (OZ_CHECK(bBlocks, L"Can't allocate the audio blocks", L"VST2Plugin::open"))
+    {
+        _bOpen.store(1, std::memory_order_release);
+    }
+    else
+    {
+        WINAL::OZAudioBlocksClear(_vInputs);   // never used: give back what was had
+        WINAL::OZAudioBlocksClear(_vOutputs);
+    }
 
     OZThread* pThread = new OZThread(0, this, 0);
     _piThread = OZAutoInterface<OZThread>(pThread);

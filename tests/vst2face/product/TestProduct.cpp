@@ -119,6 +119,13 @@ extern "C" __declspec(dllexport) void TestProductHold(uint32_t arg_bHold)
     g_bHold = arg_bHold;
 }
 
+// Block buffers that the module allocates from now on fail (1) or succeed again (0).
+extern "C" __declspec(dllexport) void TestProductFailBlocks(uint32_t arg_bFail)
+{
+    const WINAL::OZAudioBlock::PFNALLOCATE pfnFail = [](size_t, size_t) -> void* { return nullptr; };
+    WINAL::OZAudioBlock::AllocatorSet(arg_bFail ? pfnFail : nullptr, nullptr);
+}
+
 extern "C" __declspec(dllexport) void TestProductLogOpen(wchar_t* arg_pszFolder)
 {
     OZSettingsStore::Init(L"NorvaneTest-vst2face", L"Face");
