@@ -148,6 +148,18 @@ protected:
         psEffect->processReplacing(psEffect, arg_rIn.Channels(), arg_rOut.Channels(), arg_nFrames);
     }
 
+    // One call that must give silence on outputs 1 and 2 and leave outputs 3 to 64 as the host passed them.
+    void ExpectSilentCall()
+    {
+        OZHostBuffers in(256, 0.25f);
+        OZHostBuffers out(256, 9.0f);
+        Process(in, out, 256);
+        EXPECT_EQ(out.vvfData[0][0], 0.0f);
+        EXPECT_EQ(out.vvfData[1][255], 0.0f);
+        EXPECT_EQ(out.vvfData[2][0], 9.0f);
+        EXPECT_EQ(out.vvfData[63][255], 9.0f);
+    }
+
     HMODULE hModule = nullptr;
     VstPluginMainProc pfnMain = nullptr;
     PFNTESTPRODUCTSTATS pfnStats = nullptr;
@@ -224,13 +236,7 @@ TEST_F(Vst2Face, BeforeOpenProcessingGivesSilenceOnTheFirstTwoOutputsOnly)
 {
     psEffect = pfnMain(&HostCallback);
     ASSERT_NE(psEffect, nullptr);
-    OZHostBuffers in(256, 0.5f);
-    OZHostBuffers out(256, 1.0f);
-    Process(in, out, 256);
-    EXPECT_EQ(out.vvfData[0][0], 0.0f);
-    EXPECT_EQ(out.vvfData[1][255], 0.0f);
-    EXPECT_EQ(out.vvfData[2][0], 1.0f);
-    EXPECT_EQ(out.vvfData[63][255], 1.0f);
+    ExpectSilentCall();
 }
 
 TEST_F(Vst2Face, AudioPassesThroughTheProductAtTheHostsRate)
@@ -294,12 +300,7 @@ TEST_F(Vst2Face, WithoutMemoryForItsBlocksTheHostHearsSilenceAndTheProductIsNeve
     pfnFailBlocks(0);
     ASSERT_TRUE(WaitFor([&] { return Stats().bReady != 0; }));   // the application runs all the same
 
-    OZHostBuffers in(256, 0.25f);
-    OZHostBuffers out(256, 9.0f);
-    Process(in, out, 256);
-    EXPECT_EQ(out.vvfData[0][0], 0.0f);
-    EXPECT_EQ(out.vvfData[1][255], 0.0f);
-    EXPECT_EQ(out.vvfData[2][0], 9.0f);
+    ExpectSilentCall();
     EXPECT_EQ(Stats().nCalls, 0u);
 }
 
