@@ -30,6 +30,10 @@ void OZAudioEngine::Switch(const WINAL::DRIVER& arg_rsDriver, uint32_t arg_nSamp
     const WINAL::DRIVER& rsCurrent = AL().DriverGet();
     if (rsCurrent.sName == arg_rsDriver.sName && rsCurrent.nType == arg_rsDriver.nType)
         return;
+    // Inside a VST 2 host the host's audio thread drives the callback. A driver opened beside it would
+    // run the callback a second time, concurrently, and outside the lock that rack edits take.
+    if (_alVST2.IsHosted())
+        return;
     const WINAL::DRIVER sDriver = arg_rsDriver;   // the caller's record may belong to the old layer
 
     // The old layer goes first: its destructor stops the stream and closes the driver (one ASIO driver

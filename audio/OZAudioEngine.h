@@ -64,7 +64,8 @@ public:
     WINAL::IWinAL& AL() const;
 
     /** Opens the driver. Nothing happens when the current layer's driver has the same name and type
-        (a different rate or buffer is ignored). Otherwise the old layer is released first (its
+        (a different rate or buffer is ignored), nor inside a VST 2 host, where the engine stays on its
+        built-in layer. Otherwise the old layer is released first (its
         driver closes before the new one opens), the new one is created and hooked up, the switch
         event fires (also after a failure, which leaves the built-in layer) and the layer starts. */
     void Switch(const WINAL::DRIVER& arg_rsDriver, uint32_t arg_nSampleRate, uint32_t arg_nAudioBuffer);

@@ -53,6 +53,10 @@ public:
     void Listen(const OZAutoInterface<IEvent>&, uint64_t, uint32_t) override {}
     OZChannelNameLists ChannelNamesGet() override;
 
+    /** True inside a VST 2 host: the layer joined a host link, and the host's audio thread drives the
+        callback. */
+    bool IsHosted() const { return _psHost != nullptr; }
+
     /** The lock word this layer's Lock and Unlock work on. */
     WINAL::OZProcessLock& LockWordGet() { return *_pLock; }
 

@@ -196,4 +196,35 @@ TEST(AudioEngine, ALayerKeptAliveElsewhereNoLongerReachesTheEngine)
     pLast->Release();
 }
 
+TEST(AudioEngine, InsideAHostItOpensNoDriverAndLocksTheWordTheHostProcessesUnder)
+{
+    OZTestLayer::OZRegistration registration;
+    OZTestLayer::History().clear();
+    OZNullHook hook;
+    OZEngineListener listener;
+    OZWinALVST2::HOSTLINK sHost;
+    {
+        OZWinALVST2::HostLinkSet(&sHost);   // as the VST 2 face does on its application thread
+        OZAudioEngine engine(&hook, nullptr);
+        OZWinALVST2::HostLinkSet(nullptr);
+        OZMethodValue1<OZEngineListener, const OZAudioEngine&>::Connect(engine.SwitchEvent(), &listener,
+                                                                       &OZEngineListener::OnSwitch);
+        EXPECT_EQ(sHost.piOnProcess.load(), &hook);
+
+        // A project or the stored settings name a driver: the host keeps driving the audio.
+        engine.Switch(WINAL::DRIVER(L"Driver", OZTestLayer::kType), 44100, 0);
+        EXPECT_TRUE(OZTestLayer::History().empty());
+        EXPECT_EQ(listener.nSwitches, 0);
+        EXPECT_TRUE(engine.AL().DriverGet().Name().empty());
+
+        engine.AL().Lock();   // a rack edit keeps the host's process call out
+        EXPECT_FALSE(sHost.lock.Enter());
+        sHost.lock.Leave();
+        engine.AL().Unlock();
+        EXPECT_TRUE(sHost.lock.Enter());
+        sHost.lock.Leave();
+    }
+    EXPECT_EQ(sHost.piOnProcess.load(), nullptr);   // the engine's callback is withdrawn with it
+}
+
 }  // namespace
