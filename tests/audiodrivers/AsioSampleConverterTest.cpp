@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -41,6 +42,19 @@ TEST_P(AsioToFloat, ConvertsExactly)
     float fResult = -123.0f;
     ASSERT_TRUE(OZAsioSampleConverter::ToFloat(rsCase.nType, rsCase.vRaw.data(), &fResult, 1));
     EXPECT_EQ(fResult, rsCase.fExpected);
+
+    // A whole half of the value, so that the vector loops of every level see it in each lane.
+    const uint32_t nFrames = 37;
+    std::vector<uint8_t> vHalf;
+    for (uint32_t i = 0; i < nFrames; ++i)
+        vHalf.insert(vHalf.end(), rsCase.vRaw.begin(), rsCase.vRaw.end());
+    for (uint32_t nLevel = 0; nLevel <= OZAsioSampleConverter::LevelGet(); ++nLevel)
+    {
+        std::vector<float> vfResult(nFrames, -123.0f);
+        ASSERT_TRUE(OZAsioSampleConverter::ToFloatAt(nLevel, rsCase.nType, vHalf.data(), vfResult.data(), nFrames));
+        for (uint32_t i = 0; i < nFrames; ++i)
+            ASSERT_EQ(vfResult[i], rsCase.fExpected) << "level " << nLevel << " frame " << i;
+    }
 }
 
 const INCASE kInCases[] = {
@@ -85,6 +99,17 @@ TEST_P(AsioFromFloat, ConvertsExactly)
     // Nothing beyond the one sample is written.
     for (size_t i = rsCase.vExpected.size(); i < vResult.size(); ++i)
         EXPECT_EQ(vResult[i], 0xEE);
+
+    // A whole half of the value, so that the vector loops of every level see it in each lane.
+    const uint32_t nFrames = 37;
+    const std::vector<float> vfSource(nFrames, rsCase.fValue);
+    for (uint32_t nLevel = 0; nLevel <= OZAsioSampleConverter::LevelGet(); ++nLevel)
+    {
+        std::vector<uint8_t> vHalf(nFrames * rsCase.vExpected.size(), 0xEE);
+        ASSERT_TRUE(OZAsioSampleConverter::FromFloatAt(nLevel, rsCase.nType, vHalf.data(), vfSource.data(), nFrames));
+        for (size_t n = 0; n < vHalf.size(); ++n)
+            ASSERT_EQ(vHalf[n], rsCase.vExpected[n % rsCase.vExpected.size()]) << "level " << nLevel << " byte " << n;
+    }
 }
 
 const OUTCASE kOutCases[] = {
@@ -94,14 +119,23 @@ const OUTCASE kOutCases[] = {
     {"Int16ClampedLow", ASIOSTInt16LSB, -7.0f, BytesOfValue<int16_t>(-32767)},
     {"Int16TruncatesTowardZero", ASIOSTInt16LSB, -0.5f, BytesOfValue<int16_t>(-16383)},
     {"Int16NaNIsSilence", ASIOSTInt16LSB, std::numeric_limits<float>::quiet_NaN(), BytesOfValue<int16_t>(0)},
+    {"Int16InfinityClamped", ASIOSTInt16LSB, std::numeric_limits<float>::infinity(), BytesOfValue<int16_t>(32767)},
+    // 1 - 2^-24 times 32767 is 32766.998...: a product rounded to single precision would give 32767.
+    {"Int16JustBelowOne", ASIOSTInt16LSB, 0.99999994f, BytesOfValue<int16_t>(32766)},
+    {"Int16NegativeZero", ASIOSTInt16LSB, -0.0f, BytesOfValue<int16_t>(0)},
     {"Int24PlusOne", ASIOSTInt24LSB, 1.0f, {0xFF, 0xFF, 0x7F}},
     {"Int24MinusOne", ASIOSTInt24LSB, -1.0f, {0x01, 0x00, 0x80}},
     {"Int24Clamped", ASIOSTInt24LSB, 4.0f, {0xFF, 0xFF, 0x7F}},
     {"Int24Zero", ASIOSTInt24LSB, 0.0f, {0x00, 0x00, 0x00}},
+    {"Int24NaNIsSilence", ASIOSTInt24LSB, -std::numeric_limits<float>::quiet_NaN(), {0x00, 0x00, 0x00}},
+    {"Int24TruncatesTowardZero", ASIOSTInt24LSB, -0.5f, {0x01, 0x00, 0xC0}},   // -4194303.5 -> -4194303
     {"Int32PlusOne", ASIOSTInt32LSB, 1.0f, BytesOfValue<int32_t>(2147483647)},
     {"Int32MinusOne", ASIOSTInt32LSB, -1.0f, BytesOfValue<int32_t>(-2147483647 - 1)},
     {"Int32Half", ASIOSTInt32LSB, 0.5f, BytesOfValue<int32_t>(1073741824)},
     {"Int32Clamped", ASIOSTInt32LSB, 100.0f, BytesOfValue<int32_t>(2147483647)},
+    {"Int32ClampedLow", ASIOSTInt32LSB, -std::numeric_limits<float>::infinity(), BytesOfValue<int32_t>(-2147483647 - 1)},
+    {"Int32NaNIsSilence", ASIOSTInt32LSB, std::numeric_limits<float>::quiet_NaN(), BytesOfValue<int32_t>(0)},
+    {"Int32JustBelowOne", ASIOSTInt32LSB, 0.99999994f, BytesOfValue<int32_t>(2147483520)},
     {"Float32Unclamped", ASIOSTFloat32LSB, 2.0f, BytesOfValue(2.0f)},
     {"Float64Widened", ASIOSTFloat64LSB, -1.5f, BytesOfValue(-1.5)},
     {"Float64Unclamped", ASIOSTFloat64LSB, 8.0f, BytesOfValue(8.0)},
@@ -124,6 +158,84 @@ TEST(AsioSampleConverter, TypesOutsideTheTableTouchNothing)
             EXPECT_EQ(f, 0.25f);
         for (uint8_t n : aDriver)
             EXPECT_EQ(n, 0xA5);
+    }
+}
+
+// The vector loops of every level against the plain one, sample for sample and byte for byte: values
+// around every step of the 16- and 24-bit scales (where a product rounded to single precision would
+// truncate wrongly), the edges, and pseudo-random ones, at every length up to 40 and from unaligned
+// starts. Nothing before or after the converted samples is written.
+TEST(AsioSampleConverter, EveryLevelMatchesThePlainLoops)
+{
+    std::vector<float> vfValues = {0.0f, -0.0f, 1.0f, -1.0f, 1.5f, -1.5f, 1e-30f, -1e-45f,
+                                   std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
+                                   std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    for (int32_t k = -32767; k <= 32767; k += 7)
+    {
+        const float fStep = static_cast<float>(k / 32767.0);
+        vfValues.insert(vfValues.end(), {std::nextafter(fStep, -2.0f), fStep, std::nextafter(fStep, 2.0f)});
+    }
+    for (int32_t k = -8388607; k <= 8388607; k += 4099)
+    {
+        const float fStep = static_cast<float>(k / 8388607.0);
+        vfValues.insert(vfValues.end(), {std::nextafter(fStep, -2.0f), fStep, std::nextafter(fStep, 2.0f)});
+    }
+    uint32_t nSeed = 12345;
+    for (int i = 0; i < 20000; ++i)
+    {
+        nSeed = nSeed * 1664525u + 1013904223u;
+        vfValues.push_back(static_cast<float>(nSeed >> 8) / 6990506.0f - 1.2f);   // [-1.2, 1.2)
+    }
+    std::vector<uint8_t> vRandomBytes(vfValues.size() * 8);
+    for (uint8_t& rn : vRandomBytes)
+    {
+        nSeed = nSeed * 1664525u + 1013904223u;
+        rn = static_cast<uint8_t>(nSeed >> 24);
+    }
+
+    const uint32_t nGuard = 32;
+    for (ASIOSampleType nType : {ASIOSTInt16LSB, ASIOSTInt24LSB, ASIOSTInt32LSB, ASIOSTFloat32LSB, ASIOSTFloat64LSB})
+    {
+        const size_t nBytes = AsioSampleTypeBytes(nType);
+        std::vector<std::pair<uint32_t, uint32_t>> vRuns;   // (first value, length)
+        for (uint32_t nLength = 0; nLength <= 40; ++nLength)
+            vRuns.emplace_back(nLength % 4, nLength);
+        vRuns.emplace_back(1, static_cast<uint32_t>(vfValues.size() - 1));
+        for (const auto& rsRun : vRuns)
+        {
+            const float* pfSource = vfValues.data() + rsRun.first;
+            const uint8_t* pDriver = vRandomBytes.data() + rsRun.first * nBytes;
+            std::vector<uint8_t> vPlainOut;
+            std::vector<float> vfPlainIn;
+            for (uint32_t nLevel = 0; nLevel <= OZAsioSampleConverter::LevelGet(); ++nLevel)
+            {
+                // Out, into a half with guard bytes around it.
+                std::vector<uint8_t> vOut(rsRun.second * nBytes + 2 * nGuard, 0xEE);
+                ASSERT_TRUE(OZAsioSampleConverter::FromFloatAt(nLevel, nType, vOut.data() + nGuard, pfSource, rsRun.second));
+                // In, into a block with guard samples around it.
+                std::vector<float> vfIn(rsRun.second + 2 * nGuard, 7.0f);
+                ASSERT_TRUE(OZAsioSampleConverter::ToFloatAt(nLevel, nType, pDriver, vfIn.data() + nGuard, rsRun.second));
+                for (uint32_t i = 0; i < nGuard; ++i)
+                {
+                    ASSERT_EQ(vOut[i], 0xEE) << nType << " level " << nLevel << " length " << rsRun.second;
+                    ASSERT_EQ(vOut[vOut.size() - 1 - i], 0xEE) << nType << " level " << nLevel << " length " << rsRun.second;
+                    ASSERT_EQ(vfIn[i], 7.0f) << nType << " level " << nLevel << " length " << rsRun.second;
+                    ASSERT_EQ(vfIn[vfIn.size() - 1 - i], 7.0f) << nType << " level " << nLevel << " length " << rsRun.second;
+                }
+                if (nLevel == 0)
+                {
+                    vPlainOut = vOut;
+                    vfPlainIn = vfIn;
+                    continue;
+                }
+                for (size_t n = 0; n < vOut.size(); ++n)
+                    ASSERT_EQ(vOut[n], vPlainOut[n]) << nType << " level " << nLevel << " length " << rsRun.second
+                                                     << " byte " << n;
+                // Bit for bit: NaN inputs of the float types stay the same NaN.
+                ASSERT_EQ(std::memcmp(vfIn.data(), vfPlainIn.data(), vfIn.size() * sizeof(float)), 0)
+                    << nType << " level " << nLevel << " length " << rsRun.second;
+            }
+        }
     }
 }
 

@@ -26,4 +26,20 @@ public:
         converted. */
     static bool FromFloat(ASIOSampleType arg_nType, void* arg_pDestination, const float* arg_pfSource,
                           uint32_t arg_nFrames) noexcept;
+
+    /** The instruction sets the loops come in, all with the same results; ToFloat and FromFloat use
+        the best one the processor has (LevelGet), chosen at start-up. */
+    enum : uint32_t
+    {
+        kLevelPlain = 0,   // one sample at a time
+        kLevelSse2 = 1,
+        kLevelAvx2 = 2,
+    };
+    static uint32_t LevelGet() noexcept;
+    /** ToFloat and FromFloat at a given level; a level above LevelGet() runs at LevelGet(). Tests and
+        benchmarks compare the levels. */
+    static bool ToFloatAt(uint32_t arg_nLevel, ASIOSampleType arg_nType, const void* arg_pSource,
+                          float* arg_pfDestination, uint32_t arg_nFrames) noexcept;
+    static bool FromFloatAt(uint32_t arg_nLevel, ASIOSampleType arg_nType, void* arg_pDestination,
+                            const float* arg_pfSource, uint32_t arg_nFrames) noexcept;
 };
