@@ -13,6 +13,7 @@ class OZWinALRateWindow
 {
 public:
     static constexpr UINT kMessageRate = WM_APP + 0x51;
+    static constexpr UINT kMessagePost = WM_APP + 0x52;   // wParam: kind, lParam: value (_PostToUi)
 
     static HWND Create(OZWinAL* arg_pLayer)
     {
@@ -59,6 +60,12 @@ private:
                 pLayer->_SampleRateFireNow(static_cast<uint32_t>(arg_wParam));
             return 0;
         }
+        if (arg_nMessage == kMessagePost)
+        {
+            if (auto* pLayer = reinterpret_cast<OZWinAL*>(GetWindowLongPtrW(arg_hwnd, GWLP_USERDATA)))
+                pLayer->_OnUiPost(static_cast<uint32_t>(arg_wParam), static_cast<uint32_t>(arg_lParam));
+            return 0;
+        }
         return DefWindowProcW(arg_hwnd, arg_nMessage, arg_wParam, arg_lParam);
     }
 };
@@ -86,7 +93,7 @@ void OZWinAL::Listen(const OZAutoInterface<IEvent>& arg_piListener, uint64_t arg
         _eventListeners.Remove(arg_piListener);
 }
 
-void OZWinAL::_ProcessHook(uint32_t arg_nFrames, double arg_fSamplePosition) noexcept
+void OZWinAL::_ProcessHook(uint32_t arg_nFrames, double arg_fSamplePosition, double arg_fSampleRate) noexcept
 {
     WINAL::IOnProcess* piOnProcess = _piOnProcess.load(std::memory_order_acquire);
     if (!piOnProcess)
@@ -96,7 +103,8 @@ void OZWinAL::_ProcessHook(uint32_t arg_nFrames, double arg_fSamplePosition) noe
     sData.pvOutputs = &_vOutputs;
     sData.nFrames = arg_nFrames;
     sData.fSamplePosition = arg_fSamplePosition;
-    sData.fSampleRate = static_cast<double>(_nSampleRate.load(std::memory_order_relaxed));
+    sData.fSampleRate = arg_fSampleRate > 0.0 ? arg_fSampleRate
+                                              : static_cast<double>(_nSampleRate.load(std::memory_order_relaxed));
     WINAL::OZDenormalGuard guard;
     piOnProcess->OnProcess(sData);
 }
@@ -124,4 +132,19 @@ void OZWinAL::_SampleRateFire(uint32_t arg_nSampleRate)
     // (its creation failed and was logged) the change is not announced.
     if (_hwndRate)
         PostMessageW(static_cast<HWND>(_hwndRate), OZWinALRateWindow::kMessageRate, arg_nSampleRate, 0);
+}
+
+bool OZWinAL::_IsUiThread() const { return GetCurrentThreadId() == _nUiThreadId; }
+
+bool OZWinAL::_PostToUi(uint32_t arg_nKind, uint32_t arg_nValue) noexcept
+{
+    return _hwndRate && PostMessageW(static_cast<HWND>(_hwndRate), OZWinALRateWindow::kMessagePost, arg_nKind,
+                                     static_cast<LPARAM>(arg_nValue)) != 0;
+}
+
+void OZWinAL::_UiPostsStop()
+{
+    // Whatever is still queued finds no layer.
+    if (_hwndRate)
+        SetWindowLongPtrW(static_cast<HWND>(_hwndRate), GWLP_USERDATA, 0);
 }

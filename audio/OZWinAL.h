@@ -52,8 +52,9 @@ protected:
 
     /** Enters one driver buffer; true when the layer is not locked and the blocks may be used. */
     bool _ProcessEnter() noexcept { return _lock.Enter(); }
-    /** Calls the hook with the layer's blocks, denormals flushed. Only after _ProcessEnter said true. */
-    void _ProcessHook(uint32_t arg_nFrames, double arg_fSamplePosition) noexcept;
+    /** Calls the hook with the layer's blocks, denormals flushed. Only after _ProcessEnter said true.
+        The hook gets arg_fSampleRate, or the layer's rate when it is 0. */
+    void _ProcessHook(uint32_t arg_nFrames, double arg_fSamplePosition, double arg_fSampleRate = 0.0) noexcept;
     /** Leaves the buffer; once per _ProcessEnter, whatever it answered. */
     void _ProcessLeave() noexcept { _lock.Leave(); }
     /** One whole buffer cycle: enter, the hook when not locked, leave. 1 when the hook ran. */
@@ -65,6 +66,17 @@ protected:
         from any other thread (a driver reporting a change on its own thread) the firing is posted
         to the UI thread, so listeners always run there. */
     void _SampleRateFire(uint32_t arg_nSampleRate);
+
+    /** True on the thread that created the layer (the UI thread). */
+    bool _IsUiThread() const;
+    /** Hands (arg_nKind, arg_nValue) to _OnUiPost on the UI thread; false when it could not be posted.
+        [any thread: it only posts] */
+    bool _PostToUi(uint32_t arg_nKind, uint32_t arg_nValue) noexcept;
+    /** [UI thread] Receives what _PostToUi handed over. */
+    virtual void _OnUiPost(uint32_t /*arg_nKind*/, uint32_t /*arg_nValue*/) {}
+    /** [UI thread] From here on nothing posted reaches this layer (nor its sample-rate event): a
+        layer's destructor calls it before it tears its own part down. */
+    void _UiPostsStop();
 
     WINAL::OZProcessLock _lock;
     WINAL::DRIVER _sDriver;

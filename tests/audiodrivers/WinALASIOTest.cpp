@@ -284,12 +284,27 @@ TEST_F(WinALASIO, RefusedRateFallsBackTo44100AndSwitchesOnlyToSupportedRates)
     EXPECT_EQ(vnFired, std::vector<uint32_t>{48000});
     EXPECT_EQ(sLog.Count(L"WINAL: ASIO: SampleRate switch: 48000"), 1u);
 
-    // A change the driver reports on its own thread reaches the listeners on this thread.
+    // A change the driver reports on its own thread (possibly its audio thread) is handed to this
+    // thread: the driver's thread neither logs nor fires. Meanwhile the callback already gets the
+    // driver's new rate from the time record.
+    piLayer->OnProcessSet(&sHook);
+    piLayer->Start();
     sDriver.RateChange(88200.0);
-    EXPECT_EQ(piLayer->SampleRate(), 88200u);
+    EXPECT_EQ(piLayer->SampleRate(), 48000u);
+    EXPECT_EQ(sLog.Count(L"WINAL: ASIO: SampleRate switch: 88200"), 0u);
+    ASSERT_TRUE(sDriver.Run(1, kRunTimeoutMs));
+    EXPECT_EQ(sHook.fRate.load(), 88200.0);
     EXPECT_EQ(vnFired.size(), 1u);
     EXPECT_TRUE(PumpUntil([&] { return vnFired.size() == 2; }, 5000));
     EXPECT_EQ(vnFired.back(), 88200u);
+    EXPECT_EQ(piLayer->SampleRate(), 88200u);
+    EXPECT_EQ(sLog.Count(L"WINAL: ASIO: SampleRate switch: 88200"), 1u);
+    // A rate the driver reports but refuses to switch to changes nothing.
+    sDriver.RateChange(96000.0);
+    PumpFor(100);
+    EXPECT_EQ(piLayer->SampleRate(), 88200u);
+    EXPECT_EQ(vnFired.size(), 2u);
+    piLayer->Stop();
     piLayer->SampleRateEvent().Clear();
 }
 
@@ -333,6 +348,8 @@ TEST_F(WinALASIO, DriverMessagesAreAnsweredByTheTable)
         {0, 0, 0, nullptr},
         {-5, 0, 0, nullptr},
     };
+    // From a thread of the driver's (which may be its audio thread) the line is written by this
+    // thread; called on this thread, at once.
     for (const CASE& rsCase : asCases)
     {
         const size_t nBefore = rsCase.pszLogged ? sLog.Count(rsCase.pszLogged) : 0;
@@ -340,10 +357,29 @@ TEST_F(WinALASIO, DriverMessagesAreAnsweredByTheTable)
             << "selector " << rsCase.nSelector << " value " << rsCase.nValue;
         if (rsCase.pszLogged)
         {
-            EXPECT_EQ(sLog.Count(rsCase.pszLogged), nBefore + 1) << "selector " << rsCase.nSelector;
+            EXPECT_EQ(sLog.Count(rsCase.pszLogged), nBefore) << "selector " << rsCase.nSelector;
+            EXPECT_TRUE(PumpUntil([&] { return sLog.Count(rsCase.pszLogged) == nBefore + 1; }, 5000))
+                << "selector " << rsCase.nSelector;
+        }
+        EXPECT_EQ(OZWinALASIO::_ASIOCallback_AsioMessages(rsCase.nSelector, rsCase.nValue, nullptr, nullptr),
+                  rsCase.nAnswer)
+            << "selector " << rsCase.nSelector << " value " << rsCase.nValue;
+        if (rsCase.pszLogged)
+        {
+            EXPECT_EQ(sLog.Count(rsCase.pszLogged), nBefore + 2) << "selector " << rsCase.nSelector;
         }
     }
-    EXPECT_EQ(sLog.Count(L"Not Implemented: ASIO: "), 10u);
+    EXPECT_EQ(sLog.Count(L"Not Implemented: ASIO: "), 20u);
+
+    // Overloads reported buffer after buffer while this thread is busy come to one line, and the
+    // next one after it is written to a line of its own.
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(sDriver.Message(kAsioOverload, 0), 0);
+    PumpFor(100);
+    EXPECT_EQ(sLog.Count(L"Not Implemented: ASIO: kAsioOverload"), 3u);
+    sDriver.Message(kAsioOverload, 0);
+    EXPECT_TRUE(PumpUntil([&] { return sLog.Count(L"Not Implemented: ASIO: kAsioOverload") == 4u; }, 5000));
+
     // A reset request changes nothing: the layer keeps its buffers.
     EXPECT_EQ(sDriver.Counter(TestAsioDriverHost::kBuffersCreated), 4);
 }

@@ -88,6 +88,8 @@ OZWinALASIO::OZWinALASIO(const WINAL::DRIVER& arg_rsDriver, uint32_t arg_nSample
 
 OZWinALASIO::~OZWinALASIO()
 {
+    // A rate or message still queued for the UI thread finds no layer.
+    _UiPostsStop();
     // Keeps the hook out for good: a buffer that still arrives plays silence.
     Lock();
     _timerFailures.Stop();
@@ -239,7 +241,6 @@ uint32_t OZWinALASIO::SampleRate(uint32_t arg_nSampleRate)
     _nSampleRate.store(arg_nSampleRate, std::memory_order_release);
     OZLog::Write(0, L"WINAL: ASIO: SampleRate switch: " + OZString::UIntToStrDec(arg_nSampleRate),
                  L"OZWinALASIO::SampleRate", __LINE__, OZLog::kAction);
-    // Listeners run on the UI thread, also when the driver reported the change on its own thread.
     _SampleRateFire(arg_nSampleRate);
     return 1;
 }
@@ -329,8 +330,17 @@ void OZWinALASIO::_BufferSwitch(const ASIOTime* arg_psTime, int32_t arg_nIndex) 
             if (pfBlock && rsChannel.apBuffers[nHalf])
                 _ToFloat(rsChannel.nType, rsChannel.apBuffers[nHalf], pfBlock, nFrames);
         }
-        const ASIOSamples& rsPosition = arg_psTime->timeInfo.samplePosition;
-        _ProcessHook(nFrames, static_cast<double>(rsPosition.hi) * 4294967296.0 + static_cast<double>(rsPosition.lo));
+        const AsioTimeInfo& rsInfo = arg_psTime->timeInfo;
+        // The driver's rate of this buffer; the layer's own when the record carries none (a failed
+        // read in the plain buffer switch), never 0.
+        const double fRate = (rsInfo.flags & kSampleRateValid) && rsInfo.sampleRate > 0.0 &&
+                                     rsInfo.sampleRate < 4294967296.0
+                                 ? rsInfo.sampleRate
+                                 : 0.0;
+        _ProcessHook(nFrames,
+                     static_cast<double>(rsInfo.samplePosition.hi) * 4294967296.0 +
+                         static_cast<double>(rsInfo.samplePosition.lo),
+                     fRate);
     }
     _ProcessLeave();
 
@@ -353,14 +363,33 @@ void OZWinALASIO::_BufferSwitch(const ASIOTime* arg_psTime, int32_t arg_nIndex) 
 // ------------------------------------------------------------------ the driver's other threads
 void OZWinALASIO::_ASIOCallback_SampleRateDidChange(ASIOSampleRate arg_fSampleRate)
 {
+    // The setter asks the driver, logs and fires: all of it on the UI thread, after this call has
+    // returned (a driver may report from its audio thread, or from inside its own setSampleRate).
     OZWinALASIO* pLayer = _spInstance.load(std::memory_order_acquire);
-    if (pLayer && arg_fSampleRate > 0.0 && arg_fSampleRate < 4294967296.0)
-        pLayer->SampleRate(static_cast<uint32_t>(arg_fSampleRate));
+    if (pLayer && arg_fSampleRate >= 1.0 && arg_fSampleRate < 4294967296.0)
+        pLayer->_PostToUi(kPostRate, static_cast<uint32_t>(arg_fSampleRate));
+}
+
+const wchar_t* OZWinALASIO::_MessageLine(int32_t arg_nSelector)
+{
+    switch (arg_nSelector)
+    {
+    case kAsioResetRequest: return L"Not Implemented: ASIO: kAsioResetRequest";
+    case kAsioBufferSizeChange: return L"Not Implemented: ASIO: kAsioBufferSizeChange";
+    case kAsioResyncRequest: return L"Not Implemented: ASIO: kAsioResyncRequest";
+    case kAsioLatenciesChanged: return L"Not Implemented: ASIO: kAsioLatenciesChanged";
+    case kAsioMMCCommand: return L"Not Implemented: ASIO: kAsioMMCCommand";
+    case kAsioSupportsInputGain: return L"Not Implemented: ASIO: kAsioSupportsInputGain";
+    case kAsioSupportsInputMeter: return L"Not Implemented: ASIO: kAsioSupportsInputMeter";
+    case kAsioSupportsOutputGain: return L"Not Implemented: ASIO: kAsioSupportsOutputGain";
+    case kAsioSupportsOutputMeter: return L"Not Implemented: ASIO: kAsioSupportsOutputMeter";
+    case kAsioOverload: return L"Not Implemented: ASIO: kAsioOverload";
+    default: return nullptr;
+    }
 }
 
 int32_t OZWinALASIO::_ASIOCallback_AsioMessages(int32_t arg_nSelector, int32_t arg_nValue, void*, double*)
 {
-    const wchar_t* pszNotImplemented = nullptr;
     int32_t nAnswer = 0;
     switch (arg_nSelector)
     {
@@ -374,32 +403,44 @@ int32_t OZWinALASIO::_ASIOCallback_AsioMessages(int32_t arg_nSelector, int32_t a
         break;
     case kAsioEngineVersion: nAnswer = 2; break;
     case kAsioResetRequest:
-        nAnswer = 1;
-        pszNotImplemented = L"Not Implemented: ASIO: kAsioResetRequest";
-        break;
-    case kAsioBufferSizeChange: pszNotImplemented = L"Not Implemented: ASIO: kAsioBufferSizeChange"; break;
     case kAsioResyncRequest:
-        nAnswer = 1;
-        pszNotImplemented = L"Not Implemented: ASIO: kAsioResyncRequest";
-        break;
     case kAsioLatenciesChanged:
-        nAnswer = 1;
-        pszNotImplemented = L"Not Implemented: ASIO: kAsioLatenciesChanged";
-        break;
     case kAsioSupportsTimeInfo: nAnswer = 1; break;
-    case kAsioSupportsTimeCode: break;
-    case kAsioMMCCommand: pszNotImplemented = L"Not Implemented: ASIO: kAsioMMCCommand"; break;
-    case kAsioSupportsInputMonitor: break;
-    case kAsioSupportsInputGain: pszNotImplemented = L"Not Implemented: ASIO: kAsioSupportsInputGain"; break;
-    case kAsioSupportsInputMeter: pszNotImplemented = L"Not Implemented: ASIO: kAsioSupportsInputMeter"; break;
-    case kAsioSupportsOutputGain: pszNotImplemented = L"Not Implemented: ASIO: kAsioSupportsOutputGain"; break;
-    case kAsioSupportsOutputMeter: pszNotImplemented = L"Not Implemented: ASIO: kAsioSupportsOutputMeter"; break;
-    case kAsioOverload: pszNotImplemented = L"Not Implemented: ASIO: kAsioOverload"; break;
     default: break;
     }
-    if (pszNotImplemented)
-        OZLog::Write(0, pszNotImplemented, L"OZWinALASIO::_ASIOCallback_AsioMessages", __LINE__, OZLog::kPlain);
+    if (const wchar_t* pszLine = _MessageLine(arg_nSelector))
+    {
+        // Overloads and resyncs come from the driver's audio thread, which never logs.
+        OZWinALASIO* pLayer = _spInstance.load(std::memory_order_acquire);
+        if (pLayer && !pLayer->_IsUiThread())
+            pLayer->_MessageNote(arg_nSelector);
+        else
+            OZLog::Write(0, pszLine, L"OZWinALASIO::_ASIOCallback_AsioMessages", __LINE__, OZLog::kPlain);
+    }
     return nAnswer;
+}
+
+void OZWinALASIO::_MessageNote(int32_t arg_nSelector) noexcept
+{
+    const uint32_t nBit = 1u << arg_nSelector;   // selectors with a line are 3 to 15
+    if (_nMessagesPending.fetch_or(nBit, std::memory_order_acq_rel) & nBit)
+        return;
+    if (!_PostToUi(kPostMessage, static_cast<uint32_t>(arg_nSelector)))
+        _nMessagesPending.fetch_and(~nBit, std::memory_order_acq_rel);
+}
+
+void OZWinALASIO::_OnUiPost(uint32_t arg_nKind, uint32_t arg_nValue)
+{
+    if (arg_nKind == kPostRate)
+    {
+        SampleRate(arg_nValue);
+        return;
+    }
+    if (arg_nKind != kPostMessage || arg_nValue > 31)
+        return;
+    _nMessagesPending.fetch_and(~(1u << arg_nValue), std::memory_order_acq_rel);
+    if (const wchar_t* pszLine = _MessageLine(static_cast<int32_t>(arg_nValue)))
+        OZLog::Write(0, pszLine, L"OZWinALASIO::_ASIOCallback_AsioMessages", __LINE__, OZLog::kPlain);
 }
 
 // ------------------------------------------------------------------ failures noted on the audio thread

@@ -9,7 +9,8 @@
 //
 // Threads: construction, destruction and every IWinAL operation run on the UI thread. The buffer
 // switch callbacks run on the driver's audio thread; the rate-change and message callbacks on
-// whatever thread the driver calls them from.
+// whatever thread the driver calls them from, which may be its audio thread: a reported rate change
+// and what a message logs are handed to the UI thread and dealt with there.
 #include "asio/AsioAbi.h"
 #include "audio/OZWinAL.h"
 #include "core/OZTimer.h"
@@ -83,6 +84,14 @@ private:
     void OnTimer(uint32_t arg_nInterval, uint64_t arg_nUserValue) override;
     void _LogNotedFailures();
 
+    /** The line a driver message logs ("Not Implemented: ..."), or null for a message that logs none. */
+    static const wchar_t* _MessageLine(int32_t arg_nSelector);
+    /** [driver thread] Hands a message's line to the UI thread; repeats of a selector whose line is
+        still on its way are one line. */
+    void _MessageNote(int32_t arg_nSelector) noexcept;
+    /** [UI thread] A rate change or a message line handed over by a driver thread. */
+    void _OnUiPost(uint32_t arg_nKind, uint32_t arg_nValue) override;
+
     ASIOCallbacks _sCallbacks = {};
     ASIODriverInfo _sDriverInfo = {};
     uint32_t _bDriverLoaded = 0;
@@ -101,6 +110,13 @@ private:
     std::atomic<uint32_t> _nFailuresNoted{0};
     uint32_t _nFailuresLogged = 0;
     OZTimer _timerFailures;
+
+    enum : uint32_t
+    {
+        kPostRate = 1,      // value: the rate the driver reported
+        kPostMessage = 2,   // value: the selector whose line to log
+    };
+    std::atomic<uint32_t> _nMessagesPending{0};   // one bit per selector whose line is on its way
 
     static std::atomic<OZWinALASIO*> _spInstance;
 };
