@@ -324,11 +324,13 @@ void OZWinALDS::OnThread(uint64_t)
         const uint32_t nHalf = _nHalf.load(std::memory_order_relaxed) == 0 ? 1 : 0;
         _nHalf.store(nHalf, std::memory_order_relaxed);
 
-        if (_ProcessEnter())
+        // A notification of a buffer that a failed rebuild has just released: nothing to fill, but
+        // the worker stays for the buffer that the next successful rebuild creates.
+        if (_ProcessEnter() && _piBuffer)
         {
             // Interleaves one block per channel of the format (two for stereo, one for mono).
             const uint32_t nChannels = _sFormat.nChannels;
-            if (nChannels == 0 || _vOutputs.size() < nChannels || !_piBuffer)
+            if (nChannels == 0 || _vOutputs.size() < nChannels)
             {
                 _ProcessLeave();
                 return;
