@@ -36,7 +36,9 @@ OZVector<OZStrW> GetMidiNames(uint32_t arg_bInput)
 OZDevice::~OZDevice()
 {
     CloseAll();
+    _ListenersChangeBegin();
     _sListeners.Clear();
+    _ListenersChangeEnd();
 }
 
 void OZDevice::Open(const OZStrW& arg_sName)
@@ -80,8 +82,28 @@ void OZDevice::ListenerAdd(const OZAutoInterface<IOnMIDI>& arg_piListener)
 {
     // The event list keeps the smart pointer's owned flag: no reference for an owner listening to its
     // own member.
-    _sListeners.Add(OZAutoInterface<IEvent>(arg_piListener), 0);
+    const OZAutoInterface<IEvent> piListener(arg_piListener);
+    if (!piListener.IsValid() || _sListeners.Contains(piListener.PObject()))
+        return;   // the list stays as it is: no callback needs holding back
+    _ListenersChangeBegin();
+    _sListeners.Add(piListener, 0);
+    _ListenersChangeEnd();
 }
+
+void OZDevice::_ListenersChangeBegin()
+{
+    // Holds back callbacks that have not started their walk, then waits for those that have.
+    _bChanging.store(1, std::memory_order_seq_cst);
+    for (uint32_t nTries = 0; _nWalkers.load(std::memory_order_seq_cst) != 0; ++nTries)
+    {
+        if (nTries < 64)
+            YieldProcessor();
+        else
+            SwitchToThread();
+    }
+}
+
+void OZDevice::_ListenersChangeEnd() { _bChanging.store(0, std::memory_order_release); }
 
 OZVector<uint32_t> OZDevice::OpenInputsGet() const
 {
@@ -146,6 +168,22 @@ void __stdcall OZDevice::_MidiInProc(void* arg_hMidiIn, uint32_t arg_nMessage, u
     if (midiInGetID(static_cast<HMIDIIN>(arg_hMidiIn), &nPort) != MMSYSERR_NOERROR)
         nPort = 0xFFFFFFFFu;
     const uint32_t nMessage = static_cast<uint32_t>(arg_nParam1);
+    // Waits out a change of the list on the UI thread (a push into the list, no more); walks of other
+    // ports' callbacks go on side by side.
+    for (;;)
+    {
+        for (uint32_t nTries = 0; pThis->_bChanging.load(std::memory_order_seq_cst); ++nTries)
+        {
+            if (nTries < 64)
+                YieldProcessor();
+            else
+                SwitchToThread();
+        }
+        pThis->_nWalkers.fetch_add(1, std::memory_order_seq_cst);
+        if (!pThis->_bChanging.load(std::memory_order_seq_cst))
+            break;
+        pThis->_nWalkers.fetch_sub(1, std::memory_order_seq_cst);
+    }
     // A local position: callbacks of several ports may walk the list at the same time.
     const size_t nCount = pThis->_sListeners.GetCount();
     for (size_t i = 0; i < nCount; ++i)
@@ -153,6 +191,7 @@ void __stdcall OZDevice::_MidiInProc(void* arg_hMidiIn, uint32_t arg_nMessage, u
         const OZEventList::ENTRY& rsEntry = pThis->_sListeners.GetEntry(i);
         static_cast<IOnMIDI*>(rsEntry.piListener.PObject())->OnMIDI(nPort, nMessage, rsEntry.nUserValue);
     }
+    pThis->_nWalkers.fetch_sub(1, std::memory_order_release);
 }
 
 }  // namespace MIDI

@@ -4,14 +4,16 @@
 // are only opened and closed.
 //
 // Threads: opening, closing and listener registration run on the UI thread; messages arrive on the
-// system's MIDI callback thread (possibly one per port), which calls the listeners directly and takes
-// no lock. Listeners are registered while no input port runs; CloseAll stops input before the port
-// lists change.
+// system's MIDI callback thread (possibly one per port), which calls the listeners directly. Owners
+// register their listener after opening the ports, so input may already be running: a change of the
+// listener list waits for the walks in progress and holds new ones back for the few instructions it
+// takes. CloseAll stops input before the port lists change.
 #include "core/OZEvent.h"
 #include "core/OZEventList.h"
 #include "core/OZInterface.h"
 #include "core/OZStrW.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace MIDI {
@@ -71,9 +73,15 @@ private:
     void _OpenIn(uint32_t arg_nPort);
     void _OpenOut(uint32_t arg_nPort);
 
+    /** [UI thread] Brackets a change of the listener list: waits until no callback walks it. */
+    void _ListenersChangeBegin();
+    void _ListenersChangeEnd();
+
     OZVector<PORT> _vInputs;
     OZVector<PORT> _vOutputs;
     OZEventList _sListeners;
+    std::atomic<uint32_t> _nWalkers{0};     // callbacks walking the listener list now
+    std::atomic<uint32_t> _bChanging{0};    // the UI thread is changing it
 };
 
 }  // namespace MIDI

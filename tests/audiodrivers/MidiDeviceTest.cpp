@@ -132,4 +132,39 @@ TEST(MidiDevice, CallbacksOfTwoPortsAtOnceEachReachEveryListener)
         EXPECT_EQ(piListener->nCalls.load(), 2 * nMessages);
 }
 
+TEST(MidiDevice, ListenersAddedWhileMessagesArriveAreReachedSafely)
+{
+    // The owner registers after opening its ports, so the list grows while the callback walks it.
+    MIDI::OZDevice sDevice;
+    std::vector<OZAutoInterface<RecordingListener>> vpiListeners;
+    std::atomic<bool> bStop{false};
+    std::atomic<uint32_t> nDelivered{0};
+    std::thread sPort([&] {
+        while (!bStop.load())
+        {
+            Deliver(sDevice, MIM_DATA, 0x90);
+            ++nDelivered;
+        }
+    });
+    for (int i = 0; i < 400; ++i)
+    {
+        vpiListeners.push_back(NewListener());
+        sDevice.ListenerAdd(vpiListeners.back());
+        if (i % 50 == 0)
+        {
+            const uint32_t nNow = nDelivered.load();
+            while (nDelivered.load() < nNow + 2)
+                std::this_thread::yield();
+        }
+    }
+    bStop = true;
+    sPort.join();
+    Deliver(sDevice, MIM_DATA, 0x80);
+    // Every walk saw a whole list: a listener added earlier got every message a later one got.
+    for (size_t i = 1; i < vpiListeners.size(); ++i)
+        ASSERT_GE(vpiListeners[i - 1]->nCalls.load(), vpiListeners[i]->nCalls.load()) << i;
+    EXPECT_GE(vpiListeners.front()->nCalls.load(), 2u);
+    EXPECT_EQ(vpiListeners.back()->nLastMessage, 0x80u);
+}
+
 }  // namespace
