@@ -5,6 +5,20 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+namespace {
+
+// One turn of a short wait on the other thread: the pause hint at first, then the processor handed
+// over, so that on a one-core machine the other thread gets to finish.
+inline void SpinTurn(uint32_t arg_nTurn)
+{
+    if (arg_nTurn < 64)
+        YieldProcessor();
+    else
+        SwitchToThread();
+}
+
+}  // namespace
+
 namespace MIDI {
 
 OZStrW GetMidiName(uint32_t arg_nPort, uint32_t arg_bInput)
@@ -94,13 +108,8 @@ void OZDevice::_ListenersChangeBegin()
 {
     // Holds back callbacks that have not started their walk, then waits for those that have.
     _bChanging.store(1, std::memory_order_seq_cst);
-    for (uint32_t nTries = 0; _nWalkers.load(std::memory_order_seq_cst) != 0; ++nTries)
-    {
-        if (nTries < 64)
-            YieldProcessor();
-        else
-            SwitchToThread();
-    }
+    for (uint32_t nTurn = 0; _nWalkers.load(std::memory_order_seq_cst) != 0; ++nTurn)
+        SpinTurn(nTurn);
 }
 
 void OZDevice::_ListenersChangeEnd() { _bChanging.store(0, std::memory_order_release); }
@@ -172,13 +181,8 @@ void __stdcall OZDevice::_MidiInProc(void* arg_hMidiIn, uint32_t arg_nMessage, u
     // ports' callbacks go on side by side.
     for (;;)
     {
-        for (uint32_t nTries = 0; pThis->_bChanging.load(std::memory_order_seq_cst); ++nTries)
-        {
-            if (nTries < 64)
-                YieldProcessor();
-            else
-                SwitchToThread();
-        }
+        for (uint32_t nTurn = 0; pThis->_bChanging.load(std::memory_order_seq_cst); ++nTurn)
+            SpinTurn(nTurn);
         pThis->_nWalkers.fetch_add(1, std::memory_order_seq_cst);
         if (!pThis->_bChanging.load(std::memory_order_seq_cst))
             break;

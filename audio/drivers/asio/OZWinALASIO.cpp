@@ -410,7 +410,8 @@ int32_t OZWinALASIO::_ASIOCallback_AsioMessages(int32_t arg_nSelector, int32_t a
     }
     if (const wchar_t* pszLine = _MessageLine(arg_nSelector))
     {
-        // Overloads and resyncs come from the driver's audio thread, which never logs.
+        // A driver may send these from its audio thread (overloads, resyncs), which must not log:
+        // the UI thread writes the line.
         OZWinALASIO* pLayer = _spInstance.load(std::memory_order_acquire);
         if (pLayer && !pLayer->_IsUiThread())
             pLayer->_MessageNote(arg_nSelector);
