@@ -304,6 +304,35 @@ OZ_TARGET_AVX2 inline __attribute__((always_inline)) void _ScaleTruncatePs8(__m2
     arg_rvHigh = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(vClamped, 1)), arg_vScale));
 }
 
+OZ_TARGET_AVX2 void _Int16InAvx2(const void* arg_pSource, float* arg_pfDestination, uint32_t arg_nFrames)
+{
+    const int16_t* pnSource = static_cast<const int16_t*>(arg_pSource);
+    const __m256 vScale = _mm256_set1_ps(1.0f / 32768.0f);
+    uint32_t i = 0;
+    for (; arg_nFrames - i >= 8; i += 8)
+    {
+        const __m256i vWords =
+            _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pnSource + i)));
+        _mm256_storeu_ps(arg_pfDestination + i, _mm256_mul_ps(_mm256_cvtepi32_ps(vWords), vScale));
+    }
+    _mm256_zeroupper();
+    _Int16In(arg_pSource, arg_pfDestination, arg_nFrames, i);
+}
+
+OZ_TARGET_AVX2 void _Int32InAvx2(const void* arg_pSource, float* arg_pfDestination, uint32_t arg_nFrames)
+{
+    const int32_t* pnSource = static_cast<const int32_t*>(arg_pSource);
+    const __m256 vScale = _mm256_set1_ps(1.0f / 2147483648.0f);
+    uint32_t i = 0;
+    for (; arg_nFrames - i >= 8; i += 8)
+    {
+        const __m256i vWords = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pnSource + i));
+        _mm256_storeu_ps(arg_pfDestination + i, _mm256_mul_ps(_mm256_cvtepi32_ps(vWords), vScale));
+    }
+    _mm256_zeroupper();
+    _Int32In(arg_pSource, arg_pfDestination, arg_nFrames, i);
+}
+
 OZ_TARGET_AVX2 void _Int24InAvx2(const void* arg_pSource, float* arg_pfDestination, uint32_t arg_nFrames)
 {
     const uint8_t* pSource = static_cast<const uint8_t*>(arg_pSource);
@@ -389,7 +418,7 @@ const KERNELS kKernels[] = {
     {{&_Int16InSse2, &_Int24InSse2, &_Int32InSse2, &_Float32In, &_Float64InSse2},
      {&_Int16OutSse2, &_Int24OutSse2, &_Int32OutSse2, &_Float32Out, &_Float64OutSse2}},
     // AVX2: where eight lanes or the byte shuffle pay; SSE2 for the rest
-    {{&_Int16InSse2, &_Int24InAvx2, &_Int32InSse2, &_Float32In, &_Float64InSse2},
+    {{&_Int16InAvx2, &_Int24InAvx2, &_Int32InAvx2, &_Float32In, &_Float64InSse2},
      {&_Int16OutAvx2, &_Int24OutAvx2, &_Int32OutAvx2, &_Float32Out, &_Float64OutSse2}},
 };
 
