@@ -45,8 +45,10 @@ public:
     // Bytes moved; 0 for a null buffer, a zero count or nothing open. A short count is no error.
     uint32_t Read(void* arg_pBuffer, uint32_t arg_nCount);
     uint32_t Write(const void* arg_pBuffer, uint32_t arg_nCount);
-    // Writes at the given offset without using or moving the shared position, so threads writing
-    // disjoint ranges never disturb each other. Files only; 0 for streams.
+    // Writes at the given offset without using the shared position, so threads writing disjoint
+    // ranges through WriteAt alone never disturb each other. Windows still moves a synchronous
+    // handle's position to the end of the transfer: do not mix it with Seek and Write on one handle
+    // across threads. Files only; 0 for streams.
     uint32_t WriteAt(uint64_t arg_nOffset, const void* arg_pBuffer, uint32_t arg_nCount);
 
     // Maps the whole file; with GENERIC_WRITE in the access and a non-zero size the file is first

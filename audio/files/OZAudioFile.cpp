@@ -32,9 +32,11 @@ bool IsPlainPath(const OZStrW& arg_sPath)
 OZAudioFile::OZAudioFile(const OZStrW& arg_sPath, IOnAudioProgress* arg_piListener, const OZFile* arg_pSource)
     : _sPath(arg_sPath), _piProgress(arg_piListener)
 {
-    _sWorkPath = OZApplication::GetTempDir() + OZGuid::NewString() + L"." + BaseNameGet(arg_sPath) + L".wav";
+    // A file object over a source works on the source itself and needs no working copy of its own.
     if (arg_pSource)
         _OpenOwnHandle(*arg_pSource, _fileWork);
+    else
+        _sWorkPath = _TempPathNew(L"." + BaseNameGet(arg_sPath) + L".wav", arg_sPath);
 }
 
 OZAudioFile::~OZAudioFile() = default;
@@ -51,6 +53,19 @@ OZStrW OZAudioFile::BaseNameGet(const OZStrW& arg_sPath)
 bool OZAudioFile::_OpenOwnHandle(const OZFile& arg_rFile, OZFile& arg_rOwn)
 {
     return arg_rOwn.Open(arg_rFile.PathGet(), arg_rFile.GetAccess(), arg_rFile.GetShare(), OPEN_EXISTING, 0);
+}
+
+OZStrW OZAudioFile::_TempPathNew(const OZStrW& arg_sSuffix, const OZStrW& arg_sFor)
+{
+    const OZStrW sFolder = OZApplication::GetTempDir();
+    if (sFolder.empty())
+    {
+        OZLog::Write(0, L"No temp folder: can't work on \"" + arg_sFor + L"\"", L"WINAL::OZAudioFile::_TempPathNew",
+                     __LINE__, OZLog::kError);
+        return OZStrW();
+    }
+    CreateDirectoryW(sFolder.c_str(), nullptr);
+    return sFolder + OZGuid::NewString() + arg_sSuffix;
 }
 
 // ---- Embedded names ----
@@ -142,28 +157,35 @@ uint32_t OZAudioFile::SampleRateGet()
     return _vBlocks.empty() ? 0 : _vBlocks[0].SampleRate();
 }
 
+// The setters run under the tape deck's pause handshake (the audio thread is out of the file); only
+// their single loads and stores need to be atomic.
+
 void OZAudioFile::RangeStartSet(uint64_t arg_nFrame)
 {
-    _nRangeStart = arg_nFrame < _nRangeEnd ? arg_nFrame : _nRangeEnd;
+    const uint64_t nEnd = _nRangeEnd.load(std::memory_order_acquire);
+    _nRangeStart.store(arg_nFrame < nEnd ? arg_nFrame : nEnd, std::memory_order_release);
 }
 
 void OZAudioFile::RangeEndSet(uint64_t arg_nFrame)
 {
-    if (arg_nFrame < _nRangeStart)
-        _nRangeEnd = _nRangeStart;
+    const uint64_t nStart = _nRangeStart.load(std::memory_order_acquire);
+    const uint64_t nLength = _nLength.load(std::memory_order_acquire);
+    if (arg_nFrame < nStart)
+        _nRangeEnd.store(nStart, std::memory_order_release);
     else
-        _nRangeEnd = arg_nFrame < _nLength ? arg_nFrame : _nLength;
+        _nRangeEnd.store(arg_nFrame < nLength ? arg_nFrame : nLength, std::memory_order_release);
 }
 
 bool OZAudioFile::PositionSet(uint64_t arg_nFrame)
 {
-    const bool bBeforeEnd = arg_nFrame < _nRangeEnd;
-    if (arg_nFrame < _nRangeStart)
-        _nPosition = _nRangeStart;
-    else if (arg_nFrame > _nRangeEnd)
-        _nPosition = _nRangeEnd;
-    else
-        _nPosition = arg_nFrame;
+    const uint64_t nStart = _nRangeStart.load(std::memory_order_acquire);
+    const uint64_t nEnd = _nRangeEnd.load(std::memory_order_acquire);
+    const bool bBeforeEnd = arg_nFrame < nEnd;
+    if (arg_nFrame < nStart)
+        arg_nFrame = nStart;
+    else if (arg_nFrame > nEnd)
+        arg_nFrame = nEnd;
+    _nPosition.store(arg_nFrame, std::memory_order_release);
     return bBeforeEnd;
 }
 
@@ -171,10 +193,10 @@ OZAudioTime OZAudioFile::TimeGet(uint32_t arg_nPoint)
 {
     switch (arg_nPoint)
     {
-    case 0: return OZAudioTime(_nRangeStart, SampleRateGet());
-    case 1: return OZAudioTime(_nPosition, SampleRateGet());
-    case 2: return OZAudioTime(_nRangeEnd, SampleRateGet());
-    case 3: return OZAudioTime(_nLength, SampleRateGet());
+    case 0: return OZAudioTime(RangeStartGet(), SampleRateGet());
+    case 1: return OZAudioTime(PositionGet(), SampleRateGet());
+    case 2: return OZAudioTime(RangeEndGet(), SampleRateGet());
+    case 3: return OZAudioTime(LengthGet(), SampleRateGet());
     default: return OZAudioTime();
     }
 }
@@ -201,7 +223,10 @@ OZStrW OZAudioFile::AssetAdd(OZApplication::ASSET& arg_rAsset)
     {
         const OZStrW sSource = _fileSource.PathGet();
         sName = OZGuid::NewString() + L"." + BaseNameGet(sSource) + OZFileSystem::GetExtension(sSource, 1);
-        _OpenOwnHandle(_fileSource, fileEmbed);
+        // A copy of the source's own handle, not a new open: an extracted copy is delete-on-close,
+        // and once a decoder's stdio stream on it (opened delete-on-close too) was closed, Windows
+        // refuses every new open of it. Nothing else uses the source's file position any more.
+        fileEmbed = _fileSource;
     }
     fileEmbed.Seek(0, 0);
     if (arg_rAsset.AddFile(sName, fileEmbed))
@@ -220,25 +245,27 @@ void OZAudioFile::SaveAs(const OZStrW& arg_sTarget, const EXPORTOPTIONS& arg_rOp
     HeaderWrite(&fileWork, 0);
 
     const OZStrW sExtension = OZFileSystem::GetExtension(arg_sTarget, 0);
+    const uint64_t nStart = RangeStartGet();
+    const uint64_t nEnd = RangeEndGet();
     if (sExtension.Equals(L"wav"))
     {
-        OZAudioFileWAV fileExport(fileWork, arg_rOptions, _nRangeStart, _nRangeEnd, arg_sTarget, arg_piListener);
+        OZAudioFileWAV fileExport(fileWork, arg_rOptions, nStart, nEnd, arg_sTarget, arg_piListener);
         return;
     }
     if (sExtension.Equals(L"ogg"))
     {
-        OZAudioFileOggVorbis fileExport(fileWork, arg_rOptions, _nRangeStart, _nRangeEnd, arg_sTarget, arg_piListener);
+        OZAudioFileOggVorbis fileExport(fileWork, arg_rOptions, nStart, nEnd, arg_sTarget, arg_piListener);
         return;
     }
     if (sExtension.Equals(L"flac"))
     {
-        OZAudioFileFLAC fileExport(fileWork, arg_rOptions, _nRangeStart, _nRangeEnd, arg_sTarget, arg_piListener);
+        OZAudioFileFLAC fileExport(fileWork, arg_rOptions, nStart, nEnd, arg_sTarget, arg_piListener);
         return;
     }
     if (sExtension.Equals(L"mp3"))
     {
         // There is no MP3 encoder: the export form writes nothing.
-        OZAudioFileMP3 fileExport(fileWork, arg_rOptions, _nRangeStart, _nRangeEnd, arg_sTarget, arg_piListener);
+        OZAudioFileMP3 fileExport(fileWork, arg_rOptions, nStart, nEnd, arg_sTarget, arg_piListener);
     }
     // Nothing was written: the listener still learns that the export ended, and that it failed.
     if (arg_piListener)

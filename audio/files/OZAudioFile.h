@@ -28,9 +28,9 @@ public:
     uint32_t ChannelsGet() override;
     uint32_t SampleRateGet() override;
     void RangeStartSet(uint64_t arg_nFrame) override;
-    uint64_t RangeStartGet() override { return _nRangeStart; }
+    uint64_t RangeStartGet() override { return _nRangeStart.load(std::memory_order_acquire); }
     void RangeEndSet(uint64_t arg_nFrame) override;
-    uint64_t RangeEndGet() override { return _nRangeEnd; }
+    uint64_t RangeEndGet() override { return _nRangeEnd.load(std::memory_order_acquire); }
     bool PositionSet(uint64_t arg_nFrame) override;
     OZAudioTime TimeGet(uint32_t arg_nPoint) override;
     const OZStrW& PathGet() override { return _sPath; }
@@ -45,8 +45,8 @@ public:
     virtual void HeaderWrite(OZFile* arg_pFile, uint32_t arg_bRange) = 0;
 
     /** Frames in the working copy and the play position; the tape deck reads them directly. */
-    uint64_t LengthGet() const { return _nLength; }
-    uint64_t PositionGet() const { return _nPosition; }
+    uint64_t LengthGet() const { return _nLength.load(std::memory_order_acquire); }
+    uint64_t PositionGet() const { return _nPosition.load(std::memory_order_acquire); }
     /** 1 when the working copy is valid. */
     uint32_t IsLoaded() const { return _bLoaded; }
 
@@ -78,8 +78,16 @@ protected:
         audio thread's reads and writes rely on. */
     static bool _OpenOwnHandle(const OZFile& arg_rFile, OZFile& arg_rOwn);
 
-    uint64_t _nLength = 0;
-    uint64_t _nPosition = 0;
+    /** A new path in the application's temp folder (created when missing): the folder, a new GUID
+        and arg_sSuffix. Empty, and logged, while no temp folder is set: a relative path would put
+        the file in whatever the current directory is, and would name another file once a file
+        dialog changed it. arg_sFor names the file the work is for, in the log. */
+    static OZStrW _TempPathNew(const OZStrW& arg_sSuffix, const OZStrW& arg_sFor);
+
+    // Length, position and range cross threads without a handshake: the audio thread grows them
+    // while recording, the UI shows them and a project save or an export reads them meanwhile.
+    std::atomic<uint64_t> _nLength{0};
+    std::atomic<uint64_t> _nPosition{0};
     uint32_t _bLoaded = 0;
     OZAudioBlocks _vBlocks;
     OZFile _fileWork;
@@ -88,8 +96,8 @@ protected:
     uint64_t _nProgressDone = 0;
     OZStrW _sPath;
     OZStrW _sWorkPath;
-    uint64_t _nRangeStart = 0;
-    uint64_t _nRangeEnd = 0;
+    std::atomic<uint64_t> _nRangeStart{0};
+    std::atomic<uint64_t> _nRangeEnd{0};
     IOnAudioProgress* _piProgress = nullptr;
     std::atomic<uint32_t> _bModified{0};   // set on the audio thread, read by the project save
     uint32_t _nStatus = 1;

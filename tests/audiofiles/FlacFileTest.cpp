@@ -94,10 +94,25 @@ TEST(FlacFile, EmbeddedFlacOpensByItsName)
     const std::wstring sName = L"{22222222-2222-3333-4444-555555555555}.emb.flac";
     const std::wstring sExtracted = PathOf(sName);
     ASSERT_TRUE(EncodeFlac(sExtracted, std::vector<int32_t>(2 * 300, 1000), 2, 16, 44100));
+    const std::vector<uint8_t> vFlac = ReadBytes(sExtracted);
     OZApplication::ASSET::_sFiles[sName] = sExtracted;
     auto pi = Open(sName);
     ASSERT_TRUE(pi.IsValid());
     EXPECT_EQ(AsWav(pi)->LengthGet(), 300u);
+
+    // Saved again untouched, it goes back into a container as the same FLAC bytes.
+    const std::wstring sProject = PathOf(L"reembed.nxp");
+    OZStrW sAgain;
+    {
+        OZApplication::ASSET asset = OZApplication::ASSET::New("project", sProject);
+        sAgain = pi->AssetAdd(asset);
+        ASSERT_TRUE(asset.Commit());
+    }
+    ASSERT_EQ(sAgain.substr(38), L".emb.flac");
+    OZApplication::ASSET::Load(sProject);
+    ASSERT_EQ(OZApplication::ASSET::_sFiles.count(sAgain), 1u);
+    EXPECT_EQ(ReadBytes(OZApplication::ASSET::_sFiles[sAgain]), vFlac);
+
     pi = nullptr;
     EXPECT_FALSE(Exists(sExtracted));
 }

@@ -161,7 +161,8 @@ TEST(Mp3File, ConcurrentDecodesTakeTurns)
     // A third one that goes on waiting finishes only after the first.
     Listener third;
     WINAL::AudioFileOpen(PathOf(L"third.mp3"), &third);
-    Sleep(50);
+    for (int i = 0; i < 6000 && third.Reports().size() < 2u; ++i)
+        Sleep(10);
     EXPECT_TRUE(third.Reports().size() >= 2u);
     for (const AudioTest::REPORT& r : third.Reports())
         EXPECT_EQ(r.nState, 0u);

@@ -3,10 +3,12 @@
 
 #include "app/OZApplicationAsset.h"
 #include "audio/files/wav/OZAudioFileWAV.h"
+#include "support/OZTestLog.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cwchar>
 
 using namespace AudioFixtures;
 using AudioTest::AsWav;
@@ -403,6 +405,63 @@ TEST(WavFile, ExportToAFormatWithoutWriterWritesNothingAndReportsTheFailure)
         ASSERT_EQ(vReports.size(), 1u) << AudioFixtures::Narrow(pszTarget);
         EXPECT_EQ(vReports[0].nState, 2u);
     }
+}
+
+// Before start-up has chosen a temp folder there is nowhere to put working copies: a relative path
+// would put them into the current directory and name another file once it changes. Opening,
+// recording and exporting fail cleanly and leave the current directory alone.
+TEST(WavFile, WithoutATempFolderNothingIsWorkedOnAndNothingLandsInTheCurrentDirectory)
+{
+    OZTestLog log(L"NorvaneTest-audiofiles", L"TempFolder");
+    WavSpec spec;
+    spec.vData = RampData16(10);
+    const std::wstring sSource = WriteWav(L"no-temp.wav", spec);
+    auto piLoaded = Open(sSource);
+    ASSERT_TRUE(piLoaded.IsValid());
+
+    const std::wstring sCurrent = PathOf(L"current");
+    ASSERT_TRUE(CreateDirectoryW(sCurrent.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    wchar_t szSaved[MAX_PATH];
+    ASSERT_NE(GetCurrentDirectoryW(MAX_PATH, szSaved), 0u);
+    ASSERT_TRUE(SetCurrentDirectoryW(sCurrent.c_str()));
+    const OZStrW sSavedTemp = OZApplication::_sTempFolder;
+    OZApplication::_sTempFolder.clear();
+
+    Listener listener;
+    WINAL::AudioFileOpen(sSource, &listener);
+    const bool bFinal = listener.WaitFinal();
+    auto piRecording = WINAL::AudioFileCreate(PathOf(L"no-temp-rec"), 44100);
+    std::vector<uint32_t> vExportStates;
+    for (const wchar_t* pszTarget : {L"no-temp-out.wav", L"no-temp-out.flac", L"no-temp-out.ogg"})
+    {
+        Listener exportListener;
+        piLoaded->SaveAs(PathOf(pszTarget), WINAL::EXPORTOPTIONS(), &exportListener);
+        vExportStates.push_back(exportListener.Reports().empty() ? 0u : exportListener.Reports().back().nState);
+        EXPECT_FALSE(Exists(PathOf(pszTarget))) << Narrow(pszTarget);
+    }
+    WIN32_FIND_DATAW sFound;
+    HANDLE hFind = FindFirstFileW((sCurrent + L"\\*.*").c_str(), &sFound);
+    std::vector<std::wstring> vLanded;
+    if (hFind != INVALID_HANDLE_VALUE)
+    {
+        do
+            if (std::wcscmp(sFound.cFileName, L".") != 0 && std::wcscmp(sFound.cFileName, L"..") != 0)
+                vLanded.push_back(sFound.cFileName);
+        while (FindNextFileW(hFind, &sFound));
+        FindClose(hFind);
+    }
+
+    OZApplication::_sTempFolder = sSavedTemp;
+    SetCurrentDirectoryW(szSaved);
+    RemoveDirectoryW(sCurrent.c_str());
+    ASSERT_TRUE(bFinal);
+    EXPECT_EQ(listener.Reports().back().nState, 2u);
+    EXPECT_FALSE(listener.piFile.IsValid());
+    EXPECT_FALSE(piRecording.IsValid());
+    EXPECT_EQ(vExportStates, (std::vector<uint32_t>{2u, 2u, 2u}));
+    EXPECT_TRUE(vLanded.empty()) << Narrow(vLanded.empty() ? std::wstring() : vLanded[0]);
+    EXPECT_TRUE(log.Has(OZLog::kError, L"No temp folder: can't work on \"" + sSource + L"\"",
+                        L"WINAL::OZAudioFile::_TempPathNew"));
 }
 
 // The export runs on a worker while the audio thread goes on reading the same file: neither may move

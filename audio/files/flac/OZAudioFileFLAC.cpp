@@ -2,7 +2,6 @@
 
 #include "audio/files/wav/OZSampleConvert.h"
 #include "core/OZFileSystem.h"
-#include "core/OZGuid.h"
 #include "core/OZString.h"
 
 #include <FLAC++/decoder.h>
@@ -155,8 +154,8 @@ OZAudioFileFLAC::OZAudioFileFLAC(const OZFile& arg_rSource, const EXPORTOPTIONS&
     const bool bParsed = _bLoaded != 0;
     _bLoaded = 0;
     _nProgressDone = 0;
-    const OZStrW sTemp = OZApplication::GetTempDir() + OZGuid::NewString();
-    FILE* pTemp = bParsed ? _wfopen(sTemp.c_str(), L"w+b") : nullptr;
+    const OZStrW sTemp = bParsed ? _TempPathNew(OZStrW(), arg_sTarget) : OZStrW();
+    FILE* pTemp = sTemp.empty() ? nullptr : _wfopen(sTemp.c_str(), L"w+b");
     if (pTemp)
     {
         _ExportBegin(arg_rOptions, arg_nRangeStart, arg_nRangeEnd);

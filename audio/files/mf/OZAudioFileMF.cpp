@@ -142,8 +142,9 @@ bool OZAudioFileMF::_Decode()
         IMFMediaBuffer* piBuffer = nullptr;
         if (FAILED(piSample->ConvertToContiguousBuffer(&piBuffer)) || !piBuffer)
         {
+            // Ends the decode there: like a decoder error in the middle of an MP3 stream, the audio
+            // decoded so far makes the file.
             piSample->Release();
-            nResult = 0;
             break;
         }
         BYTE* pData = nullptr;

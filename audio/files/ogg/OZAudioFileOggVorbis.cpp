@@ -2,7 +2,6 @@
 
 #include "audio/files/wav/OZSampleConvert.h"
 #include "core/OZFileSystem.h"
-#include "core/OZGuid.h"
 #include "core/OZString.h"
 
 #define OV_EXCLUDE_STATIC_CALLBACKS
@@ -127,7 +126,7 @@ OZAudioFileOggVorbis::OZAudioFileOggVorbis(const OZFile& arg_rSource, const EXPO
     _nProgressDone = 0;
     if (bParsed)
     {
-        const OZStrW sTemp = OZApplication::GetTempDir() + OZGuid::NewString();
+        const OZStrW sTemp = _TempPathNew(OZStrW(), arg_sTarget);
         OZFile fileTemp(sTemp, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS, 0);
         if (fileTemp.IsOpen())
         {
@@ -139,7 +138,8 @@ OZAudioFileOggVorbis::OZAudioFileOggVorbis(const OZFile& arg_rSource, const EXPO
                 _bLoaded = OZFileSystem::CopyFile(sTemp, arg_sTarget, 1) ? 1 : 0;
         }
         fileTemp.Close();
-        DeleteFileW(sTemp.c_str());
+        if (!sTemp.empty())
+            DeleteFileW(sTemp.c_str());
     }
     _Progress(_nProgressDone, _nProgressTotal, _bLoaded ? IOnAudioProgress::kStateDone : IOnAudioProgress::kStateFailed);
 }

@@ -3,7 +3,6 @@
 #include "audio/WinALRecords.h"
 #include "audio/files/wav/OZSampleConvert.h"
 #include "core/OZFileSystem.h"
-#include "core/OZGuid.h"
 #include "core/OZLog.h"
 
 #include <windows.h>
@@ -118,7 +117,7 @@ OZAudioFileWAV::OZAudioFileWAV(const OZFile& arg_rSource, const EXPORTOPTIONS& a
     _nProgressDone = 0;
     if (bParsed)
     {
-        const OZStrW sTemp = OZApplication::GetTempDir() + OZGuid::NewString();
+        const OZStrW sTemp = _TempPathNew(OZStrW(), arg_sTarget);
         OZFile fileTemp(sTemp, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS, 0);
         const uint32_t nBlockAlign = _sFormat.nBlockAlign;
         std::vector<uint8_t> vHeader(_nHeaderSize, 0);
@@ -146,7 +145,8 @@ OZAudioFileWAV::OZAudioFileWAV(const OZFile& arg_rSource, const EXPORTOPTIONS& a
             _bLoaded = OZFileSystem::CopyFile(sTemp, arg_sTarget, 1) ? 1 : 0;
         }
         fileTemp.Close();
-        DeleteFileW(sTemp.c_str());
+        if (!sTemp.empty())
+            DeleteFileW(sTemp.c_str());
     }
     _Progress(_nProgressDone, _nProgressTotal, _bLoaded ? IOnAudioProgress::kStateDone : IOnAudioProgress::kStateFailed);
 }
@@ -203,8 +203,9 @@ bool OZAudioFileWAV::_HeaderParse()
     // A data size larger than what follows the header (a truncated file, a lying header) counts
     // only the frames the file holds.
     const uint64_t nHeld = (nFileSize - _nHeaderSize) / nBlockAlign;
-    _nLength = std::min<uint64_t>(_sDataHeader.nSize / nBlockAlign, nHeld);
-    _nRangeEnd = _nLength;
+    const uint64_t nLength = std::min<uint64_t>(_sDataHeader.nSize / nBlockAlign, nHeld);
+    _nLength.store(nLength, std::memory_order_release);
+    _nRangeEnd.store(nLength, std::memory_order_release);
     OZAudioBlocksResize(_vBlocks, 2, 0);
     if (_sFormat.nChannels == 2)
         return true;
@@ -236,12 +237,12 @@ uint64_t OZAudioFileWAV::_MaxDataBytes() const
 
 void OZAudioFileWAV::HeaderWrite(OZFile* arg_pFile, uint32_t arg_bRange)
 {
-    if (_bSizeLimit.load(std::memory_order_relaxed) && !_bSizeLimitLogged)
-    {
-        _bSizeLimitLogged = 1;
-        OZLog::Write(0, L"Recording stopped at " + std::to_wstring(_nLength) + L" frames: a WAV file holds at most 4 GiB",
+    // A project save (UI thread) and an export (its worker) may both write headers while the audio
+    // thread records: only local copies of the header are changed here.
+    const uint64_t nLength = LengthGet();
+    if (_bSizeLimit.load(std::memory_order_relaxed) && !_bSizeLimitLogged.exchange(1))
+        OZLog::Write(0, L"Recording stopped at " + std::to_wstring(nLength) + L" frames: a WAV file holds at most 4 GiB",
                      L"WINAL::OZAudioFileWAV::HeaderWrite", __LINE__, OZLog::kWarning);
-    }
     OZFile fileOwn;
     OZFile* pFile = arg_pFile;
     if (!pFile)
@@ -251,13 +252,17 @@ void OZAudioFileWAV::HeaderWrite(OZFile* arg_pFile, uint32_t arg_bRange)
     }
     if (!pFile->IsOpen())
         return;
-    const uint64_t nFrames = arg_bRange ? _nRangeEnd - _nRangeStart : _nLength;
+    const uint64_t nStart = RangeStartGet();
+    const uint64_t nEnd = RangeEndGet();
+    const uint64_t nFrames = arg_bRange ? (nEnd > nStart ? nEnd - nStart : 0) : nLength;
     // Never more than the limit Write keeps to, so the 32-bit sizes cannot wrap.
     const uint64_t nData = std::min<uint64_t>(nFrames * _sFormat.nBlockAlign, _MaxDataBytes());
-    _sDataHeader.nSize = static_cast<uint32_t>(nData);
-    _sRiff.nSize = static_cast<uint32_t>(nData + _nHeaderSize - 8);
+    CHUNKHEADER sDataHeader = _sDataHeader;
+    sDataHeader.nSize = static_cast<uint32_t>(nData);
+    RIFFHEADER sRiff = _sRiff;
+    sRiff.nSize = static_cast<uint32_t>(nData + _nHeaderSize - 8);
     pFile->Seek(0, 0);
-    pFile->Write(&_sRiff, sizeof(_sRiff));
+    pFile->Write(&sRiff, sizeof(sRiff));
     pFile->Write(&_sFmtHeader, sizeof(_sFmtHeader));
     // A parsed "fmt " chunk longer than the record keeps its size; its tail is written as zeros.
     const uint32_t nRecord = std::min<uint32_t>(_sFmtHeader.nSize, sizeof(_sFormat));
@@ -267,22 +272,23 @@ void OZAudioFileWAV::HeaderWrite(OZFile* arg_pFile, uint32_t arg_bRange)
         std::vector<uint8_t> vZero(_sFmtHeader.nSize - nRecord, 0);
         pFile->Write(vZero.data(), static_cast<uint32_t>(vZero.size()));
     }
-    pFile->Write(&_sDataHeader, sizeof(_sDataHeader));
+    pFile->Write(&sDataHeader, sizeof(sDataHeader));
 }
 
 // ---- Samples ----
 
 uint32_t OZAudioFileWAV::Read(OZAudioBlocks& arg_rvBlocks, uint32_t arg_nFrames)
 {
-    if (arg_nFrames == 0 || _nPosition >= _nRangeEnd)
+    const uint64_t nOld = _nPosition.load(std::memory_order_relaxed);
+    if (arg_nFrames == 0 || nOld >= RangeEndGet())
         return 0;
-    const uint64_t nOld = _nPosition;
     const uint32_t nAnswer = PositionSet(nOld + arg_nFrames) ? 1 : 0;
 
     // The read may run past the range end, up to the length.
+    const uint64_t nLength = LengthGet();
     uint64_t nFrames = arg_nFrames;
-    if (nOld + nFrames > _nLength)
-        nFrames = _nLength > nOld ? _nLength - nOld : 0;
+    if (nOld + nFrames > nLength)
+        nFrames = nLength > nOld ? nLength - nOld : 0;
     const OZSampleConvert::READ fnRead = OZSampleConvert::ReadGet(_FormatCode());
     const uint32_t nBlockAlign = _sFormat.nBlockAlign;
     uint32_t nChannels = std::min<uint32_t>(_sFormat.nChannels, 2);
@@ -334,22 +340,16 @@ uint64_t OZAudioFileWAV::Write(OZAudioBlock& arg_rLeft, OZAudioBlock& arg_rRight
 
     // The header's 32-bit sizes end WAV files at 4 GiB: frames beyond are refused, and the
     // recording ends there instead of wrapping the header into a corrupt file.
+    const uint64_t nStart = _nPosition.load(std::memory_order_relaxed);
     const uint64_t nMaxFrames = _MaxDataBytes() / nBlockAlign;
-    if (_nPosition + nFrames > nMaxFrames)
+    if (nStart + nFrames > nMaxFrames)
     {
-        nFrames = _nPosition < nMaxFrames ? nMaxFrames - _nPosition : 0;
+        nFrames = nStart < nMaxFrames ? nMaxFrames - nStart : 0;
         _bSizeLimit.store(1, std::memory_order_relaxed);
     }
     if (nFrames == 0)
         return 0;
-
-    const uint64_t nStart = _nPosition;
-    _nPosition += nFrames;
-    if (_nPosition > _nLength)
-    {
-        _nLength = _nPosition;
-        _nRangeEnd = _nPosition;
-    }
+    _nPosition.store(nStart + nFrames, std::memory_order_release);
 
     // Every transfer names its own offset: the handle is this thread's alone, but a position left
     // over by an earlier call is never relied on.
@@ -381,6 +381,14 @@ uint64_t OZAudioFileWAV::Write(OZAudioBlock& arg_rLeft, OZAudioBlock& arg_rRight
             break;
         nDone += nChunk;
     }
+    // The length grows only once the frames are in the file: a header written meanwhile on another
+    // thread (project save, export) never counts frames that are not there yet.
+    const uint64_t nEnd = nStart + nFrames;
+    if (nEnd > _nLength.load(std::memory_order_relaxed))
+    {
+        _nLength.store(nEnd, std::memory_order_release);
+        _nRangeEnd.store(nEnd, std::memory_order_release);
+    }
     return nWritten;
 }
 
@@ -403,10 +411,9 @@ bool OZAudioFileWAV::_WorkingAppend(const void* arg_pData, uint32_t arg_nBytes)
 {
     if (_nAppended + arg_nBytes > _MaxDataBytes())
     {
-        if (!_bSizeLimitLogged)
+        if (!_bSizeLimitLogged.exchange(1))
             OZLog::Write(0, L"\"" + _sPath + L"\" decodes to more than a WAV file holds (4 GiB)",
                          L"WINAL::OZAudioFileWAV::_WorkingAppend", __LINE__, OZLog::kError);
-        _bSizeLimitLogged = 1;
         return false;
     }
     const uint32_t nPut = _fileWork.Write(arg_pData, arg_nBytes);
@@ -418,12 +425,14 @@ void OZAudioFileWAV::_ExportBegin(const EXPORTOPTIONS& arg_rOptions, uint64_t ar
 {
     if (arg_rOptions.nRange)
     {
-        _nRangeEnd = std::min(arg_nRangeEnd, _nLength);
-        _nRangeStart = std::min(arg_nRangeStart, _nRangeEnd);
+        const uint64_t nEnd = std::min(arg_nRangeEnd, LengthGet());
+        _nRangeEnd.store(nEnd, std::memory_order_release);
+        _nRangeStart.store(std::min(arg_nRangeStart, nEnd), std::memory_order_release);
     }
-    _nProgressTotal = _nRangeEnd - _nRangeStart;
+    const uint64_t nStart = RangeStartGet();
+    _nProgressTotal = RangeEndGet() - nStart;
     _nProgressDone = 0;
-    _fileWork.Seek(static_cast<int64_t>(_nRangeStart * _sFormat.nBlockAlign + _nHeaderSize), 0);
+    _fileWork.Seek(static_cast<int64_t>(nStart * _sFormat.nBlockAlign + _nHeaderSize), 0);
 }
 
 void OZAudioFileWAV::_WorkingComplete()

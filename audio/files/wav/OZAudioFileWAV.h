@@ -112,7 +112,7 @@ protected:
     uint32_t _bUnsupported = 0;
     uint64_t _nAppended = 0;              // data bytes a decoder wrote so far
     std::atomic<uint32_t> _bSizeLimit{0};   // set on the audio thread, logged by HeaderWrite
-    uint32_t _bSizeLimitLogged = 0;
+    std::atomic<uint32_t> _bSizeLimitLogged{0};   // once; HeaderWrite runs on the UI and export threads
 };
 
 }  // namespace WINAL
