@@ -60,6 +60,8 @@ OZStrW OZLog::FormatEntry(const OZStrW& arg_sText, const OZStrW& arg_sSource, ui
 
 OZFile OZLog::_sFile OZ_STARTUP(OZ_STARTUP_CORE);
 std::atomic<uint64_t> OZLog::_snEnd{0};
+std::atomic<uint32_t> OZLog::_sbOpen{0};
+std::atomic<uint32_t> OZLog::_snWriters{0};
 
 uint32_t OZLog::Write(uint32_t arg_bSkip, const OZStrW& arg_sText, const OZStrW& arg_sSource, uint32_t arg_nLine,
                       uint32_t arg_nKind)
@@ -68,7 +70,12 @@ uint32_t OZLog::Write(uint32_t arg_bSkip, const OZStrW& arg_sText, const OZStrW&
         return 1;
     const OZStrW sEntry = FormatEntry(arg_sText, arg_sSource, arg_nLine, arg_nKind);
     const uint32_t nBytes = static_cast<uint32_t>(sEntry.size() * sizeof(wchar_t));
-    _sFile.WriteAt(_snEnd.fetch_add(nBytes, std::memory_order_relaxed), sEntry.data(), nBytes);
+    // Sequentially consistent with Close: either Close sees this writer, or this writer sees the
+    // file closed.
+    _snWriters.fetch_add(1);
+    if (_sbOpen.load())
+        _sFile.WriteAt(_snEnd.fetch_add(nBytes, std::memory_order_relaxed), sEntry.data(), nBytes);
+    _snWriters.fetch_sub(1);
     return 0;
 }
 
@@ -84,7 +91,7 @@ OZStrW OZLog::GetFolder()
 void OZLog::Open(uint32_t arg_bUpload)
 {
     // A log still open (a second start in this process) must be closed before it can be moved.
-    _sFile.Close();
+    Close();
     const OZStrW sFolder = GetFolder();
     if (sFolder.empty())
         return;
@@ -98,11 +105,17 @@ void OZLog::Open(uint32_t arg_bUpload)
         static const uint8_t s_abBom[2] = {0xFF, 0xFE};
         _sFile.Write(s_abBom, sizeof(s_abBom));
         _snEnd.store(sizeof(s_abBom), std::memory_order_relaxed);
+        _sbOpen.store(1);
     }
 }
 
 void OZLog::Close()
 {
+    _sbOpen.store(0);
+    // Each writer still in is one file write. The wait is bounded all the same: on the crash path
+    // the faulting thread may be one of them, and it never leaves.
+    for (uint32_t i = 0; i < 2000 && _snWriters.load() != 0; ++i)
+        Sleep(i < 20 ? 0 : 1);
     _sFile.Close();
 }
 

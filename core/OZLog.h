@@ -61,6 +61,11 @@ private:
     // Where the next entry goes: each entry reserves its range atomically and writes it there, so
     // entries of concurrent threads never overlap and no thread waits for another.
     static std::atomic<uint64_t> _snEnd;
+    // Whether the file takes entries, and the writers under way. Closing first turns entries away,
+    // then lets the writers already in finish their one write: no entry goes to a handle that is
+    // closed (or already reused for another file), and writers themselves never wait.
+    static std::atomic<uint32_t> _sbOpen;
+    static std::atomic<uint32_t> _snWriters;
 
     // Sends the previous run's log to the product site in the background; nothing is sent when there
     // is no previous log (the request finds no file).

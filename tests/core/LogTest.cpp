@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cwchar>
 #include <cwctype>
 #include <thread>
@@ -163,6 +164,42 @@ TEST_F(Log, ConcurrentEntriesStayWhole)
     EXPECT_EQ(nCount, static_cast<size_t>(nThreads * nEntries));
     for (int t = 0; t < nThreads; ++t)
         EXPECT_NE(sLog.find(L"\tthread " + std::to_wstring(t) + L" entry 299 (Source: T, 1)</font><br>"), OZStrW::npos);
+}
+
+// Starting the log again while other threads write: an entry goes whole into the file that is open
+// at the time or nowhere, never into the next file at a place reserved in the one before (which
+// leaves a hole of zeros there), and never through a handle already closed.
+TEST_F(Log, ReopeningWhileThreadsWriteLeavesNoHoles)
+{
+    OZLog::Open(0);
+    std::atomic<bool> bStop{false};
+    std::vector<std::thread> vThreads;
+    for (int t = 0; t < 4; ++t)
+    {
+        vThreads.emplace_back([t, &bStop] {
+            while (!bStop.load())
+                OZLog::Write(0, L"writer " + std::to_wstring(t), L"T", 1, 2);
+        });
+    }
+    auto hasHole = [](const OZStrW& arg_sLog) { return arg_sLog.find(L'\0') != OZStrW::npos; };
+    size_t nHoles = 0;
+    for (int i = 0; i < 40; ++i)
+    {
+        OZLog::Open(0);
+        Sleep(2);
+        const OZStrW sPrevious = ReadLog(L"prevErrorLog.html");
+        EXPECT_EQ(sPrevious.substr(0, 1), L"\xFEFF");
+        nHoles += hasHole(sPrevious) ? 1 : 0;
+    }
+    bStop = true;
+    for (std::thread& thread : vThreads)
+        thread.join();
+    OZLog::Write(0, L"after the writers", L"T", 1, 2);
+    const OZStrW sLast = ReadLog();
+    EXPECT_EQ(sLast.substr(0, 1), L"\xFEFF");
+    EXPECT_NE(sLast.find(L"\tafter the writers (Source: T, 1)</font><br>"), OZStrW::npos);
+    nHoles += hasHole(sLast) ? 1 : 0;
+    EXPECT_EQ(nHoles, 0u);
 }
 
 }  // namespace
