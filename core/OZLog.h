@@ -50,9 +50,11 @@ public:
 
     // The crash path: writes "crashdump.dmp" beside the log (with the exception when one is given),
     // closes the log and sends the log and then the dump to the product site, each with a
-    // synchronous request of finite time-out. Runs once per process: a later or re-entered call (a
-    // fault inside the crash path) returns at once. Returns 0, the filter result that lets the
-    // search for a handler go on, so the process still ends.
+    // synchronous request of finite time-out. Runs once per process: a re-entered call (a fault
+    // inside the crash path) returns at once; a fault of another thread meanwhile waits, for a
+    // bounded time, until the report has ended, so the process does not end in the middle of it.
+    // Returns 0, the filter result that lets the search for a handler go on, so the process still
+    // ends.
     static long WriteCrashDump(_EXCEPTION_POINTERS* arg_pException);
 
     static OZFile _sFile;
@@ -74,8 +76,9 @@ private:
     // machine identifier + arg_sExtension (".html" or ".dmp").
     static OZStrW _UploadUrl(const OZStrW& arg_sExtension);
 
-    // Set by the first crash report of the process.
-    static std::atomic<uint32_t> _snCrashReported;
+    // The thread of the first crash report of the process (0 before it), and whether it has ended.
+    static std::atomic<uint32_t> _snCrashReporter;
+    static std::atomic<uint32_t> _sbCrashReportDone;
 };
 
 // Checks a condition and, when it fails, logs an error entry "<expression> -> <message>" with the

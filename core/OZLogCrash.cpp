@@ -6,14 +6,31 @@
 #include <windows.h>
 #include <dbghelp.h>
 
-std::atomic<uint32_t> OZLog::_snCrashReported{0};
+std::atomic<uint32_t> OZLog::_snCrashReporter{0};
+std::atomic<uint32_t> OZLog::_sbCrashReportDone{0};
 
 long OZLog::WriteCrashDump(_EXCEPTION_POINTERS* arg_pException)
 {
-    // Once per process: a fault inside this path, or a second faulting thread, must not start it
-    // again (it would recurse or overwrite the dump being sent).
-    if (_snCrashReported.exchange(1, std::memory_order_acq_rel) != 0)
+    // Once per process: a fault inside this path must not start it again (it would recurse), nor
+    // may a second faulting thread overwrite the dump being sent. That thread waits for the report
+    // instead, since its fault would otherwise end the process in the middle of it; the wait is
+    // bounded, the report's own steps may never end (a lock held by the waiting thread).
+    const uint32_t nThread = GetCurrentThreadId();
+    uint32_t nReporter = 0;
+    if (!_snCrashReporter.compare_exchange_strong(nReporter, nThread))
+    {
+        if (nReporter != nThread)
+        {
+            for (uint32_t i = 0; i < 6000 && !_sbCrashReportDone.load(); ++i)
+                Sleep(10);
+        }
         return 0;
+    }
+    struct OZReportDone
+    {
+        ~OZReportDone() { _sbCrashReportDone.store(1); }
+    } done;
+
     const OZStrW sFolder = GetFolder();
     if (sFolder.empty())
         return 0;
@@ -24,7 +41,7 @@ long OZLog::WriteCrashDump(_EXCEPTION_POINTERS* arg_pException)
     if (hFile == INVALID_HANDLE_VALUE)
         return 0;
     MINIDUMP_EXCEPTION_INFORMATION info = {};
-    info.ThreadId = GetCurrentThreadId();
+    info.ThreadId = nThread;
     info.ExceptionPointers = arg_pException;
     info.ClientPointers = FALSE;   // the pointers are in this process
     MiniDumpWriteDump(GetCurrentProcess(), GetCurrentProcessId(), hFile,

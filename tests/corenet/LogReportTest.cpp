@@ -216,6 +216,23 @@ TEST_F(ProgramStart, CrashLeavesADumpAndSendsLogAndDump)
     EXPECT_EQ(UploadedFile(vRequests[1]), sDump);
 }
 
+// A second thread that faults while the first one's report is being made waits for the report:
+// the process does not end in the middle of it.
+TEST_F(ProgramStart, SecondFaultWaitsForTheReport)
+{
+    EXPECT_EQ(CorenetChild::Run(Arguments(L"crash-two", L"crash-two-marker")), 0xC0000005u);
+
+    const std::string sDump = ReadBytes(_sFolder + L"crashdump.dmp");
+    ASSERT_GE(sDump.size(), 32u);
+    EXPECT_EQ(sDump.substr(0, 4), "MDMP");
+    const std::vector<TESTHTTPREQUEST> vRequests = _server.Requests();
+    ASSERT_EQ(vRequests.size(), 2u);
+    EXPECT_EQ(vRequests[0].sPath, UploadPath(L".html"));
+    EXPECT_NE(AsText(UploadedFile(vRequests[0])).find(L"crash-two-marker"), std::wstring::npos);
+    EXPECT_EQ(vRequests[1].sPath, UploadPath(L".dmp"));
+    EXPECT_EQ(UploadedFile(vRequests[1]), sDump);
+}
+
 // Without exception pointers the crash path still writes a dump (without an exception stream); it
 // runs once per process, and the log is closed afterwards.
 TEST(CrashReport, WithoutExceptionWritesADumpOnce)

@@ -1,5 +1,5 @@
 // The child process of the corenet tests: a program start (start-up, then wait for the parent), a
-// start that crashes, and the clipboard's other process. The mode is the first argument; getters
+// start that crashes (on one thread, or on two), and the clipboard's other process. The mode is the first argument; getters
 // answer through the exit code.
 #include "app/OZApplication.h"
 #include "core/OZLog.h"
@@ -27,6 +27,13 @@ void WaitForParent(const wchar_t* arg_pszEvent, DWORD arg_nMilliseconds)
 LONG WINAPI EndProcessFilter(EXCEPTION_POINTERS*)
 {
     return EXCEPTION_EXECUTE_HANDLER;
+}
+
+DWORD WINAPI FaultingWorker(void*)
+{
+    volatile int* pNowhere = nullptr;
+    *pNowhere = 1;
+    return 0;
 }
 
 uint32_t FloatBits(float arg_f)
@@ -61,6 +68,21 @@ int wmain(int argc, wchar_t** argv)
         OZLog::Write(0, argv[4], L"CorenetChild::Crash", __LINE__, OZLog::kPlain);
         volatile int* pNowhere = nullptr;
         *pNowhere = 1;
+        return 101;
+    }
+    // crash-two <maker> <product> <marker>: a start whose worker thread faults, and whose main thread
+    // faults too while the worker's report is being made.
+    if (sMode == L"crash-two" && argc == 5)
+    {
+        SetUnhandledExceptionFilter(EndProcessFilter);
+        OZApplication::Startup(argv[2], argv[3], OZApplication::kSiteUrl);
+        OZLog::Write(0, argv[4], L"CorenetChild::CrashTwo", __LINE__, OZLog::kPlain);
+        HANDLE hWorker = CreateThread(nullptr, 0, &FaultingWorker, nullptr, 0, nullptr);
+        if (!hWorker)
+            return 102;
+        Sleep(300);
+        volatile int* pNowhere = nullptr;
+        *pNowhere = 2;
         return 101;
     }
     if (sMode == L"set-float" && argc == 3)
