@@ -12,6 +12,9 @@ class OZCrashGuard
 public:
     // Installs the filter; later calls do nothing.
     static void Install();
+    // Puts the previous filter back when ours is still the process's own (not under another's). A
+    // plug-in module does so itself when it is unloaded.
+    static void Uninstall();
     static bool IsInstalled();
 
     // The installed filter.

@@ -112,9 +112,17 @@ void OZRequest::_Start(uint32_t arg_bAsync)
         _Run();
         return;
     }
+    // The thread runs this module's code until its request ends, which may be after the module's
+    // user let it go (a host unloads the plug-in while the start-up upload still waits for the
+    // site): the thread holds a reference on the module and drops it as it exits.
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                            reinterpret_cast<LPCWSTR>(&OZRequest::_ThreadProc), &_hModule))
+        _hModule = nullptr;
     _hThread = CreateThread(nullptr, 0, &OZRequest::_ThreadProc, this, 0, nullptr);
     if (!_hThread)
     {
+        if (_hModule)
+            FreeLibrary(_hModule);
         _nState.store(kStateFailed, std::memory_order_release);
         Release();
     }
@@ -137,7 +145,11 @@ void OZRequest::Detach()
 
 DWORD WINAPI OZRequest::_ThreadProc(void* arg_pRequest)
 {
-    static_cast<OZRequest*>(arg_pRequest)->_Run();
+    OZRequest* pRequest = static_cast<OZRequest*>(arg_pRequest);
+    HMODULE hModule = pRequest->_hModule;   // read first: _Run may destroy the request
+    pRequest->_Run();
+    if (hModule)
+        FreeLibraryAndExitThread(hModule, 0);
     return 0;
 }
 

@@ -6,7 +6,8 @@
 //
 // Lifetime: the request holds a reference for its work and drops it when the work ends, so the
 // creator may release its own reference at once. An owner that listens keeps its reference and
-// calls Detach before it dies: after Detach returns the listener is never called again.
+// calls Detach before it dies: after Detach returns the listener is never called again. The thread
+// of an asynchronous request keeps the module holding this code loaded until it ends.
 // Every network step has a finite time-out (SetTimeout), so no request, and no crash report, waits
 // forever for a stalled server.
 #include "core/OZBuffer.h"
@@ -108,6 +109,8 @@ private:
     std::atomic<uint32_t> _nState{kStateIdle};
     OZFile* _pOutFile = nullptr;
     HANDLE _hThread = nullptr;
+    // The module whose code the worker runs, referenced by the worker until it exits.
+    HMODULE _hModule = nullptr;
 
     static std::atomic<uint32_t> _snTimeout;
 };

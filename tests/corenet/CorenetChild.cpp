@@ -15,15 +15,21 @@ CorenetChild::~CorenetChild()
     }
 }
 
-bool CorenetChild::Start(const std::wstring& arg_sArguments)
+std::wstring CorenetChild::BuiltPath(const std::wstring& arg_sName)
 {
     wchar_t szModule[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, szModule, MAX_PATH);
     std::wstring sPath = szModule;
-    sPath = sPath.substr(0, sPath.rfind(L'\\') + 1) + L"..\\corenet-child\\corenet_child.exe";
+    sPath = sPath.substr(0, sPath.rfind(L'\\') + 1) + L"..\\corenet-child\\" + arg_sName;
     wchar_t szFull[MAX_PATH] = {};
     if (GetFullPathNameW(sPath.c_str(), MAX_PATH, szFull, nullptr))
         sPath = szFull;
+    return sPath;
+}
+
+bool CorenetChild::Start(const std::wstring& arg_sArguments)
+{
+    const std::wstring sPath = BuiltPath(L"corenet_child.exe");
     std::wstring sCommand = L"\"" + sPath + L"\" " + arg_sArguments;
     std::vector<wchar_t> vCommand(sCommand.begin(), sCommand.end());
     vCommand.push_back(0);

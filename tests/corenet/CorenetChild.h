@@ -22,6 +22,8 @@ public:
 
     // Start, wait up to a minute, and answer the exit code (0xFFFFFFFF when it did not end).
     static uint32_t Run(const std::wstring& arg_sArguments);
+    // The full path of a file built into corenet-child\ (the child, the test module).
+    static std::wstring BuiltPath(const std::wstring& arg_sName);
 
 private:
     HANDLE _hProcess = nullptr;
