@@ -3,29 +3,26 @@
 // a message pump for what layers post to the UI thread.
 #include "audio/IOnProcess.h"
 #include "core/OZStrW.h"
+#include "support/OZTestLog.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
-// The log of this test program's own product, opened for one test and removed afterwards.
-class TestLog
+// The log of this test program's own product, opened for one test and removed afterwards with the
+// product's registry key.
+class TestLog : public OZTestLog
 {
 public:
-    explicit TestLog(const wchar_t* arg_pszProduct);
+    explicit TestLog(const wchar_t* arg_pszProduct) : OZTestLog(L"NorvaneTest-audiodrivers", arg_pszProduct) {}
     ~TestLog();
-    TestLog(const TestLog&) = delete;
-    TestLog& operator=(const TestLog&) = delete;
 
     // The log's entries so far.
-    OZStrW Text() const;
-    // How many entries contain the text (given as written; the log escapes & < > ").
-    size_t Count(const OZStrW& arg_sText) const;
-    bool Has(const OZStrW& arg_sText) const { return Count(arg_sText) > 0; }
-
-private:
-    OZStrW _sFolder;
+    OZStrW Text() const { return Read(); }
+    // How many times the text (given as written; the log escapes & < > ") stands in the log.
+    size_t Count(const OZStrW& arg_sText) const { return CountText(arg_sText); }
+    bool Has(const OZStrW& arg_sText) const { return HasText(arg_sText); }
 };
 
 // Runs the calling thread's messages until the condition holds or the time is up; answers the

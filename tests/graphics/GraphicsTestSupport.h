@@ -10,6 +10,7 @@
 #include "core/OZSettingsStore.h"
 #include "core/OZStrW.h"
 #include "support/OZTestFolder.h"
+#include "support/OZTestLog.h"
 
 #include <windows.h>
 
@@ -92,56 +93,12 @@ public:
 };
 
 // The log of this test program, open for the capture's life and removed afterwards.
-class LogCapture
+class LogCapture : public OZTestLog
 {
 public:
-    LogCapture()
-    {
-        OZSettingsStore::Init(L"NorvaneTest-graphics", L"Log");
-        _sFolder = OZLog::GetFolder();
-        _Delete();
-        OZLog::Open(0);
-    }
-    ~LogCapture()
-    {
-        OZLog::Close();
-        _Delete();
-        if (!_sFolder.empty())
-        {
-            RemoveDirectoryW(_sFolder.c_str());
-            RemoveDirectoryW(OZFileSystem::GetFolder(_sFolder.substr(0, _sFolder.size() - 1)).c_str());
-        }
-        OZSettingsStore::Init(L"", L"");
-    }
-    OZStrW Read() const
-    {
-        OZFile oFile(_sFolder + L"ErrorLog.html", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
-        OZStrW sContent(static_cast<size_t>(oFile.GetSize() / 2), L'\0');
-        if (!sContent.empty())
-            oFile.Read(&sContent[0], static_cast<uint32_t>(sContent.size() * 2));
-        return sContent;
-    }
-    // How often the (HTML-escaped) text appears in the log.
-    size_t Count(const OZStrW& arg_sText) const
-    {
-        const OZStrW sLog = Read();
-        size_t n = 0;
-        for (size_t nPos = sLog.find(arg_sText); nPos != OZStrW::npos; nPos = sLog.find(arg_sText, nPos + 1))
-            ++n;
-        return n;
-    }
-    // Entries so far (each ends with a line break tag).
-    size_t Entries() const { return Count(L"<br>"); }
-
-private:
-    void _Delete()
-    {
-        if (_sFolder.empty())
-            return;
-        DeleteFileW((_sFolder + L"ErrorLog.html").c_str());
-        DeleteFileW((_sFolder + L"prevErrorLog.html").c_str());
-    }
-    OZStrW _sFolder;
+    LogCapture() : OZTestLog(L"NorvaneTest-graphics", L"Log") {}
+    // How often the text, given as the log holds it (HTML-escaped), appears.
+    size_t Count(const OZStrW& arg_sText) const { return CountRaw(arg_sText); }
 };
 
 // A PNG file of 8-bit RGBA (colour type 6) or RGB (colour type 2) pixels given as 0xAARRGGBB.

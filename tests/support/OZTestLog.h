@@ -81,6 +81,30 @@ public:
         return Count(arg_nKind, arg_sText, arg_pszSource) > 0;
     }
 
+    // How often the text, as the caller wrote it before the log's escaping, stands in the log, in
+    // any entry and at any place within it (occurrences do not overlap).
+    size_t CountText(const OZStrW& arg_sText) const
+    {
+        // An entry of no kind is the bare escaped text followed by its source.
+        const OZStrW sEntry = OZLog::FormatEntry(arg_sText, L"", 0, OZLog::kAction + 1);
+        return CountRaw(sEntry.substr(0, sEntry.rfind(L" (Source: ")));
+    }
+    // How often the text stands in the log file exactly as given (already escaped, or markup).
+    size_t CountRaw(const OZStrW& arg_sText) const
+    {
+        if (arg_sText.empty())
+            return 0;
+        const OZStrW sLog = Read();
+        size_t nCount = 0;
+        for (size_t nPos = sLog.find(arg_sText); nPos != OZStrW::npos; nPos = sLog.find(arg_sText, nPos + arg_sText.size()))
+            ++nCount;
+        return nCount;
+    }
+    bool HasText(const OZStrW& arg_sText) const { return CountText(arg_sText) > 0; }
+
+    // The entries written so far (each ends with a line-break tag).
+    size_t Entries() const { return CountRaw(L"<br>"); }
+
 private:
     void _DeleteFiles() const
     {
