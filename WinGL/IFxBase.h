@@ -1,7 +1,7 @@
 #pragma once
 // An effect as callers see it: Begin pushes it on its back end's effect stack, End pops it.
 // Effects run only on the GPU back ends.
-#include "core/OZInterface.h"
+#include "core/objects/OZInterface.h"
 
 namespace WINGL
 {

@@ -3,7 +3,7 @@
 // stack. Every surface is a render target, and the back end forwards these operations to the
 // surface that is its current target.
 #include "WinGL/WinGLTypes.h"
-#include "core/OZInterface.h"
+#include "core/objects/OZInterface.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // An image that belongs to one back end: loaded from a file or stream, drawn onto the current
 // render target, drawn into (text, lines, rectangles), and itself usable as a render target.
 #include "WinGL/WinGLTypes.h"
-#include "core/OZInterface.h"
+#include "core/objects/OZInterface.h"
 
 // DrawText is a Win32 macro: every user of this interface sees it the same way.
 #include <windows.h>

@@ -2,8 +2,8 @@
 // The cache that turns a skin image name into a loaded surface: each name is loaded once (through
 // the image description file) and the same surface is handed to everyone who asks for it.
 #include "WinGL/ISurface.h"
-#include "core/OZInterface.h"
-#include "core/OZStrW.h"
+#include "core/objects/OZInterface.h"
+#include "core/text/OZStrW.h"
 
 #include <cstdint>
 

@@ -9,8 +9,8 @@
 #include "WinGL/ISurface.h"
 #include "WinGL/ISurfaceServer.h"
 #include "WinGL/WinGLTypes.h"
-#include "core/OZInterface.h"
-#include "core/OZStrW.h"
+#include "core/objects/OZInterface.h"
+#include "core/text/OZStrW.h"
 
 #include <windows.h>
 

@@ -4,7 +4,7 @@
 // surface (it lives inside the back end) and the surfaces cached by its surface server (the cache
 // would otherwise keep the back end alive for ever). Cached surfaces that outlive their back end
 // are orphaned: their owner becomes null and they draw nothing.
-#include "core/OZInterface.h"
+#include "core/objects/OZInterface.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 
 #include "WinGL/OZSurface.h"
 #include "WinGL/OZWinGL.h"
-#include "core/OZLog.h"
+#include "core/log/OZLog.h"
 
 namespace WINGL
 {

@@ -6,8 +6,8 @@
 #include "WinGL/ISurface.h"
 #include "WinGL/OZRenderTarget.h"
 #include "WinGL/WinGLMaterial.h"
-#include "core/OZEventList.h"
-#include "core/OZStrW.h"
+#include "core/objects/OZEventList.h"
+#include "core/text/OZStrW.h"
 
 #include <cstdint>
 #include <objidl.h>

@@ -2,8 +2,8 @@
 
 #include "WinGL/OZSurface.h"
 #include "WinGL/OZWinGL.h"
-#include "core/OZLog.h"
-#include "core/OZString.h"
+#include "core/log/OZLog.h"
+#include "core/text/OZString.h"
 
 namespace WINGL
 {

@@ -8,9 +8,9 @@
 // draws nothing.
 #include "WinGL/ISurface.h"
 #include "WinGL/ISurfaceServer.h"
-#include "core/OZEvent.h"
-#include "core/OZInterface.h"
-#include "core/OZStrW.h"
+#include "core/objects/OZEvent.h"
+#include "core/objects/OZInterface.h"
+#include "core/text/OZStrW.h"
 
 #include <cstdint>
 #include <string>

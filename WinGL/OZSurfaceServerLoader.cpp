@@ -1,9 +1,9 @@
 // The surface server's built-in loader and the readers of the image description file.
 #include "WinGL/IWinGL.h"
 #include "WinGL/OZSurfaceServer.h"
-#include "core/OZString.h"
-#include "core/OZXmlDocument.h"
-#include "core/OZXmlElement.h"
+#include "core/text/OZString.h"
+#include "core/xml/OZXmlDocument.h"
+#include "core/xml/OZXmlElement.h"
 
 #include <windows.h>
 

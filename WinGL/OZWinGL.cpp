@@ -2,8 +2,8 @@
 
 #include "WinGL/OZSurface.h"
 #include "WinGL/WinGLRegistry.h"
-#include "core/OZLocale.h"
-#include "core/OZLog.h"
+#include "core/localisation/OZLocale.h"
+#include "core/log/OZLog.h"
 
 #include <algorithm>
 #include <thread>

@@ -2,7 +2,7 @@
 // The appearance of one draw: six textures (the effects' samplers "TEXUNIT0" to "TEXUNIT5"; the
 // second is the image drawn), a colour whose alpha is the opacity, and lighting coefficients.
 #include "WinGL/ISurface.h"
-#include "core/OZInterface.h"
+#include "core/objects/OZInterface.h"
 
 #include <cstdint>
 

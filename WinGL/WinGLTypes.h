@@ -1,7 +1,7 @@
 #pragma once
 // Plain records and ids of the graphics layer: back-end ids, effect ids, render states, the
 // rectangle, quad and vertex records every draw exchanges.
-#include "core/OZGeometry.h"
+#include "core/objects/OZGeometry.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,10 +1,10 @@
 #include "app/OZApplication.h"
 
-#include "core/OZCrashGuard.h"
-#include "core/OZFileSystem.h"
-#include "core/OZLog.h"
-#include "core/OZSettingsStore.h"
-#include "core/OZStartupOrder.h"
+#include "core/log/OZCrashGuard.h"
+#include "core/files/OZFileSystem.h"
+#include "core/log/OZLog.h"
+#include "core/system/OZSettingsStore.h"
+#include "core/system/OZStartupOrder.h"
 
 #include <windows.h>
 

@@ -2,8 +2,8 @@
 // The application framework: the process-wide identity of the program (identifier, product name, site
 // address, folders, start tick, version) and the asset container that documents are written as.
 #include "app/OZVersion.h"
-#include "core/OZInterface.h"
-#include "core/OZStrW.h"
+#include "core/objects/OZInterface.h"
+#include "core/text/OZStrW.h"
 
 #include <cstdint>
 

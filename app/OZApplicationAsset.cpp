@@ -1,8 +1,8 @@
 #include "app/OZApplicationAsset.h"
 
-#include "core/OZLog.h"
-#include "core/OZStartupOrder.h"
-#include "core/OZString.h"
+#include "core/log/OZLog.h"
+#include "core/system/OZStartupOrder.h"
+#include "core/text/OZString.h"
 #include "rack/AcceptAppTag.h"
 
 #include <windows.h>

@@ -14,9 +14,9 @@
 // file that replaces the target only when complete; a failed save is logged, reported by Commit and
 // leaves the old file as it was. Made, filled, written and read on the UI thread.
 #include "app/OZApplication.h"
-#include "core/OZFile.h"
-#include "core/OZXmlDocument.h"
-#include "core/OZXmlElement.h"
+#include "core/files/OZFile.h"
+#include "core/xml/OZXmlDocument.h"
+#include "core/xml/OZXmlElement.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "app/OZVersion.h"
 
-#include "core/OZString.h"
+#include "core/text/OZString.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 // A program version: major, minor, build, revision and kind (0 release, 2 pre-release, 5 debug).
-#include "core/OZStrW.h"
+#include "core/text/OZStrW.h"
 
 #include <cstdint>
 

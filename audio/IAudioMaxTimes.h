@@ -1,7 +1,7 @@
 #pragma once
 // The source of the longest material over all devices of all racks (the product implements it);
 // the transport readout shows it as the total time. Known to the engine as OZAudioEngine::IMaxTimes.
-#include "core/OZAudioTime.h"
+#include "core/objects/OZAudioTime.h"
 
 class IAudioMaxTimes
 {

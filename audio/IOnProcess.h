@@ -1,7 +1,7 @@
 #pragma once
 // The audio callback: the product implements it, driver layers call it once per driver buffer.
 #include "audio/OZAudioBlock.h"
-#include "core/OZInterface.h"
+#include "core/objects/OZInterface.h"
 
 #include <cstdint>
 

@@ -7,10 +7,10 @@
 // layer's buffer callback, which honours Lock/Unlock without ever waiting.
 #include "audio/IOnProcess.h"
 #include "audio/WinALRecords.h"
-#include "core/OZEvent.h"
-#include "core/OZEventList.h"
-#include "core/OZInterface.h"
-#include "core/OZStrW.h"
+#include "core/objects/OZEvent.h"
+#include "core/objects/OZEventList.h"
+#include "core/objects/OZInterface.h"
+#include "core/text/OZStrW.h"
 
 #include <cstdint>
 

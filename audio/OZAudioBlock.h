@@ -6,8 +6,8 @@
 // Threads: blocks carry no lock. Vectors are sized on the UI thread while the owner keeps the audio
 // thread out (the driver layer's Lock, or the order of its events); the audio thread only reads and
 // writes samples, from Samples() for Frames() frames.
-#include "core/OZInterface.h"
-#include "core/OZStrW.h"
+#include "core/objects/OZInterface.h"
+#include "core/text/OZStrW.h"
 
 #include <cstddef>
 #include <cstdint>

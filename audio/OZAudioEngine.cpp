@@ -1,8 +1,8 @@
 #include "audio/OZAudioEngine.h"
 
 #include "audio/WinALFactory.h"
-#include "core/OZLog.h"
-#include "core/OZMethod.h"
+#include "core/log/OZLog.h"
+#include "core/objects/OZMethod.h"
 
 OZAudioEngine::OZAudioEngine(WINAL::IOnProcess* arg_piOnProcess, IMaxTimes* arg_piMaxTimes)
     : _alVST2(arg_piOnProcess), _piOnProcess(arg_piOnProcess), _sTransport(arg_piMaxTimes)

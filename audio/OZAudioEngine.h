@@ -12,8 +12,8 @@
 #include "audio/IWinAL.h"
 #include "audio/OZWinALVST2.h"
 #include "audio/WinALRecords.h"
-#include "core/OZEventList.h"
-#include "core/OZInterface.h"
+#include "core/objects/OZEventList.h"
+#include "core/objects/OZInterface.h"
 #include "devices/OZTimeReadout.h"
 
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "audio/OZWinAL.h"
 
 #include "audio/OZDenormalGuard.h"
-#include "core/OZLog.h"
+#include "core/log/OZLog.h"
 
 #include <windows.h>
 

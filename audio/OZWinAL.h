@@ -15,7 +15,7 @@
 #include "audio/OZAudioBlock.h"
 #include "audio/OZProcessLock.h"
 #include "audio/OZWinALObject.h"
-#include "core/OZEventList.h"
+#include "core/objects/OZEventList.h"
 
 #include <atomic>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // The driver-layer types the program can open, one entry per technology, in the order
 // WINAL::DriversGet lists their drivers. The table lives in OZWinALRegistry.cpp.
 #include "audio/WinALRecords.h"
-#include "core/OZStrW.h"
+#include "core/text/OZStrW.h"
 
 #include <cstdint>
 

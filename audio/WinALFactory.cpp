@@ -2,7 +2,7 @@
 
 #include "audio/OZWinAL.h"
 #include "audio/OZWinALRegistry.h"
-#include "core/OZLog.h"
+#include "core/log/OZLog.h"
 
 namespace WINAL {
 

@@ -2,7 +2,7 @@
 // Opening driver layers and listing the machine's drivers.
 #include "audio/IWinAL.h"
 #include "audio/WinALRecords.h"
-#include "core/OZInterface.h"
+#include "core/objects/OZInterface.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The small records that driver layers, the audio engine and the settings exchange: the driver
 // record, the buffer sizes, the sample-format codes and the largest block length.
-#include "core/OZStrW.h"
+#include "core/text/OZStrW.h"
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
 // Event-list firing with a few to many listeners (a dynamic cast per listener on valued events),
 // and the cost of one log entry (what a burst of failures costs the thread that logs them).
-#include "core/OZEventList.h"
-#include "core/OZFileSystem.h"
-#include "core/OZLog.h"
-#include "core/OZMethod.h"
-#include "core/OZSettingsStore.h"
+#include "core/objects/OZEventList.h"
+#include "core/files/OZFileSystem.h"
+#include "core/log/OZLog.h"
+#include "core/objects/OZMethod.h"
+#include "core/system/OZSettingsStore.h"
 
 #include "support/OZBench.h"
 

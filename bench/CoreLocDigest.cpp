@@ -1,7 +1,7 @@
 // Localised text lookups (the GUI asks one per labelled control while it builds its forms) and digest
 // throughput (the language update hashes every language file).
-#include "core/OZDigest.h"
-#include "core/OZLoc.h"
+#include "core/text/OZDigest.h"
+#include "core/localisation/OZLoc.h"
 #include "support/OZBench.h"
 
 #include <windows.h>

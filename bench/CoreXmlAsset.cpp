@@ -2,8 +2,8 @@
 // element as fallback, while it builds its forms) and the asset container with a large embedded file
 // (saving and loading a project that holds a recording).
 #include "app/OZApplicationAsset.h"
-#include "core/OZFile.h"
-#include "core/OZXmlDocument.h"
+#include "core/files/OZFile.h"
+#include "core/xml/OZXmlDocument.h"
 #include "support/OZBench.h"
 
 #include <windows.h>

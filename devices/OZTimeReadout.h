@@ -9,8 +9,8 @@
 // never touches the GUI. The named controls resolve lazily: until the main window exists nothing
 // is shown.
 #include "audio/IAudioMaxTimes.h"
-#include "core/OZAudioTime.h"
-#include "core/OZWinUIContext.h"
+#include "core/objects/OZAudioTime.h"
+#include "core/objects/OZWinUIContext.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 // A device-context holder: a memory DC compatible with the screen, or a window's DC. It remembers
 // the object that the first selection of each kind replaced and puts it back on Release.
-#include "core/OZGeometry.h"
+#include "core/objects/OZGeometry.h"
 
 #include <windows.h>
 

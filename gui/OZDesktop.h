@@ -1,7 +1,7 @@
 #pragma once
 // The primary screen and its work area (the screen less the task bar), for window placement and
 // the log's system report.
-#include "core/OZGeometry.h"
+#include "core/objects/OZGeometry.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "gui/OZFont.h"
 
-#include "core/OZStartupOrder.h"
+#include "core/system/OZStartupOrder.h"
 #include "gui/OZDC.h"
 
 #include <cstring>

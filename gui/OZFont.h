@@ -3,8 +3,8 @@
 // with a GDI font made only when needed. Every change marks the font changed; the next user makes
 // the GDI font again (GetHandle), so drawing and measuring with an unchanged font make no new GDI
 // object.
-#include "core/OZGeometry.h"
-#include "core/OZStrW.h"
+#include "core/objects/OZGeometry.h"
+#include "core/text/OZStrW.h"
 
 #include <windows.h>
 

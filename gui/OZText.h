@@ -1,8 +1,8 @@
 #pragma once
 // A text to draw: the text, its font and fifteen 32-bit settings (colour, layout rectangle, insets,
 // DrawText format and text flags) in one block. Surfaces render it into their images (DrawText).
-#include "core/OZGeometry.h"
-#include "core/OZStrW.h"
+#include "core/objects/OZGeometry.h"
+#include "core/text/OZStrW.h"
 #include "gui/OZFont.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 // Only elements written by this program are taken: the root of every document the program writes
 // carries the application identifier in its attribute "app".
-#include "core/OZXmlElement.h"
+#include "core/xml/OZXmlElement.h"
 
 // When the element is not empty and its "app" attribute (empty when missing) equals the application
 // identifier, the handle moves into the result and the source becomes empty; otherwise the result is

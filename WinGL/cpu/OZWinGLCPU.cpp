@@ -3,7 +3,7 @@
 #include "WinGL/cpu/OZSurfaceCPU.h"
 #include "WinGL/cpu/WinGLBlend.h"
 #include "WinGL/cpu/WinGLCompose.h"
-#include "core/OZLog.h"
+#include "core/log/OZLog.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 // GDI and GDI+ helpers of the graphics layer.
-#include "core/OZStrW.h"
+#include "core/text/OZStrW.h"
 
 #include <windows.h>
 

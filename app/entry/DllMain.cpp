@@ -1,7 +1,7 @@
 // The entry of Norvane.dll, the program as a VST 2 effect. The host finds VSTPluginMain (old hosts
 // "main", an alias in Norvane.def) and gets the effect's record.
 #include "audio/drivers/vst2/VST2Plugin.h"
-#include "core/OZResource.h"
+#include "core/files/OZResource.h"
 
 #include <windows.h>
 

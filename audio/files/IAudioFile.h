@@ -8,9 +8,9 @@
 // report (or the wait of AudioFileOpen); afterwards the tape deck reads and writes it on the audio
 // thread and sets ranges and positions on the UI thread under its own pause handshake.
 #include "audio/OZAudioBlock.h"
-#include "core/OZAudioTime.h"
-#include "core/OZInterface.h"
-#include "core/OZStrW.h"
+#include "core/objects/OZAudioTime.h"
+#include "core/objects/OZInterface.h"
+#include "core/text/OZStrW.h"
 
 #include <cstdint>
 

@@ -5,9 +5,9 @@
 #include "audio/files/mp3/OZAudioFileMP3.h"
 #include "audio/files/ogg/OZAudioFileOggVorbis.h"
 #include "audio/files/wav/OZAudioFileWAV.h"
-#include "core/OZFileSystem.h"
-#include "core/OZGuid.h"
-#include "core/OZLog.h"
+#include "core/files/OZFileSystem.h"
+#include "core/text/OZGuid.h"
+#include "core/log/OZLog.h"
 
 #include <mutex>
 #include <unordered_map>

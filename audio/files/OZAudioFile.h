@@ -5,7 +5,7 @@
 // into a WAV working copy and derives from it.
 #include "audio/OZWinALObject.h"
 #include "audio/files/IAudioFile.h"
-#include "core/OZFile.h"
+#include "core/files/OZFile.h"
 
 #include <atomic>
 #include <cstdint>

@@ -5,8 +5,8 @@
 #include "audio/files/mp3/OZAudioFileMP3.h"
 #include "audio/files/ogg/OZAudioFileOggVorbis.h"
 #include "audio/files/wav/OZAudioFileWAV.h"
-#include "core/OZFileSystem.h"
-#include "core/OZLog.h"
+#include "core/files/OZFileSystem.h"
+#include "core/log/OZLog.h"
 
 namespace WINAL {
 

@@ -2,7 +2,7 @@
 // The thread that opens an audio file: picks the format class by the path's extension and lets its
 // constructor decode the whole file, reporting to the listener on this thread.
 #include "audio/files/IAudioFile.h"
-#include "core/OZThread.h"
+#include "core/threads/OZThread.h"
 
 namespace WINAL {
 

@@ -1,6 +1,6 @@
 #include "audio/midi/OZMidiDevice.h"
 
-#include "core/OZLog.h"
+#include "core/log/OZLog.h"
 
 #include <windows.h>
 #include <mmsystem.h>

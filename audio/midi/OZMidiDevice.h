@@ -8,10 +8,10 @@
 // register their listener after opening the ports, so input may already be running: a change of the
 // listener list waits for the walks in progress and holds new ones back for the few instructions it
 // takes. CloseAll stops input before the port lists change.
-#include "core/OZEvent.h"
-#include "core/OZEventList.h"
-#include "core/OZInterface.h"
-#include "core/OZStrW.h"
+#include "core/objects/OZEvent.h"
+#include "core/objects/OZEventList.h"
+#include "core/objects/OZInterface.h"
+#include "core/text/OZStrW.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "OZTestLayer.h"
 
 #include "audio/WinALFactory.h"
-#include "core/OZMethod.h"
+#include "core/objects/OZMethod.h"
 
 #include "support/OZTestLog.h"
 

@@ -1,9 +1,9 @@
 #include "DriverTestSupport.h"
 
-#include "core/OZFile.h"
-#include "core/OZFileSystem.h"
-#include "core/OZLog.h"
-#include "core/OZSettingsStore.h"
+#include "core/files/OZFile.h"
+#include "core/files/OZFileSystem.h"
+#include "core/log/OZLog.h"
+#include "core/system/OZSettingsStore.h"
 
 #include <windows.h>
 

@@ -2,7 +2,7 @@
 // What the driver-layer tests share: the log of a test run read back, a recording audio callback, and
 // a message pump for what layers post to the UI thread.
 #include "audio/IOnProcess.h"
-#include "core/OZStrW.h"
+#include "core/text/OZStrW.h"
 #include "support/OZTestLog.h"
 
 #include <atomic>

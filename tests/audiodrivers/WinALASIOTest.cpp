@@ -8,7 +8,7 @@
 #include "audio/OZAudioEngine.h"
 #include "audio/WinALFactory.h"
 #include "audio/drivers/asio/OZWinALASIO.h"
-#include "core/OZMethod.h"
+#include "core/objects/OZMethod.h"
 
 #include <gtest/gtest.h>
 

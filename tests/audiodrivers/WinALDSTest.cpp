@@ -5,7 +5,7 @@
 
 #include "audio/WinALFactory.h"
 #include "audio/drivers/dsound/OZWinALDS.h"
-#include "core/OZEvent.h"
+#include "core/objects/OZEvent.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "app/OZApplicationAsset.h"
-#include "core/OZFile.h"
+#include "core/files/OZFile.h"
 #include "support/OZTestFolder.h"
 
 #include <windows.h>

@@ -1,5 +1,5 @@
-#include "core/OZEventList.h"
-#include "core/OZMethod.h"
+#include "core/objects/OZEventList.h"
+#include "core/objects/OZMethod.h"
 
 #include <gtest/gtest.h>
 

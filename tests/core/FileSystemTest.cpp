@@ -1,6 +1,6 @@
-#include "core/OZFileSystem.h"
-#include "core/OZFindFile.h"
-#include "core/OZRegistry.h"
+#include "core/files/OZFileSystem.h"
+#include "core/files/OZFindFile.h"
+#include "core/system/OZRegistry.h"
 
 #include <windows.h>
 

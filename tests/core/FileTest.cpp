@@ -1,4 +1,4 @@
-#include "core/OZFile.h"
+#include "core/files/OZFile.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "core/OZLog.h"
+#include "core/log/OZLog.h"
 
 #include "support/OZTestLog.h"
 

@@ -1,7 +1,7 @@
-#include "core/OZAudioTime.h"
-#include "core/OZGeometry.h"
-#include "core/OZInterface.h"
-#include "core/OZStrW.h"
+#include "core/objects/OZAudioTime.h"
+#include "core/objects/OZGeometry.h"
+#include "core/objects/OZInterface.h"
+#include "core/text/OZStrW.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "app/OZApplication.h"
-#include "core/OZResource.h"
+#include "core/files/OZResource.h"
 
 #include <windows.h>
 

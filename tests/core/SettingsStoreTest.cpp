@@ -1,5 +1,5 @@
-#include "core/OZRegistry.h"
-#include "core/OZSettingsStore.h"
+#include "core/system/OZRegistry.h"
+#include "core/system/OZSettingsStore.h"
 
 #include <windows.h>
 

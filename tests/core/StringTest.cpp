@@ -1,5 +1,5 @@
-#include "core/OZString.h"
-#include "core/OZUnits.h"
+#include "core/text/OZString.h"
+#include "core/objects/OZUnits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "app/OZVersion.h"
-#include "core/OZCpuUsage.h"
-#include "core/OZSystem.h"
+#include "core/system/OZCpuUsage.h"
+#include "core/system/OZSystem.h"
 
 #include <windows.h>
 

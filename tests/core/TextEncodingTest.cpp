@@ -1,8 +1,8 @@
-#include "core/OZBase64.h"
-#include "core/OZBuffer.h"
-#include "core/OZFile.h"
-#include "core/OZGuid.h"
-#include "core/OZString.h"
+#include "core/text/OZBase64.h"
+#include "core/text/OZBuffer.h"
+#include "core/files/OZFile.h"
+#include "core/text/OZGuid.h"
+#include "core/text/OZString.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "core/OZThread.h"
+#include "core/threads/OZThread.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 #include "app/OZApplication.h"
-#include "core/OZXmlDocument.h"
-#include "core/OZXmlElement.h"
+#include "core/xml/OZXmlDocument.h"
+#include "core/xml/OZXmlElement.h"
 #include "rack/AcceptAppTag.h"
 #include "support/OZTestFolder.h"
 

@@ -2,7 +2,7 @@
 // the test runner provides).
 #include "CorenetChild.h"
 
-#include "core/OZSystemClipboard.h"
+#include "core/system/OZSystemClipboard.h"
 
 #include <gtest/gtest.h>
 

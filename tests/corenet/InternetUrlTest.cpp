@@ -1,4 +1,4 @@
-#include "core/OZInternet.h"
+#include "core/internet/OZInternet.h"
 
 #include <gtest/gtest.h>
 

@@ -4,13 +4,13 @@
 #include "TestHttpServer.h"
 
 #include "app/OZApplication.h"
-#include "core/OZBase64.h"
-#include "core/OZFile.h"
-#include "core/OZFileSystem.h"
-#include "core/OZLog.h"
-#include "core/OZSettingsStore.h"
-#include "core/OZString.h"
-#include "core/OZSystem.h"
+#include "core/text/OZBase64.h"
+#include "core/files/OZFile.h"
+#include "core/files/OZFileSystem.h"
+#include "core/log/OZLog.h"
+#include "core/system/OZSettingsStore.h"
+#include "core/text/OZString.h"
+#include "core/system/OZSystem.h"
 
 #include "support/OZTestLog.h"
 

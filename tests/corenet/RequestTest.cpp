@@ -1,9 +1,9 @@
 #include "TestHttpServer.h"
 
-#include "core/OZBuffer.h"
-#include "core/OZFile.h"
-#include "core/OZFileSystem.h"
-#include "core/OZRequest.h"
+#include "core/text/OZBuffer.h"
+#include "core/files/OZFile.h"
+#include "core/files/OZFileSystem.h"
+#include "core/internet/OZRequest.h"
 
 #include <windows.h>
 

@@ -4,7 +4,7 @@
 // A crash ends the program, which fails the test; the container reader must also never write an
 // extracted file anywhere but directly into the temp folder.
 #include "app/OZApplicationAsset.h"
-#include "core/OZXmlDocument.h"
+#include "core/xml/OZXmlDocument.h"
 #include "support/OZTestFolder.h"
 
 #include <windows.h>

@@ -1,7 +1,7 @@
 #pragma once
 // A private folder under the temp folder for one test ("NorvaneTest-<name>-<process id>"), removed
 // with everything in it when the test ends; and the small file helpers tests use on it.
-#include "core/OZStrW.h"
+#include "core/text/OZStrW.h"
 
 #include <windows.h>
 

@@ -3,10 +3,10 @@
 // other test program uses (the programs run at once under one Wine prefix), so "ErrorLog.html" lands
 // in a per-user folder of its own. Starts without old log files, reads the log back as text, and
 // removes the files and folders when it ends.
-#include "core/OZFile.h"
-#include "core/OZFileSystem.h"
-#include "core/OZLog.h"
-#include "core/OZSettingsStore.h"
+#include "core/files/OZFile.h"
+#include "core/files/OZFileSystem.h"
+#include "core/log/OZLog.h"
+#include "core/system/OZSettingsStore.h"
 
 #include <windows.h>
 
@@ -15,7 +15,7 @@
 class OZTestLog
 {
 public:
-    // arg_pszCompany names the test program ("NorvaneTest-coremore"), arg_pszProduct the use within
+    // arg_pszCompany names the test program ("NorvaneTest-localisation"), arg_pszProduct the use within
     // it. With arg_bOpen the log is started at once; otherwise the test calls OZLog::Open itself.
     OZTestLog(const wchar_t* arg_pszCompany, const wchar_t* arg_pszProduct, bool arg_bOpen = true)
     {

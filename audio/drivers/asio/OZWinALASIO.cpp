@@ -1,8 +1,8 @@
 #include "audio/drivers/asio/OZWinALASIO.h"
 
 #include "audio/drivers/asio/OZAsioSampleConverter.h"
-#include "core/OZLog.h"
-#include "core/OZString.h"
+#include "core/log/OZLog.h"
+#include "core/text/OZString.h"
 
 #include <cstring>
 #include <string>

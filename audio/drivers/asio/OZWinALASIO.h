@@ -13,7 +13,7 @@
 // and what a message logs are handed to the UI thread and dealt with there.
 #include "asio/AsioAbi.h"
 #include "audio/OZWinAL.h"
-#include "core/OZTimer.h"
+#include "core/threads/OZTimer.h"
 
 #include <atomic>
 #include <cstdint>

@@ -3,8 +3,8 @@
 
 #include "audio/drivers/dsound/OZWinALDS.h"
 
-#include "core/OZLog.h"
-#include "core/OZString.h"
+#include "core/log/OZLog.h"
+#include "core/text/OZString.h"
 
 #include <cstring>
 

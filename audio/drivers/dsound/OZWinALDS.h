@@ -8,7 +8,7 @@
 // the layer's audio thread. The UI thread rebuilds the buffer and resizes the blocks only under the
 // layer's Lock, or while the worker cannot run (before Start, after it ended).
 #include "audio/OZWinAL.h"
-#include "core/OZThread.h"
+#include "core/threads/OZThread.h"
 
 #include <windows.h>
 #include <mmsystem.h>

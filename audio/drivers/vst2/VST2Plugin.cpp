@@ -2,8 +2,8 @@
 
 #include "audio/OZDenormalGuard.h"
 #include "audio/WinALRecords.h"
-#include "core/OZLog.h"
-#include "core/OZString.h"
+#include "core/log/OZLog.h"
+#include "core/text/OZString.h"
 
 #include <windows.h>
 

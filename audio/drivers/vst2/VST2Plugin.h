@@ -10,8 +10,8 @@
 // product only once the product exists, and passes silence otherwise.
 #include "audio/OZAudioBlock.h"
 #include "audio/OZWinALVST2.h"
-#include "core/OZInterface.h"
-#include "core/OZThread.h"
+#include "core/objects/OZInterface.h"
+#include "core/threads/OZThread.h"
 
 #include "vst2/AudioEffectX.h"
 

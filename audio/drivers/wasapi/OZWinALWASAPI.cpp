@@ -3,7 +3,7 @@
 
 #include "audio/drivers/wasapi/OZWinALWASAPI.h"
 
-#include "core/OZLog.h"
+#include "core/log/OZLog.h"
 
 #include <audioclient.h>
 #include <mmdeviceapi.h>

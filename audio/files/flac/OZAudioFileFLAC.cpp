@@ -1,8 +1,8 @@
 #include "audio/files/flac/OZAudioFileFLAC.h"
 
 #include "audio/files/wav/OZSampleConvert.h"
-#include "core/OZFileSystem.h"
-#include "core/OZString.h"
+#include "core/files/OZFileSystem.h"
+#include "core/text/OZString.h"
 
 #include <FLAC++/decoder.h>
 #include <FLAC++/encoder.h>

@@ -4,8 +4,8 @@
 //
 // Frames are not shown: the image control that would show them belongs to the UI thread, and
 // nothing hands frames over to it yet, so HasVideo answers 0 and the tape deck sets no target.
-#include "core/OZStrW.h"
-#include "core/OZThread.h"
+#include "core/text/OZStrW.h"
+#include "core/threads/OZThread.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "audio/files/ogg/OZAudioFileOggVorbis.h"
 
 #include "audio/files/wav/OZSampleConvert.h"
-#include "core/OZFileSystem.h"
-#include "core/OZString.h"
+#include "core/files/OZFileSystem.h"
+#include "core/text/OZString.h"
 
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisenc.h>

@@ -2,8 +2,8 @@
 
 #include "audio/WinALRecords.h"
 #include "audio/files/wav/OZSampleConvert.h"
-#include "core/OZFileSystem.h"
-#include "core/OZLog.h"
+#include "core/files/OZFileSystem.h"
+#include "core/log/OZLog.h"
 
 #include <windows.h>
 

@@ -2,8 +2,8 @@
 // start that crashes (on one thread, or on two), and the clipboard's other process. The mode is the first argument; getters
 // answer through the exit code.
 #include "app/OZApplication.h"
-#include "core/OZLog.h"
-#include "core/OZSystemClipboard.h"
+#include "core/log/OZLog.h"
+#include "core/system/OZSystemClipboard.h"
 
 #include <windows.h>
 

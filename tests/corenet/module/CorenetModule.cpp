@@ -1,7 +1,7 @@
 // A module of the corenet tests that a test loads and unloads as a host does with the program's
 // plug-in: the core linked into a DLL of its own, with two entry points.
-#include "core/OZCrashGuard.h"
-#include "core/OZRequest.h"
+#include "core/log/OZCrashGuard.h"
+#include "core/internet/OZRequest.h"
 
 #include <cstdint>
 

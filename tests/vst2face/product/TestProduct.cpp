@@ -4,10 +4,10 @@
 #include "TestProductApi.h"
 
 #include "audio/OZAudioEngine.h"
-#include "core/OZFileSystem.h"
-#include "core/OZLog.h"
-#include "core/OZResource.h"
-#include "core/OZSettingsStore.h"
+#include "core/files/OZFileSystem.h"
+#include "core/log/OZLog.h"
+#include "core/files/OZResource.h"
+#include "core/system/OZSettingsStore.h"
 
 #include <windows.h>
 

@@ -1,0 +1,230 @@
+#include "core/files/OZFile.h"
+
+OZFile::OZFile(const OZStrW& arg_sPath, uint32_t arg_nAccess, uint32_t arg_nShare, uint32_t arg_nDisposition,
+               uint32_t arg_bDeleteOnClose)
+{
+    Open(arg_sPath, arg_nAccess, arg_nShare, arg_nDisposition, arg_bDeleteOnClose);
+}
+
+OZFile::OZFile(const OZAutoInterface<IStream>& arg_piStream)
+{
+    Attach(arg_piStream);
+}
+
+OZFile::OZFile(const OZFile& arg_rOther)
+{
+    _CopyFrom(arg_rOther);
+}
+
+OZFile& OZFile::operator=(const OZFile& arg_rOther)
+{
+    if (this != &arg_rOther)
+    {
+        Close();
+        _CopyFrom(arg_rOther);
+    }
+    return *this;
+}
+
+OZFile::~OZFile()
+{
+    Close();
+}
+
+void OZFile::_CopyFrom(const OZFile& arg_rOther)
+{
+    _piStream = arg_rOther._piStream;
+    _nAccess = arg_rOther._nAccess;
+    _nShare = arg_rOther._nShare;
+    _sPath = arg_rOther._sPath;
+    const HANDLE hProcess = GetCurrentProcess();
+    if (arg_rOther._hFile)
+    {
+        HANDLE hFile = nullptr;
+        if (DuplicateHandle(hProcess, arg_rOther._hFile, hProcess, &hFile, 0, FALSE, DUPLICATE_SAME_ACCESS))
+            _hFile = hFile;
+        if (arg_rOther._hMap)
+        {
+            HANDLE hMap = nullptr;
+            if (DuplicateHandle(hProcess, arg_rOther._hMap, hProcess, &hMap, 0, FALSE, DUPLICATE_SAME_ACCESS))
+                _hMap = hMap;
+        }
+    }
+}
+
+bool OZFile::Open(const OZStrW& arg_sPath, uint32_t arg_nAccess, uint32_t arg_nShare, uint32_t arg_nDisposition,
+                  uint32_t arg_bDeleteOnClose)
+{
+    Close();
+    _nAccess = arg_nAccess;
+    _nShare = arg_bDeleteOnClose ? (arg_nShare | FILE_SHARE_DELETE) : arg_nShare;
+    _sPath = arg_sPath;
+    if (arg_sPath.empty())
+        return false;
+    const DWORD nFlags = arg_bDeleteOnClose ? (FILE_FLAG_DELETE_ON_CLOSE | FILE_ATTRIBUTE_NORMAL) : FILE_ATTRIBUTE_NORMAL;
+    HANDLE hFile = CreateFileW(arg_sPath.c_str(), _nAccess, _nShare, nullptr, arg_nDisposition, nFlags, nullptr);
+    _hFile = hFile == INVALID_HANDLE_VALUE ? nullptr : hFile;
+    return _hFile != nullptr;
+}
+
+bool OZFile::Attach(const OZAutoInterface<IStream>& arg_piStream)
+{
+    Close();
+    _piStream = arg_piStream;
+    return _piStream.IsValid();
+}
+
+void OZFile::Close()
+{
+    if (_hFile)
+    {
+        CloseHandle(_hFile);
+        _hFile = nullptr;
+        if (_hMap)
+        {
+            CloseHandle(_hMap);
+            _hMap = nullptr;
+        }
+    }
+    _piStream = OZAutoInterface<IStream>();
+    _nAccess = 0;
+    _nShare = 0;
+    _sPath.clear();
+}
+
+uint64_t OZFile::GetSize() const
+{
+    if (_hFile)
+    {
+        LARGE_INTEGER nSize = {};
+        return GetFileSizeEx(_hFile, &nSize) ? static_cast<uint64_t>(nSize.QuadPart) : 0;
+    }
+    if (_piStream.IsValid())
+    {
+        STATSTG stat = {};
+        if (SUCCEEDED(_piStream->Stat(&stat, STATFLAG_NONAME)))
+            return stat.cbSize.QuadPart;
+    }
+    return 0;
+}
+
+uint64_t OZFile::Tell() const
+{
+    if (_hFile)
+    {
+        LARGE_INTEGER nZero = {};
+        LARGE_INTEGER nPosition = {};
+        return SetFilePointerEx(_hFile, nZero, &nPosition, FILE_CURRENT) ? static_cast<uint64_t>(nPosition.QuadPart) : 0;
+    }
+    if (_piStream.IsValid())
+    {
+        LARGE_INTEGER nZero = {};
+        ULARGE_INTEGER nPosition = {};
+        if (SUCCEEDED(_piStream->Seek(nZero, STREAM_SEEK_CUR, &nPosition)))
+            return nPosition.QuadPart;
+    }
+    return 0;
+}
+
+void OZFile::Seek(int64_t arg_nOffset, uint32_t arg_nOrigin)
+{
+    LARGE_INTEGER nOffset;
+    nOffset.QuadPart = arg_nOffset;
+    // FILE_BEGIN/CURRENT/END and STREAM_SEEK_SET/CUR/END are both 0, 1, 2.
+    if (_hFile)
+        SetFilePointerEx(_hFile, nOffset, nullptr, arg_nOrigin);
+    else if (_piStream.IsValid())
+        _piStream->Seek(nOffset, arg_nOrigin, nullptr);
+}
+
+uint32_t OZFile::Read(void* arg_pBuffer, uint32_t arg_nCount)
+{
+    if (!arg_pBuffer || !arg_nCount)
+        return 0;
+    if (_hFile)
+    {
+        DWORD nRead = 0;
+        return ReadFile(_hFile, arg_pBuffer, arg_nCount, &nRead, nullptr) ? nRead : 0;
+    }
+    if (_piStream.IsValid())
+    {
+        ULONG nRead = 0;
+        _piStream->Read(arg_pBuffer, arg_nCount, &nRead);
+        return nRead;
+    }
+    return 0;
+}
+
+uint32_t OZFile::Write(const void* arg_pBuffer, uint32_t arg_nCount)
+{
+    if (!arg_pBuffer || !arg_nCount)
+        return 0;
+    if (_hFile)
+    {
+        DWORD nWritten = 0;
+        return WriteFile(_hFile, arg_pBuffer, arg_nCount, &nWritten, nullptr) ? nWritten : 0;
+    }
+    if (_piStream.IsValid())
+    {
+        ULONG nWritten = 0;
+        _piStream->Write(arg_pBuffer, arg_nCount, &nWritten);
+        return nWritten;
+    }
+    return 0;
+}
+
+uint32_t OZFile::WriteAt(uint64_t arg_nOffset, const void* arg_pBuffer, uint32_t arg_nCount)
+{
+    if (!arg_pBuffer || !arg_nCount || !_hFile)
+        return 0;
+    OVERLAPPED ov = {};
+    ov.Offset = static_cast<DWORD>(arg_nOffset);
+    ov.OffsetHigh = static_cast<DWORD>(arg_nOffset >> 32);
+    DWORD nWritten = 0;
+    return WriteFile(_hFile, arg_pBuffer, arg_nCount, &nWritten, &ov) ? nWritten : 0;
+}
+
+void* OZFile::Map(uint32_t arg_nAccess, uint64_t arg_nSize)
+{
+    if (_hMap || !_hFile)
+        return nullptr;
+    const bool bWritable = (arg_nAccess & GENERIC_WRITE) != 0;
+    if (bWritable && arg_nSize)
+    {
+        LARGE_INTEGER nSize;
+        nSize.QuadPart = static_cast<LONGLONG>(arg_nSize);
+        if (!SetFilePointerEx(_hFile, nSize, nullptr, FILE_BEGIN) || !SetEndOfFile(_hFile))
+            return nullptr;
+    }
+    _hMap = CreateFileMappingW(_hFile, nullptr, bWritable ? PAGE_READWRITE : PAGE_READONLY, 0, 0, nullptr);
+    if (!_hMap)
+        return nullptr;
+    void* pView = MapViewOfFile(_hMap, bWritable ? FILE_MAP_WRITE : FILE_MAP_READ, 0, 0, 0);
+    if (!pView)
+    {
+        // No view to unmap later: drop the mapping now so the file can be mapped again.
+        CloseHandle(_hMap);
+        _hMap = nullptr;
+    }
+    return pView;
+}
+
+void OZFile::Unmap(void* arg_pView)
+{
+    if (!arg_pView)
+        return;
+    UnmapViewOfFile(arg_pView);
+    if (_hMap)
+    {
+        CloseHandle(_hMap);
+        _hMap = nullptr;
+    }
+}
+
+FILE* OZFile::OpenStdio() const
+{
+    OZStrW sMode = (_nAccess & GENERIC_WRITE) ? L"r+b" : L"rb";
+    if (_nShare & FILE_SHARE_DELETE)
+        sMode += L"D";
+    return _sPath.empty() ? nullptr : _wfopen(_sPath.c_str(), sMode.c_str());
+}

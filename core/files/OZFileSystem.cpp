@@ -1,0 +1,406 @@
+#include "core/files/OZFileSystem.h"
+
+#include "core/files/OZFindFile.h"
+#include "core/system/OZRegistry.h"
+#include "core/system/OZStartupOrder.h"
+#include "core/text/OZString.h"
+
+#include <shellapi.h>
+
+
+namespace {
+
+// The path with exactly one backslash at its end.
+OZStrW WithBackslash(const OZStrW& arg_sPath)
+{
+    size_t nEnd = arg_sPath.size();
+    while (nEnd > 0 && arg_sPath[nEnd - 1] == L'\\')
+        --nEnd;
+    return OZStrW(arg_sPath.substr(0, nEnd)) + L"\\";
+}
+
+// folder + "\" + name, without doubling a backslash the folder already ends with.
+OZStrW Join(const OZStrW& arg_sFolder, const OZStrW& arg_sName)
+{
+    if (!arg_sFolder.empty() && arg_sFolder.back() == L'\\')
+        return arg_sFolder + arg_sName;
+    return arg_sFolder + L"\\" + arg_sName;
+}
+
+// The module holding this code: in plug-in mode the host's executable is not ours.
+HINSTANCE OwnModule()
+{
+    HMODULE hModule = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&OwnModule), &hModule);
+    return hModule;
+}
+
+// The common dialogs of the system.
+class OZSystemDialogs : public OZFileSystem::IDialogs
+{
+public:
+    uint32_t AddRef() override { return 0; }
+    uint32_t Release() override { return 0; }
+    bool ShowOpen(OPENFILENAMEW& arg_rofn) override { return GetOpenFileNameW(&arg_rofn) != FALSE; }
+    bool ShowSave(OPENFILENAMEW& arg_rofn) override { return GetSaveFileNameW(&arg_rofn) != FALSE; }
+    OZStrW ShowBrowse(BROWSEINFOW& arg_rbi) override
+    {
+        PIDLIST_ABSOLUTE pidl = SHBrowseForFolderW(&arg_rbi);
+        if (!pidl)
+            return OZStrW();
+        wchar_t szPath[MAX_PATH] = {};
+        const BOOL bPath = SHGetPathFromIDListW(pidl, szPath);
+        CoTaskMemFree(pidl);
+        return bPath ? OZStrW(szPath) : OZStrW();
+    }
+};
+OZSystemDialogs g_systemDialogs OZ_STARTUP(OZ_STARTUP_CORE);
+
+template <class S>
+S FileNameOf(const S& arg_sPath, uint32_t arg_bKeepExtension)
+{
+    const size_t nSlash = arg_sPath.rfind(static_cast<typename S::value_type>('\\'));
+    S sName = nSlash == S::npos ? arg_sPath : S(arg_sPath.substr(nSlash + 1));
+    if (!arg_bKeepExtension)
+    {
+        const size_t nDot = sName.rfind(static_cast<typename S::value_type>('.'));
+        if (nDot != S::npos)
+            sName = S(sName.substr(0, nDot));
+    }
+    return sName;
+}
+
+}  // namespace
+
+OZFileSystem::IDialogs* OZFileSystem::_spDialogs = &g_systemDialogs;
+
+void OZFileSystem::SetDialogs(IDialogs* arg_pDialogs)
+{
+    _spDialogs = arg_pDialogs ? arg_pDialogs : &g_systemDialogs;
+}
+
+// ---------------------------------------------------------------------------------------- folders
+
+OZStrW OZFileSystem::GetSpecialFolder(int arg_nCsidl)
+{
+    wchar_t szPath[MAX_PATH] = {};
+    if (!SHGetSpecialFolderPathW(nullptr, szPath, arg_nCsidl, FALSE) || !szPath[0])
+        return OZStrW();
+    return WithBackslash(szPath);
+}
+
+OZStrW OZFileSystem::GetUserDataFolder(const OZStrW& arg_sCompany, const OZStrW& arg_sProduct)
+{
+    OZStrW sFolder = GetSpecialFolder(CSIDL_APPDATA);
+    if (sFolder.empty())
+        return sFolder;
+    sFolder += arg_sCompany + L"\\";
+    CreateDirectoryW(sFolder.c_str(), nullptr);
+    sFolder += arg_sProduct + L"\\";
+    CreateDirectoryW(sFolder.c_str(), nullptr);
+    return sFolder;
+}
+
+OZStrW OZFileSystem::GetTempFolder()
+{
+    wchar_t szPath[MAX_PATH] = {};
+    const DWORD nLength = GetTempPathW(MAX_PATH, szPath);
+    if (nLength == 0 || nLength >= MAX_PATH)
+        return OZStrW();
+    return WithBackslash(szPath);
+}
+
+OZStrW OZFileSystem::GetTempFileName(const OZStrW& arg_sPrefix)
+{
+    const OZStrW sFolder = GetTempFolder();
+    wchar_t szPath[MAX_PATH] = {};
+    if (sFolder.empty() || !::GetTempFileNameW(sFolder.c_str(), arg_sPrefix.c_str(), 0, szPath))
+        return OZStrW();
+    return szPath;
+}
+
+OZStrW OZFileSystem::GetCurrentFolder()
+{
+    wchar_t szPath[MAX_PATH] = {};
+    const DWORD nLength = GetCurrentDirectoryW(MAX_PATH, szPath);
+    if (nLength == 0 || nLength >= MAX_PATH)
+        return OZStrW();
+    return WithBackslash(szPath);
+}
+
+OZStrW OZFileSystem::GetModulePath(const OZStrW& arg_sModule)
+{
+    HMODULE hModule = GetModuleHandleW(arg_sModule.empty() ? nullptr : arg_sModule.c_str());
+    if (!hModule)
+        return OZStrW();
+    wchar_t szPath[MAX_PATH] = {};
+    const DWORD nLength = GetModuleFileNameW(hModule, szPath, MAX_PATH);
+    return OZStrW(szPath, nLength < MAX_PATH ? nLength : MAX_PATH - 1);
+}
+
+OZStrW OZFileSystem::GetModuleFolder(const OZStrW& arg_sModule)
+{
+    const OZStrW sPath = GetModulePath(arg_sModule);
+    const size_t nSlash = sPath.rfind(L'\\');
+    if (nSlash == OZStrW::npos)
+        return OZStrW();
+    if (nSlash == 0)
+        return sPath;
+    return OZStrW(sPath.substr(0, nSlash + 1));
+}
+
+void OZFileSystem::CreateFolder(const OZStrW& arg_sPath)
+{
+    if (!arg_sPath.empty())
+        CreateDirectoryW(arg_sPath.c_str(), nullptr);
+}
+
+// ------------------------------------------------------------------------------------- path parts
+
+OZStrW OZFileSystem::GetExtension(const OZStrW& arg_sPath, uint32_t arg_bWithDot)
+{
+    const size_t nDot = arg_sPath.rfind(L'.');
+    if (nDot == OZStrW::npos)
+        return OZStrW();
+    return OZString::ToLower(OZStrW(arg_sPath.substr(arg_bWithDot ? nDot : nDot + 1)));
+}
+
+bool OZFileSystem::HasExtension(const OZStrW& arg_sPath, const OZStrW& arg_sExtensions)
+{
+    const OZStrW sExtension = GetExtension(arg_sPath, 1);
+    return !sExtension.empty() && arg_sExtensions.find(sExtension) != OZStrW::npos;
+}
+
+OZStrW OZFileSystem::GetFolder(const OZStrW& arg_sPath)
+{
+    const size_t nSlash = arg_sPath.rfind(L'\\');
+    return nSlash == OZStrW::npos ? OZStrW() : OZStrW(arg_sPath.substr(0, nSlash + 1));
+}
+
+OZStrW OZFileSystem::GetFileName(const OZStrW& arg_sPath, uint32_t arg_bKeepExtension)
+{
+    return FileNameOf(arg_sPath, arg_bKeepExtension);
+}
+
+std::string OZFileSystem::GetFileNameA(const std::string& arg_sPath, uint32_t arg_bKeepExtension)
+{
+    return FileNameOf(arg_sPath, arg_bKeepExtension);
+}
+
+// ------------------------------------------------------------------------------------------ files
+
+void OZFileSystem::MoveFile(const OZStrW& arg_sSource, const OZStrW& arg_sTarget, uint32_t arg_bReplace)
+{
+    if (!arg_sSource.empty() && !arg_sTarget.empty())
+        MoveFileExW(arg_sSource.c_str(), arg_sTarget.c_str(), arg_bReplace ? MOVEFILE_REPLACE_EXISTING : 0);
+}
+
+bool OZFileSystem::CopyFile(const OZStrW& arg_sSource, const OZStrW& arg_sTarget, uint32_t arg_bOverwrite)
+{
+    if (arg_sSource.empty() || arg_sTarget.empty())
+        return false;
+    return ::CopyFileW(arg_sSource.c_str(), arg_sTarget.c_str(), arg_bOverwrite ? FALSE : TRUE) != FALSE;
+}
+
+OZVersion OZFileSystem::GetFileVersion(const OZStrW& arg_sPath)
+{
+    OZVersion version;
+    wchar_t szPath[MAX_PATH] = {};
+    if (arg_sPath.empty())
+        GetModuleFileNameW(OwnModule(), szPath, MAX_PATH);
+    else
+        wcsncpy(szPath, arg_sPath.c_str(), MAX_PATH - 1);
+    DWORD nHandle = 0;
+    const DWORD nSize = GetFileVersionInfoSizeW(szPath, &nHandle);
+    if (!nSize)
+        return version;
+    OZVector<uint8_t> vInfo(nSize);
+    VS_FIXEDFILEINFO* pFixed = nullptr;
+    UINT nFixed = 0;
+    if (!GetFileVersionInfoW(szPath, 0, nSize, vInfo.data())
+        || !VerQueryValueW(vInfo.data(), L"\\", reinterpret_cast<void**>(&pFixed), &nFixed) || !pFixed
+        || nFixed < sizeof(VS_FIXEDFILEINFO))
+        return version;
+    version.nMajor = HIWORD(pFixed->dwFileVersionMS);
+    version.nMinor = LOWORD(pFixed->dwFileVersionMS);
+    version.nBuild = HIWORD(pFixed->dwFileVersionLS);
+    version.nRevision = LOWORD(pFixed->dwFileVersionLS);
+    version.nKind = (pFixed->dwFileFlags & VS_FF_DEBUG) ? OZVersion::kDebug
+                  : (pFixed->dwFileFlags & VS_FF_PRERELEASE) ? OZVersion::kPreRelease
+                                                              : OZVersion::kRelease;
+    return version;
+}
+
+void OZFileSystem::DeleteFolderContents(const OZStrW& arg_sFolder)
+{
+    if (arg_sFolder.empty())
+        return;
+    for (OZFindFile find(Join(arg_sFolder, L"*.*")); find.IsValid(); find.Next())
+    {
+        if (find.IsDots())
+            continue;
+        const OZStrW sPath = Join(arg_sFolder, find.GetData().cFileName);
+        if (!find.IsFolder())
+            DeleteFileW(sPath.c_str());
+        else if (!(find.GetData().dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            DeleteFolderContents(sPath);   // a junction leads outside: its target is not ours to empty
+    }
+}
+
+// ------------------------------------------------------------------------------------------ shell
+
+void OZFileSystem::RegisterFileType(const OZStrW& arg_sExtension, const OZStrW& arg_sDescription,
+                                    const OZStrW& arg_sTypeName, const OZStrW& arg_sIcon,
+                                    const OZStrW& arg_sExecutable, const OZStrW& arg_sOpenVerb, uint32_t arg_bForce)
+{
+    if (arg_sExtension.empty() || arg_sTypeName.empty())
+        return;
+    const OZStrW sExtension = arg_sExtension[0] == L'.' ? arg_sExtension : OZStrW(L"." + arg_sExtension);
+    const OZStrW sClasses = L"Software\\Classes\\";
+    if (!arg_bForce)
+    {
+        OZStrW sRegistered;
+        if (OZRegistry::GetString(HKEY_CURRENT_USER, sClasses + sExtension, L"", sRegistered)
+            && sRegistered == arg_sTypeName)
+            return;
+    }
+    OZRegistry::SetString(HKEY_CURRENT_USER, sClasses + sExtension, L"", arg_sTypeName);
+    OZRegistry::SetString(HKEY_CURRENT_USER, sClasses + arg_sTypeName, L"", arg_sDescription);
+    OZRegistry::SetString(HKEY_CURRENT_USER, sClasses + arg_sTypeName + L"\\DefaultIcon\\", L"", arg_sIcon);
+    if (!arg_sExecutable.empty())
+    {
+        OZRegistry::SetString(HKEY_CURRENT_USER, sClasses + arg_sTypeName + L"\\shell\\open", L"", arg_sOpenVerb);
+        OZRegistry::SetString(HKEY_CURRENT_USER, sClasses + arg_sTypeName + L"\\shell\\open\\command", L"",
+                              L"\"" + arg_sExecutable + L"\" \"%1\"");
+    }
+    SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+}
+
+HANDLE OZFileSystem::ShellOpen(const OZStrW& arg_sFile, const OZStrW& arg_sParameters, uint32_t arg_bWait)
+{
+    if (arg_sFile.empty())
+        return nullptr;
+    SHELLEXECUTEINFOW sei = {};
+    sei.cbSize = sizeof(sei);
+    sei.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    sei.lpVerb = L"Open";
+    sei.lpFile = arg_sFile.c_str();
+    sei.lpParameters = arg_sParameters.empty() ? nullptr : arg_sParameters.c_str();
+    sei.nShow = SW_SHOW;
+    if (!ShellExecuteExW(&sei))
+        return nullptr;
+    if (arg_bWait && sei.hProcess)
+        WaitForSingleObject(sei.hProcess, INFINITE);
+    return sei.hProcess;
+}
+
+// ---------------------------------------------------------------------------------------- dialogs
+
+void OZFileSystem::_BuildFilter(const OZStrW& arg_sFilter, OZBuffer& arg_rBuffer)
+{
+    OZStrW sText;
+    for (const OZStrW& sEntry : OZString::Split(arg_sFilter, L'@'))
+    {
+        const OZVector<OZStrW> vsParts = OZString::Split(sEntry, L'?');
+        if (vsParts.empty())
+            continue;
+        const OZStrW& sDescription = vsParts.front();
+        OZStrW sPatterns;
+        for (size_t i = 0; i < vsParts.back().size(); ++i)
+        {
+            const wchar_t c = vsParts.back()[i];
+            if (c == L'.')
+                sPatterns += i == 0 ? L"*" : L";*";
+            sPatterns += c;
+        }
+        sText += sDescription + L" (" + sPatterns + L")?" + sPatterns + L"?";
+    }
+    arg_rBuffer.Init((sText.size() + 1) * sizeof(wchar_t), true);
+    wchar_t* pszOut = arg_rBuffer.DataAs<wchar_t>();
+    for (size_t i = 0; i < sText.size(); ++i)
+        pszOut[i] = sText[i] == L'?' ? L'\0' : sText[i];
+}
+
+OZStrW OZFileSystem::_FileDialog(bool arg_bSave, HWND arg_hwndOwner, const OZStrW& arg_sFileName,
+                                 const OZStrW& arg_sFilter)
+{
+    OZBuffer filter;
+    _BuildFilter(arg_sFilter, filter);
+    wchar_t szFile[MAX_PATH] = {};
+    wcsncpy(szFile, arg_sFileName.c_str(), MAX_PATH - 1);
+
+    OPENFILENAMEW ofn = {};
+    ofn.lStructSize = sizeof(ofn);
+    ofn.hwndOwner = arg_hwndOwner;
+    ofn.hInstance = OwnModule();
+    ofn.lpstrFilter = filter.DataAs<wchar_t>();
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = szFile;
+    ofn.nMaxFile = MAX_PATH;
+    bool bChosen;
+    if (arg_bSave)
+    {
+        ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN | OFN_EXPLORER;
+        // A name typed without extension gets the extension of the selected filter.
+        ofn.lpstrDefExt = L"xxx";
+        bChosen = _spDialogs->ShowSave(ofn);
+    }
+    else
+    {
+        ofn.Flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
+        bChosen = _spDialogs->ShowOpen(ofn);
+    }
+    szFile[MAX_PATH - 1] = 0;
+    return bChosen ? OZStrW(szFile) : OZStrW();
+}
+
+OZStrW OZFileSystem::OpenFileDialog(HWND arg_hwndOwner, const OZStrW& arg_sFileName, const OZStrW& arg_sFilter)
+{
+    return _FileDialog(false, arg_hwndOwner, arg_sFileName, arg_sFilter);
+}
+
+OZStrW OZFileSystem::SaveFileDialog(HWND arg_hwndOwner, const OZStrW& arg_sFileName, const OZStrW& arg_sFilter)
+{
+    return _FileDialog(true, arg_hwndOwner, arg_sFileName, arg_sFilter);
+}
+
+OZStrW OZFileSystem::BrowseForFolder(const OZStrW& arg_sTitle)
+{
+    BROWSEINFOW bi = {};
+    bi.lpszTitle = arg_sTitle.c_str();
+    bi.ulFlags = BIF_NEWDIALOGSTYLE | BIF_EDITBOX | BIF_SHAREABLE;
+    return _spDialogs->ShowBrowse(bi);
+}
+
+// --------------------------------------------------------------------------------------- scanning
+
+OZFileSystem::FOLDERNODE OZFileSystem::ScanFolder(const OZStrW& arg_sFolder, const OZStrW& arg_sExtensions)
+{
+    FOLDERNODE node;
+    node.sPath = arg_sFolder;
+    for (OZFindFile find(Join(arg_sFolder, L"*.*")); find.IsValid(); find.Next())
+    {
+        if (find.IsDots())
+            continue;
+        const OZStrW sPath = Join(arg_sFolder, find.GetData().cFileName);
+        if (find.IsFolder())
+        {
+            FOLDERNODE child = ScanFolder(sPath, arg_sExtensions);
+            if (!child.vEntries.empty())
+                node.vEntries.push_back(std::move(child));
+        }
+        else if (HasExtension(find.GetData().cFileName, arg_sExtensions))
+        {
+            FOLDERNODE leaf;
+            leaf.sPath = sPath;
+            node.vEntries.push_back(std::move(leaf));
+        }
+    }
+    return node;
+}
+
+void OZFileSystem::FreeFolderNodes(OZVector<FOLDERNODE>& arg_rvNodes)
+{
+    OZVector<FOLDERNODE>().swap(arg_rvNodes);
+}

@@ -1,0 +1,92 @@
+#pragma once
+// The HTML log of this run, "ErrorLog.html" in the per-user data folder: UTF-16 little-endian with a
+// byte-order mark, entries one after another without line breaks, each a coloured line of the page.
+#include "core/text/OZStrW.h"
+
+#include <atomic>
+#include <cstdint>
+
+class OZFile;
+struct _EXCEPTION_POINTERS;
+
+class OZLog
+{
+public:
+    enum : uint32_t
+    {
+        kWarning = 0,
+        kError = 1,
+        kPlain = 2,
+        kInformation = 3,
+        kAction = 4,
+    };
+
+    // Writes one entry unless arg_bSkip is non-zero (then writes nothing and returns 1); returns 0
+    // after writing. arg_sSource is the caller's qualified function name ("OZRack::DeviceAdd").
+    // Entries written while no log is open are lost. Not for the audio thread (it formats texts).
+    static uint32_t Write(uint32_t arg_bSkip, const OZStrW& arg_sText, const OZStrW& arg_sSource, uint32_t arg_nLine,
+                          uint32_t arg_nKind);
+
+    // The entry exactly as Write puts it in the file (without the file's byte-order mark).
+    static OZStrW FormatEntry(const OZStrW& arg_sText, const OZStrW& arg_sSource, uint32_t arg_nLine,
+                              uint32_t arg_nKind);
+
+    // Starts the log of this run in the per-user data folder of the settings store's maker and
+    // product: the previous run's log becomes "prevErrorLog.html" (sent to the product site when
+    // arg_bUpload is set), and "ErrorLog.html" starts anew with only its byte-order mark.
+    static void Open(uint32_t arg_bUpload);
+    // Closes the log file (the crash path does before it sends the log); later entries are lost.
+    static void Close();
+    // The folder of the log files, ending with a backslash; empty before the store knows its names.
+    static OZStrW GetFolder();
+
+    // The system report that start-up writes right after Open, in this order.
+    static void LogApp();
+    static void LogCPU();
+    static void LogOS();
+    static void LogRAM();
+    static void LogHDD();
+    static void LogMon();
+
+    // The crash path: writes "crashdump.dmp" beside the log (with the exception when one is given),
+    // closes the log and sends the log and then the dump to the product site, each with a
+    // synchronous request of finite time-out. Runs once per process: a re-entered call (a fault
+    // inside the crash path) returns at once; a fault of another thread meanwhile waits, for a
+    // bounded time, until the report has ended, so the process does not end in the middle of it.
+    // Returns 0, the filter result that lets the search for a handler go on, so the process still
+    // ends.
+    static long WriteCrashDump(_EXCEPTION_POINTERS* arg_pException);
+
+    static OZFile _sFile;
+
+private:
+    // Where the next entry goes: each entry reserves its range atomically and writes it there, so
+    // entries of concurrent threads never overlap and no thread waits for another.
+    static std::atomic<uint64_t> _snEnd;
+    // Whether the file takes entries, and the writers under way. Closing first turns entries away,
+    // then lets the writers already in finish their one write: no entry goes to a handle that is
+    // closed (or already reused for another file), and writers themselves never wait.
+    static std::atomic<uint32_t> _sbOpen;
+    static std::atomic<uint32_t> _snWriters;
+
+    // Sends the previous run's log to the product site in the background; nothing is sent when there
+    // is no previous log (the request finds no file).
+    static void _UploadPrevious(const OZStrW& arg_sPath);
+    // The address that receives a log or dump file: the site + "/uploader.php?filename=" + the
+    // machine identifier + arg_sExtension (".html" or ".dmp").
+    static OZStrW _UploadUrl(const OZStrW& arg_sExtension);
+
+    // The thread of the first crash report of the process (0 before it), and whether it has ended.
+    static std::atomic<uint32_t> _snCrashReporter;
+    static std::atomic<uint32_t> _sbCrashReportDone;
+};
+
+// Checks a condition and, when it fails, logs an error entry "<expression> -> <message>" with the
+// caller's qualified name and line. Evaluates to the condition, so it can guard a return:
+//     if (!OZ_CHECK(arg_rvpiDevices, L"Invalid Device Vector", L"OZRack::DeviceAdd")) return false;
+// The message is built only when the check fails.
+#define OZ_CHECK(arg_condition, arg_message, arg_source)                                                        \
+    ((arg_condition) ? true                                                                                    \
+                     : (OZLog::Write(0, OZStrW(L"" #arg_condition L" -> ") + OZStrW(arg_message), (arg_source), \
+                                     __LINE__, OZLog::kError),                                                 \
+                        false))
