@@ -3,8 +3,7 @@
 // ends; the CPU back end hands out none.
 #include "core/objects/OZInterface.h"
 
-namespace WINGL
-{
+namespace WINGL {
 
 class I3dScene : public virtual IInterface
 {
@@ -12,4 +11,4 @@ protected:
     ~I3dScene() = default;
 };
 
-} // namespace WINGL
+}   // namespace WINGL

@@ -3,8 +3,7 @@
 // Effects run only on the GPU back ends.
 #include "core/objects/OZInterface.h"
 
-namespace WINGL
-{
+namespace WINGL {
 
 class IFxBase : public virtual IInterface
 {
@@ -16,4 +15,4 @@ protected:
     ~IFxBase() = default;
 };
 
-} // namespace WINGL
+}   // namespace WINGL

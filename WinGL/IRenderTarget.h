@@ -7,8 +7,7 @@
 
 #include <cstdint>
 
-namespace WINGL
-{
+namespace WINGL {
 
 class IRenderTarget : public virtual IInterface
 {
@@ -41,4 +40,4 @@ protected:
     ~IRenderTarget() = default;
 };
 
-} // namespace WINGL
+}   // namespace WINGL

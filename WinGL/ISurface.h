@@ -11,32 +11,31 @@
 
 class OZText;
 
-namespace WINGL
-{
+namespace WINGL {
 
 struct MATERIAL;
 
 // Direct pixel access of a locked surface.
 struct LOCKRECT
 {
-    void* pData;     // first row; null when the surface gives no access
-    uint32_t nPitch; // bytes per row
-    uint32_t nOrder; // byte order of the pixels (0: red, green, blue, alpha)
+    void* pData;       // first row; null when the surface gives no access
+    uint32_t nPitch;   // bytes per row
+    uint32_t nOrder;   // byte order of the pixels (0: red, green, blue, alpha)
 };
 
 // Alpha modes of a surface.
 enum : uint32_t
 {
-    kAlphaOpaque = 0,      // colour only; drawing ignores alpha
-    kAlphaTransparent = 1, // straight (not premultiplied) alpha that drawing keeps
+    kAlphaOpaque = 0,        // colour only; drawing ignores alpha
+    kAlphaTransparent = 1,   // straight (not premultiplied) alpha that drawing keeps
 };
 
 // Dirty bits of a surface.
 enum : uint32_t
 {
-    kDirtySize = 1,   // the storage must be made again
-    kDirtyImage = 2,  // the CPU image changed (a GPU surface uploads it again)
-    kDirtyTarget = 4, // the render target must be created
+    kDirtySize = 1,     // the storage must be made again
+    kDirtyImage = 2,    // the CPU image changed (a GPU surface uploads it again)
+    kDirtyTarget = 4,   // the render target must be created
 };
 
 // Line modes of DrawLines.
@@ -104,4 +103,4 @@ protected:
     ~ISurface() = default;
 };
 
-} // namespace WINGL
+}   // namespace WINGL

@@ -7,8 +7,7 @@
 
 #include <cstdint>
 
-namespace WINGL
-{
+namespace WINGL {
 
 class IWinGL;
 
@@ -40,4 +39,4 @@ protected:
     ~ISurfaceServer() = default;
 };
 
-} // namespace WINGL
+}   // namespace WINGL

@@ -17,8 +17,7 @@
 #include <cstdint>
 #include <objidl.h>
 
-namespace WINGL
-{
+namespace WINGL {
 
 class IWinGL : public IRenderTarget
 {
@@ -76,4 +75,4 @@ uint32_t IntersectTriangle(const float arg_pfOrigin[3], const float arg_pfDirect
                            const float arg_pfCorner1[3], const float arg_pfCorner2[3], float* arg_pfT, float* arg_pfU,
                            float* arg_pfV);
 
-} // namespace WINGL
+}   // namespace WINGL

@@ -8,11 +8,7 @@
 template <class T, uint32_t N = 128> class OZBoundedStack
 {
 public:
-    OZBoundedStack()
-        : _aEntries{}
-        , _pTop(&_aEntries[0])
-    {
-    }
+    OZBoundedStack() : _aEntries{}, _pTop(&_aEntries[0]) {}
     OZBoundedStack(const OZBoundedStack&) = delete;
     OZBoundedStack& operator=(const OZBoundedStack&) = delete;
 

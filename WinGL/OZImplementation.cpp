@@ -2,21 +2,17 @@
 
 #include "WinGL/OZWinGL.h"
 
-namespace WINGL
-{
+namespace WINGL {
 
 OZImplementation::OZImplementation(OZWinGL* arg_pOwner, uint32_t arg_bCounted)
-    : _pOwner(arg_pOwner)
-    , _bCounted(arg_pOwner && arg_bCounted ? 1 : 0)
+    : _pOwner(arg_pOwner), _bCounted(arg_pOwner && arg_bCounted ? 1 : 0)
 {
     if (_bCounted)
         _pOwner->AddRef();
 }
 
 OZImplementation::OZImplementation(const OZImplementation& arg_rOther)
-    : OZInterface(arg_rOther)
-    , _pOwner(arg_rOther._pOwner)
-    , _bCounted(arg_rOther._pOwner ? 1 : 0)
+    : OZInterface(arg_rOther), _pOwner(arg_rOther._pOwner), _bCounted(arg_rOther._pOwner ? 1 : 0)
 {
     if (_bCounted)
         _pOwner->AddRef();
@@ -42,4 +38,4 @@ void OZImplementation::_OrphanOwner()
         _pOwner = nullptr;
 }
 
-} // namespace WINGL
+}   // namespace WINGL

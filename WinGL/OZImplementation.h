@@ -8,8 +8,7 @@
 
 #include <cstdint>
 
-namespace WINGL
-{
+namespace WINGL {
 
 class OZWinGL;
 
@@ -36,4 +35,4 @@ private:
     uint32_t _bCounted;
 };
 
-} // namespace WINGL
+}   // namespace WINGL

@@ -4,15 +4,13 @@
 #include "WinGL/OZWinGL.h"
 #include "core/log/OZLog.h"
 
-namespace WINGL
-{
+namespace WINGL {
 
-namespace
-{
+namespace {
 
 const uint32_t s_anMatrixBits[3] = {kMatrixWorld, kMatrixView, kMatrixProjection};
 
-} // namespace
+}   // namespace
 
 OZRenderTarget::OZRenderTarget(OZWinGL* arg_pOwner, uint32_t arg_bOwnerCounted)
     : OZImplementation(arg_pOwner, arg_bOwnerCounted)
@@ -23,14 +21,10 @@ OZBoundedStack<MATRIX>* OZRenderTarget::_MatrixStack(uint32_t arg_nSelector)
 {
     switch (arg_nSelector)
     {
-    case kMatrixWorld:
-        return &_stWorld;
-    case kMatrixView:
-        return &_stView;
-    case kMatrixProjection:
-        return &_stProjection;
-    default:
-        return nullptr;
+    case kMatrixWorld: return &_stWorld;
+    case kMatrixView: return &_stView;
+    case kMatrixProjection: return &_stProjection;
+    default: return nullptr;
     }
 }
 
@@ -38,12 +32,9 @@ const MATRIX& OZRenderTarget::GetMatrix(uint32_t arg_nSelector) const
 {
     switch (arg_nSelector)
     {
-    case kMatrixView:
-        return _stView.Top();
-    case kMatrixProjection:
-        return _stProjection.Top();
-    default:
-        return _stWorld.Top();
+    case kMatrixView: return _stView.Top();
+    case kMatrixProjection: return _stProjection.Top();
+    default: return _stWorld.Top();
     }
 }
 
@@ -204,4 +195,4 @@ void OZRenderTarget::_Reset()
     SetViewport(rcWhole, 0);
 }
 
-} // namespace WINGL
+}   // namespace WINGL

@@ -8,15 +8,14 @@
 
 #include <cstdint>
 
-namespace WINGL
-{
+namespace WINGL {
 
 class OZRenderTarget : public IRenderTarget, public OZImplementation
 {
 public:
     enum : uint32_t
     {
-        kOrthographic = 1, // projection mode; any other value is perspective
+        kOrthographic = 1,   // projection mode; any other value is perspective
     };
 
     explicit OZRenderTarget(OZWinGL* arg_pOwner, uint32_t arg_bOwnerCounted = 1);
@@ -73,4 +72,4 @@ protected:
     uint32_t _bDepth = 0;
 };
 
-} // namespace WINGL
+}   // namespace WINGL

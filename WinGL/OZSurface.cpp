@@ -4,11 +4,9 @@
 
 #include <algorithm>
 
-namespace WINGL
-{
+namespace WINGL {
 
-namespace
-{
+namespace {
 
 // The default material: opacity 1 with the surface itself as the image. The reference is not
 // counted: the material lives only during the draw.
@@ -19,7 +17,7 @@ MATERIAL DefaultMaterial(OZSurface* arg_pSurface)
     return m;
 }
 
-} // namespace
+}   // namespace
 
 OZSurface::OZSurface(OZWinGL* arg_pOwner, int32_t arg_nWidth, int32_t arg_nHeight, uint32_t arg_nAlphaMode,
                      uint32_t arg_bOwnerCounted)
@@ -202,4 +200,4 @@ void OZSurface::DrawPattern(int32_t arg_nX, int32_t arg_nY, int32_t arg_nWidth, 
         pOwner->_DrawSurfacePattern(this, oQuad, DefaultMaterial(this));
 }
 
-} // namespace WINGL
+}   // namespace WINGL

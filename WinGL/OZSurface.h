@@ -12,8 +12,7 @@
 #include <cstdint>
 #include <objidl.h>
 
-namespace WINGL
-{
+namespace WINGL {
 
 class OZSurface : public ISurface, public OZRenderTarget
 {
@@ -115,4 +114,4 @@ protected:
     uint32_t _bPattern = 0;
 };
 
-} // namespace WINGL
+}   // namespace WINGL

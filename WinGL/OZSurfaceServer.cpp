@@ -5,12 +5,9 @@
 #include "core/log/OZLog.h"
 #include "core/text/OZString.h"
 
-namespace WINGL
-{
+namespace WINGL {
 
-OZSurfaceServer::OZSurfaceServer(OZWinGL* arg_pOwner)
-    : _pOwner(arg_pOwner)
-    , _pLoader(this)
+OZSurfaceServer::OZSurfaceServer(OZWinGL* arg_pOwner) : _pOwner(arg_pOwner), _pLoader(this)
 {
 }
 
@@ -102,7 +99,7 @@ int32_t OZSurfaceServer::_ParseInt(const std::string& arg_sText)
     {
         nValue = nValue * 10 + (arg_sText[i] - '0');
         if (nValue > 0x80000000LL)
-            nValue = 0x80000000LL; // saturate; skin numbers are small
+            nValue = 0x80000000LL;   // saturate; skin numbers are small
     }
     if (bNegative)
         nValue = -nValue;
@@ -111,4 +108,4 @@ int32_t OZSurfaceServer::_ParseInt(const std::string& arg_sText)
     return static_cast<int32_t>(nValue);
 }
 
-} // namespace WINGL
+}   // namespace WINGL

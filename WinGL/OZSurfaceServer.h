@@ -18,8 +18,7 @@
 
 class OZXmlElement;
 
-namespace WINGL
-{
+namespace WINGL {
 
 class OZWinGL;
 
@@ -88,4 +87,4 @@ private:
     CACHE _mCache;
 };
 
-} // namespace WINGL
+}   // namespace WINGL

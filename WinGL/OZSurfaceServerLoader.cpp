@@ -9,11 +9,9 @@
 
 #include <tinyxml.h>
 
-namespace WINGL
-{
+namespace WINGL {
 
-namespace
-{
+namespace {
 
 // Each single space ends a piece; the text after the last space is the last piece.
 OZVector<std::string> SplitAtSpaces(const std::string& arg_sText)
@@ -52,7 +50,7 @@ bool FindFirst(const OZStrW& arg_sPattern, WIN32_FIND_DATAW& arg_rData)
     return true;
 }
 
-} // namespace
+}   // namespace
 
 OZStrW OZSurfaceServer::_ReadPath(const OZXmlElement& arg_rElement, const char* arg_pszName, const OZStrW& arg_sDefault)
 {
@@ -166,4 +164,4 @@ OZAutoInterface<ISurface> OZSurfaceServer::OnLoad(IWinGL* arg_piOwner, const OZV
     return piSurface;
 }
 
-} // namespace WINGL
+}   // namespace WINGL

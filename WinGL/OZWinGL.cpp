@@ -8,21 +8,17 @@
 #include <algorithm>
 #include <thread>
 
-namespace WINGL
-{
+namespace WINGL {
 
-namespace
-{
+namespace {
 
 // The order in which Push/PopRenderState walk the four stacks.
 const uint32_t s_anStateOrder[4] = {kRenderDepth, kRenderWireframe, kRenderCull, kRenderScissor};
 
-} // namespace
+}   // namespace
 
 OZWinGL::OZWinGL(HWND arg_hWnd)
-    : _hWnd(arg_hWnd)
-    , _oSurfaceServer(this)
-    , _bComplexScript(OZLocale::IsComplexScriptLanguage() ? 1 : 0)
+    : _hWnd(arg_hWnd), _oSurfaceServer(this), _bComplexScript(OZLocale::IsComplexScriptLanguage() ? 1 : 0)
 {
 }
 
@@ -152,16 +148,11 @@ OZBoundedStack<uint32_t>* OZWinGL::_RenderStateStack(uint32_t arg_nBit)
 {
     switch (arg_nBit)
     {
-    case kRenderDepth:
-        return &_stDepth;
-    case kRenderScissor:
-        return &_stScissor;
-    case kRenderCull:
-        return &_stCull;
-    case kRenderWireframe:
-        return &_stWireframe;
-    default:
-        return nullptr;
+    case kRenderDepth: return &_stDepth;
+    case kRenderScissor: return &_stScissor;
+    case kRenderCull: return &_stCull;
+    case kRenderWireframe: return &_stWireframe;
+    default: return nullptr;
     }
 }
 
@@ -349,7 +340,7 @@ OZAutoInterface<ISurface> OZWinGL::CreateSurface(const OZStrW& arg_sPath, int32_
     OZAutoInterface<OZSurface> piSurface(_CreateSurfaceEmpty());
     if (piSurface.IsValid())
     {
-        piSurface->Release(); // the creator's reference; the smart pointer keeps one
+        piSurface->Release();   // the creator's reference; the smart pointer keeps one
         if (!piSurface->LoadFromFile(arg_sPath, arg_nWidth, arg_nHeight))
             piSurface = OZAutoInterface<OZSurface>();
     }
@@ -401,4 +392,4 @@ OZAutoInterface<I3dScene> OZWinGL::Create3dScene()
     return piScene;
 }
 
-} // namespace WINGL
+}   // namespace WINGL

@@ -15,8 +15,7 @@
 
 class OZText;
 
-namespace WINGL
-{
+namespace WINGL {
 
 class OZSurface;
 class OZSurfaceCPU;
@@ -27,9 +26,9 @@ public:
     // Dirty-word bits.
     enum : uint32_t
     {
-        kDirtyEffect = 1,    // the effect stack changed
-        kDirtyMatrix = 2,    // a matrix of the current target changed
-        kDirtyConstants = 4, // set by the GPU surfaces' draws
+        kDirtyEffect = 1,      // the effect stack changed
+        kDirtyMatrix = 2,      // a matrix of the current target changed
+        kDirtyConstants = 4,   // set by the GPU surfaces' draws
     };
 
     explicit OZWinGL(HWND arg_hWnd);
@@ -159,7 +158,7 @@ protected:
     HWND _hWnd;
     uint32_t _bIsValid = 0;
     uint32_t _nShaderModel = 0;
-    OZSurface* _pWindowSurface = nullptr; // owned (one reference)
+    OZSurface* _pWindowSurface = nullptr;   // owned (one reference)
     OZAutoInterface<IFxBase> _riFxDefault;
     uint32_t _nDirty = 1;
     OZSurfaceServer _oSurfaceServer;
@@ -175,4 +174,4 @@ protected:
     OZBoundedStack<uint32_t> _stWireframe;
 };
 
-} // namespace WINGL
+}   // namespace WINGL

@@ -1,10 +1,8 @@
 #include "WinGL/IWinGL.h"
 
-namespace WINGL
-{
+namespace WINGL {
 
-namespace
-{
+namespace {
 
 void Sub(const float a[3], const float b[3], float out[3])
 {
@@ -25,7 +23,7 @@ float Dot(const float a[3], const float b[3])
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
-} // namespace
+}   // namespace
 
 uint32_t IntersectTriangle(const float arg_pfOrigin[3], const float arg_pfDirection[3], const float arg_pfCorner0[3],
                            const float arg_pfCorner1[3], const float arg_pfCorner2[3], float* arg_pfT, float* arg_pfU,
@@ -64,4 +62,4 @@ uint32_t IntersectTriangle(const float arg_pfOrigin[3], const float arg_pfDirect
     return 1;
 }
 
-} // namespace WINGL
+}   // namespace WINGL

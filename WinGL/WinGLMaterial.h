@@ -6,8 +6,7 @@
 
 #include <cstdint>
 
-namespace WINGL
-{
+namespace WINGL {
 
 struct MATERIAL
 {
@@ -21,13 +20,13 @@ struct MATERIAL
     float GetOpacity() const { return color[3]; }
 
     OZAutoInterface<ISurface> textures[6];
-    float color[4]; // red, green, blue, opacity
+    float color[4];   // red, green, blue, opacity
     float fKd = 1.0f;
     float fKs = 1.0f;
     float fKe = 1.0f;
     float fKr = 1.0f;
-    float fReflection = 0.0f; // reflection factor
-    uint32_t nMirrorLine = 0; // mirror line of a reflected draw
+    float fReflection = 0.0f;   // reflection factor
+    uint32_t nMirrorLine = 0;   // mirror line of a reflected draw
 };
 
-} // namespace WINGL
+}   // namespace WINGL

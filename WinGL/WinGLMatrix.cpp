@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-namespace WINGL
-{
+namespace WINGL {
 
 MATRIX MatrixIdentity()
 {
@@ -104,4 +103,4 @@ void MatrixTransformPoint(const MATRIX& arg_rM, const float arg_pfIn[3], float a
         *arg_pfW = v[3];
 }
 
-} // namespace WINGL
+}   // namespace WINGL

@@ -4,12 +4,11 @@
 // every back end sees the same numbers.
 #include <cstdint>
 
-namespace WINGL
-{
+namespace WINGL {
 
 struct MATRIX
 {
-    float m[16]; // row by row; m[12], m[13], m[14] hold the translation
+    float m[16];   // row by row; m[12], m[13], m[14] hold the translation
 
     float At(uint32_t arg_nRow, uint32_t arg_nColumn) const { return m[arg_nRow * 4 + arg_nColumn]; }
 };
@@ -25,4 +24,4 @@ MATRIX MatrixPerspectiveFovRH(float arg_fFovY, float arg_fAspect, float arg_fNea
 // The point (x, y, z, 1) times the matrix; the result's w is returned separately.
 void MatrixTransformPoint(const MATRIX& arg_rM, const float arg_pfIn[3], float arg_pfOut[3], float* arg_pfW);
 
-} // namespace WINGL
+}   // namespace WINGL

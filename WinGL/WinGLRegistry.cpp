@@ -3,17 +3,15 @@
 #include "WinGL/OZWinGL.h"
 #include "WinGL/cpu/OZWinGLCPU.h"
 
-namespace WINGL
-{
+namespace WINGL {
 
-namespace
-{
+namespace {
 
 struct BACKEND
 {
     eAPI eId;
-    OZWinGL* (*pfnCreate)(HWND arg_hWnd, uint32_t arg_b2D); // null: not built into this program
-    PROBE pfnProbe;                                         // null: never available
+    OZWinGL* (*pfnCreate)(HWND arg_hWnd, uint32_t arg_b2D);   // null: not built into this program
+    PROBE pfnProbe;                                           // null: never available
 };
 
 uint32_t ProbeCPU()
@@ -46,7 +44,7 @@ BACKEND* FindBackEnd(eAPI arg_eId)
     return nullptr;
 }
 
-} // namespace
+}   // namespace
 
 OZWinGL* _NewBackEnd(eAPI arg_eId, HWND arg_hWnd, uint32_t arg_b2D)
 {
@@ -125,4 +123,4 @@ eAPI FirstAvailable(const eAPI arg_aeList[], uint32_t arg_nCount)
     return eAPI_None;
 }
 
-} // namespace WINGL
+}   // namespace WINGL

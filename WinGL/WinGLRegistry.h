@@ -9,8 +9,7 @@
 
 #include <cstdint>
 
-namespace WINGL
-{
+namespace WINGL {
 
 class OZWinGL;
 
@@ -27,4 +26,4 @@ PROBE _ReplaceProbe(eAPI arg_eId, PROBE arg_pfnProbe);
 // Binds an effect's programs on the device (effects exist only on the GPU back ends).
 void _BindFx(IFxBase* arg_piEffect);
 
-} // namespace WINGL
+}   // namespace WINGL

@@ -6,8 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace WINGL
-{
+namespace WINGL {
 
 // Graphics API ids (the values are stored in the "appGL" setting).
 enum eAPI : int32_t
@@ -58,11 +57,11 @@ enum : uint32_t
 
 struct RENDERSTATE
 {
-    uint32_t nMask;      // which of the following apply (kRender... bits)
-    uint32_t nDepth;     // depth test (0 off)
-    uint32_t nScissor;   // scissor test
-    uint32_t nCull;      // face culling
-    uint32_t nWireframe; // non-zero: polygons drawn as lines
+    uint32_t nMask;        // which of the following apply (kRender... bits)
+    uint32_t nDepth;       // depth test (0 off)
+    uint32_t nScissor;     // scissor test
+    uint32_t nCull;        // face culling
+    uint32_t nWireframe;   // non-zero: polygons drawn as lines
 };
 
 // Clip rectangles and viewports: left, top, right, bottom, width, height (inclusive edges).
@@ -110,11 +109,11 @@ struct VERTEX
 {
     float position[3];
     float texcoord[2];
-    float color[4]; // red, green, blue, alpha
+    float color[4];   // red, green, blue, alpha
     float normal[3];
 };
 static_assert(sizeof(VERTEX) == 48, "VERTEX is 48 bytes");
 static_assert(offsetof(VERTEX, texcoord) == 12 && offsetof(VERTEX, color) == 20 && offsetof(VERTEX, normal) == 36,
               "VERTEX field offsets are shared with the vertex declarations");
 
-} // namespace WINGL
+}   // namespace WINGL

@@ -26,7 +26,7 @@ struct OZStartTickAtStartup
     OZStartTickAtStartup() { OZApplication::_sStartTick = GetTickCount(); }
 } g_startTickAtStartup OZ_STARTUP(OZ_STARTUP_CORE_FIRST);
 
-}  // namespace
+}   // namespace
 
 OZStrW OZApplication::GetTempDir()
 {
@@ -50,7 +50,7 @@ OZStrW SiteUrlOf(const OZStrW& arg_sGiven)
     return sUrl;
 }
 
-}  // namespace
+}   // namespace
 
 void OZApplication::Startup(const OZStrW& arg_sMaker, const OZStrW& arg_sProduct, const OZStrW& arg_sSiteUrl)
 {

@@ -11,7 +11,8 @@
 #include <cstring>
 #include <cwctype>
 
-std::unordered_map<OZStrW, OZStrW, std::hash<std::wstring>> OZApplication::ASSET::_sFiles OZ_STARTUP(OZ_STARTUP_CORE)(8);
+std::unordered_map<OZStrW, OZStrW, std::hash<std::wstring>> OZApplication::ASSET::_sFiles
+    OZ_STARTUP(OZ_STARTUP_CORE)(8);
 
 namespace {
 
@@ -20,13 +21,13 @@ const size_t kMarkerSize = 21;
 const size_t kHeaderSize = 25;   // marker and entry count
 const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>";
 const size_t kDeclarationSize = 39;
-const uint32_t kChunk = 1u << 20;   // bytes per copy step
+const uint32_t kChunk = 1u << 20;              // bytes per copy step
 const uint64_t kMaxEmbedded = 0xFFFFFFFFull;   // an entry's size is a 32-bit field
 
 uint32_t ReadU32(const uint8_t* arg_p)
 {
-    return static_cast<uint32_t>(arg_p[0]) | (static_cast<uint32_t>(arg_p[1]) << 8)
-         | (static_cast<uint32_t>(arg_p[2]) << 16) | (static_cast<uint32_t>(arg_p[3]) << 24);
+    return static_cast<uint32_t>(arg_p[0]) | (static_cast<uint32_t>(arg_p[1]) << 8) |
+           (static_cast<uint32_t>(arg_p[2]) << 16) | (static_cast<uint32_t>(arg_p[3]) << 24);
 }
 
 void PutU32(uint8_t* arg_p, uint32_t arg_n)
@@ -60,7 +61,7 @@ bool FlushToDisk(const OZStrW& arg_sPath)
     return bFlushed;
 }
 
-}  // namespace
+}   // namespace
 
 // ---------------------------------------------------------------- names
 
@@ -86,8 +87,9 @@ bool OZApplication::ASSET::_IsPlainFileName(const OZStrW& arg_sName)
         if (sBase.Equals(pszDevice))
             return false;
     }
-    if (sBase.size() == 4 && (sBase.compare(0, 3, L"COM") == 0 || sBase.compare(0, 3, L"LPT") == 0)
-        && ((sBase[3] >= L'0' && sBase[3] <= L'9') || sBase[3] == L'\u00b9' || sBase[3] == L'\u00b2' || sBase[3] == L'\u00b3'))
+    if (sBase.size() == 4 && (sBase.compare(0, 3, L"COM") == 0 || sBase.compare(0, 3, L"LPT") == 0) &&
+        ((sBase[3] >= L'0' && sBase[3] <= L'9') || sBase[3] == L'\u00b9' || sBase[3] == L'\u00b2' ||
+         sBase[3] == L'\u00b3'))
         return false;
     return true;
 }
@@ -120,9 +122,15 @@ void OZApplication::ASSET::_Fail(const OZStrW& arg_sWhat, const wchar_t* arg_psz
 }
 
 OZApplication::ASSET::ASSET(ASSET&& arg_rOther)
-    : OZXmlElement(std::move(arg_rOther)), _sTarget(arg_rOther._sTarget), _file(arg_rOther._file),
-      _doc(std::move(arg_rOther._doc)), _nEntries(arg_rOther._nEntries), _sTempPath(arg_rOther._sTempPath),
-      _bFailed(arg_rOther._bFailed), _bCommitted(arg_rOther._bCommitted), _bResult(arg_rOther._bResult)
+    : OZXmlElement(std::move(arg_rOther)),
+      _sTarget(arg_rOther._sTarget),
+      _file(arg_rOther._file),
+      _doc(std::move(arg_rOther._doc)),
+      _nEntries(arg_rOther._nEntries),
+      _sTempPath(arg_rOther._sTempPath),
+      _bFailed(arg_rOther._bFailed),
+      _bCommitted(arg_rOther._bCommitted),
+      _bResult(arg_rOther._bResult)
 {
     // The source no longer writes or refers to anything.
     static_cast<OZXmlElement&>(arg_rOther) = OZXmlElement();
@@ -248,9 +256,10 @@ bool OZApplication::ASSET::Commit()
     // replace can leave the target empty with the old file already gone.
     if (!_bFailed && !FlushToDisk(_sTempPath))
         _Fail(L"can't flush " + Quoted(_sTempPath), L"OZApplication::ASSET::Commit", __LINE__);
-    if (!_bFailed
-        && !MoveFileExW(_sTempPath.c_str(), _sTarget.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        _Fail(L"can't replace the target (error " + OZString::UIntToStr(GetLastError(), 10) + L")", L"OZApplication::ASSET::Commit", __LINE__);
+    if (!_bFailed &&
+        !MoveFileExW(_sTempPath.c_str(), _sTarget.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        _Fail(L"can't replace the target (error " + OZString::UIntToStr(GetLastError(), 10) + L")",
+              L"OZApplication::ASSET::Commit", __LINE__);
     if (_bFailed)
         DeleteFileW(_sTempPath.c_str());
     _bResult = !_bFailed;
@@ -307,7 +316,8 @@ void OZApplication::ASSET::_Read(const uint8_t* arg_pData, uint64_t arg_nSize)
                 Log(L"Document entry larger than the file", s_szSource, __LINE__, OZLog::kWarning);
                 return;
             }
-            _doc.Parse(std::string(reinterpret_cast<const char*>(arg_pData + nOffset + 8), static_cast<size_t>(nDataSize)));
+            _doc.Parse(
+                std::string(reinterpret_cast<const char*>(arg_pData + nOffset + 8), static_cast<size_t>(nDataSize)));
             nOffset += 8 + nDataSize;
             continue;
         }
@@ -366,7 +376,8 @@ bool OZApplication::ASSET::_Extract(const OZStrW& arg_sName, const uint8_t* arg_
     if (!bWritten)
     {
         DeleteFileW(sPath.c_str());
-        Log(L"Can't extract the embedded file " + Quoted(sPath), L"OZApplication::ASSET::Load", __LINE__, OZLog::kError);
+        Log(L"Can't extract the embedded file " + Quoted(sPath), L"OZApplication::ASSET::Load", __LINE__,
+            OZLog::kError);
         return false;
     }
     _sFiles[arg_sName] = sPath;

@@ -69,7 +69,7 @@ private:
     OZFile _file;
     OZXmlDocument _doc;
     uint32_t _nEntries = 0;
-    OZStrW _sTempPath;      // the sibling file being written
+    OZStrW _sTempPath;   // the sibling file being written
     bool _bFailed = false;
     bool _bCommitted = false;
     bool _bResult = false;

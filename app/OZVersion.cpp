@@ -8,9 +8,9 @@
 
 OZStrW OZVersion::ToString(const OZVersion& arg_rVersion)
 {
-    OZStrW sText = OZString::UIntToStr(arg_rVersion.nMajor, 10) + L"." + OZString::UIntToStr(arg_rVersion.nMinor, 10)
-                 + L"." + OZString::UIntToStr(arg_rVersion.nBuild, 10) + L"."
-                 + OZString::UIntToStr(arg_rVersion.nRevision, 10);
+    OZStrW sText = OZString::UIntToStr(arg_rVersion.nMajor, 10) + L"." + OZString::UIntToStr(arg_rVersion.nMinor, 10) +
+                   L"." + OZString::UIntToStr(arg_rVersion.nBuild, 10) + L"." +
+                   OZString::UIntToStr(arg_rVersion.nRevision, 10);
     if (arg_rVersion.nKind == kPreRelease)
         sText += L"b";
     else if (arg_rVersion.nKind == kDebug)
@@ -43,7 +43,9 @@ OZVersion OZVersion::FromModule(void* arg_hModule)
     version.nMinor = LOWORD(info.dwFileVersionMS);
     version.nBuild = HIWORD(info.dwFileVersionLS);
     version.nRevision = LOWORD(info.dwFileVersionLS);
-    version.nKind = (info.dwFileFlags & VS_FF_DEBUG) ? kDebug : (info.dwFileFlags & VS_FF_PRERELEASE) ? kPreRelease : kRelease;
+    version.nKind = (info.dwFileFlags & VS_FF_DEBUG)        ? kDebug
+                    : (info.dwFileFlags & VS_FF_PRERELEASE) ? kPreRelease
+                                                            : kRelease;
     return version;
 }
 

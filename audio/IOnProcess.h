@@ -28,4 +28,4 @@ public:
     virtual void OnProcess(const DATA& arg_rsData) = 0;
 };
 
-}  // namespace WINAL
+}   // namespace WINAL

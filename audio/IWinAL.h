@@ -43,7 +43,8 @@ public:
     /** The audio callback; takes effect with the next buffer. The layer holds no reference. */
     virtual void OnProcessSet(IOnProcess* arg_piOnProcess) = 0;
     /** Adds (arg_bRemove 0) or removes a listener of the layer's own listener list; null is ignored. */
-    virtual void Listen(const OZAutoInterface<IEvent>& arg_piListener, uint64_t arg_nUserValue, uint32_t arg_bRemove) = 0;
+    virtual void Listen(const OZAutoInterface<IEvent>& arg_piListener, uint64_t arg_nUserValue,
+                        uint32_t arg_bRemove) = 0;
     virtual OZChannelNameLists ChannelNamesGet() = 0;
 
     /** The sample-rate event, fired after a successful switch of the rate: IEventValue1<uint32_t>
@@ -57,4 +58,4 @@ protected:
     OZEventList _eventSampleRate;
 };
 
-}  // namespace WINAL
+}   // namespace WINAL

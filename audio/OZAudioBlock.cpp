@@ -25,7 +25,7 @@ void DefaultFree(void* arg_p)
 std::atomic<OZAudioBlock::PFNALLOCATE> g_pfnAllocate{&DefaultAllocate};
 std::atomic<OZAudioBlock::PFNFREE> g_pfnFree{&DefaultFree};
 
-}  // namespace
+}   // namespace
 
 void OZAudioBlock::AllocatorSet(PFNALLOCATE arg_pfnAllocate, PFNFREE arg_pfnFree)
 {
@@ -117,4 +117,4 @@ void OZAudioBlocksSetCount(OZAudioBlocks& arg_rvBlocks, uint32_t arg_nCount)
     arg_rvBlocks.resize(arg_nCount);
 }
 
-}  // namespace WINAL
+}   // namespace WINAL

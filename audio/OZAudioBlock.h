@@ -77,4 +77,4 @@ void OZAudioBlocksClear(OZAudioBlocks& arg_rvBlocks);
     vector holds arg_nCount blocks. */
 void OZAudioBlocksSetCount(OZAudioBlocks& arg_rvBlocks, uint32_t arg_nCount);
 
-}  // namespace WINAL
+}   // namespace WINAL

@@ -47,7 +47,8 @@ void OZAudioEngine::Switch(const WINAL::DRIVER& arg_rsDriver, uint32_t arg_nSamp
     {
         OZLog::Write(0,
                      L"_aiWinAL = WINAL::CreateWinAL(arg_rsDriver, arg_nSampleRate, arg_nAudioBuffer) -> "
-                     L"Can't create 'IWinAL' for \"" + sDriver.Name() + L"\"",
+                     L"Can't create 'IWinAL' for \"" +
+                         sDriver.Name() + L"\"",
                      L"OZAudioEngine::Switch", __LINE__, OZLog::kError);
     }
     else

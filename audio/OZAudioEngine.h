@@ -49,7 +49,7 @@ public:
         double fPpqPosition = 0.0;      // quarter notes
         double fTimeSigNumerator = 0.0;
         double fTimeSigDenominator = 0.0;
-        uint32_t nFlags = 0;            // OZTimeReadout::kStatus bits at the block start
+        uint32_t nFlags = 0;   // OZTimeReadout::kStatus bits at the block start
         uint32_t nFrames = 0;
     };
 

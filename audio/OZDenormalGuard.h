@@ -16,10 +16,10 @@ public:
     OZDenormalGuard& operator=(const OZDenormalGuard&) = delete;
 
 private:
-    static constexpr uint32_t kFlushToZero = 0x8000;       // MXCSR FTZ
-    static constexpr uint32_t kDenormalsAreZero = 0x0040;  // MXCSR DAZ
+    static constexpr uint32_t kFlushToZero = 0x8000;        // MXCSR FTZ
+    static constexpr uint32_t kDenormalsAreZero = 0x0040;   // MXCSR DAZ
 
     uint32_t _nSaved;
 };
 
-}  // namespace WINAL
+}   // namespace WINAL

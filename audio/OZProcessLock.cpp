@@ -34,10 +34,10 @@ void OZProcessLock::Unlock() noexcept
     {
         if (nCount == 0)
             return;
-    } while (!_nLockCount.compare_exchange_weak(nCount, nCount - 1, std::memory_order_acq_rel,
-                                                std::memory_order_acquire));
+    } while (
+        !_nLockCount.compare_exchange_weak(nCount, nCount - 1, std::memory_order_acq_rel, std::memory_order_acquire));
     if (nCount == 1)
         _nInProcess.fetch_sub(1, std::memory_order_acq_rel);
 }
 
-}  // namespace WINAL
+}   // namespace WINAL

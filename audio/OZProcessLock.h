@@ -38,4 +38,4 @@ private:
     std::atomic<uint32_t> _nLockCount{0};
 };
 
-}  // namespace WINAL
+}   // namespace WINAL

@@ -103,8 +103,8 @@ void OZWinAL::_ProcessHook(uint32_t arg_nFrames, double arg_fSamplePosition, dou
     sData.pvOutputs = &_vOutputs;
     sData.nFrames = arg_nFrames;
     sData.fSamplePosition = arg_fSamplePosition;
-    sData.fSampleRate = arg_fSampleRate > 0.0 ? arg_fSampleRate
-                                              : static_cast<double>(_nSampleRate.load(std::memory_order_relaxed));
+    sData.fSampleRate =
+        arg_fSampleRate > 0.0 ? arg_fSampleRate : static_cast<double>(_nSampleRate.load(std::memory_order_relaxed));
     WINAL::OZDenormalGuard guard;
     piOnProcess->OnProcess(sData);
 }
@@ -134,7 +134,10 @@ void OZWinAL::_SampleRateFire(uint32_t arg_nSampleRate)
         PostMessageW(static_cast<HWND>(_hwndRate), OZWinALRateWindow::kMessageRate, arg_nSampleRate, 0);
 }
 
-bool OZWinAL::_IsUiThread() const { return GetCurrentThreadId() == _nUiThreadId; }
+bool OZWinAL::_IsUiThread() const
+{
+    return GetCurrentThreadId() == _nUiThreadId;
+}
 
 bool OZWinAL::_PostToUi(uint32_t arg_nKind, uint32_t arg_nValue) noexcept
 {

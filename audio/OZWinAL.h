@@ -93,6 +93,6 @@ private:
 
     void _SampleRateFireNow(uint32_t arg_nSampleRate) { SampleRateEvent().Fire<uint32_t>(arg_nSampleRate); }
 
-    uint32_t _nUiThreadId = 0;      // the thread that created the layer
-    void* _hwndRate = nullptr;      // message-only window on that thread that receives posted rates
+    uint32_t _nUiThreadId = 0;   // the thread that created the layer
+    void* _hwndRate = nullptr;   // message-only window on that thread that receives posted rates
 };

@@ -24,4 +24,4 @@ OZVector<LAYERTYPE>& LayerTypesGet()
     return s_vTypes;
 }
 
-}  // namespace WINAL
+}   // namespace WINAL

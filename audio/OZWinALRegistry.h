@@ -24,4 +24,4 @@ struct LAYERTYPE
 /** The registered layer types. UI thread; tests may add entries of their own and take them out. */
 OZVector<LAYERTYPE>& LayerTypesGet();
 
-}  // namespace WINAL
+}   // namespace WINAL

@@ -5,7 +5,7 @@ namespace {
 // Per thread: several plug-in instances in one host each build their product on their own thread.
 thread_local OZWinALVST2::HOSTLINK* t_psHostLink = nullptr;
 
-}  // namespace
+}   // namespace
 
 void OZWinALVST2::HostLinkSet(HOSTLINK* arg_psHost)
 {

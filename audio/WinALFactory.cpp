@@ -36,4 +36,4 @@ OZVector<DRIVER> DriversGet()
     return vDrivers;
 }
 
-}  // namespace WINAL
+}   // namespace WINAL

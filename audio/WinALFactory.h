@@ -17,4 +17,4 @@ OZAutoInterface<IWinAL> CreateWinAL(const DRIVER& arg_rsDriver, uint32_t arg_nSa
     then the audio endpoints (5), each group in its own list's order. */
 OZVector<DRIVER> DriversGet();
 
-}  // namespace WINAL
+}   // namespace WINAL

@@ -63,7 +63,7 @@ public:
     uint32_t nLength = 0;
 };
 
-}  // namespace WINAL
+}   // namespace WINAL
 
 /** The channel names of a layer: inputs, then outputs, each in channel order. */
 class OZChannelNameLists

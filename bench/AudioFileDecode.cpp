@@ -158,14 +158,17 @@ FLAC__StreamDecoderWriteStatus FlacWrite(const FLAC__StreamDecoder*, const FLAC_
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }
 
-void FlacError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
+void FlacError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*)
+{
+}
 
 void BareFlac()
 {
     OutBegin();
     FLAC__StreamDecoder* d = FLAC__stream_decoder_new();
     FLAC__stream_decoder_set_md5_checking(d, true);
-    FLAC__stream_decoder_init_FILE(d, _wfopen(PathOf(L"bench.flac").c_str(), L"rb"), FlacWrite, nullptr, FlacError, nullptr);
+    FLAC__stream_decoder_init_FILE(d, _wfopen(PathOf(L"bench.flac").c_str(), L"rb"), FlacWrite, nullptr, FlacError,
+                                   nullptr);
     FLAC__stream_decoder_process_until_end_of_stream(d);
     FLAC__stream_decoder_finish(d);
     FLAC__stream_decoder_delete(d);
@@ -242,7 +245,7 @@ void Reader(const char* arg_pszName, const wchar_t* arg_pszFile)
     });
 }
 
-}  // namespace
+}   // namespace
 
 int main()
 {

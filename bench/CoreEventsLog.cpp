@@ -35,11 +35,11 @@ void BenchFiring(size_t arg_nListeners)
     std::snprintf(szName, sizeof(szName), "OZEventList::Fire, %zu listeners (per listener)", arg_nListeners);
     OZBench::Report(szName, OZBench::Measure([&] { plain.Fire(); }, 200) / static_cast<double>(arg_nListeners), "ns");
     std::snprintf(szName, sizeof(szName), "OZEventList::Fire<float>, %zu listeners (per listener)", arg_nListeners);
-    OZBench::Report(szName, OZBench::Measure([&] { valued.Fire<float>(1.0f); }, 200) / static_cast<double>(arg_nListeners),
-                    "ns");
+    OZBench::Report(
+        szName, OZBench::Measure([&] { valued.Fire<float>(1.0f); }, 200) / static_cast<double>(arg_nListeners), "ns");
 }
 
-}  // namespace
+}   // namespace
 
 int main()
 {
@@ -48,9 +48,9 @@ int main()
 
     OZSettingsStore::Init(L"NorvaneBench", L"Log");
     OZLog::Open(0);
-    OZBench::Report("OZLog::Write, one short entry",
-                    OZBench::Measure([] { OZLog::Write(0, L"Can't open the file", L"OZBench::Main", 42, OZLog::kError); }),
-                    "ns");
+    OZBench::Report(
+        "OZLog::Write, one short entry",
+        OZBench::Measure([] { OZLog::Write(0, L"Can't open the file", L"OZBench::Main", 42, OZLog::kError); }), "ns");
     OZLog::Close();
     const OZStrW sFolder = OZLog::GetFolder();
     DeleteFileW((sFolder + L"ErrorLog.html").c_str());

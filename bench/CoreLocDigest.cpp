@@ -8,8 +8,7 @@
 
 #include <string>
 
-namespace
-{
+namespace {
 
 // A language folder of its own with an English and a second file of 2000 entries each.
 OZStrW WriteLanguages()
@@ -43,7 +42,7 @@ void RemoveLanguages(const OZStrW& arg_sFolder)
     RemoveDirectoryW(arg_sFolder.c_str());
 }
 
-} // namespace
+}   // namespace
 
 int main()
 {
@@ -64,8 +63,7 @@ int main()
     OZBench::Report("OZLoc::Text, missing key", OZBench::Measure([&] { OZBench::Keep(OZLoc::Text(sMissing)); }), "ns");
     OZBench::Report("OZLoc initialisation (two files of 2000 entries)",
                     OZBench::Measure(
-                        [&]
-                        {
+                        [&] {
                             OZLoc::SetLanguage(L"en");
                             OZLoc::SetLanguage(L"xx");
                         },

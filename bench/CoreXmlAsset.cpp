@@ -11,8 +11,7 @@
 #include <algorithm>
 #include <string>
 
-namespace
-{
+namespace {
 
 OZStrW BenchFolder()
 {
@@ -55,7 +54,7 @@ void RemoveFolder(const OZStrW& arg_sFolder)
     RemoveDirectoryW(arg_sFolder.c_str());
 }
 
-} // namespace
+}   // namespace
 
 int main()
 {
@@ -84,29 +83,30 @@ int main()
     const size_t nReads = 100000;
     auto PerRead = [&](auto arg_fnRead) {
         return OZBench::Measure(
-                   [&]
-                   {
+                   [&] {
                        for (size_t i = 0; i < nReads; ++i)
                            arg_fnRead(vControls[i % vControls.size()], vStyles[i % vStyles.size()]);
                    },
                    1, 1.0) /
                static_cast<double>(nReads);
     };
-    OZBench::Report("XML: GetAttrRect, on the element",
-                    PerRead([](const OZXmlElement& e, const OZXmlElement& s) { OZBench::Keep(e.GetAttrRect("rect", &s)); }),
+    OZBench::Report(
+        "XML: GetAttrRect, on the element",
+        PerRead([](const OZXmlElement& e, const OZXmlElement& s) { OZBench::Keep(e.GetAttrRect("rect", &s)); }), "ns");
+    OZBench::Report("XML: GetAttrInt, on the element", PerRead([](const OZXmlElement& e, const OZXmlElement& s) {
+                        OZBench::Keep(e.GetAttrInt("value", &s, 0));
+                    }),
                     "ns");
-    OZBench::Report("XML: GetAttrInt, on the element",
-                    PerRead([](const OZXmlElement& e, const OZXmlElement& s) { OZBench::Keep(e.GetAttrInt("value", &s, 0)); }),
+    OZBench::Report("XML: GetAttrInt, from the fallback", PerRead([](const OZXmlElement& e, const OZXmlElement& s) {
+                        OZBench::Keep(e.GetAttrInt("size", &s, 0));
+                    }),
                     "ns");
-    OZBench::Report("XML: GetAttrInt, from the fallback",
-                    PerRead([](const OZXmlElement& e, const OZXmlElement& s) { OZBench::Keep(e.GetAttrInt("size", &s, 0)); }),
-                    "ns");
-    OZBench::Report("XML: GetAttrPoint, from the fallback",
-                    PerRead([](const OZXmlElement& e, const OZXmlElement& s) { OZBench::Keep(e.GetAttrPoint("pos", &s)); }),
-                    "ns");
-    OZBench::Report("XML: GetAttrStrW, on the element",
-                    PerRead([](const OZXmlElement& e, const OZXmlElement& s) { OZBench::Keep(e.GetAttrStrW("hint", &s)); }),
-                    "ns");
+    OZBench::Report(
+        "XML: GetAttrPoint, from the fallback",
+        PerRead([](const OZXmlElement& e, const OZXmlElement& s) { OZBench::Keep(e.GetAttrPoint("pos", &s)); }), "ns");
+    OZBench::Report(
+        "XML: GetAttrStrW, on the element",
+        PerRead([](const OZXmlElement& e, const OZXmlElement& s) { OZBench::Keep(e.GetAttrStrW("hint", &s)); }), "ns");
 
     // ---- asset container with a large embedded file
     OZApplication::_sAppId = L"518046";

@@ -10,8 +10,7 @@
 
 using namespace WINGL;
 
-namespace
-{
+namespace {
 
 const double kBudgetMs = 10.0;
 
@@ -51,7 +50,7 @@ void Report(const char* arg_pszName, double arg_fNs)
     std::printf("%-60s %14.1f %% of the %.0f ms frame budget\n", "", 100.0 * fMs / kBudgetMs, kBudgetMs);
 }
 
-} // namespace
+}   // namespace
 
 int main()
 {
@@ -75,15 +74,13 @@ int main()
     piSkin->SetMarginX(8);
     piSkin->SetMarginY(8);
     OZSurface* pSkin = dynamic_cast<OZSurface*>(piSkin.PObject());
-    auto fnSkins = [&]
-    {
+    auto fnSkins = [&] {
         for (int32_t i = 0; i < 100; ++i)
             pSkin->DrawInRect((i % 10) * 125, (i / 10) * 75, 120, 40, nullptr);
     };
     Report("100 nine-patch skin images 64x32 -> 120x40", OZBench::Measure(fnSkins, 10));
 
-    auto fnFrame = [&]
-    {
+    auto fnFrame = [&] {
         piTarget->Clear();
         piTranslucent->DrawAt(300, 100, nullptr);
         fnSkins();

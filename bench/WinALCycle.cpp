@@ -91,7 +91,9 @@ void LockLatency(OZBenchLayer& arg_rLayer)
     audio.join();
 
     std::sort(vLatencies.begin(), vLatencies.end());
-    const auto percentile = [&](double arg_f) { return vLatencies[static_cast<size_t>(arg_f * (vLatencies.size() - 1))]; };
+    const auto percentile = [&](double arg_f) {
+        return vLatencies[static_cast<size_t>(arg_f * (vLatencies.size() - 1))];
+    };
     OZBench::Report("Lock latency under a running 512-frame audio thread, median", percentile(0.5), "ns");
     OZBench::Report("Lock latency under a running 512-frame audio thread, 99th pct", percentile(0.99), "ns");
     OZBench::Report("Lock latency under a running 512-frame audio thread, worst", vLatencies.back(), "ns");
@@ -99,7 +101,7 @@ void LockLatency(OZBenchLayer& arg_rLayer)
                     100.0 * static_cast<double>(nSkipped) / static_cast<double>(nBuffers ? nBuffers.load() : 1), "%");
 }
 
-}  // namespace
+}   // namespace
 
 int main()
 {

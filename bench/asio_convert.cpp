@@ -35,9 +35,10 @@ int main()
             const size_t nBytes = nFrames * AsioSampleTypeBytes(rsType.nType);
             OZAsioSampleConverter::FromFloat(rsType.nType, vDriver.data(), vfBlock.data(), nFrames);
             const double fCopy = OZBench::Measure([&] {
-                std::memcpy(vCopy.data(), vDriver.data(), nBytes);
-                OZBench::Keep(vCopy[0]);
-            }) / nFrames;
+                                     std::memcpy(vCopy.data(), vDriver.data(), nBytes);
+                                     OZBench::Keep(vCopy[0]);
+                                 }) /
+                                 nFrames;
             char szName[96];
             std::snprintf(szName, sizeof(szName), "%s %4u frames: memcpy of the same bytes", rsType.pszName, nFrames);
             OZBench::Report(szName, fCopy, "ns/sample");
@@ -45,14 +46,18 @@ int main()
             double fOut = 0.0;
             for (uint32_t nLevel = 0; nLevel <= nBest; ++nLevel)
             {
-                fIn = OZBench::Measure([&] {
-                    OZAsioSampleConverter::ToFloatAt(nLevel, rsType.nType, vDriver.data(), vfBlock.data(), nFrames);
-                    OZBench::Keep(vfBlock[0]);
-                }) / nFrames;
+                fIn =
+                    OZBench::Measure([&] {
+                        OZAsioSampleConverter::ToFloatAt(nLevel, rsType.nType, vDriver.data(), vfBlock.data(), nFrames);
+                        OZBench::Keep(vfBlock[0]);
+                    }) /
+                    nFrames;
                 fOut = OZBench::Measure([&] {
-                    OZAsioSampleConverter::FromFloatAt(nLevel, rsType.nType, vDriver.data(), vfBlock.data(), nFrames);
-                    OZBench::Keep(vDriver[0]);
-                }) / nFrames;
+                           OZAsioSampleConverter::FromFloatAt(nLevel, rsType.nType, vDriver.data(), vfBlock.data(),
+                                                              nFrames);
+                           OZBench::Keep(vDriver[0]);
+                       }) /
+                       nFrames;
                 std::snprintf(szName, sizeof(szName), "%s %4u frames: in, %s", rsType.pszName, nFrames,
                               apszLevels[nLevel]);
                 OZBench::Report(szName, fIn, "ns/sample");

@@ -1,7 +1,6 @@
 #include "gui/OZDC.h"
 
-OZDC::OZDC()
-    : _hDC(CreateCompatibleDC(nullptr))
+OZDC::OZDC() : _hDC(CreateCompatibleDC(nullptr))
 {
 }
 

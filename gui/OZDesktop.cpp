@@ -2,8 +2,7 @@
 
 #include <windows.h>
 
-namespace
-{
+namespace {
 
 BOOL CALLBACK CountMonitor(HMONITOR, HDC, LPRECT, LPARAM arg_nCount)
 {
@@ -11,11 +10,9 @@ BOOL CALLBACK CountMonitor(HMONITOR, HDC, LPRECT, LPARAM arg_nCount)
     return TRUE;
 }
 
-} // namespace
+}   // namespace
 
-OZDesktop::OZDesktop()
-    : _nScreenWidth(GetSystemMetrics(SM_CXSCREEN))
-    , _nScreenHeight(GetSystemMetrics(SM_CYSCREEN))
+OZDesktop::OZDesktop() : _nScreenWidth(GetSystemMetrics(SM_CXSCREEN)), _nScreenHeight(GetSystemMetrics(SM_CYSCREEN))
 {
     RECT rc = {};
     if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &rc, 0))

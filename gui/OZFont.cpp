@@ -9,10 +9,7 @@ int32_t OZFont::_snBaseHeight = -12;
 OZStrW OZFont::_sDefaultFace OZ_STARTUP(OZ_STARTUP_GUI) = L"Tahoma";
 
 OZFont::OZFont(float arg_fSize, uint32_t arg_nStyle, uint32_t arg_nQuality)
-    : _nStyle(arg_nStyle)
-    , _sFace(_sDefaultFace)
-    , _fSize(arg_fSize)
-    , _nQuality(arg_nQuality)
+    : _nStyle(arg_nStyle), _sFace(_sDefaultFace), _fSize(arg_fSize), _nQuality(arg_nQuality)
 {
     std::memset(&_lfDesc, 0, sizeof(_lfDesc));
     _ApplyHeight();
@@ -22,11 +19,11 @@ OZFont::OZFont(float arg_fSize, uint32_t arg_nStyle, uint32_t arg_nQuality)
 }
 
 OZFont::OZFont(const OZFont& arg_rOther)
-    : _lfDesc(arg_rOther._lfDesc)
-    , _nStyle(arg_rOther._nStyle)
-    , _sFace(arg_rOther._sFace)
-    , _fSize(arg_rOther._fSize)
-    , _nQuality(arg_rOther._nQuality)
+    : _lfDesc(arg_rOther._lfDesc),
+      _nStyle(arg_rOther._nStyle),
+      _sFace(arg_rOther._sFace),
+      _fSize(arg_rOther._fSize),
+      _nQuality(arg_rOther._nQuality)
 {
 }
 
@@ -39,7 +36,7 @@ OZFont& OZFont::operator=(const OZFont& arg_rOther)
     _sFace = arg_rOther._sFace;
     _lfDesc = arg_rOther._lfDesc;
     _nQuality = arg_rOther._nQuality;
-    _bChanged = 1; // this font's own GDI font is made anew from the copied description
+    _bChanged = 1;   // this font's own GDI font is made anew from the copied description
     return *this;
 }
 

@@ -72,6 +72,6 @@ private:
     float _fSize;
     uint32_t _nQuality;
 
-    static int32_t _snBaseHeight; // -12: a negative height selects by character height
-    static OZStrW _sDefaultFace;  // "Tahoma"
+    static int32_t _snBaseHeight;   // -12: a negative height selects by character height
+    static OZStrW _sDefaultFace;    // "Tahoma"
 };

@@ -13,8 +13,8 @@ public:
     // Text flags.
     enum : uint32_t
     {
-        kShadow = 1,     // a black copy 2 pixels right and down
-        kShadowBlur = 2, // the same, blurred
+        kShadow = 1,       // a black copy 2 pixels right and down
+        kShadowBlur = 2,   // the same, blurred
         kUpperCase = 4,
         kLowerCase = 8,
     };
@@ -25,11 +25,11 @@ public:
 
     OZStrW _sText;
     OZFont _oFont;
-    uint32_t _nColor = 0xFF000000; // ARGB
+    uint32_t _nColor = 0xFF000000;   // ARGB
     // Layout rectangle: x, y, width and height are read.
     OZRect _rcText;
     // Insets: left, top, and right and bottom in the width and height fields.
     OZRect _rcMargins;
-    uint32_t _nFormat = 0; // DrawText format bits
+    uint32_t _nFormat = 0;   // DrawText format bits
     uint32_t _nFlags = 0;
 };

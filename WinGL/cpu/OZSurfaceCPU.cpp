@@ -5,8 +5,7 @@
 
 #include <cstring>
 
-namespace WINGL
-{
+namespace WINGL {
 
 OZSurfaceCPU::OZSurfaceCPU(OZWinGL* arg_pOwner, int32_t arg_nWidth, int32_t arg_nHeight, uint32_t arg_bOwnerCounted)
     : OZSurface(arg_pOwner, arg_nWidth, arg_nHeight, kAlphaTransparent, arg_bOwnerCounted)
@@ -133,4 +132,4 @@ OZDefSurfaceCPU::OZDefSurfaceCPU(OZWinGL* arg_pOwner, int32_t arg_nWidth, int32_
     _nProjectionMode = arg_nProjectionMode;
 }
 
-} // namespace WINGL
+}   // namespace WINGL

@@ -8,8 +8,7 @@
 
 #include <cstdint>
 
-namespace WINGL
-{
+namespace WINGL {
 
 class OZSurfaceCPU : public OZSurface
 {
@@ -61,7 +60,7 @@ private:
     HGDIOBJ _hOldBitmap = nullptr;
     uint32_t _nPitch = 0;
     RECT6 _rcBounds = RECT6(0, 0, 0, 0);
-    OZSurfaceCPU* _pScratch = nullptr; // owned
+    OZSurfaceCPU* _pScratch = nullptr;   // owned
     uint32_t _bScratch = 0;
 };
 
@@ -72,4 +71,4 @@ public:
     OZDefSurfaceCPU(OZWinGL* arg_pOwner, int32_t arg_nWidth, int32_t arg_nHeight, uint32_t arg_nProjectionMode);
 };
 
-} // namespace WINGL
+}   // namespace WINGL

@@ -6,15 +6,13 @@
 #include <cstring>
 #include <vector>
 
-namespace WINGL
-{
+namespace WINGL {
 
-namespace
-{
+namespace {
 
 using namespace Gdiplus;
 
-} // namespace
+}   // namespace
 
 uint32_t OZSurfaceCPU::LoadFromFile(const OZStrW& arg_sPath, int32_t arg_nWidth, int32_t arg_nHeight)
 {
@@ -92,4 +90,4 @@ uint32_t OZSurfaceCPU::_Import(void* arg_pBitmap, int32_t arg_nWidth, int32_t ar
     return 1;
 }
 
-} // namespace WINGL
+}   // namespace WINGL

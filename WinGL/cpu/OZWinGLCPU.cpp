@@ -7,11 +7,9 @@
 
 #include <algorithm>
 
-namespace WINGL
-{
+namespace WINGL {
 
-namespace
-{
+namespace {
 
 OZSurfaceCPU* AsCPU(ISurface* arg_piSurface)
 {
@@ -27,10 +25,9 @@ SIZE ClientSize(HWND arg_hWnd)
     return SIZE{rc.right - rc.left, rc.bottom - rc.top};
 }
 
-} // namespace
+}   // namespace
 
-OZWinGLCPU::OZWinGLCPU(HWND arg_hWnd)
-    : OZWinGL(arg_hWnd)
+OZWinGLCPU::OZWinGLCPU(HWND arg_hWnd) : OZWinGL(arg_hWnd)
 {
     _bIsValid = _Init();
 }
@@ -227,4 +224,4 @@ void OZWinGLCPU::PrintWindowTo(ISurface* arg_piSurface, HWND arg_hWnd)
     GdiFlush();
 }
 
-} // namespace WINGL
+}   // namespace WINGL

@@ -7,8 +7,7 @@
 
 #include <windows.h>
 
-namespace WINGL
-{
+namespace WINGL {
 
 class OZWinGLCPU : public OZWinGL
 {
@@ -40,4 +39,4 @@ private:
     uint32_t _Init();
 };
 
-} // namespace WINGL
+}   // namespace WINGL

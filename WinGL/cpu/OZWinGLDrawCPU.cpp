@@ -12,11 +12,9 @@
 #include <cstdlib>
 #include <utility>
 
-namespace WINGL
-{
+namespace WINGL {
 
-namespace
-{
+namespace {
 
 // A surface's pixels ready for drawing, or null.
 uint32_t* Pixels(OZSurfaceCPU* arg_pSurface)
@@ -74,7 +72,7 @@ void Composite(OZSurfaceCPU* arg_pSurface, OZSurfaceCPU* arg_pScratch, const REC
     }
 }
 
-} // namespace
+}   // namespace
 
 void OZWinGL::_FillRectCPU(OZSurfaceCPU* arg_pSurface, const QUAD& arg_rQuad, uint32_t arg_nColor)
 {
@@ -167,8 +165,7 @@ void OZWinGL::_DrawLinesSmoothCPU(OZSurfaceCPU* arg_pSurface, const float* arg_p
     const BLENDTABLES& rT = _InitBlendTables();
     const float fAlpha = static_cast<float>(arg_nColor >> 24);
     const uint32_t nWidth = arg_pSurface->GetWidth();
-    auto plot = [&](int32_t x, int32_t y, float arg_fIntensity)
-    {
+    auto plot = [&](int32_t x, int32_t y, float arg_fIntensity) {
         if (arg_fIntensity <= 0.0f)
             return;
         Plot(rT, arg_pSurface, x, y, arg_nColor, static_cast<uint32_t>(arg_fIntensity * fAlpha));
@@ -193,8 +190,7 @@ void OZWinGL::_DrawLinesSmoothCPU(OZSurfaceCPU* arg_pSurface, const float* arg_p
         }
         const float dx = x1 - x0;
         const float fGradient = dx == 0.0f ? 1.0f : (y1 - y0) / dx;
-        auto plot2 = [&](int32_t a, int32_t b, float arg_fIntensity)
-        {
+        auto plot2 = [&](int32_t a, int32_t b, float arg_fIntensity) {
             if (bSteep)
                 plot(b, a, arg_fIntensity);
             else
@@ -263,7 +259,7 @@ void OZWinGL::_DrawTextCPU(OZSurfaceCPU* arg_pSurface, OZText& arg_rText)
     const int32_t nSurfaceWidth = static_cast<int32_t>(arg_pSurface->GetWidth());
     const int32_t nSurfaceHeight = static_cast<int32_t>(arg_pSurface->GetHeight());
     const OZRect& rcText = arg_rText._rcText;
-    const OZRect& rcInsets = arg_rText._rcMargins; // left, top, right (width field), bottom (height field)
+    const OZRect& rcInsets = arg_rText._rcMargins;   // left, top, right (width field), bottom (height field)
     const int32_t nLeft = rcText.left + rcInsets.left;
     int32_t nTop = rcText.top + rcInsets.top;
     const int32_t nWidth = rcText.width - rcInsets.left - rcInsets.width;
@@ -312,4 +308,4 @@ void OZWinGL::_DrawTextCPU(OZSurfaceCPU* arg_pSurface, OZText& arg_rText)
         SelectObject(hDC, hOldFont);
 }
 
-} // namespace WINGL
+}   // namespace WINGL

@@ -1,10 +1,8 @@
 #include "WinGL/cpu/WinGLBlend.h"
 
-namespace WINGL
-{
+namespace WINGL {
 
-namespace
-{
+namespace {
 
 // Rounds a non-negative value to the nearest integer (adding 0.5 and truncating).
 uint32_t Round(float arg_f)
@@ -35,14 +33,13 @@ void Build(BLENDTABLES& arg_rT)
     }
 }
 
-} // namespace
+}   // namespace
 
 const BLENDTABLES& _InitBlendTables()
 {
     // A function-local static is built exactly once even when threads race to it (the splash
     // screen's back end draws on its own thread).
-    static const BLENDTABLES* s_pTables = []
-    {
+    static const BLENDTABLES* s_pTables = [] {
         static BLENDTABLES s_oTables;
         Build(s_oTables);
         return &s_oTables;
@@ -55,4 +52,4 @@ uint32_t _Premultiply(uint32_t arg_nPixel)
     return _PremultiplyPixel(_InitBlendTables(), arg_nPixel);
 }
 
-} // namespace WINGL
+}   // namespace WINGL

@@ -4,15 +4,14 @@
 // once per process, by whichever thread needs them first.
 #include <cstdint>
 
-namespace WINGL
-{
+namespace WINGL {
 
 struct BLENDTABLES
 {
-    uint8_t MUL[256][256];  // x * y / 255
-    uint8_t MUL2[256][256]; // the same product through the fractions; products of two alphas
-    uint8_t OVER[256][256]; // the alpha of alpha y laid over alpha x
-    uint8_t DIV[256][256];  // x * 255 / y, clamped to 255 (0 for y = 0)
+    uint8_t MUL[256][256];    // x * y / 255
+    uint8_t MUL2[256][256];   // the same product through the fractions; products of two alphas
+    uint8_t OVER[256][256];   // the alpha of alpha y laid over alpha x
+    uint8_t DIV[256][256];    // x * 255 / y, clamped to 255 (0 for y = 0)
 };
 
 // Builds the tables (once; safe from any thread) and returns them.
@@ -30,7 +29,7 @@ inline uint32_t _Over(const BLENDTABLES& arg_rT, uint32_t arg_nPixel, uint32_t a
     const uint32_t nAs = arg_nColor >> 24;
     const uint32_t nAo = arg_rT.OVER[nAd][nAs];
     const uint32_t nWd = arg_rT.MUL2[255 - nAs][nAd];
-    const uint8_t* pDiv = arg_rT.DIV[0] + nAo; // DIV[x][nAo] = pDiv[x * 256]
+    const uint8_t* pDiv = arg_rT.DIV[0] + nAo;   // DIV[x][nAo] = pDiv[x * 256]
     const uint8_t* pMulD = arg_rT.MUL[0] + nWd;
     const uint8_t* pMulS = arg_rT.MUL[0] + nAs;
     uint32_t nResult = nAo << 24;
@@ -79,4 +78,4 @@ inline uint32_t _PremultiplyPixel(const BLENDTABLES& arg_rT, uint32_t arg_nPixel
 // Premultiply of one pixel (builds the tables when needed).
 uint32_t _Premultiply(uint32_t arg_nPixel);
 
-} // namespace WINGL
+}   // namespace WINGL

@@ -2,11 +2,9 @@
 #include "WinGL/cpu/OZSurfaceCPU.h"
 #include "WinGL/cpu/WinGLGdi.h"
 
-namespace WINGL
-{
+namespace WINGL {
 
-namespace
-{
+namespace {
 
 int32_t Clamp(int32_t arg_n, int32_t arg_nMax)
 {
@@ -46,7 +44,7 @@ void BlurPass(uint32_t* arg_pnPixels, int32_t arg_nWidth, int32_t arg_nHeight, i
     }
 }
 
-} // namespace
+}   // namespace
 
 void _BlurRed(OZSurfaceCPU* arg_pSurface, uint32_t arg_nRadius)
 {
@@ -74,4 +72,4 @@ void _Blur(OZSurfaceCPU* arg_pSurface, uint32_t arg_nPasses)
                  static_cast<int32_t>(r), nMask);
 }
 
-} // namespace WINGL
+}   // namespace WINGL

@@ -5,8 +5,7 @@
 
 #include <algorithm>
 
-namespace WINGL
-{
+namespace WINGL {
 
 XYWH _QuadRect(const QUAD& arg_rQuad)
 {
@@ -20,8 +19,7 @@ XYWH _QuadRect(const QUAD& arg_rQuad)
     return XYWH{nCenterX - arg_rQuad.width / 2, nCenterY - arg_rQuad.height / 2, arg_rQuad.width, arg_rQuad.height};
 }
 
-namespace
-{
+namespace {
 
 uint32_t ToByte(float arg_f)
 {
@@ -29,7 +27,7 @@ uint32_t ToByte(float arg_f)
     return static_cast<uint32_t>(f * 255.0f + 0.5f);
 }
 
-} // namespace
+}   // namespace
 
 void _ComposeCPU(OZSurfaceCPU* arg_pTarget, OZSurfaceCPU* arg_pSource, const XYWH& arg_rSource,
                  const XYWH& arg_rDestination, const MATERIAL& arg_rMaterial)
@@ -63,7 +61,7 @@ void _ComposeCPU(OZSurfaceCPU* arg_pTarget, OZSurfaceCPU* arg_pSource, const XYW
     const bool bTransparent = arg_pTarget->GetAlphaMode() == kAlphaTransparent;
     const uint32_t nSourceAlpha = arg_pSource->GetAlphaMode() == kAlphaTransparent ? 0 : 0xFF000000;
     const uint32_t anTint[3] = {ToByte(arg_rMaterial.color[2]), ToByte(arg_rMaterial.color[1]),
-                                ToByte(arg_rMaterial.color[0])}; // blue, green, red
+                                ToByte(arg_rMaterial.color[0])};   // blue, green, red
     const bool bTinted = anTint[0] != 255 || anTint[1] != 255 || anTint[2] != 255;
     const int32_t nSourceWidth = static_cast<int32_t>(arg_pSource->GetWidth());
     const int32_t nSourceHeight = static_cast<int32_t>(arg_pSource->GetHeight());
@@ -98,7 +96,7 @@ void _ComposeCPU(OZSurfaceCPU* arg_pTarget, OZSurfaceCPU* arg_pSource, const XYW
                 nPixel = nTinted;
             }
             if ((nPixel >> 24) == 0)
-                continue; // nothing to lay over (and no rounding of the pixel below)
+                continue;   // nothing to lay over (and no rounding of the pixel below)
             if (nOpacity == 255 && (nPixel >> 24) == 255)
                 pTargetRow[x] = bTransparent ? nPixel : nPixel & 0x00FFFFFF;
             else if (bTransparent)
@@ -109,4 +107,4 @@ void _ComposeCPU(OZSurfaceCPU* arg_pTarget, OZSurfaceCPU* arg_pSource, const XYW
     }
 }
 
-} // namespace WINGL
+}   // namespace WINGL

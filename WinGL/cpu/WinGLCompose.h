@@ -6,8 +6,7 @@
 
 #include <cstdint>
 
-namespace WINGL
-{
+namespace WINGL {
 
 class OZSurfaceCPU;
 
@@ -32,4 +31,4 @@ XYWH _QuadRect(const QUAD& arg_rQuad);
 void _ComposeCPU(OZSurfaceCPU* arg_pTarget, OZSurfaceCPU* arg_pSource, const XYWH& arg_rSource,
                  const XYWH& arg_rDestination, const MATERIAL& arg_rMaterial);
 
-} // namespace WINGL
+}   // namespace WINGL

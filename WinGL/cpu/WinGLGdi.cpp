@@ -4,13 +4,11 @@
 
 #include <cstring>
 
-namespace WINGL
-{
+namespace WINGL {
 
 bool _GdiplusStart()
 {
-    static const bool s_bStarted = []
-    {
+    static const bool s_bStarted = [] {
         ULONG_PTR nToken = 0;
         // Version 1, no debug callback, and no thread of GDI+'s own: the notification hook that
         // replaces it runs on the thread that first needs GDI+ (the UI thread, or the splash
@@ -27,8 +25,7 @@ bool _GdiplusStart()
     return s_bStarted;
 }
 
-namespace
-{
+namespace {
 
 struct BITMAPINFO3
 {
@@ -42,7 +39,7 @@ struct BITMAPINFO256
     RGBQUAD aColors[256];
 };
 
-} // namespace
+}   // namespace
 
 HBITMAP _CreateDIB32(void** arg_ppPixels, int32_t arg_nWidth, int32_t arg_nHeight)
 {
@@ -51,7 +48,7 @@ HBITMAP _CreateDIB32(void** arg_ppPixels, int32_t arg_nWidth, int32_t arg_nHeigh
     BITMAPINFO3 oInfo = {};
     oInfo.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     oInfo.bmiHeader.biWidth = arg_nWidth;
-    oInfo.bmiHeader.biHeight = -arg_nHeight; // top-down
+    oInfo.bmiHeader.biHeight = -arg_nHeight;   // top-down
     oInfo.bmiHeader.biPlanes = 1;
     oInfo.bmiHeader.biBitCount = 32;
     oInfo.bmiHeader.biCompression = BI_BITFIELDS;
@@ -136,4 +133,4 @@ HBITMAP _LoadHBitmap(const OZStrW& arg_sPath)
     return hBitmap;
 }
 
-} // namespace WINGL
+}   // namespace WINGL

@@ -6,8 +6,7 @@
 
 #include <cstdint>
 
-namespace WINGL
-{
+namespace WINGL {
 
 class OZSurfaceCPU;
 
@@ -46,4 +45,4 @@ void _ScaleBox(const uint32_t* arg_pnSource, uint32_t arg_nSourceWidth, uint32_t
                uint32_t arg_nSourcePitch, uint32_t* arg_pnTarget, uint32_t arg_nTargetWidth, uint32_t arg_nTargetHeight,
                uint32_t arg_nTargetPitch);
 
-} // namespace WINGL
+}   // namespace WINGL

@@ -1,8 +1,7 @@
 // Image scaling of the CPU images.
 #include "WinGL/cpu/WinGLGdi.h"
 
-namespace WINGL
-{
+namespace WINGL {
 
 void _ScaleBilinear(const uint32_t* arg_pnSource, uint32_t arg_nSourceWidth, uint32_t arg_nSourceHeight,
                     uint32_t arg_nSourcePitch, uint32_t* arg_pnTarget, uint32_t arg_nTargetWidth,
@@ -90,4 +89,4 @@ void _ScaleBox(const uint32_t* arg_pnSource, uint32_t arg_nSourceWidth, uint32_t
     }
 }
 
-} // namespace WINGL
+}   // namespace WINGL

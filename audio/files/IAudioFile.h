@@ -106,4 +106,4 @@ OZAutoInterface<IAudioFile> AudioFileCreate(const OZStrW& arg_sPath, uint32_t ar
 /** Whether Media Foundation can be used (probed once, then cached). */
 bool IsMediaFoundationAvailable();
 
-}  // namespace WINAL
+}   // namespace WINAL

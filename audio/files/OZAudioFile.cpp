@@ -27,7 +27,7 @@ bool IsPlainPath(const OZStrW& arg_sPath)
     return arg_sPath.find(L":\\") != OZStrW::npos;
 }
 
-}  // namespace
+}   // namespace
 
 OZAudioFile::OZAudioFile(const OZStrW& arg_sPath, IOnAudioProgress* arg_piListener, const OZFile* arg_pSource)
     : _sPath(arg_sPath), _piProgress(arg_piListener)
@@ -141,8 +141,8 @@ void OZAudioFile::_ProgressFinal()
     OZAutoInterface<IAudioFile> piFile;
     if (_bLoaded)
         piFile = OZAutoInterface<IAudioFile>(this);
-    _Progress(_nProgressDone, _nProgressTotal,
-              _bLoaded ? IOnAudioProgress::kStateDone : IOnAudioProgress::kStateFailed, piFile);
+    _Progress(_nProgressDone, _nProgressTotal, _bLoaded ? IOnAudioProgress::kStateDone : IOnAudioProgress::kStateFailed,
+              piFile);
 }
 
 // ---- Channels, ranges, positions, times ----
@@ -275,4 +275,4 @@ void OZAudioFile::SaveAs(const OZStrW& arg_sTarget, const EXPORTOPTIONS& arg_rOp
     }
 }
 
-}  // namespace WINAL
+}   // namespace WINAL

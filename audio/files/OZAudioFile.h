@@ -35,7 +35,8 @@ public:
     OZAudioTime TimeGet(uint32_t arg_nPoint) override;
     const OZStrW& PathGet() override { return _sPath; }
     OZStrW AssetAdd(OZApplication::ASSET& arg_rAsset) override;
-    void SaveAs(const OZStrW& arg_sTarget, const EXPORTOPTIONS& arg_rOptions, IOnAudioProgress* arg_piListener) override;
+    void SaveAs(const OZStrW& arg_sTarget, const EXPORTOPTIONS& arg_rOptions,
+                IOnAudioProgress* arg_piListener) override;
     uint32_t HasVideo() override { return 0; }
     void VideoTargetSet(OZImage* /*arg_pTarget*/) override {}
     uint32_t StatusGet() override { return _nStatus; }
@@ -68,7 +69,8 @@ protected:
 
     /** Reports to the listener; answers 1 without one. A listener answering 0 is forgotten (no further
         reports from this file) and 0 is answered. */
-    uint32_t _Progress(uint64_t arg_nDone, uint64_t arg_nTotal, uint32_t arg_nState, OZAutoInterface<IAudioFile>& arg_rpiFile);
+    uint32_t _Progress(uint64_t arg_nDone, uint64_t arg_nTotal, uint32_t arg_nState,
+                       OZAutoInterface<IAudioFile>& arg_rpiFile);
     uint32_t _Progress(uint64_t arg_nDone, uint64_t arg_nTotal, uint32_t arg_nState);
     /** The final report of a decode: state 6 with this file when loaded, else 2 with none. */
     void _ProgressFinal();
@@ -103,4 +105,4 @@ protected:
     uint32_t _nStatus = 1;
 };
 
-}  // namespace WINAL
+}   // namespace WINAL

@@ -100,4 +100,4 @@ OZAutoInterface<IAudioFile> AudioFileCreate(const OZStrW& arg_sPath, uint32_t ar
     return piFile;
 }
 
-}  // namespace WINAL
+}   // namespace WINAL

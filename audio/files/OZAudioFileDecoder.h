@@ -26,4 +26,4 @@ private:
     IAudioFile* _piFile = nullptr;
 };
 
-}  // namespace WINAL
+}   // namespace WINAL

@@ -17,7 +17,7 @@ inline void SpinTurn(uint32_t arg_nTurn)
         SwitchToThread();
 }
 
-}  // namespace
+}   // namespace
 
 namespace MIDI {
 
@@ -112,7 +112,10 @@ void OZDevice::_ListenersChangeBegin()
         SpinTurn(nTurn);
 }
 
-void OZDevice::_ListenersChangeEnd() { _bChanging.store(0, std::memory_order_release); }
+void OZDevice::_ListenersChangeEnd()
+{
+    _bChanging.store(0, std::memory_order_release);
+}
 
 OZVector<uint32_t> OZDevice::OpenInputsGet() const
 {
@@ -141,8 +144,8 @@ void OZDevice::_OpenIn(uint32_t arg_nPort)
     const MMRESULT nResult = midiInOpen(&hMidiIn, arg_nPort, reinterpret_cast<DWORD_PTR>(&OZDevice::_MidiInProc),
                                         reinterpret_cast<DWORD_PTR>(this), CALLBACK_FUNCTION);
     if (nResult == MMSYSERR_NOERROR)
-        OZLog::Write(0, OZStrW(L"MIDI-In activated: ") + GetMidiName(arg_nPort, 1), L"MIDI::OZDevice::_OpenIn", __LINE__,
-                     OZLog::kAction);
+        OZLog::Write(0, OZStrW(L"MIDI-In activated: ") + GetMidiName(arg_nPort, 1), L"MIDI::OZDevice::_OpenIn",
+                     __LINE__, OZLog::kAction);
     if (nResult != MMSYSERR_NOERROR || !hMidiIn)
         return;
     _vInputs.push_back(PORT{arg_nPort, hMidiIn});
@@ -198,4 +201,4 @@ void __stdcall OZDevice::_MidiInProc(void* arg_hMidiIn, uint32_t arg_nMessage, u
     pThis->_nWalkers.fetch_sub(1, std::memory_order_release);
 }
 
-}  // namespace MIDI
+}   // namespace MIDI

@@ -80,8 +80,8 @@ private:
     OZVector<PORT> _vInputs;
     OZVector<PORT> _vOutputs;
     OZEventList _sListeners;
-    std::atomic<uint32_t> _nWalkers{0};     // callbacks walking the listener list now
-    std::atomic<uint32_t> _bChanging{0};    // the UI thread is changing it
+    std::atomic<uint32_t> _nWalkers{0};    // callbacks walking the listener list now
+    std::atomic<uint32_t> _bChanging{0};   // the UI thread is changing it
 };
 
-}  // namespace MIDI
+}   // namespace MIDI

@@ -45,10 +45,9 @@ inline void Report(const char* arg_pszName, double arg_fValue, const char* arg_p
 }
 
 // Keeps the optimiser from removing a computed value.
-template <class T>
-inline void Keep(const T& arg_rValue)
+template <class T> inline void Keep(const T& arg_rValue)
 {
     asm volatile("" : : "g"(&arg_rValue) : "memory");
 }
 
-}  // namespace OZBench
+}   // namespace OZBench

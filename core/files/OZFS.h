@@ -7,4 +7,4 @@ namespace FS {
 // Full file paths, in the order the source listed them.
 using FILES = OZVector<OZStrW>;
 
-}  // namespace FS
+}   // namespace FS

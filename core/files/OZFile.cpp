@@ -61,7 +61,8 @@ bool OZFile::Open(const OZStrW& arg_sPath, uint32_t arg_nAccess, uint32_t arg_nS
     _sPath = arg_sPath;
     if (arg_sPath.empty())
         return false;
-    const DWORD nFlags = arg_bDeleteOnClose ? (FILE_FLAG_DELETE_ON_CLOSE | FILE_ATTRIBUTE_NORMAL) : FILE_ATTRIBUTE_NORMAL;
+    const DWORD nFlags =
+        arg_bDeleteOnClose ? (FILE_FLAG_DELETE_ON_CLOSE | FILE_ATTRIBUTE_NORMAL) : FILE_ATTRIBUTE_NORMAL;
     HANDLE hFile = CreateFileW(arg_sPath.c_str(), _nAccess, _nShare, nullptr, arg_nDisposition, nFlags, nullptr);
     _hFile = hFile == INVALID_HANDLE_VALUE ? nullptr : hFile;
     return _hFile != nullptr;
@@ -114,7 +115,8 @@ uint64_t OZFile::Tell() const
     {
         LARGE_INTEGER nZero = {};
         LARGE_INTEGER nPosition = {};
-        return SetFilePointerEx(_hFile, nZero, &nPosition, FILE_CURRENT) ? static_cast<uint64_t>(nPosition.QuadPart) : 0;
+        return SetFilePointerEx(_hFile, nZero, &nPosition, FILE_CURRENT) ? static_cast<uint64_t>(nPosition.QuadPart)
+                                                                         : 0;
     }
     if (_piStream.IsValid())
     {

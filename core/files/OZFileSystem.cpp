@@ -7,7 +7,6 @@
 
 #include <shellapi.h>
 
-
 namespace {
 
 // The path with exactly one backslash at its end.
@@ -57,8 +56,7 @@ public:
 };
 OZSystemDialogs g_systemDialogs OZ_STARTUP(OZ_STARTUP_CORE);
 
-template <class S>
-S FileNameOf(const S& arg_sPath, uint32_t arg_bKeepExtension)
+template <class S> S FileNameOf(const S& arg_sPath, uint32_t arg_bKeepExtension)
 {
     const size_t nSlash = arg_sPath.rfind(static_cast<typename S::value_type>('\\'));
     S sName = nSlash == S::npos ? arg_sPath : S(arg_sPath.substr(nSlash + 1));
@@ -71,7 +69,7 @@ S FileNameOf(const S& arg_sPath, uint32_t arg_bKeepExtension)
     return sName;
 }
 
-}  // namespace
+}   // namespace
 
 OZFileSystem::IDialogs* OZFileSystem::_spDialogs = &g_systemDialogs;
 
@@ -218,17 +216,17 @@ OZVersion OZFileSystem::GetFileVersion(const OZStrW& arg_sPath)
     OZVector<uint8_t> vInfo(nSize);
     VS_FIXEDFILEINFO* pFixed = nullptr;
     UINT nFixed = 0;
-    if (!GetFileVersionInfoW(szPath, 0, nSize, vInfo.data())
-        || !VerQueryValueW(vInfo.data(), L"\\", reinterpret_cast<void**>(&pFixed), &nFixed) || !pFixed
-        || nFixed < sizeof(VS_FIXEDFILEINFO))
+    if (!GetFileVersionInfoW(szPath, 0, nSize, vInfo.data()) ||
+        !VerQueryValueW(vInfo.data(), L"\\", reinterpret_cast<void**>(&pFixed), &nFixed) || !pFixed ||
+        nFixed < sizeof(VS_FIXEDFILEINFO))
         return version;
     version.nMajor = HIWORD(pFixed->dwFileVersionMS);
     version.nMinor = LOWORD(pFixed->dwFileVersionMS);
     version.nBuild = HIWORD(pFixed->dwFileVersionLS);
     version.nRevision = LOWORD(pFixed->dwFileVersionLS);
-    version.nKind = (pFixed->dwFileFlags & VS_FF_DEBUG) ? OZVersion::kDebug
-                  : (pFixed->dwFileFlags & VS_FF_PRERELEASE) ? OZVersion::kPreRelease
-                                                              : OZVersion::kRelease;
+    version.nKind = (pFixed->dwFileFlags & VS_FF_DEBUG)        ? OZVersion::kDebug
+                    : (pFixed->dwFileFlags & VS_FF_PRERELEASE) ? OZVersion::kPreRelease
+                                                               : OZVersion::kRelease;
     return version;
 }
 
@@ -251,8 +249,8 @@ void OZFileSystem::DeleteFolderContents(const OZStrW& arg_sFolder)
 // ------------------------------------------------------------------------------------------ shell
 
 void OZFileSystem::RegisterFileType(const OZStrW& arg_sExtension, const OZStrW& arg_sDescription,
-                                    const OZStrW& arg_sTypeName, const OZStrW& arg_sIcon,
-                                    const OZStrW& arg_sExecutable, const OZStrW& arg_sOpenVerb, uint32_t arg_bForce)
+                                    const OZStrW& arg_sTypeName, const OZStrW& arg_sIcon, const OZStrW& arg_sExecutable,
+                                    const OZStrW& arg_sOpenVerb, uint32_t arg_bForce)
 {
     if (arg_sExtension.empty() || arg_sTypeName.empty())
         return;
@@ -261,8 +259,8 @@ void OZFileSystem::RegisterFileType(const OZStrW& arg_sExtension, const OZStrW& 
     if (!arg_bForce)
     {
         OZStrW sRegistered;
-        if (OZRegistry::GetString(HKEY_CURRENT_USER, sClasses + sExtension, L"", sRegistered)
-            && sRegistered == arg_sTypeName)
+        if (OZRegistry::GetString(HKEY_CURRENT_USER, sClasses + sExtension, L"", sRegistered) &&
+            sRegistered == arg_sTypeName)
             return;
     }
     OZRegistry::SetString(HKEY_CURRENT_USER, sClasses + sExtension, L"", arg_sTypeName);

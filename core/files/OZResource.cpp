@@ -38,13 +38,14 @@ BOOL CALLBACK AddName(HMODULE, LPCWSTR, LPWSTR arg_pszName, LONG_PTR arg_nParam)
 {
     OZVector<OZStrW>& rvsNames = *reinterpret_cast<OZVector<OZStrW>*>(arg_nParam);
     if (IS_INTRESOURCE(arg_pszName))
-        rvsNames.push_back(L"#" + OZString::UIntToStr(static_cast<uint32_t>(reinterpret_cast<ULONG_PTR>(arg_pszName)), 10));
+        rvsNames.push_back(L"#" +
+                           OZString::UIntToStr(static_cast<uint32_t>(reinterpret_cast<ULONG_PTR>(arg_pszName)), 10));
     else
         rvsNames.push_back(arg_pszName);
     return TRUE;
 }
 
-}  // namespace
+}   // namespace
 
 OZAutoInterface<IStream> OZResource::LoadStream(const OZStrW& arg_sName, const OZStrW& arg_sType)
 {

@@ -47,4 +47,4 @@ OZStrW GetFileName(const OZStrW& arg_sUrl, uint32_t arg_bKeepExtension)
     return sName;
 }
 
-}  // namespace Internet
+}   // namespace Internet

@@ -27,4 +27,4 @@ OZStrW GetPath(const OZStrW& arg_sUrl);
 // arg_bKeepExtension is set.
 OZStrW GetFileName(const OZStrW& arg_sUrl, uint32_t arg_bKeepExtension);
 
-}  // namespace Internet
+}   // namespace Internet

@@ -36,9 +36,8 @@ private:
 void SetTimeouts(HINTERNET arg_hHandle, DWORD arg_nMilliseconds)
 {
     static const DWORD s_anOptions[] = {
-        INTERNET_OPTION_CONNECT_TIMEOUT,      INTERNET_OPTION_SEND_TIMEOUT,
-        INTERNET_OPTION_RECEIVE_TIMEOUT,      INTERNET_OPTION_DATA_SEND_TIMEOUT,
-        INTERNET_OPTION_DATA_RECEIVE_TIMEOUT,
+        INTERNET_OPTION_CONNECT_TIMEOUT,   INTERNET_OPTION_SEND_TIMEOUT,         INTERNET_OPTION_RECEIVE_TIMEOUT,
+        INTERNET_OPTION_DATA_SEND_TIMEOUT, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT,
     };
     for (DWORD nOption : s_anOptions)
         InternetSetOptionW(arg_hHandle, nOption, &arg_nMilliseconds, sizeof(arg_nMilliseconds));
@@ -69,7 +68,7 @@ void SplitHostPort(const OZStrW& arg_sHost, INTERNET_PORT arg_nDefaultPort, OZSt
     arg_rnPort = static_cast<INTERNET_PORT>(nPort);
 }
 
-}  // namespace
+}   // namespace
 
 std::atomic<uint32_t> OZRequest::_snTimeout{15000};
 
@@ -83,9 +82,12 @@ uint32_t OZRequest::GetTimeout()
     return _snTimeout.load(std::memory_order_relaxed);
 }
 
-OZRequest::OZRequest(const OZStrW& arg_sUrl, uint32_t arg_bAsync, const OZStrW& arg_sTarget,
-                     IOnInternet* arg_pListener, uint32_t arg_bCache, const OZStrW& arg_sUploadPath)
-    : _sUrl(arg_sUrl), _bCache(arg_bCache), _pListener(arg_pListener), _sUploadPath(arg_sUploadPath),
+OZRequest::OZRequest(const OZStrW& arg_sUrl, uint32_t arg_bAsync, const OZStrW& arg_sTarget, IOnInternet* arg_pListener,
+                     uint32_t arg_bCache, const OZStrW& arg_sUploadPath)
+    : _sUrl(arg_sUrl),
+      _bCache(arg_bCache),
+      _pListener(arg_pListener),
+      _sUploadPath(arg_sUploadPath),
       _sTarget(arg_sTarget)
 {
     _Start(arg_bAsync);
@@ -93,8 +95,12 @@ OZRequest::OZRequest(const OZStrW& arg_sUrl, uint32_t arg_bAsync, const OZStrW& 
 
 OZRequest::OZRequest(const OZStrW& arg_sUrl, uint32_t arg_bAsync, const OZBuffer& arg_rUpload,
                      const OZStrW& arg_sTarget, IOnInternet* arg_pListener, uint32_t arg_bCache)
-    : _sUrl(arg_sUrl), _bCache(arg_bCache), _pUpload(arg_rUpload.Data()), _nUploadSize(arg_rUpload.Size()),
-      _pListener(arg_pListener), _sTarget(arg_sTarget)
+    : _sUrl(arg_sUrl),
+      _bCache(arg_bCache),
+      _pUpload(arg_rUpload.Data()),
+      _nUploadSize(arg_rUpload.Size()),
+      _pListener(arg_pListener),
+      _sTarget(arg_sTarget)
 {
     _Start(arg_bAsync);
 }
@@ -115,8 +121,8 @@ void OZRequest::_Start(uint32_t arg_bAsync)
     // The thread runs this module's code until its request ends, which may be after the module's
     // user let it go (a host unloads the plug-in while the start-up upload still waits for the
     // site): the thread holds a reference on the module and drops it as it exits.
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
-                            reinterpret_cast<LPCWSTR>(&OZRequest::_ThreadProc), &_hModule))
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&OZRequest::_ThreadProc),
+                            &_hModule))
         _hModule = nullptr;
     _hThread = CreateThread(nullptr, 0, &OZRequest::_ThreadProc, this, 0, nullptr);
     if (!_hThread)
@@ -190,8 +196,8 @@ void OZRequest::_BuildMultipart(const uint8_t* arg_pData, uint64_t arg_nSize, st
                                 std::string& arg_rsBody)
 {
     arg_rsHeader = std::string("Content-Type: multipart/form-data; boundary=") + kBoundary;
-    arg_rsBody = std::string("--") + kBoundary
-        + "\r\nContent-Disposition: form-data; name=\"uploadedfile\"; filename=\"dummyfileame.dat\"\r\n\r\n";
+    arg_rsBody = std::string("--") + kBoundary +
+                 "\r\nContent-Disposition: form-data; name=\"uploadedfile\"; filename=\"dummyfileame.dat\"\r\n\r\n";
     arg_rsBody += OZBase64::Encode(arg_pData, arg_nSize);
     arg_rsBody += std::string("\r\n--") + kBoundary + "--";
 }
@@ -223,10 +229,10 @@ void OZRequest::_Send()
         OZInternetHandle hConnect(hInternet.Get() ? InternetConnectW(hInternet.Get(), sHostName.c_str(), nPort, nullptr,
                                                                      nullptr, nService, 0, 0)
                                                   : nullptr);
-        OZInternetHandle hRequest(hConnect.Get() ? HttpOpenRequestW(hConnect.Get(), bUpload ? L"POST" : L"GET",
-                                                                    _sPath.c_str(), nullptr, nullptr, nullptr,
-                                                                    nFlags, 0)
-                                                 : nullptr);
+        OZInternetHandle hRequest(hConnect.Get()
+                                      ? HttpOpenRequestW(hConnect.Get(), bUpload ? L"POST" : L"GET", _sPath.c_str(),
+                                                         nullptr, nullptr, nullptr, nFlags, 0)
+                                      : nullptr);
         if (!hRequest.Get())
         {
             _nState.store(kStateFailed, std::memory_order_release);
@@ -257,8 +263,8 @@ void OZRequest::_Send()
                 DWORD nStatus = 0;
                 DWORD nSize = sizeof(nStatus);
                 if (HttpQueryInfoW(hRequest.Get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &nStatus, &nSize,
-                                   nullptr)
-                    && nStatus == 200)
+                                   nullptr) &&
+                    nStatus == 200)
                 {
                     DWORD nLength = 0;
                     nSize = sizeof(nLength);
@@ -314,4 +320,4 @@ void OZRequest::_Notify()
     LeaveCriticalSection(&_csListener);
 }
 
-}  // namespace Internet
+}   // namespace Internet

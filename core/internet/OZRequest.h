@@ -30,7 +30,7 @@ class OZRequest : public virtual OZInterface
 public:
     enum : uint32_t
     {
-        kStateIdle = 0,        // not (yet) answered with status 200
+        kStateIdle = 0,   // not (yet) answered with status 200
         kStateFailed = 1,
         kStateReceiving = 2,
         kStateDone = 3,
@@ -115,4 +115,4 @@ private:
     static std::atomic<uint32_t> _snTimeout;
 };
 
-}  // namespace Internet
+}   // namespace Internet

@@ -19,8 +19,7 @@ uint32_t OZLoc::_bInitialized = 0;
 namespace {
 
 // Calls arg_fEach(path, file name) for every "*.xml" entry of the folder that is not a folder.
-template <class F>
-void ForEachLanguageFile(const OZStrW& arg_sFolder, F&& arg_fEach)
+template <class F> void ForEachLanguageFile(const OZStrW& arg_sFolder, F&& arg_fEach)
 {
     if (arg_sFolder.empty())
         return;
@@ -33,7 +32,7 @@ void ForEachLanguageFile(const OZStrW& arg_sFolder, F&& arg_fEach)
     }
 }
 
-}  // namespace
+}   // namespace
 
 void OZLoc::SetFolder(const OZStrW& arg_sFolder)
 {
@@ -141,14 +140,14 @@ void OZLoc::_Init()
     OZLog::Write(0, L"Localization: Country: " + OZLocale::GetCountry(), L"OZLoc::_Init", __LINE__,
                  OZLog::kInformation);
     OZLog::Write(0,
-                 L"Localization: System Language: " + OZLocale::GetLanguage(OZLocale::kLanguageEnglishName) + L" ("
-                     + OZLocale::GetLanguage(OZLocale::kLanguageIsoCode) + L", "
-                     + OZLocale::GetLanguage(OZLocale::kLanguageNativeName) + L")",
+                 L"Localization: System Language: " + OZLocale::GetLanguage(OZLocale::kLanguageEnglishName) + L" (" +
+                     OZLocale::GetLanguage(OZLocale::kLanguageIsoCode) + L", " +
+                     OZLocale::GetLanguage(OZLocale::kLanguageNativeName) + L")",
                  L"OZLoc::_Init", __LINE__, OZLog::kInformation);
     OZLog::Write(0, L"Localization: Application Language: " + _szLangNameLocalized + L" (" + _sLangFile + L")",
                  L"OZLoc::_Init", __LINE__, OZLog::kInformation);
-    OZLog::Write(!_szLangNameLocalized.empty(), L"_szLangNameLocalized -> No local translation found!",
-                 L"OZLoc::_Init", __LINE__, OZLog::kWarning);
+    OZLog::Write(!_szLangNameLocalized.empty(), L"_szLangNameLocalized -> No local translation found!", L"OZLoc::_Init",
+                 __LINE__, OZLog::kWarning);
 }
 
 void OZLoc::_Fill(TABLE& arg_rTable, const OZXmlElement& arg_rRoot)

@@ -11,7 +11,7 @@ OZStrW LocaleInfo(LCTYPE arg_nType)
     return nLength > 0 ? OZStrW(szText) : OZStrW();
 }
 
-}  // namespace
+}   // namespace
 
 OZStrW OZLocale::GetLanguage(uint32_t arg_nKind)
 {
@@ -47,6 +47,6 @@ bool OZLocale::IsComplexScriptLanguage()
 
 bool OZLocale::IsComplexScriptName(const OZStrW& arg_sEnglishName)
 {
-    return arg_sEnglishName.Equals(L"Japanese") || arg_sEnglishName.Equals(L"Chinese")
-        || arg_sEnglishName.Equals(L"Thai") || arg_sEnglishName.Equals(L"Korean");
+    return arg_sEnglishName.Equals(L"Japanese") || arg_sEnglishName.Equals(L"Chinese") ||
+           arg_sEnglishName.Equals(L"Thai") || arg_sEnglishName.Equals(L"Korean");
 }

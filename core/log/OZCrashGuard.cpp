@@ -20,13 +20,13 @@ struct OZCrashGuardAtUnload
     {
         HMODULE hModule = nullptr;
         if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                               reinterpret_cast<LPCWSTR>(&OZCrashGuard::_Filter), &hModule)
-            && hModule != GetModuleHandleW(nullptr))
+                               reinterpret_cast<LPCWSTR>(&OZCrashGuard::_Filter), &hModule) &&
+            hModule != GetModuleHandleW(nullptr))
             OZCrashGuard::Uninstall();
     }
 } g_crashGuardAtUnload;
 
-}  // namespace
+}   // namespace
 
 void OZCrashGuard::Install()
 {

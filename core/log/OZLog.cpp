@@ -28,12 +28,12 @@ void AppendEscaped(OZStrW& arg_rsOut, const OZStrW& arg_sText)
     }
 }
 
-}  // namespace
+}   // namespace
 
 OZStrW OZLog::FormatEntry(const OZStrW& arg_sText, const OZStrW& arg_sSource, uint32_t arg_nLine, uint32_t arg_nKind)
 {
     static const wchar_t* const s_apszTag[] = {
-        L"<font color=\"orange\">", L"<font color=\"red\">", L"<font color=\"black\">",
+        L"<font color=\"orange\">", L"<font color=\"red\">",   L"<font color=\"black\">",
         L"<font color=\"blue\">",   L"<font color=\"green\">",
     };
     static const wchar_t* const s_apszLabel[] = {L"\tWarning: ", L"\tError: ", L"\t", L"\t", L"\tAction: "};

@@ -85,8 +85,8 @@ private:
 // caller's qualified name and line. Evaluates to the condition, so it can guard a return:
 //     if (!OZ_CHECK(arg_rvpiDevices, L"Invalid Device Vector", L"OZRack::DeviceAdd")) return false;
 // The message is built only when the check fails.
-#define OZ_CHECK(arg_condition, arg_message, arg_source)                                                        \
-    ((arg_condition) ? true                                                                                    \
-                     : (OZLog::Write(0, OZStrW(L"" #arg_condition L" -> ") + OZStrW(arg_message), (arg_source), \
-                                     __LINE__, OZLog::kError),                                                 \
+#define OZ_CHECK(arg_condition, arg_message, arg_source)                                                               \
+    ((arg_condition) ? true                                                                                            \
+                     : (OZLog::Write(0, OZStrW(L"" #arg_condition L" -> ") + OZStrW(arg_message), (arg_source),        \
+                                     __LINE__, OZLog::kError),                                                         \
                         false))

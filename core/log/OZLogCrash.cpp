@@ -35,9 +35,9 @@ long OZLog::WriteCrashDump(_EXCEPTION_POINTERS* arg_pException)
     if (sFolder.empty())
         return 0;
     const OZStrW sDump = sFolder + L"crashdump.dmp";
-    HANDLE hFile = CreateFileW(sDump.c_str(), GENERIC_READ | GENERIC_WRITE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE hFile =
+        CreateFileW(sDump.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hFile == INVALID_HANDLE_VALUE)
         return 0;
     MINIDUMP_EXCEPTION_INFORMATION info = {};

@@ -40,10 +40,10 @@ void OZLog::LogCPU()
         const wchar_t* pszName;
     };
     static const FEATURE s_aFeatures[] = {
-        {OZSystem::kMMX, L"MMX"},     {OZSystem::kMMXEXT, L"MMXEXT"}, {OZSystem::kSSE, L"SSE"},
-        {OZSystem::kSSE2, L"SSE2"},   {OZSystem::kSSE3, L"SSE3"},     {OZSystem::kSSSE3, L"SSSE3"},
-        {OZSystem::kSSE41, L"SSE4.1"}, {OZSystem::kSSE42, L"SSE4.2"}, {OZSystem::kSSE4a, L"SSE4a"},
-        {OZSystem::kSSE5, L"SSE5"},   {OZSystem::k3DNow, L"3DNow!"},  {OZSystem::k3DNowExt, L"3DNowExt"},
+        {OZSystem::kMMX, L"MMX"},      {OZSystem::kMMXEXT, L"MMXEXT"}, {OZSystem::kSSE, L"SSE"},
+        {OZSystem::kSSE2, L"SSE2"},    {OZSystem::kSSE3, L"SSE3"},     {OZSystem::kSSSE3, L"SSSE3"},
+        {OZSystem::kSSE41, L"SSE4.1"}, {OZSystem::kSSE42, L"SSE4.2"},  {OZSystem::kSSE4a, L"SSE4a"},
+        {OZSystem::kSSE5, L"SSE5"},    {OZSystem::k3DNow, L"3DNow!"},  {OZSystem::k3DNowExt, L"3DNowExt"},
     };
     const uint32_t nFeatures = OZSystem::_sCpuFeatures;
     for (const FEATURE& feature : s_aFeatures)
@@ -76,8 +76,9 @@ void OZLog::LogHDD()
 void OZLog::LogMon()
 {
     const OZDesktop desktop;
-    Write(0, L"Screen Resolution: " + std::to_wstring(desktop.GetScreenWidth()) + L"x"
-              + std::to_wstring(desktop.GetScreenHeight()),
+    Write(0,
+          L"Screen Resolution: " + std::to_wstring(desktop.GetScreenWidth()) + L"x" +
+              std::to_wstring(desktop.GetScreenHeight()),
           L"OZLog::LogMon", __LINE__, kInformation);
     uint32_t nMonitors = 0;
     OZDesktop::CountMonitors(nMonitors);

@@ -10,8 +10,7 @@ class IDragDropData : public virtual OZInterface
 {
 };
 
-template <class T>
-class OZDragDropData : public IDragDropData
+template <class T> class OZDragDropData : public IDragDropData
 {
 public:
     using VALUE = std::remove_const_t<T>;

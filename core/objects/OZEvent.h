@@ -11,8 +11,7 @@ public:
     virtual void Fire(uint64_t arg_nUserValue) = 0;
 };
 
-template <class T>
-class IEventValue1 : public IEvent
+template <class T> class IEventValue1 : public IEvent
 {
 public:
     using IEvent::Fire;
@@ -20,8 +19,7 @@ public:
     virtual void Fire(T arg_tValue, uint64_t arg_nUserValue) = 0;
 };
 
-template <class T1, class T2>
-class IEventValue2 : public IEvent
+template <class T1, class T2> class IEventValue2 : public IEvent
 {
 public:
     using IEvent::Fire;
@@ -29,8 +27,7 @@ public:
     virtual void Fire(T1 arg_tValue1, T2 arg_tValue2, uint64_t arg_nUserValue) = 0;
 };
 
-template <class T1, class T2, class T3>
-class IEventValue3 : public IEvent
+template <class T1, class T2, class T3> class IEventValue3 : public IEvent
 {
 public:
     using IEvent::Fire;

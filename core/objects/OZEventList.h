@@ -10,8 +10,7 @@
 
 // Names a parameter type exactly as written (no decay), so firing arguments are passed as declared
 // and must be named explicitly.
-template <class T>
-struct OZEventArg
+template <class T> struct OZEventArg
 {
     using type = T;
 };
@@ -71,8 +70,7 @@ public:
             return;
         }
     }
-    template <class U>
-    void Remove(const OZAutoInterface<U>& arg_piListener)
+    template <class U> void Remove(const OZAutoInterface<U>& arg_piListener)
     {
         Remove(static_cast<const IEvent*>(arg_piListener.PObject()));
     }
@@ -103,8 +101,7 @@ public:
     // every step (entries appended meanwhile are reached), and each listener is held by a counted
     // copy during its call, so a listener may remove itself or others safely. Nested firing of the
     // same list runs with its own position.
-    template <class F>
-    void FireEach(F&& arg_fCall)
+    template <class F> void FireEach(F&& arg_fCall)
     {
         FIRING firing(*this);
         while (firing.frame.nIndex < static_cast<int32_t>(_vEntries.size()))
@@ -122,8 +119,7 @@ public:
     }
     // Fires an event with arguments, named by their declared types (list.Fire<const OZStrW&>(s)).
     // Listeners of the matching valued interface get the arguments; any other gets the plain Fire.
-    template <class T1>
-    void Fire(typename OZEventArg<T1>::type arg_t1)
+    template <class T1> void Fire(typename OZEventArg<T1>::type arg_t1)
     {
         FireEach([&](IEvent* arg_pListener, uint64_t arg_nUser) {
             if (auto* pValued = dynamic_cast<IEventValue1<T1>*>(arg_pListener))
@@ -132,8 +128,7 @@ public:
                 arg_pListener->Fire(arg_nUser);
         });
     }
-    template <class T1, class T2>
-    void Fire(typename OZEventArg<T1>::type arg_t1, typename OZEventArg<T2>::type arg_t2)
+    template <class T1, class T2> void Fire(typename OZEventArg<T1>::type arg_t1, typename OZEventArg<T2>::type arg_t2)
     {
         FireEach([&](IEvent* arg_pListener, uint64_t arg_nUser) {
             if (auto* pValued = dynamic_cast<IEventValue2<T1, T2>*>(arg_pListener))

@@ -36,8 +36,12 @@ class OZRect
 public:
     OZRect() = default;
     OZRect(int32_t arg_nLeft, int32_t arg_nTop, int32_t arg_nWidth, int32_t arg_nHeight)
-        : left(arg_nLeft), top(arg_nTop), right(arg_nLeft + arg_nWidth - 1), bottom(arg_nTop + arg_nHeight - 1),
-          width(arg_nWidth), height(arg_nHeight)
+        : left(arg_nLeft),
+          top(arg_nTop),
+          right(arg_nLeft + arg_nWidth - 1),
+          bottom(arg_nTop + arg_nHeight - 1),
+          width(arg_nWidth),
+          height(arg_nHeight)
     {
     }
     int32_t GetLeft() const { return left; }
@@ -48,8 +52,8 @@ public:
     int32_t GetBottom() const { return bottom; }
     bool operator==(const OZRect& arg_r) const
     {
-        return left == arg_r.left && top == arg_r.top && width == arg_r.width && height == arg_r.height
-            && right == arg_r.right && bottom == arg_r.bottom;
+        return left == arg_r.left && top == arg_r.top && width == arg_r.width && height == arg_r.height &&
+               right == arg_r.right && bottom == arg_r.bottom;
     }
     bool operator!=(const OZRect& arg_r) const { return !(*this == arg_r); }
 

@@ -41,8 +41,7 @@ private:
 
 // Smart pointer: {pointer, owned flag}. Owned 1 holds a counted reference; owned 0 is a plain
 // observer that never touches the count. The empty value is {null, 1}.
-template <class T>
-class OZAutoInterface
+template <class T> class OZAutoInterface
 {
 public:
     OZAutoInterface() noexcept = default;
@@ -51,7 +50,8 @@ public:
     {
         _AddRef();
     }
-    OZAutoInterface(const OZAutoInterface& arg_rOther) noexcept : _pObject(arg_rOther._pObject), _bOwned(arg_rOther._bOwned)
+    OZAutoInterface(const OZAutoInterface& arg_rOther) noexcept
+        : _pObject(arg_rOther._pObject), _bOwned(arg_rOther._bOwned)
     {
         _AddRef();
     }
@@ -96,13 +96,11 @@ public:
 
     // A typed view of another interface of the same object: a new reference, or {null, 1} when the
     // object is of another class.
-    template <class U>
-    static OZAutoInterface Cast(U* arg_pObject) noexcept
+    template <class U> static OZAutoInterface Cast(U* arg_pObject) noexcept
     {
         return OZAutoInterface(dynamic_cast<T*>(arg_pObject));
     }
-    template <class U>
-    static OZAutoInterface Cast(const OZAutoInterface<U>& arg_rObject) noexcept
+    template <class U> static OZAutoInterface Cast(const OZAutoInterface<U>& arg_rObject) noexcept
     {
         return OZAutoInterface(dynamic_cast<T*>(arg_rObject.PObject()));
     }

@@ -9,8 +9,7 @@
 #include <type_traits>
 
 // The entry's 64-bit user value as the member's parameter type (integer, enum, bool or pointer).
-template <class U>
-inline U OZUserValueTo(uint64_t arg_nUserValue)
+template <class U> inline U OZUserValueTo(uint64_t arg_nUserValue)
 {
     if constexpr (std::is_pointer<U>::value)
         return reinterpret_cast<U>(static_cast<uintptr_t>(arg_nUserValue));
@@ -22,8 +21,7 @@ inline U OZUserValueTo(uint64_t arg_nUserValue)
 
 // What every delegate shares: the target, the member, and the create/connect/disconnect helpers.
 // D is the delegate class, M its member-function type.
-template <class D, class C, class M>
-class OZDelegate
+template <class D, class C, class M> class OZDelegate
 {
 public:
     // A new delegate owned by the returned smart pointer (count 1).
@@ -81,8 +79,7 @@ protected:
 };
 
 // member(user value as U), or member() with U = void.
-template <class C, class U = void>
-class OZMethod : public IEvent, public OZDelegate<OZMethod<C, U>, C, void (C::*)(U)>
+template <class C, class U = void> class OZMethod : public IEvent, public OZDelegate<OZMethod<C, U>, C, void (C::*)(U)>
 {
 public:
     using METHOD = void (C::*)(U);
@@ -90,8 +87,7 @@ public:
     void Fire(uint64_t arg_nUserValue) override { (this->_pTarget->*this->_pMethod)(OZUserValueTo<U>(arg_nUserValue)); }
 };
 
-template <class C>
-class OZMethod<C, void> : public IEvent, public OZDelegate<OZMethod<C, void>, C, void (C::*)()>
+template <class C> class OZMethod<C, void> : public IEvent, public OZDelegate<OZMethod<C, void>, C, void (C::*)()>
 {
 public:
     using METHOD = void (C::*)();
@@ -106,8 +102,7 @@ class OZMethodValue1 : public IEventValue1<T>, public OZDelegate<OZMethodValue1<
 public:
     using METHOD = void (C::*)(T);
     using IEventValue1<T>::Fire;
-    OZMethodValue1(C* arg_pTarget, METHOD arg_pMethod)
-        : OZDelegate<OZMethodValue1, C, METHOD>(arg_pTarget, arg_pMethod)
+    OZMethodValue1(C* arg_pTarget, METHOD arg_pMethod) : OZDelegate<OZMethodValue1, C, METHOD>(arg_pTarget, arg_pMethod)
     {
     }
     void Fire(T arg_tValue, uint64_t) override { (this->_pTarget->*this->_pMethod)(arg_tValue); }
@@ -137,8 +132,7 @@ class OZMethodValue2 : public IEventValue2<T1, T2>, public OZDelegate<OZMethodVa
 public:
     using METHOD = void (C::*)(T1, T2);
     using IEventValue2<T1, T2>::Fire;
-    OZMethodValue2(C* arg_pTarget, METHOD arg_pMethod)
-        : OZDelegate<OZMethodValue2, C, METHOD>(arg_pTarget, arg_pMethod)
+    OZMethodValue2(C* arg_pTarget, METHOD arg_pMethod) : OZDelegate<OZMethodValue2, C, METHOD>(arg_pTarget, arg_pMethod)
     {
     }
     void Fire(T1 arg_tValue1, T2 arg_tValue2, uint64_t) override

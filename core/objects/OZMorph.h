@@ -15,8 +15,7 @@ public:
 
 // A two-axis value (T has integer members x and y, as OZPoint) gliding from its start to its target
 // on a 250 ms sine animation. Each step sets the current value and tells the listener.
-template <class T>
-class OZMorphPointClass2 : public virtual OZInterface, public OZAnimator::IOnAnimation
+template <class T> class OZMorphPointClass2 : public virtual OZInterface, public OZAnimator::IOnAnimation
 {
 public:
     class IOnMorph : public virtual OZInterface
@@ -28,7 +27,10 @@ public:
     // Start, current and target all take the initial value; no axis laws. The listener is not
     // counted: it owns the morph.
     OZMorphPointClass2(IOnMorph* arg_pListener, const T& arg_tInitial)
-        : _pListener(arg_pListener), _tStart(arg_tInitial), _tCurrent(arg_tInitial), _tTarget(arg_tInitial),
+        : _pListener(arg_pListener),
+          _tStart(arg_tInitial),
+          _tCurrent(arg_tInitial),
+          _tTarget(arg_tInitial),
           _animator(250, OZAutoInterface<OZAnimator::IOnAnimation>(this, 0), 1.0f, OZAnimator::kSine)
     {
     }
@@ -65,8 +67,8 @@ public:
 private:
     static int32_t _Axis(int32_t arg_nStart, int32_t arg_nTarget, float arg_fT, ::IOnMorph* arg_pLaw)
     {
-        int32_t nValue = static_cast<int32_t>(static_cast<float>(arg_nTarget - arg_nStart) * arg_fT
-                                              + static_cast<float>(arg_nStart));
+        int32_t nValue = static_cast<int32_t>(static_cast<float>(arg_nTarget - arg_nStart) * arg_fT +
+                                              static_cast<float>(arg_nStart));
         if (arg_pLaw)
             nValue += static_cast<int32_t>(arg_pLaw->GetOffset(arg_fT));
         return nValue;

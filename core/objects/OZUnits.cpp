@@ -10,7 +10,7 @@ float MillimetresOf(uint32_t arg_nUnit)
     return arg_nUnit < sizeof(s_afMillimetres) / sizeof(s_afMillimetres[0]) ? s_afMillimetres[arg_nUnit] : 1.0f;
 }
 
-}  // namespace
+}   // namespace
 
 float OZUnits::ToPixels(float arg_fLength, uint32_t arg_nDpi, uint32_t arg_nUnit)
 {

@@ -25,4 +25,4 @@ float FromPixels(float arg_fPixels, uint32_t arg_nDpi, uint32_t arg_nUnit);
 // Codes 0 to 8; any other code on either side counts as millimetres.
 float ConvertLength(float arg_fLength, uint32_t arg_nFromUnit, uint32_t arg_nToUnit);
 
-}  // namespace OZUnits
+}   // namespace OZUnits

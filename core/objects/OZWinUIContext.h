@@ -23,8 +23,7 @@ public:
 
     // The control registered under the name, viewed as T; null when the name is unknown or the
     // control is of another class.
-    template <class T>
-    T* GetControl(const std::string& arg_sName)
+    template <class T> T* GetControl(const std::string& arg_sName)
     {
         OZLock lock(_csLock);   // the cast too: the control cannot unregister meanwhile
         auto it = _mapControls.find(arg_sName);
@@ -77,8 +76,7 @@ private:
 
 // A lazily resolved handle on one named control of a context (of _sDefault when none is given).
 // A failed lookup is not cached: the next Get looks again.
-template <class T>
-class OZControlRef
+template <class T> class OZControlRef
 {
 public:
     OZControlRef(OZWinUIContext* arg_pContext, const std::string& arg_sName)

@@ -16,7 +16,7 @@ HANDLE OpenCurrentThread()
 
 const uint32_t kMinInterval = 250;   // milliseconds between two samples
 
-}  // namespace
+}   // namespace
 
 OZCpuUsage::OZCpuUsage(bool arg_bThisThread) : _hProcess(GetCurrentProcess())
 {
@@ -66,9 +66,9 @@ OZCpuUsage::USAGE OZCpuUsage::Sample()
         }
         FILETIME idle, kernel, user, create, exitTime, processKernel, processUser, threadKernel, threadUser;
         void* hThread = _hThread.load(std::memory_order_relaxed);
-        if (hThread && (!_bHasSample || nTick - _nLastTick >= kMinInterval) && GetSystemTimes(&idle, &kernel, &user)
-            && GetProcessTimes(_hProcess, &create, &exitTime, &processKernel, &processUser)
-            && GetThreadTimes(hThread, &create, &exitTime, &threadKernel, &threadUser))
+        if (hThread && (!_bHasSample || nTick - _nLastTick >= kMinInterval) && GetSystemTimes(&idle, &kernel, &user) &&
+            GetProcessTimes(_hProcess, &create, &exitTime, &processKernel, &processUser) &&
+            GetThreadTimes(hThread, &create, &exitTime, &threadKernel, &threadUser))
         {
             // The system's kernel time already holds its idle time.
             const uint64_t nSystem = ToUInt64(kernel) + ToUInt64(user);

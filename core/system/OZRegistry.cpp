@@ -27,16 +27,15 @@ public:
     bool Open(HKEY arg_hRoot, const OZStrW& arg_sPath, REGSAM arg_nAccess)
     {
         const OZStrW sPath = KeyPath(arg_sPath);
-        return arg_hRoot && !sPath.empty()
-            && RegOpenKeyExW(arg_hRoot, sPath.c_str(), 0, arg_nAccess, &hKey) == ERROR_SUCCESS;
+        return arg_hRoot && !sPath.empty() &&
+               RegOpenKeyExW(arg_hRoot, sPath.c_str(), 0, arg_nAccess, &hKey) == ERROR_SUCCESS;
     }
     bool Create(HKEY arg_hRoot, const OZStrW& arg_sPath)
     {
         const OZStrW sPath = KeyPath(arg_sPath);
-        return arg_hRoot && !sPath.empty()
-            && RegCreateKeyExW(arg_hRoot, sPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
-                               &hKey, nullptr)
-                   == ERROR_SUCCESS;
+        return arg_hRoot && !sPath.empty() &&
+               RegCreateKeyExW(arg_hRoot, sPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &hKey,
+                               nullptr) == ERROR_SUCCESS;
     }
 
     HKEY hKey = nullptr;
@@ -46,12 +45,12 @@ bool SetValue(HKEY arg_hRoot, const OZStrW& arg_sPath, const OZStrW& arg_sName, 
               DWORD arg_nSize)
 {
     OZKey key;
-    return key.Create(arg_hRoot, arg_sPath)
-        && RegSetValueExW(key.hKey, arg_sName.c_str(), 0, arg_nType, static_cast<const BYTE*>(arg_pData), arg_nSize)
-               == ERROR_SUCCESS;
+    return key.Create(arg_hRoot, arg_sPath) &&
+           RegSetValueExW(key.hKey, arg_sName.c_str(), 0, arg_nType, static_cast<const BYTE*>(arg_pData), arg_nSize) ==
+               ERROR_SUCCESS;
 }
 
-}  // namespace
+}   // namespace
 
 bool OZRegistry::SetString(HKEY arg_hRoot, const OZStrW& arg_sPath, const OZStrW& arg_sName, const OZStrW& arg_sText)
 {
@@ -83,8 +82,8 @@ bool OZRegistry::GetString(HKEY arg_hRoot, const OZStrW& arg_sPath, const OZStrW
     // odd byte count) still ends inside the buffer.
     OZVector<wchar_t> vText(nSize / sizeof(wchar_t) + 2, L'\0');
     DWORD nRead = nSize;
-    if (RegQueryValueExW(key.hKey, arg_sName.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(vText.data()), &nRead)
-        != ERROR_SUCCESS)
+    if (RegQueryValueExW(key.hKey, arg_sName.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(vText.data()),
+                         &nRead) != ERROR_SUCCESS)
         return false;
     arg_rsText = OZStrW(vText.data());
     return !arg_rsText.empty();
@@ -99,11 +98,11 @@ bool OZRegistry::GetBinary(HKEY arg_hRoot, const OZStrW& arg_sPath, const OZStrW
     if (!key.Open(arg_hRoot, arg_sPath, KEY_READ))
         return false;
     DWORD nSize = 0;
-    if (RegQueryValueExW(key.hKey, arg_sName.c_str(), nullptr, nullptr, nullptr, &nSize) != ERROR_SUCCESS
-        || nSize > arg_nSize)
+    if (RegQueryValueExW(key.hKey, arg_sName.c_str(), nullptr, nullptr, nullptr, &nSize) != ERROR_SUCCESS ||
+        nSize > arg_nSize)
         return false;
-    return RegQueryValueExW(key.hKey, arg_sName.c_str(), nullptr, nullptr, static_cast<BYTE*>(arg_pBuffer), &nSize)
-        == ERROR_SUCCESS;
+    return RegQueryValueExW(key.hKey, arg_sName.c_str(), nullptr, nullptr, static_cast<BYTE*>(arg_pBuffer), &nSize) ==
+           ERROR_SUCCESS;
 }
 
 bool OZRegistry::GetDword(HKEY arg_hRoot, const OZStrW& arg_sPath, const OZStrW& arg_sName, uint32_t& arg_rnValue)
@@ -136,9 +135,8 @@ bool OZRegistry::DeleteKey(HKEY arg_hRoot, const OZStrW& arg_sPath)
             return false;
         DWORD nSubkeys = 0;
         if (RegQueryInfoKeyW(key.hKey, nullptr, nullptr, nullptr, &nSubkeys, nullptr, nullptr, nullptr, nullptr,
-                             nullptr, nullptr, nullptr)
-                != ERROR_SUCCESS
-            || nSubkeys != 0)
+                             nullptr, nullptr, nullptr) != ERROR_SUCCESS ||
+            nSubkeys != 0)
             return false;
     }
     return RegDeleteKeyW(arg_hRoot, KeyPath(arg_sPath).c_str()) == ERROR_SUCCESS;

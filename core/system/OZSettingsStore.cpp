@@ -3,7 +3,6 @@
 #include "core/system/OZRegistry.h"
 #include "core/system/OZStartupOrder.h"
 
-
 uint32_t OZSettingsStore::_sEnabled = 0;
 OZStrW OZSettingsStore::_sCompany OZ_STARTUP(OZ_STARTUP_CORE);
 OZStrW OZSettingsStore::_sProduct OZ_STARTUP(OZ_STARTUP_CORE);
@@ -53,12 +52,11 @@ void OZSettingsStore::SetBinary(const OZStrW& arg_sName, const void* arg_pBytes,
 
 bool OZSettingsStore::GetBinary(const OZStrW& arg_sName, void* arg_pBuffer, uint32_t arg_nSize)
 {
-    return _CanUse(arg_sName) && arg_pBuffer && arg_nSize
-        && OZRegistry::GetBinary(HKEY_CURRENT_USER, _sKey, arg_sName, arg_pBuffer, arg_nSize);
+    return _CanUse(arg_sName) && arg_pBuffer && arg_nSize &&
+           OZRegistry::GetBinary(HKEY_CURRENT_USER, _sKey, arg_sName, arg_pBuffer, arg_nSize);
 }
 
-template <class T>
-T OZSettingsStore::_Set4(const OZStrW& arg_sName, T arg_tValue)
+template <class T> T OZSettingsStore::_Set4(const OZStrW& arg_sName, T arg_tValue)
 {
     static_assert(sizeof(T) == 4, "settings values of this form are 4 bytes");
     if (_CanUse(arg_sName))
@@ -66,8 +64,7 @@ T OZSettingsStore::_Set4(const OZStrW& arg_sName, T arg_tValue)
     return arg_tValue;
 }
 
-template <class T>
-T OZSettingsStore::_Get4(const OZStrW& arg_sName, T arg_tDefault)
+template <class T> T OZSettingsStore::_Get4(const OZStrW& arg_sName, T arg_tDefault)
 {
     static_assert(sizeof(T) == 4, "settings values of this form are 4 bytes");
     if (!_CanUse(arg_sName))
@@ -80,17 +77,38 @@ T OZSettingsStore::_Get4(const OZStrW& arg_sName, T arg_tDefault)
     return _Set4(arg_sName, arg_tDefault);
 }
 
-float OZSettingsStore::SetFloat(const OZStrW& arg_sName, float arg_fValue) { return _Set4(arg_sName, arg_fValue); }
-float OZSettingsStore::GetFloat(const OZStrW& arg_sName, float arg_fDefault) { return _Get4(arg_sName, arg_fDefault); }
-int32_t OZSettingsStore::SetInt(const OZStrW& arg_sName, int32_t arg_nValue) { return _Set4(arg_sName, arg_nValue); }
-int32_t OZSettingsStore::GetInt(const OZStrW& arg_sName, int32_t arg_nDefault) { return _Get4(arg_sName, arg_nDefault); }
-uint32_t OZSettingsStore::SetUInt(const OZStrW& arg_sName, uint32_t arg_nValue) { return _Set4(arg_sName, arg_nValue); }
+float OZSettingsStore::SetFloat(const OZStrW& arg_sName, float arg_fValue)
+{
+    return _Set4(arg_sName, arg_fValue);
+}
+float OZSettingsStore::GetFloat(const OZStrW& arg_sName, float arg_fDefault)
+{
+    return _Get4(arg_sName, arg_fDefault);
+}
+int32_t OZSettingsStore::SetInt(const OZStrW& arg_sName, int32_t arg_nValue)
+{
+    return _Set4(arg_sName, arg_nValue);
+}
+int32_t OZSettingsStore::GetInt(const OZStrW& arg_sName, int32_t arg_nDefault)
+{
+    return _Get4(arg_sName, arg_nDefault);
+}
+uint32_t OZSettingsStore::SetUInt(const OZStrW& arg_sName, uint32_t arg_nValue)
+{
+    return _Set4(arg_sName, arg_nValue);
+}
 uint32_t OZSettingsStore::GetUInt(const OZStrW& arg_sName, uint32_t arg_nDefault)
 {
     return _Get4(arg_sName, arg_nDefault);
 }
-long OZSettingsStore::SetLong(const OZStrW& arg_sName, long arg_nValue) { return _Set4(arg_sName, arg_nValue); }
-long OZSettingsStore::GetLong(const OZStrW& arg_sName, long arg_nDefault) { return _Get4(arg_sName, arg_nDefault); }
+long OZSettingsStore::SetLong(const OZStrW& arg_sName, long arg_nValue)
+{
+    return _Set4(arg_sName, arg_nValue);
+}
+long OZSettingsStore::GetLong(const OZStrW& arg_sName, long arg_nDefault)
+{
+    return _Get4(arg_sName, arg_nDefault);
+}
 
 bool OZSettingsStore::SetBool(const OZStrW& arg_sName, bool arg_bValue)
 {

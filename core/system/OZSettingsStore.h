@@ -59,8 +59,6 @@ public:
 
 private:
     static bool _CanUse(const OZStrW& arg_sName) { return _sEnabled && !arg_sName.empty(); }
-    template <class T>
-    static T _Set4(const OZStrW& arg_sName, T arg_tValue);
-    template <class T>
-    static T _Get4(const OZStrW& arg_sName, T arg_tDefault);
+    template <class T> static T _Set4(const OZStrW& arg_sName, T arg_tValue);
+    template <class T> static T _Get4(const OZStrW& arg_sName, T arg_tDefault);
 };

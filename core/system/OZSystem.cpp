@@ -28,7 +28,7 @@ uint32_t FlagOf(uint32_t arg_nRegister, uint32_t arg_nBit, uint32_t arg_nFlag)
     return ((arg_nRegister >> arg_nBit) & 1u) ? arg_nFlag : 0u;
 }
 
-}  // namespace
+}   // namespace
 
 uint64_t OZSystem::GetWorkingSetSize()
 {
@@ -114,8 +114,8 @@ OZStrW OZSystem::_WindowsVersionNameOf(const OSVERSION& arg_rVersion)
         pszEdition = L"2000";
     else if (nMajor == 4 && nMinor == 90)
         pszEdition = L"Me";
-    return OZStrW(L"Windows ") + pszEdition + L" (" + OZString::UIntToStr(nMajor, 10) + L"."
-         + OZString::UIntToStr(nMinor, 10) + L"." + OZString::UIntToStr(arg_rVersion.nBuild, 10) + L")";
+    return OZStrW(L"Windows ") + pszEdition + L" (" + OZString::UIntToStr(nMajor, 10) + L"." +
+           OZString::UIntToStr(nMinor, 10) + L"." + OZString::UIntToStr(arg_rVersion.nBuild, 10) + L")";
 }
 
 OZStrW OZSystem::GetWindowsVersionName()

@@ -28,7 +28,7 @@ public:
     // The CPUID registers the feature mask is made of; leaves not reported stay 0.
     struct CPUIDINFO
     {
-        uint32_t nMaxLeaf;      // leaf 0, EAX
+        uint32_t nMaxLeaf;   // leaf 0, EAX
         uint32_t nLeaf1Ecx;
         uint32_t nLeaf1Edx;
         uint32_t nMaxExtLeaf;   // leaf 0x80000000, EAX
@@ -44,7 +44,7 @@ public:
         uint32_t nBuild;
         uint32_t nProductType;   // 1 workstation
         uint32_t nSuiteMask;
-        uint32_t nServerR2;      // the system metric SM_SERVERR2
+        uint32_t nServerR2;   // the system metric SM_SERVERR2
     };
 
     // Never returns: tells the user and ends the process with exit code -1. Every failed allocation

@@ -48,7 +48,7 @@ bool OpenClipboardFor(HWND arg_hwnd)
     return false;
 }
 
-}  // namespace
+}   // namespace
 
 uint32_t OZSystemClipboard::_snFormatLong = 0;
 uint32_t OZSystemClipboard::_snFormatFloat = 0;
@@ -113,15 +113,13 @@ void OZSystemClipboard::_Get(void* arg_pBuffer, uint32_t arg_nSize, uint32_t arg
 }
 
 // A 4-byte value under one of the private formats (registered first: the format is read after).
-template <class T>
-static void SetValue(T arg_tValue, const uint32_t& arg_rnFormat)
+template <class T> static void SetValue(T arg_tValue, const uint32_t& arg_rnFormat)
 {
     OZSystemClipboard::_RegisterFormats();
     OZSystemClipboard::_Set(&arg_tValue, sizeof(arg_tValue), arg_rnFormat);
 }
 
-template <class T>
-static T GetValue(const uint32_t& arg_rnFormat)
+template <class T> static T GetValue(const uint32_t& arg_rnFormat)
 {
     OZSystemClipboard::_RegisterFormats();
     T tValue{};

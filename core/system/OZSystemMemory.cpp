@@ -26,7 +26,7 @@ struct OZNewHandlerInstaller
     OZNewHandlerInstaller() { OZSystem::InstallNewHandler(); }
 } g_newHandlerInstaller OZ_STARTUP(OZ_STARTUP_CORE_FIRST);
 
-}  // namespace
+}   // namespace
 
 // Nothing refers to this file's installer: the anchor keeps it in every program.
 OZ_STARTUP_ANCHOR(OZSystemNewHandler)

@@ -4,13 +4,13 @@
 #include "core/files/OZFile.h"
 #include "core/system/OZStartupOrder.h"
 
-std::string OZBase64::_sAlphabet OZ_STARTUP(OZ_STARTUP_CORE_FIRST)(
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+std::string OZBase64::_sAlphabet
+    OZ_STARTUP(OZ_STARTUP_CORE_FIRST)("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
 
 bool OZBase64::IsBase64Char(unsigned char arg_c)
 {
-    return (arg_c >= 'A' && arg_c <= 'Z') || (arg_c >= 'a' && arg_c <= 'z') || (arg_c >= '0' && arg_c <= '9')
-        || arg_c == '+' || arg_c == '/';
+    return (arg_c >= 'A' && arg_c <= 'Z') || (arg_c >= 'a' && arg_c <= 'z') || (arg_c >= '0' && arg_c <= '9') ||
+           arg_c == '+' || arg_c == '/';
 }
 
 std::string OZBase64::Encode(const OZBuffer& arg_rBuffer)

@@ -24,16 +24,8 @@ public:
 
     uint8_t* Data() noexcept { return _pData; }
     const uint8_t* Data() const noexcept { return _pData; }
-    template <class T>
-    T* DataAs() noexcept
-    {
-        return reinterpret_cast<T*>(_pData);
-    }
-    template <class T>
-    const T* DataAs() const noexcept
-    {
-        return reinterpret_cast<const T*>(_pData);
-    }
+    template <class T> T* DataAs() noexcept { return reinterpret_cast<T*>(_pData); }
+    template <class T> const T* DataAs() const noexcept { return reinterpret_cast<const T*>(_pData); }
     uint64_t Size() const noexcept { return _nSize; }
     uint64_t Capacity() const noexcept { return _nCapacity; }
     bool IsEmpty() const noexcept { return _nSize == 0; }

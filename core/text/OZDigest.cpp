@@ -9,14 +9,12 @@
 
 namespace {
 
-template <size_t N>
-bool IsZero(const std::array<uint8_t, N>& arg_rDigest)
+template <size_t N> bool IsZero(const std::array<uint8_t, N>& arg_rDigest)
 {
     return std::all_of(arg_rDigest.begin(), arg_rDigest.end(), [](uint8_t arg_n) { return arg_n == 0; });
 }
 
-template <size_t N>
-OZStrW ToHex(const std::array<uint8_t, N>& arg_rDigest)
+template <size_t N> OZStrW ToHex(const std::array<uint8_t, N>& arg_rDigest)
 {
     if (IsZero(arg_rDigest))
         return OZStrW();
@@ -97,7 +95,7 @@ bool IsEmptyBlock(const void* arg_pData, size_t arg_nSize)
     return !arg_pData || arg_nSize == 0;
 }
 
-}  // namespace
+}   // namespace
 
 OZDigest::DIGEST16 OZDigest::MD5(const void* arg_pData, size_t arg_nSize)
 {

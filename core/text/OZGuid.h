@@ -7,4 +7,4 @@ namespace OZGuid {
 // A new GUID in the braced registry form ("{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}").
 OZStrW NewString();
 
-}  // namespace OZGuid
+}   // namespace OZGuid

@@ -24,8 +24,7 @@ public:
     }
 };
 
-template <class T>
-using OZVector = std::vector<T>;
+template <class T> using OZVector = std::vector<T>;
 
 // Copies a wide text (null gives an empty text).
 inline OZStrW CopyStrW(const wchar_t* arg_pszText)

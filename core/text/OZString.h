@@ -65,8 +65,7 @@ OZStrW Join(OZVector<OZStrW> arg_vsList, wchar_t arg_cSeparator);
 // The text between the last start delimiter that begins at or before *arg_pnPos (0 without a position)
 // and the first end delimiter after it; *arg_pnPos becomes where that end delimiter begins. Empty, with
 // the position untouched, when the text is empty or a delimiter is not found.
-OZStrW Between(const OZStrW& arg_sText, const OZStrW& arg_sStart, const OZStrW& arg_sEnd,
-               size_t* arg_pnPos = nullptr);
+OZStrW Between(const OZStrW& arg_sText, const OZStrW& arg_sStart, const OZStrW& arg_sEnd, size_t* arg_pnPos = nullptr);
 // Keeps only a number out of free text: "abc-12,5x,7" gives "-12.57"; no digit at all gives "0".
 OZStrW ExtractNumber(const OZStrW& arg_sText);
 // The count in bytes, kilobytes, megabytes or gigabytes (by size) with up to two truncated decimals,
@@ -103,4 +102,4 @@ OZStrW ToStrGuid(const _GUID& arg_rGuid);
 std::string GuidToStrA(const _GUID& arg_rGuid);
 void ClearGuid(_GUID* arg_pGuid);
 
-}  // namespace OZString
+}   // namespace OZString

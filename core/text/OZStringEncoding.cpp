@@ -19,7 +19,7 @@ UINT CodePageOf(uint32_t arg_nEncoding)
     }
 }
 
-}  // namespace
+}   // namespace
 
 std::string OZString::WideToMultiByte(const OZStrW& arg_sText, uint32_t arg_nEncoding)
 {

@@ -58,7 +58,7 @@ bool IsValidRadix(uint32_t arg_nRadix)
 
 const uint64_t k32Bits = 0xFFFFFFFFull;
 
-}  // namespace
+}   // namespace
 
 std::string OZString::IntToStrA(int32_t arg_nValue, uint32_t arg_nRadix)
 {

@@ -32,7 +32,7 @@ std::basic_string<TChar> ConvertEach(const std::basic_string<TChar>& arg_sText, 
     return sResult;
 }
 
-}  // namespace
+}   // namespace
 
 OZStrW OZString::ToLower(const OZStrW& arg_sText)
 {

@@ -15,7 +15,7 @@ const uint32_t kTickMilliseconds = 10;
 // The curve's half turn, as the animations of the skins were tuned with it.
 const float kHalfTurn = 3.141592f;
 
-}  // namespace
+}   // namespace
 
 OZAnimator::OZAnimator(uint32_t arg_nDuration, const OZAutoInterface<IOnAnimation>& arg_piListener, float arg_fK,
                        uint32_t arg_nMode)
@@ -62,9 +62,8 @@ bool OZAnimator::Start(uint32_t arg_bReverse, uint32_t arg_bLoop)
     _fValue = arg_bReverse ? 1.0f : 0.0f;
     _nStartTime = timeGetTime();
     _bRunning =
-        OZTimerSink::SetTimer(OZTimerSink::kAnimator, this, kTickMilliseconds, &OZAnimator::_TimerProc, &_hwndSink)
-            ? 1
-            : 0;
+        OZTimerSink::SetTimer(OZTimerSink::kAnimator, this, kTickMilliseconds, &OZAnimator::_TimerProc, &_hwndSink) ? 1
+                                                                                                                    : 0;
     return _bRunning != 0;
 }
 

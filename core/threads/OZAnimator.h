@@ -70,7 +70,7 @@ private:
     uint32_t _nStartTime = 0;
     uint32_t _bReverse = 0;
     uint32_t _bLoop = 0;
-    OZEventList _evListeners;   // each entry holds one listener (OZTimerListener)
-    HWND _hwndSink = nullptr;   // the sink window the ticks are set on
+    OZEventList _evListeners;       // each entry holds one listener (OZTimerListener)
+    HWND _hwndSink = nullptr;       // the sink window the ticks are set on
     bool* _pbDestroyed = nullptr;   // while firing: the flag a listener's destruction of the animator sets
 };

@@ -45,7 +45,7 @@ private:
     uint32_t _bRunning = 0;
     uint32_t _nInterval;
     uint32_t _bOneShot = 0;
-    OZEventList _evListeners;   // each entry holds one listener (see OZTimer.cpp)
-    HWND _hwndSink = nullptr;   // the sink window the timer is set on
+    OZEventList _evListeners;       // each entry holds one listener (see OZTimer.cpp)
+    HWND _hwndSink = nullptr;       // the sink window the timer is set on
     bool* _pbDestroyed = nullptr;   // while firing: the flag a listener's destruction of the timer sets
 };

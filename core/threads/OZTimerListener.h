@@ -6,8 +6,7 @@
 #include "core/objects/OZEventList.h"
 #include "core/objects/OZInterface.h"
 
-template <class L>
-class OZTimerListener : public IEvent
+template <class L> class OZTimerListener : public IEvent
 {
 public:
     explicit OZTimerListener(const OZAutoInterface<L>& arg_piListener) : _piListener(arg_piListener) {}
@@ -42,8 +41,7 @@ public:
     // destruction flag pointer arg_rpbDestroyed points at this firing's flag meanwhile: a listener that
     // destroys the clock (and with it the list) sets it, and the firing stops at once, telling an
     // outer firing of a nested message loop too. Answers true when the clock was destroyed.
-    template <class F>
-    static bool FireEach(OZEventList& arg_rList, bool*& arg_rpbDestroyed, F&& arg_fCall)
+    template <class F> static bool FireEach(OZEventList& arg_rList, bool*& arg_rpbDestroyed, F&& arg_fCall)
     {
         bool bDestroyed = false;
         bool* const pbOuter = arg_rpbDestroyed;

@@ -47,7 +47,7 @@ bool RegisterSinkClass(uint32_t arg_nKind, HINSTANCE arg_hInstance)
     return RegisterClassW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
-}  // namespace
+}   // namespace
 
 HWND OZTimerSink::GetWindow(uint32_t arg_nKind)
 {
@@ -61,8 +61,7 @@ HWND OZTimerSink::GetWindow(uint32_t arg_nKind)
     if (!OZ_CHECK(RegisterSinkClass(arg_nKind, hInstance), L"Can't register the timer window class",
                   L"OZTimerSink::GetWindow"))
         return nullptr;
-    rhwnd = CreateWindowExW(0, kClassNames[arg_nKind], L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, hInstance,
-                            nullptr);
+    rhwnd = CreateWindowExW(0, kClassNames[arg_nKind], L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, hInstance, nullptr);
     OZ_CHECK(rhwnd, L"Can't create the timer window", L"OZTimerSink::GetWindow");
     return rhwnd;
 }

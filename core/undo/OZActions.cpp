@@ -26,7 +26,7 @@ void FireListener()
         piListener->Fire(0);
 }
 
-}  // namespace
+}   // namespace
 
 IAction::IAction()
 {
@@ -138,4 +138,4 @@ OZUnique* OZUnique::Find(const OZStrW& arg_sId)
     return it == _sUniques.end() ? nullptr : it->second;
 }
 
-}  // namespace Actions
+}   // namespace Actions

@@ -83,4 +83,4 @@ extern HISTORY _sHistory;
 extern OZAutoInterface<IEvent> _sListener;
 extern UNIQUES _sUniques;
 
-}  // namespace Actions
+}   // namespace Actions

@@ -88,7 +88,7 @@ bool IsNestingBounded(const char* arg_pText, size_t arg_nLength)
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 OZXmlDocument::OZXmlDocument(const OZXmlDocument& arg_rOther) noexcept
     : _pnShares(arg_rOther._pnShares), _pDocument(arg_rOther._pDocument), _bLoaded(arg_rOther._bLoaded)
@@ -190,7 +190,8 @@ bool OZXmlDocument::Save(const OZStrW& arg_sPath) const
     bWritten = bWritten && std::fflush(pFile) == 0 && _commit(_fileno(pFile)) == 0;
     bWritten = (std::fclose(pFile) == 0) && bWritten;
     if (bWritten)
-        bWritten = MoveFileExW(sTemp.c_str(), arg_sPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+        bWritten =
+            MoveFileExW(sTemp.c_str(), arg_sPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
     if (!bWritten)
         DeleteFileW(sTemp.c_str());
     return bWritten;

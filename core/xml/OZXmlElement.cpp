@@ -17,8 +17,7 @@ bool IsEmptyName(const char* arg_pszName)
 
 // Blank-separated tokens as the skin format reads them: a blank ends a non-empty token; a blank met
 // while the token is still empty becomes part of it. arg_fnToken(token, ended by a blank).
-template <class TOnToken>
-void ForEachToken(const std::string& arg_sText, bool arg_bSkipR, TOnToken arg_fnToken)
+template <class TOnToken> void ForEachToken(const std::string& arg_sText, bool arg_bSkipR, TOnToken arg_fnToken)
 {
     std::string sToken;
     for (char c : arg_sText)
@@ -42,7 +41,7 @@ int32_t ToLong(const std::string& arg_sToken)
     return static_cast<int32_t>(std::strtol(arg_sToken.c_str(), nullptr, 10));
 }
 
-}  // namespace
+}   // namespace
 
 // ---------------------------------------------------------------- handle
 
@@ -352,12 +351,14 @@ OZXmlElement& OZXmlElement::SetAttrHex(const char* arg_pszName, uint32_t arg_nVa
 
 OZXmlElement& OZXmlElement::SetAttrPoint(const char* arg_pszName, const OZPoint& arg_ptValue)
 {
-    return SetAttrStr(arg_pszName, OZString::IntToStrA(arg_ptValue.x, 10) + " " + OZString::IntToStrA(arg_ptValue.y, 10));
+    return SetAttrStr(arg_pszName,
+                      OZString::IntToStrA(arg_ptValue.x, 10) + " " + OZString::IntToStrA(arg_ptValue.y, 10));
 }
 
 OZXmlElement& OZXmlElement::SetAttrRect(const char* arg_pszName, const OZRect& arg_rcValue)
 {
-    return SetAttrStr(arg_pszName, OZString::IntToStrA(arg_rcValue.left, 10) + " " + OZString::IntToStrA(arg_rcValue.top, 10)
-                                       + " " + OZString::IntToStrA(arg_rcValue.width, 10) + " "
-                                       + OZString::IntToStrA(arg_rcValue.height, 10));
+    return SetAttrStr(arg_pszName, OZString::IntToStrA(arg_rcValue.left, 10) + " " +
+                                       OZString::IntToStrA(arg_rcValue.top, 10) + " " +
+                                       OZString::IntToStrA(arg_rcValue.width, 10) + " " +
+                                       OZString::IntToStrA(arg_rcValue.height, 10));
 }

@@ -108,7 +108,7 @@ public:
     OZXmlElement& SetAttrStr(const char* arg_pszName, const std::string& arg_sValue);
     OZXmlElement& SetAttrStrW(const char* arg_pszName, const OZStrW& arg_sValue);
     OZXmlElement& SetAttrBool(const char* arg_pszName, bool arg_bValue);
-    OZXmlElement& SetAttrHex(const char* arg_pszName, uint32_t arg_nValue);     // lower case, no prefix
+    OZXmlElement& SetAttrHex(const char* arg_pszName, uint32_t arg_nValue);   // lower case, no prefix
     OZXmlElement& SetAttrPoint(const char* arg_pszName, const OZPoint& arg_ptValue);
     OZXmlElement& SetAttrRect(const char* arg_pszName, const OZRect& arg_rcValue);   // left top width height
 

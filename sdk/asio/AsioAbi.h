@@ -26,7 +26,7 @@ enum : ASIOBool
 enum : ASIOError
 {
     ASE_OK = 0,
-    ASE_NotPresent = -1000,      // no driver, or no such channel or clock
+    ASE_NotPresent = -1000,   // no driver, or no such channel or clock
     ASE_HWMalfunction = -999,
     ASE_InvalidParameter = -998,
     ASE_InvalidMode = -997,      // not possible in the driver's current state
@@ -109,48 +109,43 @@ inline uint32_t AsioSampleTypeBytes(ASIOSampleType arg_nType)
     switch (arg_nType)
     {
     case ASIOSTInt16MSB:
-    case ASIOSTInt16LSB:
-        return 2;
+    case ASIOSTInt16LSB: return 2;
     case ASIOSTInt24MSB:
-    case ASIOSTInt24LSB:
-        return 3;
+    case ASIOSTInt24LSB: return 3;
     case ASIOSTFloat64MSB:
-    case ASIOSTFloat64LSB:
-        return 8;
+    case ASIOSTFloat64LSB: return 8;
     case ASIOSTDSDInt8LSB1:
     case ASIOSTDSDInt8MSB1:
-    case ASIOSTDSDInt8NER8:
-        return 1;
-    default:
-        return AsioSampleTypeName(arg_nType) ? 4 : 0;
+    case ASIOSTDSDInt8NER8: return 1;
+    default: return AsioSampleTypeName(arg_nType) ? 4 : 0;
     }
 }
 
 // ------------------------------------------------------------------ records
 struct ASIODriverInfo
 {
-    int32_t asioVersion;       // in: the host's interface version
-    int32_t driverVersion;     // out
-    char name[32];             // out
-    char errorMessage[124];    // out, when initialisation failed
-    void* sysRef;              // in: the host's main window, or null
+    int32_t asioVersion;      // in: the host's interface version
+    int32_t driverVersion;    // out
+    char name[32];            // out
+    char errorMessage[124];   // out, when initialisation failed
+    void* sysRef;             // in: the host's main window, or null
 };
 
 struct ASIOBufferInfo
 {
-    ASIOBool isInput;          // in
-    int32_t channelNum;        // in: channel number within its direction
-    void* buffers[2];          // out: the two halves of the channel's double buffer
+    ASIOBool isInput;     // in
+    int32_t channelNum;   // in: channel number within its direction
+    void* buffers[2];     // out: the two halves of the channel's double buffer
 };
 
 struct ASIOChannelInfo
 {
-    int32_t channel;           // in
-    ASIOBool isInput;          // in
-    ASIOBool isActive;         // out
-    int32_t channelGroup;      // out
-    ASIOSampleType type;       // out
-    char name[32];             // out
+    int32_t channel;        // in
+    ASIOBool isInput;       // in
+    ASIOBool isActive;      // out
+    int32_t channelGroup;   // out
+    ASIOSampleType type;    // out
+    char name[32];          // out
 };
 
 struct ASIOClockSource
@@ -175,9 +170,9 @@ enum : uint32_t
 
 struct AsioTimeInfo
 {
-    double speed;                  // 1.0 is normal speed
-    ASIOTimeStamp systemTime;      // nanoseconds of the system clock at the buffer switch
-    ASIOSamples samplePosition;    // frames since the driver started
+    double speed;                 // 1.0 is normal speed
+    ASIOTimeStamp systemTime;     // nanoseconds of the system clock at the buffer switch
+    ASIOSamples samplePosition;   // frames since the driver started
     ASIOSampleRate sampleRate;
     uint32_t flags;
     char reserved[12];
@@ -213,13 +208,13 @@ struct ASIOCallbacks
 // Selectors of asioMessage.
 enum : int32_t
 {
-    kAsioSelectorSupported = 1,        // value: a selector; answer 1 when the host handles it
-    kAsioEngineVersion = 2,            // answer: the host's interface version
-    kAsioResetRequest = 3,             // the driver needs to be reopened
-    kAsioBufferSizeChange = 4,         // value: new size
+    kAsioSelectorSupported = 1,   // value: a selector; answer 1 when the host handles it
+    kAsioEngineVersion = 2,       // answer: the host's interface version
+    kAsioResetRequest = 3,        // the driver needs to be reopened
+    kAsioBufferSizeChange = 4,    // value: new size
     kAsioResyncRequest = 5,
     kAsioLatenciesChanged = 6,
-    kAsioSupportsTimeInfo = 7,         // answer 1: the host takes bufferSwitchTimeInfo
+    kAsioSupportsTimeInfo = 7,   // answer 1: the host takes bufferSwitchTimeInfo
     kAsioSupportsTimeCode = 8,
     kAsioMMCCommand = 9,
     kAsioSupportsInputMonitor = 10,

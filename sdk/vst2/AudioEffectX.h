@@ -97,9 +97,7 @@ public:
     {
         switch (arg_nOpcode)
         {
-        case effOpen:
-            open();
-            return 0;
+        case effOpen: open(); return 0;
         case effClose:
             close();
             delete this;   // the host's last word: the record dies with the object
@@ -108,8 +106,7 @@ public:
             if (arg_nValue >= 0 && arg_nValue < _nPrograms)
                 setProgram(static_cast<int32_t>(arg_nValue));
             return 0;
-        case effGetProgram:
-            return getProgram();
+        case effGetProgram: return getProgram();
         case effSetProgramName:
             if (arg_pPtr)
                 setProgramName(static_cast<char*>(arg_pPtr));
@@ -130,43 +127,27 @@ public:
             if (arg_pPtr)
                 getParameterName(arg_nIndex, static_cast<char*>(arg_pPtr));
             return 0;
-        case effSetSampleRate:
-            setSampleRate(arg_fOpt);
-            return 0;
-        case effSetBlockSize:
-            setBlockSize(static_cast<int32_t>(arg_nValue));
-            return 0;
+        case effSetSampleRate: setSampleRate(arg_fOpt); return 0;
+        case effSetBlockSize: setBlockSize(static_cast<int32_t>(arg_nValue)); return 0;
         case effMainsChanged:
             if (arg_nValue)
                 resume();
             else
                 suspend();
             return 0;
-        case effEditGetRect:
-            return arg_pPtr && editGetRect(static_cast<ERect**>(arg_pPtr)) ? 1 : 0;
-        case effEditOpen:
-            return editOpen(arg_pPtr) ? 1 : 0;
-        case effEditClose:
-            editClose();
-            return 0;
-        case effEditIdle:
-            editIdle();
-            return 0;
-        case effGetChunk:
-            return arg_pPtr ? getChunk(static_cast<void**>(arg_pPtr), arg_nIndex != 0) : 0;
-        case effSetChunk:
-            return setChunk(arg_pPtr, static_cast<int32_t>(arg_nValue), arg_nIndex != 0);
-        default:
-            return 0;
+        case effEditGetRect: return arg_pPtr && editGetRect(static_cast<ERect**>(arg_pPtr)) ? 1 : 0;
+        case effEditOpen: return editOpen(arg_pPtr) ? 1 : 0;
+        case effEditClose: editClose(); return 0;
+        case effEditIdle: editIdle(); return 0;
+        case effGetChunk: return arg_pPtr ? getChunk(static_cast<void**>(arg_pPtr), arg_nIndex != 0) : 0;
+        case effSetChunk: return setChunk(arg_pPtr, static_cast<int32_t>(arg_nValue), arg_nIndex != 0);
+        default: return 0;
         }
     }
 
     // ---- Questions to the host ----
     int32_t getMasterVersion() { return static_cast<int32_t>(_CallHost(audioMasterVersion, 0, 0, nullptr, 0.0f)); }
-    int32_t getCurrentUniqueId()
-    {
-        return static_cast<int32_t>(_CallHost(audioMasterCurrentId, 0, 0, nullptr, 0.0f));
-    }
+    int32_t getCurrentUniqueId() { return static_cast<int32_t>(_CallHost(audioMasterCurrentId, 0, 0, nullptr, 0.0f)); }
     // Sets the parameter and tells the host that it changed (automation).
     void setParameterAutomated(int32_t arg_nIndex, float arg_fValue)
     {
@@ -180,8 +161,7 @@ public:
 protected:
     intptr_t _CallHost(int32_t arg_nOpcode, int32_t arg_nIndex, intptr_t arg_nValue, void* arg_pPtr, float arg_fOpt)
     {
-        return _fnAudioMaster ? _fnAudioMaster(&_sEffect, arg_nOpcode, arg_nIndex, arg_nValue, arg_pPtr, arg_fOpt)
-                              : 0;
+        return _fnAudioMaster ? _fnAudioMaster(&_sEffect, arg_nOpcode, arg_nIndex, arg_nValue, arg_pPtr, arg_fOpt) : 0;
     }
 
     audioMasterCallback _fnAudioMaster = nullptr;
@@ -273,51 +253,31 @@ public:
         char* pszText = static_cast<char*>(arg_pPtr);
         switch (arg_nOpcode)
         {
-        case effProcessEvents:
-            return arg_pPtr ? processEvents(static_cast<VstEvents*>(arg_pPtr)) : 0;
+        case effProcessEvents: return arg_pPtr ? processEvents(static_cast<VstEvents*>(arg_pPtr)) : 0;
         case effGetProgramNameIndexed:
             return pszText && getProgramNameIndexed(static_cast<int32_t>(arg_nValue), arg_nIndex, pszText) ? 1 : 0;
-        case effGetPlugCategory:
-            return getPlugCategory();
+        case effGetPlugCategory: return getPlugCategory();
         case effSetBlockSizeAndSampleRate:
             setBlockSize(static_cast<int32_t>(arg_nValue));
             setSampleRate(arg_fOpt);
             return 0;
-        case effSetBypass:
-            return setBypass(arg_nValue != 0) ? 1 : 0;
-        case effGetEffectName:
-            return pszText && getEffectName(pszText) ? 1 : 0;
-        case effGetVendorString:
-            return pszText && getVendorString(pszText) ? 1 : 0;
-        case effGetProductString:
-            return pszText && getProductString(pszText) ? 1 : 0;
-        case effGetVendorVersion:
-            return getVendorVersion();
-        case effCanDo:
-            return pszText ? canDo(pszText) : 0;
-        case effIdle:
-            idle();
-            return 0;
-        case effGetVstVersion:
-            return getVstVersion();
-        case effBeginSetProgram:
-            return beginSetProgram() ? 1 : 0;
-        case effEndSetProgram:
-            return endSetProgram() ? 1 : 0;
-        case effShellGetNextPlugin:
-            return pszText ? getNextShellPlugin(pszText) : 0;
-        case effStartProcess:
-            return startProcess();
-        case effStopProcess:
-            return stopProcess();
-        case effSetProcessPrecision:
-            return setProcessPrecision(static_cast<int32_t>(arg_nValue)) ? 1 : 0;
-        case effGetNumMidiInputChannels:
-            return getNumMidiInputChannels();
-        case effGetNumMidiOutputChannels:
-            return getNumMidiOutputChannels();
-        default:
-            return AudioEffect::dispatcher(arg_nOpcode, arg_nIndex, arg_nValue, arg_pPtr, arg_fOpt);
+        case effSetBypass: return setBypass(arg_nValue != 0) ? 1 : 0;
+        case effGetEffectName: return pszText && getEffectName(pszText) ? 1 : 0;
+        case effGetVendorString: return pszText && getVendorString(pszText) ? 1 : 0;
+        case effGetProductString: return pszText && getProductString(pszText) ? 1 : 0;
+        case effGetVendorVersion: return getVendorVersion();
+        case effCanDo: return pszText ? canDo(pszText) : 0;
+        case effIdle: idle(); return 0;
+        case effGetVstVersion: return getVstVersion();
+        case effBeginSetProgram: return beginSetProgram() ? 1 : 0;
+        case effEndSetProgram: return endSetProgram() ? 1 : 0;
+        case effShellGetNextPlugin: return pszText ? getNextShellPlugin(pszText) : 0;
+        case effStartProcess: return startProcess();
+        case effStopProcess: return stopProcess();
+        case effSetProcessPrecision: return setProcessPrecision(static_cast<int32_t>(arg_nValue)) ? 1 : 0;
+        case effGetNumMidiInputChannels: return getNumMidiInputChannels();
+        case effGetNumMidiOutputChannels: return getNumMidiOutputChannels();
+        default: return AudioEffect::dispatcher(arg_nOpcode, arg_nIndex, arg_nValue, arg_pPtr, arg_fOpt);
         }
     }
 

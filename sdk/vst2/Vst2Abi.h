@@ -42,24 +42,24 @@ typedef float (*AEffectGetParameterProc)(AEffect* arg_psEffect, int32_t arg_nInd
 // The effect record the module's entry point hands to the host.
 struct AEffect
 {
-    int32_t magic;                                   // kEffectMagic
-    AEffectDispatcherProc dispatcher;                // host -> effect requests (effOpen, ...)
-    AEffectProcessProc process;                      // old accumulating process call
+    int32_t magic;                      // kEffectMagic
+    AEffectDispatcherProc dispatcher;   // host -> effect requests (effOpen, ...)
+    AEffectProcessProc process;         // old accumulating process call
     AEffectSetParameterProc setParameter;
     AEffectGetParameterProc getParameter;
     int32_t numPrograms;
     int32_t numParams;
     int32_t numInputs;
     int32_t numOutputs;
-    int32_t flags;                                   // effFlags...
-    intptr_t resvd1;                                 // the host's own word
+    int32_t flags;     // effFlags...
+    intptr_t resvd1;   // the host's own word
     intptr_t resvd2;
-    int32_t initialDelay;                            // latency in frames
+    int32_t initialDelay;   // latency in frames
     int32_t realQualities;
     int32_t offQualities;
     float ioRatio;
-    void* object;                                    // the effect's own object
-    void* user;                                      // free for the host
+    void* object;   // the effect's own object
+    void* user;     // free for the host
     int32_t uniqueID;
     int32_t version;
     AEffectProcessProc processReplacing;
@@ -84,41 +84,41 @@ enum : int32_t
 enum : int32_t
 {
     effOpen = 0,
-    effClose = 1,                      // the effect deletes itself
-    effSetProgram = 2,                 // value: program
+    effClose = 1,        // the effect deletes itself
+    effSetProgram = 2,   // value: program
     effGetProgram = 3,
-    effSetProgramName = 4,             // ptr: text
-    effGetProgramName = 5,             // ptr: text buffer (kVstMaxProgNameLen)
-    effGetParamLabel = 6,              // index: parameter, ptr: text buffer
+    effSetProgramName = 4,   // ptr: text
+    effGetProgramName = 5,   // ptr: text buffer (kVstMaxProgNameLen)
+    effGetParamLabel = 6,    // index: parameter, ptr: text buffer
     effGetParamDisplay = 7,
     effGetParamName = 8,
-    effSetSampleRate = 10,             // opt: rate
-    effSetBlockSize = 11,              // value: frames
-    effMainsChanged = 12,              // value: 0 suspend, 1 resume
-    effEditGetRect = 13,               // ptr: ERect** to fill
-    effEditOpen = 14,                  // ptr: parent window
+    effSetSampleRate = 10,   // opt: rate
+    effSetBlockSize = 11,    // value: frames
+    effMainsChanged = 12,    // value: 0 suspend, 1 resume
+    effEditGetRect = 13,     // ptr: ERect** to fill
+    effEditOpen = 14,        // ptr: parent window
     effEditClose = 15,
     effEditIdle = 19,
-    effGetChunk = 23,                  // index: 1 program, 0 bank; ptr: void** to fill; answer: size
-    effSetChunk = 24,                  // index as above; value: size; ptr: data
-    effProcessEvents = 25,             // ptr: VstEvents*
-    effGetProgramNameIndexed = 29,     // index: program, value: category, ptr: text buffer
+    effGetChunk = 23,                // index: 1 program, 0 bank; ptr: void** to fill; answer: size
+    effSetChunk = 24,                // index as above; value: size; ptr: data
+    effProcessEvents = 25,           // ptr: VstEvents*
+    effGetProgramNameIndexed = 29,   // index: program, value: category, ptr: text buffer
     effGetPlugCategory = 35,
-    effSetBlockSizeAndSampleRate = 43, // value: frames, opt: rate
-    effSetBypass = 44,                 // value: 1 bypassed
-    effGetEffectName = 45,             // ptr: text buffer (kVstMaxEffectNameLen)
-    effGetVendorString = 47,           // ptr: text buffer (kVstMaxVendorStrLen)
-    effGetProductString = 48,          // ptr: text buffer (kVstMaxProductStrLen)
+    effSetBlockSizeAndSampleRate = 43,   // value: frames, opt: rate
+    effSetBypass = 44,                   // value: 1 bypassed
+    effGetEffectName = 45,               // ptr: text buffer (kVstMaxEffectNameLen)
+    effGetVendorString = 47,             // ptr: text buffer (kVstMaxVendorStrLen)
+    effGetProductString = 48,            // ptr: text buffer (kVstMaxProductStrLen)
     effGetVendorVersion = 49,
-    effCanDo = 51,                     // ptr: capability text; answer 1 yes, -1 no, 0 don't know
+    effCanDo = 51,   // ptr: capability text; answer 1 yes, -1 no, 0 don't know
     effIdle = 53,
     effGetVstVersion = 58,
     effBeginSetProgram = 67,
     effEndSetProgram = 68,
-    effShellGetNextPlugin = 70,        // ptr: name buffer (64 bytes); answer: the next unique id or 0
+    effShellGetNextPlugin = 70,   // ptr: name buffer (64 bytes); answer: the next unique id or 0
     effStartProcess = 71,
     effStopProcess = 72,
-    effSetProcessPrecision = 77,       // value: kVstProcessPrecision...
+    effSetProcessPrecision = 77,   // value: kVstProcessPrecision...
     effGetNumMidiInputChannels = 78,
     effGetNumMidiOutputChannels = 79,
 };
@@ -132,21 +132,21 @@ enum : int32_t
 // ------------------------------------------------------------------ effect -> host opcodes
 enum : int32_t
 {
-    audioMasterAutomate = 0,           // index: parameter, opt: value
+    audioMasterAutomate = 0,   // index: parameter, opt: value
     audioMasterVersion = 1,
-    audioMasterCurrentId = 2,          // the shell sub-plugin being loaded
+    audioMasterCurrentId = 2,   // the shell sub-plugin being loaded
     audioMasterIdle = 3,
-    audioMasterPinConnected = 4,       // index: pin, value: 1 output; answer 0 connected
+    audioMasterPinConnected = 4,   // index: pin, value: 1 output; answer 0 connected
     audioMasterWantMidi = 6,
-    audioMasterGetTime = 7,            // value: wanted kVst... flags; answer: VstTimeInfo*
+    audioMasterGetTime = 7,   // value: wanted kVst... flags; answer: VstTimeInfo*
     audioMasterProcessEvents = 8,
     audioMasterSetTime = 9,
-    audioMasterTempoAt = 10,           // answer: tempo x 10000
+    audioMasterTempoAt = 10,   // answer: tempo x 10000
     audioMasterGetNumAutomatableParameters = 11,
     audioMasterGetParameterQuantization = 12,
     audioMasterIOChanged = 13,
     audioMasterNeedIdle = 14,
-    audioMasterSizeWindow = 15,        // index: width, value: height
+    audioMasterSizeWindow = 15,   // index: width, value: height
     audioMasterGetSampleRate = 16,
     audioMasterGetBlockSize = 17,
     audioMasterGetInputLatency = 18,
@@ -163,12 +163,12 @@ enum : int32_t
     audioMasterOfflineGetCurrentMetaPass = 29,
     audioMasterSetOutputSampleRate = 30,
     audioMasterGetOutputSpeakerArrangement = 31,
-    audioMasterGetVendorString = 32,   // ptr: text buffer (kVstMaxVendorStrLen)
-    audioMasterGetProductString = 33,  // ptr: text buffer (kVstMaxProductStrLen)
+    audioMasterGetVendorString = 32,    // ptr: text buffer (kVstMaxVendorStrLen)
+    audioMasterGetProductString = 33,   // ptr: text buffer (kVstMaxProductStrLen)
     audioMasterGetVendorVersion = 34,
     audioMasterVendorSpecific = 35,
     audioMasterSetIcon = 36,
-    audioMasterCanDo = 37,             // ptr: capability text
+    audioMasterCanDo = 37,   // ptr: capability text
     audioMasterGetLanguage = 38,
     audioMasterOpenWindow = 39,
     audioMasterCloseWindow = 40,
@@ -221,11 +221,11 @@ enum : int32_t
 
 struct VstTimeInfo
 {
-    double samplePos;          // frames since the start of the song
+    double samplePos;   // frames since the start of the song
     double sampleRate;
-    double nanoSeconds;        // system time
-    double ppqPos;             // musical position in quarter notes
-    double tempo;              // beats per minute
+    double nanoSeconds;   // system time
+    double ppqPos;        // musical position in quarter notes
+    double tempo;         // beats per minute
     double barStartPos;
     double cycleStartPos;
     double cycleEndPos;
@@ -234,7 +234,7 @@ struct VstTimeInfo
     int32_t smpteOffset;
     int32_t smpteFrameRate;
     int32_t samplesToNextClock;
-    int32_t flags;             // kVst... above
+    int32_t flags;   // kVst... above
 };
 
 // ------------------------------------------------------------------ events
@@ -248,21 +248,21 @@ enum : int32_t
 struct VstEvent
 {
     int32_t type;
-    int32_t byteSize;          // size of the record after these first two fields
-    int32_t deltaFrames;       // offset within the block
+    int32_t byteSize;      // size of the record after these first two fields
+    int32_t deltaFrames;   // offset within the block
     int32_t flags;
     char data[16];
 };
 
 struct VstMidiEvent
 {
-    int32_t type;              // kVstMidiType
-    int32_t byteSize;          // sizeof(VstMidiEvent) - 8
+    int32_t type;       // kVstMidiType
+    int32_t byteSize;   // sizeof(VstMidiEvent) - 8
     int32_t deltaFrames;
-    int32_t flags;             // kVstMidiEventIsRealtime
+    int32_t flags;   // kVstMidiEventIsRealtime
     int32_t noteLength;
     int32_t noteOffset;
-    char midiData[4];          // status, data 1, data 2, 0
+    char midiData[4];   // status, data 1, data 2, 0
     char detune;
     char noteOffVelocity;
     char reserved1;

@@ -45,9 +45,9 @@ struct EngineFixture : public ::testing::Test
     {
         OZTestLayer::History().clear();
         OZMethodValue1<OZEngineListener, const OZAudioEngine&>::Connect(engine.SwitchEvent(), &listener,
-                                                                       &OZEngineListener::OnSwitch);
+                                                                        &OZEngineListener::OnSwitch);
         OZMethodValue1<OZEngineListener, const OZAudioEngine&>::Connect(engine.RateEvent(), &listener,
-                                                                       &OZEngineListener::OnRate);
+                                                                        &OZEngineListener::OnRate);
     }
 
     OZTestLayer& Layer() { return dynamic_cast<OZTestLayer&>(engine.AL()); }
@@ -174,7 +174,7 @@ TEST(AudioEngine, ALayerKeptAliveElsewhereNoLongerReachesTheEngine)
     {
         OZAudioEngine engine(&hook, nullptr);
         OZMethodValue1<OZEngineListener, const OZAudioEngine&>::Connect(engine.RateEvent(), &listener,
-                                                                       &OZEngineListener::OnRate);
+                                                                        &OZEngineListener::OnRate);
         engine.Switch(WINAL::DRIVER(L"Old", OZTestLayer::kType), 44100, 0);
         pOld = &dynamic_cast<OZTestLayer&>(engine.AL());
         pOld->AddRef();
@@ -208,7 +208,7 @@ TEST(AudioEngine, InsideAHostItOpensNoDriverAndLocksTheWordTheHostProcessesUnder
         OZAudioEngine engine(&hook, nullptr);
         OZWinALVST2::HostLinkSet(nullptr);
         OZMethodValue1<OZEngineListener, const OZAudioEngine&>::Connect(engine.SwitchEvent(), &listener,
-                                                                       &OZEngineListener::OnSwitch);
+                                                                        &OZEngineListener::OnSwitch);
         EXPECT_EQ(sHost.piOnProcess.load(), &hook);
 
         // A project or the stored settings name a driver: the host keeps driving the audio.
@@ -227,4 +227,4 @@ TEST(AudioEngine, InsideAHostItOpensNoDriverAndLocksTheWordTheHostProcessesUnder
     EXPECT_EQ(sHost.piOnProcess.load(), nullptr);   // the engine's callback is withdrawn with it
 }
 
-}  // namespace
+}   // namespace

@@ -169,4 +169,4 @@ TEST(AudioBlock, FailedAllocationLeavesTheNewLengthWithoutBuffer)
     EXPECT_EQ(vBlocks[1].Buffer(), nullptr);
 }
 
-}  // namespace
+}   // namespace

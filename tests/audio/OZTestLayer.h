@@ -12,8 +12,8 @@
 class OZTestLayer : public OZWinAL
 {
 public:
-    static constexpr uint32_t kType = 77;        // a driver type no real layer uses
-    static constexpr uint32_t kTypeClosed = 78;  // constructs, but never opens
+    static constexpr uint32_t kType = 77;         // a driver type no real layer uses
+    static constexpr uint32_t kTypeClosed = 78;   // constructs, but never opens
 
     // What happened to test layers, in order ("+name" constructed, "-name" destroyed).
     static std::vector<std::wstring>& History()
@@ -60,8 +60,7 @@ public:
         OZRegistration()
         {
             WINAL::LayerTypesGet().push_back(
-                {kType,
-                 [](const WINAL::DRIVER& d, uint32_t r, uint32_t) -> OZWinAL* { return new OZTestLayer(d, r); },
+                {kType, [](const WINAL::DRIVER& d, uint32_t r, uint32_t) -> OZWinAL* { return new OZTestLayer(d, r); },
                  &OZTestLayer::Names});
             WINAL::LayerTypesGet().push_back(
                 {kTypeClosed,

@@ -33,12 +33,11 @@ TEST_P(TimeReadoutDigits, ShowsMinutesSecondsAndHundredths)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TimeReadoutDigits,
-                         ::testing::Values(DigitsCase{2646000, 44100, 1, 0, 0},    // one minute exactly
-                                           DigitsCase{66150, 44100, 0, 1, 50},
-                                           DigitsCase{0, 44100, 0, 0, 0},
+                         ::testing::Values(DigitsCase{2646000, 44100, 1, 0, 0},   // one minute exactly
+                                           DigitsCase{66150, 44100, 0, 1, 50}, DigitsCase{0, 44100, 0, 0, 0},
                                            DigitsCase{44099, 44100, 0, 0, 99},   // truncated, never rounded up
                                            DigitsCase{48000ull * 3661 + 4800, 48000, 61, 1, 10},
-                                           DigitsCase{123456789, 0, 0, 0, 0}));  // no rate: all zero
+                                           DigitsCase{123456789, 0, 0, 0, 0}));   // no rate: all zero
 
 class OZLongest : public IAudioMaxTimes
 {
@@ -78,4 +77,4 @@ TEST(TimeReadout, PositionsFromTheAudioThreadAreKeptForTheUiThread)
     EXPECT_EQ(readout.PositionGet(), 66150u);
 }
 
-}  // namespace
+}   // namespace

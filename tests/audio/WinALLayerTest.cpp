@@ -232,4 +232,4 @@ TEST(WinALFactory, CreatesRegisteredLayersAndDropsThoseThatDidNotOpen)
     EXPECT_TRUE(vDrivers.back().Name().Equals(L"Test Two"));
 }
 
-}  // namespace
+}   // namespace

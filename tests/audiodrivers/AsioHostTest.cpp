@@ -109,4 +109,4 @@ TEST_F(AsioHost, FailedInitCarriesTheDriversMessage)
     EXPECT_STREQ(sInfo.errorMessage, "Test driver refused to start");
 }
 
-}  // namespace
+}   // namespace

@@ -18,8 +18,7 @@ std::vector<uint8_t> BytesOf(const void* arg_pData, size_t arg_nBytes)
     const uint8_t* p = static_cast<const uint8_t*>(arg_pData);
     return std::vector<uint8_t>(p, p + arg_nBytes);
 }
-template <class T>
-std::vector<uint8_t> BytesOfValue(T arg_Value)
+template <class T> std::vector<uint8_t> BytesOfValue(T arg_Value)
 {
     return BytesOf(&arg_Value, sizeof(T));
 }
@@ -75,7 +74,9 @@ const INCASE kInCases[] = {
     {"Float64Unclamped", ASIOSTFloat64LSB, BytesOfValue(-3.25), -3.25f},
 };
 INSTANTIATE_TEST_SUITE_P(Table, AsioToFloat, ::testing::ValuesIn(kInCases),
-                         [](const ::testing::TestParamInfo<INCASE>& arg_rInfo) { return std::string(arg_rInfo.param.pszName); });
+                         [](const ::testing::TestParamInfo<INCASE>& arg_rInfo) {
+                             return std::string(arg_rInfo.param.pszName);
+                         });
 
 struct OUTCASE
 {
@@ -133,7 +134,8 @@ const OUTCASE kOutCases[] = {
     {"Int32MinusOne", ASIOSTInt32LSB, -1.0f, BytesOfValue<int32_t>(-2147483647 - 1)},
     {"Int32Half", ASIOSTInt32LSB, 0.5f, BytesOfValue<int32_t>(1073741824)},
     {"Int32Clamped", ASIOSTInt32LSB, 100.0f, BytesOfValue<int32_t>(2147483647)},
-    {"Int32ClampedLow", ASIOSTInt32LSB, -std::numeric_limits<float>::infinity(), BytesOfValue<int32_t>(-2147483647 - 1)},
+    {"Int32ClampedLow", ASIOSTInt32LSB, -std::numeric_limits<float>::infinity(),
+     BytesOfValue<int32_t>(-2147483647 - 1)},
     {"Int32NaNIsSilence", ASIOSTInt32LSB, std::numeric_limits<float>::quiet_NaN(), BytesOfValue<int32_t>(0)},
     {"Int32JustBelowOne", ASIOSTInt32LSB, 0.99999994f, BytesOfValue<int32_t>(2147483520)},
     {"Float32Unclamped", ASIOSTFloat32LSB, 2.0f, BytesOfValue(2.0f)},
@@ -141,7 +143,9 @@ const OUTCASE kOutCases[] = {
     {"Float64Unclamped", ASIOSTFloat64LSB, 8.0f, BytesOfValue(8.0)},
 };
 INSTANTIATE_TEST_SUITE_P(Table, AsioFromFloat, ::testing::ValuesIn(kOutCases),
-                         [](const ::testing::TestParamInfo<OUTCASE>& arg_rInfo) { return std::string(arg_rInfo.param.pszName); });
+                         [](const ::testing::TestParamInfo<OUTCASE>& arg_rInfo) {
+                             return std::string(arg_rInfo.param.pszName);
+                         });
 
 TEST(AsioSampleConverter, TypesOutsideTheTableTouchNothing)
 {
@@ -167,9 +171,18 @@ TEST(AsioSampleConverter, TypesOutsideTheTableTouchNothing)
 // starts. Nothing before or after the converted samples is written.
 TEST(AsioSampleConverter, EveryLevelMatchesThePlainLoops)
 {
-    std::vector<float> vfValues = {0.0f, -0.0f, 1.0f, -1.0f, 1.5f, -1.5f, 1e-30f, -1e-45f,
-                                   std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
-                                   std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    std::vector<float> vfValues = {0.0f,
+                                   -0.0f,
+                                   1.0f,
+                                   -1.0f,
+                                   1.5f,
+                                   -1.5f,
+                                   1e-30f,
+                                   -1e-45f,
+                                   std::numeric_limits<float>::quiet_NaN(),
+                                   -std::numeric_limits<float>::quiet_NaN(),
+                                   std::numeric_limits<float>::infinity(),
+                                   -std::numeric_limits<float>::infinity()};
     for (int32_t k = -32767; k <= 32767; k += 7)
     {
         const float fStep = static_cast<float>(k / 32767.0);
@@ -211,16 +224,20 @@ TEST(AsioSampleConverter, EveryLevelMatchesThePlainLoops)
             {
                 // Out, into a half with guard bytes around it.
                 std::vector<uint8_t> vOut(rsRun.second * nBytes + 2 * nGuard, 0xEE);
-                ASSERT_TRUE(OZAsioSampleConverter::FromFloatAt(nLevel, nType, vOut.data() + nGuard, pfSource, rsRun.second));
+                ASSERT_TRUE(
+                    OZAsioSampleConverter::FromFloatAt(nLevel, nType, vOut.data() + nGuard, pfSource, rsRun.second));
                 // In, into a block with guard samples around it.
                 std::vector<float> vfIn(rsRun.second + 2 * nGuard, 7.0f);
-                ASSERT_TRUE(OZAsioSampleConverter::ToFloatAt(nLevel, nType, pDriver, vfIn.data() + nGuard, rsRun.second));
+                ASSERT_TRUE(
+                    OZAsioSampleConverter::ToFloatAt(nLevel, nType, pDriver, vfIn.data() + nGuard, rsRun.second));
                 for (uint32_t i = 0; i < nGuard; ++i)
                 {
                     ASSERT_EQ(vOut[i], 0xEE) << nType << " level " << nLevel << " length " << rsRun.second;
-                    ASSERT_EQ(vOut[vOut.size() - 1 - i], 0xEE) << nType << " level " << nLevel << " length " << rsRun.second;
+                    ASSERT_EQ(vOut[vOut.size() - 1 - i], 0xEE)
+                        << nType << " level " << nLevel << " length " << rsRun.second;
                     ASSERT_EQ(vfIn[i], 7.0f) << nType << " level " << nLevel << " length " << rsRun.second;
-                    ASSERT_EQ(vfIn[vfIn.size() - 1 - i], 7.0f) << nType << " level " << nLevel << " length " << rsRun.second;
+                    ASSERT_EQ(vfIn[vfIn.size() - 1 - i], 7.0f)
+                        << nType << " level " << nLevel << " length " << rsRun.second;
                 }
                 if (nLevel == 0)
                 {
@@ -229,8 +246,8 @@ TEST(AsioSampleConverter, EveryLevelMatchesThePlainLoops)
                     continue;
                 }
                 for (size_t n = 0; n < vOut.size(); ++n)
-                    ASSERT_EQ(vOut[n], vPlainOut[n]) << nType << " level " << nLevel << " length " << rsRun.second
-                                                     << " byte " << n;
+                    ASSERT_EQ(vOut[n], vPlainOut[n])
+                        << nType << " level " << nLevel << " length " << rsRun.second << " byte " << n;
                 // Bit for bit: NaN inputs of the float types stay the same NaN.
                 ASSERT_EQ(std::memcmp(vfIn.data(), vfPlainIn.data(), vfIn.size() * sizeof(float)), 0)
                     << nType << " level " << nLevel << " length " << rsRun.second;
@@ -266,4 +283,4 @@ TEST(AsioSampleConverter, WholeBuffersKeepTheirOrder)
     }
 }
 
-}  // namespace
+}   // namespace

@@ -13,7 +13,8 @@
 TestLog::~TestLog()
 {
     // The store's key; the maker's key goes too once nothing else of this program is left in it.
-    RegDeleteTreeW(HKEY_CURRENT_USER, (L"Software\\NorvaneTest-audiodrivers\\" + OZSettingsStore::GetProduct()).c_str());
+    RegDeleteTreeW(HKEY_CURRENT_USER,
+                   (L"Software\\NorvaneTest-audiodrivers\\" + OZSettingsStore::GetProduct()).c_str());
     RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\NorvaneTest-audiodrivers");
 }
 

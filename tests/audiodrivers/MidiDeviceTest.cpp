@@ -167,4 +167,4 @@ TEST(MidiDevice, ListenersAddedWhileMessagesArriveAreReachedSafely)
     EXPECT_EQ(vpiListeners.back()->nLastMessage, 0x80u);
 }
 
-}  // namespace
+}   // namespace

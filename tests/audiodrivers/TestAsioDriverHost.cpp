@@ -13,13 +13,12 @@ bool SetText(HKEY arg_hKey, const wchar_t* arg_pszName, const std::wstring& arg_
                           static_cast<DWORD>((arg_rsValue.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
 }
 
-template <class T>
-T Proc(HMODULE arg_hModule, const char* arg_pszName)
+template <class T> T Proc(HMODULE arg_hModule, const char* arg_pszName)
 {
     return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(arg_hModule, arg_pszName)));
 }
 
-}  // namespace
+}   // namespace
 
 TestAsioDriverHost::TestAsioDriverHost()
 {

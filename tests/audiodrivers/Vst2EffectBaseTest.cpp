@@ -22,18 +22,11 @@ intptr_t TestHost(AEffect*, int32_t arg_nOpcode, int32_t, intptr_t, void* arg_pP
     g_psHost->vnOpcodes.push_back(arg_nOpcode);
     switch (arg_nOpcode)
     {
-    case audioMasterVersion:
-        return g_psHost->nVersion;
-    case audioMasterGetVendorString:
-        std::strcpy(static_cast<char*>(arg_pPtr), "Host Vendor");
-        return 1;
-    case audioMasterGetProductString:
-        std::strcpy(static_cast<char*>(arg_pPtr), "Host Product");
-        return 1;
-    case audioMasterGetVendorVersion:
-        return 77;
-    default:
-        return 0;
+    case audioMasterVersion: return g_psHost->nVersion;
+    case audioMasterGetVendorString: std::strcpy(static_cast<char*>(arg_pPtr), "Host Vendor"); return 1;
+    case audioMasterGetProductString: std::strcpy(static_cast<char*>(arg_pPtr), "Host Product"); return 1;
+    case audioMasterGetVendorVersion: return 77;
+    default: return 0;
     }
 }
 
@@ -62,7 +55,10 @@ public:
         std::strcpy(arg_pszName, "Tester");
         return true;
     }
-    int32_t canDo(char* arg_pszText) override { return std::strcmp(arg_pszText, "receiveVstMidiEvent") == 0 ? nMidi : 0; }
+    int32_t canDo(char* arg_pszText) override
+    {
+        return std::strcmp(arg_pszText, "receiveVstMidiEvent") == 0 ? nMidi : 0;
+    }
     int32_t getVendorVersion() override { return 42; }
 
     int nOpens = 0;
@@ -183,4 +179,4 @@ TEST_F(Vst2EffectBase, HostQuestionsGoThroughTheCallback)
     EXPECT_EQ(pEffect->getMasterVersion(), 0);
 }
 
-}  // namespace
+}   // namespace

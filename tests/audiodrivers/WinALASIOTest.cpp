@@ -41,7 +41,8 @@ protected:
     std::vector<uint8_t> Output(int32_t arg_nChannel, size_t arg_nBytes)
     {
         std::vector<uint8_t> vBytes(arg_nBytes);
-        vBytes.resize(static_cast<size_t>(sDriver.GetOutput(arg_nChannel, vBytes.data(), static_cast<int32_t>(arg_nBytes))));
+        vBytes.resize(
+            static_cast<size_t>(sDriver.GetOutput(arg_nChannel, vBytes.data(), static_cast<int32_t>(arg_nBytes))));
         return vBytes;
     }
 
@@ -77,10 +78,10 @@ TEST_F(WinALASIO, OpensTheDriverByNameAndLogsItsConfiguration)
     EXPECT_EQ(Layer()->OutputChannelsGet()[2].nIndex, 2u);
     EXPECT_EQ(sDriver.Counter(TestAsioDriverHost::kBuffersCreated), 5);
 
-    for (const wchar_t* pszLine : {L"ASIO Driver Name: Norvane Test ASIO", L"ASIO Inputs: 2", L"ASIO Outputs: 3",
-                                   L"ASIO Buffer Min: 32", L"ASIO Buffer Cur: 256", L"ASIO Buffer Max: 2048",
-                                   L"ASIO Sample Rate: 48000", L"ASIO Input Sample Type: ASIOSTFloat32LSB",
-                                   L"ASIO Output Sample Type: ASIOSTFloat32LSB"})
+    for (const wchar_t* pszLine :
+         {L"ASIO Driver Name: Norvane Test ASIO", L"ASIO Inputs: 2", L"ASIO Outputs: 3", L"ASIO Buffer Min: 32",
+          L"ASIO Buffer Cur: 256", L"ASIO Buffer Max: 2048", L"ASIO Sample Rate: 48000",
+          L"ASIO Input Sample Type: ASIOSTFloat32LSB", L"ASIO Output Sample Type: ASIOSTFloat32LSB"})
         EXPECT_TRUE(sLog.Has(pszLine)) << OZStrW(pszLine).c_str();
     EXPECT_EQ(sLog.Count(L"ASIO Output Sample Type: "), 3u);
 
@@ -96,7 +97,8 @@ TEST_F(WinALASIO, OpensTheDriverByNameAndLogsItsConfiguration)
 
 TEST_F(WinALASIO, EverySampleTypeIsConvertedBothWaysOnTheDriversThread)
 {
-    const ASIOSampleType anTypes[] = {ASIOSTInt16LSB, ASIOSTInt24LSB, ASIOSTInt32LSB, ASIOSTFloat32LSB, ASIOSTFloat64LSB};
+    const ASIOSampleType anTypes[] = {ASIOSTInt16LSB, ASIOSTInt24LSB, ASIOSTInt32LSB, ASIOSTFloat32LSB,
+                                      ASIOSTFloat64LSB};
     TESTASIOCONFIG sConfig;
     sConfig.nInputs = 5;
     sConfig.nOutputs = 5;
@@ -134,8 +136,8 @@ TEST_F(WinALASIO, EverySampleTypeIsConvertedBothWaysOnTheDriversThread)
         EXPECT_EQ(sHook.afFirstInput[i].load(), afExpectedIn[i]) << "input " << i;
 
     // +1.0 in every output block reaches the driver in each type's own form, over the whole half.
-    const std::vector<uint8_t> avOne[] = {{0xFF, 0x7F}, {0xFF, 0xFF, 0x7F}, {0xFF, 0xFF, 0xFF, 0x7F}, {0, 0, 0x80, 0x3F},
-                                          {0, 0, 0, 0, 0, 0, 0xF0, 0x3F}};
+    const std::vector<uint8_t> avOne[] = {
+        {0xFF, 0x7F}, {0xFF, 0xFF, 0x7F}, {0xFF, 0xFF, 0xFF, 0x7F}, {0, 0, 0x80, 0x3F}, {0, 0, 0, 0, 0, 0, 0xF0, 0x3F}};
     for (int i = 0; i < 5; ++i)
     {
         const std::vector<uint8_t> vOut = Output(i, 128 * 8);
@@ -143,7 +145,8 @@ TEST_F(WinALASIO, EverySampleTypeIsConvertedBothWaysOnTheDriversThread)
         for (size_t n = 0; n < vOut.size(); ++n)
             ASSERT_EQ(vOut[n], avOne[i][n % avOne[i].size()]) << "output " << i << " byte " << n;
     }
-    EXPECT_EQ(sDriver.Counter(TestAsioDriverHost::kOutputReadyCalls), 1 + 2);   // the probe at opening, then each buffer
+    EXPECT_EQ(sDriver.Counter(TestAsioDriverHost::kOutputReadyCalls),
+              1 + 2);   // the probe at opening, then each buffer
     piLayer->Stop();
 }
 
@@ -204,7 +207,7 @@ TEST_F(WinALASIO, UnconvertedTypesLeaveTheDriversHalfAndTheBlockAlone)
     EXPECT_EQ(sHook.afFirstInput[0].load(), 0.0f);   // the block stays silent
     for (int nChannel : {1, 2})
         for (uint8_t n : Output(nChannel, 256 * 4))
-            ASSERT_EQ(n, 0xA5) << "channel " << nChannel;   // untouched
+            ASSERT_EQ(n, 0xA5) << "channel " << nChannel;                // untouched
     EXPECT_EQ(Output(0, 3), (std::vector<uint8_t>{0xFF, 0xFF, 0x3F}));   // 0.5 x 8388607, truncated
     // A driver without outputReady support is asked once, at opening.
     EXPECT_EQ(sDriver.Counter(TestAsioDriverHost::kOutputReadyCalls), 1);
@@ -221,10 +224,14 @@ TEST_F(WinALASIO, DriversThatCannotRunAreNotOpened)
         std::vector<OZStrW> vsLines;
     };
     const CASE asCases[] = {
-        {"BufferTooLarge", 32768, 0,
+        {"BufferTooLarge",
+         32768,
+         0,
          {L"_sBuffer.Length() <= WINAL::kMaxBlockSize -> Audio block size too large",
           L"_GetConfiguration() -> Can't get ASIO Configuration for " + kQuotedName}},
-        {"InitRefused", 256, 1,
+        {"InitRefused",
+         256,
+         1,
          {L"nError == ASE_OK -> Can't initialize ASIO Driver for " + kQuotedName + L" with ERROR = -1000"}},
     };
     for (const CASE& rsCase : asCases)
@@ -471,4 +478,4 @@ TEST_F(WinALASIO, EngineRunsTheProductOnTheDriversThread)
     EXPECT_EQ(sDriver.Counter(TestAsioDriverHost::kObjects), 0);
 }
 
-}  // namespace
+}   // namespace

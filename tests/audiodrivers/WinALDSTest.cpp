@@ -93,9 +93,9 @@ protected:
 
     void Open(uint32_t arg_nBufferLength, const OZStrW& arg_sName = OZStrW())
     {
-        piLayer = WINAL::CreateWinAL(WINAL::DRIVER(arg_sName.empty() ? DefaultName() : arg_sName,
-                                                   WINAL::kDriverDirectSound),
-                                     44100, arg_nBufferLength);
+        piLayer =
+            WINAL::CreateWinAL(WINAL::DRIVER(arg_sName.empty() ? DefaultName() : arg_sName, WINAL::kDriverDirectSound),
+                               44100, arg_nBufferLength);
     }
     OZWinALDS* Layer() { return dynamic_cast<OZWinALDS*>(piLayer.PObject()); }
     static OZStrW DefaultName()
@@ -275,4 +275,4 @@ TEST_F(WinALDS, WorkerEndsWithTheLayerStartedOrNot)
         << ThreadsOfThisProcess() << " threads, " << nBefore << " before";
 }
 
-}  // namespace
+}   // namespace

@@ -34,7 +34,8 @@ protected:
 TEST_F(WinALWASAPI, ListsTheEndpointsLastInTheMachinesDriverList)
 {
     const OZVector<OZStrW> vsEndpoints = OZWinALWASAPI::DriversGet();
-    ASSERT_GE(vsEndpoints.size(), 2u) << "Wine offers no render and capture endpoint: is the ALSA null output configured?";
+    ASSERT_GE(vsEndpoints.size(), 2u)
+        << "Wine offers no render and capture endpoint: is the ALSA null output configured?";
     const OZVector<WINAL::DRIVER> vDrivers = WINAL::DriversGet();
     ASSERT_GE(vDrivers.size(), vsEndpoints.size());
     for (size_t i = 0; i < vsEndpoints.size(); ++i)
@@ -109,8 +110,8 @@ TEST_F(WinALWASAPI, SampleFormatTable)
         WORD nTag;
         const GUID* psSubFormat;   // extensible formats only
         WORD nBits;
-        uint32_t nCode;            // from a code of 0
-        const wchar_t* pszLine;    // null: nothing logged
+        uint32_t nCode;           // from a code of 0
+        const wchar_t* pszLine;   // null: nothing logged
     };
     static const GUID kPcm = {0x00000001, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
     static const GUID kFloat = {0x00000003, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
@@ -166,4 +167,4 @@ TEST_F(WinALWASAPI, SampleFormatTable)
     EXPECT_EQ(OZWinALWASAPI::_GetFormat(nullptr, 4), 4u);
 }
 
-}  // namespace
+}   // namespace

@@ -121,10 +121,12 @@ static void PutTag(std::vector<uint8_t>& arg_v, const char* arg_psz)
 
 std::vector<uint8_t> WavBytes(const WavSpec& arg_rSpec)
 {
-    const uint16_t nBlockAlign =
-        arg_rSpec.nBlockAlign ? arg_rSpec.nBlockAlign : static_cast<uint16_t>(arg_rSpec.nChannels * arg_rSpec.nBits / 8);
+    const uint16_t nBlockAlign = arg_rSpec.nBlockAlign
+                                     ? arg_rSpec.nBlockAlign
+                                     : static_cast<uint16_t>(arg_rSpec.nChannels * arg_rSpec.nBits / 8);
     const uint32_t nFmt = 16 + static_cast<uint32_t>(arg_rSpec.vFmtExtra.size());
-    const uint32_t nData = arg_rSpec.nDataSize != ~0u ? arg_rSpec.nDataSize : static_cast<uint32_t>(arg_rSpec.vData.size());
+    const uint32_t nData =
+        arg_rSpec.nDataSize != ~0u ? arg_rSpec.nDataSize : static_cast<uint32_t>(arg_rSpec.vData.size());
     std::vector<uint8_t> v;
     PutTag(v, "RIFF");
     PutU32(v, static_cast<uint32_t>(4 + 8 + nFmt + arg_rSpec.vBetween.size() + 8 + arg_rSpec.vData.size()));
@@ -358,7 +360,7 @@ std::string Narrow(const std::wstring& arg_s)
     return s;
 }
 
-}  // namespace AudioFixtures
+}   // namespace AudioFixtures
 
 namespace AudioFixtures {
 
@@ -389,8 +391,9 @@ std::vector<uint8_t> List(const char* arg_pszType, const std::vector<uint8_t>& a
     return v;
 }
 
-std::vector<uint8_t> StreamHeader(const char* arg_pszType, uint32_t arg_nScale, uint32_t arg_nRate, uint32_t arg_nLength,
-                                  uint32_t arg_nBuffer, uint32_t arg_nSampleSize, uint16_t arg_nWidth, uint16_t arg_nHeight)
+std::vector<uint8_t> StreamHeader(const char* arg_pszType, uint32_t arg_nScale, uint32_t arg_nRate,
+                                  uint32_t arg_nLength, uint32_t arg_nBuffer, uint32_t arg_nSampleSize,
+                                  uint16_t arg_nWidth, uint16_t arg_nHeight)
 {
     std::vector<uint8_t> v;
     PutId(v, arg_pszType);
@@ -412,7 +415,7 @@ std::vector<uint8_t> StreamHeader(const char* arg_pszType, uint32_t arg_nScale, 
     return v;
 }
 
-}  // namespace
+}   // namespace
 
 std::vector<uint8_t> AviBytes(uint32_t arg_nFrames, uint32_t arg_nWidth, uint32_t arg_nHeight,
                               const std::vector<int16_t>& arg_vAudio, uint32_t arg_nRate)
@@ -426,7 +429,7 @@ std::vector<uint8_t> AviBytes(uint32_t arg_nFrames, uint32_t arg_nWidth, uint32_
     PutU32(vMain, 100000);   // microseconds per frame
     PutU32(vMain, nImage * 10 + arg_nRate * 4);
     PutU32(vMain, 0);
-    PutU32(vMain, 0x10);     // has an index
+    PutU32(vMain, 0x10);   // has an index
     PutU32(vMain, arg_nFrames);
     PutU32(vMain, 0);
     PutU32(vMain, 2);
@@ -447,8 +450,9 @@ std::vector<uint8_t> AviBytes(uint32_t arg_nFrames, uint32_t arg_nWidth, uint32_
     for (int i = 0; i < 4; ++i)
         PutU32(vVideoFormat, 0);
     std::vector<uint8_t> vVideo;
-    PutChunk(vVideo, "strh", StreamHeader("vids", 1, 10, arg_nFrames, nImage, 0, static_cast<uint16_t>(arg_nWidth),
-                                          static_cast<uint16_t>(arg_nHeight)));
+    PutChunk(vVideo, "strh",
+             StreamHeader("vids", 1, 10, arg_nFrames, nImage, 0, static_cast<uint16_t>(arg_nWidth),
+                          static_cast<uint16_t>(arg_nHeight)));
     PutChunk(vVideo, "strf", vVideoFormat);
 
     std::vector<uint8_t> vAudioFormat;
@@ -509,4 +513,4 @@ std::vector<uint8_t> AviBytes(uint32_t arg_nFrames, uint32_t arg_nWidth, uint32_
     return v;
 }
 
-}  // namespace AudioFixtures
+}   // namespace AudioFixtures

@@ -39,7 +39,7 @@ struct WavSpec
     std::vector<uint8_t> vBetween;
     std::vector<uint8_t> vData;
     uint32_t nDataSize = ~0u;
-    uint32_t nFmtSize = ~0u;    // overrides the "fmt " size field when not ~0u
+    uint32_t nFmtSize = ~0u;   // overrides the "fmt " size field when not ~0u
 };
 std::vector<uint8_t> WavBytes(const WavSpec& arg_rSpec);
 
@@ -69,7 +69,7 @@ bool EncodeOgg(const std::wstring& arg_sPath, const std::vector<float>& arg_vSam
 
 std::string Narrow(const std::wstring& arg_s);
 
-}  // namespace AudioFixtures
+}   // namespace AudioFixtures
 
 namespace AudioFixtures {
 
@@ -78,4 +78,4 @@ namespace AudioFixtures {
 std::vector<uint8_t> AviBytes(uint32_t arg_nFrames, uint32_t arg_nWidth, uint32_t arg_nHeight,
                               const std::vector<int16_t>& arg_vAudio, uint32_t arg_nRate);
 
-}  // namespace AudioFixtures
+}   // namespace AudioFixtures

@@ -39,6 +39,6 @@ public:
 
 const ::testing::Environment* const s_pEnvironment = ::testing::AddGlobalTestEnvironment(new Environment);
 
-}  // namespace
+}   // namespace
 
-}  // namespace AudioTest
+}   // namespace AudioTest

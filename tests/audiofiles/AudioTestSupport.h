@@ -80,4 +80,4 @@ inline WINAL::OZAudioFileWAV* AsWav(const OZAutoInterface<WINAL::IAudioFile>& ar
 // Two blocks of the frame count, filled with a value.
 WINAL::OZAudioBlocks Blocks(uint32_t arg_nFrames, float arg_fFill = 0.0f);
 
-}  // namespace AudioTest
+}   // namespace AudioTest

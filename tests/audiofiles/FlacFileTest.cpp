@@ -147,7 +147,8 @@ TEST(FlacFile, ExportClampsToSixteenBitsAndCarriesCommentsAndPadding)
     Listener listener;
     WINAL::EXPORTOPTIONS options;
     options.fQuality = 1.0f;
-    const std::wstring sTarget = ExportRecording(L"export", {1.5f, -0.5f, 0.25f}, {-2.0f, 1.0f, 0.0f}, options, &listener);
+    const std::wstring sTarget =
+        ExportRecording(L"export", {1.5f, -0.5f, 0.25f}, {-2.0f, 1.0f, 0.0f}, options, &listener);
     auto vReports = listener.Reports();
     ASSERT_FALSE(vReports.empty());
     EXPECT_EQ(vReports.back().nState, 6u);
@@ -225,4 +226,4 @@ TEST(FlacFile, MonoExportHasTwoEqualChannelsAndRangeExportExactFrames)
     }
 }
 
-}  // namespace
+}   // namespace

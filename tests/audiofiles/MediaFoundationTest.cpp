@@ -20,9 +20,9 @@ std::vector<uint8_t> ExtensibleWav(const std::vector<int16_t>& arg_vSamples, uin
     WavSpec spec;
     spec.nTag = 0xFFFE;
     spec.nRate = arg_nRate;
-    PutU16(spec.vFmtExtra, 22);      // extension size
-    PutU16(spec.vFmtExtra, 16);      // valid bits
-    PutU32(spec.vFmtExtra, 3);       // front left and right
+    PutU16(spec.vFmtExtra, 22);   // extension size
+    PutU16(spec.vFmtExtra, 16);   // valid bits
+    PutU32(spec.vFmtExtra, 3);    // front left and right
     // KSDATAFORMAT_SUBTYPE_PCM {00000001-0000-0010-8000-00AA00389B71}
     for (uint8_t b : {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71})
         spec.vFmtExtra.push_back(b);
@@ -139,7 +139,7 @@ TEST(MediaFoundation, VideoFramesConvertByPixelFormat)
     EXPECT_EQ(a[3], 0xFFFFFFFFu);
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -191,4 +191,4 @@ TEST(MediaFoundation, AudioOnlyFileNeedsNoVideoThread)
     EXPECT_FALSE(p->ReaderOpen());
 }
 
-}  // namespace
+}   // namespace

@@ -52,7 +52,9 @@ TEST_P(Mp3Header, FollowsTheFrameHeaderRules)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Mp3Header, ::testing::ValuesIn(kHeaderCases),
-                         [](const ::testing::TestParamInfo<HeaderCheckCase>& i) { return std::string(i.param.pszName); });
+                         [](const ::testing::TestParamInfo<HeaderCheckCase>& i) {
+                             return std::string(i.param.pszName);
+                         });
 
 // Decodes through the reader and compares every sample with the library's own decode of the bare
 // stream: the reader skips what lies before the first frame and leaves no gaps.
@@ -174,4 +176,4 @@ TEST(Mp3File, ConcurrentDecodesTakeTurns)
     EXPECT_EQ(AsWav(first.piFile)->LengthGet(), AsWav(third.piFile)->LengthGet());
 }
 
-}  // namespace
+}   // namespace

@@ -184,7 +184,8 @@ TEST(OggFile, ExportHasHeaderPagesCommentsAnEndPageAndExactlyTheRange)
     ASSERT_LT(nHeaderPages, s.vPages.size());
     EXPECT_FALSE(s.vPages[nHeaderPages].bContinued);
     EXPECT_TRUE(s.vPages.back().bEos);
-    EXPECT_EQ(s.vComments, (std::vector<std::string>{"ENCODER=NorvaneTest-audiofiles", "ARTIST=NorvaneTest-audiofiles"}));
+    EXPECT_EQ(s.vComments,
+              (std::vector<std::string>{"ENCODER=NorvaneTest-audiofiles", "ARTIST=NorvaneTest-audiofiles"}));
 
     auto piBack = Open(sTarget);
     ASSERT_TRUE(piBack.IsValid());
@@ -206,4 +207,4 @@ TEST(OggFile, MonoSourceExportsMono)
     EXPECT_EQ(AsWav(pi)->LengthGet(), 8000u);
 }
 
-}  // namespace
+}   // namespace

@@ -146,4 +146,4 @@ TEST(SampleConvert, StereoRoundTripInEveryFormatKeepsChannelsApart)
     }
 }
 
-}  // namespace
+}   // namespace

@@ -121,25 +121,60 @@ std::vector<uint8_t> Spec(std::function<void(WavSpec&)> arg_fn)
 const HeaderCase kHeaderCases[] = {
     {"Valid", [] { return Spec([](WavSpec&) {}); }, true, 100},
     {"ShortFmt", [] { return Spec([](WavSpec& s) { s.nFmtSize = 8; }); }, false, 0},
-    {"BlockAlignZero", [] { auto v = Spec([](WavSpec&) {}); v[32] = v[33] = 0; return v; }, false, 0},
+    {"BlockAlignZero",
+     [] {
+         auto v = Spec([](WavSpec&) {});
+         v[32] = v[33] = 0;
+         return v;
+     },
+     false, 0},
     {"BlockAlignBelowTheSamples", [] { return Spec([](WavSpec& s) { s.nBlockAlign = 2; }); }, false, 0},
     {"FmtSizeBeyondTheFile", [] { return Spec([](WavSpec& s) { s.nFmtSize = 0xFFFFFFF0u; }); }, false, 0},
     {"LongFmtIsSkipped", [] { return Spec([](WavSpec& s) { s.vFmtExtra.assign(34, 0x5A); }); }, true, 100},
     {"DataSizeLies", [] { return Spec([](WavSpec& s) { s.nDataSize = 0x7FFFFFF0u; }); }, true, 100},
-    {"TruncatedData", [] { return Spec([](WavSpec& s) { s.nDataSize = 4000; s.vData.resize(402); }); }, true, 100},
-    {"ListBetweenFmtAndData",
+    {"TruncatedData",
      [] {
          return Spec([](WavSpec& s) {
-             s.vBetween = {'L', 'I', 'S', 'T', 4, 0, 0, 0, 'I', 'N', 'F', 'O'};
+             s.nDataSize = 4000;
+             s.vData.resize(402);
+         });
+     },
+     true, 100},
+    {"ListBetweenFmtAndData",
+     [] { return Spec([](WavSpec& s) { s.vBetween = {'L', 'I', 'S', 'T', 4, 0, 0, 0, 'I', 'N', 'F', 'O'}; }); }, false,
+     0},
+    {"ThreeChannels", [] { return Spec([](WavSpec& s) { s.nChannels = 3; }); }, false, 0},
+    {"MonoRateZero",
+     [] {
+         return Spec([](WavSpec& s) {
+             s.nChannels = 1;
+             s.nRate = 0;
          });
      },
      false, 0},
-    {"ThreeChannels", [] { return Spec([](WavSpec& s) { s.nChannels = 3; }); }, false, 0},
-    {"MonoRateZero", [] { return Spec([](WavSpec& s) { s.nChannels = 1; s.nRate = 0; }); }, false, 0},
-    {"NoWave", [] { auto v = Spec([](WavSpec&) {}); std::memcpy(&v[8], "WAVX", 4); return v; }, false, 0},
-    {"CutInTheHeader", [] { auto v = Spec([](WavSpec&) {}); v.resize(30); return v; }, false, 0},
+    {"NoWave",
+     [] {
+         auto v = Spec([](WavSpec&) {});
+         std::memcpy(&v[8], "WAVX", 4);
+         return v;
+     },
+     false, 0},
+    {"CutInTheHeader",
+     [] {
+         auto v = Spec([](WavSpec&) {});
+         v.resize(30);
+         return v;
+     },
+     false, 0},
     {"Empty", [] { return std::vector<uint8_t>(); }, false, 0},
-    {"TwelveBitLoads", [] { return Spec([](WavSpec& s) { s.nBits = 12; s.nBlockAlign = 4; }); }, true, 100},
+    {"TwelveBitLoads",
+     [] {
+         return Spec([](WavSpec& s) {
+             s.nBits = 12;
+             s.nBlockAlign = 4;
+         });
+     },
+     true, 100},
 };
 
 class WavHeader : public ::testing::TestWithParam<HeaderCase>
@@ -522,4 +557,4 @@ TEST(WavFile, RecordingStopsAtTheFourGigabyteLimitOfTheHeader)
     EXPECT_EQ(static_cast<uint64_t>(U32At(vHeader, 4)), static_cast<uint64_t>(nData) + 36);
 }
 
-}  // namespace
+}   // namespace

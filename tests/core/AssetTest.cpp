@@ -52,8 +52,8 @@ protected:
     }
     static std::string FileEntry(const OZStrW& arg_sName, const std::string& arg_sData)
     {
-        return U32Bytes(0) + U32Bytes(static_cast<uint32_t>(arg_sData.size()))
-             + U32Bytes(static_cast<uint32_t>(arg_sName.size() * 2)) + Utf16(arg_sName) + arg_sData;
+        return U32Bytes(0) + U32Bytes(static_cast<uint32_t>(arg_sData.size())) +
+               U32Bytes(static_cast<uint32_t>(arg_sName.size() * 2)) + Utf16(arg_sName) + arg_sData;
     }
     static std::string XmlEntry(const std::string& arg_sText)
     {
@@ -186,8 +186,8 @@ TEST_F(Asset, ForeignOrMisspelledDocumentsGiveAnEmptyRoot)
     EXPECT_FALSE(OZApplication::ASSET::Load(_Doc(L"missing.nxp")).IsValid());
 
     // A container of another application: empty root, its files extracted all the same.
-    WriteBytes(_Doc(L"foreign.nxp"),
-               Container(2, FileEntry(L"f.wav", "data") + XmlEntry(std::string(kDeclaration) + "<project app=\"1\"/>")));
+    WriteBytes(_Doc(L"foreign.nxp"), Container(2, FileEntry(L"f.wav", "data") +
+                                                      XmlEntry(std::string(kDeclaration) + "<project app=\"1\"/>")));
     EXPECT_FALSE(OZApplication::ASSET::Load(_Doc(L"foreign.nxp")).IsValid());
     EXPECT_EQ(ReadBytes(_Temp(L"f.wav")), "data");
 }
@@ -211,14 +211,16 @@ TEST_F(Asset, PlainFileNames)
         const wchar_t* pszName;
         bool bPlain;
     } aCases[] = {
-        {L"take.wav", true},   {L"a b.c d", true},     {L"\u00e9t\u00e9.flac", true}, {L".hidden", true},
-        {L"con1.wav", true},   {L"COM10", true},       {L"", false},                  {L".", false},
-        {L"..", false},        {L"...", false},        {L"a.", false},                {L"a ", false},
-        {L"..\\x", false},     {L"a/b", false},        {L"C:x", false},               {L"C:\\x", false},
-        {L"x:stream", false},  {L"a*b", false},        {L"a?b", false},               {L"a\"b", false},
-        {L"a<b>", false},      {L"a|b", false},        {L"a\tb", false},              {L"CON", false},
-        {L"nul.wav", false},   {L"Aux .txt", false},   {L"com1", false},              {L"LPT9.x", false},
-        {L"conin$", false},    {L"\\\\server\\x", false},
+        {L"take.wav", true}, {L"a b.c d", true},   {L"\u00e9t\u00e9.flac", true},
+        {L".hidden", true},  {L"con1.wav", true},  {L"COM10", true},
+        {L"", false},        {L".", false},        {L"..", false},
+        {L"...", false},     {L"a.", false},       {L"a ", false},
+        {L"..\\x", false},   {L"a/b", false},      {L"C:x", false},
+        {L"C:\\x", false},   {L"x:stream", false}, {L"a*b", false},
+        {L"a?b", false},     {L"a\"b", false},     {L"a<b>", false},
+        {L"a|b", false},     {L"a\tb", false},     {L"CON", false},
+        {L"nul.wav", false}, {L"Aux .txt", false}, {L"com1", false},
+        {L"LPT9.x", false},  {L"conin$", false},   {L"\\\\server\\x", false},
     };
     for (const auto& c : aCases)
         EXPECT_EQ(OZApplication::ASSET::_IsPlainFileName(c.pszName), c.bPlain) << c.pszName;
@@ -228,7 +230,8 @@ TEST_F(Asset, PlainFileNames)
 TEST_F(Asset, MalformedContainersLoadNothingOutsideTheTempFolder)
 {
     const std::string sXml = std::string(kDeclaration) + "<project app=\"518046\"/>";
-    const std::string sGood = Container(3, FileEntry(L"good.wav", "good") + FileEntry(L"second.wav", "2") + XmlEntry(sXml));
+    const std::string sGood =
+        Container(3, FileEntry(L"good.wav", "good") + FileEntry(L"second.wav", "2") + XmlEntry(sXml));
     const OZStrW sOutside = _sBase + L"evil.txt";
     const struct
     {
@@ -240,10 +243,13 @@ TEST_F(Asset, MalformedContainersLoadNothingOutsideTheTempFolder)
         {"header only", Container(0, ""), false},
         {"huge count, no entries", Container(0xFFFFFFFFu, ""), false},
         {"huge count, valid entries", Container(0xFFFFFFFFu, FileEntry(L"good.wav", "good") + XmlEntry(sXml)), true},
-        {"huge data size", Container(2, U32Bytes(0) + U32Bytes(0xFFFFFFFFu) + U32Bytes(2) + "a\0" + XmlEntry(sXml)), false},
-        {"huge name size", Container(2, U32Bytes(0) + U32Bytes(1) + U32Bytes(0xFFFFFFFFu) + "ab" + XmlEntry(sXml)), false},
+        {"huge data size", Container(2, U32Bytes(0) + U32Bytes(0xFFFFFFFFu) + U32Bytes(2) + "a\0" + XmlEntry(sXml)),
+         false},
+        {"huge name size", Container(2, U32Bytes(0) + U32Bytes(1) + U32Bytes(0xFFFFFFFFu) + "ab" + XmlEntry(sXml)),
+         false},
         {"huge text size", Container(1, U32Bytes(1) + U32Bytes(0xFFFFFFF0u) + sXml), false},
-        {"other kind is a file entry", Container(2, U32Bytes(7) + FileEntry(L"k.wav", "k").substr(4) + XmlEntry(sXml)), true},
+        {"other kind is a file entry", Container(2, U32Bytes(7) + FileEntry(L"k.wav", "k").substr(4) + XmlEntry(sXml)),
+         true},
         {"parent folder", Container(2, FileEntry(L"..\\evil.txt", "evil") + XmlEntry(sXml)), true},
         {"forward slashes", Container(2, FileEntry(L"../evil.txt", "evil") + XmlEntry(sXml)), true},
         {"absolute path", Container(2, FileEntry(sOutside, "evil") + XmlEntry(sXml)), true},
@@ -252,7 +258,8 @@ TEST_F(Asset, MalformedContainersLoadNothingOutsideTheTempFolder)
         {"dot dot", Container(2, FileEntry(L"..", "evil") + XmlEntry(sXml)), true},
         {"device", Container(2, FileEntry(L"NUL.wav", "evil") + XmlEntry(sXml)), true},
         {"empty name", Container(2, FileEntry(L"", "evil") + XmlEntry(sXml)), true},
-        {"zero inside the name", Container(2, FileEntry(OZStrW(L"..\\evil.txt\0x", 13), "evil") + XmlEntry(sXml)), true},
+        {"zero inside the name", Container(2, FileEntry(OZStrW(L"..\\evil.txt\0x", 13), "evil") + XmlEntry(sXml)),
+         true},
         {"odd name size", Container(2, U32Bytes(0) + U32Bytes(1) + U32Bytes(3) + "abc" + "d" + XmlEntry(sXml)), true},
         {"text not XML", Container(1, XmlEntry("\x01\x02 garbage <<<")), false},
         {"text with a zero", Container(1, XmlEntry(std::string("<project app=\"518046\"/>\0<x", 27))), true},
@@ -390,4 +397,4 @@ TEST_F(Asset, WithoutATempFolderNothingIsExtracted)
     EXPECT_TRUE(OZApplication::ASSET::_sFiles.empty());
 }
 
-}  // namespace
+}   // namespace

@@ -102,4 +102,4 @@ TEST(Digest, Files)
     CloseHandle(hHeld);
 }
 
-}  // namespace
+}   // namespace

@@ -22,4 +22,4 @@ TEST(DragDropData, PayloadIsACopyFoundByItsClass)
     EXPECT_FALSE((OZAutoInterface<OZDragDropData<OZVector<const int*>>>::Cast(piData).IsValid()));
 }
 
-}  // namespace
+}   // namespace

@@ -227,8 +227,14 @@ public:
     void OnUser(int arg_nUser) { sCalls += "user" + std::to_string(arg_nUser) + ";"; }
     void OnPointer(const char* arg_psz) { sCalls += std::string("ptr:") + arg_psz + ";"; }
     void OnText(const OZStrW& arg_rsText) { pTextSeen = &arg_rsText; }
-    void OnValueUser(int arg_nValue, int arg_nUser) { sCalls += "vu" + std::to_string(arg_nValue * 100 + arg_nUser) + ";"; }
-    void OnPair(int arg_n1, float arg_f2) { sCalls += "pair" + std::to_string(arg_n1 + static_cast<int>(arg_f2)) + ";"; }
+    void OnValueUser(int arg_nValue, int arg_nUser)
+    {
+        sCalls += "vu" + std::to_string(arg_nValue * 100 + arg_nUser) + ";";
+    }
+    void OnPair(int arg_n1, float arg_f2)
+    {
+        sCalls += "pair" + std::to_string(arg_n1 + static_cast<int>(arg_f2)) + ";";
+    }
     void OnPairUser(int arg_n1, float arg_f2, bool arg_bUser)
     {
         sCalls += std::string("pu") + std::to_string(arg_n1 + static_cast<int>(arg_f2)) + (arg_bUser ? "T" : "F") + ";";
@@ -313,4 +319,4 @@ TEST(EventList, CopyHoldsItsOwnReferences)
     EXPECT_EQ(CountOf(piA.PObject()), 2u);
 }
 
-}  // namespace
+}   // namespace

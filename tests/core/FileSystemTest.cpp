@@ -31,8 +31,8 @@ public:
             CreateDirectoryW((sPath + L"\\" + arg_sRelative.substr(0, nSlash)).c_str(), nullptr);
         if (nStart < arg_sRelative.size())
         {
-            HANDLE hFile = CreateFileW((sPath + L"\\" + arg_sRelative).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+            HANDLE hFile = CreateFileW((sPath + L"\\" + arg_sRelative).c_str(), GENERIC_WRITE, 0, nullptr,
+                                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
             DWORD nWritten = 0;
             WriteFile(hFile, arg_pszContent, static_cast<DWORD>(strlen(arg_pszContent)), &nWritten, nullptr);
             CloseHandle(hFile);
@@ -103,14 +103,12 @@ TEST(FileSystem, PathParts)
     };
     const EXTCASE aExtCases[] = {
         {L"x.mp", L".mp3", true},   // substring match of the list text
-        {L"X.DLL", L".dll.vst3", true},
-        {L"x.vst3", L".dll.vst3", true},
-        {L"x.txt", L".dll.vst3", false},
-        {L"noext", L".dll.vst3", false},
-        {L"x.", L".dll", true},   // "." occurs in every list
+        {L"X.DLL", L".dll.vst3", true},  {L"x.vst3", L".dll.vst3", true}, {L"x.txt", L".dll.vst3", false},
+        {L"noext", L".dll.vst3", false}, {L"x.", L".dll", true},   // "." occurs in every list
     };
     for (const EXTCASE& c : aExtCases)
-        EXPECT_EQ(OZFileSystem::HasExtension(c.pszPath, c.pszList), c.bExpected) << testing::PrintToString(OZStrW(c.pszPath));
+        EXPECT_EQ(OZFileSystem::HasExtension(c.pszPath, c.pszList), c.bExpected)
+            << testing::PrintToString(OZStrW(c.pszPath));
 }
 
 TEST(FileSystem, Folders)
@@ -385,4 +383,4 @@ TEST(FileSystem, ShellOpenWaitsForTheProcess)
     CloseHandle(hProcess);
 }
 
-}  // namespace
+}   // namespace

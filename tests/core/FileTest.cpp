@@ -203,4 +203,4 @@ TEST(File, OpenStdioOnADeleteOnCloseFile)
     EXPECT_EQ(empty.OpenStdio(), nullptr);
 }
 
-}  // namespace
+}   // namespace

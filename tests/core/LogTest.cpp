@@ -38,8 +38,9 @@ OZStrW WithoutTimes(const OZStrW& arg_sText)
             break;
         sOut += arg_sText.substr(nPos, nTag + 2 - nPos);
         const OZStrW sTime = arg_sText.substr(nTag + 2, 8);
-        const bool bShape = sTime.size() == 8 && sTime[2] == L':' && sTime[5] == L':' && iswdigit(sTime[0])
-            && iswdigit(sTime[1]) && iswdigit(sTime[3]) && iswdigit(sTime[4]) && iswdigit(sTime[6]) && iswdigit(sTime[7]);
+        const bool bShape = sTime.size() == 8 && sTime[2] == L':' && sTime[5] == L':' && iswdigit(sTime[0]) &&
+                            iswdigit(sTime[1]) && iswdigit(sTime[3]) && iswdigit(sTime[4]) && iswdigit(sTime[6]) &&
+                            iswdigit(sTime[7]);
         sOut += bShape ? L"T" : L"?";
         nPos = nTag + 2 + (bShape ? 8 : 0);
     }
@@ -103,9 +104,10 @@ TEST_F(Log, MarkupInTextsAndNamesIsEscaped)
 {
     OZLog::Open(0);
     OZLog::Write(0, L"Plug-in \"<b>A&B</b>\"", L"Host<x>", 3, 2);
-    EXPECT_EQ(WithoutTimes(ReadLog()),
-              L"\xFEFF<font color=\"black\">T\tPlug-in &quot;&lt;b&gt;A&amp;B&lt;/b&gt;&quot; (Source: Host&lt;x&gt;, 3)"
-              L"</font><br>");
+    EXPECT_EQ(
+        WithoutTimes(ReadLog()),
+        L"\xFEFF<font color=\"black\">T\tPlug-in &quot;&lt;b&gt;A&amp;B&lt;/b&gt;&quot; (Source: Host&lt;x&gt;, 3)"
+        L"</font><br>");
 }
 
 TEST_F(Log, CheckMacroLogsTheFailedExpression)
@@ -123,7 +125,7 @@ TEST_F(Log, CheckMacroLogsTheFailedExpression)
 TEST_F(Log, OpenMovesThePreviousRunAside)
 {
     OZLog::Write(0, L"before any log", L"A", 1, 2);   // lost: no log is open
-    OZLog::Open(1);   // the first run: nothing to move or send
+    OZLog::Open(1);                                   // the first run: nothing to move or send
     EXPECT_FALSE(Exists(L"prevErrorLog.html"));
     OZLog::Write(0, L"first run", L"A", 1, 2);
 
@@ -202,4 +204,4 @@ TEST_F(Log, ReopeningWhileThreadsWriteLeavesNoHoles)
     EXPECT_EQ(nHoles, 0u);
 }
 
-}  // namespace
+}   // namespace

@@ -147,7 +147,14 @@ TEST(ValueRecords, RectEdgesAndAudioTime)
     EXPECT_EQ(r.GetRight(), 309);
     EXPECT_EQ(r.GetBottom(), 59);
 
-    struct { uint64_t nSamples; uint32_t nRate; uint64_t nMs; uint32_t nSec; uint32_t nMin; } aCases[] = {
+    struct
+    {
+        uint64_t nSamples;
+        uint32_t nRate;
+        uint64_t nMs;
+        uint32_t nSec;
+        uint32_t nMin;
+    } aCases[] = {
         {2712150, 44100, 61500, 1, 1},
         {2712150, 0, 0, 0, 0},
         {0, 48000, 0, 0, 0},
@@ -171,4 +178,4 @@ TEST(Strings, EqualsComparesLengthAndCharacters)
     EXPECT_TRUE(OZStrW().Equals(L""));
 }
 
-}  // namespace
+}   // namespace

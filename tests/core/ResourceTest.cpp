@@ -73,4 +73,4 @@ TEST(Resource, ProgramVersionComesFromItsVersionResource)
     EXPECT_LE(GetTickCount() - OZApplication::_sStartTick, 600000u);
 }
 
-}  // namespace
+}   // namespace

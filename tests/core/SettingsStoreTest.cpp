@@ -175,7 +175,7 @@ TEST_F(SettingsStore, BinaryBlocks)
     const uint8_t abThree[3] = {1, 2, 3};
     OZSettingsStore::SetBinary(L"blk", abThree, 3);
     EXPECT_TRUE(OZSettingsStore::GetBinary(L"blk", abBuffer, 4));
-    EXPECT_EQ(Bytes(abBuffer, 4), Bytes("\1\2\3\x09", 4));   // only the front is filled
+    EXPECT_EQ(Bytes(abBuffer, 4), Bytes("\1\2\3\x09", 4));           // only the front is filled
     EXPECT_FALSE(OZSettingsStore::GetBinary(L"blk", abBuffer, 2));   // longer than the buffer
     EXPECT_FALSE(OZSettingsStore::GetBinary(L"blk", nullptr, 4));
     EXPECT_FALSE(OZSettingsStore::GetBinary(L"blk", abBuffer, 0));
@@ -271,4 +271,4 @@ TEST_F(SettingsStore, RegistryStrings)
     EXPECT_EQ(sText, L"default");
 }
 
-}  // namespace
+}   // namespace

@@ -44,33 +44,31 @@ struct OZRecordBeforeMain
         // The handler registry and its critical section work.
         OZWinUIContext::Register("coreStartup",
                                  OZMethod<OZRecordBeforeMain, void>::Create(this, &OZRecordBeforeMain::_Nothing));
-        g_seen.bHandlerRegistry = OZWinUIContext::Lookup("coreStartup").IsValid()
-                               && !OZWinUIContext::Lookup("coremoreUnknown").IsValid();
+        g_seen.bHandlerRegistry =
+            OZWinUIContext::Lookup("coreStartup").IsValid() && !OZWinUIContext::Lookup("coremoreUnknown").IsValid();
         OZWinUIContext::Unregister("coreStartup");
         // So does the default name context, with a map of its own.
         OZWinUIContext::_sDefault.RegisterHandler(
             "coreStartupDefault", OZMethod<OZRecordBeforeMain, void>::Create(this, &OZRecordBeforeMain::_Nothing));
-        g_seen.bDefaultContext =
-            OZWinUIContext::LookupIn("coreStartupDefault", &OZWinUIContext::_sDefault).IsValid()
-            && !OZWinUIContext::Lookup("coreStartupDefault").IsValid();
+        g_seen.bDefaultContext = OZWinUIContext::LookupIn("coreStartupDefault", &OZWinUIContext::_sDefault).IsValid() &&
+                                 !OZWinUIContext::Lookup("coreStartupDefault").IsValid();
         OZWinUIContext::_sDefault.UnregisterHandler("coreStartupDefault");
-        g_seen.bHistory = Actions::_sHistory.nIndex == -1 && Actions::_sHistory.vpiEntries.empty()
-                       && !Actions::_sListener.IsValid() && Actions::_sUniques.bucket_count() >= 8
-                       && Actions::_sUniques.max_load_factor() == 1.0f;
-        g_seen.bLoc = OZLoc::_sFolder.empty() && OZLoc::_sLangFile.empty() && OZLoc::_szLangNameLocalized.empty()
-                   && OZLoc::_sTable.empty() && OZLoc::_sTableEnglish.empty()
-                   && OZLoc::_sTable.bucket_count() >= 8 && OZLoc::_sTableEnglish.bucket_count() >= 8
-                   && !OZLoc::_bInitialized;
-        g_seen.bProcessFacts = OZResource::_sModule == GetModuleHandleW(nullptr)
-                            && OZSystem::_sCpuFeatures == OZSystem::GetCpuFeatures()
-                            && (OZSystem::_sCpuFeatures & 16) && OZApplication::_sStartTick != 0;
-        g_seen.bApplication = OZApplication::_sAppId.empty() && OZApplication::_sProductName.empty()
-                           && OZApplication::_sSiteUrl.empty() && OZApplication::_sTempFolder.empty()
-                           && OZApplication::_sUserFolder.empty() && OZApplication::ASSET::_sFiles.empty()
-                           && OZApplication::ASSET::_sFiles.bucket_count() >= 8;
-        g_seen.bStores = !OZLog::_sFile.IsOpen() && !OZSettingsStore::IsEnabled()
-                      && OZSettingsStore::GetCompany().empty() && OZSettingsStore::_sValues.empty()
-                      && OZSettingsStore::_sValues.bucket_count() >= 8 && OZSettingsStore::_sFilePaths.empty();
+        g_seen.bHistory = Actions::_sHistory.nIndex == -1 && Actions::_sHistory.vpiEntries.empty() &&
+                          !Actions::_sListener.IsValid() && Actions::_sUniques.bucket_count() >= 8 &&
+                          Actions::_sUniques.max_load_factor() == 1.0f;
+        g_seen.bLoc = OZLoc::_sFolder.empty() && OZLoc::_sLangFile.empty() && OZLoc::_szLangNameLocalized.empty() &&
+                      OZLoc::_sTable.empty() && OZLoc::_sTableEnglish.empty() && OZLoc::_sTable.bucket_count() >= 8 &&
+                      OZLoc::_sTableEnglish.bucket_count() >= 8 && !OZLoc::_bInitialized;
+        g_seen.bProcessFacts = OZResource::_sModule == GetModuleHandleW(nullptr) &&
+                               OZSystem::_sCpuFeatures == OZSystem::GetCpuFeatures() &&
+                               (OZSystem::_sCpuFeatures & 16) && OZApplication::_sStartTick != 0;
+        g_seen.bApplication = OZApplication::_sAppId.empty() && OZApplication::_sProductName.empty() &&
+                              OZApplication::_sSiteUrl.empty() && OZApplication::_sTempFolder.empty() &&
+                              OZApplication::_sUserFolder.empty() && OZApplication::ASSET::_sFiles.empty() &&
+                              OZApplication::ASSET::_sFiles.bucket_count() >= 8;
+        g_seen.bStores = !OZLog::_sFile.IsOpen() && !OZSettingsStore::IsEnabled() &&
+                         OZSettingsStore::GetCompany().empty() && OZSettingsStore::_sValues.empty() &&
+                         OZSettingsStore::_sValues.bucket_count() >= 8 && OZSettingsStore::_sFilePaths.empty();
     }
     void _Nothing() {}
 } g_recordBeforeMain;
@@ -106,4 +104,4 @@ TEST(StartupOrder, LevelsAreBuiltInOrderBeforeUnmarkedGlobals)
     EXPECT_STREQ(g_szOrder, "CAU");
 }
 
-}  // namespace
+}   // namespace

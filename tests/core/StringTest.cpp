@@ -134,12 +134,12 @@ TEST(Strings, Between)
         {L"<a>text</a>", L"<a>", L"</a>", false, 0, L"text", 0},
         {L"x<a>text</a>", L"<a>", L"</a>", false, 0, L"", 0},   // no position: only the very start counts
         {L"x<a>text</a>", L"<a>", L"</a>", true, 5, L"text", 8},
-        {L"[1][2][3]", L"[", L"]", true, 4, L"2", 5},           // last start at or before the position
+        {L"[1][2][3]", L"[", L"]", true, 4, L"2", 5},   // last start at or before the position
         {L"[1][2][3]", L"[", L"]", true, 3, L"2", 5},
         {L"[1][2][3]", L"[", L"]", true, 2, L"1", 2},
-        {L"[1", L"[", L"]", true, 0, L"", 0},                   // no end delimiter: position untouched
+        {L"[1", L"[", L"]", true, 0, L"", 0},   // no end delimiter: position untouched
         {L"", L"[", L"]", true, 7, L"", 7},
-        {L"AbcB", L"a", L"B", false, 0, L"", 0},                // case-sensitive
+        {L"AbcB", L"a", L"B", false, 0, L"", 0},   // case-sensitive
     };
     for (const Case& c : aCases)
     {
@@ -160,8 +160,16 @@ TEST(Strings, ExtractNumber)
         const wchar_t* pszText;
         const wchar_t* pszNumber;
     } aCases[] = {
-        {L"abc-12,5x,7", L"-12.57"}, {L"5.", L"5."},   {L".5", L"5"},       {L"-", L"0"},  {L"", L"0"},
-        {L"--3", L"-3"},             {L"4-2", L"42"},  {L"1.2.3", L"1.23"}, {L"x", L"0"}, {L"-0", L"-0"},
+        {L"abc-12,5x,7", L"-12.57"},
+        {L"5.", L"5."},
+        {L".5", L"5"},
+        {L"-", L"0"},
+        {L"", L"0"},
+        {L"--3", L"-3"},
+        {L"4-2", L"42"},
+        {L"1.2.3", L"1.23"},
+        {L"x", L"0"},
+        {L"-0", L"-0"},
     };
     for (const auto& c : aCases)
         EXPECT_EQ(OZString::ExtractNumber(c.pszText), c.pszNumber) << c.pszText;
@@ -177,7 +185,7 @@ TEST(Strings, ByteSizeToStr)
         {0, L"0 B"},
         {1023, L"1023 B"},
         {1024, L"1 KB"},
-        {1025, L"1 KB"},     // fraction truncated to 0
+        {1025, L"1 KB"},   // fraction truncated to 0
         {1045, L"1.02 KB"},
         {1536, L"1.50 KB"},
         {1048576, L"1 MB"},
@@ -197,9 +205,9 @@ TEST(Strings, RtfHex)
     EXPECT_EQ(OZString::ToRtfHex(L"\t"), "\\f0\\'9");   // no leading zero
     EXPECT_EQ(OZString::FromRtfHex(""), L"");
     EXPECT_EQ(OZString::FromRtfHex("\\f0\\'41\\'20\\'62"), L"A b");
-    EXPECT_EQ(OZString::FromRtfHex("x y"), L" ");          // spaces kept, other bytes dropped
-    EXPECT_EQ(OZString::FromRtfHex("'4g"), L"\x04");       // reading stops at the first non-hex byte
-    EXPECT_EQ(OZString::FromRtfHex("'4"), L"");            // fewer than two bytes after the mark
+    EXPECT_EQ(OZString::FromRtfHex("x y"), L" ");      // spaces kept, other bytes dropped
+    EXPECT_EQ(OZString::FromRtfHex("'4g"), L"\x04");   // reading stops at the first non-hex byte
+    EXPECT_EQ(OZString::FromRtfHex("'4"), L"");        // fewer than two bytes after the mark
     const OZStrW sText(L"Hello, World 123");
     EXPECT_EQ(OZString::FromRtfHex(OZString::ToRtfHex(sText)), sText);
 }
@@ -213,10 +221,14 @@ TEST(Units, PixelsAndLengths)
         uint32_t nUnit;
         float fPixels;
     } aCases[] = {
-        {1.0f, 96, OZUnits::kInch, 96.0f},        {1440.0f, 96, OZUnits::kTwip, 96.0f},
-        {2.54f, 96, OZUnits::kCentimetre, 96.0f}, {25.4f, 72, OZUnits::kMillimetre, 72.0f},
-        {72.0f, 96, OZUnits::kPoint, 96.0f},      {6.0f, 96, OZUnits::kPica, 96.0f},
-        {1.0f, 96, OZUnits::kMetre, 0.0f},        {1.0f, 96, OZUnits::kMile, 0.0f},
+        {1.0f, 96, OZUnits::kInch, 96.0f},
+        {1440.0f, 96, OZUnits::kTwip, 96.0f},
+        {2.54f, 96, OZUnits::kCentimetre, 96.0f},
+        {25.4f, 72, OZUnits::kMillimetre, 72.0f},
+        {72.0f, 96, OZUnits::kPoint, 96.0f},
+        {6.0f, 96, OZUnits::kPica, 96.0f},
+        {1.0f, 96, OZUnits::kMetre, 0.0f},
+        {1.0f, 96, OZUnits::kMile, 0.0f},
         {1.0f, 96, 42, 0.0f},
     };
     for (const auto& c : aCases)
@@ -237,4 +249,4 @@ TEST(Units, PixelsAndLengths)
     EXPECT_NEAR(OZUnits::ConvertLength(5.0f, OZUnits::kTwip, OZUnits::kMillimetre), 5.0f, 1e-6f);
 }
 
-}  // namespace
+}   // namespace

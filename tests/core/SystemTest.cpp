@@ -25,7 +25,8 @@ TEST(System, CpuFeatureMaskFromInjectedRegisters)
     } aCases[] = {
         {"nothing reported", {0, kAllLeaf1Ecx, kAllLeaf1Edx, 0, kAllExtEcx, kAllExtEdx}, 0},
         {"SSE3 without SSSE3", {1, 1u << 0, (1u << 25) | (1u << 26), 0, 0, 0}, S::kSSE | S::kSSE2 | S::kSSE3},
-        {"no extended leaf 1", {1, kAllLeaf1Ecx, kAllLeaf1Edx, 0x80000000u, kAllExtEcx, kAllExtEdx},
+        {"no extended leaf 1",
+         {1, kAllLeaf1Ecx, kAllLeaf1Edx, 0x80000000u, kAllExtEcx, kAllExtEdx},
          S::kMMX | S::kSSE | S::kSSE2 | S::kSSE3 | S::kSSSE3 | S::kSSE41 | S::kSSE42},
         {"everything", {1, kAllLeaf1Ecx, kAllLeaf1Edx, 0x80000001u, kAllExtEcx, kAllExtEdx}, 0xFFF},
         {"3DNow! only", {0, 0, 0, 0x80000008u, 0, 1u << 31}, S::k3DNow},
@@ -163,4 +164,4 @@ TEST(Version, Text)
         EXPECT_EQ(OZVersion::ToString(c.version), c.pszText) << c.pszText;
 }
 
-}  // namespace
+}   // namespace

@@ -161,12 +161,12 @@ TEST(Base64, DecodingStopsAtTheFirstForeignCharacter)
         const char* pszText;
         const char* pszBytes;
     } aCases[] = {
-        {"Zm9vYg", "foob"},         // no padding: two leftover characters give one byte
-        {"Zm9vYmE", "fooba"},       // three give two
-        {"Zm9vY", "foo"},           // one gives none
-        {"Zm9v YmFy", "foo"},       // a space ends decoding
-        {"Zm9vYm\nFy", "foob"},    // a line break after a partial group keeps the group's bytes
-        {"Zg==Zm8=", "f"},          // '=' ends decoding
+        {"Zm9vYg", "foob"},       // no padding: two leftover characters give one byte
+        {"Zm9vYmE", "fooba"},     // three give two
+        {"Zm9vY", "foo"},         // one gives none
+        {"Zm9v YmFy", "foo"},     // a space ends decoding
+        {"Zm9vYm\nFy", "foob"},   // a line break after a partial group keeps the group's bytes
+        {"Zg==Zm8=", "f"},        // '=' ends decoding
         {"*Zm9v", ""},
     };
     for (const auto& c : aCases)
@@ -184,7 +184,8 @@ TEST(Base64, EncodeFileReadsTheWholeFileOrStream)
 {
     wchar_t szTemp[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, szTemp);
-    const OZStrW sPath = OZStrW(szTemp) + L"NorvaneTest-core-base64-" + std::to_wstring(GetCurrentProcessId()) + L".bin";
+    const OZStrW sPath =
+        OZStrW(szTemp) + L"NorvaneTest-core-base64-" + std::to_wstring(GetCurrentProcessId()) + L".bin";
     {
         OZFile out(sPath, GENERIC_WRITE, 0, CREATE_ALWAYS);
         ASSERT_EQ(out.Write("foobar", 6), 6u);
@@ -218,4 +219,4 @@ TEST(OutOfMemory, NewHandlerIsInstalledBeforeMain)
     EXPECT_NE(std::get_new_handler(), nullptr);
 }
 
-}  // namespace
+}   // namespace

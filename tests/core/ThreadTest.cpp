@@ -27,8 +27,11 @@ class OZTraceThread : public OZThread
 public:
     OZTraceThread(uint32_t arg_bSuspended, IOnThread* arg_pListener, uint64_t arg_nUser, std::string* arg_psTrace,
                   HANDLE arg_hGate = nullptr, HANDLE arg_hDestroyed = nullptr, DWORD* arg_pnDestroyThread = nullptr)
-        : OZThread(arg_bSuspended, arg_pListener, arg_nUser), _psTrace(arg_psTrace), _hGate(arg_hGate),
-          _hDestroyed(arg_hDestroyed), _pnDestroyThread(arg_pnDestroyThread)
+        : OZThread(arg_bSuspended, arg_pListener, arg_nUser),
+          _psTrace(arg_psTrace),
+          _hGate(arg_hGate),
+          _hDestroyed(arg_hDestroyed),
+          _pnDestroyThread(arg_pnDestroyThread)
     {
     }
     ~OZTraceThread() override
@@ -123,4 +126,4 @@ TEST(Thread, CreatorReleasingEarlyLeavesTheObjectToTheWorker)
     CloseHandle(hDestroyed);
 }
 
-}  // namespace
+}   // namespace

@@ -54,8 +54,8 @@ TEST(WinUIContext, GetControlChecksTheClass)
 
     EXPECT_EQ(context.GetControl<OZButton>("play"), &button);
     EXPECT_EQ(context.GetControl<OZControl>("title"), &label);
-    EXPECT_EQ(context.GetControl<OZLabel>("play"), nullptr);   // another class
-    EXPECT_EQ(context.GetControl<OZButton>("stop"), nullptr);  // unknown name
+    EXPECT_EQ(context.GetControl<OZLabel>("play"), nullptr);    // another class
+    EXPECT_EQ(context.GetControl<OZButton>("stop"), nullptr);   // unknown name
     EXPECT_EQ(context.GetControl<OZLabel>(""), nullptr);
     EXPECT_EQ(OZWinUIContext::_sDefault.GetControl<OZButton>("play"), nullptr);   // contexts are separate
 
@@ -135,4 +135,4 @@ TEST(WinUIContext, DestroyedContextReleasesHandlersOnly)
     EXPECT_EQ(CountOf(piHandler.PObject()), 1u);
 }
 
-}  // namespace
+}   // namespace

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>";
@@ -194,18 +193,17 @@ TEST_F(Xml, NavigationAndHandleOwnership)
 
 TEST_F(Xml, NumberAndTextRules)
 {
-    OZXmlDocument doc = ParsedDocument(
-        "<r><e n=\"12\" f=\"2.5\" abc=\"abc\" empty=\"\" s=\"text\" w=\"\xc3\xa9\"/>"
-        "<fb only=\"7\" s=\"fallback\" empty=\"fb\" fo=\"1.25\"/></r>");
+    OZXmlDocument doc = ParsedDocument("<r><e n=\"12\" f=\"2.5\" abc=\"abc\" empty=\"\" s=\"text\" w=\"\xc3\xa9\"/>"
+                                       "<fb only=\"7\" s=\"fallback\" empty=\"fb\" fo=\"1.25\"/></r>");
     const OZXmlElement e = doc.GetRoot().Child("e");
     const OZXmlElement fb = doc.GetRoot().Child("fb");
 
     EXPECT_EQ(e.GetAttrInt("n", nullptr, 5), 12);
-    EXPECT_EQ(e.GetAttrInt("abc", nullptr, 5), 0);      // present but not numeric: 0, not the default
-    EXPECT_EQ(e.GetAttrInt("empty", &fb, 5), 0);        // present but empty: 0, the fallback is not used
-    EXPECT_EQ(e.GetAttrInt("only", &fb, 5), 7);         // missing: from the fallback
+    EXPECT_EQ(e.GetAttrInt("abc", nullptr, 5), 0);   // present but not numeric: 0, not the default
+    EXPECT_EQ(e.GetAttrInt("empty", &fb, 5), 0);     // present but empty: 0, the fallback is not used
+    EXPECT_EQ(e.GetAttrInt("only", &fb, 5), 7);      // missing: from the fallback
     EXPECT_EQ(e.GetAttrInt("none", &fb, 5), 5);
-    EXPECT_EQ(e.GetAttrInt("", &fb, 5), 5);             // empty name: the default even with a fallback
+    EXPECT_EQ(e.GetAttrInt("", &fb, 5), 5);   // empty name: the default even with a fallback
     EXPECT_EQ(e.GetAttrInt(nullptr, &fb, 5), 5);
     EXPECT_DOUBLE_EQ(e.GetAttrDouble("f"), 2.5);
     EXPECT_DOUBLE_EQ(e.GetAttrDouble("fo", &fb, 9.0), 1.25);
@@ -213,7 +211,7 @@ TEST_F(Xml, NumberAndTextRules)
     EXPECT_FLOAT_EQ(OZXmlElement().GetAttrFloat("f", nullptr, 1.0f), 1.0f);
 
     EXPECT_EQ(e.GetAttrStr("s", &fb, "d"), "text");
-    EXPECT_EQ(e.GetAttrStr("empty", nullptr, "d"), "d");  // present but empty counts as missing
+    EXPECT_EQ(e.GetAttrStr("empty", nullptr, "d"), "d");   // present but empty counts as missing
     EXPECT_EQ(e.GetAttrStr("empty", &fb, "d"), "fb");
     EXPECT_EQ(e.GetAttrStr("none", &fb, "d"), "d");
     EXPECT_EQ(e.GetAttrStr("", &fb, "d"), "d");
@@ -232,9 +230,8 @@ TEST_F(Xml, BoolHexAndColour)
         const char* pszName;
         bool bDefault;
         bool bResult;
-    } aBools[] = {{"t", false, true},   {"T", true, false},    {"one", true, false},
-                  {"no", true, false},  {"empty", true, true}, {"none", true, true},
-                  {"none", false, false}};
+    } aBools[] = {{"t", false, true},    {"T", true, false},   {"one", true, false},  {"no", true, false},
+                  {"empty", true, true}, {"none", true, true}, {"none", false, false}};
     for (const auto& c : aBools)
         EXPECT_EQ(e.GetAttrBool(c.pszName, nullptr, c.bDefault), c.bResult) << c.pszName;
 
@@ -261,8 +258,9 @@ TEST_F(Xml, PairsAndRectangles)
         const char* pszText;
         OZPoint pt;
     } aPoints[] = {
-        {"3 4", {3, 4}}, {"7", {-1, 7}}, {"1 2 3", {2, 3}}, {"", {-1, -2}}, {"5 ", {5, -2}}, {"1  2", {1, 2}},
-        {"  5", {0, 5}},   // a blank while the token is empty joins the token: " " then ends it as 0
+        {"3 4", {3, 4}}, {"7", {-1, 7}},   {"1 2 3", {2, 3}}, {"", {-1, -2}},
+        {"5 ", {5, -2}}, {"1  2", {1, 2}}, {"  5", {0, 5}},   // a blank while the token is empty joins the token: " "
+                                                              // then ends it as 0
     };
     for (const auto& c : aPoints)
     {
@@ -286,8 +284,8 @@ TEST_F(Xml, PairsAndRectangles)
         {"r10 20 300 40", OZRect(10, 20, 300, 40)},
         {"10 20r 300 4r0", OZRect(10, 20, 300, 40)},
         {"", rcDefault},
-        {"9", OZRect(1, 2, 3, 9)},        // a single number sets the height
-        {"10 20", OZRect(10, 2, 3, 20)},  // left, then the final number is the height
+        {"9", OZRect(1, 2, 3, 9)},         // a single number sets the height
+        {"10 20", OZRect(10, 2, 3, 20)},   // left, then the final number is the height
         {"1 2 3 4 5", OZRect(1, 2, 3, 5)},
     };
     for (const auto& c : aRects)
@@ -354,4 +352,4 @@ TEST_F(Xml, AcceptAppTag)
     OZApplication::_sAppId = sSavedId;
 }
 
-}  // namespace
+}   // namespace

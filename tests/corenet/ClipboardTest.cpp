@@ -29,8 +29,8 @@ TEST(SystemClipboard, ValuesCrossProcesses)
     OZSystemClipboard::SetText(L"replaced by the float");
     ASSERT_EQ(CorenetChild::Run(L"set-float 40490fdb"), 0u);
     EXPECT_EQ(Bits(OZSystemClipboard::GetFloat()), 0x40490FDBu);   // the same bits
-    EXPECT_EQ(OZSystemClipboard::GetLong(), 0);                   // the integer format is absent
-    EXPECT_EQ(OZSystemClipboard::GetText(), L"");                 // the float replaced the text
+    EXPECT_EQ(OZSystemClipboard::GetLong(), 0);                    // the integer format is absent
+    EXPECT_EQ(OZSystemClipboard::GetText(), L"");                  // the float replaced the text
 
     OZSystemClipboard::SetBool(1);
     EXPECT_EQ(CorenetChild::Run(L"get-bool"), 1u);
@@ -44,4 +44,4 @@ TEST(SystemClipboard, ValuesCrossProcesses)
     EXPECT_EQ(OZSystemClipboard::GetTextA(), "");
 }
 
-}  // namespace
+}   // namespace

@@ -14,12 +14,13 @@ TEST(InternetUrl, SchemeHostPathAndFileName)
         const wchar_t* pszPath;
     };
     const CASE aCases[] = {
-        {L"https://norvane.example/uploader.php?filename=x.html", 3, L"norvane.example", L"uploader.php?filename=x.html"},
+        {L"https://norvane.example/uploader.php?filename=x.html", 3, L"norvane.example",
+         L"uploader.php?filename=x.html"},
         {L"http://127.0.0.1:8080/vercheck.php", 2, L"127.0.0.1:8080", L"vercheck.php"},
         {L"ftp://files.example/a/b.txt", 1, L"files.example", L"a/b.txt"},
-        {L"http://norvane.example", 2, L"norvane.example", L""},    // no '/' after the host: no path
+        {L"http://norvane.example", 2, L"norvane.example", L""},   // no '/' after the host: no path
         {L"http://norvane.example/", 2, L"norvane.example", L""},
-        {L"norvane.example/x", 0, L"", L""},                        // no "://"
+        {L"norvane.example/x", 0, L"", L""},   // no "://"
         {L"gopher://host/x", 0, L"host", L"x"},
         {L"http://host/x?next=https://other/y", 3, L"host", L"x?next=https://other/y"},   // "https://" anywhere
     };
@@ -38,4 +39,4 @@ TEST(InternetUrl, SchemeHostPathAndFileName)
     EXPECT_EQ(Internet::GetFileName(L"plain.txt", 0), L"plain");
 }
 
-}  // namespace
+}   // namespace

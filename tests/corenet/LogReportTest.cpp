@@ -58,8 +58,8 @@ std::string UploadedFile(const TESTHTTPREQUEST& arg_rRequest)
 
 std::string UploadPath(const wchar_t* arg_pszExtension)
 {
-    return "/uploader.php?filename=" + OZString::WideToMultiByte(OZSystem::GetMachineId(), OZString::kEncodingUtf8)
-        + OZString::WideToMultiByte(arg_pszExtension, OZString::kEncodingUtf8);
+    return "/uploader.php?filename=" + OZString::WideToMultiByte(OZSystem::GetMachineId(), OZString::kEncodingUtf8) +
+           OZString::WideToMultiByte(arg_pszExtension, OZString::kEncodingUtf8);
 }
 
 // True when the minidump's stream directory lists a stream of that type (6: the exception).
@@ -153,21 +153,38 @@ TEST_F(ProgramStart, SecondStartRotatesTheLogAndSendsThePreviousOne)
     EXPECT_EQ(GetFileAttributesW((_sFolder + L"prevErrorLog.html").c_str()), INVALID_FILE_ATTRIBUTES);
     const std::wstring sFirst = AsText(ReadBytes(_sFolder + L"ErrorLog.html"));
     const wchar_t* const apszReport[] = {
-        L"\tApplication is started, v", L"\tRun Count: 1 (Source: OZLog::LogApp, ", L"\tCPU: x64 (Source: OZLog::LogCPU, ",
-        L"\tCPU: MMX: ", L"\tCPU: MMXEXT: ", L"\tCPU: SSE: ", L"\tCPU: SSE2: Yes", L"\tCPU: SSE3: ", L"\tCPU: SSSE3: ",
-        L"\tCPU: SSE4.1: ", L"\tCPU: SSE4.2: ", L"\tCPU: SSE4a: ", L"\tCPU: SSE5: ", L"\tCPU: 3DNow!: ",
-        L"\tCPU: 3DNowExt: ", L"\tOS: Windows ", L"\tOS bits: 64-bit (Source: OZLog::LogOS, ", L"\tRAM: ",
-        L"\tTemp Space: ", L"\tScreen Resolution: ", L"\tMonitors Count: ", L"first-run-marker",
+        L"\tApplication is started, v",
+        L"\tRun Count: 1 (Source: OZLog::LogApp, ",
+        L"\tCPU: x64 (Source: OZLog::LogCPU, ",
+        L"\tCPU: MMX: ",
+        L"\tCPU: MMXEXT: ",
+        L"\tCPU: SSE: ",
+        L"\tCPU: SSE2: Yes",
+        L"\tCPU: SSE3: ",
+        L"\tCPU: SSSE3: ",
+        L"\tCPU: SSE4.1: ",
+        L"\tCPU: SSE4.2: ",
+        L"\tCPU: SSE4a: ",
+        L"\tCPU: SSE5: ",
+        L"\tCPU: 3DNow!: ",
+        L"\tCPU: 3DNowExt: ",
+        L"\tOS: Windows ",
+        L"\tOS bits: 64-bit (Source: OZLog::LogOS, ",
+        L"\tRAM: ",
+        L"\tTemp Space: ",
+        L"\tScreen Resolution: ",
+        L"\tMonitors Count: ",
+        L"first-run-marker",
     };
     size_t nPos = 0;
     for (const wchar_t* pszLine : apszReport)
     {
         const size_t nFound = sFirst.find(pszLine, nPos);
-        ASSERT_NE(nFound, std::wstring::npos) << testing::PrintToString(std::wstring(pszLine)) << " in order in "
-                                              << testing::PrintToString(sFirst);
+        ASSERT_NE(nFound, std::wstring::npos)
+            << testing::PrintToString(std::wstring(pszLine)) << " in order in " << testing::PrintToString(sFirst);
         nPos = nFound;
     }
-    EXPECT_EQ(sFirst.find(L"<font color=\"black\">"), 1u);   // right after the byte-order mark
+    EXPECT_EQ(sFirst.find(L"<font color=\"black\">"), 1u);                    // right after the byte-order mark
     EXPECT_NE(GetFileAttributesW(_sTemp.c_str()), INVALID_FILE_ATTRIBUTES);   // the temp folder is made
 
     // The second run moves the first run's log aside and sends it; its own log starts afresh.
@@ -270,4 +287,4 @@ TEST(CrashReport, WithoutExceptionWritesADumpOnce)
     OZApplication::_sSiteUrl = sSite;
 }
 
-}  // namespace
+}   // namespace

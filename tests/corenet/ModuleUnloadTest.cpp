@@ -36,8 +36,8 @@ TEST(ModuleUnload, RequestKeepsItsModuleAndCrashGuardLeavesWithIt)
     using PFNINSTALL = void (*)();
     const PFNSTART pfnStart =
         reinterpret_cast<PFNSTART>(reinterpret_cast<void*>(GetProcAddress(hModule, "CorenetModuleStartRequest")));
-    const PFNINSTALL pfnInstall =
-        reinterpret_cast<PFNINSTALL>(reinterpret_cast<void*>(GetProcAddress(hModule, "CorenetModuleInstallCrashGuard")));
+    const PFNINSTALL pfnInstall = reinterpret_cast<PFNINSTALL>(
+        reinterpret_cast<void*>(GetProcAddress(hModule, "CorenetModuleInstallCrashGuard")));
     ASSERT_NE(pfnStart, nullptr);
     ASSERT_NE(pfnInstall, nullptr);
     pfnInstall();
@@ -64,4 +64,4 @@ TEST(ModuleUnload, RequestKeepsItsModuleAndCrashGuardLeavesWithIt)
     server.Stop();
 }
 
-}  // namespace
+}   // namespace

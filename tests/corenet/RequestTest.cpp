@@ -253,11 +253,11 @@ TEST_F(Request, BadUrlOrUploadSendsNothing)
         std::wstring sUpload;
     };
     const CASE aCases[] = {
-        {_server.Url(), L""},                                // no path
-        {L"gopher://127.0.0.1:" + sPort + L"/x", L""},       // unknown scheme
-        {L"127.0.0.1:" + sPort + L"/x", L""},                // no "://"
-        {_server.Url() + L"/up", sEmpty},                    // an empty upload file
-        {_server.Url() + L"/up", _sFolder + L"absent.txt"},  // a missing upload file
+        {_server.Url(), L""},                                 // no path
+        {L"gopher://127.0.0.1:" + sPort + L"/x", L""},        // unknown scheme
+        {L"127.0.0.1:" + sPort + L"/x", L""},                 // no "://"
+        {_server.Url() + L"/up", sEmpty},                     // an empty upload file
+        {_server.Url() + L"/up", _sFolder + L"absent.txt"},   // a missing upload file
     };
     for (const CASE& c : aCases)
     {
@@ -323,4 +323,4 @@ TEST_F(Request, StalledOrCutAnswersFail)
     OZRequest::SetTimeout(nTimeout);
 }
 
-}  // namespace
+}   // namespace

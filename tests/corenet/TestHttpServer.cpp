@@ -38,7 +38,7 @@ const char* Reason(int arg_nStatus)
     }
 }
 
-}  // namespace
+}   // namespace
 
 std::string TESTHTTPREQUEST::Header(const std::string& arg_sName) const
 {
@@ -84,8 +84,8 @@ bool TestHttpServer::Start()
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
     int nLength = sizeof(address);
-    if (bind(_listen, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(_listen, 16) != 0
-        || getsockname(_listen, reinterpret_cast<sockaddr*>(&address), &nLength) != 0)
+    if (bind(_listen, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(_listen, 16) != 0 ||
+        getsockname(_listen, reinterpret_cast<sockaddr*>(&address), &nLength) != 0)
     {
         closesocket(_listen);
         _listen = INVALID_SOCKET;
@@ -213,8 +213,8 @@ void TestHttpServer::_Serve(SOCKET arg_socket)
     size_t nTotal = 0;
     for (const std::string& sPiece : answer.vsPieces)
         nTotal += sPiece.size();
-    std::string sHead = "HTTP/1.1 " + std::to_string(answer.nStatus) + " " + Reason(answer.nStatus)
-        + "\r\nConnection: close\r\nContent-Type: application/octet-stream\r\n";
+    std::string sHead = "HTTP/1.1 " + std::to_string(answer.nStatus) + " " + Reason(answer.nStatus) +
+                        "\r\nConnection: close\r\nContent-Type: application/octet-stream\r\n";
     if (answer.bChunked)
         sHead += "Transfer-Encoding: chunked\r\n";
     else

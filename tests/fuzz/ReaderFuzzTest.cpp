@@ -54,7 +54,8 @@ public:
             case 2:   // an interesting 32-bit value at an aligned or unaligned place
                 if (nSize >= 4)
                 {
-                    static const uint32_t s_anValues[] = {0, 1, 2, 7, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, 0xFFFFFFF0u};
+                    static const uint32_t s_anValues[] = {0,           1,           2,           7,
+                                                          0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, 0xFFFFFFF0u};
                     uint32_t nValue = s_anValues[_Below(sizeof(s_anValues) / sizeof(s_anValues[0]))];
                     if (_Below(3) == 0)
                         nValue = static_cast<uint32_t>(nSize + _Below(16) - 8);
@@ -144,8 +145,8 @@ const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>";
 
 std::string SeedXml()
 {
-    return std::string(kDeclaration)
-         + "\n<project app=\"518046\" ver=\"1.2.3.4\" tempo=\"120.000000\">\n"
+    return std::string(kDeclaration) +
+           "\n<project app=\"518046\" ver=\"1.2.3.4\" tempo=\"120.000000\">\n"
            "    <mixer active=\"0\" rect=\"r10 20 300 40\" pos=\"3 4\" color=\"ff8000\">\n"
            "        <channel vol=\"0.5\" mute=\"true\" name=\"Dr&amp;ms\"><![CDATA[x]]><!-- c --></channel>\n"
            "        text\n"
@@ -156,12 +157,13 @@ std::string SeedXml()
 std::string SeedContainer()
 {
     auto File = [](const std::wstring& arg_sName, const std::string& arg_sData) {
-        return U32(0) + U32(static_cast<uint32_t>(arg_sData.size())) + U32(static_cast<uint32_t>(arg_sName.size() * 2))
-             + std::string(reinterpret_cast<const char*>(arg_sName.data()), arg_sName.size() * 2) + arg_sData;
+        return U32(0) + U32(static_cast<uint32_t>(arg_sData.size())) +
+               U32(static_cast<uint32_t>(arg_sName.size() * 2)) +
+               std::string(reinterpret_cast<const char*>(arg_sName.data()), arg_sName.size() * 2) + arg_sData;
     };
     const std::string sXml = SeedXml();
-    return std::string("OZApplication::ASSET", 21) + U32(3) + File(L"take1.wav", "RIFF....WAVEfmt ")
-         + File(L"take2.wav", std::string(40, '\x7f')) + U32(1) + U32(static_cast<uint32_t>(sXml.size())) + sXml;
+    return std::string("OZApplication::ASSET", 21) + U32(3) + File(L"take1.wav", "RIFF....WAVEfmt ") +
+           File(L"take2.wav", std::string(40, '\x7f')) + U32(1) + U32(static_cast<uint32_t>(sXml.size())) + sXml;
 }
 
 // Reads everything an element offers, the way the skin and device readers do.
@@ -232,4 +234,4 @@ TEST_F(ReaderFuzz, XmlReader)
     }
 }
 
-}  // namespace
+}   // namespace

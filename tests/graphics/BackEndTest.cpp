@@ -11,8 +11,7 @@ using namespace WINGL;
 using GraphicsTest::FakeBackEnd;
 using GraphicsTest::FakeSurface;
 
-namespace
-{
+namespace {
 
 OZAutoInterface<FakeBackEnd> NewFake(bool* arg_pbDestroyed = nullptr)
 {
@@ -45,18 +44,13 @@ uint32_t CountingProbe()
 // Installs a counting probe for an id for the length of a test.
 struct ProbeSwap
 {
-    explicit ProbeSwap(eAPI arg_eId)
-        : eId(arg_eId)
-        , pfnOld(_ReplaceProbe(arg_eId, CountingProbe))
-    {
-        s_nProbeRuns = 0;
-    }
+    explicit ProbeSwap(eAPI arg_eId) : eId(arg_eId), pfnOld(_ReplaceProbe(arg_eId, CountingProbe)) { s_nProbeRuns = 0; }
     ~ProbeSwap() { _ReplaceProbe(eId, pfnOld); }
     eAPI eId;
     PROBE pfnOld;
 };
 
-} // namespace
+}   // namespace
 
 TEST(Factory, FirstAvailableStopsAtTheFirstUsableIdWithoutProbingLaterOnes)
 {
@@ -118,7 +112,7 @@ TEST(Lifetime, SurfacesKeepTheirBackEndAliveAndTheWindowSurfaceDoesNot)
 
     piGL = OZAutoInterface<FakeBackEnd>();
     EXPECT_FALSE(bDestroyed);
-    piSurface->DrawAt(0, 0, nullptr); // the owner is still there
+    piSurface->DrawAt(0, 0, nullptr);   // the owner is still there
     piSurface = OZAutoInterface<FakeSurface>();
     EXPECT_TRUE(bDestroyed);
 }
@@ -146,7 +140,7 @@ TEST(Lifetime, CachedSurfacesDoNotKeepTheBackEndAliveAndAreOrphanedWhenItGoes)
         ASSERT_TRUE(piDropped.IsValid());
     }
     ASSERT_TRUE(piKept.IsValid());
-    EXPECT_EQ(piGL->AddRef(), 2u); // the two cached surfaces add nothing
+    EXPECT_EQ(piGL->AddRef(), 2u);   // the two cached surfaces add nothing
     piGL->Release();
 
     piGL = OZAutoInterface<FakeBackEnd>();
@@ -154,7 +148,7 @@ TEST(Lifetime, CachedSurfacesDoNotKeepTheBackEndAliveAndAreOrphanedWhenItGoes)
     OZSurface* pKept = dynamic_cast<OZSurface*>(piKept.PObject());
     ASSERT_NE(pKept, nullptr);
     EXPECT_EQ(pKept->GetOwner(), nullptr);
-    pKept->DrawAt(1, 1, nullptr); // draws nothing, touches no dead back end
+    pKept->DrawAt(1, 1, nullptr);   // draws nothing, touches no dead back end
     pKept->BeginRender(1, 1);
     pKept->EndRender();
     EXPECT_EQ(oLoader.nLoads, 2u);
@@ -172,7 +166,7 @@ TEST(Stacks, PushesBeyondTheirDepthAndPopsAtTheBottomAreRefused)
     piGL->Translate(kMatrixWorld, 5.0f, 0.0f, 0.0f);
     for (int i = 0; i < 126; ++i)
         piGL->PopMatrix(kMatrixWorld);
-    EXPECT_FLOAT_EQ(pTarget->GetMatrix(kMatrixWorld).m[12], mBase.m[12] + 0.0f); // the base was copied, not moved
+    EXPECT_FLOAT_EQ(pTarget->GetMatrix(kMatrixWorld).m[12], mBase.m[12] + 0.0f);   // the base was copied, not moved
     piGL->PopMatrix(kMatrixWorld);
     for (int i = 0; i < 50; ++i)
         piGL->PopMatrix(kMatrixWorld);
@@ -214,24 +208,24 @@ TEST(Targets, OnlyTheCurrentTargetOfTheSameBackEndIsPushedOrPopped)
     OZAutoInterface<FakeSurface> piForeign = GraphicsTest::MakeSurface(*piOther, 8, 8);
 
     piA->BeginRender(1, 1);
-    EXPECT_EQ(piA->nClears, 1u); // a new target starts cleared
+    EXPECT_EQ(piA->nClears, 1u);   // a new target starts cleared
     EXPECT_EQ(piA->GetClip(), RECT6(0, 0, 8, 8));
     piB->BeginRender(0, 1);
     EXPECT_EQ(piB->GetAlphaMode(), 0u);
     piForeign->BeginRender(1, 1);
     EXPECT_EQ(piGL->GetCurrentTarget(), piB.PObject());
 
-    piA->EndRender(); // not the current target: nothing happens
+    piA->EndRender();   // not the current target: nothing happens
     EXPECT_EQ(piGL->GetRenderTargetCount(), 3u);
     EXPECT_EQ(piGL->GetCurrentTarget(), piB.PObject());
 
     piB->EndRender();
     EXPECT_EQ(piGL->GetCurrentTarget(), piA.PObject());
-    EXPECT_EQ(piA->GetAlphaMode(), 1u); // re-activated in alpha mode 1
-    EXPECT_EQ(piA->nClears, 1u);        // not cleared again
+    EXPECT_EQ(piA->GetAlphaMode(), 1u);   // re-activated in alpha mode 1
+    EXPECT_EQ(piA->nClears, 1u);          // not cleared again
     piA->EndRender();
     EXPECT_EQ(piGL->GetCurrentTarget(), pWindow);
-    pWindow->EndRender(); // the window surface stays at the bottom
+    pWindow->EndRender();   // the window surface stays at the bottom
     EXPECT_EQ(piGL->GetCurrentTarget(), pWindow);
 }
 
@@ -247,7 +241,7 @@ TEST(RenderStates, ResetAppliesAllFourAndPopAlwaysReappliesTheRestoredValue)
 
     piGL->vStateCalls.clear();
     piGL->SetRenderState(RENDERSTATE{kRenderDepth | kRenderScissor, 0, 1, 0, 0}, 0);
-    EXPECT_TRUE(piGL->vStateCalls.empty()); // equal to the tops: nothing reaches the device
+    EXPECT_TRUE(piGL->vStateCalls.empty());   // equal to the tops: nothing reaches the device
 
     piGL->PushRenderState(kRenderDepth);
     piGL->SetRenderState(RENDERSTATE{kRenderDepth, 1, 0, 0, 0}, 0);
@@ -262,7 +256,7 @@ TEST(RenderStates, ResetAppliesAllFourAndPopAlwaysReappliesTheRestoredValue)
     piGL->PushRenderState(kRenderCull | kRenderWireframe);
     piGL->PopRenderState(kRenderCull | kRenderWireframe);
     ASSERT_EQ(piGL->vStateCalls.size(), 2u);
-    EXPECT_EQ(piGL->vStateCalls[0].nBit, kRenderWireframe); // depth, wire-frame, culling, scissor
+    EXPECT_EQ(piGL->vStateCalls[0].nBit, kRenderWireframe);   // depth, wire-frame, culling, scissor
     EXPECT_EQ(piGL->vStateCalls[1].nBit, kRenderCull);
 
     piGL->vStateCalls.clear();
@@ -297,10 +291,10 @@ TEST(Matrices, RotateRollsThenPitchesThenYawsAfterTheCurrentMatrix)
         bool bTranslateFirst;
         float afExpected[3];
     } aCases[] = {
-        {0.0f, 0.0f, fQuarter, false, {0.0f, 1.0f, 0.0f}},         // roll about z
-        {fQuarter, 0.0f, fQuarter, false, {0.0f, 0.0f, 1.0f}},     // roll, then pitch
-        {fQuarter, fQuarter, fQuarter, false, {1.0f, 0.0f, 0.0f}}, // roll, pitch, then yaw
-        {0.0f, 0.0f, fQuarter, true, {0.0f, 2.0f, 0.0f}},          // the existing translation first
+        {0.0f, 0.0f, fQuarter, false, {0.0f, 1.0f, 0.0f}},           // roll about z
+        {fQuarter, 0.0f, fQuarter, false, {0.0f, 0.0f, 1.0f}},       // roll, then pitch
+        {fQuarter, fQuarter, fQuarter, false, {1.0f, 0.0f, 0.0f}},   // roll, pitch, then yaw
+        {0.0f, 0.0f, fQuarter, true, {0.0f, 2.0f, 0.0f}},            // the existing translation first
     };
     OZAutoInterface<FakeBackEnd> piGL = NewFake();
     for (const Case& c : aCases)
@@ -349,11 +343,11 @@ TEST(Picking, IntersectTriangleHitsBothFacesAndBehindTheOrigin)
         uint32_t nHit;
         float fT;
     } aCases[] = {
-        {{0.25f, 0.25f, 1.0f}, {0, 0, -1}, 1, 1.0f}, // front face
-        {{0.25f, 0.25f, -2.0f}, {0, 0, 1}, 1, 2.0f}, // back face
-        {{0.25f, 0.25f, 1.0f}, {0, 0, 1}, 1, -1.0f}, // behind the origin counts
-        {{0.9f, 0.9f, 1.0f}, {0, 0, -1}, 0, 0.0f},   // outside (u + v > 1)
-        {{0.25f, 0.25f, 1.0f}, {1, 0, 0}, 0, 0.0f},  // parallel to the plane
+        {{0.25f, 0.25f, 1.0f}, {0, 0, -1}, 1, 1.0f},   // front face
+        {{0.25f, 0.25f, -2.0f}, {0, 0, 1}, 1, 2.0f},   // back face
+        {{0.25f, 0.25f, 1.0f}, {0, 0, 1}, 1, -1.0f},   // behind the origin counts
+        {{0.9f, 0.9f, 1.0f}, {0, 0, -1}, 0, 0.0f},     // outside (u + v > 1)
+        {{0.25f, 0.25f, 1.0f}, {1, 0, 0}, 0, 0.0f},    // parallel to the plane
     };
     for (const Case& c : aCases)
     {

@@ -24,7 +24,7 @@ TEST(BlendTables, HoldTheirIdentitiesAndDivisionClampsAt255)
             EXPECT_EQ(t.MUL2[x][y], t.MUL2[y][x]);
             if (x > 0)
             {
-                EXPECT_GE(t.DIV[x][y], t.DIV[x - 1][y]); // no wrap to a small value
+                EXPECT_GE(t.DIV[x][y], t.DIV[x - 1][y]);   // no wrap to a small value
             }
         }
     }

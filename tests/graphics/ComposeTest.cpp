@@ -7,8 +7,7 @@ using namespace WINGL;
 using GraphicsTest::At;
 using GraphicsTest::Cpu;
 
-namespace
-{
+namespace {
 
 struct Compose : ::testing::Test
 {
@@ -66,7 +65,7 @@ uint32_t Cells(int32_t x, int32_t y)
     return 0xFF000000 | static_cast<uint32_t>((y / 16) * 4 + (x / 16) + 1);
 }
 
-} // namespace
+}   // namespace
 
 TEST_F(Compose, DrawAtCopiesAndStretchSamplesNearest)
 {
@@ -131,8 +130,7 @@ TEST_F(Compose, NinePatchKeepsCornersAndStretchesEdgesAndCentre)
     piImage->SetMarginY(2);
     Cpu(piImage)->DrawInRect(1, 1, 10, 8, nullptr);
     // Columns 1-2, 3-8, 9-10; rows 1-2, 3-6, 7-8.
-    auto region = [](int32_t x, int32_t y)
-    {
+    auto region = [](int32_t x, int32_t y) {
         const int32_t c = x <= 2 ? 0 : (x <= 8 ? 1 : 2);
         const int32_t r = y <= 2 ? 0 : (y <= 6 ? 1 : 2);
         return 0xFF000000u | static_cast<uint32_t>(r * 3 + c + 1);
@@ -154,12 +152,12 @@ TEST_F(Compose, FramesDrawTheCurrentCellAndAnEmptyGridDrawsNothing)
     piGrid->SetFrame(5);
     piGrid->DrawAt(8, 8, nullptr);
     OZSurfaceCPU* p = Cpu(piTall);
-    EXPECT_EQ(At(p, 8, 8), 0xFF000006u); // column 1, row 1
+    EXPECT_EQ(At(p, 8, 8), 0xFF000006u);   // column 1, row 1
     EXPECT_EQ(At(p, 23, 23), 0xFF000006u);
     EXPECT_EQ(At(p, 24, 24), 0u);
     EXPECT_EQ(At(p, 7, 7), 0u);
 
-    piGrid->SetFrameWidth(0); // no whole cell: nothing, and no division by zero
+    piGrid->SetFrameWidth(0);   // no whole cell: nothing, and no division by zero
     piGrid->SetFrame(2);
     piGrid->DrawAt(0, 0, nullptr);
     EXPECT_EQ(At(p, 0, 0), 0u);
@@ -215,5 +213,5 @@ TEST_F(Compose, SurfacesDrawOntoTheWindowSurfaceOutsideBeginRender)
     piImage->DrawAt(3, 3, nullptr);
     OZSurfaceCPU* pWindow = dynamic_cast<OZSurfaceCPU*>(pGL->GetWindowSurface());
     EXPECT_EQ(At(pWindow, 4, 4), 0xFF0000FFu);
-    EXPECT_EQ(pWindow->GetClip(), RECT6(0, 0, 8, 8)); // the resized target's clip follows its size
+    EXPECT_EQ(pWindow->GetClip(), RECT6(0, 0, 8, 8));   // the resized target's clip follows its size
 }

@@ -7,8 +7,7 @@ using namespace WINGL;
 using GraphicsTest::At;
 using GraphicsTest::Cpu;
 
-namespace
-{
+namespace {
 
 struct CpuDraw : ::testing::Test
 {
@@ -28,7 +27,7 @@ struct CpuDraw : ::testing::Test
     }
 };
 
-} // namespace
+}   // namespace
 
 TEST_F(CpuDraw, FillRectClipsToTheImageAndFillsOnePixelWideRectangles)
 {
@@ -56,11 +55,11 @@ TEST_F(CpuDraw, FillRectColoursByAlphaMode)
     {
         uint32_t nAlphaMode, nBefore, nColor, nAfter;
     } aCases[] = {
-        {kAlphaOpaque, 0xFF00FF00, 0x80FF0000, 0xC0FF0000}, // colour kept, alpha byte 128 | 64, no blend
+        {kAlphaOpaque, 0xFF00FF00, 0x80FF0000, 0xC0FF0000},   // colour kept, alpha byte 128 | 64, no blend
         {kAlphaOpaque, 0xFF00FF00, 0xFF0000FF, 0xFF0000FF},
-        {kAlphaTransparent, 0x00000000, 0xFF123456, 0xFF123456}, // opaque over transparent: exactly the colour
-        {kAlphaTransparent, 0x00000000, 0x80FF0000, 0x40FF0000}, // the colour's alpha counts twice
-        {kAlphaTransparent, 0xFF00FF00, 0x00FF0000, 0xFF00FF00}, // alpha 0 draws nothing
+        {kAlphaTransparent, 0x00000000, 0xFF123456, 0xFF123456},   // opaque over transparent: exactly the colour
+        {kAlphaTransparent, 0x00000000, 0x80FF0000, 0x40FF0000},   // the colour's alpha counts twice
+        {kAlphaTransparent, 0xFF00FF00, 0x00FF0000, 0xFF00FF00},   // alpha 0 draws nothing
     };
     for (const Case& c : aCases)
     {
@@ -132,7 +131,7 @@ TEST_F(CpuDraw, SmoothLinesWeighTheirEnds)
     OZSurfaceCPU* p = Cpu(pi);
     for (int32_t x = 2; x <= 7; ++x)
         EXPECT_EQ(At(p, x, 5), nWhite) << x;
-    EXPECT_EQ(At(p, 1, 5), 0x7FFFFFFFu); // half covered ends
+    EXPECT_EQ(At(p, 1, 5), 0x7FFFFFFFu);   // half covered ends
     EXPECT_EQ(At(p, 8, 5), 0x7FFFFFFFu);
     EXPECT_EQ(CountNonZero(p), 8u);
 

@@ -124,14 +124,14 @@ TEST(DeviceContext, PutsBackTheObjectTheFirstSelectionReplaced)
     EXPECT_EQ(GetCurrentObject(oDC.GetDC(), OBJ_FONT), oSecond.GetHandle());
     oDC.RestoreFont();
     EXPECT_EQ(GetCurrentObject(oDC.GetDC(), OBJ_FONT), hOriginal);
-    oDC.RestoreFont(); // nothing saved any more
+    oDC.RestoreFont();   // nothing saved any more
     EXPECT_EQ(GetCurrentObject(oDC.GetDC(), OBJ_FONT), hOriginal);
 
     oDC.SelectFont(nullptr);
     EXPECT_EQ(GetCurrentObject(oDC.GetDC(), OBJ_FONT), hOriginal);
     oDC.Release();
     EXPECT_EQ(oDC.GetDC(), nullptr);
-    oDC.SelectFont(oFirst.GetHandle()); // no DC: nothing happens
+    oDC.SelectFont(oFirst.GetHandle());   // no DC: nothing happens
     oDC.BitBlt(nullptr, 0, 0, 1, 1, SRCCOPY);
 
     OZDC oNoWindow(static_cast<HWND>(nullptr));

@@ -79,17 +79,17 @@ TEST(GdiHelpers, BlursAverageDiagonalNeighboursInPlace)
     OZAutoInterface<ISurface> pi = GraphicsTest::NewImage(*piGL, 7, 7, kAlphaTransparent);
     At(Cpu(pi), 3, 3) = 0xC8C8C8C8;
     _BlurRed(Cpu(pi), 1);
-    EXPECT_EQ(At(Cpu(pi), 2, 2), 0x00320000u); // 200 / 4, red only
+    EXPECT_EQ(At(Cpu(pi), 2, 2), 0x00320000u);   // 200 / 4, red only
     EXPECT_EQ(At(Cpu(pi), 4, 2), 0x00320000u);
     EXPECT_EQ(At(Cpu(pi), 3, 2), 0u);
     EXPECT_EQ(At(Cpu(pi), 3, 3) & 0xFF00FFFF, 0u);
 
     OZAutoInterface<ISurface> piAll = GraphicsTest::NewImage(*piGL, 5, 5, kAlphaTransparent, 0x80808080);
     _Blur(Cpu(piAll), 2);
-    EXPECT_EQ(At(Cpu(piAll), 2, 2), 0x80808080u); // a flat image stays flat, alpha included
+    EXPECT_EQ(At(Cpu(piAll), 2, 2), 0x80808080u);   // a flat image stays flat, alpha included
     OZAutoInterface<ISurface> piOpaque = GraphicsTest::NewImage(*piGL, 5, 5, kAlphaOpaque, 0x80808080);
     _Blur(Cpu(piOpaque), 1);
-    EXPECT_EQ(At(Cpu(piOpaque), 2, 2), 0x00808080u); // opaque images lose the alpha byte
+    EXPECT_EQ(At(Cpu(piOpaque), 2, 2), 0x00808080u);   // opaque images lose the alpha byte
 }
 
 TEST(GdiHelpers, PrefixMatchIgnoresCaseAndStopsAtTheFirstMatch)

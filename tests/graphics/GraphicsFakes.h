@@ -7,8 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace GraphicsTest
-{
+namespace GraphicsTest {
 
 class FakeSurface : public WINGL::OZSurface
 {
@@ -77,8 +76,7 @@ class FakeBackEnd : public WINGL::OZWinGL
 {
 public:
     explicit FakeBackEnd(bool* arg_pbDestroyed = nullptr, uint32_t arg_nMaxAnisotropy = 8)
-        : OZWinGL(nullptr)
-        , _pbDestroyed(arg_pbDestroyed)
+        : OZWinGL(nullptr), _pbDestroyed(arg_pbDestroyed)
     {
         _nMaxAnisotropy = arg_nMaxAnisotropy;
         _InstallWindowSurface(new FakeSurface(this, 64, 48, 0), 0, 1);
@@ -148,4 +146,4 @@ inline OZAutoInterface<FakeSurface> MakeSurface(FakeBackEnd& arg_rBackEnd, uint3
     return OZAutoInterface<FakeSurface>::Cast(arg_rBackEnd.CreateSurfaceSized(arg_nWidth, arg_nHeight));
 }
 
-} // namespace GraphicsTest
+}   // namespace GraphicsTest

@@ -19,8 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace GraphicsTest
-{
+namespace GraphicsTest {
 
 inline OZAutoInterface<WINGL::IWinGL> NewCpuBackEnd(HWND arg_hWnd = nullptr)
 {
@@ -76,10 +75,7 @@ inline OZRect BoundingBox(WINGL::OZSurfaceCPU* arg_pSurface, const std::function
 class TempFolder : public OZTestFolder
 {
 public:
-    TempFolder()
-        : OZTestFolder(L"graphics")
-    {
-    }
+    TempFolder() : OZTestFolder(L"graphics") {}
     OZStrW File(const OZStrW& arg_sName) const { return Path(arg_sName); }
     OZStrW Folder(const OZStrW& arg_sName) const
     {
@@ -105,8 +101,7 @@ public:
 inline std::string MakePng(uint32_t arg_nWidth, uint32_t arg_nHeight, bool arg_bAlpha,
                            const std::function<uint32_t(uint32_t, uint32_t)>& arg_fnPixel)
 {
-    auto crc = [](const std::string& arg_s)
-    {
+    auto crc = [](const std::string& arg_s) {
         uint32_t c = 0xFFFFFFFF;
         for (unsigned char b : arg_s)
         {
@@ -116,20 +111,18 @@ inline std::string MakePng(uint32_t arg_nWidth, uint32_t arg_nHeight, bool arg_b
         }
         return c ^ 0xFFFFFFFF;
     };
-    auto be32 = [](uint32_t n)
-    {
+    auto be32 = [](uint32_t n) {
         return std::string{static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
                            static_cast<char>(n)};
     };
-    auto chunk = [&](const char* arg_pszType, const std::string& arg_sData)
-    {
+    auto chunk = [&](const char* arg_pszType, const std::string& arg_sData) {
         const std::string sBody = std::string(arg_pszType) + arg_sData;
         return be32(static_cast<uint32_t>(arg_sData.size())) + sBody + be32(crc(sBody));
     };
     std::string sRaw;
     for (uint32_t y = 0; y < arg_nHeight; ++y)
     {
-        sRaw += '\0'; // no filter
+        sRaw += '\0';   // no filter
         for (uint32_t x = 0; x < arg_nWidth; ++x)
         {
             const uint32_t n = arg_fnPixel(x, y);
@@ -166,4 +159,4 @@ inline std::string MakePng(uint32_t arg_nWidth, uint32_t arg_nHeight, bool arg_b
     return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", sHeader) + chunk("IDAT", sZlib) + chunk("IEND", "");
 }
 
-} // namespace GraphicsTest
+}   // namespace GraphicsTest

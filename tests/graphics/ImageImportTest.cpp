@@ -10,8 +10,7 @@ using namespace WINGL;
 using GraphicsTest::At;
 using GraphicsTest::Cpu;
 
-namespace
-{
+namespace {
 
 struct ImageImport : ::testing::Test
 {
@@ -31,7 +30,7 @@ uint32_t Red(uint32_t arg_nPixel)
     return (arg_nPixel >> 16) & 0xFF;
 }
 
-} // namespace
+}   // namespace
 
 TEST_F(ImageImport, ArgbImagesKeepStraightAlphaAndRgbImagesAreOpaque)
 {
@@ -44,7 +43,7 @@ TEST_F(ImageImport, ArgbImagesKeepStraightAlphaAndRgbImagesAreOpaque)
     EXPECT_EQ(Cpu(pi)->GetAlphaMode(), kAlphaTransparent);
     for (uint32_t i = 0; i < 6; ++i)
     {
-        if (anArgb[i] >> 24) // fully transparent pixels may come back with any colour
+        if (anArgb[i] >> 24)   // fully transparent pixels may come back with any colour
         {
             EXPECT_EQ(At(Cpu(pi), i % 3, i / 3), anArgb[i]) << i;
         }
@@ -61,12 +60,10 @@ TEST_F(ImageImport, ArgbImagesKeepStraightAlphaAndRgbImagesAreOpaque)
 TEST_F(ImageImport, ShrinkingByMoreThanHalfAveragesBoxes)
 {
     // Columns repeat 0, 40, 80, 200 in red: every box of four columns averages to 80.
-    const OZStrW sPath = Png(L"stripes.png", 200, 100, false,
-                             [](uint32_t x, uint32_t)
-                             {
-                                 const uint32_t anRed[] = {0, 40, 80, 200};
-                                 return 0xFF000000u | (anRed[x % 4] << 16);
-                             });
+    const OZStrW sPath = Png(L"stripes.png", 200, 100, false, [](uint32_t x, uint32_t) {
+        const uint32_t anRed[] = {0, 40, 80, 200};
+        return 0xFF000000u | (anRed[x % 4] << 16);
+    });
     OZAutoInterface<ISurface> pi = piGL->CreateSurface(sPath, 50, -1);
     ASSERT_TRUE(pi.IsValid());
     EXPECT_EQ(pi->GetWidth(), 50u);
@@ -85,7 +82,7 @@ TEST_F(ImageImport, OtherSizesScaleBilinearlyAndAOnePixelTargetSamplesTheFirstPi
     EXPECT_EQ(Red(At(Cpu(pi), 0, 0)), 0u);
     EXPECT_EQ(Red(At(Cpu(pi), 1, 0)), 127u);
     EXPECT_EQ(Red(At(Cpu(pi), 2, 0)), 255u);
-    EXPECT_EQ(At(Cpu(pi), 1, 0) >> 24, 255u); // alpha is scaled like the colours
+    EXPECT_EQ(At(Cpu(pi), 1, 0) >> 24, 255u);   // alpha is scaled like the colours
 
     const OZStrW sQuad =
         Png(L"quad.png", 2, 2, true, [](uint32_t x, uint32_t y) { return 0xFF000000u | ((x + 2 * y + 1) << 16); });

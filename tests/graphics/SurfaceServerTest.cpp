@@ -8,8 +8,7 @@
 
 using namespace WINGL;
 
-namespace
-{
+namespace {
 
 struct SurfaceServer : ::testing::Test
 {
@@ -35,7 +34,7 @@ struct SurfaceServer : ::testing::Test
     }
 };
 
-} // namespace
+}   // namespace
 
 TEST_F(SurfaceServer, LoadsEachNameOnceAndHandsOutTheSameSurface)
 {
@@ -52,7 +51,7 @@ TEST_F(SurfaceServer, LoadsEachNameOnceAndHandsOutTheSameSurface)
     OZAutoInterface<ISurface> piSecond = pServer->Query(L"knob", 3, 3);
     EXPECT_EQ(piSecond.PObject(), piFirst.PObject());
     EXPECT_EQ(piSecond->GetWidth(), 8u);
-    EXPECT_FALSE(pServer->Query(L"Knob", -1, -1).IsValid()); // names are case-sensitive
+    EXPECT_FALSE(pServer->Query(L"Knob", -1, -1).IsValid());   // names are case-sensitive
     EXPECT_FALSE(pServer->Query(L"", -1, -1).IsValid());
 }
 
@@ -187,7 +186,7 @@ TEST_F(SurfaceServer, FailuresAreWarnedAndTriedAgainAndLoadersCanBeReplaced)
     ASSERT_TRUE(piOther.IsValid());
     EXPECT_EQ(piOther->GetWidth(), 1u);
     pServer->SetOnLoad(nullptr);
-    EXPECT_FALSE(pServer->Query(L"something", -1, -1).IsValid()); // the built-in loader again
+    EXPECT_FALSE(pServer->Query(L"something", -1, -1).IsValid());   // the built-in loader again
     EXPECT_EQ(oLog.Count(L"Can't load Surface for &quot;something&quot;"), 1u);
 }
 

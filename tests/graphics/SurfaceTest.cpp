@@ -8,8 +8,7 @@ using GraphicsTest::DRAW;
 using GraphicsTest::FakeBackEnd;
 using GraphicsTest::FakeSurface;
 
-namespace
-{
+namespace {
 
 struct Fixture : ::testing::Test
 {
@@ -38,7 +37,7 @@ void ExpectRect(const QUAD& arg_rQuad, int32_t x, int32_t y, int32_t w, int32_t 
     EXPECT_EQ(arg_rQuad.height, h);
 }
 
-} // namespace
+}   // namespace
 
 using SurfaceAttributes = Fixture;
 using SurfaceDraws = Fixture;
@@ -53,7 +52,7 @@ TEST_F(SurfaceAttributes, ResizeClampsNegativeSizesAndIgnoresAnUnchangedSize)
     EXPECT_EQ(pi->GetHeight(), 10u);
     EXPECT_EQ(pi->GetAlphaMode(), 1u);
     EXPECT_EQ(pi->GetDirty(), kDirtySize);
-    pi->Resize(0, 10, 0); // same size: the alpha mode is not taken either
+    pi->Resize(0, 10, 0);   // same size: the alpha mode is not taken either
     EXPECT_EQ(pi->GetAlphaMode(), 1u);
 }
 
@@ -100,7 +99,7 @@ TEST_F(SurfaceDraws, FramesDrawTheCurrentCellOfTheGrid)
     ASSERT_EQ(piGL->vDraws.size(), 1u);
     EXPECT_EQ(piGL->vDraws[0].eKind, DRAW::kRect);
     ExpectRect(piGL->vDraws[0].oDestination, 10, 20, 16, 16);
-    ExpectRect(piGL->vDraws[0].oSource, 16, 16, 16, 16); // column 1, row 1
+    ExpectRect(piGL->vDraws[0].oSource, 16, 16, 16, 16);   // column 1, row 1
 
     OZAutoInterface<FakeSurface> piStrip = Surface(64, 32);
     piStrip->SetFrameWidth(16);

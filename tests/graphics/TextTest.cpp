@@ -12,8 +12,7 @@ using GraphicsTest::At;
 using GraphicsTest::BoundingBox;
 using GraphicsTest::Cpu;
 
-namespace
-{
+namespace {
 
 struct TextDraw : ::testing::Test
 {
@@ -59,7 +58,7 @@ bool Drawn(uint32_t n)
     return n != 0;
 }
 
-} // namespace
+}   // namespace
 
 TEST_F(TextDraw, LandsWhereDrawTextPutsItInsideTheInsetRectangle)
 {
@@ -112,10 +111,10 @@ TEST_F(TextDraw, ShadowIsABlackCopyTwoPixelsRightAndDown)
             if (At(pPlain, x, y) != 0 || At(pShadow, x, y) == 0)
                 continue;
             ++nShadowOnly;
-            EXPECT_EQ(At(pShadow, x, y) & 0x00FFFFFF, 0u) << x << "," << y; // black
+            EXPECT_EQ(At(pShadow, x, y) & 0x00FFFFFF, 0u) << x << "," << y;   // black
             ASSERT_GE(x, 2);
             ASSERT_GE(y, 2);
-            EXPECT_NE(At(pPlain, x - 2, y - 2), 0u) << x << "," << y; // under a text pixel moved by (2, 2)
+            EXPECT_NE(At(pPlain, x - 2, y - 2), 0u) << x << "," << y;   // under a text pixel moved by (2, 2)
         }
     }
     EXPECT_GT(nShadowOnly, 0u);
@@ -163,10 +162,10 @@ TEST_F(TextDraw, NothingForEmptyTextInvisibleColourOrAnEmptyBox)
     oText._nColor = 0x0000FF00;
     pi->DrawText(oText);
     oText._nColor = 0xFF00FF00;
-    oText._rcMargins = OZRect(45, 0, 45, 0); // insets eat the whole width
+    oText._rcMargins = OZRect(45, 0, 45, 0);   // insets eat the whole width
     pi->DrawText(oText);
     oText._rcMargins = OZRect();
-    oText._rcText = OZRect(120, 0, 10, 10); // starts right of the image
+    oText._rcText = OZRect(120, 0, 10, 10);   // starts right of the image
     pi->DrawText(oText);
     EXPECT_EQ(BoundingBox(Cpu(pi), Drawn).width, 0);
 }
@@ -178,7 +177,7 @@ TEST_F(TextDraw, OpaqueImagesMixTheTextColourAndFontChangesTakeEffect)
     pi->DrawText(oText);
     const OZRect rcSmall = BoundingBox(Cpu(pi), Drawn);
     ASSERT_GT(rcSmall.width, 0);
-    EXPECT_GT(BoundingBox(Cpu(pi), [](uint32_t n) { return n == 0x0000FF00; }).width, 0); // alpha dropped
+    EXPECT_GT(BoundingBox(Cpu(pi), [](uint32_t n) { return n == 0x0000FF00; }).width, 0);   // alpha dropped
 
     OZAutoInterface<ISurface> piBig = Image(kAlphaOpaque);
     oText._oFont.SetSize(2.5f);

@@ -8,8 +8,7 @@ using namespace WINGL;
 using GraphicsTest::At;
 using GraphicsTest::Cpu;
 
-namespace
-{
+namespace {
 
 struct Window : ::testing::Test
 {
@@ -26,7 +25,7 @@ struct Window : ::testing::Test
     HWND hWnd = nullptr;
 };
 
-} // namespace
+}   // namespace
 
 TEST_F(Window, TheWindowSurfaceFollowsTheClientAreaAndFramesReachTheWindow)
 {
@@ -81,9 +80,9 @@ TEST_F(Window, LayeredWindowsTakeImagesAndFades)
     OZAutoInterface<IWinGL> piGL = GraphicsTest::NewCpuBackEnd();
     OZAutoInterface<ISurface> piImage = GraphicsTest::NewImage(*piGL, 32, 16, kAlphaTransparent, 0x80FF0000);
     EXPECT_EQ(GetWindowLongPtrW(hWnd, GWL_EXSTYLE) & WS_EX_LAYERED, 0);
-    piGL->UpdateLayered(nullptr, piImage, 1.0f); // no window: nothing
+    piGL->UpdateLayered(nullptr, piImage, 1.0f);   // no window: nothing
     piGL->UpdateLayered(hWnd, piImage, 1.0f);
     EXPECT_NE(GetWindowLongPtrW(hWnd, GWL_EXSTYLE) & WS_EX_LAYERED, 0);
-    piGL->UpdateLayered(hWnd, OZAutoInterface<ISurface>(), 0.5f); // a fade of what is shown
-    EXPECT_EQ(At(Cpu(piImage), 0, 0), 0x80FF0000u);               // the image itself stays straight
+    piGL->UpdateLayered(hWnd, OZAutoInterface<ISurface>(), 0.5f);   // a fade of what is shown
+    EXPECT_EQ(At(Cpu(piImage), 0, 0), 0x80FF0000u);                 // the image itself stays straight
 }

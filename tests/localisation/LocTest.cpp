@@ -60,10 +60,9 @@ TEST_F(LocTest, PlaceholdersAreFilledFromTheChosenLanguage)
     OZLoc::SetLanguage(L"xx");
     EXPECT_EQ(OZLoc::GetLanguageName(), OZStrW(L"Testish \u00e9"));
     EXPECT_TRUE(log.Has(OZLog::kInformation, L"Localization: Country: " + OZLocale::GetCountry(), L"OZLoc::_Init"));
-    EXPECT_TRUE(log.Has(OZLog::kInformation, L"Localization: System Language: English (en, English)",
-                        L"OZLoc::_Init"));
-    EXPECT_TRUE(log.Has(OZLog::kInformation, L"Localization: Application Language: Testish \u00e9 (xx)",
-                        L"OZLoc::_Init"));
+    EXPECT_TRUE(log.Has(OZLog::kInformation, L"Localization: System Language: English (en, English)", L"OZLoc::_Init"));
+    EXPECT_TRUE(
+        log.Has(OZLog::kInformation, L"Localization: Application Language: Testish \u00e9 (xx)", L"OZLoc::_Init"));
     EXPECT_FALSE(log.Has(OZLog::kWarning, L"_szLangNameLocalized -> No local translation found!", L"OZLoc::_Init"));
 
     struct CASE
@@ -80,9 +79,9 @@ TEST_F(LocTest, PlaceholdersAreFilledFromTheChosenLanguage)
         {L"load", L"50%%", L"b", L"Laden 50%% von b"},   // a "%%" inside the first argument stays
         {L"pair", L"a", L"b", L"ab"},
         {L"greeting", L"a", L"b", L"Hallo"},
-        {L"dup", L"", L"", L"second"},   // the later entry of a key wins
+        {L"dup", L"", L"", L"second"},                // the later entry of a key wins
         {L"empty", L"", L"", L"English for empty"},   // an empty entry is no translation
-        {L"only_en", L"a", L"b", L"Only %% here"},   // English fallback: placeholders left as they are
+        {L"only_en", L"a", L"b", L"Only %% here"},    // English fallback: placeholders left as they are
         {L"error_gfx", L"", L"", L"NL->error_gfx!"},
         {L"", L"a", L"b", L""},
     };
@@ -163,4 +162,4 @@ TEST(ShippedLanguage, EnglishFileHoldsTheCoreKeys)
     OZLoc::SetFolder(OZStrW());
 }
 
-}  // namespace
+}   // namespace

@@ -25,4 +25,4 @@ TEST(Locale, ComplexScriptNamesMatchExactly)
         EXPECT_FALSE(OZLocale::IsComplexScriptName(pszName)) << pszName;
 }
 
-}  // namespace
+}   // namespace

@@ -59,7 +59,10 @@ public:
         std::ofstream out(arg_sPath.c_str(), std::ios::binary | std::ios::trunc);
         out.write(arg_sBytes.data(), static_cast<std::streamsize>(arg_sBytes.size()));
     }
-    static bool Exists(const OZStrW& arg_sPath) { return GetFileAttributesW(arg_sPath.c_str()) != INVALID_FILE_ATTRIBUTES; }
+    static bool Exists(const OZStrW& arg_sPath)
+    {
+        return GetFileAttributesW(arg_sPath.c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
 
 private:
     OZStrW _sPath;

@@ -96,7 +96,8 @@ public:
             return 0;
         const OZStrW sLog = Read();
         size_t nCount = 0;
-        for (size_t nPos = sLog.find(arg_sText); nPos != OZStrW::npos; nPos = sLog.find(arg_sText, nPos + arg_sText.size()))
+        for (size_t nPos = sLog.find(arg_sText); nPos != OZStrW::npos;
+             nPos = sLog.find(arg_sText, nPos + arg_sText.size()))
             ++nCount;
         return nCount;
     }

@@ -54,4 +54,4 @@ TEST(Morph, AnimationEndsOnTheTarget)
     EXPECT_EQ(morph.GetCurrent(), OZPoint(100, -50));
 }
 
-}  // namespace
+}   // namespace

@@ -43,8 +43,7 @@ public:
     std::function<void(float)> fOnStep;
 };
 
-template <class T>
-OZAutoInterface<T> Make()
+template <class T> OZAutoInterface<T> Make()
 {
     T* p = new T;
     OZAutoInterface<T> pi(p);
@@ -275,4 +274,4 @@ TEST(Animator, TwoAnimatorsRunTogetherWithoutInterfering)
     EXPECT_EQ(piShort->nLastUser, 9u);
 }
 
-}  // namespace
+}   // namespace

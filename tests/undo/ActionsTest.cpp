@@ -130,7 +130,7 @@ TEST_F(ActionsTest, ActionMadeInsideAnotherIsPartOfIt)
     auto* pOuter = new OZActStep(&_nValue, 1, &_nDestroyed);
     pOuter->_fOnRedo = [this] {
         EXPECT_EQ(Actions::_sHistory.bExecuting, 1u);
-        Edit(10);   // recorded nowhere, performed with the outer one
+        Edit(10);                                       // recorded nowhere, performed with the outer one
         EXPECT_EQ(Actions::_sHistory.bExecuting, 1u);   // the inner Do restored, not cleared
     };
     Actions::Do(pOuter);
@@ -181,4 +181,4 @@ TEST(Unique, RegistryFindsByIdAndRemovesByObject)
     EXPECT_EQ(Actions::OZUnique::Find(L"{rack}"), nullptr);
 }
 
-}  // namespace
+}   // namespace

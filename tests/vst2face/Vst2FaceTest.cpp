@@ -59,8 +59,7 @@ uint32_t ThreadCount()
 }
 
 // Waits, bounded, for a condition that another thread brings about; false when it never came.
-template <class F>
-bool WaitFor(F&& arg_fCondition, DWORD arg_nMilliseconds = 10000)
+template <class F> bool WaitFor(F&& arg_fCondition, DWORD arg_nMilliseconds = 10000)
 {
     const ULONGLONG nEnd = GetTickCount64() + arg_nMilliseconds;
     while (!arg_fCondition())
@@ -98,12 +97,18 @@ protected:
         nThreadsBefore = ThreadCount();
         hModule = LoadLibraryW((ModuleFolder() + L"NorvaneFaceTest.dll").c_str());
         ASSERT_NE(hModule, nullptr);
-        pfnMain = reinterpret_cast<VstPluginMainProc>(reinterpret_cast<void*>(GetProcAddress(hModule, "VSTPluginMain")));
-        pfnStats = reinterpret_cast<PFNTESTPRODUCTSTATS>(reinterpret_cast<void*>(GetProcAddress(hModule, "TestProductStats")));
-        pfnLock = reinterpret_cast<PFNTESTPRODUCTACTION>(reinterpret_cast<void*>(GetProcAddress(hModule, "TestProductLock")));
-        pfnUnlock = reinterpret_cast<PFNTESTPRODUCTACTION>(reinterpret_cast<void*>(GetProcAddress(hModule, "TestProductUnlock")));
-        pfnQuit = reinterpret_cast<PFNTESTPRODUCTACTION>(reinterpret_cast<void*>(GetProcAddress(hModule, "TestProductQuit")));
-        pfnHold = reinterpret_cast<PFNTESTPRODUCTHOLD>(reinterpret_cast<void*>(GetProcAddress(hModule, "TestProductHold")));
+        pfnMain =
+            reinterpret_cast<VstPluginMainProc>(reinterpret_cast<void*>(GetProcAddress(hModule, "VSTPluginMain")));
+        pfnStats =
+            reinterpret_cast<PFNTESTPRODUCTSTATS>(reinterpret_cast<void*>(GetProcAddress(hModule, "TestProductStats")));
+        pfnLock =
+            reinterpret_cast<PFNTESTPRODUCTACTION>(reinterpret_cast<void*>(GetProcAddress(hModule, "TestProductLock")));
+        pfnUnlock = reinterpret_cast<PFNTESTPRODUCTACTION>(
+            reinterpret_cast<void*>(GetProcAddress(hModule, "TestProductUnlock")));
+        pfnQuit =
+            reinterpret_cast<PFNTESTPRODUCTACTION>(reinterpret_cast<void*>(GetProcAddress(hModule, "TestProductQuit")));
+        pfnHold =
+            reinterpret_cast<PFNTESTPRODUCTHOLD>(reinterpret_cast<void*>(GetProcAddress(hModule, "TestProductHold")));
         ASSERT_TRUE(pfnMain && pfnStats && pfnLock && pfnUnlock && pfnQuit && pfnHold);
     }
 
@@ -121,7 +126,8 @@ protected:
     intptr_t Dispatch(int32_t arg_nOpcode, int32_t arg_nIndex = 0, intptr_t arg_nValue = 0, void* arg_pPtr = nullptr,
                       float arg_fOpt = 0.0f)
     {
-        const intptr_t nResult = psEffect->dispatcher(psEffect, arg_nOpcode, arg_nIndex, arg_nValue, arg_pPtr, arg_fOpt);
+        const intptr_t nResult =
+            psEffect->dispatcher(psEffect, arg_nOpcode, arg_nIndex, arg_nValue, arg_pPtr, arg_fOpt);
         if (arg_nOpcode == effClose)
             psEffect = nullptr;
         return nResult;
@@ -174,7 +180,8 @@ protected:
 TEST_F(Vst2Face, TheModuleFindsItsResourcesInItself)
 {
     using PFNMODULE = HMODULE (*)();
-    auto pfnModule = reinterpret_cast<PFNMODULE>(reinterpret_cast<void*>(GetProcAddress(hModule, "TestProductResourceModule")));
+    auto pfnModule =
+        reinterpret_cast<PFNMODULE>(reinterpret_cast<void*>(GetProcAddress(hModule, "TestProductResourceModule")));
     ASSERT_NE(pfnModule, nullptr);
     EXPECT_EQ(pfnModule(), hModule);
 }
@@ -247,7 +254,7 @@ TEST_F(Vst2Face, AudioPassesThroughTheProductAtTheHostsRate)
     Dispatch(effOpen);
     ASSERT_TRUE(WaitFor([&] { return Stats().bReady != 0; }));
     EXPECT_NE(Stats().nProductThread, GetCurrentThreadId());   // the application lives on its own thread
-    EXPECT_GE(g_nHostCallsFromOtherThreads.load(), 3u);       // it asked for the host's name, vendor, version
+    EXPECT_GE(g_nHostCallsFromOtherThreads.load(), 3u);        // it asked for the host's name, vendor, version
 
     OZHostBuffers in(512, 0.25f);
     OZHostBuffers out(512, 9.0f);
@@ -291,7 +298,8 @@ TEST_F(Vst2Face, AudioPassesThroughTheProductAtTheHostsRate)
 
 TEST_F(Vst2Face, WithoutMemoryForItsBlocksTheHostHearsSilenceAndTheProductIsNeverCalled)
 {
-    auto pfnFailBlocks = reinterpret_cast<PFNTESTPRODUCTHOLD>(reinterpret_cast<void*>(GetProcAddress(hModule, "TestProductFailBlocks")));
+    auto pfnFailBlocks =
+        reinterpret_cast<PFNTESTPRODUCTHOLD>(reinterpret_cast<void*>(GetProcAddress(hModule, "TestProductFailBlocks")));
     ASSERT_NE(pfnFailBlocks, nullptr);
     psEffect = pfnMain(&HostCallback);
     ASSERT_NE(psEffect, nullptr);
@@ -306,8 +314,10 @@ TEST_F(Vst2Face, WithoutMemoryForItsBlocksTheHostHearsSilenceAndTheProductIsNeve
 
 TEST_F(Vst2Face, TheApplicationThreadLogsTheHost)
 {
-    auto pfnLogOpen = reinterpret_cast<PFNTESTPRODUCTLOGOPEN>(reinterpret_cast<void*>(GetProcAddress(hModule, "TestProductLogOpen")));
-    auto pfnLogClose = reinterpret_cast<PFNTESTPRODUCTACTION>(reinterpret_cast<void*>(GetProcAddress(hModule, "TestProductLogClose")));
+    auto pfnLogOpen =
+        reinterpret_cast<PFNTESTPRODUCTLOGOPEN>(reinterpret_cast<void*>(GetProcAddress(hModule, "TestProductLogOpen")));
+    auto pfnLogClose =
+        reinterpret_cast<PFNTESTPRODUCTACTION>(reinterpret_cast<void*>(GetProcAddress(hModule, "TestProductLogClose")));
     ASSERT_TRUE(pfnLogOpen && pfnLogClose);
     wchar_t szFolder[MAX_PATH] = {};
     pfnLogOpen(szFolder);
@@ -324,9 +334,10 @@ TEST_F(Vst2Face, TheApplicationThreadLogsTheHost)
     sLog.assign(vText.begin(), vText.end());
     pfnLogClose();
 
-    for (const wchar_t* pszEntry : {L"<font color=\"black\">", L"\tAudiohost Name: Test Host (Source: VST2Plugin::OnThread, ",
-                                    L"\tAudiohost Vendor: Test Vendor (Source: VST2Plugin::OnThread, ",
-                                    L"\tAudiohost Version: 77 (Source: VST2Plugin::OnThread, "})
+    for (const wchar_t* pszEntry :
+         {L"<font color=\"black\">", L"\tAudiohost Name: Test Host (Source: VST2Plugin::OnThread, ",
+          L"\tAudiohost Vendor: Test Vendor (Source: VST2Plugin::OnThread, ",
+          L"\tAudiohost Version: 77 (Source: VST2Plugin::OnThread, "})
         EXPECT_NE(sLog.find(pszEntry), std::wstring::npos) << testing::PrintToString(sLog);
     EXPECT_LT(sLog.find(L"Audiohost Name"), sLog.find(L"Audiohost Vendor"));
     EXPECT_LT(sLog.find(L"Audiohost Vendor"), sLog.find(L"Audiohost Version"));
@@ -455,7 +466,8 @@ TEST(Vst2FaceModule, NorvaneDllLoadsOpensPassesSilenceAndCloses)
     const uint32_t nThreadsBefore = ThreadCount();
     HMODULE hModule = LoadLibraryW((ModuleFolder() + L"..\\Norvane.dll").c_str());
     ASSERT_NE(hModule, nullptr);
-    auto pfnMain = reinterpret_cast<VstPluginMainProc>(reinterpret_cast<void*>(GetProcAddress(hModule, "VSTPluginMain")));
+    auto pfnMain =
+        reinterpret_cast<VstPluginMainProc>(reinterpret_cast<void*>(GetProcAddress(hModule, "VSTPluginMain")));
     ASSERT_NE(pfnMain, nullptr);
     EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(hModule, "main")), reinterpret_cast<void*>(pfnMain));
     AEffect* psEffect = pfnMain(&HostCallback);
@@ -472,4 +484,4 @@ TEST(Vst2FaceModule, NorvaneDllLoadsOpensPassesSilenceAndCloses)
     EXPECT_TRUE(WaitFor([&] { return ThreadCount() <= nThreadsBefore; }, 2000));
 }
 
-}  // namespace
+}   // namespace

@@ -15,8 +15,7 @@
 namespace {
 
 // Copies a zero-terminated text into a fixed field, cut to fit and always terminated.
-template <size_t N>
-void _CopyText(char (&arg_rszField)[N], const char* arg_pszText)
+template <size_t N> void _CopyText(char (&arg_rszField)[N], const char* arg_pszText)
 {
     const size_t nLength = std::strlen(arg_pszText);
     const size_t nCopy = nLength < N - 1 ? nLength : N - 1;
@@ -28,7 +27,10 @@ std::atomic<IAsioDriver*> g_piDriver{nullptr};
 // Whether loadAsioDriver's COM initialisation must be balanced by removeCurrentDriver.
 bool g_bDriverComInitialised = false;
 
-IAsioDriver* _Driver() { return g_piDriver.load(std::memory_order_acquire); }
+IAsioDriver* _Driver()
+{
+    return g_piDriver.load(std::memory_order_acquire);
+}
 
 // The installed drivers' registry names, in enumeration order.
 std::vector<std::string> _EnumerateDrivers()
@@ -62,15 +64,14 @@ bool _DriverClassId(const std::string& arg_rsName, CLSID& arg_rsClsid)
     wchar_t szClsid[64] = {};
     DWORD nType = 0;
     DWORD nBytes = sizeof(szClsid) - sizeof(wchar_t);   // room for the terminating zero
-    const LONG nResult =
-        RegQueryValueExW(hKey, L"CLSID", nullptr, &nType, reinterpret_cast<BYTE*>(szClsid), &nBytes);
+    const LONG nResult = RegQueryValueExW(hKey, L"CLSID", nullptr, &nType, reinterpret_cast<BYTE*>(szClsid), &nBytes);
     RegCloseKey(hKey);
     if (nResult != ERROR_SUCCESS || nType != REG_SZ)
         return false;
     return SUCCEEDED(CLSIDFromString(szClsid, &arg_rsClsid));
 }
 
-}  // namespace
+}   // namespace
 
 // ------------------------------------------------------------------ the driver list
 AsioDriverList::AsioDriverList()
@@ -86,7 +87,10 @@ AsioDriverList::~AsioDriverList()
         CoUninitialize();
 }
 
-int32_t AsioDriverList::Count() const { return static_cast<int32_t>(_vsNames.size()); }
+int32_t AsioDriverList::Count() const
+{
+    return static_cast<int32_t>(_vsNames.size());
+}
 
 const char* AsioDriverList::Name(int32_t arg_nIndex) const
 {
@@ -180,7 +184,8 @@ ASIOError ASIOGetLatencies(int32_t* arg_pnInput, int32_t* arg_pnOutput)
     return piDriver ? piDriver->getLatencies(arg_pnInput, arg_pnOutput) : ASE_NotPresent;
 }
 
-ASIOError ASIOGetBufferSize(int32_t* arg_pnMin, int32_t* arg_pnMax, int32_t* arg_pnPreferred, int32_t* arg_pnGranularity)
+ASIOError ASIOGetBufferSize(int32_t* arg_pnMin, int32_t* arg_pnMax, int32_t* arg_pnPreferred,
+                            int32_t* arg_pnGranularity)
 {
     IAsioDriver* piDriver = _Driver();
     return piDriver ? piDriver->getBufferSize(arg_pnMin, arg_pnMax, arg_pnPreferred, arg_pnGranularity)

@@ -44,7 +44,8 @@ inline int32_t _ToInt32(float arg_fValue)
 inline float _FromInt24(const uint8_t* arg_pSource)
 {
     // The three bytes go to the top of a 32-bit word; the arithmetic shift extends bit 23.
-    const uint32_t nWord = (static_cast<uint32_t>(arg_pSource[0]) << 8) | (static_cast<uint32_t>(arg_pSource[1]) << 16) |
+    const uint32_t nWord = (static_cast<uint32_t>(arg_pSource[0]) << 8) |
+                           (static_cast<uint32_t>(arg_pSource[1]) << 16) |
                            (static_cast<uint32_t>(arg_pSource[2]) << 24);
     return static_cast<float>(static_cast<int32_t>(nWord) >> 8) * (1.0f / 8388608.0f);
 }
@@ -118,14 +119,38 @@ void _Float64Out(void* arg_pDestination, const float* arg_pfSource, uint32_t arg
 }
 
 // The plain loops in the table's shape.
-void _Int16InAll(const void* arg_p, float* arg_pf, uint32_t arg_n) { _Int16In(arg_p, arg_pf, arg_n); }
-void _Int24InAll(const void* arg_p, float* arg_pf, uint32_t arg_n) { _Int24In(arg_p, arg_pf, arg_n); }
-void _Int32InAll(const void* arg_p, float* arg_pf, uint32_t arg_n) { _Int32In(arg_p, arg_pf, arg_n); }
-void _Float64InAll(const void* arg_p, float* arg_pf, uint32_t arg_n) { _Float64In(arg_p, arg_pf, arg_n); }
-void _Int16OutAll(void* arg_p, const float* arg_pf, uint32_t arg_n) { _Int16Out(arg_p, arg_pf, arg_n); }
-void _Int24OutAll(void* arg_p, const float* arg_pf, uint32_t arg_n) { _Int24Out(arg_p, arg_pf, arg_n); }
-void _Int32OutAll(void* arg_p, const float* arg_pf, uint32_t arg_n) { _Int32Out(arg_p, arg_pf, arg_n); }
-void _Float64OutAll(void* arg_p, const float* arg_pf, uint32_t arg_n) { _Float64Out(arg_p, arg_pf, arg_n); }
+void _Int16InAll(const void* arg_p, float* arg_pf, uint32_t arg_n)
+{
+    _Int16In(arg_p, arg_pf, arg_n);
+}
+void _Int24InAll(const void* arg_p, float* arg_pf, uint32_t arg_n)
+{
+    _Int24In(arg_p, arg_pf, arg_n);
+}
+void _Int32InAll(const void* arg_p, float* arg_pf, uint32_t arg_n)
+{
+    _Int32In(arg_p, arg_pf, arg_n);
+}
+void _Float64InAll(const void* arg_p, float* arg_pf, uint32_t arg_n)
+{
+    _Float64In(arg_p, arg_pf, arg_n);
+}
+void _Int16OutAll(void* arg_p, const float* arg_pf, uint32_t arg_n)
+{
+    _Int16Out(arg_p, arg_pf, arg_n);
+}
+void _Int24OutAll(void* arg_p, const float* arg_pf, uint32_t arg_n)
+{
+    _Int24Out(arg_p, arg_pf, arg_n);
+}
+void _Int32OutAll(void* arg_p, const float* arg_pf, uint32_t arg_n)
+{
+    _Int32Out(arg_p, arg_pf, arg_n);
+}
+void _Float64OutAll(void* arg_p, const float* arg_pf, uint32_t arg_n)
+{
+    _Float64Out(arg_p, arg_pf, arg_n);
+}
 
 // ------------------------------------------------------------------ SSE2, four samples a step
 
@@ -297,7 +322,7 @@ OZ_TARGET_AVX2 inline __attribute__((always_inline)) __m256 _ClampPs8(__m256 arg
 
 // _ScaleTruncate on eight floats: the first four into arg_rvLow, the others into arg_rvHigh.
 OZ_TARGET_AVX2 inline __attribute__((always_inline)) void _ScaleTruncatePs8(__m256 arg_vValue, __m256d arg_vScale,
-                                                                             __m128i& arg_rvLow, __m128i& arg_rvHigh)
+                                                                            __m128i& arg_rvLow, __m128i& arg_rvHigh)
 {
     const __m256 vClamped = _ClampPs8(arg_vValue);
     arg_rvLow = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(vClamped)), arg_vScale));
@@ -311,8 +336,7 @@ OZ_TARGET_AVX2 void _Int16InAvx2(const void* arg_pSource, float* arg_pfDestinati
     uint32_t i = 0;
     for (; arg_nFrames - i >= 8; i += 8)
     {
-        const __m256i vWords =
-            _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pnSource + i)));
+        const __m256i vWords = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pnSource + i)));
         _mm256_storeu_ps(arg_pfDestination + i, _mm256_mul_ps(_mm256_cvtepi32_ps(vWords), vScale));
     }
     _mm256_zeroupper();
@@ -456,7 +480,7 @@ inline bool _TypeIndex(ASIOSampleType arg_nType, uint32_t& arg_rnIndex)
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 bool OZAsioSampleConverter::IsConverted(ASIOSampleType arg_nType) noexcept
 {
@@ -464,7 +488,10 @@ bool OZAsioSampleConverter::IsConverted(ASIOSampleType arg_nType) noexcept
     return _TypeIndex(arg_nType, nIndex);
 }
 
-uint32_t OZAsioSampleConverter::LevelGet() noexcept { return g_nLevel; }
+uint32_t OZAsioSampleConverter::LevelGet() noexcept
+{
+    return g_nLevel;
+}
 
 bool OZAsioSampleConverter::ToFloat(ASIOSampleType arg_nType, const void* arg_pSource, float* arg_pfDestination,
                                     uint32_t arg_nFrames) noexcept

@@ -13,10 +13,16 @@ namespace {
 
 constexpr uint32_t kFailureCheckMs = 500;   // how soon a failure noted on the audio thread is logged
 
-OZStrW Quoted(const OZStrW& arg_sText) { return L"\"" + arg_sText + L"\""; }
-OZStrW Widen(const char* arg_pszText) { return OZString::MultiByteToWide(arg_pszText, OZString::kEncodingAnsi); }
+OZStrW Quoted(const OZStrW& arg_sText)
+{
+    return L"\"" + arg_sText + L"\"";
+}
+OZStrW Widen(const char* arg_pszText)
+{
+    return OZString::MultiByteToWide(arg_pszText, OZString::kEncodingAnsi);
+}
 
-}  // namespace
+}   // namespace
 
 // ------------------------------------------------------------------ opening and closing
 OZWinALASIO::OZWinALASIO(const WINAL::DRIVER& arg_rsDriver, uint32_t arg_nSampleRate)
@@ -155,7 +161,8 @@ bool OZWinALASIO::_CreateBuffers()
 
     for (size_t i = 0; i < vsInfos.size(); ++i)
     {
-        CHANNEL& rsChannel = i < _vInputChannels.size() ? _vInputChannels[i] : _vOutputChannels[i - _vInputChannels.size()];
+        CHANNEL& rsChannel =
+            i < _vInputChannels.size() ? _vInputChannels[i] : _vOutputChannels[i - _vInputChannels.size()];
         rsChannel.apBuffers[0] = vsInfos[i].buffers[0];
         rsChannel.apBuffers[1] = vsInfos[i].buffers[1];
     }
@@ -195,8 +202,7 @@ void OZWinALASIO::_LogSampleType(uint32_t arg_bIsInput, uint32_t arg_nType)
     const char* pszName = AsioSampleTypeName(static_cast<ASIOSampleType>(arg_nType));
     if (!pszName)
         return;
-    OZLog::Write(0,
-                 OZStrW(arg_bIsInput ? L"ASIO Input Sample Type: " : L"ASIO Output Sample Type: ") + Widen(pszName),
+    OZLog::Write(0, OZStrW(arg_bIsInput ? L"ASIO Input Sample Type: " : L"ASIO Output Sample Type: ") + Widen(pszName),
                  L"OZWinALASIO::_LogSampleType", __LINE__, OZLog::kInformation);
     switch (arg_nType)
     {
@@ -333,10 +339,10 @@ void OZWinALASIO::_BufferSwitch(const ASIOTime* arg_psTime, int32_t arg_nIndex) 
         const AsioTimeInfo& rsInfo = arg_psTime->timeInfo;
         // The driver's rate of this buffer; the layer's own when the record carries none (a failed
         // read in the plain buffer switch), never 0.
-        const double fRate = (rsInfo.flags & kSampleRateValid) && rsInfo.sampleRate > 0.0 &&
-                                     rsInfo.sampleRate < 4294967296.0
-                                 ? rsInfo.sampleRate
-                                 : 0.0;
+        const double fRate =
+            (rsInfo.flags & kSampleRateValid) && rsInfo.sampleRate > 0.0 && rsInfo.sampleRate < 4294967296.0
+                ? rsInfo.sampleRate
+                : 0.0;
         _ProcessHook(nFrames,
                      static_cast<double>(rsInfo.samplePosition.hi) * 4294967296.0 +
                          static_cast<double>(rsInfo.samplePosition.lo),
@@ -394,12 +400,12 @@ int32_t OZWinALASIO::_ASIOCallback_AsioMessages(int32_t arg_nSelector, int32_t a
     switch (arg_nSelector)
     {
     case kAsioSelectorSupported:
-        nAnswer = (arg_nValue == kAsioEngineVersion || arg_nValue == kAsioResetRequest ||
-                   arg_nValue == kAsioResyncRequest || arg_nValue == kAsioLatenciesChanged ||
-                   arg_nValue == kAsioSupportsTimeInfo || arg_nValue == kAsioSupportsTimeCode ||
-                   arg_nValue == kAsioSupportsInputMonitor)
-                      ? 1
-                      : 0;
+        nAnswer =
+            (arg_nValue == kAsioEngineVersion || arg_nValue == kAsioResetRequest || arg_nValue == kAsioResyncRequest ||
+             arg_nValue == kAsioLatenciesChanged || arg_nValue == kAsioSupportsTimeInfo ||
+             arg_nValue == kAsioSupportsTimeCode || arg_nValue == kAsioSupportsInputMonitor)
+                ? 1
+                : 0;
         break;
     case kAsioEngineVersion: nAnswer = 2; break;
     case kAsioResetRequest:
@@ -445,7 +451,10 @@ void OZWinALASIO::_OnUiPost(uint32_t arg_nKind, uint32_t arg_nValue)
 }
 
 // ------------------------------------------------------------------ failures noted on the audio thread
-void OZWinALASIO::OnTimer(uint32_t, uint64_t) { _LogNotedFailures(); }
+void OZWinALASIO::OnTimer(uint32_t, uint64_t)
+{
+    _LogNotedFailures();
+}
 
 void OZWinALASIO::_LogNotedFailures()
 {

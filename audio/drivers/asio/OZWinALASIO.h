@@ -27,9 +27,9 @@ public:
         void* apBuffers[2] = {nullptr, nullptr};   // the driver's two halves of the double buffer
         uint32_t bIsActive = 0;
         uint32_t nGroup = 0;
-        uint32_t nType = 0xFFFFFFFFu;               // ASIOSampleType; none until the driver tells it
+        uint32_t nType = 0xFFFFFFFFu;   // ASIOSampleType; none until the driver tells it
         OZStrW sName;
-        uint32_t nIndex = 0;                        // channel number within its direction
+        uint32_t nIndex = 0;   // channel number within its direction
     };
 
     /** Opens the driver; IsOpen() tells whether it succeeded (each failed step is logged). A rate the

@@ -27,7 +27,7 @@ struct ENUMERATION
     const OZStrW* psWanted = nullptr;       // looks for this one
     GUID sGuid = {};
     bool bFound = false;
-    bool bDefault = false;                  // found, but it is the default device (no GUID)
+    bool bDefault = false;   // found, but it is the default device (no GUID)
 };
 
 BOOL CALLBACK EnumerateProc(LPGUID arg_psGuid, LPCWSTR arg_pszDescription, LPCWSTR, LPVOID arg_pContext)
@@ -50,9 +50,12 @@ BOOL CALLBACK EnumerateProc(LPGUID arg_psGuid, LPCWSTR arg_pszDescription, LPCWS
     return FALSE;
 }
 
-OZStrW TrueFalse(DWORD arg_nFlags, DWORD arg_nFlag) { return (arg_nFlags & arg_nFlag) ? L"TRUE" : L"FALSE"; }
+OZStrW TrueFalse(DWORD arg_nFlags, DWORD arg_nFlag)
+{
+    return (arg_nFlags & arg_nFlag) ? L"TRUE" : L"FALSE";
+}
 
-}  // namespace
+}   // namespace
 
 // ------------------------------------------------------------------ opening and closing
 OZWinALDS::OZWinALDS(const WINAL::DRIVER& arg_rsDriver, uint32_t arg_nSampleRate, uint32_t arg_nBufferLength)
@@ -83,7 +86,8 @@ OZWinALDS::OZWinALDS(const WINAL::DRIVER& arg_rsDriver, uint32_t arg_nSampleRate
     _piDirectSound->GetCaps(&_sCaps);
 
     _sFormat.wFormatTag = WAVE_FORMAT_IEEE_FLOAT;
-    _sFormat.nChannels = (_sCaps.dwFlags & DSCAPS_SECONDARYSTEREO) ? 2 : ((_sCaps.dwFlags & DSCAPS_SECONDARYMONO) ? 1 : 0);
+    _sFormat.nChannels =
+        (_sCaps.dwFlags & DSCAPS_SECONDARYSTEREO) ? 2 : ((_sCaps.dwFlags & DSCAPS_SECONDARYMONO) ? 1 : 0);
     _sFormat.wBitsPerSample = 32;
     _sFormat.nBlockAlign = static_cast<WORD>(_sFormat.nChannels * 4);
     _sBuffer.nMinimum = kMinFrames;
@@ -299,9 +303,8 @@ uint32_t OZWinALDS::BufferSizeSet(uint32_t arg_nFrames)
 
 uint32_t OZWinALDS::SampleRateSupported(uint32_t arg_nSampleRate)
 {
-    return arg_nSampleRate >= _sCaps.dwMinSecondarySampleRate && arg_nSampleRate <= _sCaps.dwMaxSecondarySampleRate
-               ? 1
-               : 0;
+    return arg_nSampleRate >= _sCaps.dwMinSecondarySampleRate && arg_nSampleRate <= _sCaps.dwMaxSecondarySampleRate ? 1
+                                                                                                                    : 0;
 }
 
 OZChannelNameLists OZWinALDS::ChannelNamesGet()

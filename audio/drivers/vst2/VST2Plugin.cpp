@@ -32,7 +32,7 @@ PFNCREATEPRODUCT FindCreateProduct()
     return reinterpret_cast<PFNCREATEPRODUCT>(reinterpret_cast<void*>(GetProcAddress(hModule, "CreateProduct")));
 }
 
-}  // namespace
+}   // namespace
 
 AEffect* VST2Plugin::Main(audioMasterCallback arg_fnHost)
 {

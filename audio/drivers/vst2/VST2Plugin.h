@@ -59,7 +59,8 @@ public:
     void OnThread(uint64_t arg_nUserValue) override;
 
 private:
-    void _ProcessSlice(float** arg_ppfInputs, float** arg_ppfOutputs, uint32_t arg_nOffset, uint32_t arg_nFrames) noexcept;
+    void _ProcessSlice(float** arg_ppfInputs, float** arg_ppfOutputs, uint32_t arg_nOffset,
+                       uint32_t arg_nFrames) noexcept;
     static void _Silence(float** arg_ppfOutputs, uint32_t arg_nOffset, uint32_t arg_nFrames) noexcept;
     void _StopApplication();
 
@@ -68,8 +69,8 @@ private:
     OZAutoInterface<OZThread> _piThread;   // kept, to wait for the application at close
     OZProduct* _pProduct = nullptr;        // written by CreateProduct on the application thread
 
-    OZWinALVST2::HOSTLINK _sHostLink;      // lock word and callback shared with the engine's built-in layer
-    std::atomic<uint32_t> _bOpen{0};       // the blocks exist
+    OZWinALVST2::HOSTLINK _sHostLink;          // lock word and callback shared with the engine's built-in layer
+    std::atomic<uint32_t> _bOpen{0};           // the blocks exist
     std::atomic<float> _fHostRate{44100.0f};   // the rate the host set, for the audio thread
     std::atomic<uint32_t> _nAppThreadId{0};
     std::atomic<uint32_t> _bAppDone{0};

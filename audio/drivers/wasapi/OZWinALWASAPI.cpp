@@ -58,7 +58,7 @@ void EnumerateEndpoints(const std::function<bool(IMMDevice*, const wchar_t*)>& a
     piEnumerator->Release();
 }
 
-}  // namespace
+}   // namespace
 
 OZWinALWASAPI::OZWinALWASAPI(const WINAL::DRIVER& arg_rsDriver, uint32_t arg_nSampleRate)
     : OZWinAL(arg_rsDriver, arg_nSampleRate)
@@ -142,10 +142,22 @@ uint32_t OZWinALWASAPI::_GetFormat(const WAVEFORMATEX* arg_psFormat, uint32_t ar
     {
         switch (arg_psFormat->wBitsPerSample)
         {
-        case 8: nCode = WINAL::kSampleFormatInt8; pszType = L"Byte"; break;
-        case 16: nCode = WINAL::kSampleFormatInt16; pszType = L"Short"; break;
-        case 24: nCode = WINAL::kSampleFormatInt24; pszType = L"Triple"; break;
-        case 32: nCode = WINAL::kSampleFormatInt32; pszType = L"Int"; break;
+        case 8:
+            nCode = WINAL::kSampleFormatInt8;
+            pszType = L"Byte";
+            break;
+        case 16:
+            nCode = WINAL::kSampleFormatInt16;
+            pszType = L"Short";
+            break;
+        case 24:
+            nCode = WINAL::kSampleFormatInt24;
+            pszType = L"Triple";
+            break;
+        case 32:
+            nCode = WINAL::kSampleFormatInt32;
+            pszType = L"Int";
+            break;
         default: pszType = L"Unknown"; break;
         }
     }

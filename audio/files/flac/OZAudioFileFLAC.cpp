@@ -169,7 +169,8 @@ OZAudioFileFLAC::OZAudioFileFLAC(const OZFile& arg_rSource, const EXPORTOPTIONS&
         pEncoder->set_compression_level(CompressionLevelOf(arg_rOptions.fQuality));
         pEncoder->set_channels(2);
         pEncoder->set_bits_per_sample(16);
-        pEncoder->set_sample_rate(arg_rOptions.nSampleRate == 0xFFFFFFFF ? _sFormat.nSampleRate : arg_rOptions.nSampleRate);
+        pEncoder->set_sample_rate(arg_rOptions.nSampleRate == 0xFFFFFFFF ? _sFormat.nSampleRate
+                                                                         : arg_rOptions.nSampleRate);
         pEncoder->set_total_samples_estimate(_nProgressTotal);
 
         FLAC::Metadata::VorbisComment* pComment = new FLAC::Metadata::VorbisComment;
@@ -201,7 +202,8 @@ OZAudioFileFLAC::OZAudioFileFLAC(const OZFile& arg_rSource, const EXPORTOPTIONS&
                 {
                     // A mono source fills both channels with the same value.
                     const uint32_t nSource = c < nChannels ? c : 0;
-                    float f = OZSampleConvert::ReadOne(nFormat, vChunk.data() + i * nBlockAlign + nSource * nBytesPerSample);
+                    float f =
+                        OZSampleConvert::ReadOne(nFormat, vChunk.data() + i * nBlockAlign + nSource * nBytesPerSample);
                     f = f > 1.0f ? 1.0f : (f < -1.0f ? -1.0f : (f == f ? f : 0.0f));
                     vInterleaved[2 * i + c] = static_cast<FLAC__int32>(f * 32767.0f);
                 }
@@ -222,9 +224,10 @@ OZAudioFileFLAC::OZAudioFileFLAC(const OZFile& arg_rSource, const EXPORTOPTIONS&
             _bLoaded = OZFileSystem::CopyFile(sTemp, arg_sTarget, 1) ? 1 : 0;
         DeleteFileW(sTemp.c_str());
     }
-    _Progress(_nProgressDone, _nProgressTotal, _bLoaded ? IOnAudioProgress::kStateDone : IOnAudioProgress::kStateFailed);
+    _Progress(_nProgressDone, _nProgressTotal,
+              _bLoaded ? IOnAudioProgress::kStateDone : IOnAudioProgress::kStateFailed);
 }
 
 OZAudioFileFLAC::~OZAudioFileFLAC() = default;
 
-}  // namespace WINAL
+}   // namespace WINAL

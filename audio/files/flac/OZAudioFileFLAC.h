@@ -30,4 +30,4 @@ private:
     class OZEncoder;   // FLAC::Encoder::File
 };
 
-}  // namespace WINAL
+}   // namespace WINAL

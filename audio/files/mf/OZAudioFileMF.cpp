@@ -26,8 +26,8 @@ OZAudioFileMF::OZAudioFileMF(const OZStrW& arg_sPath, IOnAudioProgress* arg_piLi
         OZAudioBlocksResize(_vBlocks, _sFormat.nChannels, 0);
         PROPVARIANT sDuration;
         PropVariantInit(&sDuration);
-        if (SUCCEEDED(_piReader->GetPresentationAttribute(static_cast<DWORD>(MF_SOURCE_READER_MEDIASOURCE), MF_PD_DURATION,
-                                                          &sDuration)) &&
+        if (SUCCEEDED(_piReader->GetPresentationAttribute(static_cast<DWORD>(MF_SOURCE_READER_MEDIASOURCE),
+                                                          MF_PD_DURATION, &sDuration)) &&
             sDuration.vt == VT_UI8)
             _nProgressTotal = sDuration.uhVal.QuadPart;
         PropVariantClear(&sDuration);
@@ -92,7 +92,8 @@ bool OZAudioFileMF::_AudioStreamSelect()
     }
     WAVEFORMATEX* pFormat = nullptr;
     UINT32 nSize = 0;
-    const bool bConverted = SUCCEEDED(pMF->pfnCreateWaveFormatExFromMFMediaType(piType, &pFormat, &nSize, 0)) && pFormat;
+    const bool bConverted =
+        SUCCEEDED(pMF->pfnCreateWaveFormatExFromMFMediaType(piType, &pFormat, &nSize, 0)) && pFormat;
     piType->Release();
     if (!bConverted)
         return false;
@@ -169,4 +170,4 @@ bool OZAudioFileMF::_Decode()
     return bData && nResult != 0;
 }
 
-}  // namespace WINAL
+}   // namespace WINAL

@@ -27,4 +27,4 @@ private:
     uint32_t _bHasVideo = 0;   // nothing sets it: frames are not shown (see OZMFVideo)
 };
 
-}  // namespace WINAL
+}   // namespace WINAL

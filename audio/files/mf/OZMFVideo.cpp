@@ -25,11 +25,11 @@ inline uint32_t Pixel(int32_t arg_nR, int32_t arg_nG, int32_t arg_nB, bool arg_b
 inline uint32_t PixelYUV(int32_t arg_nY, int32_t arg_nU, int32_t arg_nV, bool arg_bRGBA)
 {
     const int32_t c = arg_nY - 16, d = arg_nU - 128, e = arg_nV - 128;
-    return Pixel((298 * c + 409 * e + 128) >> 8, (298 * c - 100 * d - 208 * e + 128) >> 8, (298 * c + 516 * d + 128) >> 8,
-                 arg_bRGBA);
+    return Pixel((298 * c + 409 * e + 128) >> 8, (298 * c - 100 * d - 208 * e + 128) >> 8,
+                 (298 * c + 516 * d + 128) >> 8, arg_bRGBA);
 }
 
-}  // namespace
+}   // namespace
 
 OZMFVideo::OZMFVideo(const OZStrW& /*arg_sPath*/)
 {
@@ -241,4 +241,4 @@ void OZMFVideo::_Convert(uint32_t arg_nFormat, const uint8_t* arg_pSource, int32
     }
 }
 
-}  // namespace WINAL
+}   // namespace WINAL

@@ -60,8 +60,8 @@ protected:
     uint32_t _nFrameWidth = 0;
     uint32_t _nFrameHeight = 0;
     int32_t _nFrameStride = 0;
-    uint32_t _bAvailable = 0;     // Media Foundation can be used
-    uint32_t _bStarted = 0;       // this object started Media Foundation
+    uint32_t _bAvailable = 0;   // Media Foundation can be used
+    uint32_t _bStarted = 0;     // this object started Media Foundation
     OZImage* _pVideoTarget = nullptr;
     uint32_t _nPixelFormat = kPixelNone;
     std::atomic<uint32_t> _bRunning{0};
@@ -71,4 +71,4 @@ protected:
     std::vector<uint32_t> _vFrame;
 };
 
-}  // namespace WINAL
+}   // namespace WINAL

@@ -12,7 +12,7 @@ namespace {
 // -1 not probed yet, 0 unavailable, 1 available.
 std::atomic<int32_t> s_nAvailable{-1};
 
-}  // namespace
+}   // namespace
 
 bool IsMediaFoundationAvailable()
 {
@@ -55,10 +55,11 @@ const OZMediaFoundation::FUNCTIONS* OZMediaFoundation::Get()
         s_sFunctions.pfnCreateWaveFormatExFromMFMediaType =
             reinterpret_cast<decltype(s_sFunctions.pfnCreateWaveFormatExFromMFMediaType)>(
                 reinterpret_cast<void*>(GetProcAddress(hPlat, "MFCreateWaveFormatExFromMFMediaType")));
-        s_sFunctions.pfnCreateSourceReaderFromURL = reinterpret_cast<decltype(s_sFunctions.pfnCreateSourceReaderFromURL)>(
-            reinterpret_cast<void*>(GetProcAddress(hReadWrite, "MFCreateSourceReaderFromURL")));
+        s_sFunctions.pfnCreateSourceReaderFromURL =
+            reinterpret_cast<decltype(s_sFunctions.pfnCreateSourceReaderFromURL)>(
+                reinterpret_cast<void*>(GetProcAddress(hReadWrite, "MFCreateSourceReaderFromURL")));
     });
     return s_sFunctions.IsComplete() ? &s_sFunctions : nullptr;
 }
 
-}  // namespace WINAL
+}   // namespace WINAL

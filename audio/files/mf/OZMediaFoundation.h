@@ -34,4 +34,4 @@ public:
     OZMediaFoundation() = delete;
 };
 
-}  // namespace WINAL
+}   // namespace WINAL

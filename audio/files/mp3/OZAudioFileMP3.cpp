@@ -17,7 +17,7 @@ inline hip_t Hip(void* arg_p)
     return static_cast<hip_t>(arg_p);
 }
 
-}  // namespace
+}   // namespace
 
 bool OZAudioFileMP3::_HeaderCheck(const uint8_t* arg_pHeader)
 {
@@ -266,4 +266,4 @@ bool OZAudioFileMP3::_Decode()
     return flush() && !_bStopped;
 }
 
-}  // namespace WINAL
+}   // namespace WINAL

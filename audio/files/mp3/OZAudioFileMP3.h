@@ -15,11 +15,11 @@ class OZAudioFileMP3 : public OZAudioFileWAV
 public:
     enum : uint32_t
     {
-        kReadBytes = 8192,        // the source is read in pieces of this size
-        kHeaderFeedBytes = 100,   // bytes handed to the decoder at a time until it parsed a header
-        kGroupFrames = 16,        // decoded frames written to the working copy at a time
-        kMaxFrameSamples = 1152,  // samples per channel of the longest frame
-        kEndRetries = 8,          // answers of 0 taken for the end once the file is read
+        kReadBytes = 8192,         // the source is read in pieces of this size
+        kHeaderFeedBytes = 100,    // bytes handed to the decoder at a time until it parsed a header
+        kGroupFrames = 16,         // decoded frames written to the working copy at a time
+        kMaxFrameSamples = 1152,   // samples per channel of the longest frame
+        kEndRetries = 8,           // answers of 0 taken for the end once the file is read
     };
 
     /** The reading form: waits for the process-wide decode lock (reporting every 10 ms meanwhile),
@@ -62,4 +62,4 @@ private:
     std::vector<uint8_t> _vRead;
 };
 
-}  // namespace WINAL
+}   // namespace WINAL

@@ -25,7 +25,7 @@ namespace {
 // stream cannot go on (vorbisfile would answer the same error forever).
 constexpr uint32_t kMaxErrorsInARow = 64;
 
-}  // namespace
+}   // namespace
 
 // ---- Decoding ----
 
@@ -131,7 +131,8 @@ OZAudioFileOggVorbis::OZAudioFileOggVorbis(const OZFile& arg_rSource, const EXPO
         if (fileTemp.IsOpen())
         {
             _ExportBegin(arg_rOptions, arg_nRangeStart, arg_nRangeEnd);
-            const uint32_t nRate = arg_rOptions.nSampleRate == 0xFFFFFFFF ? _sFormat.nSampleRate : arg_rOptions.nSampleRate;
+            const uint32_t nRate =
+                arg_rOptions.nSampleRate == 0xFFFFFFFF ? _sFormat.nSampleRate : arg_rOptions.nSampleRate;
             const bool bEncoded = _Encode(fileTemp, nRate, EncoderQualityOf(arg_rOptions.fQuality));
             fileTemp.Close();
             if (bEncoded)
@@ -141,7 +142,8 @@ OZAudioFileOggVorbis::OZAudioFileOggVorbis(const OZFile& arg_rSource, const EXPO
         if (!sTemp.empty())
             DeleteFileW(sTemp.c_str());
     }
-    _Progress(_nProgressDone, _nProgressTotal, _bLoaded ? IOnAudioProgress::kStateDone : IOnAudioProgress::kStateFailed);
+    _Progress(_nProgressDone, _nProgressTotal,
+              _bLoaded ? IOnAudioProgress::kStateDone : IOnAudioProgress::kStateFailed);
 }
 
 bool OZAudioFileOggVorbis::_Encode(OZFile& arg_rTarget, uint32_t arg_nSampleRate, float arg_fQuality)
@@ -153,7 +155,8 @@ bool OZAudioFileOggVorbis::_Encode(OZFile& arg_rTarget, uint32_t arg_nSampleRate
 
     vorbis_info sInfo;
     vorbis_info_init(&sInfo);
-    if (vorbis_encode_init_vbr(&sInfo, static_cast<long>(nChannels), static_cast<long>(arg_nSampleRate), arg_fQuality) != 0)
+    if (vorbis_encode_init_vbr(&sInfo, static_cast<long>(nChannels), static_cast<long>(arg_nSampleRate),
+                               arg_fQuality) != 0)
     {
         vorbis_info_clear(&sInfo);
         return false;
@@ -213,7 +216,8 @@ bool OZAudioFileOggVorbis::_Encode(OZFile& arg_rTarget, uint32_t arg_nSampleRate
     bool bHandedOver = true;
     while (bWritten && _nProgressDone < _nProgressTotal)
     {
-        const uint32_t nWanted = static_cast<uint32_t>(std::min<uint64_t>(kExportChunkFrames, _nProgressTotal - _nProgressDone));
+        const uint32_t nWanted =
+            static_cast<uint32_t>(std::min<uint64_t>(kExportChunkFrames, _nProgressTotal - _nProgressDone));
         const uint32_t nFrames = _fileWork.Read(vChunk.data(), nWanted * nBlockAlign) / nBlockAlign;
         if (nFrames == 0)
         {
@@ -223,7 +227,8 @@ bool OZAudioFileOggVorbis::_Encode(OZFile& arg_rTarget, uint32_t arg_nSampleRate
         float** ppAnalysis = vorbis_analysis_buffer(&sDsp, static_cast<int>(nFrames));
         for (uint32_t c = 0; c < nChannels && c < 2; ++c)
             for (uint32_t i = 0; i < nFrames; ++i)
-                ppAnalysis[c][i] = OZSampleConvert::ReadOne(nFormat, vChunk.data() + i * nBlockAlign + c * nBytesPerSample);
+                ppAnalysis[c][i] =
+                    OZSampleConvert::ReadOne(nFormat, vChunk.data() + i * nBlockAlign + c * nBytesPerSample);
         vorbis_analysis_wrote(&sDsp, static_cast<int>(nFrames));
         _nProgressDone += nFrames;
         if (!_Progress(_nProgressDone, _nProgressTotal, IOnAudioProgress::kStateWorking))
@@ -247,4 +252,4 @@ bool OZAudioFileOggVorbis::_Encode(OZFile& arg_rTarget, uint32_t arg_nSampleRate
 
 OZAudioFileOggVorbis::~OZAudioFileOggVorbis() = default;
 
-}  // namespace WINAL
+}   // namespace WINAL

@@ -29,4 +29,4 @@ private:
     bool _Encode(OZFile& arg_rTarget, uint32_t arg_nSampleRate, float arg_fQuality);
 };
 
-}  // namespace WINAL
+}   // namespace WINAL

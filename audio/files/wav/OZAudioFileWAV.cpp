@@ -25,7 +25,7 @@ void IdSet(char (&arg_rszId)[4], const char* arg_pszTag)
     std::memcpy(arg_rszId, arg_pszTag, 4);
 }
 
-}  // namespace
+}   // namespace
 
 // ---- Construction ----
 
@@ -59,7 +59,8 @@ OZAudioFileWAV::OZAudioFileWAV(uint32_t arg_bOpen, const OZStrW& arg_sPath, IOnA
         // A read-only source (a CD, a locked share) gives a read-only copy, which could not be
         // opened for recording into.
         SetFileAttributesW(_sWorkPath.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (_fileWork.Open(_sWorkPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, 1))
+        if (_fileWork.Open(_sWorkPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                           1))
             _bLoaded = _HeaderParse() ? 1 : 0;
         else
             DeleteFileW(_sWorkPath.c_str());
@@ -148,7 +149,8 @@ OZAudioFileWAV::OZAudioFileWAV(const OZFile& arg_rSource, const EXPORTOPTIONS& a
         if (!sTemp.empty())
             DeleteFileW(sTemp.c_str());
     }
-    _Progress(_nProgressDone, _nProgressTotal, _bLoaded ? IOnAudioProgress::kStateDone : IOnAudioProgress::kStateFailed);
+    _Progress(_nProgressDone, _nProgressTotal,
+              _bLoaded ? IOnAudioProgress::kStateDone : IOnAudioProgress::kStateFailed);
 }
 
 OZAudioFileWAV::~OZAudioFileWAV() = default;
@@ -241,7 +243,8 @@ void OZAudioFileWAV::HeaderWrite(OZFile* arg_pFile, uint32_t arg_bRange)
     // thread records: only local copies of the header are changed here.
     const uint64_t nLength = LengthGet();
     if (_bSizeLimit.load(std::memory_order_relaxed) && !_bSizeLimitLogged.exchange(1))
-        OZLog::Write(0, L"Recording stopped at " + std::to_wstring(nLength) + L" frames: a WAV file holds at most 4 GiB",
+        OZLog::Write(0,
+                     L"Recording stopped at " + std::to_wstring(nLength) + L" frames: a WAV file holds at most 4 GiB",
                      L"WINAL::OZAudioFileWAV::HeaderWrite", __LINE__, OZLog::kWarning);
     OZFile fileOwn;
     OZFile* pFile = arg_pFile;
@@ -324,7 +327,8 @@ uint32_t OZAudioFileWAV::Read(OZAudioBlocks& arg_rvBlocks, uint32_t arg_nFrames)
     return nAnswer;
 }
 
-uint64_t OZAudioFileWAV::Write(OZAudioBlock& arg_rLeft, OZAudioBlock& arg_rRight, uint32_t arg_nFrames, uint32_t arg_bReplace)
+uint64_t OZAudioFileWAV::Write(OZAudioBlock& arg_rLeft, OZAudioBlock& arg_rRight, uint32_t arg_nFrames,
+                               uint32_t arg_bReplace)
 {
     const uint32_t nFormat = _FormatCode();
     const OZSampleConvert::WRITE fnWrite = OZSampleConvert::WriteGet(nFormat);
@@ -442,4 +446,4 @@ void OZAudioFileWAV::_WorkingComplete()
     _bLoaded = _HeaderParse() ? 1 : 0;
 }
 
-}  // namespace WINAL
+}   // namespace WINAL

@@ -66,11 +66,24 @@ public:
 
     // ---- IAudioFile ----
     uint32_t Read(OZAudioBlocks& arg_rvBlocks, uint32_t arg_nFrames) override;
-    uint64_t Write(OZAudioBlock& arg_rLeft, OZAudioBlock& arg_rRight, uint32_t arg_nFrames, uint32_t arg_bReplace) override;
-    uint32_t ChannelsGet() override { return _sFormat.nChannels; }
-    uint32_t SampleRateGet() override { return _sFormat.nSampleRate; }
-    uint32_t BitsGet() override { return _sFormat.nBits; }
-    bool IsFloat() override { return _sFormat.nTag == 3; }
+    uint64_t Write(OZAudioBlock& arg_rLeft, OZAudioBlock& arg_rRight, uint32_t arg_nFrames,
+                   uint32_t arg_bReplace) override;
+    uint32_t ChannelsGet() override
+    {
+        return _sFormat.nChannels;
+    }
+    uint32_t SampleRateGet() override
+    {
+        return _sFormat.nSampleRate;
+    }
+    uint32_t BitsGet() override
+    {
+        return _sFormat.nBits;
+    }
+    bool IsFloat() override
+    {
+        return _sFormat.nTag == 3;
+    }
 
     /** Rewrites the header (null: through a handle of its own on the working copy, so the audio
         thread's file position is never moved). The data size is that of the whole file, or of the
@@ -78,11 +91,20 @@ public:
     void HeaderWrite(OZFile* arg_pFile, uint32_t arg_bRange) override;
 
     /** Set when a parsed file is RIFF/WAVE with a "fmt " chunk whose tag is neither 1 nor 3. */
-    uint32_t IsUnsupported() const { return _bUnsupported; }
+    uint32_t IsUnsupported() const
+    {
+        return _bUnsupported;
+    }
     /** Set once a recording reached the largest size a WAV header can describe (4 GiB of data):
         further frames were refused. */
-    uint32_t IsAtSizeLimit() const { return _bSizeLimit.load(std::memory_order_relaxed); }
-    const FORMAT& FormatGet() const { return _sFormat; }
+    uint32_t IsAtSizeLimit() const
+    {
+        return _bSizeLimit.load(std::memory_order_relaxed);
+    }
+    const FORMAT& FormatGet() const
+    {
+        return _sFormat;
+    }
 
 protected:
     void _HeaderTemplate();
@@ -110,9 +132,9 @@ protected:
     FORMAT _sFormat;
     CHUNKHEADER _sDataHeader;
     uint32_t _bUnsupported = 0;
-    uint64_t _nAppended = 0;              // data bytes a decoder wrote so far
-    std::atomic<uint32_t> _bSizeLimit{0};   // set on the audio thread, logged by HeaderWrite
+    uint64_t _nAppended = 0;                      // data bytes a decoder wrote so far
+    std::atomic<uint32_t> _bSizeLimit{0};         // set on the audio thread, logged by HeaderWrite
     std::atomic<uint32_t> _bSizeLimitLogged{0};   // once; HeaderWrite runs on the UI and export threads
 };
 
-}  // namespace WINAL
+}   // namespace WINAL

@@ -62,8 +62,10 @@ struct Int24   // three bytes, low byte first, sign in the high byte
     static constexpr uint32_t kBytes = 3;
     static float Load(const uint8_t* p) noexcept
     {
-        const int32_t n = static_cast<int32_t>((static_cast<uint32_t>(p[0]) << 8) | (static_cast<uint32_t>(p[1]) << 16) |
-                                               (static_cast<uint32_t>(p[2]) << 24)) >> 8;
+        const int32_t n =
+            static_cast<int32_t>((static_cast<uint32_t>(p[0]) << 8) | (static_cast<uint32_t>(p[1]) << 16) |
+                                 (static_cast<uint32_t>(p[2]) << 24)) >>
+            8;
         return n / 8388608.0f;
     }
     static void Store(float f, uint8_t* p) noexcept
@@ -145,21 +147,20 @@ struct CONVERTERS
     uint32_t nBytes;
 };
 
-template <class S>
-constexpr CONVERTERS ConvertersOf()
+template <class S> constexpr CONVERTERS ConvertersOf()
 {
     return {&Read<S>, &ReadAdd<S>, &Write<S>, &S::Load, S::kBytes};
 }
 
 constexpr CONVERTERS kNone = {nullptr, nullptr, nullptr, nullptr, 0};
 constexpr CONVERTERS kConverters[] = {
-    kNone,                      // kSampleFormatNone
-    kNone,                      // kSampleFormatFloat64: no WAV file of the program holds it
-    ConvertersOf<Float32>(),    // kSampleFormatFloat32
-    ConvertersOf<Int8>(),       // kSampleFormatInt8
-    ConvertersOf<Int16>(),      // kSampleFormatInt16
-    ConvertersOf<Int24>(),      // kSampleFormatInt24
-    ConvertersOf<Int32>(),      // kSampleFormatInt32
+    kNone,                     // kSampleFormatNone
+    kNone,                     // kSampleFormatFloat64: no WAV file of the program holds it
+    ConvertersOf<Float32>(),   // kSampleFormatFloat32
+    ConvertersOf<Int8>(),      // kSampleFormatInt8
+    ConvertersOf<Int16>(),     // kSampleFormatInt16
+    ConvertersOf<Int24>(),     // kSampleFormatInt24
+    ConvertersOf<Int32>(),     // kSampleFormatInt32
 };
 static_assert(sizeof(kConverters) / sizeof(kConverters[0]) == kSampleFormatInt32 + 1, "one entry per code");
 
@@ -168,7 +169,7 @@ const CONVERTERS& Of(uint32_t arg_nFormat) noexcept
     return arg_nFormat <= kSampleFormatInt32 ? kConverters[arg_nFormat] : kNone;
 }
 
-}  // namespace
+}   // namespace
 
 OZSampleConvert::READ OZSampleConvert::ReadGet(uint32_t arg_nFormat) noexcept
 {
@@ -196,4 +197,4 @@ float OZSampleConvert::ReadOne(uint32_t arg_nFormat, const uint8_t* arg_pSample)
     return r.pfnLoad ? r.pfnLoad(arg_pSample) : 0.0f;
 }
 
-}  // namespace WINAL
+}   // namespace WINAL

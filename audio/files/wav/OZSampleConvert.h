@@ -13,8 +13,8 @@ class OZSampleConvert
 {
 public:
     // Bytes -> floats. arg_ppDst[c] receives channel c (arg_ppDst[1] is not touched for one channel).
-    typedef void (*READ)(const uint8_t* arg_pSrc, float* const* arg_ppDst, uint32_t arg_nChannels,
-                         uint32_t arg_nFrames, uint32_t arg_nBlockAlign);
+    typedef void (*READ)(const uint8_t* arg_pSrc, float* const* arg_ppDst, uint32_t arg_nChannels, uint32_t arg_nFrames,
+                         uint32_t arg_nBlockAlign);
     // Floats -> bytes. arg_ppSrc[c] holds channel c.
     typedef void (*WRITE)(const float* const* arg_ppSrc, uint8_t* arg_pDst, uint32_t arg_nChannels,
                           uint32_t arg_nFrames, uint32_t arg_nBlockAlign);
@@ -35,4 +35,4 @@ public:
     OZSampleConvert() = delete;
 };
 
-}  // namespace WINAL
+}   // namespace WINAL

@@ -416,7 +416,7 @@ public:
 };
 TestAsioFactory g_sFactory;
 
-}  // namespace
+}   // namespace
 
 BOOL WINAPI DllMain(HINSTANCE, DWORD arg_nReason, LPVOID)
 {
@@ -425,120 +425,124 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD arg_nReason, LPVOID)
     return TRUE;
 }
 
-extern "C" {
-
-__declspec(dllexport) HRESULT __stdcall DllGetClassObject(REFCLSID arg_rClsid, REFIID arg_rIid, void** arg_ppObject)
+extern "C"
 {
-    if (!IsEqualCLSID(arg_rClsid, TestClsid()))
-        return CLASS_E_CLASSNOTAVAILABLE;
-    return g_sFactory.QueryInterface(arg_rIid, arg_ppObject);
-}
 
-// The test keeps the module loaded itself; COM never unloads it underneath a driver object.
-__declspec(dllexport) HRESULT __stdcall DllCanUnloadNow() { return S_FALSE; }
-
-__declspec(dllexport) void TestAsioConfigure(const TESTASIOCONFIG* arg_psConfig)
-{
-    EnterCriticalSection(&g_csState);
-    g_sConfig = *arg_psConfig;
-    for (auto& rvBytes : g_vvInputBytes)
-        rvBytes.clear();
-    for (auto& rvBytes : g_vvLastOutput)
-        rvBytes.clear();
-    LeaveCriticalSection(&g_csState);
-    g_nSwitches = 0;
-    g_nOutputReady = 0;
-}
-
-__declspec(dllexport) void TestAsioSetInput(int32_t arg_nChannel, const void* arg_pBytes, int32_t arg_nBytes)
-{
-    if (arg_nChannel < 0 || arg_nChannel >= kTestAsioMaxChannels || arg_nBytes < 0)
-        return;
-    EnterCriticalSection(&g_csState);
-    const uint8_t* pBytes = static_cast<const uint8_t*>(arg_pBytes);
-    g_vvInputBytes[static_cast<size_t>(arg_nChannel)].assign(pBytes, pBytes + arg_nBytes);
-    LeaveCriticalSection(&g_csState);
-}
-
-__declspec(dllexport) int32_t TestAsioGetOutput(int32_t arg_nChannel, void* arg_pBytes, int32_t arg_nBytes)
-{
-    if (arg_nChannel < 0 || arg_nChannel >= kTestAsioMaxChannels || arg_nBytes < 0)
-        return 0;
-    EnterCriticalSection(&g_csState);
-    const std::vector<uint8_t>& rvOutput = g_vvLastOutput[static_cast<size_t>(arg_nChannel)];
-    const int32_t nBytes = static_cast<int32_t>(rvOutput.size()) < arg_nBytes ? static_cast<int32_t>(rvOutput.size())
-                                                                              : arg_nBytes;
-    std::memcpy(arg_pBytes, rvOutput.data(), static_cast<size_t>(nBytes));
-    LeaveCriticalSection(&g_csState);
-    return nBytes;
-}
-
-__declspec(dllexport) int32_t TestAsioRun(int32_t arg_nBuffers, uint32_t arg_nTimeoutMs)
-{
-    TestAsioDriver* pDriver = g_pCurrent.load();
-    return pDriver ? pDriver->Run(arg_nBuffers, arg_nTimeoutMs) : 0;
-}
-
-__declspec(dllexport) int64_t TestAsioCounter(int32_t arg_nWhich)
-{
-    switch (arg_nWhich)
+    __declspec(dllexport) HRESULT __stdcall DllGetClassObject(REFCLSID arg_rClsid, REFIID arg_rIid, void** arg_ppObject)
     {
-    case 0: return g_nSwitches.load();
-    case 1: return g_nOutputReady.load();
-    case 2: return g_nObjects.load();
-    case 3: return g_nRunning.load();
-    case 4: return g_nSwitchThread.load();
-    case 5: return g_nBuffersCreated.load();
-    default: return -1;
+        if (!IsEqualCLSID(arg_rClsid, TestClsid()))
+            return CLASS_E_CLASSNOTAVAILABLE;
+        return g_sFactory.QueryInterface(arg_rIid, arg_ppObject);
     }
-}
 
-// From a thread of the driver's own, as a driver's notification thread would.
-__declspec(dllexport) int32_t TestAsioMessage(int32_t arg_nSelector, int32_t arg_nValue)
-{
-    TestAsioDriver* pDriver = g_pCurrent.load();
-    if (!pDriver)
-        return 0;
-    struct CALL
+    // The test keeps the module loaded itself; COM never unloads it underneath a driver object.
+    __declspec(dllexport) HRESULT __stdcall DllCanUnloadNow()
     {
-        TestAsioDriver* pDriver;
-        int32_t nSelector;
-        int32_t nValue;
-        int32_t nAnswer;
-    } sCall = {pDriver, arg_nSelector, arg_nValue, 0};
-    HANDLE hThread = CreateThread(
-        nullptr, 0,
-        [](void* arg_pCall) -> DWORD {
-            CALL* psCall = static_cast<CALL*>(arg_pCall);
-            psCall->nAnswer = psCall->pDriver->Message(psCall->nSelector, psCall->nValue);
-            return 0;
-        },
-        &sCall, 0, nullptr);
-    WaitForSingleObject(hThread, INFINITE);
-    CloseHandle(hThread);
-    return sCall.nAnswer;
-}
+        return S_FALSE;
+    }
 
-__declspec(dllexport) void TestAsioRateChange(double arg_fRate)
-{
-    TestAsioDriver* pDriver = g_pCurrent.load();
-    if (!pDriver)
-        return;
-    struct CALL
+    __declspec(dllexport) void TestAsioConfigure(const TESTASIOCONFIG* arg_psConfig)
     {
-        TestAsioDriver* pDriver;
-        double fRate;
-    } sCall = {pDriver, arg_fRate};
-    HANDLE hThread = CreateThread(
-        nullptr, 0,
-        [](void* arg_pCall) -> DWORD {
-            CALL* psCall = static_cast<CALL*>(arg_pCall);
-            psCall->pDriver->RateChange(psCall->fRate);
-            return 0;
-        },
-        &sCall, 0, nullptr);
-    WaitForSingleObject(hThread, INFINITE);
-    CloseHandle(hThread);
-}
+        EnterCriticalSection(&g_csState);
+        g_sConfig = *arg_psConfig;
+        for (auto& rvBytes : g_vvInputBytes)
+            rvBytes.clear();
+        for (auto& rvBytes : g_vvLastOutput)
+            rvBytes.clear();
+        LeaveCriticalSection(&g_csState);
+        g_nSwitches = 0;
+        g_nOutputReady = 0;
+    }
 
-}  // extern "C"
+    __declspec(dllexport) void TestAsioSetInput(int32_t arg_nChannel, const void* arg_pBytes, int32_t arg_nBytes)
+    {
+        if (arg_nChannel < 0 || arg_nChannel >= kTestAsioMaxChannels || arg_nBytes < 0)
+            return;
+        EnterCriticalSection(&g_csState);
+        const uint8_t* pBytes = static_cast<const uint8_t*>(arg_pBytes);
+        g_vvInputBytes[static_cast<size_t>(arg_nChannel)].assign(pBytes, pBytes + arg_nBytes);
+        LeaveCriticalSection(&g_csState);
+    }
+
+    __declspec(dllexport) int32_t TestAsioGetOutput(int32_t arg_nChannel, void* arg_pBytes, int32_t arg_nBytes)
+    {
+        if (arg_nChannel < 0 || arg_nChannel >= kTestAsioMaxChannels || arg_nBytes < 0)
+            return 0;
+        EnterCriticalSection(&g_csState);
+        const std::vector<uint8_t>& rvOutput = g_vvLastOutput[static_cast<size_t>(arg_nChannel)];
+        const int32_t nBytes =
+            static_cast<int32_t>(rvOutput.size()) < arg_nBytes ? static_cast<int32_t>(rvOutput.size()) : arg_nBytes;
+        std::memcpy(arg_pBytes, rvOutput.data(), static_cast<size_t>(nBytes));
+        LeaveCriticalSection(&g_csState);
+        return nBytes;
+    }
+
+    __declspec(dllexport) int32_t TestAsioRun(int32_t arg_nBuffers, uint32_t arg_nTimeoutMs)
+    {
+        TestAsioDriver* pDriver = g_pCurrent.load();
+        return pDriver ? pDriver->Run(arg_nBuffers, arg_nTimeoutMs) : 0;
+    }
+
+    __declspec(dllexport) int64_t TestAsioCounter(int32_t arg_nWhich)
+    {
+        switch (arg_nWhich)
+        {
+        case 0: return g_nSwitches.load();
+        case 1: return g_nOutputReady.load();
+        case 2: return g_nObjects.load();
+        case 3: return g_nRunning.load();
+        case 4: return g_nSwitchThread.load();
+        case 5: return g_nBuffersCreated.load();
+        default: return -1;
+        }
+    }
+
+    // From a thread of the driver's own, as a driver's notification thread would.
+    __declspec(dllexport) int32_t TestAsioMessage(int32_t arg_nSelector, int32_t arg_nValue)
+    {
+        TestAsioDriver* pDriver = g_pCurrent.load();
+        if (!pDriver)
+            return 0;
+        struct CALL
+        {
+            TestAsioDriver* pDriver;
+            int32_t nSelector;
+            int32_t nValue;
+            int32_t nAnswer;
+        } sCall = {pDriver, arg_nSelector, arg_nValue, 0};
+        HANDLE hThread = CreateThread(
+            nullptr, 0,
+            [](void* arg_pCall) -> DWORD {
+                CALL* psCall = static_cast<CALL*>(arg_pCall);
+                psCall->nAnswer = psCall->pDriver->Message(psCall->nSelector, psCall->nValue);
+                return 0;
+            },
+            &sCall, 0, nullptr);
+        WaitForSingleObject(hThread, INFINITE);
+        CloseHandle(hThread);
+        return sCall.nAnswer;
+    }
+
+    __declspec(dllexport) void TestAsioRateChange(double arg_fRate)
+    {
+        TestAsioDriver* pDriver = g_pCurrent.load();
+        if (!pDriver)
+            return;
+        struct CALL
+        {
+            TestAsioDriver* pDriver;
+            double fRate;
+        } sCall = {pDriver, arg_fRate};
+        HANDLE hThread = CreateThread(
+            nullptr, 0,
+            [](void* arg_pCall) -> DWORD {
+                CALL* psCall = static_cast<CALL*>(arg_pCall);
+                psCall->pDriver->RateChange(psCall->fRate);
+                return 0;
+            },
+            &sCall, 0, nullptr);
+        WaitForSingleObject(hThread, INFINITE);
+        CloseHandle(hThread);
+    }
+
+}   // extern "C"

@@ -13,21 +13,21 @@ struct TESTASIOCONFIG
 {
     int32_t nInputs = 2;
     int32_t nOutputs = 2;
-    int32_t anInputTypes[kTestAsioMaxChannels] = {19, 19, 19, 19, 19, 19, 19, 19};    // ASIOSTFloat32LSB
+    int32_t anInputTypes[kTestAsioMaxChannels] = {19, 19, 19, 19, 19, 19, 19, 19};   // ASIOSTFloat32LSB
     int32_t anOutputTypes[kTestAsioMaxChannels] = {19, 19, 19, 19, 19, 19, 19, 19};
     int32_t nMinFrames = 64;
     int32_t nMaxFrames = 4096;
     int32_t nPreferredFrames = 256;
     int32_t nGranularity = -1;
-    double fRate = 44100.0;                 // the rate the driver starts at
-    double afRefusedRates[4] = {};          // rates canSampleRate and setSampleRate refuse
+    double fRate = 44100.0;          // the rate the driver starts at
+    double afRefusedRates[4] = {};   // rates canSampleRate and setSampleRate refuse
     int32_t nRefusedRates = 0;
-    int32_t bOutputReady = 1;               // outputReady answers ASE_OK
-    int32_t bTimeInfo = 1;                  // 1: bufferSwitchTimeInfo when the host takes it; 0: bufferSwitch only
-    int32_t bFailSamplePosition = 0;        // getSamplePosition fails
-    int32_t bFailSampleRate = 0;            // getSampleRate fails
-    int32_t bFailInit = 0;                  // init answers false
-    uint8_t nOutputFill = 0xA5;             // written into each output half before every switch
+    int32_t bOutputReady = 1;          // outputReady answers ASE_OK
+    int32_t bTimeInfo = 1;             // 1: bufferSwitchTimeInfo when the host takes it; 0: bufferSwitch only
+    int32_t bFailSamplePosition = 0;   // getSamplePosition fails
+    int32_t bFailSampleRate = 0;       // getSampleRate fails
+    int32_t bFailInit = 0;             // init answers false
+    uint8_t nOutputFill = 0xA5;        // written into each output half before every switch
     int32_t nInputLatency = 11;
     int32_t nOutputLatency = 22;
 };

@@ -1,6 +1,6 @@
 // The child process of the corenet tests: a program start (start-up, then wait for the parent), a
-// start that crashes (on one thread, or on two), and the clipboard's other process. The mode is the first argument; getters
-// answer through the exit code.
+// start that crashes (on one thread, or on two), and the clipboard's other process. The mode is the first argument;
+// getters answer through the exit code.
 #include "app/OZApplication.h"
 #include "core/log/OZLog.h"
 #include "core/system/OZSystemClipboard.h"
@@ -43,7 +43,7 @@ uint32_t FloatBits(float arg_f)
     return n;
 }
 
-}  // namespace
+}   // namespace
 
 int wmain(int argc, wchar_t** argv)
 {

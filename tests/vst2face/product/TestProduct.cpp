@@ -55,7 +55,7 @@ std::atomic<OZProduct*> g_pProduct{nullptr};
 std::atomic<uint32_t> g_bHold{0};
 std::atomic<uint32_t> g_nThread{0};
 
-}  // namespace
+}   // namespace
 
 extern "C" __declspec(dllexport) void CreateProduct(OZProduct** arg_ppProduct)
 {

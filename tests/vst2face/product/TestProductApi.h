@@ -5,7 +5,7 @@
 
 struct TESTPRODUCTSTATS
 {
-    uint32_t nCalls;           // audio callbacks so far
+    uint32_t nCalls;   // audio callbacks so far
     uint32_t nLastFrames;
     double fLastSampleRate;
     double fLastSamplePosition;
