@@ -377,6 +377,14 @@ TEST(Vst2Host, ShellsListAndLoadTheirSubPlugins)
     OZHost plain(PluginPath(L"Gain"));
     EXPECT_EQ(plain->SubPluginSet(L"Sub One"), 0u);
     EXPECT_TRUE(plain->SubPluginsGet().empty());
+
+    // A shell that lists nothing gives no host.
+    host.Reset();
+    module.pfnOption(kTestVst2OptionEmptyShell, 1);
+    EXPECT_FALSE(OZHost(PluginPath(L"Shell")).IsValid());
+    EXPECT_EQ(log.Count(OZLog::kError,
+                        L"_vsSubPlugins -> Can't find any SubPlugin for \"" + PluginPath(L"Shell") + L"\"", kSubSource),
+              1u);
 }
 
 TEST(Vst2Host, NorvaneDllShowsItsRecordAndPlaysSilence)

@@ -43,6 +43,7 @@ struct TESTVST2LOG
 enum : int32_t
 {
     kTestVst2OptionNoEditorRect = 1,   // effEditGetRect answers no rectangle
+    kTestVst2OptionEmptyShell = 2,     // the shell lists no sub-plugin
 };
 
 typedef const TESTVST2LOG* (*PFNTESTVST2LOG)();

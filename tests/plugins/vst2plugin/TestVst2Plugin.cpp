@@ -21,6 +21,7 @@ TESTVST2LOG g_sLog;
 audioMasterCallback g_pfnHost = nullptr;
 AEffect* g_psLastEffect = nullptr;
 intptr_t g_bNoEditorRect = 0;
+intptr_t g_bEmptyShell = 0;
 
 #if defined(TESTVST2_SYNTH)
 constexpr int32_t kInputs = 0;
@@ -158,7 +159,7 @@ intptr_t Dispatcher(AEffect* arg_psEffect, int32_t arg_nOpcode, int32_t arg_nInd
     {
         static const char* const apszNames[] = {"Sub One", "Sub Two"};
         static const int32_t anIds[] = {VstFourCC('S', 'u', 'b', '1'), VstFourCC('S', 'u', 'b', '2')};
-        if (rSelf.nShellNext >= 2)
+        if (rSelf.nShellNext >= 2 || g_bEmptyShell)
         {
             rSelf.nShellNext = 0;
             return 0;
@@ -279,6 +280,7 @@ extern "C" __declspec(dllexport) void TestVst2Reset()
 {
     g_sLog = TESTVST2LOG{};
     g_bNoEditorRect = 0;
+    g_bEmptyShell = 0;
 }
 
 extern "C" __declspec(dllexport) intptr_t
@@ -291,4 +293,6 @@ extern "C" __declspec(dllexport) void TestVst2Option(int32_t arg_nOption, intptr
 {
     if (arg_nOption == kTestVst2OptionNoEditorRect)
         g_bNoEditorRect = arg_nValue;
+    if (arg_nOption == kTestVst2OptionEmptyShell)
+        g_bEmptyShell = arg_nValue;
 }
