@@ -408,30 +408,29 @@ OZVector<WINAL::IAudioPlugin::PARAM> OZAudioPluginVST2::ParamGetAll()
     return vsParams;
 }
 
-void OZAudioPluginVST2::ParamSet(uint32_t arg_nIndex, float arg_fValue)
+bool OZAudioPluginVST2::_CanSetParameter(const wchar_t* arg_pszSource)
 {
     if (!_psVst2AEffect)
-        return;
+        return false;
     if (!_Effect().setParameter)
     {
-        OZLog::Write(0, L"_Effect().setParameter -> Plugin has no 'setParameter()'", L"OZAudioPluginVST2::ParamSet",
-                     __LINE__, OZLog::kWarning);
-        return;
+        OZLog::Write(0, L"_Effect().setParameter -> Plugin has no 'setParameter()'", arg_pszSource, __LINE__,
+                     OZLog::kWarning);
+        return false;
     }
+    return true;
+}
+
+void OZAudioPluginVST2::ParamSet(uint32_t arg_nIndex, float arg_fValue)
+{
+    if (!_CanSetParameter(L"OZAudioPluginVST2::ParamSet"))
+        return;
     _Effect().setParameter(_psVst2AEffect, static_cast<int32_t>(arg_nIndex), arg_fValue);
 }
 
 void OZAudioPluginVST2::ParamSetAll(const VALUES& arg_rsValues)
 {
-    if (!_psVst2AEffect)
-        return;
-    if (!_Effect().setParameter)
-    {
-        OZLog::Write(0, L"_Effect().setParameter -> Plugin has no 'setParameter()'", L"OZAudioPluginVST2::ParamSetAll",
-                     __LINE__, OZLog::kWarning);
-        return;
-    }
-    if (!arg_rsValues.pfValues)
+    if (!_CanSetParameter(L"OZAudioPluginVST2::ParamSetAll") || !arg_rsValues.pfValues)
         return;
     const uint64_t nParams = NonNegative(_Effect().numParams);
     const uint64_t nCount = arg_rsValues.nCount < nParams ? arg_rsValues.nCount : nParams;

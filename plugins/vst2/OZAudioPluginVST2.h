@@ -98,6 +98,9 @@ private:
     intptr_t _Dispatch(int32_t arg_nOpcode, int32_t arg_nIndex = 0, intptr_t arg_nValue = 0, void* arg_pPtr = nullptr,
                        float arg_fOpt = 0.0f);
     AEffect& _Effect() const { return *_psVst2AEffect; }
+    // Whether an effect with a setParameter function is loaded; logs the warning under the caller's
+    // name when the function is missing.
+    bool _CanSetParameter(const wchar_t* arg_pszSource);
     // The plug-in's name between double quotes, as failure lines end.
     OZStrW _QuotedName() const;
 
