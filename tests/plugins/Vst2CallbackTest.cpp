@@ -42,45 +42,103 @@ TEST(Vst2Callback, DefaultsLogOnceOnEveryCallOrNever)
 {
     OZTestLog log(L"NorvaneTest-plugins", L"callback-defaults");
     ASSERT_EQ(OZVst2Host::_pLoading, nullptr);
-    // Calls that reach no host are answered by the defaults: 0, with their log line.
+    // Calls that reach no host are answered by the defaults: 0 (the language 1), with their log
+    // line once per process, on every call, or never. UpdateDisplay (42) is left to the host test,
+    // which reaches the same once-per-process default through a host.
+    enum
+    {
+        kNever,
+        kOnce,
+        kEvery
+    };
     struct CASE
     {
         int32_t nOpcode;
-        const wchar_t* pszName;   // null: no handler, nothing logged
-        size_t nLinesAfterThree;
-        intptr_t nAnswer;
+        const wchar_t* pszName;
+        int nLog;
     };
     const CASE aCases[] = {
-        {audioMasterIdle, L"Idle", 1, 0},   // log once
-        {audioMasterGetInputSpeakerArrangement, L"GetInputSpeakerArrangement", 1, 0},
-        {audioMasterVersion, L"Version", 3, 0},   // log every call
-        {audioMasterGetNumAutomatableParameters, L"GetNumAutomatableParameters", 3, 0},
-        {audioMasterCanDo, L"CanDo", 3, 0},
-        {5, nullptr, 0, 0},
-        {audioMasterGetLanguage, nullptr, 0, 1},
-        {50, nullptr, 0, 0},
-        {-1, nullptr, 0, 0},
+        {0, L"Automate", kOnce},
+        {1, L"Version", kEvery},
+        {2, L"CurrentId", kEvery},
+        {3, L"Idle", kOnce},
+        {4, L"PinConnected", kOnce},
+        {5, L"", kNever},
+        {6, L"WantMidi", kOnce},
+        {7, L"GetTime", kOnce},
+        {8, L"ProcessEvents", kOnce},
+        {9, L"SetTime", kOnce},
+        {10, L"TempoAt", kOnce},
+        {11, L"GetNumAutomatableParameters", kEvery},
+        {12, L"GetParameterQuantization", kOnce},
+        {13, L"IOChanged", kOnce},
+        {14, L"NeedIdle", kOnce},
+        {15, L"SizeWindow", kOnce},
+        {16, L"GetSampleRate", kOnce},
+        {17, L"GetBlockSize", kOnce},
+        {18, L"GetInputLatency", kOnce},
+        {19, L"GetOutputLatency", kOnce},
+        {20, L"GetPreviousPlug", kEvery},
+        {21, L"GetNextPlug", kEvery},
+        {22, L"WillReplaceOrAccumulate", kOnce},
+        {23, L"GetCurrentProcessLevel", kOnce},
+        {24, L"GetAutomationState", kOnce},
+        {25, L"OfflineStart", kOnce},
+        {26, L"OfflineRead", kOnce},
+        {27, L"OfflineWrite", kOnce},
+        {28, L"OfflineGetCurrentPass", kOnce},
+        {29, L"OfflineGetCurrentMetaPass", kOnce},
+        {30, L"SetOutputSampleRate", kOnce},
+        {31, L"GetOutputSpeakerArrangement", kOnce},
+        {32, L"GetVendorString", kEvery},
+        {33, L"GetProductString", kEvery},
+        {34, L"GetVendorVersion", kEvery},
+        {35, L"VendorSpecific", kOnce},
+        {36, L"SetIcon", kEvery},
+        {37, L"CanDo", kEvery},
+        {38, L"", kNever},
+        {39, L"OpenWindow", kOnce},
+        {40, L"CloseWindow", kOnce},
+        {41, L"GetDirectory", kOnce},
+        {43, L"BeginEdit", kOnce},
+        {44, L"EndEdit", kOnce},
+        {45, L"OpenFileSelector", kOnce},
+        {46, L"CloseFileSelector", kOnce},
+        {47, L"EditFile", kOnce},
+        {48, L"GetChunkFile", kOnce},
+        {49, L"GetInputSpeakerArrangement", kOnce},
+        {50, L"", kNever},
+        {0x7FFFFFFF, L"", kNever},
+        {-1, L"", kNever},
     };
+    size_t nExpectedLines = 0;
     for (const CASE& rCase : aCases)
     {
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(CallWithoutEffect(rCase.nOpcode), rCase.nAnswer) << rCase.nOpcode;
-        if (rCase.pszName)
+        {
+            char szText[64] = {};
+            EXPECT_EQ(CallWithoutEffect(rCase.nOpcode, 0, 0, szText), rCase.nOpcode == audioMasterGetLanguage ? 1 : 0)
+                << rCase.nOpcode;
+            EXPECT_EQ(szText[0], 0) << rCase.nOpcode;
+        }
+        const size_t nLines = rCase.nLog == kOnce ? 1 : rCase.nLog == kEvery ? 3 : 0;
+        nExpectedLines += nLines;
+        if (rCase.nLog != kNever)
         {
             const OZStrW sName = rCase.pszName;
             EXPECT_EQ(log.Count(OZLog::kPlain, L"Not Implemented: VST2: _AudioMaster" + sName + L"()",
                                 (kSource + sName).c_str()),
-                      rCase.nLinesAfterThree)
+                      nLines)
                 << rCase.nOpcode;
         }
     }
-    // Opcodes without a handler left no line at all: one line per named case above.
+    // Nothing else was logged: opcodes without a handler leave no line.
     size_t nLines = 0;
     const OZStrW sLog = log.Read();
     for (size_t n = sLog.find(L"Not Implemented: VST2: "); n != OZStrW::npos;
          n = sLog.find(L"Not Implemented: VST2: ", n + 1))
         ++nLines;
-    EXPECT_EQ(nLines, 1u + 1u + 3u + 3u + 3u);
+    EXPECT_EQ(nLines, nExpectedLines);
 }
 
 TEST(Vst2Callback, TheHostAnswersEachOpcode)

@@ -1,6 +1,9 @@
-// The VST 2 host's process call allocates nothing: every allocation of this test program is counted
-// while the counting thread is armed.
+// The VST 2 host's process call allocates nothing and logs nothing, not even for the plug-in's own
+// calls back into the host: every allocation of this test program is counted while the counting
+// thread is armed.
 #include "Vst2TestSupport.h"
+#include "core/log/OZLog.h"
+#include "support/OZTestLog.h"
 
 #include <gtest/gtest.h>
 
@@ -64,11 +67,13 @@ namespace {
 
 using namespace Vst2Test;
 
-TEST(Vst2Process, AllocatesNothing)
+TEST(Vst2Process, AllocatesAndLogsNothing)
 {
+    OZTestLog log(L"NorvaneTest-plugins", L"vst2-process");
     OZTestModule module(L"Gain");
     OZHost host(PluginPath(L"Gain"));
     ASSERT_TRUE(host.IsValid());
+    module.pfnOption(kTestVst2OptionAskInProcess, 1);
     std::vector<OZAudioEngine::MIDIEVENT> vEvents(200, OZAudioEngine::MIDIEVENT{0x403C90, 0, 1});
     OZAudioEngine::MIDIEVENTS sEvents{vEvents.data(), 200};
     BLOCKS blocks(2, 20000, 0.5f);
@@ -93,6 +98,19 @@ TEST(Vst2Process, AllocatesNothing)
     EXPECT_EQ(g_nAllocations.load(), 1u);
     EXPECT_EQ(module.Log().nProcessCalls, 5u);
     EXPECT_EQ(module.Log().nLastEvents, 128);
+    EXPECT_EQ(log.Read().find(L"askedWhileProcessing"), OZStrW::npos);
+    EXPECT_EQ(log.Read().find(L"kVstBarsValid"), OZStrW::npos);
+
+    // The same questions off the audio thread are logged.
+    char szCanDo[] = "askedWhileProcessing";
+    module.CallHost(audioMasterCanDo, 0, 0, szCanDo);
+    module.CallHost(audioMasterGetTime, 0, kVstBarsValid);
+    EXPECT_EQ(log.Count(OZLog::kPlain, L"Not Implemented: VST2: CanDo: askedWhileProcessing",
+                        L"OZAudioPluginVST2::_AudioMasterCanDo"),
+              1u);
+    EXPECT_EQ(log.Count(OZLog::kPlain, L"Not Implemented: VST2: TimeInfo: kVstBarsValid",
+                        L"OZAudioPluginVST2::_AudioMasterGetTime"),
+              1u);
 }
 
 }   // namespace

@@ -44,6 +44,8 @@ enum : int32_t
 {
     kTestVst2OptionNoEditorRect = 1,   // effEditGetRect answers no rectangle
     kTestVst2OptionEmptyShell = 2,     // the shell lists no sub-plugin
+    kTestVst2OptionAskInProcess = 3,   // the process call asks the host for an unknown capability
+                                       // and for time information it does not supply
 };
 
 typedef const TESTVST2LOG* (*PFNTESTVST2LOG)();

@@ -22,6 +22,7 @@ audioMasterCallback g_pfnHost = nullptr;
 AEffect* g_psLastEffect = nullptr;
 intptr_t g_bNoEditorRect = 0;
 intptr_t g_bEmptyShell = 0;
+intptr_t g_bAskInProcess = 0;
 
 #if defined(TESTVST2_SYNTH)
 constexpr int32_t kInputs = 0;
@@ -193,6 +194,12 @@ void ProcessReplacing(AEffect* arg_psEffect, float** arg_ppfInputs, float** arg_
                                      kVstTempoValid | kVstPpqPosValid | kVstTimeSigValid, nullptr, 0.0f);
     if (nTime)
         g_sLog.sTime = *reinterpret_cast<const VstTimeInfo*>(nTime);
+    if (g_bAskInProcess)
+    {
+        char szCanDo[] = "askedWhileProcessing";
+        g_pfnHost(arg_psEffect, audioMasterCanDo, 0, 0, szCanDo, 0.0f);
+        g_pfnHost(arg_psEffect, audioMasterGetTime, 0, kVstBarsValid, nullptr, 0.0f);
+    }
     const float fGain = Self(arg_psEffect)->afParams[0] * 2.0f;
     for (int32_t c = 0; c < kOutputs; ++c)
     {
@@ -281,6 +288,7 @@ extern "C" __declspec(dllexport) void TestVst2Reset()
     g_sLog = TESTVST2LOG{};
     g_bNoEditorRect = 0;
     g_bEmptyShell = 0;
+    g_bAskInProcess = 0;
 }
 
 extern "C" __declspec(dllexport) intptr_t
@@ -295,4 +303,6 @@ extern "C" __declspec(dllexport) void TestVst2Option(int32_t arg_nOption, intptr
         g_bNoEditorRect = arg_nValue;
     if (arg_nOption == kTestVst2OptionEmptyShell)
         g_bEmptyShell = arg_nValue;
+    if (arg_nOption == kTestVst2OptionAskInProcess)
+        g_bAskInProcess = arg_nValue;
 }
