@@ -1,0 +1,116 @@
+// The DirectX host with the test filter: the host is valid exactly when the filter class is
+// registered, passes no sound, offers nothing, and releases every object it took from the filter.
+#include "audio/OZAudioBlock.h"
+#include "filter/TestFilterControl.h"
+#include "plugins/IAudioPlugin.h"
+#include "plugins/dx/OZAudioPluginDX.h"
+#include "support/OZTestLog.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const wchar_t kClassKey[] = L"CLSID\\" TESTFILTER_CLSID_TEXT;
+
+// Loads the test filter module and registers or unregisters its class in the machine's classes,
+// where COM looks classes up.
+class DXHostTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        wchar_t szPath[MAX_PATH] = {};
+        GetModuleFileNameW(nullptr, szPath, MAX_PATH);
+        _sModule = szPath;
+        _sModule = _sModule.substr(0, _sModule.find_last_of(L'\\') + 1) + L"NorvaneTestFilter.dll";
+        _hModule = LoadLibraryW(_sModule.c_str());
+        ASSERT_NE(_hModule, nullptr) << "NorvaneTestFilter.dll not found beside the test program";
+        _pfnObjects = reinterpret_cast<PFNTESTFILTEROBJECTS>(
+            reinterpret_cast<void*>(GetProcAddress(_hModule, "TestFilterObjects")));
+        ASSERT_NE(_pfnObjects, nullptr);
+    }
+    void TearDown() override
+    {
+        Unregister();
+        if (_hModule)
+            FreeLibrary(_hModule);
+    }
+    void Register()
+    {
+        HKEY hKey = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, (std::wstring(kClassKey) + L"\\InprocServer32").c_str(), 0,
+                                  nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExW(hKey, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(_sModule.c_str()),
+                       static_cast<DWORD>((_sModule.size() + 1) * sizeof(wchar_t)));
+        const wchar_t szModel[] = L"Both";
+        RegSetValueExW(hKey, L"ThreadingModel", 0, REG_SZ, reinterpret_cast<const BYTE*>(szModel), sizeof(szModel));
+        RegCloseKey(hKey);
+    }
+    void Unregister() { RegDeleteTreeW(HKEY_CLASSES_ROOT, kClassKey); }
+
+    OZTestLog _sLog{L"NorvaneTest-directx", L"host"};
+    std::wstring _sModule;
+    HMODULE _hModule = nullptr;
+    PFNTESTFILTEROBJECTS _pfnObjects = nullptr;
+};
+
+}   // namespace
+
+TEST_F(DXHostTest, UnregisteredFilterClassGivesNoHost)
+{
+    Unregister();
+    const OZStrW sPath = L"C:\\Plugins\\Some Filter.dll";
+    EXPECT_FALSE(WINAL::LoadPlugin(sPath, WINAL::kPluginDX, 44100).IsValid());
+    EXPECT_TRUE(_sLog.Has(OZLog::kWarning, L"piAudioPlugin -> Can't create AudioPlugin for \"" + sPath + L"\"",
+                          L"WINAL::LoadPlugin"));
+    EXPECT_EQ(_pfnObjects(), 0);
+}
+
+TEST_F(DXHostTest, RegisteredFilterGivesAHostThatOffersNothing)
+{
+    Register();
+    const OZStrW sPath = L"C:\\Plugins\\Any Path.dll";
+    {
+        auto piHost = WINAL::LoadPlugin(sPath, WINAL::kPluginDX, 48000);
+        ASSERT_TRUE(piHost.IsValid());
+        auto* pHost = dynamic_cast<OZAudioPluginDX*>(piHost.PObject());
+        ASSERT_NE(pHost, nullptr);
+        EXPECT_EQ(pHost->FilterNameGet(), TESTFILTER_NAME);
+        // Only the filter itself and its two pins stay: the graph, enumerators and types are gone.
+        EXPECT_EQ(_pfnObjects(), 3);
+
+        EXPECT_EQ(piHost->PathGet().sName, sPath);
+        EXPECT_EQ(piHost->PathGet().nOutputs, 0u);
+        EXPECT_TRUE(piHost->PresetsGet().empty());
+        EXPECT_EQ(piHost->PresetGet(), -1);
+        EXPECT_TRUE(piHost->ParamGetAll().empty());
+        EXPECT_TRUE(piHost->SubPluginsGet().empty());
+        EXPECT_EQ(piHost->PanelGet().bEditor, 0u);
+        EXPECT_EQ(piHost->PanelSet(WINAL::IAudioPlugin::POSITION{}, nullptr), 0u);
+        EXPECT_EQ(piHost->StateGet().Size(), 0u);
+
+        // The outputs stay as they were.
+        WINAL::OZAudioBlocks vInputs;
+        WINAL::OZAudioBlocks vOutputs;
+        WINAL::OZAudioBlocksResize(vInputs, 2, 64);
+        WINAL::OZAudioBlocksResize(vOutputs, 2, 64);
+        for (auto& rBlock : vInputs)
+            for (uint32_t i = 0; i < 64; ++i)
+                rBlock.Samples()[i] = 0.25f;
+        for (auto& rBlock : vOutputs)
+            for (uint32_t i = 0; i < 64; ++i)
+                rBlock.Samples()[i] = 0.5f;
+        OZAudioEngine::TIMEINFO sTime;
+        sTime.nFrames = 64;
+        piHost->Process(vInputs, vOutputs, sTime);
+        for (const auto& rBlock : vOutputs)
+            for (uint32_t i = 0; i < 64; ++i)
+                ASSERT_EQ(rBlock.Samples()[i], 0.5f);
+    }
+    EXPECT_EQ(_pfnObjects(), 0);
+}
