@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <dshow.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,7 +32,10 @@ protected:
         ASSERT_NE(_hModule, nullptr) << "NorvaneTestFilter.dll not found beside the test program";
         _pfnObjects = reinterpret_cast<PFNTESTFILTEROBJECTS>(
             reinterpret_cast<void*>(GetProcAddress(_hModule, "TestFilterObjects")));
-        ASSERT_NE(_pfnObjects, nullptr);
+        _pfnCreated = reinterpret_cast<PFNTESTFILTERSCREATED>(
+            reinterpret_cast<void*>(GetProcAddress(_hModule, "TestFiltersCreated")));
+        ASSERT_TRUE(_pfnObjects && _pfnCreated);
+        CLSIDFromString(TESTFILTER_CLSID_TEXT, &_sClass);
     }
     void TearDown() override
     {
@@ -53,10 +57,41 @@ protected:
     }
     void Unregister() { RegDeleteTreeW(HKEY_CLASSES_ROOT, kClassKey); }
 
+    // Lists the filter among the installed DirectShow filters with an audio input and an audio
+    // output pin (or takes it off the list), as a filter's installer does.
+    void ListFilter(bool arg_bListed)
+    {
+        IFilterMapper2* piMapper = nullptr;
+        ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
+                                               reinterpret_cast<void**>(&piMapper))));
+        if (!arg_bListed)
+        {
+            piMapper->UnregisterFilter(&CLSID_LegacyAmFilterCategory, nullptr, _sClass);
+            piMapper->Release();
+            return;
+        }
+        const REGPINTYPES sType = {&MEDIATYPE_Audio, &MEDIASUBTYPE_PCM};
+        REGFILTERPINS2 asPins[2] = {};
+        asPins[0].nMediaTypes = 1;
+        asPins[0].lpMediaType = &sType;
+        asPins[1] = asPins[0];
+        asPins[1].dwFlags = REG_PINFLAG_B_OUTPUT;
+        REGFILTER2 sFilter = {};
+        sFilter.dwVersion = 2;
+        sFilter.dwMerit = MERIT_NORMAL;
+        sFilter.cPins2 = 2;
+        sFilter.rgPins2 = asPins;
+        EXPECT_TRUE(SUCCEEDED(piMapper->RegisterFilter(_sClass, TESTFILTER_NAME, nullptr, &CLSID_LegacyAmFilterCategory,
+                                                       nullptr, &sFilter)));
+        piMapper->Release();
+    }
+
     OZTestLog _sLog{L"NorvaneTest-directx", L"host"};
     std::wstring _sModule;
     HMODULE _hModule = nullptr;
     PFNTESTFILTEROBJECTS _pfnObjects = nullptr;
+    PFNTESTFILTERSCREATED _pfnCreated = nullptr;
+    CLSID _sClass = {};
 };
 
 }   // namespace
@@ -113,4 +148,21 @@ TEST_F(DXHostTest, RegisteredFilterGivesAHostThatOffersNothing)
                 ASSERT_EQ(rBlock.Samples()[i], 0.5f);
     }
     EXPECT_EQ(_pfnObjects(), 0);
+}
+
+TEST_F(DXHostTest, ListedFilterIsEnumeratedAndReleased)
+{
+    Register();
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    ListFilter(true);
+    const int32_t nCreated = _pfnCreated();
+    {
+        auto piHost = WINAL::LoadPlugin(L"C:\\Plugins\\Listed.dll", WINAL::kPluginDX, 44100);
+        ASSERT_TRUE(piHost.IsValid());
+        // One filter bound through the installed list, one hosted; only the hosted one lives on.
+        EXPECT_EQ(_pfnCreated() - nCreated, 2);
+        EXPECT_EQ(_pfnObjects(), 3);
+    }
+    EXPECT_EQ(_pfnObjects(), 0);
+    ListFilter(false);
 }

@@ -13,6 +13,7 @@
 namespace {
 
 std::atomic<int32_t> g_nObjects{0};
+std::atomic<int32_t> g_nFiltersCreated{0};
 
 // Reference counting and QueryInterface over a list of interfaces the object implements.
 template <class Self> class ComObject
@@ -211,7 +212,10 @@ private:
 class TestFilter : public IBaseFilter, public ComObject<TestFilter>
 {
 public:
-    TestFilter() : _pIn(new TestPin(this, PINDIR_INPUT)), _pOut(new TestPin(this, PINDIR_OUTPUT)) {}
+    TestFilter() : _pIn(new TestPin(this, PINDIR_INPUT)), _pOut(new TestPin(this, PINDIR_OUTPUT))
+    {
+        ++g_nFiltersCreated;
+    }
     ~TestFilter() override
     {
         _pIn->Release();
@@ -328,6 +332,11 @@ extern "C"
     __declspec(dllexport) int32_t TestFilterObjects()
     {
         return g_nObjects.load();
+    }
+
+    __declspec(dllexport) int32_t TestFiltersCreated()
+    {
+        return g_nFiltersCreated.load();
     }
 
 }   // extern "C"

@@ -8,3 +8,5 @@
 
 // How many of the module's COM objects (class factories, filters, pins, enumerators) are alive.
 typedef int32_t (*PFNTESTFILTEROBJECTS)();
+// How many filters were created since the module was loaded.
+typedef int32_t (*PFNTESTFILTERSCREATED)();
