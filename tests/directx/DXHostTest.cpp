@@ -5,6 +5,7 @@
 #include "plugins/IAudioPlugin.h"
 #include "plugins/dx/OZAudioPluginDX.h"
 #include "support/OZTestLog.h"
+#include "support/OZTestModule.h"
 
 #include <windows.h>
 
@@ -24,33 +25,21 @@ class DXHostTest : public testing::Test
 protected:
     void SetUp() override
     {
-        wchar_t szPath[MAX_PATH] = {};
-        GetModuleFileNameW(nullptr, szPath, MAX_PATH);
-        _sModule = szPath;
-        _sModule = _sModule.substr(0, _sModule.find_last_of(L'\\') + 1) + L"NorvaneTestFilter.dll";
-        _hModule = LoadLibraryW(_sModule.c_str());
-        ASSERT_NE(_hModule, nullptr) << "NorvaneTestFilter.dll not found beside the test program";
-        _pfnObjects = reinterpret_cast<PFNTESTFILTEROBJECTS>(
-            reinterpret_cast<void*>(GetProcAddress(_hModule, "TestFilterObjects")));
-        _pfnCreated = reinterpret_cast<PFNTESTFILTERSCREATED>(
-            reinterpret_cast<void*>(GetProcAddress(_hModule, "TestFiltersCreated")));
+        ASSERT_TRUE(_sModule.IsLoaded()) << "NorvaneTestFilter.dll not found beside the test program";
+        _pfnObjects = _sModule.Proc<PFNTESTFILTEROBJECTS>("TestFilterObjects");
+        _pfnCreated = _sModule.Proc<PFNTESTFILTERSCREATED>("TestFiltersCreated");
         ASSERT_TRUE(_pfnObjects && _pfnCreated);
         CLSIDFromString(TESTFILTER_CLSID_TEXT, &_sClass);
     }
-    void TearDown() override
-    {
-        Unregister();
-        if (_hModule)
-            FreeLibrary(_hModule);
-    }
+    void TearDown() override { Unregister(); }
     void Register()
     {
         HKEY hKey = nullptr;
         ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, (std::wstring(kClassKey) + L"\\InprocServer32").c_str(), 0,
                                   nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey, nullptr),
                   ERROR_SUCCESS);
-        RegSetValueExW(hKey, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(_sModule.c_str()),
-                       static_cast<DWORD>((_sModule.size() + 1) * sizeof(wchar_t)));
+        RegSetValueExW(hKey, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(_sModule.Path().c_str()),
+                       static_cast<DWORD>((_sModule.Path().size() + 1) * sizeof(wchar_t)));
         const wchar_t szModel[] = L"Both";
         RegSetValueExW(hKey, L"ThreadingModel", 0, REG_SZ, reinterpret_cast<const BYTE*>(szModel), sizeof(szModel));
         RegCloseKey(hKey);
@@ -87,8 +76,7 @@ protected:
     }
 
     OZTestLog _sLog{L"NorvaneTest-directx", L"host"};
-    std::wstring _sModule;
-    HMODULE _hModule = nullptr;
+    OZTestModule _sModule{L"NorvaneTestFilter.dll"};
     PFNTESTFILTEROBJECTS _pfnObjects = nullptr;
     PFNTESTFILTERSCREATED _pfnCreated = nullptr;
     CLSID _sClass = {};

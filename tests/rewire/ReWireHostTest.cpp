@@ -6,6 +6,7 @@
 #include "plugins/IAudioPlugin.h"
 #include "plugins/rewire/OZReWireMixer.h"
 #include "support/OZTestLog.h"
+#include "support/OZTestModule.h"
 
 #include <windows.h>
 
@@ -26,16 +27,10 @@ class ReWireHostTest : public testing::Test
 protected:
     void SetUp() override
     {
-        wchar_t szPath[MAX_PATH] = {};
-        GetModuleFileNameW(nullptr, szPath, MAX_PATH);
-        _sLibrary = szPath;
-        _sLibrary = _sLibrary.substr(0, _sLibrary.find_last_of(L'\\') + 1) + L"NorvaneTestReWire.dll";
-        _hLibrary = LoadLibraryW(_sLibrary.c_str());
-        ASSERT_NE(_hLibrary, nullptr) << "NorvaneTestReWire.dll not found beside the test program";
-        _pfnConfigure = reinterpret_cast<PFNTESTREWIRECONFIGURE>(
-            reinterpret_cast<void*>(GetProcAddress(_hLibrary, "TestReWireConfigure")));
-        _pfnState =
-            reinterpret_cast<PFNTESTREWIRESTATE>(reinterpret_cast<void*>(GetProcAddress(_hLibrary, "TestReWireState")));
+        ASSERT_TRUE(_sModule.IsLoaded()) << "NorvaneTestReWire.dll not found beside the test program";
+        _sLibrary = _sModule.Path();
+        _pfnConfigure = _sModule.Proc<PFNTESTREWIRECONFIGURE>("TestReWireConfigure");
+        _pfnState = _sModule.Proc<PFNTESTREWIRESTATE>("TestReWireState");
         ASSERT_TRUE(_pfnConfigure && _pfnState);
         Configure(TESTREWIRECONFIG{});
 
@@ -53,8 +48,6 @@ protected:
         if (_hMachine)
             RegCloseKey(_hMachine);
         RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\NorvaneTest-rewire");
-        if (_hLibrary)
-            FreeLibrary(_hLibrary);
     }
 
     // Lists the library under the ReWire key; an empty path removes the entry.
@@ -84,8 +77,8 @@ protected:
     }
 
     OZTestLog _sLog{L"NorvaneTest-rewire", L"host"};
+    OZTestModule _sModule{L"NorvaneTestReWire.dll"};
     std::wstring _sLibrary;
-    HMODULE _hLibrary = nullptr;
     HKEY _hMachine = nullptr;
     PFNTESTREWIRECONFIGURE _pfnConfigure = nullptr;
     PFNTESTREWIRESTATE _pfnState = nullptr;
