@@ -13,7 +13,34 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <new>
 #include <string>
+
+// Counts the allocations of this program made by a thread while it is armed: the audio path must
+// make none.
+namespace {
+thread_local bool t_bCountAllocations = false;
+thread_local uint32_t t_nAllocations = 0;
+}   // namespace
+
+void* operator new(size_t arg_nSize)
+{
+    if (t_bCountAllocations)
+        ++t_nAllocations;
+    if (void* p = HeapAlloc(GetProcessHeap(), 0, arg_nSize ? arg_nSize : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* arg_p) noexcept
+{
+    if (arg_p)
+        HeapFree(GetProcessHeap(), 0, arg_p);
+}
+void operator delete(void* arg_p, size_t) noexcept
+{
+    operator delete(arg_p);
+}
 
 namespace {
 
@@ -453,4 +480,34 @@ TEST_F(ReWireHostTest, OpenFailuresAreLoggedWithTheirError)
     Register(_sLibrary);
     Configure(TESTREWIRECONFIG{});
     EXPECT_TRUE(Load().IsValid());
+}
+
+TEST_F(ReWireHostTest, ProcessAllocatesNothing)
+{
+    auto piHost = Load();
+    ASSERT_TRUE(piHost.IsValid());
+    ASSERT_EQ(piHost->SubPluginSet(L"Test Synth"), 1u);
+    WINAL::OZAudioBlocks vInputs;
+    WINAL::OZAudioBlocks vOutputs;
+    WINAL::OZAudioBlocksResize(vOutputs, 16, 20000);
+    OZVector<OZAudioEngine::MIDIEVENT> vEvents(200, OZAudioEngine::MIDIEVENT{0x403C90, 0, 0});
+    const OZAudioEngine::MIDIEVENTS sEvents = {vEvents.data(), 200};
+    OZAudioEngine::TIMEINFO sTime;
+    sTime.pMidiEvents = &sEvents;
+    sTime.fTempo = 128.0;
+    sTime.fSampleRate = 44100.0;
+    sTime.nFlags = OZTimeReadout::kStatusRunning;
+    sTime.nFrames = 20000;
+    const uint32_t nDrives = State().nDrives;
+    // The counter sees this program's allocations.
+    t_bCountAllocations = true;
+    OZVector<int>(4).swap(*std::make_unique<OZVector<int>>());
+    t_bCountAllocations = false;
+    ASSERT_GT(t_nAllocations, 0u);
+    t_nAllocations = 0;
+    t_bCountAllocations = true;
+    piHost->Process(vInputs, vOutputs, sTime);
+    t_bCountAllocations = false;
+    EXPECT_EQ(t_nAllocations, 0u);
+    EXPECT_EQ(State().nDrives - nDrives, 2u);
 }
