@@ -1,5 +1,5 @@
 // The DirectX host with the test filter: the host is valid exactly when the filter class is
-// registered, passes no sound, offers nothing, and releases every object it took from the filter.
+// registered with COM, passes no sound, offers nothing, and releases every object it took from the filter.
 #include "audio/OZAudioBlock.h"
 #include "filter/TestFilterControl.h"
 #include "plugins/IAudioPlugin.h"
@@ -16,10 +16,10 @@
 
 namespace {
 
-const wchar_t kClassKey[] = L"CLSID\\" TESTFILTER_CLSID_TEXT;
+using PFNGETCLASSOBJECT = HRESULT(STDMETHODCALLTYPE*)(REFCLSID, REFIID, void**);
 
-// Loads the test filter module and registers or unregisters its class in the machine's classes,
-// where COM looks classes up.
+// Loads the test filter module and registers its class with COM for this process only: test
+// programs run side by side, and others must not find the class.
 class DXHostTest : public testing::Test
 {
 protected:
@@ -28,23 +28,26 @@ protected:
         ASSERT_TRUE(_sModule.IsLoaded()) << "NorvaneTestFilter.dll not found beside the test program";
         _pfnObjects = _sModule.Proc<PFNTESTFILTEROBJECTS>("TestFilterObjects");
         _pfnCreated = _sModule.Proc<PFNTESTFILTERSCREATED>("TestFiltersCreated");
-        ASSERT_TRUE(_pfnObjects && _pfnCreated);
+        _pfnGetClassObject = _sModule.Proc<PFNGETCLASSOBJECT>("DllGetClassObject");
+        ASSERT_TRUE(_pfnObjects && _pfnCreated && _pfnGetClassObject);
         CLSIDFromString(TESTFILTER_CLSID_TEXT, &_sClass);
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     }
     void TearDown() override { Unregister(); }
     void Register()
     {
-        HKEY hKey = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, (std::wstring(kClassKey) + L"\\InprocServer32").c_str(), 0,
-                                  nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey, nullptr),
-                  ERROR_SUCCESS);
-        RegSetValueExW(hKey, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(_sModule.Path().c_str()),
-                       static_cast<DWORD>((_sModule.Path().size() + 1) * sizeof(wchar_t)));
-        const wchar_t szModel[] = L"Both";
-        RegSetValueExW(hKey, L"ThreadingModel", 0, REG_SZ, reinterpret_cast<const BYTE*>(szModel), sizeof(szModel));
-        RegCloseKey(hKey);
+        IUnknown* piFactory = nullptr;
+        ASSERT_TRUE(SUCCEEDED(_pfnGetClassObject(_sClass, IID_IUnknown, reinterpret_cast<void**>(&piFactory))));
+        ASSERT_TRUE(SUCCEEDED(
+            CoRegisterClassObject(_sClass, piFactory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &_nRegistration)));
+        piFactory->Release();
     }
-    void Unregister() { RegDeleteTreeW(HKEY_CLASSES_ROOT, kClassKey); }
+    void Unregister()
+    {
+        if (_nRegistration)
+            CoRevokeClassObject(_nRegistration);
+        _nRegistration = 0;
+    }
 
     // Lists the filter among the installed DirectShow filters with an audio input and an audio
     // output pin (or takes it off the list), as a filter's installer does.
@@ -79,6 +82,8 @@ protected:
     OZTestModule _sModule{L"NorvaneTestFilter.dll"};
     PFNTESTFILTEROBJECTS _pfnObjects = nullptr;
     PFNTESTFILTERSCREATED _pfnCreated = nullptr;
+    PFNGETCLASSOBJECT _pfnGetClassObject = nullptr;
+    DWORD _nRegistration = 0;
     CLSID _sClass = {};
 };
 
@@ -104,8 +109,9 @@ TEST_F(DXHostTest, RegisteredFilterGivesAHostThatOffersNothing)
         auto* pHost = dynamic_cast<OZAudioPluginDX*>(piHost.PObject());
         ASSERT_NE(pHost, nullptr);
         EXPECT_EQ(pHost->FilterNameGet(), TESTFILTER_NAME);
-        // Only the filter itself and its two pins stay: the graph, enumerators and types are gone.
-        EXPECT_EQ(_pfnObjects(), 3);
+        // Only the filter itself, its two pins and the registered class factory stay: the graph,
+        // enumerators and types are gone.
+        EXPECT_EQ(_pfnObjects(), 4);
 
         EXPECT_EQ(piHost->PathGet().sName, sPath);
         EXPECT_EQ(piHost->PathGet().nOutputs, 0u);
@@ -135,13 +141,13 @@ TEST_F(DXHostTest, RegisteredFilterGivesAHostThatOffersNothing)
             for (uint32_t i = 0; i < 64; ++i)
                 ASSERT_EQ(rBlock.Samples()[i], 0.5f);
     }
+    Unregister();
     EXPECT_EQ(_pfnObjects(), 0);
 }
 
 TEST_F(DXHostTest, ListedFilterIsEnumeratedAndReleased)
 {
     Register();
-    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     ListFilter(true);
     const int32_t nCreated = _pfnCreated();
     {
@@ -149,8 +155,9 @@ TEST_F(DXHostTest, ListedFilterIsEnumeratedAndReleased)
         ASSERT_TRUE(piHost.IsValid());
         // One filter bound through the installed list, one hosted; only the hosted one lives on.
         EXPECT_EQ(_pfnCreated() - nCreated, 2);
-        EXPECT_EQ(_pfnObjects(), 3);
+        EXPECT_EQ(_pfnObjects(), 4);
     }
-    EXPECT_EQ(_pfnObjects(), 0);
     ListFilter(false);
+    Unregister();
+    EXPECT_EQ(_pfnObjects(), 0);
 }
