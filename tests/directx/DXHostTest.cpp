@@ -12,8 +12,6 @@
 #include <dshow.h>
 #include <gtest/gtest.h>
 
-#include <string>
-
 namespace {
 
 using PFNGETCLASSOBJECT = HRESULT(STDMETHODCALLTYPE*)(REFCLSID, REFIID, void**);
