@@ -4,6 +4,8 @@
 #include "devices/CFxRbjFilter.h"
 #include "devices/OZSpectrumAnalyzerThirdOctave.h"
 
+#include "OZDspTestSignals.h"
+
 #include "support/OZAllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,9 @@
 
 using FilteredDetector = OZSpectrumAnalyzerThirdOctave::FilteredDetector;
 
+using OZDspTest::Bits;
+using OZDspTest::Noise;
+
 namespace {
 
 float FromBits(uint32_t arg_nBits)
@@ -23,23 +28,6 @@ float FromBits(uint32_t arg_nBits)
     float f;
     std::memcpy(&f, &arg_nBits, sizeof(f));
     return f;
-}
-
-uint32_t Bits(float arg_f)
-{
-    uint32_t n;
-    std::memcpy(&n, &arg_f, sizeof(n));
-    return n;
-}
-
-std::vector<float> Noise(size_t arg_n, uint32_t arg_nSeed)
-{
-    std::mt19937 rng(arg_nSeed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> v(arg_n);
-    for (float& f : v)
-        f = dist(rng);
-    return v;
 }
 
 // The section one sample at a time, as the formula reads.

@@ -3,6 +3,8 @@
 #include "audio/OZAudioBlock.h"
 #include "core/system/OZSystem.h"
 
+#include "OZDspTestSignals.h"
+
 #include "support/OZAllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,8 @@
 #include <vector>
 
 using WINAL::OZAudioBlock;
+
+using OZDspTest::Noise;
 
 namespace {
 
@@ -35,16 +39,6 @@ private:
 const uint32_t kPaths[] = {0, OZSystem::kSSE};
 
 const float kGuard = 12345.0f;
-
-std::vector<float> Noise(size_t arg_n, uint32_t arg_nSeed)
-{
-    std::mt19937 rng(arg_nSeed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> v(arg_n);
-    for (float& f : v)
-        f = dist(rng);
-    return v;
-}
 
 bool SameBits(const float* arg_pfA, const float* arg_pfB, size_t arg_n)
 {

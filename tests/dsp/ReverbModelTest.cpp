@@ -3,6 +3,8 @@
 // allocation.
 #include "devices/OZReverbModel.h"
 
+#include "OZDspTestSignals.h"
+
 #include "support/OZAllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -10,17 +12,12 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <vector>
 
-namespace {
+using OZDspTest::Bits;
+using OZDspTest::Noise;
 
-uint32_t Bits(float arg_f)
-{
-    uint32_t n;
-    std::memcpy(&n, &arg_f, sizeof(n));
-    return n;
-}
+namespace {
 
 bool IsDenormal(float arg_f)
 {
@@ -122,15 +119,8 @@ TEST(ReverbModel, OutputGains)
                    {3.0f, 0.0f, 0.0f, 1.5f, 1.5f},
                    {2.0f, 0.5f, 0.5f, 1.5f, 0.5f},
                    {0.0f, 0.0f, 1.0f, 0.0f, 0.0f}};
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> vInL(3000);
-    std::vector<float> vInR(3000);
-    for (size_t i = 0; i < vInL.size(); ++i)
-    {
-        vInL[i] = dist(rng);
-        vInR[i] = dist(rng);
-    }
+    const std::vector<float> vInL = Noise(3000, 5);
+    const std::vector<float> vInR = Noise(3000, 6);
     for (const auto& rCase : asCases)
     {
         SCOPED_TRACE(testing::Message() << "wet " << rCase.fWet << ", dry " << rCase.fDry << ", width "
@@ -166,15 +156,8 @@ TEST(ReverbModel, OutputGains)
 TEST(ReverbModel, ExactSilenceAfterMute)
 {
     auto pModel = std::make_unique<OZReverbModel>();
-    std::vector<float> vInL(20000);
-    std::vector<float> vInR(20000);
-    std::mt19937 rng(11);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    for (size_t i = 0; i < vInL.size(); ++i)
-    {
-        vInL[i] = dist(rng);
-        vInR[i] = dist(rng);
-    }
+    std::vector<float> vInL = Noise(20000, 11);
+    std::vector<float> vInR = Noise(20000, 12);
     std::vector<float> vOutL;
     std::vector<float> vOutR;
     RunBlocks(*pModel, vInL, vInR, vOutL, vOutR, 512);

@@ -50,17 +50,23 @@ PFNFREE g_pfnAlignedFree = nullptr;
 PFNSTRDUP g_pfnStrdup = nullptr;
 PFNWCSDUP g_pfnWcsdup = nullptr;
 
-void CountMalloc()
+// One more call of a kind on an armed thread.
+void Count(uint64_t COUNTS::*arg_pnKind)
 {
     if (COUNTS* p = Armed())
-        ++p->nMalloc;
+        ++(p->*arg_pnKind);
 }
 
+void CountMalloc()
+{
+    Count(&COUNTS::nMalloc);
+}
+
+// Releasing null is no call of the heap.
 void CountFree(void* arg_p)
 {
     if (arg_p)
-        if (COUNTS* p = Armed())
-            ++p->nFree;
+        Count(&COUNTS::nFree);
 }
 
 void* __cdecl HookMalloc(size_t arg_n)
@@ -210,27 +216,25 @@ void RawAlignedFree(void* arg_p)
 
 void CountNew()
 {
-    if (COUNTS* p = Armed())
-        ++p->nNew;
+    Count(&COUNTS::nNew);
 }
 
 void CountDelete(void* arg_p)
 {
     if (arg_p)
-        if (COUNTS* p = Armed())
-            ++p->nDelete;
+        Count(&COUNTS::nDelete);
 }
 
 // As the standard library's: retry through the new handler (the program's stops on failure), else
 // throw, or answer null for the nothrow forms.
-void* NewBytes(size_t arg_n, bool arg_bThrow)
+template <class ALLOCATE> void* NewWith(size_t arg_n, bool arg_bThrow, ALLOCATE arg_fnAllocate)
 {
     CountNew();
     if (arg_n == 0)
         arg_n = 1;
     for (;;)
     {
-        if (void* p = RawMalloc(arg_n))
+        if (void* p = arg_fnAllocate(arg_n))
             return p;
         std::new_handler pfnHandler = std::get_new_handler();
         if (!pfnHandler)
@@ -243,24 +247,16 @@ void* NewBytes(size_t arg_n, bool arg_bThrow)
     }
 }
 
+void* NewBytes(size_t arg_n, bool arg_bThrow)
+{
+    return NewWith(arg_n, arg_bThrow, [](size_t arg_nBytes) { return RawMalloc(arg_nBytes); });
+}
+
 void* NewAligned(size_t arg_n, std::align_val_t arg_nAlignment, bool arg_bThrow)
 {
-    CountNew();
-    if (arg_n == 0)
-        arg_n = 1;
-    for (;;)
-    {
-        if (void* p = RawAlignedMalloc(arg_n, static_cast<size_t>(arg_nAlignment)))
-            return p;
-        std::new_handler pfnHandler = std::get_new_handler();
-        if (!pfnHandler)
-        {
-            if (arg_bThrow)
-                throw std::bad_alloc();
-            return nullptr;
-        }
-        pfnHandler();
-    }
+    return NewWith(arg_n, arg_bThrow, [arg_nAlignment](size_t arg_nBytes) {
+        return RawAlignedMalloc(arg_nBytes, static_cast<size_t>(arg_nAlignment));
+    });
 }
 
 void DeleteBytes(void* arg_p)
