@@ -2,9 +2,9 @@
 // The third-octave analyser: 32 bands from 16 Hz to 20 kHz, each measured by a band-pass level
 // detector. This header holds the detector; the analyser device itself joins it with the built-in
 // devices.
-#include "devices/CFxRbjFilter.h"
-
+#include "audio/WinALRecords.h"
 #include "core/text/OZStrW.h"
+#include "devices/CFxRbjFilter.h"
 
 #include <cstdint>
 
@@ -21,7 +21,7 @@ public:
     class FilteredDetector
     {
     public:
-        static constexpr uint32_t kMaxBlock = 16384;
+        static constexpr uint32_t kMaxBlock = WINAL::kMaxBlockSize;
 
         /** Attack 0.1 s, release 0.2 s, 44100 Hz, sub-blocks of 128 samples, no sections. */
         FilteredDetector();
