@@ -1,8 +1,12 @@
 #include "audio/OZAudioBlock.h"
 
+#include "core/system/OZSystem.h"
+
 #include <malloc.h>
+#include <xmmintrin.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 
 namespace WINAL {
@@ -94,6 +98,131 @@ void OZAudioBlock::Resize(uint32_t arg_nFrames)
         std::memset(_pfBuffer, 0, nBytes);
 }
 
+namespace {
+
+bool HasFourWide()
+{
+    return (OZSystem::_sCpuFeatures & OZSystem::kSSE) != 0;
+}
+
+}   // namespace
+
+float OZAudioBlock::_PeakPlain(const float* arg_pfSamples, uint32_t arg_nFrames)
+{
+    float fPeak = 0.0f;
+    for (uint32_t i = 0; i < arg_nFrames; ++i)
+    {
+        const float f = std::fabs(arg_pfSamples[i]);
+        if (f > fPeak)
+            fPeak = f;
+    }
+    return fPeak;
+}
+
+float OZAudioBlock::_PeakFour(const float* arg_pfSamples, uint32_t arg_nFrames)
+{
+    const uint32_t nAbsBits = 0x7FFFFFFF;   // everything but the sign
+    float fAbsMask;
+    std::memcpy(&fAbsMask, &nAbsBits, sizeof(fAbsMask));
+    const __m128 vAbsMask = _mm_set1_ps(fAbsMask);
+    __m128 vPeak = _mm_setzero_ps();
+    const uint32_t nGroups = arg_nFrames / 4;
+    for (uint32_t g = 0; g < nGroups; ++g)
+    {
+        // The sample is the first operand: a NaN sample then leaves the running maximum as it was,
+        // as the plain loop's comparison does.
+        const __m128 v = _mm_and_ps(_mm_loadu_ps(arg_pfSamples + 4 * g), vAbsMask);
+        vPeak = _mm_max_ps(v, vPeak);
+    }
+    float afLanes[4];
+    _mm_storeu_ps(afLanes, vPeak);
+    float fPeak = 0.0f;
+    for (float f : afLanes)
+        if (f > fPeak)
+            fPeak = f;
+    for (uint32_t i = nGroups * 4; i < arg_nFrames; ++i)
+    {
+        const float f = std::fabs(arg_pfSamples[i]);
+        if (f > fPeak)
+            fPeak = f;
+    }
+    return fPeak;
+}
+
+void OZAudioBlock::_ScalePlain(float* arg_pfSamples, uint32_t arg_nFrames, float arg_fGain)
+{
+    for (uint32_t i = 0; i < arg_nFrames; ++i)
+        arg_pfSamples[i] *= arg_fGain;
+}
+
+void OZAudioBlock::_ScaleFour(float* arg_pfSamples, uint32_t arg_nFrames, float arg_fGain)
+{
+    // Whole groups of four, then the rest one by one: a buffer holding exactly n samples is never
+    // written past its end.
+    const __m128 vGain = _mm_set1_ps(arg_fGain);
+    const uint32_t nGroups = arg_nFrames / 4;
+    for (uint32_t g = 0; g < nGroups; ++g)
+    {
+        float* pf = arg_pfSamples + 4 * g;
+        _mm_storeu_ps(pf, _mm_mul_ps(_mm_loadu_ps(pf), vGain));
+    }
+    for (uint32_t i = nGroups * 4; i < arg_nFrames; ++i)
+        arg_pfSamples[i] *= arg_fGain;
+}
+
+void OZAudioBlock::_MixAddPlain(float* arg_pfDest, const float* arg_pfSource, uint32_t arg_nFrames, float arg_fGain)
+{
+    for (uint32_t i = 0; i < arg_nFrames; ++i)
+        arg_pfDest[i] += arg_fGain * arg_pfSource[i];
+}
+
+void OZAudioBlock::_MixAddFour(float* arg_pfDest, const float* arg_pfSource, uint32_t arg_nFrames, float arg_fGain)
+{
+    const __m128 vGain = _mm_set1_ps(arg_fGain);
+    const uint32_t nGroups = arg_nFrames / 4;
+    for (uint32_t g = 0; g < nGroups; ++g)
+    {
+        float* pfDest = arg_pfDest + 4 * g;
+        const __m128 vSource = _mm_loadu_ps(arg_pfSource + 4 * g);
+        _mm_storeu_ps(pfDest, _mm_add_ps(_mm_loadu_ps(pfDest), _mm_mul_ps(vGain, vSource)));
+    }
+    for (uint32_t i = nGroups * 4; i < arg_nFrames; ++i)
+        arg_pfDest[i] += arg_fGain * arg_pfSource[i];
+}
+
+float OZAudioBlock::Peak(uint32_t arg_nFrames) const
+{
+    if (!_pfBuffer)
+        return 0.0f;
+    return HasFourWide() ? _PeakFour(_pfBuffer, arg_nFrames) : _PeakPlain(_pfBuffer, arg_nFrames);
+}
+
+OZAudioBlock& OZAudioBlock::Scale(float arg_fGain, uint32_t arg_nFrames)
+{
+    if (arg_fGain == 1.0f || !_pfBuffer)
+        return *this;
+    if (HasFourWide())
+        _ScaleFour(_pfBuffer, arg_nFrames, arg_fGain);
+    else
+        _ScalePlain(_pfBuffer, arg_nFrames, arg_fGain);
+    return *this;
+}
+
+OZAudioBlock& OZAudioBlock::MixAdd(const OZAudioBlock& arg_rSource, uint32_t arg_nFrames, float arg_fGain)
+{
+    if (arg_fGain == 0.0f)
+        return *this;
+    float* pfDest = Samples();
+    const float* pfSource = arg_rSource.Samples();
+    if (!pfDest || !pfSource)
+        return *this;
+    if (HasFourWide())
+        _MixAddFour(pfDest, pfSource, arg_nFrames, arg_fGain);
+    else
+        _MixAddPlain(pfDest, pfSource, arg_nFrames, arg_fGain);
+    return *this;
+}
+
 void OZAudioBlocksResize(OZAudioBlocks& arg_rvBlocks, uint32_t arg_nChannels, uint32_t arg_nFrames)
 {
     const uint32_t nFrames = arg_rvBlocks.empty() ? 0 : arg_rvBlocks.front().Frames();
@@ -118,3 +247,15 @@ void OZAudioBlocksSetCount(OZAudioBlocks& arg_rvBlocks, uint32_t arg_nCount)
 }
 
 }   // namespace WINAL
+
+void ConvolveAccumulate(const float* arg_pfInput, uint32_t arg_nInput, const float* arg_pfKernel, uint32_t arg_nTaps,
+                        float* arg_pfOutput)
+{
+    for (uint32_t i = 0; i < arg_nInput; ++i)
+    {
+        const float fInput = arg_pfInput[i];
+        float* pfOut = arg_pfOutput + i;
+        for (uint32_t j = 0; j < arg_nTaps; ++j)
+            pfOut[j] = fInput * arg_pfKernel[j] + pfOut[j];
+    }
+}

@@ -54,6 +54,27 @@ public:
     using PFNFREE = void (*)(void*);
     static void AllocatorSet(PFNALLOCATE arg_pfnAllocate, PFNFREE arg_pfnFree);
 
+    // Block operations of the device and mixer code. Audio thread: they allocate nothing, take no
+    // lock and make a single pass. Each takes the four-wide path when the start-up CPU feature mask
+    // has SSE, else a plain loop; both give the same result and touch only the first n samples.
+
+    /** The largest magnitude among the first arg_nFrames samples of the buffer; 0 without a buffer. */
+    float Peak(uint32_t arg_nFrames) const;
+    /** Multiplies the first arg_nFrames samples of the buffer by arg_fGain; a gain of exactly 1.0
+        touches nothing. */
+    OZAudioBlock& Scale(float arg_fGain, uint32_t arg_nFrames);
+    /** dst[i] += arg_fGain * src[i] for arg_nFrames samples from each block's start frame; a gain of
+        exactly 0.0, or a block without a buffer, touches nothing. */
+    OZAudioBlock& MixAdd(const OZAudioBlock& arg_rSource, uint32_t arg_nFrames, float arg_fGain);
+
+    // The two paths of each operation on plain sample pointers (any alignment).
+    static float _PeakPlain(const float* arg_pfSamples, uint32_t arg_nFrames);
+    static float _PeakFour(const float* arg_pfSamples, uint32_t arg_nFrames);
+    static void _ScalePlain(float* arg_pfSamples, uint32_t arg_nFrames, float arg_fGain);
+    static void _ScaleFour(float* arg_pfSamples, uint32_t arg_nFrames, float arg_fGain);
+    static void _MixAddPlain(float* arg_pfDest, const float* arg_pfSource, uint32_t arg_nFrames, float arg_fGain);
+    static void _MixAddFour(float* arg_pfDest, const float* arg_pfSource, uint32_t arg_nFrames, float arg_fGain);
+
 private:
     void _Free();
 
@@ -78,3 +99,10 @@ void OZAudioBlocksClear(OZAudioBlocks& arg_rvBlocks);
 void OZAudioBlocksSetCount(OZAudioBlocks& arg_rvBlocks, uint32_t arg_nCount);
 
 }   // namespace WINAL
+
+/** Direct convolution added into an output array: output[i + j] += input[i] * kernel[j] for i below
+    arg_nInput and j below arg_nTaps, in rising i, then rising j. The output holds at least
+    arg_nInput + arg_nTaps - 1 floats (what the sums add to: zeros, or the tail of the previous block)
+    and overlaps neither input nor kernel. Audio thread: allocates nothing, n times m multiply-adds. */
+void ConvolveAccumulate(const float* arg_pfInput, uint32_t arg_nInput, const float* arg_pfKernel, uint32_t arg_nTaps,
+                        float* arg_pfOutput);
