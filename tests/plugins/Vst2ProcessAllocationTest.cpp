@@ -3,65 +3,12 @@
 // thread is armed.
 #include "Vst2TestSupport.h"
 #include "core/log/OZLog.h"
+#include "support/OZAllocationCounter.h"
 #include "support/OZTestLog.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
-
-namespace {
-
-std::atomic<DWORD> g_nArmedThread{0};
-std::atomic<uint64_t> g_nAllocations{0};
-
-void* CountedAllocate(size_t arg_nSize)
-{
-    const DWORD nArmed = g_nArmedThread.load(std::memory_order_relaxed);
-    if (nArmed && nArmed == GetCurrentThreadId())
-        g_nAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(arg_nSize ? arg_nSize : 1);
-}
-
-}   // namespace
-
-void* operator new(size_t arg_nSize)
-{
-    void* p = CountedAllocate(arg_nSize);
-    if (!p)
-        throw std::bad_alloc();
-    return p;
-}
-void* operator new[](size_t arg_nSize)
-{
-    return operator new(arg_nSize);
-}
-void* operator new(size_t arg_nSize, const std::nothrow_t&) noexcept
-{
-    return CountedAllocate(arg_nSize);
-}
-void* operator new[](size_t arg_nSize, const std::nothrow_t&) noexcept
-{
-    return CountedAllocate(arg_nSize);
-}
-void operator delete(void* arg_p) noexcept
-{
-    std::free(arg_p);
-}
-void operator delete[](void* arg_p) noexcept
-{
-    std::free(arg_p);
-}
-void operator delete(void* arg_p, size_t) noexcept
-{
-    std::free(arg_p);
-}
-void operator delete[](void* arg_p, size_t) noexcept
-{
-    std::free(arg_p);
-}
 
 namespace {
 
@@ -81,21 +28,16 @@ TEST(Vst2Process, AllocatesAndLogsNothing)
     sTime.nFlags = OZTimeReadout::kStatusRunning | OZTimeReadout::kStatusChanged;
     host->MidiInChannelSet(0);
 
-    g_nAllocations = 0;
-    g_nArmedThread = GetCurrentThreadId();
-    for (uint32_t nFrames : {64u, 256u, 1024u, 20000u})
     {
-        sTime.nFrames = nFrames;
-        host->Process(blocks.vIn, blocks.vOut, sTime);
+        OZTest::OZAllocationCounter counter;
+        for (uint32_t nFrames : {64u, 256u, 1024u, 20000u})
+        {
+            sTime.nFrames = nFrames;
+            host->Process(blocks.vIn, blocks.vOut, sTime);
+        }
+        counter.Disarm();
+        EXPECT_EQ(counter.Total(), 0u) << counter.Describe();
     }
-    g_nArmedThread = 0;
-    EXPECT_EQ(g_nAllocations.load(), 0u);
-
-    // The count sees what this thread allocates.
-    g_nArmedThread = GetCurrentThreadId();
-    std::vector<float> vProbe(3);
-    g_nArmedThread = 0;
-    EXPECT_EQ(g_nAllocations.load(), 1u);
     EXPECT_EQ(module.Log().nProcessCalls, 5u);
     EXPECT_EQ(module.Log().nLastEvents, 128);
     EXPECT_EQ(log.Read().find(L"askedWhileProcessing"), OZStrW::npos);

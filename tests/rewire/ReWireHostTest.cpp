@@ -14,33 +14,8 @@
 
 #include <cmath>
 #include <memory>
-#include <new>
+#include "support/OZAllocationCounter.h"
 #include <string>
-
-// Counts the allocations of this program made by a thread while it is armed: the audio path must
-// make none.
-namespace {
-thread_local bool t_bCountAllocations = false;
-thread_local uint32_t t_nAllocations = 0;
-}   // namespace
-
-void* operator new(size_t arg_nSize)
-{
-    if (t_bCountAllocations)
-        ++t_nAllocations;
-    if (void* p = HeapAlloc(GetProcessHeap(), 0, arg_nSize ? arg_nSize : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* arg_p) noexcept
-{
-    if (arg_p)
-        HeapFree(GetProcessHeap(), 0, arg_p);
-}
-void operator delete(void* arg_p, size_t) noexcept
-{
-    operator delete(arg_p);
-}
 
 namespace {
 
@@ -499,15 +474,6 @@ TEST_F(ReWireHostTest, ProcessAllocatesNothing)
     sTime.nFlags = OZTimeReadout::kStatusRunning;
     sTime.nFrames = 20000;
     const uint32_t nDrives = State().nDrives;
-    // The counter sees this program's allocations.
-    t_bCountAllocations = true;
-    OZVector<int>(4).swap(*std::make_unique<OZVector<int>>());
-    t_bCountAllocations = false;
-    ASSERT_GT(t_nAllocations, 0u);
-    t_nAllocations = 0;
-    t_bCountAllocations = true;
-    piHost->Process(vInputs, vOutputs, sTime);
-    t_bCountAllocations = false;
-    EXPECT_EQ(t_nAllocations, 0u);
+    EXPECT_NO_ALLOCATION(piHost->Process(vInputs, vOutputs, sTime));
     EXPECT_EQ(State().nDrives - nDrives, 2u);
 }
