@@ -1,0 +1,92 @@
+#pragma once
+// The common base of the plug-in hosts (VST 2, VST 3, DirectX, ReWire). It answers every operation
+// of WINAL::IAudioPlugin with a default, so each technology overrides only what it supports, and
+// keeps what they all share: the description record, the sub-plugin list, the MIDI-in selection,
+// the parameter listeners and the editor window.
+//
+// Threads: Process runs on the audio thread, everything else on the UI thread. The base takes no
+// lock; callers keep the audio thread out around structural changes. The MIDI-in selection is read
+// by Process and is therefore atomic.
+#include "audio/OZWinALObject.h"
+#include "plugins/IAudioPlugin.h"
+#include "plugins/OZPluginEditorWindow.h"
+
+#include <atomic>
+#include <cstdint>
+
+class OZAudioPlugin : public WINAL::IAudioPlugin, public OZWinALObject
+{
+public:
+    /** One parameter listener with its cookie. */
+    struct LISTENER
+    {
+        OZAutoInterface<IOnParam> piListener;
+        uint64_t nCookie = 0;
+    };
+    /** The listener list: the entries and the position of the notification under way (-1 when none). */
+    struct LISTENERS
+    {
+        OZVector<LISTENER> vEntries;
+        int32_t nFiring = -1;
+    };
+
+    /** A host of the module at the rate (0 counts as 44100); not valid until its technology loads. */
+    OZAudioPlugin(const OZStrW& arg_sPath, uint32_t arg_nSampleRate);
+    ~OZAudioPlugin() override;
+    OZAudioPlugin(const OZAudioPlugin&) = delete;
+    OZAudioPlugin& operator=(const OZAudioPlugin&) = delete;
+
+    /** Non-zero once the technology's loading succeeded. */
+    uint32_t IsValid() const { return _bValid; }
+
+    const INFO& PathGet() override;
+    void Process(const WINAL::OZAudioBlocks& arg_rvInputs, WINAL::OZAudioBlocks& arg_rvOutputs,
+                 const OZAudioEngine::TIMEINFO& arg_rsTime) override;
+    OZVector<OZStrW> PresetsGet() override;
+    void PresetSet(int32_t arg_nPreset) override;
+    int32_t PresetGet() override;
+    OZVector<PARAM> ParamGetAll() override;
+    void ParamSet(uint32_t arg_nIndex, float arg_fValue) override;
+    void ParamSetAll(const VALUES& arg_rsValues) override;
+    OZStrW ParamDisplayGet(uint32_t arg_nIndex) override;
+    void OnParamListen(const OZAutoInterface<IOnParam>& arg_piListener, uint64_t arg_nCookie,
+                       uint32_t arg_bRemove) override;
+    void SampleRateSet(uint32_t arg_nSampleRate) override;
+    OZSharedBuffer StateGet() override;
+    void StateSet(const OZSharedBuffer& arg_rsState) override;
+    PANEL PanelGet() override;
+    uint32_t PanelSet(const POSITION& arg_rsPosition, HWND arg_hwndParent) override;
+    POSITION PanelPosGet(uint32_t arg_bInternal) override;
+    void PanelPosSet(const POSITION& arg_rsInternal, const POSITION& arg_rsExternal) override;
+    uint32_t MidiInChannelMaxGet() override;
+    uint32_t MidiOutChannelMaxGet() override;
+    void MidiInDeviceSet(int32_t arg_nPort) override;
+    void MidiInChannelSet(int32_t arg_nChannel) override;
+    OZVector<SUBPLUGIN> SubPluginsGet() override;
+    uint32_t SubPluginSet(const OZStrW& arg_sName) override;
+    const OZStrW& NameGet() override;
+
+    /** Adds the listener with its cookie (one reference taken) unless the same object is listed. */
+    static void _ListenerAdd(LISTENERS& arg_rsList, const OZAutoInterface<IOnParam>& arg_piListener,
+                             uint64_t arg_nCookie);
+    /** Takes the first entry of the same object out and releases it; nothing when it is absent. A
+        notification under way goes on with the entry that followed the removed one. */
+    static void _ListenerRemove(LISTENERS& arg_rsList, const IOnParam* arg_piListener);
+
+protected:
+    /** Tells every listener that the plug-in changed parameter arg_nIndex to arg_fValue. Each listener
+        is held during its call, so it may remove itself. Allocates nothing. */
+    void _ListenersNotify(uint32_t arg_nIndex, float arg_fValue);
+
+    uint32_t _bValid = 0;
+    uint32_t _nSampleRate = 44100;
+    LISTENERS _sListeners;
+    std::atomic<uint32_t> _nMidiInChannelMax{15};
+    std::atomic<uint32_t> _nMidiOutChannelMax{15};
+    std::atomic<int32_t> _nMidiInPort{-1};      // -1 every port, -2 none, else that port
+    std::atomic<int32_t> _nMidiInChannel{-1};   // -1 every channel, else 0..15
+    OZVector<SUBPLUGIN> _vSubPlugins;
+    OZStrW _sSubPluginName;
+    INFO _sInfo;
+    OZPluginEditorWindow _sEditor;   // created on the first PanelSet of a technology with editors
+};

@@ -1,0 +1,108 @@
+#include "plugins/OZPluginEditorWindow.h"
+
+#include "core/files/OZResource.h"
+#include "gui/OZDesktop.h"
+
+namespace {
+
+HINSTANCE ProgramInstance()
+{
+    HMODULE hModule = OZResource::GetModule();
+    return hModule ? hModule : GetModuleHandleW(nullptr);
+}
+
+}   // namespace
+
+bool OZPluginEditorWindow::Create(HWND arg_hwndParent, const OZStrW& arg_sTitle)
+{
+    if (_hwnd)
+        return true;
+    WNDCLASSW sClass = {};
+    sClass.style = 0;
+    sClass.lpfnWndProc = &OZPluginEditorWindow::_EditorWndProc;
+    sClass.hInstance = ProgramInstance();
+    sClass.hIcon = arg_hwndParent ? reinterpret_cast<HICON>(GetClassLongPtrW(arg_hwndParent, GCLP_HICON)) : nullptr;
+    sClass.lpszClassName = kClassName;
+    RegisterClassW(&sClass);   // fails without harm when the class exists
+    _hwnd = CreateWindowExW(0, kClassName, arg_sTitle.c_str(), kStyle, 0, 0, 0, 0, arg_hwndParent, nullptr,
+                            ProgramInstance(), nullptr);
+    return _hwnd != nullptr;
+}
+
+SIZE OZPluginEditorWindow::WindowSize(int32_t arg_nWidth, int32_t arg_nHeight)
+{
+    RECT rc = {0, 0, arg_nWidth, arg_nHeight};
+    AdjustWindowRect(&rc, kStyle, FALSE);
+    return SIZE{rc.right - rc.left, rc.bottom - rc.top};
+}
+
+POINT OZPluginEditorWindow::Placement(const WINAL::IAudioPlugin::POSITION& arg_rsPosition, const SIZE& arg_rsSize)
+{
+    if (arg_rsPosition.nX != -1 || arg_rsPosition.nY != -1)
+        return POINT{arg_rsPosition.nX, arg_rsPosition.nY};
+    const OZDesktop desktop;
+    const OZRect& rcWork = desktop.GetWorkArea();
+    const float fX = static_cast<float>(rcWork.width - arg_rsSize.cx) * 0.5f + 0.5f;
+    const float fY = static_cast<float>(rcWork.height - arg_rsSize.cy) * 0.5f + 0.5f;
+    return POINT{rcWork.left + static_cast<int32_t>(fX), rcWork.top + static_cast<int32_t>(fY)};
+}
+
+void OZPluginEditorWindow::Show(const WINAL::IAudioPlugin::POSITION& arg_rsPosition, int32_t arg_nWidth,
+                                int32_t arg_nHeight)
+{
+    if (!_hwnd)
+        return;
+    const SIZE sSize = WindowSize(arg_nWidth, arg_nHeight);
+    const POINT sAt = Placement(arg_rsPosition, sSize);
+    SetWindowPos(_hwnd, nullptr, sAt.x, sAt.y, sSize.cx, sSize.cy, SWP_NOACTIVATE | SWP_NOZORDER);
+    ShowWindow(_hwnd, SW_SHOWNA);
+}
+
+void OZPluginEditorWindow::ShowAgain()
+{
+    if (_hwnd)
+        ShowWindow(_hwnd, SW_SHOWNA);
+}
+
+void OZPluginEditorWindow::Resize(int32_t arg_nWidth, int32_t arg_nHeight)
+{
+    if (!_hwnd)
+        return;
+    const SIZE sSize = WindowSize(arg_nWidth, arg_nHeight);
+    SetWindowPos(_hwnd, nullptr, 0, 0, sSize.cx, sSize.cy, SWP_NOMOVE | SWP_NOZORDER);
+}
+
+WINAL::IAudioPlugin::PANEL OZPluginEditorWindow::Panel(uint32_t arg_bEditor) const
+{
+    WINAL::IAudioPlugin::PANEL sPanel;
+    sPanel.bEditor = arg_bEditor;
+    if (_hwnd)
+    {
+        RECT rc = {};
+        GetWindowRect(_hwnd, &rc);
+        sPanel.nLeft = rc.left;
+        sPanel.nTop = rc.top;
+        sPanel.bVisible = IsWindowVisible(_hwnd) ? 1 : 0;
+    }
+    return sPanel;
+}
+
+void OZPluginEditorWindow::Destroy()
+{
+    if (!_hwnd)
+        return;
+    DestroyWindow(_hwnd);
+    _hwnd = nullptr;
+    UnregisterClassW(kClassName, ProgramInstance());   // fails without harm while others exist
+}
+
+LRESULT CALLBACK OZPluginEditorWindow::_EditorWndProc(HWND arg_hwnd, UINT arg_nMessage, WPARAM arg_wParam,
+                                                      LPARAM arg_lParam)
+{
+    if (arg_nMessage == WM_CLOSE)
+    {
+        ShowWindow(arg_hwnd, SW_HIDE);
+        return 0;
+    }
+    return DefWindowProcW(arg_hwnd, arg_nMessage, arg_wParam, arg_lParam);
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The window that holds a plug-in's own editor, shared by the VST 2 and VST 3 hosts. Closing it only
+// hides it: the plug-in's editor stays open until the plug-in is unloaded. The application finds
+// every such window by its class name, "OZAudioPlugin::_hwndEditor", to hide them during a modal
+// dialog. UI thread only.
+#include "plugins/IAudioPlugin.h"
+
+#include <windows.h>
+
+#include <cstdint>
+
+class OZPluginEditorWindow
+{
+public:
+    static constexpr const wchar_t* kClassName = L"OZAudioPlugin::_hwndEditor";
+
+    OZPluginEditorWindow() = default;
+    ~OZPluginEditorWindow() { Destroy(); }
+    OZPluginEditorWindow(const OZPluginEditorWindow&) = delete;
+    OZPluginEditorWindow& operator=(const OZPluginEditorWindow&) = delete;
+
+    /** Registers the class (a class already present is fine) and creates the hidden, empty window
+        titled arg_sTitle and owned by arg_hwndParent; the class takes the parent's class icon. True
+        when the window exists. */
+    bool Create(HWND arg_hwndParent, const OZStrW& arg_sTitle);
+    /** Sizes the window so that its client area is arg_nWidth x arg_nHeight, places it at the position
+        (centred on the desktop work area for (-1, -1)) and shows it without activating it. */
+    void Show(const WINAL::IAudioPlugin::POSITION& arg_rsPosition, int32_t arg_nWidth, int32_t arg_nHeight);
+    /** Shows the existing window again, without activating it. */
+    void ShowAgain();
+    /** A resize the plug-in asks for: the client area becomes arg_nWidth x arg_nHeight, in place. */
+    void Resize(int32_t arg_nWidth, int32_t arg_nHeight);
+    /** The panel record: left and top of the window (0, 0 without one), whether it shows, and the
+        editor flag as given. */
+    WINAL::IAudioPlugin::PANEL Panel(uint32_t arg_bEditor) const;
+    /** Destroys the window and unregisters the class (which fails without harm while other editor
+        windows exist). */
+    void Destroy();
+
+    HWND Handle() const { return _hwnd; }
+
+    /** The window procedure: WM_CLOSE hides the window, everything else is the default. */
+    static LRESULT CALLBACK _EditorWndProc(HWND arg_hwnd, UINT arg_nMessage, WPARAM arg_wParam, LPARAM arg_lParam);
+
+    /** The window size whose client area is arg_nWidth x arg_nHeight with the editor window's style. */
+    static SIZE WindowSize(int32_t arg_nWidth, int32_t arg_nHeight);
+    /** Where a window of that size goes for the position: the position itself, or for (-1, -1) the
+        centre of the desktop work area, rounded in single precision. */
+    static POINT Placement(const WINAL::IAudioPlugin::POSITION& arg_rsPosition, const SIZE& arg_rsSize);
+
+private:
+    static constexpr DWORD kStyle = WS_CAPTION | WS_SYSMENU;
+
+    HWND _hwnd = nullptr;
+};
