@@ -1,0 +1,660 @@
+#include "plugins/vst2/OZAudioPluginVST2.h"
+
+#include "core/log/OZLog.h"
+#include "core/text/OZString.h"
+#include "plugins/AudioPluginCreate.h"
+
+#include <cstring>
+
+OZAudioPlugin* WINAL::CreateAudioPluginVST2(const OZStrW& arg_sPath, uint32_t arg_nSampleRate)
+{
+    return new OZAudioPluginVST2(arg_sPath, arg_nSampleRate);
+}
+
+namespace {
+
+// A text the plug-in wrote into a buffer of ours, read only within the buffer.
+OZStrW AnsiText(char* arg_pszBuffer, size_t arg_nSize)
+{
+    arg_pszBuffer[arg_nSize - 1] = 0;
+    return OZString::MultiByteToWide(arg_pszBuffer, OZString::kEncodingAnsi);
+}
+
+// The channel limit of a MIDI channel count the plug-in reports: count - 1, 15 for none or nonsense.
+uint32_t HighestChannel(intptr_t arg_nCount)
+{
+    return (arg_nCount > 0 && arg_nCount <= 16) ? static_cast<uint32_t>(arg_nCount - 1) : 15;
+}
+
+uint32_t NonNegative(int32_t arg_nCount)
+{
+    return arg_nCount > 0 ? static_cast<uint32_t>(arg_nCount) : 0;
+}
+
+// The time information the host does not supply, each logged once per process when asked for.
+struct TIMEFLAG
+{
+    int32_t nFlag;
+    const wchar_t* pszName;
+};
+const TIMEFLAG s_asMissingTimeFlags[] = {
+    {kVstAutomationWriting, L"kVstAutomationWriting"},
+    {kVstNanosValid, L"kVstNanosValid"},
+    {kVstBarsValid, L"kVstBarsValid"},
+    {kVstCyclePosValid, L"kVstCyclePosValid"},
+    {kVstSmpteValid, L"kVstSmpteValid"},
+    {kVstClockValid, L"kVstClockValid"},
+};
+std::atomic<uint32_t> s_abTimeFlagPending[6] = {1, 1, 1, 1, 1, 1};
+
+}   // namespace
+
+OZAudioPluginVST2::OZAudioPluginVST2(const OZStrW& arg_sPath, uint32_t arg_nSampleRate)
+    : OZAudioPlugin(arg_sPath, arg_nSampleRate), _timerIdle(20, OZAutoInterface<OZTimer::IOnTimer>(this, 0), 0)
+{
+    _bValid = _Load(arg_sPath);
+}
+
+OZAudioPluginVST2::~OZAudioPluginVST2()
+{
+    _Unload();
+    if (_hModule)
+        FreeLibrary(_hModule);
+}
+
+OZStrW OZAudioPluginVST2::_QuotedName() const
+{
+    return L"\"" + _sInfo.sName + L"\"";
+}
+
+intptr_t OZAudioPluginVST2::_Dispatch(int32_t arg_nOpcode, int32_t arg_nIndex, intptr_t arg_nValue, void* arg_pPtr,
+                                      float arg_fOpt)
+{
+    return _psVst2AEffect->dispatcher(_psVst2AEffect, arg_nOpcode, arg_nIndex, arg_nValue, arg_pPtr, arg_fOpt);
+}
+
+// ------------------------------------------------------------------ loading
+
+uint32_t OZAudioPluginVST2::_Load(const OZStrW& arg_rszDllPath)
+{
+    if (arg_rszDllPath.empty())
+        return 0;
+    _hModule = LoadLibraryW(arg_rszDllPath.c_str());
+    if (!_hModule)
+    {
+        OZLog::Write(0, L"_hModule = LoadLibrary(arg_rszDllPath.c_str()) -> Can't load Module for " + _QuotedName(),
+                     L"OZAudioPluginVST2::_Load", __LINE__, OZLog::kError);
+        return 0;
+    }
+    _dllMain = reinterpret_cast<VstPluginMainProc>(reinterpret_cast<void*>(GetProcAddress(_hModule, "VSTPluginMain")));
+    if (!_dllMain)
+    {
+        OZLog::Write(0,
+                     L"_dllMain = (AEffect*(*)(audioMasterCallback))GetProcAddress(_hModule, \"VSTPluginMain\") -> "
+                     L"Can't find 'VSTPluginMain()' for " +
+                         _QuotedName(),
+                     L"OZAudioPluginVST2::_Load", __LINE__, OZLog::kWarning);
+        _dllMain = reinterpret_cast<VstPluginMainProc>(reinterpret_cast<void*>(GetProcAddress(_hModule, "main")));
+    }
+    if (!_dllMain)
+    {
+        OZLog::Write(0, L"_dllMain -> Can't find any EntryPoint for " + _QuotedName(), L"OZAudioPluginVST2::_Load",
+                     __LINE__, OZLog::kError);
+        return 0;
+    }
+    return _LoadPluginOrSubPlugin(OZStrW());
+}
+
+uint32_t OZAudioPluginVST2::_LoadPluginOrSubPlugin(const OZStrW& arg_sName)
+{
+    _Unload();
+    if (!_vSubPlugins.empty())
+    {
+        bool bListed = false;
+        for (const SUBPLUGIN& rsSub : _vSubPlugins)
+        {
+            if (rsSub.sName == arg_sName)
+            {
+                _nShellId = rsSub.nId;
+                _sSubPluginName = arg_sName;
+                bListed = true;
+                break;
+            }
+        }
+        // Loading the shell itself lists its sub-plugins anew, not after the old list.
+        if (!bListed)
+            _vSubPlugins.clear();
+    }
+
+    _psVst2AEffect = _CallEntry(_dllMain);
+    if (!_psVst2AEffect)
+    {
+        OZLog::Write(0, L"_psVst2AEffect = _dllMain(AudioMasterCallback) -> Plugin has no 'AEffect' - " + _QuotedName(),
+                     L"OZAudioPluginVST2::_LoadPluginOrSubPlugin", __LINE__, OZLog::kError);
+        return 0;
+    }
+    if (_Effect().magic != kEffectMagic)
+    {
+        // Not an effect record: nothing is ever called through it.
+        _psVst2AEffect = nullptr;
+        OZLog::Write(0, L"_Effect().magic == kEffectMagic -> Incorrect 'VstMagic' for " + _QuotedName(),
+                     L"OZAudioPluginVST2::_LoadPluginOrSubPlugin", __LINE__, OZLog::kError);
+        return 0;
+    }
+    if (_Dispatch(effGetPlugCategory) != kPlugCategShell)
+    {
+        _Init();
+        return 1;
+    }
+
+    char szName[64] = {};
+    for (intptr_t nId = _Dispatch(effShellGetNextPlugin, 0, 0, szName); nId;
+         nId = _Dispatch(effShellGetNextPlugin, 0, 0, szName))
+    {
+        const OZStrW sName = AnsiText(szName, sizeof(szName));
+        if (!sName.empty())
+            _vSubPlugins.push_back(SUBPLUGIN{sName, static_cast<uint32_t>(nId)});
+    }
+    if (_vSubPlugins.empty())
+    {
+        OZLog::Write(0, L"_vsSubPlugins -> Can't find any SubPlugin for " + _QuotedName(),
+                     L"OZAudioPluginVST2::_LoadPluginOrSubPlugin", __LINE__, OZLog::kError);
+        return 0;
+    }
+    return 1;
+}
+
+void OZAudioPluginVST2::_Init()
+{
+    _NameRead();
+    _sTimeInfo = VstTimeInfo{};
+    _sTimeInfo.sampleRate = _nSampleRate;
+    for (uint32_t i = 0; i < kMaxEvents; ++i)
+    {
+        _asMidiEvents[i] = VstMidiEvent{};
+        _asMidiEvents[i].type = kVstMidiType;
+        _asMidiEvents[i].byteSize = 24;   // the record without its type and size fields
+        _asMidiEvents[i].flags = kVstMidiEventIsRealtime;
+        _sEvents.events[i] = reinterpret_cast<VstEvent*>(&_asMidiEvents[i]);
+    }
+    _sEvents.numEvents = 0;
+    _nMidiInChannelMax = HighestChannel(_Dispatch(effGetNumMidiInputChannels));
+    _nMidiOutChannelMax = HighestChannel(_Dispatch(effGetNumMidiOutputChannels));
+    const float fRate = static_cast<float>(_nSampleRate);
+    _Dispatch(effSetBlockSize, 0, kBlockSize);
+    _Dispatch(effSetSampleRate, 0, 0, nullptr, fRate);
+    _Dispatch(effSetBlockSizeAndSampleRate, 0, kBlockSize, nullptr, fRate);
+    _Dispatch(effSetBypass, 0, 0);
+    _Dispatch(effOpen);
+    _Dispatch(effSetProcessPrecision, 0, kVstProcessPrecision32);
+    _Dispatch(effMainsChanged, 0, 1);
+    _Dispatch(effStartProcess);
+    char szCanDo[] = "receiveVstMidiEvent";
+    _sInfo.bMidiIn = _Dispatch(effCanDo, 0, 0, szCanDo) == 1 ? 1 : 0;
+    _sInfo.nType = DeviceTypeOfCategory(_Dispatch(effGetPlugCategory), _sInfo.nType);
+    _timerIdle.Start(0);
+}
+
+void OZAudioPluginVST2::_NameRead()
+{
+    char szText[256] = {};
+    _Dispatch(effGetEffectName, 0, 0, szText);
+    const OZStrW sName = AnsiText(szText, sizeof(szText));
+    if (!sName.empty())
+        _sInfo.sName = sName;
+    szText[0] = 0;
+    _Dispatch(effGetVendorString, 0, 0, szText);
+    _sInfo.sVendor = AnsiText(szText, sizeof(szText));
+    _sInfo.nInputs = NonNegative(_Effect().numInputs);
+    _sInfo.nOutputs = NonNegative(_Effect().numOutputs);
+    _sInfo.b64Bit = static_cast<uint32_t>(_Effect().flags & effFlagsCanDoubleReplacing);
+    _sInfo.bPanel = (_Effect().flags & effFlagsHasEditor) ? 1 : 0;
+    _vpfInputs.assign(_sInfo.nInputs, nullptr);
+    _vpfOutputs.assign(_sInfo.nOutputs, nullptr);
+}
+
+void OZAudioPluginVST2::_Unload()
+{
+    _nMidiInChannelMax = 15;
+    _nMidiOutChannelMax = 15;
+    _nMidiInPort = -1;
+    _nMidiInChannel = -1;
+    _sInfo.nInputs = 0;
+    _sInfo.nOutputs = 0;
+    _sInfo.bMidiIn = 0;
+    _sInfo.b64Bit = 0;
+    _sInfo.bPanel = 0;
+    _nShellId = 0;
+    _timerIdle.Stop();
+    _sEditor.Destroy();
+    if (!_psVst2AEffect)
+        return;
+    _Dispatch(effEditClose);
+    _Dispatch(effStopProcess);
+    _Dispatch(effMainsChanged, 0, 0);
+    _Dispatch(effSetBlockSize, 0, 0);
+    _Dispatch(effClose);
+    _psVst2AEffect = nullptr;
+}
+
+uint32_t OZAudioPluginVST2::DeviceTypeOfCategory(intptr_t arg_nCategory, uint32_t arg_nUnchanged)
+{
+    switch (arg_nCategory)
+    {
+    case kPlugCategEffect: return OZDeviceInfo::kTypeFX;
+    case kPlugCategSynth: return OZDeviceInfo::kTypeInstrument;
+    case kPlugCategAnalysis: return OZDeviceInfo::kTypeAnalysis;
+    case kPlugCategMastering: return OZDeviceInfo::kTypeDynamics;
+    case kPlugCategSpacializer: return OZDeviceInfo::kTypeSpacializer;
+    case kPlugCategRoomFx: return OZDeviceInfo::kTypeReverb;
+    case kPlugSurroundFx: return OZDeviceInfo::kTypeSurround;
+    case kPlugCategUnknown:
+    case kPlugCategRestoration:
+    case kPlugCategOfflineProcess:
+    case kPlugCategGenerator: return OZDeviceInfo::kTypeUndef;
+    default: return arg_nUnchanged;
+    }
+}
+
+uint32_t OZAudioPluginVST2::SubPluginSet(const OZStrW& arg_sName)
+{
+    if (_vSubPlugins.empty())
+        return 0;
+    return _LoadPluginOrSubPlugin(arg_sName);
+}
+
+// ------------------------------------------------------------------ processing (audio thread)
+
+int32_t OZAudioPluginVST2::TimeInfoFlags(uint32_t arg_nStatus)
+{
+    int32_t nFlags = kVstTimeSigValid | kVstTempoValid | kVstPpqPosValid;
+    if (arg_nStatus & OZTimeReadout::kStatusChanged)
+        nFlags |= kVstTransportChanged;
+    if (arg_nStatus & OZTimeReadout::kStatusRunning)
+        nFlags |= (arg_nStatus & OZTimeReadout::kStatusRecording) ? kVstTransportRecording : kVstTransportPlaying;
+    if (arg_nStatus & OZTimeReadout::kStatusCycle)
+        nFlags |= kVstTransportCycleActive;
+    return nFlags;
+}
+
+void OZAudioPluginVST2::Process(const WINAL::OZAudioBlocks& arg_rvInputs, WINAL::OZAudioBlocks& arg_rvOutputs,
+                                const OZAudioEngine::TIMEINFO& arg_rsTime)
+{
+    if (!_psVst2AEffect || !_sInfo.nOutputs || !_psVst2AEffect->processReplacing)
+        return;
+    if (arg_rvInputs.size() < _vpfInputs.size() || arg_rvOutputs.size() < _vpfOutputs.size())
+        return;
+    _nAudioThread.store(GetCurrentThreadId(), std::memory_order_relaxed);
+    // The plug-in was prepared for blocks of kBlockSize frames: longer ones go in pieces.
+    for (uint32_t nOffset = 0; nOffset < arg_rsTime.nFrames; nOffset += kBlockSize)
+    {
+        const uint32_t nLeft = arg_rsTime.nFrames - nOffset;
+        _ProcessPiece(arg_rvInputs, arg_rvOutputs, arg_rsTime, nOffset, nLeft < kBlockSize ? nLeft : kBlockSize);
+    }
+    _nAudioThread.store(0, std::memory_order_relaxed);
+}
+
+void OZAudioPluginVST2::_ProcessPiece(const WINAL::OZAudioBlocks& arg_rvInputs, WINAL::OZAudioBlocks& arg_rvOutputs,
+                                      const OZAudioEngine::TIMEINFO& arg_rsTime, uint32_t arg_nOffset,
+                                      uint32_t arg_nFrames)
+{
+    _nBlockSize.store(arg_nFrames, std::memory_order_relaxed);
+
+    _sTimeInfo.samplePos = arg_rsTime.fSamplePosition + arg_nOffset;
+    _sTimeInfo.sampleRate = arg_rsTime.fSampleRate;
+    _sTimeInfo.ppqPos = arg_rsTime.fPpqPosition;
+    if (arg_nOffset && arg_rsTime.fSampleRate > 0.0)
+        _sTimeInfo.ppqPos += arg_nOffset / arg_rsTime.fSampleRate * arg_rsTime.fTempo / 60.0;
+    _sTimeInfo.tempo = arg_rsTime.fTempo;
+    _sTimeInfo.timeSigNumerator = static_cast<int32_t>(arg_rsTime.fTimeSigNumerator);
+    _sTimeInfo.timeSigDenominator = static_cast<int32_t>(arg_rsTime.fTimeSigDenominator);
+    _sTimeInfo.flags =
+        TimeInfoFlags(arg_nOffset ? (arg_rsTime.nFlags & ~uint32_t(OZTimeReadout::kStatusChanged)) : arg_rsTime.nFlags);
+
+    for (size_t i = 0; i < _vpfInputs.size(); ++i)
+        _vpfInputs[i] = arg_rvInputs[i].Samples() + arg_nOffset;
+    for (size_t i = 0; i < _vpfOutputs.size(); ++i)
+        _vpfOutputs[i] = arg_rvOutputs[i].Samples() + arg_nOffset;
+
+    const int32_t nPort = _nMidiInPort.load(std::memory_order_relaxed);
+    if (_sInfo.bMidiIn && arg_rsTime.pMidiEvents && arg_rsTime.pMidiEvents->pEvents && nPort != -2)
+    {
+        const int32_t nChannel = _nMidiInChannel.load(std::memory_order_relaxed);
+        const uint32_t nExamined =
+            arg_rsTime.pMidiEvents->nCount < kMaxEvents ? arg_rsTime.pMidiEvents->nCount : kMaxEvents;
+        int32_t nPassed = 0;
+        for (uint32_t i = 0; i < nExamined; ++i)
+        {
+            const OZAudioEngine::MIDIEVENT& rsEvent = arg_rsTime.pMidiEvents->pEvents[i];
+            const uint32_t nStatus = rsEvent.nMessage & 0xFF;
+            if (nChannel != -1 && static_cast<int32_t>(nStatus & 0x0F) != nChannel)
+                continue;
+            if (nPort != -1 && static_cast<int32_t>(rsEvent.nPort) != nPort)
+                continue;
+            if (rsEvent.nFrameOffset < arg_nOffset || rsEvent.nFrameOffset - arg_nOffset >= arg_nFrames)
+                continue;   // belongs to another piece of a long block
+            VstMidiEvent& rsMidi = _asMidiEvents[nPassed++];
+            rsMidi.midiData[0] = static_cast<char>(nStatus);
+            rsMidi.midiData[1] = static_cast<char>((rsEvent.nMessage >> 8) & 0xFF);
+            rsMidi.midiData[2] = static_cast<char>((rsEvent.nMessage >> 16) & 0xFF);
+            rsMidi.deltaFrames = static_cast<int32_t>(rsEvent.nFrameOffset - arg_nOffset);
+        }
+        _sEvents.numEvents = nPassed;
+        if (nPassed)
+            _Dispatch(effProcessEvents, 0, 0, &_sEvents);
+    }
+
+    _psVst2AEffect->processReplacing(_psVst2AEffect, _vpfInputs.empty() ? nullptr : _vpfInputs.data(),
+                                     _vpfOutputs.data(), static_cast<int32_t>(arg_nFrames));
+}
+
+// ------------------------------------------------------------------ programs, parameters, state
+
+OZVector<OZStrW> OZAudioPluginVST2::PresetsGet()
+{
+    OZVector<OZStrW> vsNames;
+    if (!_psVst2AEffect)
+        return vsNames;
+    for (int32_t i = 0; i < _Effect().numPrograms; ++i)
+    {
+        char szName[256];
+        szName[0] = 0;
+        _Dispatch(effGetProgramNameIndexed, i, -1, szName);
+        vsNames.push_back(AnsiText(szName, sizeof(szName)));
+    }
+    return vsNames;
+}
+
+void OZAudioPluginVST2::PresetSet(int32_t arg_nPreset)
+{
+    if (!_psVst2AEffect)
+        return;
+    if (arg_nPreset < 0 || arg_nPreset >= _Effect().numPrograms)
+    {
+        OZLog::Write(0, L"(arg_nPreset >= 0) && (arg_nPreset < _Effect().numPrograms) -> Invalid preset for Plugin",
+                     L"OZAudioPluginVST2::PresetSet", __LINE__, OZLog::kWarning);
+        return;
+    }
+    _Dispatch(effBeginSetProgram);
+    _Dispatch(effSetProgram, 0, arg_nPreset);
+    _Dispatch(effEndSetProgram);
+}
+
+int32_t OZAudioPluginVST2::PresetGet()
+{
+    return _psVst2AEffect ? static_cast<int32_t>(_Dispatch(effGetProgram)) : -1;
+}
+
+OZVector<WINAL::IAudioPlugin::PARAM> OZAudioPluginVST2::ParamGetAll()
+{
+    OZVector<PARAM> vsParams;
+    if (!_psVst2AEffect)
+        return vsParams;
+    if (!_Effect().getParameter)
+        OZLog::Write(0, L"_Effect().getParameter -> Plugin has no 'getParameter()'", L"OZAudioPluginVST2::ParamGetAll",
+                     __LINE__, OZLog::kWarning);
+    for (int32_t i = 0; i < _Effect().numParams; ++i)
+    {
+        char szName[256] = {};
+        char szLabel[256] = {};
+        _Dispatch(effGetParamName, i, 0, szName);
+        _Dispatch(effGetParamLabel, i, 0, szLabel);
+        PARAM sParam;
+        sParam.sName = AnsiText(szName, sizeof(szName));
+        sParam.sLabel = AnsiText(szLabel, sizeof(szLabel));
+        sParam.fValue = _Effect().getParameter ? _Effect().getParameter(_psVst2AEffect, i) : 0.0;
+        vsParams.push_back(sParam);
+    }
+    return vsParams;
+}
+
+bool OZAudioPluginVST2::_CanSetParameter(const wchar_t* arg_pszSource)
+{
+    if (!_psVst2AEffect)
+        return false;
+    if (!_Effect().setParameter)
+    {
+        OZLog::Write(0, L"_Effect().setParameter -> Plugin has no 'setParameter()'", arg_pszSource, __LINE__,
+                     OZLog::kWarning);
+        return false;
+    }
+    return true;
+}
+
+void OZAudioPluginVST2::ParamSet(uint32_t arg_nIndex, float arg_fValue)
+{
+    if (!_CanSetParameter(L"OZAudioPluginVST2::ParamSet"))
+        return;
+    _Effect().setParameter(_psVst2AEffect, static_cast<int32_t>(arg_nIndex), arg_fValue);
+}
+
+void OZAudioPluginVST2::ParamSetAll(const VALUES& arg_rsValues)
+{
+    if (!_CanSetParameter(L"OZAudioPluginVST2::ParamSetAll") || !arg_rsValues.pfValues)
+        return;
+    const uint64_t nParams = NonNegative(_Effect().numParams);
+    const uint64_t nCount = arg_rsValues.nCount < nParams ? arg_rsValues.nCount : nParams;
+    for (uint64_t i = 0; i < nCount; ++i)
+        _Effect().setParameter(_psVst2AEffect, static_cast<int32_t>(i), arg_rsValues.pfValues[i]);
+}
+
+OZStrW OZAudioPluginVST2::ParamDisplayGet(uint32_t arg_nIndex)
+{
+    if (!_psVst2AEffect)
+        return OZStrW();
+    char szText[256] = {};
+    _Dispatch(effGetParamDisplay, static_cast<int32_t>(arg_nIndex), 0, szText);
+    return AnsiText(szText, sizeof(szText));
+}
+
+void OZAudioPluginVST2::SampleRateSet(uint32_t arg_nSampleRate)
+{
+    const uint32_t nRate = arg_nSampleRate ? arg_nSampleRate : 44100;
+    if (nRate == _nSampleRate)
+        return;
+    _nSampleRate = nRate;
+    _sTimeInfo.sampleRate = nRate;
+    if (!_psVst2AEffect)
+        return;
+    _Dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(nRate));
+    _Dispatch(effSetBlockSizeAndSampleRate, 0, kBlockSize, nullptr, static_cast<float>(nRate));
+}
+
+OZSharedBuffer OZAudioPluginVST2::StateGet()
+{
+    if (!_psVst2AEffect || !(_Effect().flags & effFlagsProgramChunks))
+        return OZSharedBuffer();
+    void* pData = nullptr;
+    const intptr_t nSize = _Dispatch(effGetChunk, 1, 0, &pData);
+    if (nSize <= 0 || !pData)
+        return OZSharedBuffer();
+    return OZSharedBuffer::Copy(pData, static_cast<uint64_t>(nSize));
+}
+
+void OZAudioPluginVST2::StateSet(const OZSharedBuffer& arg_rsState)
+{
+    if (!_psVst2AEffect || !(_Effect().flags & effFlagsProgramChunks) || arg_rsState.IsEmpty())
+        return;
+    _Dispatch(effSetChunk, 1, static_cast<intptr_t>(arg_rsState.Size()), arg_rsState.Data());
+}
+
+// ------------------------------------------------------------------ editor and idle
+
+void OZAudioPluginVST2::_EditorWindowCreate(HWND arg_hwndParent)
+{
+    _sEditor.Create(arg_hwndParent, _sInfo.sName);
+}
+
+uint32_t OZAudioPluginVST2::PanelSet(const POSITION& arg_rsPosition, HWND arg_hwndParent)
+{
+    if (!_psVst2AEffect || !(_Effect().flags & effFlagsHasEditor))
+        return 0;
+    if (_sEditor.Handle())
+    {
+        _sEditor.ShowAgain();
+        return 1;
+    }
+    _EditorWindowCreate(arg_hwndParent);
+    if (!_sEditor.Handle())
+        return 0;
+    _Dispatch(effEditOpen, 0, 0, _sEditor.Handle());
+    ERect* psRect = nullptr;
+    _Dispatch(effEditGetRect, 0, 0, &psRect);
+    if (!psRect)
+        return 0;
+    _sEditor.Show(arg_rsPosition, psRect->right, psRect->bottom);
+    return 1;
+}
+
+WINAL::IAudioPlugin::PANEL OZAudioPluginVST2::PanelGet()
+{
+    return _sEditor.Panel(_sInfo.bPanel);
+}
+
+WINAL::IAudioPlugin::POSITION OZAudioPluginVST2::PanelPosGet(uint32_t arg_bInternal)
+{
+    return arg_bInternal ? _sEditorIntPos : _sEditorExtPos;
+}
+
+void OZAudioPluginVST2::PanelPosSet(const POSITION& arg_rsInternal, const POSITION& arg_rsExternal)
+{
+    _sEditorIntPos = arg_rsInternal;
+    _sEditorExtPos = arg_rsExternal;
+}
+
+void OZAudioPluginVST2::OnTimer(uint32_t, uint64_t)
+{
+    _OnIdleTimer();
+}
+
+void OZAudioPluginVST2::_OnIdleTimer()
+{
+    if (!_psVst2AEffect)
+        return;
+    _Dispatch(effEditIdle);
+    _Dispatch(effIdle);
+}
+
+// ------------------------------------------------------------------ the host's answers
+
+bool OZAudioPluginVST2::_OnAudioThread() const
+{
+    const uint32_t nThread = _nAudioThread.load(std::memory_order_relaxed);
+    return nThread && nThread == GetCurrentThreadId();
+}
+
+intptr_t OZAudioPluginVST2::_AudioMasterAutomate(AEffect*, int32_t arg_nIndex, intptr_t, void*, float arg_fOpt)
+{
+    _ListenersNotify(static_cast<uint32_t>(arg_nIndex), arg_fOpt);
+    return 0;
+}
+
+intptr_t OZAudioPluginVST2::_AudioMasterVersion(AEffect*, int32_t, intptr_t, void*, float)
+{
+    return kVstVersion;
+}
+
+intptr_t OZAudioPluginVST2::_AudioMasterCurrentId(AEffect*, int32_t, intptr_t, void*, float)
+{
+    return static_cast<intptr_t>(static_cast<int32_t>(_nShellId));
+}
+
+intptr_t OZAudioPluginVST2::_AudioMasterPinConnected(AEffect*, int32_t arg_nIndex, intptr_t, void*, float)
+{
+    return (arg_nIndex == 0 || arg_nIndex == 1) ? 0 : 1;   // 0: connected
+}
+
+intptr_t OZAudioPluginVST2::_AudioMasterWantMidi(AEffect*, int32_t, intptr_t, void*, float)
+{
+    _sInfo.bMidiIn = 1;
+    return 1;
+}
+
+intptr_t OZAudioPluginVST2::_AudioMasterGetTime(AEffect*, int32_t, intptr_t arg_nValue, void*, float)
+{
+    for (size_t i = 0; i < sizeof(s_asMissingTimeFlags) / sizeof(s_asMissingTimeFlags[0]); ++i)
+    {
+        if ((arg_nValue & s_asMissingTimeFlags[i].nFlag) && _ClaimOnce(s_abTimeFlagPending[i]))
+            OZLog::Write(0, OZStrW(L"Not Implemented: VST2: TimeInfo: ") + s_asMissingTimeFlags[i].pszName,
+                         L"OZAudioPluginVST2::_AudioMasterGetTime", __LINE__, OZLog::kPlain);
+    }
+    return reinterpret_cast<intptr_t>(&_sTimeInfo);
+}
+
+intptr_t OZAudioPluginVST2::_AudioMasterTempoAt(AEffect*, int32_t, intptr_t, void*, float)
+{
+    return static_cast<intptr_t>(_sTimeInfo.tempo * 10000.0);
+}
+
+intptr_t OZAudioPluginVST2::_AudioMasterNeedIdle(AEffect*, int32_t, intptr_t, void*, float)
+{
+    return 1;
+}
+
+intptr_t OZAudioPluginVST2::_AudioMasterSizeWindow(AEffect*, int32_t arg_nIndex, intptr_t arg_nValue, void*, float)
+{
+    if (_sEditor.Handle())
+        _sEditor.Resize(arg_nIndex, static_cast<int32_t>(arg_nValue));
+    return 0;
+}
+
+intptr_t OZAudioPluginVST2::_AudioMasterGetSampleRate(AEffect*, int32_t, intptr_t, void*, float)
+{
+    return _nSampleRate;
+}
+
+intptr_t OZAudioPluginVST2::_AudioMasterGetBlockSize(AEffect*, int32_t, intptr_t, void*, float)
+{
+    return _nBlockSize.load(std::memory_order_relaxed);
+}
+
+intptr_t OZAudioPluginVST2::_AudioMasterWillReplaceOrAccumulate(AEffect*, int32_t, intptr_t, void*, float)
+{
+    return 1;
+}
+
+intptr_t OZAudioPluginVST2::_AudioMasterGetCurrentProcessLevel(AEffect*, int32_t, intptr_t, void*, float)
+{
+    return 2;
+}
+
+intptr_t OZAudioPluginVST2::_AudioMasterGetVendorString(AEffect*, int32_t, intptr_t, void* arg_pPtr, float)
+{
+    if (arg_pPtr)
+        std::memcpy(arg_pPtr, "Ozmira", sizeof("Ozmira"));
+    return 0;
+}
+
+intptr_t OZAudioPluginVST2::_AudioMasterGetProductString(AEffect*, int32_t, intptr_t, void* arg_pPtr, float)
+{
+    if (arg_pPtr)
+        std::memcpy(arg_pPtr, "Norvane", sizeof("Norvane"));
+    return 0;
+}
+
+intptr_t OZAudioPluginVST2::_AudioMasterGetVendorVersion(AEffect*, int32_t, intptr_t, void*, float)
+{
+    return 1200;
+}
+
+intptr_t OZAudioPluginVST2::_AudioMasterCanDo(AEffect*, int32_t, intptr_t, void* arg_pPtr, float)
+{
+    if (!arg_pPtr)
+        return 0;
+    const char* pszCanDo = static_cast<const char*>(arg_pPtr);
+    if (std::strcmp(pszCanDo, "sendVstMidiEvent") == 0)
+    {
+        _sInfo.bMidiIn = 1;
+        return 1;
+    }
+    for (const char* pszYes : {"sendVstTimeInfo", "sendVstMidiEventFlagIsRealtime", "supplyIdle", "shellCategory"})
+    {
+        if (std::strcmp(pszCanDo, pszYes) == 0)
+            return 1;
+    }
+    if (!_OnAudioThread())
+        OZLog::Write(0,
+                     L"Not Implemented: VST2: CanDo: " + OZString::MultiByteToWide(pszCanDo, OZString::kEncodingAnsi),
+                     L"OZAudioPluginVST2::_AudioMasterCanDo", __LINE__, OZLog::kPlain);
+    return 0;
+}

@@ -1,0 +1,121 @@
+#pragma once
+// The host of one VST 2 plug-in module: loads the module, lists a shell's sub-plugins and loads the
+// one chosen, prepares and opens the effect, runs it on the audio thread with the transport's time
+// information and the block's MIDI events, and gives the plug-in device its programs, parameters,
+// state chunk, editor window and idle calls. Calls from the plug-in arrive through OZVst2Host.
+//
+// Threads: Process (and the callbacks the plug-in makes from it) on the audio thread, allocating
+// nothing: the event records, the event list and the channel pointers are prepared when the effect
+// is initialised. Everything else on the UI thread; the plug-in device keeps the audio thread out
+// around sub-plugin switches.
+#include "core/threads/OZTimer.h"
+#include "plugins/OZAudioPlugin.h"
+#include "plugins/vst2/OZVst2Host.h"
+#include "vst2/Vst2Abi.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+
+class OZAudioPluginVST2 : public OZAudioPlugin, public OZVst2Host, public OZTimer::IOnTimer
+{
+public:
+    /** The most events one block passes to the plug-in. */
+    static constexpr uint32_t kMaxEvents = 128;
+    /** The block size the plug-in is prepared for; longer blocks are processed in pieces. */
+    static constexpr uint32_t kBlockSize = 16384;
+
+    /** Loads the module; the host is valid when the effect (or a shell's list) came up. */
+    OZAudioPluginVST2(const OZStrW& arg_sPath, uint32_t arg_nSampleRate);
+    ~OZAudioPluginVST2() override;
+
+    void Process(const WINAL::OZAudioBlocks& arg_rvInputs, WINAL::OZAudioBlocks& arg_rvOutputs,
+                 const OZAudioEngine::TIMEINFO& arg_rsTime) override;
+    OZVector<OZStrW> PresetsGet() override;
+    void PresetSet(int32_t arg_nPreset) override;
+    int32_t PresetGet() override;
+    OZVector<PARAM> ParamGetAll() override;
+    void ParamSet(uint32_t arg_nIndex, float arg_fValue) override;
+    void ParamSetAll(const VALUES& arg_rsValues) override;
+    OZStrW ParamDisplayGet(uint32_t arg_nIndex) override;
+    void SampleRateSet(uint32_t arg_nSampleRate) override;
+    OZSharedBuffer StateGet() override;
+    void StateSet(const OZSharedBuffer& arg_rsState) override;
+    PANEL PanelGet() override;
+    uint32_t PanelSet(const POSITION& arg_rsPosition, HWND arg_hwndParent) override;
+    POSITION PanelPosGet(uint32_t arg_bInternal) override;
+    void PanelPosSet(const POSITION& arg_rsInternal, const POSITION& arg_rsExternal) override;
+    uint32_t SubPluginSet(const OZStrW& arg_sName) override;
+
+    void OnTimer(uint32_t arg_nInterval, uint64_t arg_nUserValue) override;
+
+    /** The effect, null when none is loaded (for tests and the device's diagnostics). */
+    AEffect* Effect() const { return _psVst2AEffect; }
+    /** The device type of a plug-in category; arg_nUnchanged for categories that name none. */
+    static uint32_t DeviceTypeOfCategory(intptr_t arg_nCategory, uint32_t arg_nUnchanged);
+    /** The time information flags of a transport record's status bits. */
+    static int32_t TimeInfoFlags(uint32_t arg_nStatus);
+
+protected:
+    intptr_t _AudioMasterAutomate(AEffect*, int32_t, intptr_t, void*, float) override;
+    intptr_t _AudioMasterVersion(AEffect*, int32_t, intptr_t, void*, float) override;
+    intptr_t _AudioMasterCurrentId(AEffect*, int32_t, intptr_t, void*, float) override;
+    intptr_t _AudioMasterPinConnected(AEffect*, int32_t, intptr_t, void*, float) override;
+    intptr_t _AudioMasterWantMidi(AEffect*, int32_t, intptr_t, void*, float) override;
+    intptr_t _AudioMasterGetTime(AEffect*, int32_t, intptr_t, void*, float) override;
+    intptr_t _AudioMasterTempoAt(AEffect*, int32_t, intptr_t, void*, float) override;
+    intptr_t _AudioMasterNeedIdle(AEffect*, int32_t, intptr_t, void*, float) override;
+    intptr_t _AudioMasterSizeWindow(AEffect*, int32_t, intptr_t, void*, float) override;
+    intptr_t _AudioMasterGetSampleRate(AEffect*, int32_t, intptr_t, void*, float) override;
+    intptr_t _AudioMasterGetBlockSize(AEffect*, int32_t, intptr_t, void*, float) override;
+    intptr_t _AudioMasterWillReplaceOrAccumulate(AEffect*, int32_t, intptr_t, void*, float) override;
+    intptr_t _AudioMasterGetCurrentProcessLevel(AEffect*, int32_t, intptr_t, void*, float) override;
+    intptr_t _AudioMasterGetVendorString(AEffect*, int32_t, intptr_t, void*, float) override;
+    intptr_t _AudioMasterGetProductString(AEffect*, int32_t, intptr_t, void*, float) override;
+    intptr_t _AudioMasterGetVendorVersion(AEffect*, int32_t, intptr_t, void*, float) override;
+    intptr_t _AudioMasterCanDo(AEffect*, int32_t, intptr_t, void*, float) override;
+    bool _OnAudioThread() const override;
+
+private:
+    // The event list as the protocol passes it: a header followed by kMaxEvents pointers.
+    struct EVENTLIST
+    {
+        int32_t numEvents;
+        intptr_t reserved;
+        VstEvent* events[kMaxEvents];
+    };
+
+    uint32_t _Load(const OZStrW& arg_rszDllPath);
+    uint32_t _LoadPluginOrSubPlugin(const OZStrW& arg_sName);
+    void _Init();
+    void _NameRead();
+    void _Unload();
+    void _EditorWindowCreate(HWND arg_hwndParent);
+    void _OnIdleTimer();
+    void _ProcessPiece(const WINAL::OZAudioBlocks& arg_rvInputs, WINAL::OZAudioBlocks& arg_rvOutputs,
+                       const OZAudioEngine::TIMEINFO& arg_rsTime, uint32_t arg_nOffset, uint32_t arg_nFrames);
+    intptr_t _Dispatch(int32_t arg_nOpcode, int32_t arg_nIndex = 0, intptr_t arg_nValue = 0, void* arg_pPtr = nullptr,
+                       float arg_fOpt = 0.0f);
+    AEffect& _Effect() const { return *_psVst2AEffect; }
+    // Whether an effect with a setParameter function is loaded; logs the warning under the caller's
+    // name when the function is missing.
+    bool _CanSetParameter(const wchar_t* arg_pszSource);
+    // The plug-in's name between double quotes, as failure lines end.
+    OZStrW _QuotedName() const;
+
+    HMODULE _hModule = nullptr;
+    AEffect* _psVst2AEffect = nullptr;
+    OZVector<float*> _vpfInputs;
+    OZVector<float*> _vpfOutputs;
+    POSITION _sEditorIntPos{0, 1};
+    POSITION _sEditorExtPos{0, 1};
+    OZTimer _timerIdle;
+    VstTimeInfo _sTimeInfo = {};
+    uint32_t _nShellId = 0;
+    std::atomic<uint32_t> _nBlockSize{0};
+    EVENTLIST _sEvents = {};
+    VstMidiEvent _asMidiEvents[kMaxEvents] = {};
+    VstPluginMainProc _dllMain = nullptr;
+    std::atomic<uint32_t> _nAudioThread{0};   // the thread of the last Process call
+};

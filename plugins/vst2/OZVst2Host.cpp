@@ -1,0 +1,115 @@
+#include "plugins/vst2/OZVst2Host.h"
+
+#include "core/log/OZLog.h"
+
+OZVst2Host* OZVst2Host::_pLoading = nullptr;
+
+namespace {
+
+constexpr int32_t kOpcodeCount = 50;
+
+// Per opcode: the handler's name and whether its default logs only once per process.
+struct HANDLERINFO
+{
+    const wchar_t* pszName = nullptr;
+    uint32_t bOnce = 0;
+};
+
+struct HANDLERTABLE
+{
+    HANDLERINFO asInfo[kOpcodeCount];
+    HANDLERTABLE()
+    {
+#define OZ_VST2_TABLE_ENTRY(nOpcode, Name, bLogOnce) asInfo[nOpcode] = HANDLERINFO{L"" #Name, bLogOnce};
+        OZ_VST2_HANDLERS(OZ_VST2_TABLE_ENTRY)
+#undef OZ_VST2_TABLE_ENTRY
+    }
+};
+
+const HANDLERTABLE s_sHandlers;
+
+// The logged-already flags of the defaults that log once: 1 until their line was written.
+std::atomic<uint32_t> s_abPending[kOpcodeCount] = {
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+};
+
+// Serves the calls that reach no host: the default handlers answer them.
+OZVst2Host s_sDefaultHost;
+
+}   // namespace
+
+OZVst2Host::~OZVst2Host()
+{
+    if (_pLoading == this)
+        _pLoading = nullptr;
+}
+
+AEffect* OZVst2Host::_CallEntry(VstPluginMainProc arg_pfnEntry)
+{
+    OZVst2Host* pOuter = _pLoading;
+    _pLoading = this;
+    AEffect* psEffect = arg_pfnEntry(&OZVst2Host::AudioMasterCallback);
+    _pLoading = pOuter;
+    // Only a real effect record is bound: anything else is not written to.
+    if (psEffect && psEffect->magic == kEffectMagic)
+        psEffect->resvd1 = reinterpret_cast<intptr_t>(this);
+    return psEffect;
+}
+
+intptr_t OZVst2Host::AudioMasterCallback(AEffect* arg_psEffect, int32_t arg_nOpcode, int32_t arg_nIndex,
+                                         intptr_t arg_nValue, void* arg_pPtr, float arg_fOpt)
+{
+    OZVst2Host* pHost = _pLoading;
+    if (arg_psEffect)
+    {
+        if (!arg_psEffect->resvd1 && pHost)
+            arg_psEffect->resvd1 = reinterpret_cast<intptr_t>(pHost);
+        pHost = reinterpret_cast<OZVst2Host*>(arg_psEffect->resvd1);
+    }
+    if (!pHost)
+        pHost = &s_sDefaultHost;
+    return pHost->_Route(arg_psEffect, arg_nOpcode, arg_nIndex, arg_nValue, arg_pPtr, arg_fOpt);
+}
+
+intptr_t OZVst2Host::_Route(AEffect* arg_psEffect, int32_t arg_nOpcode, int32_t arg_nIndex, intptr_t arg_nValue,
+                            void* arg_pPtr, float arg_fOpt)
+{
+    switch (static_cast<uint32_t>(arg_nOpcode))
+    {
+#define OZ_VST2_CASE(nOpcode, Name, bOnce)                                                                             \
+    case nOpcode: return _AudioMaster##Name(arg_psEffect, arg_nIndex, arg_nValue, arg_pPtr, arg_fOpt);
+        OZ_VST2_HANDLERS(OZ_VST2_CASE)
+#undef OZ_VST2_CASE
+    case audioMasterGetLanguage: return 1;   // English
+    default: return 0;                       // 5 and everything above 49: no handler, no log
+    }
+}
+
+bool OZVst2Host::_ClaimOnce(std::atomic<uint32_t>& arg_rbPending) const
+{
+    if (_OnAudioThread() || !arg_rbPending.load(std::memory_order_relaxed))
+        return false;
+    return arg_rbPending.exchange(0, std::memory_order_relaxed) != 0;
+}
+
+intptr_t OZVst2Host::_NotImplemented(int32_t arg_nOpcode) const
+{
+    if (arg_nOpcode < 0 || arg_nOpcode >= kOpcodeCount || !s_sHandlers.asInfo[arg_nOpcode].pszName)
+        return 0;
+    const HANDLERINFO& rsInfo = s_sHandlers.asInfo[arg_nOpcode];
+    if (rsInfo.bOnce ? !_ClaimOnce(s_abPending[arg_nOpcode]) : _OnAudioThread())
+        return 0;
+    const OZStrW sName = rsInfo.pszName;
+    OZLog::Write(0, L"Not Implemented: VST2: _AudioMaster" + sName + L"()", L"OZVst2Host::_AudioMaster" + sName,
+                 __LINE__, OZLog::kPlain);
+    return 0;
+}
+
+#define OZ_VST2_DEFINE(nOpcode, Name, bOnce)                                                                           \
+    intptr_t OZVst2Host::_AudioMaster##Name(AEffect*, int32_t, intptr_t, void*, float)                                 \
+    {                                                                                                                  \
+        return _NotImplemented(nOpcode);                                                                               \
+    }
+OZ_VST2_HANDLERS(OZ_VST2_DEFINE)
+#undef OZ_VST2_DEFINE

@@ -1,0 +1,138 @@
+// The VST 2 host's editor window under Xvfb: opened on the first PanelSet, sized to the plug-in's
+// rectangle, centred, idled, resized on request, hidden on close and destroyed with the plug-in.
+// A screenshot of the open editor goes to the build folder.
+#include "Vst2TestSupport.h"
+#include "graphics/GraphicsTestSupport.h"
+#include "plugins/OZPluginEditorWindow.h"
+#include "support/OZTestLog.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+using namespace Vst2Test;
+
+namespace {
+
+// Copies the window's pixels from the screen into a PNG file.
+void SaveScreenshot(HWND arg_hwnd, const std::wstring& arg_sPath)
+{
+    RECT rc = {};
+    GetWindowRect(arg_hwnd, &rc);
+    const int32_t nWidth = rc.right - rc.left;
+    const int32_t nHeight = rc.bottom - rc.top;
+    HDC hdcScreen = GetDC(nullptr);
+    HDC hdcMemory = CreateCompatibleDC(hdcScreen);
+    BITMAPINFO sInfo = {};
+    sInfo.bmiHeader.biSize = sizeof(sInfo.bmiHeader);
+    sInfo.bmiHeader.biWidth = nWidth;
+    sInfo.bmiHeader.biHeight = -nHeight;
+    sInfo.bmiHeader.biPlanes = 1;
+    sInfo.bmiHeader.biBitCount = 32;
+    void* pBits = nullptr;
+    HBITMAP hBitmap = CreateDIBSection(hdcScreen, &sInfo, DIB_RGB_COLORS, &pBits, nullptr, 0);
+    HGDIOBJ hOld = SelectObject(hdcMemory, hBitmap);
+    BitBlt(hdcMemory, 0, 0, nWidth, nHeight, hdcScreen, rc.left, rc.top, SRCCOPY);
+    GdiFlush();
+    const uint32_t* pnPixels = static_cast<const uint32_t*>(pBits);
+    const std::string sPng =
+        GraphicsTest::MakePng(static_cast<uint32_t>(nWidth), static_cast<uint32_t>(nHeight), false,
+                              [&](uint32_t x, uint32_t y) { return 0xFF000000u | pnPixels[y * nWidth + x]; });
+    std::ofstream(arg_sPath.c_str(), std::ios::binary).write(sPng.data(), static_cast<std::streamsize>(sPng.size()));
+    SelectObject(hdcMemory, hOld);
+    DeleteObject(hBitmap);
+    DeleteDC(hdcMemory);
+    ReleaseDC(nullptr, hdcScreen);
+}
+
+SIZE ClientSize(HWND arg_hwnd)
+{
+    RECT rc = {};
+    GetClientRect(arg_hwnd, &rc);
+    return SIZE{rc.right, rc.bottom};
+}
+
+uint32_t CountOpcode(const OZTestModule& arg_rModule, int32_t arg_nOpcode)
+{
+    const std::vector<int32_t> vnOpcodes = arg_rModule.Opcodes();
+    return static_cast<uint32_t>(std::count(vnOpcodes.begin(), vnOpcodes.end(), arg_nOpcode));
+}
+
+TEST(Vst2Editor, OpensSizesIdlesHidesAndCloses)
+{
+    OZTestModule module(L"Editor");
+    ASSERT_TRUE(module.IsLoaded());
+    OZHost host(PluginPath(L"Editor"));
+    ASSERT_TRUE(host.IsValid());
+    EXPECT_EQ(host->PanelGet().bEditor, 1u);
+    EXPECT_EQ(host->PanelGet().bVisible, 0u);
+    EXPECT_EQ(host->PanelPosGet(1).nY, 1);
+
+    ASSERT_EQ(host->PanelSet(WINAL::IAudioPlugin::POSITION{-1, -1}, nullptr), 1u);
+    const HWND hwnd = FindWindowW(OZPluginEditorWindow::kClassName, L"Test Gain");
+    ASSERT_NE(hwnd, nullptr);
+    EXPECT_EQ(module.Log().pEditorParent, static_cast<void*>(hwnd));
+    EXPECT_EQ(ClientSize(hwnd).cx, 200);
+    EXPECT_EQ(ClientSize(hwnd).cy, 100);
+    const POINT sCentre = OZPluginEditorWindow::Placement(WINAL::IAudioPlugin::POSITION{-1, -1},
+                                                          OZPluginEditorWindow::WindowSize(200, 100));
+    const WINAL::IAudioPlugin::PANEL sPanel = host->PanelGet();
+    EXPECT_EQ(sPanel.bVisible, 1u);
+    EXPECT_EQ(sPanel.nLeft, sCentre.x);
+    EXPECT_EQ(sPanel.nTop, sCentre.y);
+    EXPECT_NE(GetForegroundWindow(), hwnd);   // shown without activation
+
+    // The idle timer calls the editor and the plug-in while the thread runs its messages.
+    EXPECT_TRUE(PumpUntil([&] { return module.Log().nEditorIdles > 1 && module.Log().nIdles > 1; }));
+    RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+    PumpUntil([] { return false; }, 100);
+    SaveScreenshot(hwnd, ModuleFolder() + L"plugins-vst2-editor.png");
+
+    // The plug-in asks for another size.
+    EXPECT_EQ(module.CallHost(audioMasterSizeWindow, 300, 150), 0);
+    EXPECT_EQ(ClientSize(hwnd).cx, 300);
+    EXPECT_EQ(ClientSize(hwnd).cy, 150);
+    EXPECT_EQ(host->PanelGet().nLeft, sCentre.x);
+
+    // Closing hides; showing again reuses the open editor.
+    SendMessageW(hwnd, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(hwnd));
+    EXPECT_EQ(host->PanelGet().bVisible, 0u);
+    EXPECT_EQ(host->PanelSet(WINAL::IAudioPlugin::POSITION{10, 20}, nullptr), 1u);
+    EXPECT_EQ(host->PanelGet().bVisible, 1u);
+    EXPECT_EQ(CountOpcode(module, effEditOpen), 1u);
+
+    // Positions are only kept for the device.
+    host->PanelPosSet(WINAL::IAudioPlugin::POSITION{5, 6}, WINAL::IAudioPlugin::POSITION{7, 8});
+    EXPECT_EQ(host->PanelPosGet(1).nX, 5);
+    EXPECT_EQ(host->PanelPosGet(1).nY, 6);
+    EXPECT_EQ(host->PanelPosGet(0).nX, 7);
+    EXPECT_EQ(host->PanelPosGet(0).nY, 8);
+
+    // Unloading closes the editor and destroys the window.
+    host.Reset();
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_EQ(CountOpcode(module, effEditClose), 1u);
+}
+
+TEST(Vst2Editor, NoEditorOrNoRectangleShowsNothing)
+{
+    OZTestModule module(L"Editor");
+    module.pfnOption(kTestVst2OptionNoEditorRect, 1);
+    OZHost host(PluginPath(L"Editor"));
+    ASSERT_TRUE(host.IsValid());
+    EXPECT_EQ(host->PanelSet(WINAL::IAudioPlugin::POSITION{-1, -1}, nullptr), 0u);
+    const HWND hwnd = FindWindowW(OZPluginEditorWindow::kClassName, L"Test Gain");
+    ASSERT_NE(hwnd, nullptr);
+    EXPECT_FALSE(IsWindowVisible(hwnd));
+    host.Reset();
+
+    OZTestModule gain(L"Gain");
+    OZHost plain(PluginPath(L"Gain"));
+    EXPECT_EQ(plain->PanelSet(WINAL::IAudioPlugin::POSITION{-1, -1}, nullptr), 0u);
+    EXPECT_EQ(plain->PanelGet().bEditor, 0u);
+    EXPECT_EQ(FindWindowW(OZPluginEditorWindow::kClassName, nullptr), nullptr);
+}
+
+}   // namespace

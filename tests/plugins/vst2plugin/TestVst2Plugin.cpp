@@ -1,0 +1,308 @@
+// The VST 2 test plug-ins, one source for every module: the variant is chosen at build time.
+//   TESTVST2_GAIN        gain effect, 2 in / 2 out, three named parameters, three programs (one
+//                        unnamed), program chunks; records its calls, time information and events
+//   TESTVST2_MAINONLY    the gain effect exported as "main" only
+//   TESTVST2_SHELL       a shell listing two sub-plugins, which it hands out by audioMasterCurrentId
+//   TESTVST2_WRONGMAGIC  an effect record without the magic
+//   TESTVST2_NULLENTRY   an entry point that hands out nothing
+//   TESTVST2_NOENTRY     no entry point at all
+//   TESTVST2_EDITOR      the gain effect with an editor
+//   TESTVST2_SYNTH       an instrument, 0 in / 2 out
+#include "TestVst2Api.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+TESTVST2LOG g_sLog;
+audioMasterCallback g_pfnHost = nullptr;
+AEffect* g_psLastEffect = nullptr;
+intptr_t g_bNoEditorRect = 0;
+intptr_t g_bEmptyShell = 0;
+intptr_t g_bAskInProcess = 0;
+
+#if defined(TESTVST2_SYNTH)
+constexpr int32_t kInputs = 0;
+constexpr int32_t kCategory = kPlugCategSynth;
+constexpr char kName[] = "Test Synth";
+#else
+constexpr int32_t kInputs = 2;
+constexpr int32_t kCategory = kPlugCategEffect;
+constexpr char kName[] = "Test Gain";
+#endif
+constexpr int32_t kOutputs = 2;
+constexpr int32_t kParams = 3;
+constexpr int32_t kPrograms = 3;
+constexpr uint32_t kChunkMagic = 0x31434754;   // "TGC1"
+
+const char* const g_apszParamNames[kParams] = {"Gain", "Pan", "Mix"};
+const char* const g_apszParamLabels[kParams] = {"dB", "%", "%"};
+const char* const g_apszProgramNames[kPrograms] = {"Unity", "", "Quiet"};
+
+// One effect of the module: the record the host sees and the effect's own state behind it.
+struct TESTEFFECT
+{
+    AEffect sEffect;
+    const char* pszName;
+    float afParams[kParams];
+    int32_t nProgram;
+    uint8_t abChunk[16];
+    ERect sRect;
+    HWND hwndEditor;
+    uint32_t nShellNext;   // the shell's position in its sub-plugin list
+};
+
+TESTEFFECT* Self(AEffect* arg_psEffect)
+{
+    return static_cast<TESTEFFECT*>(arg_psEffect->object);
+}
+
+void Record(int32_t arg_nOpcode, int32_t arg_nIndex, intptr_t arg_nValue, float arg_fOpt)
+{
+    if (g_sLog.nCalls < sizeof(g_sLog.asCalls) / sizeof(g_sLog.asCalls[0]))
+        g_sLog.asCalls[g_sLog.nCalls] = TESTVST2CALL{arg_nOpcode, arg_nIndex, arg_nValue, arg_fOpt};
+    ++g_sLog.nCalls;
+}
+
+void CopyText(void* arg_pBuffer, const char* arg_pszText, size_t arg_nSize)
+{
+    std::strncpy(static_cast<char*>(arg_pBuffer), arg_pszText, arg_nSize - 1);
+    static_cast<char*>(arg_pBuffer)[arg_nSize - 1] = 0;
+}
+
+intptr_t Dispatcher(AEffect* arg_psEffect, int32_t arg_nOpcode, int32_t arg_nIndex, intptr_t arg_nValue, void* arg_pPtr,
+                    float arg_fOpt)
+{
+    Record(arg_nOpcode, arg_nIndex, arg_nValue, arg_fOpt);
+    TESTEFFECT& rSelf = *Self(arg_psEffect);
+    switch (arg_nOpcode)
+    {
+    case effSetProgram:
+        if (arg_nValue >= 0 && arg_nValue < kPrograms)
+        {
+            rSelf.nProgram = static_cast<int32_t>(arg_nValue);
+            rSelf.afParams[0] = arg_nValue == 2 ? 0.1f : 0.5f;
+        }
+        return 0;
+    case effGetProgram: return rSelf.nProgram;
+    case effGetParamLabel: CopyText(arg_pPtr, g_apszParamLabels[arg_nIndex % kParams], kVstMaxParamStrLen); return 0;
+    case effGetParamName: CopyText(arg_pPtr, g_apszParamNames[arg_nIndex % kParams], kVstMaxParamStrLen); return 0;
+    case effGetParamDisplay:
+        std::snprintf(static_cast<char*>(arg_pPtr), kVstMaxParamStrLen, "%.2f", rSelf.afParams[arg_nIndex % kParams]);
+        return 0;
+    case effGetProgramNameIndexed:
+        if (arg_nIndex < 0 || arg_nIndex >= kPrograms)
+            return 0;
+        CopyText(arg_pPtr, g_apszProgramNames[arg_nIndex], kVstMaxProgNameLen);
+        return 1;
+    case effEditGetRect:
+        *static_cast<ERect**>(arg_pPtr) = g_bNoEditorRect ? nullptr : &rSelf.sRect;
+        return g_bNoEditorRect ? 0 : 1;
+    case effEditOpen:
+        g_sLog.pEditorParent = arg_pPtr;
+        rSelf.hwndEditor =
+            CreateWindowExW(0, L"STATIC", L"Test Editor", WS_CHILD | WS_VISIBLE | SS_CENTER, 0, 0, rSelf.sRect.right,
+                            rSelf.sRect.bottom, static_cast<HWND>(arg_pPtr), nullptr, nullptr, nullptr);
+        return 1;
+    case effEditClose:
+        if (rSelf.hwndEditor)
+            DestroyWindow(rSelf.hwndEditor);
+        rSelf.hwndEditor = nullptr;
+        return 0;
+    case effEditIdle: ++g_sLog.nEditorIdles; return 0;
+    case effGetChunk:
+    {
+        const uint32_t nMagic = kChunkMagic;
+        std::memcpy(rSelf.abChunk, &nMagic, 4);
+        std::memcpy(rSelf.abChunk + 4, rSelf.afParams, sizeof(rSelf.afParams));
+        *static_cast<void**>(arg_pPtr) = rSelf.abChunk;
+        return sizeof(rSelf.abChunk);
+    }
+    case effSetChunk:
+    {
+        uint32_t nMagic = 0;
+        if (arg_nValue != 16 || !arg_pPtr)
+            return 0;
+        std::memcpy(&nMagic, arg_pPtr, 4);
+        if (nMagic != kChunkMagic)
+            return 0;
+        std::memcpy(rSelf.afParams, static_cast<uint8_t*>(arg_pPtr) + 4, sizeof(rSelf.afParams));
+        return 1;
+    }
+    case effProcessEvents:
+    {
+        const VstEvents* psEvents = static_cast<const VstEvents*>(arg_pPtr);
+        ++g_sLog.nProcessEventsCalls;
+        g_sLog.nLastEvents = psEvents->numEvents;
+        for (int32_t i = 0; i < psEvents->numEvents && i < 128; ++i)
+        {
+            const VstMidiEvent* psMidi = reinterpret_cast<const VstMidiEvent*>(psEvents->events[i]);
+            g_sLog.asEvents[i] =
+                TESTVST2MIDI{static_cast<uint8_t>(psMidi->midiData[0]), static_cast<uint8_t>(psMidi->midiData[1]),
+                             static_cast<uint8_t>(psMidi->midiData[2]), psMidi->deltaFrames};
+        }
+        return 1;
+    }
+    case effGetPlugCategory:
+#if defined(TESTVST2_SHELL)
+        if (arg_psEffect->uniqueID == VstFourCC('T', 'S', 'h', 'l'))
+            return kPlugCategShell;
+#endif
+        return kCategory;
+    case effGetEffectName: CopyText(arg_pPtr, rSelf.pszName, kVstMaxEffectNameLen); return 1;
+    case effGetVendorString: CopyText(arg_pPtr, "Test Vendor", kVstMaxVendorStrLen); return 1;
+    case effCanDo: return std::strcmp(static_cast<const char*>(arg_pPtr), "receiveVstMidiEvent") == 0 ? 1 : -1;
+    case effIdle: ++g_sLog.nIdles; return 0;
+    case effShellGetNextPlugin:
+    {
+        static const char* const apszNames[] = {"Sub One", "Sub Two"};
+        static const int32_t anIds[] = {VstFourCC('S', 'u', 'b', '1'), VstFourCC('S', 'u', 'b', '2')};
+        if (rSelf.nShellNext >= 2 || g_bEmptyShell)
+        {
+            rSelf.nShellNext = 0;
+            return 0;
+        }
+        CopyText(arg_pPtr, apszNames[rSelf.nShellNext], 64);
+        return anIds[rSelf.nShellNext++];
+    }
+    case effGetNumMidiInputChannels: return 16;
+    case effGetNumMidiOutputChannels: return 0;
+    case effClose: delete &rSelf; return 0;
+    default: return 0;
+    }
+}
+
+void SetParameter(AEffect* arg_psEffect, int32_t arg_nIndex, float arg_fValue)
+{
+    if (arg_nIndex >= 0 && arg_nIndex < kParams)
+        Self(arg_psEffect)->afParams[arg_nIndex] = arg_fValue;
+}
+
+float GetParameter(AEffect* arg_psEffect, int32_t arg_nIndex)
+{
+    return (arg_nIndex >= 0 && arg_nIndex < kParams) ? Self(arg_psEffect)->afParams[arg_nIndex] : 0.0f;
+}
+
+void ProcessReplacing(AEffect* arg_psEffect, float** arg_ppfInputs, float** arg_ppfOutputs, int32_t arg_nFrames)
+{
+    ++g_sLog.nProcessCalls;
+    g_sLog.nLastFrames = arg_nFrames;
+    const intptr_t nTime = g_pfnHost(arg_psEffect, audioMasterGetTime, 0,
+                                     kVstTempoValid | kVstPpqPosValid | kVstTimeSigValid, nullptr, 0.0f);
+    if (nTime)
+        g_sLog.sTime = *reinterpret_cast<const VstTimeInfo*>(nTime);
+    if (g_bAskInProcess)
+    {
+        char szCanDo[] = "askedWhileProcessing";
+        g_pfnHost(arg_psEffect, audioMasterCanDo, 0, 0, szCanDo, 0.0f);
+        g_pfnHost(arg_psEffect, audioMasterGetTime, 0, kVstBarsValid, nullptr, 0.0f);
+    }
+    const float fGain = Self(arg_psEffect)->afParams[0] * 2.0f;
+    for (int32_t c = 0; c < kOutputs; ++c)
+    {
+        for (int32_t i = 0; i < arg_nFrames; ++i)
+            arg_ppfOutputs[c][i] = kInputs ? arg_ppfInputs[c][i] * fGain : 0.0f;
+    }
+}
+
+[[maybe_unused]] AEffect* NewEffect(const char* arg_pszName, int32_t arg_nUniqueId)
+{
+    TESTEFFECT* pSelf = new TESTEFFECT{};
+    AEffect& rsEffect = pSelf->sEffect;
+#if defined(TESTVST2_WRONGMAGIC)
+    rsEffect.magic = VstFourCC('N', 'o', 'p', 'e');
+#else
+    rsEffect.magic = kEffectMagic;
+#endif
+    rsEffect.dispatcher = &Dispatcher;
+    rsEffect.setParameter = &SetParameter;
+    rsEffect.getParameter = &GetParameter;
+    rsEffect.processReplacing = &ProcessReplacing;
+    rsEffect.numPrograms = kPrograms;
+    rsEffect.numParams = kParams;
+    rsEffect.numInputs = kInputs;
+    rsEffect.numOutputs = kOutputs;
+    rsEffect.flags = effFlagsCanReplacing | effFlagsProgramChunks;
+#if defined(TESTVST2_EDITOR)
+    rsEffect.flags |= effFlagsHasEditor;
+#endif
+#if defined(TESTVST2_SYNTH)
+    rsEffect.flags |= effFlagsIsSynth;
+#endif
+    rsEffect.object = pSelf;
+    rsEffect.uniqueID = arg_nUniqueId;
+    rsEffect.version = 1;
+    pSelf->pszName = arg_pszName;
+    pSelf->afParams[0] = 0.5f;   // unity gain
+    pSelf->afParams[1] = 0.5f;
+    pSelf->afParams[2] = 1.0f;
+    pSelf->sRect = ERect{0, 0, 100, 200};
+    g_psLastEffect = &rsEffect;
+    return &rsEffect;
+}
+
+[[maybe_unused]] AEffect* Entry(audioMasterCallback arg_pfnHost)
+{
+    g_pfnHost = arg_pfnHost;
+    ++g_sLog.nEntryCalls;
+    g_sLog.nVersionAtEntry = arg_pfnHost(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f);
+    g_sLog.nCurrentIdAtEntry = arg_pfnHost(nullptr, audioMasterCurrentId, 0, 0, nullptr, 0.0f);
+#if defined(TESTVST2_NULLENTRY)
+    return nullptr;
+#elif defined(TESTVST2_SHELL)
+    if (g_sLog.nCurrentIdAtEntry == VstFourCC('S', 'u', 'b', '1'))
+        return NewEffect("Shell Sub One", VstFourCC('S', 'u', 'b', '1'));
+    if (g_sLog.nCurrentIdAtEntry == VstFourCC('S', 'u', 'b', '2'))
+        return NewEffect("Shell Sub Two", VstFourCC('S', 'u', 'b', '2'));
+    return NewEffect("Test Shell", VstFourCC('T', 'S', 'h', 'l'));
+#else
+    return NewEffect(kName, VstFourCC('T', 'G', 'a', 'i'));
+#endif
+}
+
+}   // namespace
+
+#if defined(TESTVST2_MAINONLY)
+extern "C" __declspec(dllexport) AEffect* TestVst2MainEntry(audioMasterCallback arg_pfnHost) __asm__("main");
+extern "C" __declspec(dllexport) AEffect* TestVst2MainEntry(audioMasterCallback arg_pfnHost)
+{
+    return Entry(arg_pfnHost);
+}
+#elif !defined(TESTVST2_NOENTRY)
+extern "C" __declspec(dllexport) AEffect* VSTPluginMain(audioMasterCallback arg_pfnHost)
+{
+    return Entry(arg_pfnHost);
+}
+#endif
+
+extern "C" __declspec(dllexport) const TESTVST2LOG* TestVst2Log()
+{
+    return &g_sLog;
+}
+
+extern "C" __declspec(dllexport) void TestVst2Reset()
+{
+    g_sLog = TESTVST2LOG{};
+    g_bNoEditorRect = 0;
+    g_bEmptyShell = 0;
+    g_bAskInProcess = 0;
+}
+
+extern "C" __declspec(dllexport) intptr_t
+    TestVst2CallHost(int32_t arg_nOpcode, int32_t arg_nIndex, intptr_t arg_nValue, void* arg_pPtr, float arg_fOpt)
+{
+    return g_pfnHost ? g_pfnHost(g_psLastEffect, arg_nOpcode, arg_nIndex, arg_nValue, arg_pPtr, arg_fOpt) : 0;
+}
+
+extern "C" __declspec(dllexport) void TestVst2Option(int32_t arg_nOption, intptr_t arg_nValue)
+{
+    if (arg_nOption == kTestVst2OptionNoEditorRect)
+        g_bNoEditorRect = arg_nValue;
+    if (arg_nOption == kTestVst2OptionEmptyShell)
+        g_bEmptyShell = arg_nValue;
+    if (arg_nOption == kTestVst2OptionAskInProcess)
+        g_bAskInProcess = arg_nValue;
+}
