@@ -58,62 +58,60 @@ const OZAttributeList::VALUE* OZAttributeList::_Find(Vst::AttrID arg_id) const
     return it == _mapValues.end() ? nullptr : &it->second;
 }
 
+tresult OZAttributeList::_Store(Vst::AttrID arg_id, const VALUE& arg_rsValue)
+{
+    _Remove(arg_id);
+    _mapValues.emplace(arg_id, arg_rsValue);
+    return kResultOk;
+}
+
+tresult OZAttributeList::_StoreCopy(Vst::AttrID arg_id, const void* arg_pData, uint32 arg_nBytes, uint32 arg_nSize,
+                                    uint32 arg_nType)
+{
+    VALUE sValue;
+    sValue.pData = std::malloc(arg_nBytes ? arg_nBytes : 1);
+    if (!sValue.pData)
+        return kInternalError;
+    if (arg_nBytes)
+        std::memcpy(sValue.pData, arg_pData, arg_nBytes);
+    sValue.nSize = arg_nSize;
+    sValue.nType = arg_nType;
+    return _Store(arg_id, sValue);
+}
+
 tresult OZAttributeList::setInt(Vst::AttrID arg_id, int64 arg_nValue)
 {
     if (!arg_id)
         return kInvalidArgument;
-    _Remove(arg_id);
     VALUE sValue;
     sValue.nValue = arg_nValue;
     sValue.nType = kInteger;
-    _mapValues.emplace(arg_id, sValue);
-    return kResultOk;
+    return _Store(arg_id, sValue);
 }
 
 tresult OZAttributeList::setFloat(Vst::AttrID arg_id, double arg_fValue)
 {
     if (!arg_id)
         return kInvalidArgument;
-    _Remove(arg_id);
     VALUE sValue;
     sValue.fValue = arg_fValue;
     sValue.nType = kFloat;
-    _mapValues.emplace(arg_id, sValue);
-    return kResultOk;
+    return _Store(arg_id, sValue);
 }
 
 tresult OZAttributeList::setString(Vst::AttrID arg_id, const TChar* arg_pszText)
 {
     if (!arg_id || !arg_pszText)
         return kInvalidArgument;
-    _Remove(arg_id);
-    const size_t nChars = std::wcslen(arg_pszText);
-    VALUE sValue;
-    sValue.pData = std::malloc(nChars ? nChars * sizeof(TChar) : 1);
-    if (!sValue.pData)
-        return kInternalError;
-    std::memcpy(sValue.pData, arg_pszText, nChars * sizeof(TChar));
-    sValue.nSize = static_cast<uint32>(nChars);
-    sValue.nType = kString;
-    _mapValues.emplace(arg_id, sValue);
-    return kResultOk;
+    const uint32 nChars = static_cast<uint32>(std::wcslen(arg_pszText));
+    return _StoreCopy(arg_id, arg_pszText, nChars * static_cast<uint32>(sizeof(TChar)), nChars, kString);
 }
 
 tresult OZAttributeList::setBinary(Vst::AttrID arg_id, const void* arg_pData, uint32 arg_nSizeInBytes)
 {
     if (!arg_id || (!arg_pData && arg_nSizeInBytes))
         return kInvalidArgument;
-    _Remove(arg_id);
-    VALUE sValue;
-    sValue.pData = std::malloc(arg_nSizeInBytes ? arg_nSizeInBytes : 1);
-    if (!sValue.pData)
-        return kInternalError;
-    if (arg_nSizeInBytes)
-        std::memcpy(sValue.pData, arg_pData, arg_nSizeInBytes);
-    sValue.nSize = arg_nSizeInBytes;
-    sValue.nType = kBinary;
-    _mapValues.emplace(arg_id, sValue);
-    return kResultOk;
+    return _StoreCopy(arg_id, arg_pData, arg_nSizeInBytes, arg_nSizeInBytes, kBinary);
 }
 
 tresult OZAttributeList::getInt(Vst::AttrID arg_id, int64& arg_rnValue)

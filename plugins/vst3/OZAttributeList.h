@@ -65,6 +65,11 @@ private:
 
     ~OZAttributeList();
     void _Remove(Steinberg::Vst::AttrID arg_id);
+    /** Replaces any value of the id by this one. */
+    Steinberg::tresult _Store(Steinberg::Vst::AttrID arg_id, const VALUE& arg_rsValue);
+    /** Replaces any value of the id by a copy of the bytes. */
+    Steinberg::tresult _StoreCopy(Steinberg::Vst::AttrID arg_id, const void* arg_pData, Steinberg::uint32 arg_nBytes,
+                                  Steinberg::uint32 arg_nSize, Steinberg::uint32 arg_nType);
     const VALUE* _Find(Steinberg::Vst::AttrID arg_id) const;
 
     // std::string orders by bytes, then by length.
