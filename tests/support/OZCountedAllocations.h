@@ -1,8 +1,9 @@
 #pragma once
 // Counts the allocations of one thread: the test program's operator new and delete are replaced, and
-// every allocation made on the armed thread is counted. Include this header in exactly one source file
-// of a test program (replacement allocation functions are defined once per program); tests arm the
-// thread around the code that must not allocate (an audio-thread call).
+// every allocation made on the armed thread is counted. Tests arm the thread around the code that must
+// not allocate (an audio-thread call). One source file of the program, which allocates nothing itself,
+// defines OZ_COUNTED_ALLOCATIONS_REPLACE before including this header: the replacements exist once per
+// program, and apart from the code that uses them, so the compiler does not pair them up itself.
 #include <windows.h>
 
 #include <atomic>
@@ -43,6 +44,7 @@ private:
     }
 };
 
+#ifdef OZ_COUNTED_ALLOCATIONS_REPLACE
 void* operator new(size_t arg_nSize)
 {
     void* p = OZCountedAllocations::Allocate(arg_nSize);
@@ -78,3 +80,4 @@ void operator delete[](void* arg_p, size_t) noexcept
 {
     std::free(arg_p);
 }
+#endif

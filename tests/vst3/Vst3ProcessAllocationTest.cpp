@@ -41,6 +41,12 @@ TEST(Vst3Process, AllocatesAndLogsNothing)
     pHost->ParamSet(0, 0.25f);
     const size_t nEntries = log.Entries();
 
+    // The counter counts: one allocation of the armed thread is seen.
+    OZCountedAllocations::Arm();
+    delete new int(1);
+    OZCountedAllocations::Disarm();
+    ASSERT_EQ(1u, OZCountedAllocations::Counted());
+
     OZCountedAllocations::Arm();
     for (int i = 0; i < 4; ++i)
         pHost->Process(vIn, vOut, sTime);
