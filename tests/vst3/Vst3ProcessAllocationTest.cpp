@@ -43,7 +43,8 @@ TEST(Vst3Process, AllocatesAndLogsNothing)
 
     // The counter counts: one allocation of the armed thread is seen.
     OZCountedAllocations::Arm();
-    delete new int(1);
+    int* volatile pnProbe = new int(1);   // volatile: the pair cannot be left out
+    delete pnProbe;
     OZCountedAllocations::Disarm();
     ASSERT_EQ(1u, OZCountedAllocations::Counted());
 
