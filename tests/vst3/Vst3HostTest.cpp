@@ -66,12 +66,7 @@ private:
     }
 };
 
-// The host with its protected steps reachable.
-class Host : public OZAudioPluginVST3
-{
-public:
-    using OZAudioPluginVST3::OZAudioPluginVST3;
-};
+using Host = OZAudioPluginVST3;
 
 class ParamListener : public WINAL::IAudioPlugin::IOnParam
 {
@@ -165,6 +160,26 @@ TEST_F(Vst3Host, StartsTheClassInItsOrderAndStopsItInReverse)
     EXPECT_EQ("comp.disconnect;ctrl.disconnect;setProcessing(0);ctrl.terminate;setActive(0);comp.terminate;ExitDll;",
               std::string(one.Calls()));
     EXPECT_EQ(0u, log.Entries());
+}
+
+TEST_F(Vst3Host, AComponentThatIsItsOwnControllerIsStartedAndEndedOnce)
+{
+    Module single(L"Vst3TestSingle.vst3");
+    ASSERT_TRUE(single.Ready());
+    single.Reset(nullptr);
+    Host* pHost = new Host(single.sPath, 44100);
+    ASSERT_TRUE(pHost->IsValid());
+    const std::string sStart = single.Calls();
+    EXPECT_EQ(std::string::npos, sStart.find("getControllerClassId"));
+    EXPECT_EQ(std::string::npos, sStart.find("createInstance(Controller)"));
+    EXPECT_EQ(2u, pHost->ParamGetAll().size());
+    single.Reset(nullptr);
+    pHost->Release();
+    // Terminated once, after it was made inactive; never as a controller of its own.
+    const std::string sEnd = single.Calls();
+    EXPECT_NE(std::string::npos, sEnd.find("setProcessing(0);setActive(0);comp.terminate;ExitDll;"));
+    EXPECT_EQ(sEnd.find("comp.terminate"), sEnd.rfind("comp.terminate"));
+    EXPECT_EQ(std::string::npos, sEnd.find("ctrl.terminate"));
 }
 
 TEST_F(Vst3Host, AudioClassesBecomeSubPluginsAndOnlyANamedOneStarts)

@@ -2,7 +2,8 @@
 // automatable parameters (gain, mix), one read-only meter it writes back through the output
 // parameter changes and one hidden parameter, component and controller state, and a view whose
 // attached makes a child window. NORVANE_VST3_TEST_CLASSES chooses the factory's classes: 1 one audio
-// class, 3 three audio classes, 2 the controller as class 0 and one audio class after it. Every call
+// class, 3 three audio classes, 2 the controller as class 0 and one audio class after it, 4 one audio
+// class whose component is its own controller. Every call
 // the host makes that a test looks at is recorded, and any of them can be made to fail by name.
 #include "module/Vst3TestModuleApi.h"
 
@@ -338,10 +339,11 @@ private:
 };
 
 // ------------------------------------------------------------------ component
-class TestComponent final : public Vst::IComponent, public Vst::IAudioProcessor, public Vst::IConnectionPoint
+class TestComponent : public Vst::IComponent, public Vst::IAudioProcessor, public Vst::IConnectionPoint
 {
 public:
     explicit TestComponent(const char* arg_pszName) : _sName(arg_pszName) {}
+    virtual ~TestComponent() = default;
 
     COUNTING
     tresult queryInterface(const TUID arg_iid, void** arg_ppObject) override
@@ -541,6 +543,76 @@ private:
     double _fGain = 0.5;
 };
 
+// ------------------------------------------------------------------ one object for both sides
+// A component that is its own edit controller: the controller calls go to a controller object inside
+// it, but the host sees one object, which it must start and end once.
+class TestSingle final : public TestComponent, public Vst::IEditController
+{
+public:
+    explicit TestSingle(const char* arg_pszName) : TestComponent(arg_pszName) {}
+    ~TestSingle() override { _pController->release(); }
+
+    tresult queryInterface(const TUID arg_iid, void** arg_ppObject) override
+    {
+        if (arg_ppObject && IidEqual(arg_iid, Vst::IEditController::iid))
+        {
+            *arg_ppObject = static_cast<Vst::IEditController*>(this);
+            addRef();
+            return kResultOk;
+        }
+        return TestComponent::queryInterface(arg_iid, arg_ppObject);
+    }
+    uint32 addRef() override { return TestComponent::addRef(); }
+    uint32 release() override { return TestComponent::release(); }
+    tresult initialize(FUnknown* arg_piContext) override
+    {
+        _pController->initialize(arg_piContext);
+        return TestComponent::initialize(arg_piContext);
+    }
+    tresult terminate() override { return TestComponent::terminate(); }
+
+    tresult setComponentState(IBStream* arg_piState) override { return _pController->setComponentState(arg_piState); }
+    tresult setState(IBStream* arg_piState) override { return TestComponent::setState(arg_piState); }
+    tresult getState(IBStream* arg_piState) override { return TestComponent::getState(arg_piState); }
+    int32 getParameterCount() override { return _pController->getParameterCount(); }
+    tresult getParameterInfo(int32 arg_nIndex, Vst::ParameterInfo& arg_rsInfo) override
+    {
+        return _pController->getParameterInfo(arg_nIndex, arg_rsInfo);
+    }
+    tresult getParamStringByValue(Vst::ParamID arg_nId, Vst::ParamValue arg_fValue, Vst::String128 arg_szText) override
+    {
+        return _pController->getParamStringByValue(arg_nId, arg_fValue, arg_szText);
+    }
+    tresult getParamValueByString(Vst::ParamID arg_nId, TChar* arg_pszText, Vst::ParamValue& arg_rfValue) override
+    {
+        return _pController->getParamValueByString(arg_nId, arg_pszText, arg_rfValue);
+    }
+    Vst::ParamValue normalizedParamToPlain(Vst::ParamID arg_nId, Vst::ParamValue arg_fValue) override
+    {
+        return _pController->normalizedParamToPlain(arg_nId, arg_fValue);
+    }
+    Vst::ParamValue plainParamToNormalized(Vst::ParamID arg_nId, Vst::ParamValue arg_fValue) override
+    {
+        return _pController->plainParamToNormalized(arg_nId, arg_fValue);
+    }
+    Vst::ParamValue getParamNormalized(Vst::ParamID arg_nId) override
+    {
+        return _pController->getParamNormalized(arg_nId);
+    }
+    tresult setParamNormalized(Vst::ParamID arg_nId, Vst::ParamValue arg_fValue) override
+    {
+        return _pController->setParamNormalized(arg_nId, arg_fValue);
+    }
+    tresult setComponentHandler(Vst::IComponentHandler* arg_piHandler) override
+    {
+        return _pController->setComponentHandler(arg_piHandler);
+    }
+    IPlugView* createView(FIDString arg_name) override { return _pController->createView(arg_name); }
+
+private:
+    TestController* _pController = new TestController();
+};
+
 // ------------------------------------------------------------------ factory
 struct CLASSENTRY
 {
@@ -555,6 +627,8 @@ const CLASSENTRY kClasses[] = {{kComponentIds[0], "Audio Module Class", "Alpha",
                                {kComponentIds[1], "Audio Module Class", "Beta", 1},
                                {kControllerId, "Component Controller Class", "Controller", -1},
                                {kComponentIds[2], "Audio Module Class", "Gamma", 2}};
+#elif NORVANE_VST3_TEST_CLASSES == 4
+const CLASSENTRY kClasses[] = {{kComponentIds[0], "Audio Module Class", "Single", 0}};
 #elif NORVANE_VST3_TEST_CLASSES == 2
 const CLASSENTRY kClasses[] = {{kControllerId, "Component Controller Class", "Controller", -1},
                                {kComponentIds[0], "Audio Module Class", "Alpha", 0}};
@@ -628,7 +702,11 @@ public:
             }
             if (Fails(std::string("createInstance(") + rClass.pszName + ")"))
                 return kResultFalse;
+#if NORVANE_VST3_TEST_CLASSES == 4
+            TestComponent* pComponent = new TestSingle(rClass.pszName);
+#else
             TestComponent* pComponent = new TestComponent(rClass.pszName);
+#endif
             const tresult nResult = pComponent->queryInterface(arg_iid, arg_ppObject);
             pComponent->release();
             return nResult;
