@@ -162,7 +162,7 @@ TEST_F(Vst3Host, StartsTheClassInItsOrderAndStopsItInReverse)
     EXPECT_EQ(0u, log.Entries());
 }
 
-TEST_F(Vst3Host, AComponentThatIsItsOwnControllerIsStartedAndEndedOnce)
+TEST_F(Vst3Host, AComponentThatIsItsOwnControllerIsEndedOnceAndGetsNoMissingInputBus)
 {
     Module single(L"Vst3TestSingle.vst3");
     ASSERT_TRUE(single.Ready());
@@ -173,6 +173,12 @@ TEST_F(Vst3Host, AComponentThatIsItsOwnControllerIsStartedAndEndedOnce)
     EXPECT_EQ(std::string::npos, sStart.find("getControllerClassId"));
     EXPECT_EQ(std::string::npos, sStart.find("createInstance(Controller)"));
     EXPECT_EQ(2u, pHost->ParamGetAll().size());
+    // Without an audio input bus it is handed no input bus.
+    EXPECT_EQ(0u, pHost->PathGet().nInputs);
+    Blocks blocks(0, 2, 16);
+    blocks.Run(*pHost);
+    EXPECT_EQ(0, single.Record()->nNumInputs);
+    EXPECT_EQ(2, single.Record()->nOutputChannels);
     single.Reset(nullptr);
     pHost->Release();
     // Terminated once, after it was made inactive; never as a controller of its own.

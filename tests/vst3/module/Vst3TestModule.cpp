@@ -3,7 +3,7 @@
 // parameter changes and one hidden parameter, component and controller state, and a view whose
 // attached makes a child window. NORVANE_VST3_TEST_CLASSES chooses the factory's classes: 1 one audio
 // class, 3 three audio classes, 2 the controller as class 0 and one audio class after it, 4 one audio
-// class whose component is its own controller. Every call
+// class without audio inputs whose component is its own controller. Every call
 // the host makes that a test looks at is recorded, and any of them can be made to fail by name.
 #include "module/Vst3TestModuleApi.h"
 
@@ -382,6 +382,11 @@ public:
     {
         if (arg_nType == Vst::MediaTypes::kEvent)
             return arg_nDirection == Vst::BusDirections::kInput ? 1 : 0;
+#if NORVANE_VST3_TEST_CLASSES == 4
+        // An instrument-like class: outputs only.
+        if (arg_nDirection == Vst::BusDirections::kInput)
+            return 0;
+#endif
         return 3;
     }
     // Inputs: an auxiliary mono bus, then two main stereo buses; outputs: a main stereo bus, then an
@@ -409,14 +414,20 @@ public:
         arg_rsBus.busType = panBuses[arg_nIndex][1];
         return kResultOk;
     }
-    tresult getRoutingInfo(Vst::RoutingInfo&, Vst::RoutingInfo&) override { return kNotImplemented; }
+    tresult getRoutingInfo(Vst::RoutingInfo&, Vst::RoutingInfo&) override
+    {
+        return kNotImplemented;
+    }
     tresult activateBus(Vst::MediaType arg_nType, Vst::BusDirection arg_nDirection, int32 arg_nIndex,
                         TBool arg_bState) override
     {
         return Answer("activateBus(" + std::to_string(arg_nType) + "," + std::to_string(arg_nDirection) + "," +
                       std::to_string(arg_nIndex) + "," + std::to_string(arg_bState) + ")");
     }
-    tresult setActive(TBool arg_bState) override { return Answer("setActive(" + std::to_string(arg_bState) + ")"); }
+    tresult setActive(TBool arg_bState) override
+    {
+        return Answer("setActive(" + std::to_string(arg_bState) + ")");
+    }
     tresult setState(IBStream* arg_piState) override
     {
         char acBytes[64];
@@ -440,12 +451,18 @@ public:
     {
         return kResultFalse;
     }
-    tresult getBusArrangement(Vst::BusDirection, int32, Vst::SpeakerArrangement&) override { return kResultFalse; }
+    tresult getBusArrangement(Vst::BusDirection, int32, Vst::SpeakerArrangement&) override
+    {
+        return kResultFalse;
+    }
     tresult canProcessSampleSize(int32 arg_nSize) override
     {
         return arg_nSize == Vst::SymbolicSampleSizes::kSample32 ? kResultOk : kResultFalse;
     }
-    uint32 getLatencySamples() override { return 0; }
+    uint32 getLatencySamples() override
+    {
+        return 0;
+    }
     tresult setupProcessing(Vst::ProcessSetup& arg_rsSetup) override
     {
         g_sRecord.fSetupRate = arg_rsSetup.sampleRate;
@@ -508,7 +525,10 @@ public:
         }
         return kResultOk;
     }
-    uint32 getTailSamples() override { return 0; }
+    uint32 getTailSamples() override
+    {
+        return 0;
+    }
 
     // On connecting, the component greets its controller with a message made by the host.
     tresult connect(Vst::IConnectionPoint* arg_piOther) override
@@ -534,7 +554,10 @@ public:
         _piPeer = nullptr;
         return kResultOk;
     }
-    tresult notify(Vst::IMessage*) override { return kResultOk; }
+    tresult notify(Vst::IMessage*) override
+    {
+        return kResultOk;
+    }
 
 private:
     std::string _sName;
