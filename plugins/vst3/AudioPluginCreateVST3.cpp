@@ -1,7 +1,9 @@
 #include "plugins/AudioPluginCreate.h"
+#include "plugins/vst3/OZAudioPluginVST3.h"
 
-// No VST3 host yet: WINAL::LoadPlugin reports that it could not create one.
-OZAudioPlugin* WINAL::CreateAudioPluginVST3(const OZStrW&, uint32_t)
+#include <new>
+
+OZAudioPlugin* WINAL::CreateAudioPluginVST3(const OZStrW& arg_sPath, uint32_t arg_nSampleRate)
 {
-    return nullptr;
+    return new (std::nothrow) OZAudioPluginVST3(arg_sPath, arg_nSampleRate);
 }

@@ -1,0 +1,107 @@
+// The VST 3 host's own cost per process call: the gain test module driven through the host (process
+// context, 16 MIDI events, both parameter lists, channel pointers) against a direct process call of
+// its audio processor with the same buffers, at 64, 256 and 1024 frames. The module's own work is in
+// both figures; their difference is the host's.
+#include "plugins/vst3/OZAudioPluginVST3.h"
+
+#include "support/OZBench.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::wstring ModulePath()
+{
+    wchar_t szPath[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, szPath, MAX_PATH);
+    std::wstring sPath(szPath);
+    return sPath.substr(0, sPath.find_last_of(L'\\') + 1) + L"..\\tests\\Vst3TestOne.vst3";
+}
+
+// The host with its audio processor reachable for the direct call.
+class OZBenchHost : public OZAudioPluginVST3
+{
+public:
+    using OZAudioPluginVST3::OZAudioPluginVST3;
+    Steinberg::Vst::IAudioProcessor* Processor() const { return _piVst3AudioProcessor; }
+};
+
+}   // namespace
+
+int main()
+{
+    OZBenchHost* pHost = new OZBenchHost(ModulePath(), 48000);
+    if (!pHost->IsValid() || !pHost->Processor())
+    {
+        std::printf("The VST 3 gain test module did not load (build the tests first)\n");
+        pHost->Release();
+        return 1;
+    }
+    Steinberg::Vst::IAudioProcessor* piProcessor = pHost->Processor();
+
+    std::vector<OZAudioEngine::MIDIEVENT> vEvents;
+    for (uint32_t i = 0; i < 16; ++i)
+        vEvents.push_back(OZAudioEngine::MIDIEVENT{0x90u | (60u + i) << 8 | 100u << 16, 0, i * 4});
+    const OZAudioEngine::MIDIEVENTS sEvents{vEvents.data(), static_cast<uint32_t>(vEvents.size())};
+
+    for (uint32_t nFrames : {64u, 256u, 1024u})
+    {
+        WINAL::OZAudioBlocks vIn, vOut;
+        WINAL::OZAudioBlocksResize(vIn, 2, nFrames);
+        WINAL::OZAudioBlocksResize(vOut, 2, nFrames);
+        OZAudioEngine::TIMEINFO sTime;
+        sTime.pMidiEvents = &sEvents;
+        sTime.fTempo = 120.0;
+        sTime.fSampleRate = 48000.0;
+        sTime.fTimeSigNumerator = 4.0;
+        sTime.fTimeSigDenominator = 4.0;
+        sTime.nFlags = OZTimeReadout::kStatusRunning;
+        sTime.nFrames = nFrames;
+
+        // The direct call: the same buffers, no context, no events, no parameter lists.
+        float* apfIn[2] = {vIn[0].Samples(), vIn[1].Samples()};
+        float* apfOut[2] = {vOut[0].Samples(), vOut[1].Samples()};
+        Steinberg::Vst::AudioBusBuffers sIn{}, sOut{};
+        sIn.numChannels = 2;
+        sIn.channelBuffers32 = apfIn;
+        sOut.numChannels = 2;
+        sOut.channelBuffers32 = apfOut;
+        Steinberg::Vst::ProcessData sData{};
+        sData.numSamples = static_cast<Steinberg::int32>(nFrames);
+        sData.numInputs = 1;
+        sData.numOutputs = 1;
+        sData.inputs = &sIn;
+        sData.outputs = &sOut;
+
+        // Alternating rounds, each figure the best of its rounds: the machine's other work disturbs
+        // both alike.
+        double fHost = 1e300;
+        double fDirect = 1e300;
+        for (int nRound = 0; nRound < 4; ++nRound)
+        {
+            const double fHostRound = OZBench::Measure(
+                [&] {
+                    sTime.fSamplePosition += nFrames;
+                    pHost->Process(vIn, vOut, sTime);
+                },
+                1000, 0.25);
+            const double fDirectRound = OZBench::Measure([&] { piProcessor->process(sData); }, 1000, 0.25);
+            fHost = fHostRound < fHost ? fHostRound : fHost;
+            fDirect = fDirectRound < fDirect ? fDirectRound : fDirect;
+        }
+
+        char szName[96];
+        std::snprintf(szName, sizeof(szName), "VST 3 host Process, %u frames, 16 events", nFrames);
+        OZBench::Report(szName, fHost, "ns/call");
+        std::snprintf(szName, sizeof(szName), "direct IAudioProcessor::process, %u frames", nFrames);
+        OZBench::Report(szName, fDirect, "ns/call");
+        std::snprintf(szName, sizeof(szName), "host overhead, %u frames", nFrames);
+        OZBench::Report(szName, fHost - fDirect, "ns/call");
+    }
+    pHost->Release();
+    return 0;
+}

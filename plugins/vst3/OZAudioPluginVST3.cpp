@@ -1,0 +1,515 @@
+#include "plugins/vst3/OZAudioPluginVST3.h"
+
+#include "core/log/OZLog.h"
+#include "core/text/OZString.h"
+
+#include <cstring>
+#include <new>
+
+using namespace Steinberg;
+
+namespace {
+
+const wchar_t* const kSourceLoad = L"OZAudioPluginVST3::_Load";
+const wchar_t* const kSourceInit = L"OZAudioPluginVST3::_Init";
+
+// A text of a plug-in's record: it may fill its buffer without a terminating zero.
+OZStrW AnsiField(const char* arg_pszText, size_t arg_nSize)
+{
+    size_t nLength = 0;
+    while (nLength < arg_nSize && arg_pszText[nLength])
+        ++nLength;
+    return OZString::MultiByteToWide(std::string(arg_pszText, nLength), OZString::kEncodingAnsi);
+}
+
+template <size_t N> OZStrW AnsiField(const char (&arg_acText)[N])
+{
+    return AnsiField(arg_acText, N);
+}
+
+// A module export as the function type it has (through the generic function pointer type, which any
+// function pointer converts to without a warning).
+template <class T> T ModuleProc(HMODULE arg_hModule, const char* arg_pszName)
+{
+    return reinterpret_cast<T>(reinterpret_cast<void (*)()>(GetProcAddress(arg_hModule, arg_pszName)));
+}
+
+bool IsAudioClass(const PClassInfo& arg_rsInfo)
+{
+    return AnsiField(arg_rsInfo.category) == L"Audio Module Class";
+}
+
+bool Accepted(tresult arg_nResult)
+{
+    return arg_nResult == kResultOk || arg_nResult == kNotImplemented;
+}
+
+template <class T> void ReleaseAndClear(T*& arg_rpiObject)
+{
+    if (arg_rpiObject)
+        arg_rpiObject->release();
+    arg_rpiObject = nullptr;
+}
+
+}   // namespace
+
+OZAudioPluginVST3::OZAudioPluginVST3(const OZStrW& arg_sPath, uint32_t arg_nSampleRate)
+    : OZAudioPlugin(arg_sPath, arg_nSampleRate),
+      _timerIdle(20, OZAutoInterface<OZTimer::IOnTimer>(static_cast<OZTimer::IOnTimer*>(this), 0), 0)
+{
+    if (!_Load(arg_sPath))
+        return;
+    const int32 nClasses = _piVst3Factory->countClasses();
+    for (int32 i = 0; i < nClasses; ++i)
+    {
+        PClassInfo sInfo{};
+        if (_piVst3Factory->getClassInfo(i, &sInfo) != kResultOk || !IsAudioClass(sInfo))
+            continue;
+        SUBPLUGIN sSubPlugin;
+        sSubPlugin.sName = AnsiField(sInfo.name);
+        sSubPlugin.nId = static_cast<uint32_t>(i);
+        _vSubPlugins.push_back(sSubPlugin);
+    }
+    if (_vSubPlugins.size() >= 2)
+        _bValid = 1;   // waits for SubPluginSet
+    else
+        _bValid = _Init(OZStrW());
+}
+
+OZAudioPluginVST3::~OZAudioPluginVST3()
+{
+    _Unload();
+    ReleaseAndClear(_piVst3Factory);
+    if (_ExitDll)
+        _ExitDll();
+    if (_hModule)
+        FreeLibrary(_hModule);
+}
+
+void OZAudioPluginVST3::_LogFailure(const wchar_t* arg_pszText, const wchar_t* arg_pszSource, uint32_t arg_nLine,
+                                    uint32_t arg_nKind) const
+{
+    OZLog::Write(0, OZStrW(arg_pszText) + L"\"" + _sInfo.sName + L"\"", arg_pszSource, arg_nLine, arg_nKind);
+}
+
+uint32_t OZAudioPluginVST3::_Load(const OZStrW& arg_sPath)
+{
+    if (arg_sPath.empty())
+        return 0;
+    _hModule = LoadLibraryW(arg_sPath.c_str());
+    if (!_hModule)
+    {
+        _LogFailure(L"_hModule = LoadLibrary(arg_rszDllPath.c_str()) -> Can't load Module for ", kSourceLoad, __LINE__,
+                    OZLog::kError);
+        return 0;
+    }
+    const InitModuleProc InitDll = ModuleProc<InitModuleProc>(_hModule, "InitDll");
+    if (!InitDll)
+        _LogFailure(L"InitDll = (bool(*)())GetProcAddress(_hModule, \"InitDll\") -> Can't find 'InitDll()' for ",
+                    kSourceLoad, __LINE__, OZLog::kWarning);
+    else if (!InitDll())
+        return 0;
+    _ExitDll = ModuleProc<ExitModuleProc>(_hModule, "ExitDll");
+    if (!_ExitDll)
+        _LogFailure(L"_ExitDll = (bool(*)())GetProcAddress(_hModule, \"ExitDll\") -> Can't find 'ExitDll()' for ",
+                    kSourceLoad, __LINE__, OZLog::kWarning);
+    const GetFactoryProc FactoryProc = ModuleProc<GetFactoryProc>(_hModule, "GetPluginFactory");
+    if (!FactoryProc)
+    {
+        _LogFailure(L"FactoryProc = (GetFactoryProc)GetProcAddress(_hModule, \"GetPluginFactory\") -> Can't find "
+                    L"'GetPluginFactory()' for ",
+                    kSourceLoad, __LINE__, OZLog::kError);
+        return 0;
+    }
+    _piVst3Factory = FactoryProc();
+    if (!_piVst3Factory)
+    {
+        _LogFailure(L"_piVst3Factory = FactoryProc() -> Can't create 'IPluginFactory' for ", kSourceLoad, __LINE__,
+                    OZLog::kError);
+        return 0;
+    }
+    return 1;
+}
+
+uint32_t OZAudioPluginVST3::_Init(const OZStrW& arg_sName)
+{
+    _Unload();
+
+    // 2-3: the class.
+    int32 nClass = 0;
+    if (_vSubPlugins.size() >= 2)
+    {
+        nClass = -1;
+        for (const SUBPLUGIN& rSubPlugin : _vSubPlugins)
+            if (rSubPlugin.sName == arg_sName)
+            {
+                nClass = static_cast<int32>(rSubPlugin.nId);
+                break;
+            }
+        if (nClass < 0)
+            return 0;
+    }
+    PClassInfo sClassInfo{};
+    if (_piVst3Factory->getClassInfo(nClass, &sClassInfo) != kResultOk || !IsAudioClass(sClassInfo))
+        return 0;
+    const OZStrW sClassName = AnsiField(sClassInfo.name);
+    if (!sClassName.empty())
+        _sInfo.sName = sClassName;
+
+    // 4-5: the component.
+    if (_piVst3Factory->createInstance(sClassInfo.cid, Vst::IComponent::iid,
+                                       reinterpret_cast<void**>(&_piVst3ProcessorComponent)) != kResultOk ||
+        !_piVst3ProcessorComponent)
+    {
+        _piVst3ProcessorComponent = nullptr;
+        _LogFailure(
+            L"(_Factory().createInstance(sClassInfo.cid, Vst::IComponent::iid, (void**)&_piVst3ProcessorComponent) "
+            L"== kResultOk) && _piVst3ProcessorComponent -> Can't create ProcessorComponent for ",
+            kSourceInit, __LINE__, OZLog::kError);
+        return 0;
+    }
+    if (_piVst3ProcessorComponent->initialize(static_cast<Vst::IHostApplication*>(this)) != kResultOk)
+    {
+        _LogFailure(L"_ProcessorComponent().initialize(this) == kResultOk -> Can't initialize ProcessorComponent for ",
+                    kSourceInit, __LINE__, OZLog::kError);
+        return 0;
+    }
+
+    // 6: the controller, the component's own or one of its own class.
+    if (_piVst3ProcessorComponent->queryInterface(Vst::IEditController::iid,
+                                                  reinterpret_cast<void**>(&_piVst3EditController)) != kResultOk ||
+        !_piVst3EditController)
+    {
+        _piVst3EditController = nullptr;
+        TUID controllerId = {};
+        static const TUID s_zeroId = {};
+        if (_piVst3ProcessorComponent->getControllerClassId(controllerId) == kResultOk &&
+            std::memcmp(controllerId, s_zeroId, sizeof(TUID)) != 0)
+        {
+            if (_piVst3Factory->createInstance(controllerId, Vst::IEditController::iid,
+                                               reinterpret_cast<void**>(&_piVst3EditController)) != kResultOk)
+                _piVst3EditController = nullptr;
+            if (_piVst3EditController)
+            {
+                _bControllerSeparate = 1;
+                if (_piVst3EditController->initialize(static_cast<Vst::IHostApplication*>(this)) != kResultOk)
+                {
+                    _LogFailure(
+                        L"_EditController().initialize(this) == kResultOk -> Can't initialize EditController for ",
+                        kSourceInit, __LINE__, OZLog::kError);
+                    return 0;
+                }
+            }
+        }
+        if (!_piVst3EditController)
+        {
+            _LogFailure(L"_piVst3EditController -> Can't create EditController for ", kSourceInit, __LINE__,
+                        OZLog::kError);
+            return 0;
+        }
+    }
+
+    // 7-9: processor, set-up, activation.
+    if (_piVst3ProcessorComponent->queryInterface(Vst::IAudioProcessor::iid,
+                                                  reinterpret_cast<void**>(&_piVst3AudioProcessor)) != kResultOk ||
+        !_piVst3AudioProcessor)
+    {
+        _piVst3AudioProcessor = nullptr;
+        _LogFailure(L"(_ProcessorComponent().queryInterface(Vst::IAudioProcessor::iid, (void**)&_piVst3AudioProcessor) "
+                    L"== kResultOk) && _piVst3AudioProcessor -> Can't create AudioProcessor for ",
+                    kSourceInit, __LINE__, OZLog::kError);
+        return 0;
+    }
+    Vst::ProcessSetup sProcessSetup{Vst::ProcessModes::kRealtime, Vst::SymbolicSampleSizes::kSample32,
+                                    static_cast<int32>(WINAL::kMaxBlockSize), static_cast<double>(_nSampleRate)};
+    if (_piVst3AudioProcessor->setupProcessing(sProcessSetup) != kResultOk)
+    {
+        _LogFailure(
+            L"_piVst3AudioProcessor->setupProcessing(sProcessSetup) == kResultOk -> Can't 'setupProcessing' for ",
+            kSourceInit, __LINE__, OZLog::kError);
+        return 0;
+    }
+    if (_piVst3ProcessorComponent->setActive(1) != kResultOk)
+    {
+        _LogFailure(L"_ProcessorComponent().setActive(1) == kResultOk -> Can't 'setActive' for ", kSourceInit, __LINE__,
+                    OZLog::kError);
+        return 0;
+    }
+
+    // 10-11: the first main audio bus of each direction; auxiliary buses stay off.
+    struct DIRECTION
+    {
+        Vst::BusDirection nDirection;
+        std::vector<float*>* pvChannels;
+        uint32_t* pbMain;
+        const wchar_t* pszInfoText;
+        const wchar_t* pszActivateText;
+    };
+    const DIRECTION asDirections[] = {
+        {Vst::BusDirections::kInput, &_vpfInputs, &_bMainInput,
+         L"_ProcessorComponent().getBusInfo(MediaTypes::kAudio, BusDirections::kInput, nBus, sInfo) == kResultOk -> "
+         L"Can't 'getBusInfo' for ",
+         L"_ProcessorComponent().activateBus(MediaTypes::kAudio, BusDirections::kInput, nBus, 1) == kResultOk -> "
+         L"Can't 'activateBus' for "},
+        {Vst::BusDirections::kOutput, &_vpfOutputs, &_bMainOutput,
+         L"_ProcessorComponent().getBusInfo(MediaTypes::kAudio, BusDirections::kOutput, nBus, sInfo) == kResultOk -> "
+         L"Can't 'getBusInfo' for ",
+         L"_ProcessorComponent().activateBus(MediaTypes::kAudio, BusDirections::kOutput, nBus, 1) == kResultOk -> "
+         L"Can't 'activateBus' for "},
+    };
+    for (const DIRECTION& rDirection : asDirections)
+    {
+        const int32 nBuses = _piVst3ProcessorComponent->getBusCount(Vst::MediaTypes::kAudio, rDirection.nDirection);
+        for (int32 nBus = 0; nBus < nBuses; ++nBus)
+        {
+            Vst::BusInfo sInfo{};
+            if (_piVst3ProcessorComponent->getBusInfo(Vst::MediaTypes::kAudio, rDirection.nDirection, nBus, sInfo) !=
+                kResultOk)
+                _LogFailure(rDirection.pszInfoText, kSourceInit, __LINE__, OZLog::kError);
+            if (sInfo.busType != Vst::BusTypes::kMain)
+                continue;
+            if (_piVst3ProcessorComponent->activateBus(Vst::MediaTypes::kAudio, rDirection.nDirection, nBus, 1) !=
+                kResultOk)
+                _LogFailure(rDirection.pszActivateText, kSourceInit, __LINE__, OZLog::kError);
+            rDirection.pvChannels->assign(static_cast<size_t>(sInfo.channelCount > 0 ? sInfo.channelCount : 0),
+                                          nullptr);
+            *rDirection.pbMain = 1;
+            break;
+        }
+    }
+
+    // 12: MIDI in.
+    if (_piVst3ProcessorComponent->getBusCount(Vst::MediaTypes::kEvent, Vst::BusDirections::kInput) >= 1)
+    {
+        Vst::BusInfo sInfo{};
+        if (_piVst3ProcessorComponent->getBusInfo(Vst::MediaTypes::kEvent, Vst::BusDirections::kInput, 0, sInfo) !=
+            kResultOk)
+            _LogFailure(L"_ProcessorComponent().getBusInfo (MediaTypes::kEvent, BusDirections::kInput, nBus, sInfo) == "
+                        L"kResultOk -> Can't 'getBusInfo' for ",
+                        kSourceInit, __LINE__, OZLog::kError);
+        if (_piVst3ProcessorComponent->activateBus(Vst::MediaTypes::kEvent, Vst::BusDirections::kInput, 0, 1) !=
+            kResultOk)
+            _LogFailure(L"_ProcessorComponent().activateBus(MediaTypes::kEvent, BusDirections::kInput, nBus, 1) == "
+                        L"kResultOk -> Can't 'activateBus' for ",
+                        kSourceInit, __LINE__, OZLog::kError);
+        _sInfo.bMidiIn = 1;
+    }
+
+    // 13: the component handler.
+    if (_piVst3EditController->setComponentHandler(&_iOnPlugEdit) != kResultOk)
+        _LogFailure(L"_EditController().setComponentHandler(&_iOnPlugEdit) == kResultOk -> Can't 'setComponentHandler' "
+                    L"for ",
+                    kSourceInit, __LINE__, OZLog::kError);
+
+    // 14: the two sides connected to each other.
+    if (_piVst3ProcessorComponent->queryInterface(
+            Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&_piVst3ConnectionPointComponent)) != kResultOk)
+        _piVst3ConnectionPointComponent = nullptr;
+    if (_piVst3EditController->queryInterface(Vst::IConnectionPoint::iid,
+                                              reinterpret_cast<void**>(&_piVst3ConnectionPointController)) != kResultOk)
+        _piVst3ConnectionPointController = nullptr;
+    if (_piVst3ConnectionPointComponent && _piVst3ConnectionPointController)
+    {
+        tresult nResult;
+        if ((nResult = _piVst3ConnectionPointComponent->connect(_piVst3ConnectionPointController)) != kResultOk)
+            _LogFailure(L"(nResult = _piVst3ConnectionPointComponent ->connect(_piVst3ConnectionPointController)) == "
+                        L"kResultOk -> Can't 'connect' for ",
+                        kSourceInit, __LINE__, OZLog::kError);
+        if ((nResult = _piVst3ConnectionPointController->connect(_piVst3ConnectionPointComponent)) != kResultOk)
+            _LogFailure(L"(nResult = _piVst3ConnectionPointController->connect(_piVst3ConnectionPointComponent )) == "
+                        L"kResultOk -> Can't 'connect' for ",
+                        kSourceInit, __LINE__, OZLog::kError);
+    }
+    else
+    {
+        ReleaseAndClear(_piVst3ConnectionPointComponent);
+        ReleaseAndClear(_piVst3ConnectionPointController);
+    }
+
+    // 15: the component's state to the controller.
+    {
+        MemoryStream* pStream = new (std::nothrow) MemoryStream();
+        if (pStream && _piVst3ProcessorComponent->getState(pStream) == kResultOk)
+        {
+            pStream->seek(0, IBStream::kIBSeekSet, nullptr);
+            const tresult nResult = _piVst3EditController->setComponentState(pStream);
+            if (!Accepted(nResult))
+                _LogFailure(L"(nResult == kResultOk) || (nResult == kNotImplemented) -> Can't 'setComponentState' for ",
+                            kSourceInit, __LINE__, OZLog::kError);
+        }
+        if (pStream)
+            pStream->release();
+    }
+
+    // 16: the editor view.
+    _piVst3EditorView = _piVst3EditController->createView(Vst::ViewType::kEditor);
+    if (!_piVst3EditorView)
+        _LogFailure(L"_piVst3EditorView = _EditController().createView(ViewType::kEditor) -> Cant 'createView' for ",
+                    kSourceInit, __LINE__, OZLog::kError);
+    else
+    {
+        _piVst3EditorView->setFrame(&_iPlugFrame);
+        _sInfo.bPanel = 1;
+    }
+
+    // 17: a queue for every automatable parameter going in and every read-only one coming back.
+    const int32 nParameters = _piVst3EditController->getParameterCount();
+    for (int32 i = 0; i < nParameters; ++i)
+    {
+        Vst::ParameterInfo sInfo{};
+        if (_piVst3EditController->getParameterInfo(i, sInfo) != kResultOk)
+            continue;
+        sInfo.title[127] = sInfo.shortTitle[127] = sInfo.units[127] = 0;
+        if (sInfo.flags & Vst::ParameterInfo::kCanAutomate)
+            _sParamsIn.Add(sInfo, _piVst3EditController->getParamNormalized(sInfo.id));
+        else if (sInfo.flags & Vst::ParameterInfo::kIsReadOnly)
+            _sParamsOut.Add(sInfo, _piVst3EditController->getParamNormalized(sInfo.id));
+    }
+
+    // 18: processing on.
+    {
+        const tresult nResult = _piVst3AudioProcessor->setProcessing(1);
+        if (!Accepted(nResult))
+            _LogFailure(L"(nResult == kResultOk) || (nResult == kNotImplemented) -> Can't 'setProcessing' for ",
+                        kSourceInit, __LINE__, OZLog::kError);
+    }
+
+    // 19: the device type from the sub-categories of class 0, later matches winning.
+    IPluginFactory2* piFactory2 = nullptr;
+    if (_piVst3Factory->queryInterface(IPluginFactory2::iid, reinterpret_cast<void**>(&piFactory2)) == kResultOk &&
+        piFactory2)
+    {
+        PClassInfo2 sInfo2{};
+        if (piFactory2->countClasses() >= 1 && piFactory2->getClassInfo2(0, &sInfo2) == kResultOk)
+        {
+            const OZStrW sCategories = AnsiField(sInfo2.subCategories);
+            static const struct
+            {
+                const wchar_t* pszText;
+                uint32_t nType;
+            } s_asTypes[] = {
+                {L"Fx", INFO::kTypeFX},
+                {L"Fx|Analyzer", INFO::kTypeAnalysis},
+                {L"Fx|Dynamics", INFO::kTypeDynamics},
+                {L"Fx|Reverb", INFO::kTypeReverb},
+                {L"Fx|Surround", INFO::kTypeSurround},
+                {L"Spatial", INFO::kTypeSpacializer},
+                {L"Instrument", INFO::kTypeInstrument},
+                {L"Fx|EQ", INFO::kTypeEQ},
+                {L"Fx|Filter", INFO::kTypeFilter},
+            };
+            for (const auto& rType : s_asTypes)
+                if (sCategories.find(rType.pszText) != OZStrW::npos)
+                    _sInfo.nType = rType.nType;
+        }
+    }
+    if (piFactory2)
+        piFactory2->release();
+
+    // 20-22: vendor, URL, channel counts, name; the idle timer runs while the class does.
+    PFactoryInfo sFactoryInfo{};
+    if (_piVst3Factory->getFactoryInfo(&sFactoryInfo) == kResultOk)
+    {
+        _sInfo.sVendor = AnsiField(sFactoryInfo.vendor);
+        _sInfo.sUrl = AnsiField(sFactoryInfo.url);
+    }
+    _sInfo.nInputs = static_cast<uint32_t>(_vpfInputs.size());
+    _sInfo.nOutputs = static_cast<uint32_t>(_vpfOutputs.size());
+    _vpfPieceInputs.assign(_vpfInputs.size(), nullptr);
+    _vpfPieceOutputs.assign(_vpfOutputs.size(), nullptr);
+    _sSubPluginName = arg_sName;
+    _timerIdle.Start(0);
+    return 1;
+}
+
+void OZAudioPluginVST3::_Unload()
+{
+    _nMidiInChannelMax = 15;
+    _nMidiOutChannelMax = 15;
+    _nMidiInPort = -1;
+    _nMidiInChannel = -1;
+    _sInfo.nInputs = _sInfo.nOutputs = 0;
+    _sInfo.bMidiIn = _sInfo.b64Bit = _sInfo.bPanel = 0;
+    _sSubPluginName.clear();
+    _timerIdle.Stop();
+
+    if (_piVst3ConnectionPointComponent && _piVst3ConnectionPointController)
+    {
+        _piVst3ConnectionPointComponent->disconnect(_piVst3ConnectionPointController);
+        _piVst3ConnectionPointController->disconnect(_piVst3ConnectionPointComponent);
+    }
+    ReleaseAndClear(_piVst3ConnectionPointComponent);
+    ReleaseAndClear(_piVst3ConnectionPointController);
+
+    if (_piVst3EditorView)
+    {
+        // A view that never took the window has nothing to remove.
+        if (_bViewAttached)
+            _piVst3EditorView->removed();
+        ReleaseAndClear(_piVst3EditorView);
+    }
+    _bViewAttached = 0;
+
+    if (_piVst3AudioProcessor)
+    {
+        _piVst3AudioProcessor->setProcessing(0);
+        ReleaseAndClear(_piVst3AudioProcessor);
+    }
+    if (_piVst3EditController)
+    {
+        // A controller that is the component itself ends with the component, once.
+        if (_bControllerSeparate)
+            _piVst3EditController->terminate();
+        ReleaseAndClear(_piVst3EditController);
+    }
+    _bControllerSeparate = 0;
+    if (_piVst3ProcessorComponent)
+    {
+        _piVst3ProcessorComponent->setActive(0);
+        _piVst3ProcessorComponent->terminate();
+        ReleaseAndClear(_piVst3ProcessorComponent);
+    }
+
+    _sEditor.Destroy();
+    _sParamsIn.Clear();
+    _sParamsOut.Clear();
+    _vpfInputs.clear();
+    _vpfOutputs.clear();
+    _vpfPieceInputs.clear();
+    _vpfPieceOutputs.clear();
+    _bMainInput = _bMainOutput = 0;
+    _sEvents.Clear();
+}
+
+uint32_t OZAudioPluginVST3::SubPluginSet(const OZStrW& arg_sName)
+{
+    if (_vSubPlugins.size() < 2)
+        return 0;
+    return _Init(arg_sName);
+}
+
+void OZAudioPluginVST3::SampleRateSet(uint32_t arg_nSampleRate)
+{
+    const uint32_t nSampleRate = arg_nSampleRate ? arg_nSampleRate : 44100;
+    if (nSampleRate == _nSampleRate)
+        return;
+    _nSampleRate = nSampleRate;
+    if (!_piVst3AudioProcessor || !_piVst3ProcessorComponent)
+        return;
+    // The plug-in takes a new rate only while it is inactive.
+    _piVst3AudioProcessor->setProcessing(0);
+    _piVst3ProcessorComponent->setActive(0);
+    Vst::ProcessSetup sProcessSetup{Vst::ProcessModes::kRealtime, Vst::SymbolicSampleSizes::kSample32,
+                                    static_cast<int32>(WINAL::kMaxBlockSize), static_cast<double>(_nSampleRate)};
+    if (_piVst3AudioProcessor->setupProcessing(sProcessSetup) != kResultOk)
+        _LogFailure(
+            L"_piVst3AudioProcessor->setupProcessing(sProcessSetup) == kResultOk -> Can't 'setupProcessing' for ",
+            L"OZAudioPluginVST3::SampleRateSet", __LINE__, OZLog::kError);
+    _piVst3ProcessorComponent->setActive(1);
+    _piVst3AudioProcessor->setProcessing(1);
+}
+
+OZVector<OZStrW> OZAudioPluginVST3::PresetsGet()
+{
+    return OZVector<OZStrW>();
+}

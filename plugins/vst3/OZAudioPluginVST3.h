@@ -1,0 +1,130 @@
+#pragma once
+// The VST 3 host: loads a module, lists its audio classes as sub-plugins, creates and initialises the
+// chosen class (component, audio processor, edit controller, view), runs it on the audio thread with
+// a process context, parameter queues and MIDI events, and gives the plug-in device its parameters,
+// state, editor window and restart handling. The host itself is the host application the plug-in is
+// initialised with.
+//
+// Threads: Process runs on the audio thread and allocates nothing: the event list, the queues, the
+// channel pointers and the process records are sized when the class is initialised and only
+// rewritten per block. Everything else, the idle timer and the plug-in's edit calls run on the UI
+// thread and write the queues' values, which are atomics, without a lock. The plug-in device keeps the
+// audio thread out around SubPluginSet, SampleRateSet and StateSet.
+#include "core/threads/OZTimer.h"
+#include "plugins/OZAudioPlugin.h"
+#include "plugins/vst3/OZVst3Host.h"
+#include "vst3/Vst3Abi.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
+class OZAudioPluginVST3 : public OZAudioPlugin, public OZTimer::IOnTimer, public OZVst3Host
+{
+public:
+    /** Loads the module; with one audio class that class is initialised at once, with two or more
+        the host waits for SubPluginSet. The valid flag tells whether that worked. */
+    OZAudioPluginVST3(const OZStrW& arg_sPath, uint32_t arg_nSampleRate);
+    ~OZAudioPluginVST3() override;
+
+    void Process(const WINAL::OZAudioBlocks& arg_rvInputs, WINAL::OZAudioBlocks& arg_rvOutputs,
+                 const OZAudioEngine::TIMEINFO& arg_rsTime) override;
+    /** The host keeps no presets. */
+    OZVector<OZStrW> PresetsGet() override;
+    /** One record per automatable parameter: title, units, current value. */
+    OZVector<PARAM> ParamGetAll() override;
+    /** The automatable parameter at that index takes the value with the next block. */
+    void ParamSet(uint32_t arg_nIndex, float arg_fValue) override;
+    OZStrW ParamDisplayGet(uint32_t arg_nIndex) override;
+    /** A changed rate runs the plug-in's processing set-up again with it. */
+    void SampleRateSet(uint32_t arg_nSampleRate) override;
+    /** The component's and the controller's states joined: u32 A, A bytes, u32 B, B bytes. */
+    OZSharedBuffer StateGet() override;
+    /** Hands both parts back; a chunk whose sizes do not fit is logged and ignored. */
+    void StateSet(const OZSharedBuffer& arg_rsState) override;
+    PANEL PanelGet() override;
+    uint32_t PanelSet(const POSITION& arg_rsPosition, HWND arg_hwndParent) override;
+    uint32_t SubPluginSet(const OZStrW& arg_sName) override;
+
+    /** The plug-in's frame for its view: resizeView sizes the editor window. */
+    class OZPlugFrame : public Steinberg::IPlugFrame
+    {
+    public:
+        explicit OZPlugFrame(OZAudioPluginVST3* arg_pHost) : _pHost(arg_pHost) {}
+        Steinberg::tresult queryInterface(const Steinberg::TUID, void** arg_ppObject) override;
+        Steinberg::uint32 addRef() override { return 1; }
+        Steinberg::uint32 release() override { return 1; }
+        Steinberg::tresult resizeView(Steinberg::IPlugView* arg_piView, Steinberg::ViewRect* arg_psNewSize) override;
+
+    private:
+        OZAudioPluginVST3* _pHost;
+    };
+
+    /** The component handler: the plug-in's editor reports edits and restarts through it. */
+    class OZOnPlugEdit : public Steinberg::Vst::IComponentHandler
+    {
+    public:
+        explicit OZOnPlugEdit(OZAudioPluginVST3* arg_pHost) : _pHost(arg_pHost) {}
+        Steinberg::tresult queryInterface(const Steinberg::TUID, void** arg_ppObject) override;
+        Steinberg::uint32 addRef() override { return 1; }
+        Steinberg::uint32 release() override { return 1; }
+        Steinberg::tresult beginEdit(Steinberg::Vst::ParamID) override { return Steinberg::kNotImplemented; }
+        Steinberg::tresult performEdit(Steinberg::Vst::ParamID arg_nId, Steinberg::Vst::ParamValue arg_fValue) override;
+        Steinberg::tresult endEdit(Steinberg::Vst::ParamID) override { return Steinberg::kNotImplemented; }
+        Steinberg::tresult restartComponent(Steinberg::int32 arg_nFlags) override;
+
+    private:
+        OZAudioPluginVST3* _pHost;
+    };
+
+protected:
+    void OnTimer(uint32_t, uint64_t) override { _OnIdleTimer(); }
+
+    /** Loads the module and takes its factory; 1 on success. */
+    uint32_t _Load(const OZStrW& arg_sPath);
+    /** Unloads any class, then creates and starts the class named arg_sName (class 0 when the module
+        has fewer than two audio classes); 1 on success. */
+    uint32_t _Init(const OZStrW& arg_sName);
+    /** Stops and lets go of the class; the module and its factory stay. */
+    void _Unload();
+    bool _EditorWindowCreate(HWND arg_hwndParent);
+    /** Every 20 ms on the UI thread: read-only values the plug-in wrote reach its controller. */
+    void _OnIdleTimer();
+    Steinberg::tresult _OnParamEdit(Steinberg::Vst::ParamID arg_nId, Steinberg::Vst::ParamValue arg_fValue);
+    Steinberg::tresult _OnRestartComponent(Steinberg::int32 arg_nFlags);
+    /** Logs an error or warning entry: the text, then the plug-in's name in double quotes. */
+    void _LogFailure(const wchar_t* arg_pszText, const wchar_t* arg_pszSource, uint32_t arg_nLine,
+                     uint32_t arg_nKind) const;
+    /** One block of at most the largest block length, from the channel pointers at the offset. */
+    void _ProcessPiece(uint32_t arg_nOffset, uint32_t arg_nFrames, const OZAudioEngine::TIMEINFO& arg_rsTime);
+
+    Steinberg::ExitModuleProc _ExitDll = nullptr;
+    HMODULE _hModule = nullptr;
+    Steinberg::IPluginFactory* _piVst3Factory = nullptr;
+    Steinberg::Vst::IComponent* _piVst3ProcessorComponent = nullptr;
+    Steinberg::Vst::IAudioProcessor* _piVst3AudioProcessor = nullptr;
+    Steinberg::Vst::IEditController* _piVst3EditController = nullptr;
+    Steinberg::IPlugView* _piVst3EditorView = nullptr;
+    Steinberg::Vst::IConnectionPoint* _piVst3ConnectionPointComponent = nullptr;
+    Steinberg::Vst::IConnectionPoint* _piVst3ConnectionPointController = nullptr;
+    std::vector<float*> _vpfInputs;
+    std::vector<float*> _vpfOutputs;
+    OZPlugFrame _iPlugFrame{this};
+    OZOnPlugEdit _iOnPlugEdit{this};
+    OZParamChanges _sParamsIn;    // the automatable parameters
+    OZParamChanges _sParamsOut;   // the read-only parameters the plug-in writes back
+    OZTimer _timerIdle;
+    EVENTLIST _sEvents;
+
+    uint32_t _bControllerSeparate = 0;   // the controller is an object of its own, not the component
+    uint32_t _bViewAttached = 0;         // the view accepted the editor window
+    uint32_t _bMainInput = 0;            // a main audio input bus was activated
+    uint32_t _bMainOutput = 0;
+    Steinberg::Vst::AudioBusBuffers _sInputBus{};
+    Steinberg::Vst::AudioBusBuffers _sOutputBus{};
+    Steinberg::Vst::ProcessContext _sContext{};
+    Steinberg::Vst::ProcessData _sData{};
+    std::vector<float*> _vpfPieceInputs;   // the channel pointers of a piece of a long block
+    std::vector<float*> _vpfPieceOutputs;
+};
