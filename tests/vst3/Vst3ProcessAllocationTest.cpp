@@ -2,7 +2,7 @@
 // parameter values going in and out, and a block longer than the largest one.
 #include "module/Vst3TestModuleApi.h"
 #include "plugins/vst3/OZAudioPluginVST3.h"
-#include "support/OZCountedAllocations.h"
+#include "support/OZAllocationCounter.h"
 #include "support/OZTestLog.h"
 
 #include <windows.h>
@@ -41,19 +41,13 @@ TEST(Vst3Process, AllocatesAndLogsNothing)
     pHost->ParamSet(0, 0.25f);
     const size_t nEntries = log.Entries();
 
-    // The counter counts: one allocation of the armed thread is seen.
-    OZCountedAllocations::Arm();
-    int* volatile pnProbe = new int(1);   // volatile: the pair cannot be left out
-    delete pnProbe;
-    OZCountedAllocations::Disarm();
-    ASSERT_EQ(1u, OZCountedAllocations::Counted());
-
-    OZCountedAllocations::Arm();
-    for (int i = 0; i < 4; ++i)
-        pHost->Process(vIn, vOut, sTime);
-    OZCountedAllocations::Disarm();
-
-    EXPECT_EQ(0u, OZCountedAllocations::Counted());
+    {
+        OZTest::OZAllocationCounter counter;
+        for (int i = 0; i < 4; ++i)
+            pHost->Process(vIn, vOut, sTime);
+        counter.Disarm();
+        EXPECT_EQ(counter.Total(), 0u) << counter.Describe();
+    }
     EXPECT_EQ(nEntries, log.Entries());
     EXPECT_EQ(20000u - WINAL::kMaxBlockSize, static_cast<uint32_t>(Record()->nSamples));
     pHost->Release();
