@@ -3,13 +3,12 @@
 
 #include "app/OZApplicationAsset.h"
 #include "audio/files/OZAudioFileDecoder.h"
+#include "support/OZTestImportPatch.h"
 #include "support/OZTestLog.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
-
-#include <cstring>
 
 using namespace AudioFixtures;
 using AudioTest::Listener;
@@ -60,60 +59,6 @@ TEST(AudioFileDecoder, TakesTheEmbeddedFileOnTheOpenersThreadOnly)
     rFiles.erase(sNameB);
 }
 
-// Points this program's import of one kernel32 function at a replacement while it lives (the code
-// under test calls the system through these slots).
-class ImportPatch
-{
-public:
-    ImportPatch(const char* arg_pszFunction, void* arg_pReplacement)
-    {
-        auto* pBase = reinterpret_cast<uint8_t*>(GetModuleHandleW(nullptr));
-        auto* pDos = reinterpret_cast<IMAGE_DOS_HEADER*>(pBase);
-        auto* pNt = reinterpret_cast<IMAGE_NT_HEADERS*>(pBase + pDos->e_lfanew);
-        const IMAGE_DATA_DIRECTORY& rDir = pNt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-        for (auto* pImport = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(pBase + rDir.VirtualAddress);
-             rDir.VirtualAddress && pImport->Name; ++pImport)
-        {
-            if (lstrcmpiA(reinterpret_cast<const char*>(pBase + pImport->Name), "kernel32.dll") != 0)
-                continue;
-            auto* pName = reinterpret_cast<IMAGE_THUNK_DATA*>(pBase + pImport->OriginalFirstThunk);
-            auto* pSlot = reinterpret_cast<IMAGE_THUNK_DATA*>(pBase + pImport->FirstThunk);
-            for (; pName->u1.AddressOfData; ++pName, ++pSlot)
-            {
-                if (IMAGE_SNAP_BY_ORDINAL(pName->u1.Ordinal))
-                    continue;
-                auto* pByName = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(pBase + pName->u1.AddressOfData);
-                if (std::strcmp(reinterpret_cast<const char*>(pByName->Name), arg_pszFunction) == 0)
-                {
-                    _pSlot = reinterpret_cast<void**>(&pSlot->u1.Function);
-                    _Set(arg_pReplacement, &_pOriginal);
-                    return;
-                }
-            }
-        }
-    }
-    ~ImportPatch()
-    {
-        if (_pSlot)
-            _Set(_pOriginal, nullptr);
-    }
-    bool IsSet() const { return _pSlot != nullptr; }
-
-private:
-    void _Set(void* arg_p, void** arg_ppOld)
-    {
-        DWORD nOld = 0;
-        VirtualProtect(_pSlot, sizeof(void*), PAGE_READWRITE, &nOld);
-        if (arg_ppOld)
-            *arg_ppOld = *_pSlot;
-        *_pSlot = arg_p;
-        VirtualProtect(_pSlot, sizeof(void*), nOld, &nOld);
-    }
-
-    void** _pSlot = nullptr;
-    void* _pOriginal = nullptr;
-};
-
 HANDLE WINAPI CreateThreadFails(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE, LPVOID, DWORD, LPDWORD)
 {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -133,7 +78,7 @@ TEST(AudioFileDecoder, ThreadThatCannotStartEndsTheOpenWithAFailureReport)
     Listener listener;
     OZAutoInterface<IAudioFile> piWithListener, piWaited;
     {
-        ImportPatch patch("CreateThread", reinterpret_cast<void*>(&CreateThreadFails));
+        OZTestImportPatch patch("kernel32.dll", "CreateThread", reinterpret_cast<void*>(&CreateThreadFails));
         ASSERT_TRUE(patch.IsSet());
         piWithListener = WINAL::AudioFileOpen(sName, &listener);
         piWaited = WINAL::AudioFileOpen(sName, nullptr);
