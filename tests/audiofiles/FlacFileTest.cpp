@@ -140,23 +140,29 @@ TEST(FlacFile, ExportClampsToSixteenBitsAndCarriesCommentsAndPadding)
     Listener listener;
     WINAL::EXPORTOPTIONS options;
     options.fQuality = 1.0f;
-    const std::wstring sTarget =
-        ExportRecording(L"export", {1.5f, -0.5f, 0.25f}, {-2.0f, 1.0f, 0.0f}, options, &listener);
+    // 0.500015259 (bits 0x3F000100) x 32767 = 16383.99: truncated, not rounded up first.
+    float fJustAboveHalf;
+    const uint32_t nBits = 0x3F000100;
+    std::memcpy(&fJustAboveHalf, &nBits, 4);
+    const std::wstring sTarget = ExportRecording(L"export", {1.5f, -0.5f, 0.25f, fJustAboveHalf},
+                                                 {-2.0f, 1.0f, 0.0f, -fJustAboveHalf}, options, &listener);
     auto vReports = listener.Reports();
     ASSERT_FALSE(vReports.empty());
     EXPECT_EQ(vReports.back().nState, 6u);
-    EXPECT_EQ(vReports.back().nDone, 3u);
+    EXPECT_EQ(vReports.back().nDone, 4u);
 
     auto pi = Open(sTarget);
     ASSERT_TRUE(pi.IsValid());
     EXPECT_EQ(pi->BitsGet(), 16u);
     EXPECT_EQ(pi->ChannelsGet(), 2u);
     EXPECT_EQ(pi->SampleRateGet(), 44100u);
-    auto v = Blocks(3);
-    pi->Read(v, 3);
+    auto v = Blocks(4);
+    pi->Read(v, 4);
     EXPECT_FLOAT_EQ(v[0].Samples()[0], 32767 / 32768.0f);
     EXPECT_FLOAT_EQ(v[0].Samples()[1], -16383 / 32768.0f);
     EXPECT_FLOAT_EQ(v[1].Samples()[0], -32767 / 32768.0f);
+    EXPECT_EQ(v[0].Samples()[3], 16383 / 32768.0f);
+    EXPECT_EQ(v[1].Samples()[3], -16383 / 32768.0f);
 
     const std::string sNarrow = Narrow(sTarget);
     FLAC__StreamMetadata* pTags = nullptr;
