@@ -335,6 +335,33 @@ TEST(WavFile, ChunksBeforeTheSamplesAreKeptOnWriteBackAndLeftOutOfExports)
     }
 }
 
+// A format chunk size near 4 GiB in a file that long (sparse here): the samples would start past what
+// a 32-bit header size can say. The header size is not wrapped into a small number (which would read
+// the samples from inside the header): the file is refused.
+TEST(WavFile, FormatChunkOfAlmostFourGigabytesIsRefusedNotWrapped)
+{
+    const std::wstring sPath = PathOf(L"huge-fmt.wav");
+    {
+        WavSpec spec;
+        spec.nFmtSize = 0xFFFFFFF0u;
+        std::vector<uint8_t> vHeader = WavBytes(spec);   // RIFF, "fmt " with the record, an empty "data"
+        vHeader.resize(36);
+        std::vector<uint8_t> vData = {'d', 'a', 't', 'a', 8, 0, 0, 0, 1, 0, 2, 0, 3, 0, 4, 0};
+        OZFile file(sPath, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS, 0);
+        ASSERT_TRUE(file.IsOpen());
+        ASSERT_EQ(file.Write(vHeader.data(), 36), 36u);
+        file.Seek(20 + static_cast<int64_t>(0xFFFFFFF0u), 0);
+        ASSERT_EQ(file.Write(vData.data(), static_cast<uint32_t>(vData.size())), vData.size());
+    }
+    OZFile source(sPath, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0);
+    OZAudioFileWAV* p = new OZAudioFileWAV(source, nullptr);
+    EXPECT_EQ(p->IsLoaded(), 0u);
+    EXPECT_EQ(p->LengthGet(), 0u);
+    p->Release();
+    source.Close();
+    DeleteFileW(sPath.c_str());
+}
+
 TEST(WavFile, NewRecordingHasAFloatStereoHeaderThatFollowsTheWrites)
 {
     auto pi = WINAL::AudioFileCreate(PathOf(L"rec"), 48000);
