@@ -99,25 +99,26 @@ MMRESULT WINAPI FakeOutOpen(LPHMIDIOUT arg_phOut, UINT arg_nPort, DWORD_PTR, DWO
     *arg_phOut = reinterpret_cast<HMIDIOUT>(static_cast<UINT_PTR>(0x2000 + arg_nPort));
     return MMSYSERR_NOERROR;
 }
+MMRESULT NoteCall(const char* arg_pszWhat, void* arg_hHandle)
+{
+    g_pPorts->vCalls.push_back(arg_pszWhat + std::to_string(PortOf(arg_hHandle)));
+    return MMSYSERR_NOERROR;
+}
 MMRESULT WINAPI FakeInStart(HMIDIIN arg_h)
 {
-    g_pPorts->vCalls.push_back("start in " + std::to_string(PortOf(arg_h)));
-    return MMSYSERR_NOERROR;
+    return NoteCall("start in ", arg_h);
 }
 MMRESULT WINAPI FakeInStop(HMIDIIN arg_h)
 {
-    g_pPorts->vCalls.push_back("stop in " + std::to_string(PortOf(arg_h)));
-    return MMSYSERR_NOERROR;
+    return NoteCall("stop in ", arg_h);
 }
 MMRESULT WINAPI FakeInClose(HMIDIIN arg_h)
 {
-    g_pPorts->vCalls.push_back("close in " + std::to_string(PortOf(arg_h)));
-    return MMSYSERR_NOERROR;
+    return NoteCall("close in ", arg_h);
 }
 MMRESULT WINAPI FakeOutClose(HMIDIOUT arg_h)
 {
-    g_pPorts->vCalls.push_back("close out " + std::to_string(PortOf(arg_h)));
-    return MMSYSERR_NOERROR;
+    return NoteCall("close out ", arg_h);
 }
 MMRESULT WINAPI FakeInGetId(HMIDIIN arg_h, LPUINT arg_pnPort)
 {

@@ -146,6 +146,21 @@ PAGES ReadPages(const std::vector<uint8_t>& arg_vBytes)
     return s;
 }
 
+// A float stereo recording at 44100 of a sine, the given frames long.
+OZAutoInterface<IAudioFile> SineRecording(const std::wstring& arg_sName, uint32_t arg_nFrames)
+{
+    auto pi = WINAL::AudioFileCreate(PathOf(arg_sName), 44100);
+    const std::vector<float> vSine = SineFloat(2, arg_nFrames, 44100);
+    auto v = Blocks(arg_nFrames);
+    for (uint32_t i = 0; i < arg_nFrames; ++i)
+    {
+        v[0].Samples()[i] = vSine[2 * i];
+        v[1].Samples()[i] = vSine[2 * i + 1];
+    }
+    pi->Write(v[0], v[1], arg_nFrames, 1);
+    return pi;
+}
+
 // The encoder's nominal bitrate for a quality, as the library sets it up.
 long NominalBitrate(long arg_nChannels, long arg_nRate, float arg_fQuality)
 {
@@ -162,15 +177,7 @@ long NominalBitrate(long arg_nChannels, long arg_nRate, float arg_fQuality)
 // set up with.
 TEST(OggFile, ExportQualityAndRateReachTheEncoder)
 {
-    auto pi = WINAL::AudioFileCreate(PathOf(L"ogg-quality-rec"), 44100);
-    const std::vector<float> vSine = SineFloat(2, 4000, 44100);
-    auto v = Blocks(4000);
-    for (uint32_t i = 0; i < 4000; ++i)
-    {
-        v[0].Samples()[i] = vSine[2 * i];
-        v[1].Samples()[i] = vSine[2 * i + 1];
-    }
-    pi->Write(v[0], v[1], 4000, 1);
+    auto pi = SineRecording(L"ogg-quality-rec", 4000);
     struct CASE
     {
         float fQuality;
@@ -199,15 +206,7 @@ TEST(OggFile, ExportQualityAndRateReachTheEncoder)
 
 TEST(OggFile, ExportHasHeaderPagesCommentsAnEndPageAndExactlyTheRange)
 {
-    auto pi = WINAL::AudioFileCreate(PathOf(L"ogg-rec"), 44100);
-    const std::vector<float> vSine = SineFloat(2, 20000, 44100);
-    auto v = Blocks(20000);
-    for (uint32_t i = 0; i < 20000; ++i)
-    {
-        v[0].Samples()[i] = vSine[2 * i];
-        v[1].Samples()[i] = vSine[2 * i + 1];
-    }
-    pi->Write(v[0], v[1], 20000, 1);
+    auto pi = SineRecording(L"ogg-rec", 20000);
     pi->RangeEndSet(17000);
     pi->RangeStartSet(3000);
     Listener listener;
