@@ -41,6 +41,7 @@ public:
 
     /** Position 0, length zero, rate 44100, the handles on the program-wide context. UI thread. */
     explicit OZTimeReadout(IAudioMaxTimes* arg_piMaxTimes);
+    virtual ~OZTimeReadout() = default;
     OZTimeReadout(const OZTimeReadout&) = delete;
     OZTimeReadout& operator=(const OZTimeReadout&) = delete;
 
@@ -73,6 +74,10 @@ public:
     std::atomic<uint32_t> bRecording{0};
     std::atomic<uint32_t> bCycle{0};
 
+protected:
+    /** [UI thread] Writes the shown values into the controls. */
+    virtual void _Show();
+
 private:
     // A shown time, written by whichever thread changed it and read by the UI thread.
     class OZSharedDigits
@@ -98,8 +103,6 @@ private:
         std::atomic<uint32_t> _nSeconds{0};
         std::atomic<uint32_t> _nHundredths{0};
     };
-
-    void _Show();
 
     OZAudioTime _sLongest;
     std::atomic<uint64_t> _nPosition{0};

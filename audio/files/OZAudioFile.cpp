@@ -9,18 +9,12 @@
 #include "core/text/OZGuid.h"
 #include "core/log/OZLog.h"
 
-#include <mutex>
-#include <unordered_map>
-
 namespace WINAL {
 
 namespace {
 
-// Embedded names already taken out of the asset container's file map by an opener, waiting for the
-// decoder thread that resolves them. The container's map belongs to the UI thread and has no lock;
-// decoder threads (several at once when a project with embedded audio loads) must not touch it.
-std::mutex s_mxClaimed;
-std::unordered_map<std::wstring, std::wstring> s_mClaimed;
+// The embedded name the decoder on this thread resolves (OZAudioFile::RESOLVED), null elsewhere.
+thread_local OZAudioFile::RESOLVED* t_pResolved = nullptr;
 
 bool IsPlainPath(const OZStrW& arg_sPath)
 {
@@ -70,24 +64,47 @@ OZStrW OZAudioFile::_TempPathNew(const OZStrW& arg_sSuffix, const OZStrW& arg_sF
 
 // ---- Embedded names ----
 
-void OZAudioFile::_ClaimEmbedded(const OZStrW& arg_sPath)
+OZAudioFile::RESOLVED OZAudioFile::ResolvedTake(const OZStrW& arg_sPath)
 {
+    RESOLVED sResolved;
+    sResolved.sName = arg_sPath;
     if (arg_sPath.empty() || IsPlainPath(arg_sPath))
-        return;
+        return sResolved;
     auto& rFiles = OZApplication::ASSET::_sFiles;
     auto it = rFiles.find(arg_sPath);
     if (it == rFiles.end())
-        return;
-    const std::wstring sExtracted = it->second;
+        return sResolved;
+    sResolved.sPath = it->second;
+    sResolved.bDeleteOnClose = 1;
     rFiles.erase(it);
-    std::lock_guard<std::mutex> lock(s_mxClaimed);
-    s_mClaimed[arg_sPath] = sExtracted;
+    return sResolved;
+}
+
+void OZAudioFile::ResolvedGiveBack(RESOLVED& arg_rResolved)
+{
+    if (arg_rResolved.sPath.empty() || !arg_rResolved.bDeleteOnClose)
+        return;
+    OZApplication::ASSET::_sFiles[arg_rResolved.sName] = arg_rResolved.sPath;
+    arg_rResolved.sPath.clear();
+}
+
+void OZAudioFile::ResolvedSet(RESOLVED* arg_pResolved)
+{
+    t_pResolved = arg_pResolved;
 }
 
 void OZAudioFile::_Unresolve(const OZStrW& arg_sPath, const OZStrW& arg_sResolved)
 {
-    std::lock_guard<std::mutex> lock(s_mxClaimed);
-    s_mClaimed[arg_sPath] = arg_sResolved;
+    if (t_pResolved)
+    {
+        if (t_pResolved->sName == arg_sPath)
+        {
+            t_pResolved->sPath = arg_sResolved;
+            t_pResolved->bDeleteOnClose = 1;
+        }
+        return;
+    }
+    OZApplication::ASSET::_sFiles[arg_sPath] = arg_sResolved;
 }
 
 OZStrW OZAudioFile::_ResolvePath(const OZStrW& arg_sPath, uint32_t& arg_rbDeleteOnClose)
@@ -95,26 +112,20 @@ OZStrW OZAudioFile::_ResolvePath(const OZStrW& arg_sPath, uint32_t& arg_rbDelete
     arg_rbDeleteOnClose = 0;
     if (IsPlainPath(arg_sPath))
         return arg_sPath;
+    if (t_pResolved)
     {
-        std::lock_guard<std::mutex> lock(s_mxClaimed);
-        auto it = s_mClaimed.find(arg_sPath);
-        if (it != s_mClaimed.end())
-        {
-            const OZStrW sExtracted = it->second;
-            s_mClaimed.erase(it);
-            arg_rbDeleteOnClose = 1;
-            return sExtracted;
-        }
+        // A decoder thread: only what its opener took for it.
+        if (t_pResolved->sName != arg_sPath || t_pResolved->sPath.empty())
+            return OZStrW();
+        OZStrW sExtracted;
+        sExtracted.swap(t_pResolved->sPath);
+        arg_rbDeleteOnClose = t_pResolved->bDeleteOnClose;
+        return sExtracted;
     }
-    // Not claimed by an opener: a format class built directly on the UI thread.
-    auto& rFiles = OZApplication::ASSET::_sFiles;
-    auto it = rFiles.find(arg_sPath);
-    if (it == rFiles.end())
-        return OZStrW();
-    const OZStrW sExtracted = it->second;
-    rFiles.erase(it);
-    arg_rbDeleteOnClose = 1;
-    return sExtracted;
+    // A format class built directly on the UI thread.
+    RESOLVED sResolved = ResolvedTake(arg_sPath);
+    arg_rbDeleteOnClose = sResolved.bDeleteOnClose;
+    return sResolved.sPath;
 }
 
 // ---- Progress ----

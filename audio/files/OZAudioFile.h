@@ -57,16 +57,33 @@ public:
 
 protected:
     /** A path with ":\" is used as given (flag 0). Any other path names a file extracted from the last
-        asset container read: its path is taken (and removed) from the container's file map, and the
-        flag is 1 so that the extracted copy is deleted when it is closed. Unknown names give "". */
+        asset container read, with the flag 1 so that the extracted copy is deleted when it is
+        closed: on a decoder thread the file its opener took out of the container's map (see
+        RESOLVED), elsewhere (the UI thread) the map's entry, taken out of it. Unknown names give "". */
     static OZStrW _ResolvePath(const OZStrW& arg_sPath, uint32_t& arg_rbDeleteOnClose);
-    /** Takes an embedded name out of the container's file map on the opener's (UI) thread and keeps
-        it for the decoder thread's _ResolvePath: decoders never touch the UI thread's map. */
-    static void _ClaimEmbedded(const OZStrW& arg_sPath);
     /** Gives a resolved embedded name back, for the next reader that tries the same file. */
     static void _Unresolve(const OZStrW& arg_sPath, const OZStrW& arg_sResolved);
-    friend OZAutoInterface<IAudioFile> AudioFileOpen(const OZStrW& arg_sPath, IOnAudioProgress* arg_piListener);
 
+public:
+    /** An embedded name resolved on the opener's (UI) thread, for the decoder thread: the
+        container's map belongs to the UI thread and has no lock, and several decoders run at once
+        when a project with embedded audio loads. While a thread has one set (ResolvedSet),
+        _ResolvePath on it takes the file from here and never looks at the map. */
+    struct RESOLVED
+    {
+        OZStrW sName;
+        OZStrW sPath;   // empty once a reader took it
+        uint32_t bDeleteOnClose = 0;
+    };
+    /** Takes arg_sPath's file out of the container's map now (nothing to take for a plain path or
+        an unknown name). */
+    static RESOLVED ResolvedTake(const OZStrW& arg_sPath);
+    /** Gives a file that no reader took back to the map (the UI thread's, as ResolvedTake). */
+    static void ResolvedGiveBack(RESOLVED& arg_rResolved);
+    /** The calling thread's resolved name, null to end it. */
+    static void ResolvedSet(RESOLVED* arg_pResolved);
+
+protected:
     /** Reports to the listener; answers 1 without one. A listener answering 0 is forgotten (no further
         reports from this file) and 0 is answered. */
     uint32_t _Progress(uint64_t arg_nDone, uint64_t arg_nTotal, uint32_t arg_nState,

@@ -11,7 +11,10 @@
 namespace WINAL {
 
 OZAudioFileDecoder::OZAudioFileDecoder(const OZStrW& arg_sPath, IOnAudioProgress* arg_piListener)
-    : OZThread(1, nullptr, 0), _sPath(arg_sPath), _piListener(arg_piListener)
+    : OZThread(1, nullptr, 0),
+      _sPath(arg_sPath),
+      _sResolved(OZAudioFile::ResolvedTake(arg_sPath)),
+      _piListener(arg_piListener)
 {
 }
 
@@ -28,7 +31,32 @@ IAudioFile* OZAudioFileDecoder::FileTake()
     return piFile;
 }
 
+bool OZAudioFileDecoder::Start()
+{
+    if (GetHandle())
+    {
+        Resume();
+        return true;
+    }
+    OZLog::Write(0, L"Can't start a thread to load \"" + _sPath + L"\"", L"WINAL::OZAudioFileDecoder::Start", __LINE__,
+                 OZLog::kError);
+    OZAudioFile::ResolvedGiveBack(_sResolved);
+    if (_piListener)
+    {
+        OZAutoInterface<IAudioFile> piNone;
+        _piListener->OnProgress(0, 1, IOnAudioProgress::kStateFailed, piNone);
+    }
+    return false;
+}
+
 void OZAudioFileDecoder::_OnThread(uint64_t /*arg_nUserValue*/)
+{
+    OZAudioFile::ResolvedSet(&_sResolved);
+    _Decode();
+    OZAudioFile::ResolvedSet(nullptr);
+}
+
+void OZAudioFileDecoder::_Decode()
 {
     const OZStrW sExtension = OZFileSystem::GetExtension(_sPath, 0);
     OZAudioFile* pFile = nullptr;
@@ -68,12 +96,10 @@ OZAutoInterface<IAudioFile> AudioFileOpen(const OZStrW& arg_sPath, IOnAudioProgr
     if (arg_sPath.empty())
         return OZAutoInterface<IAudioFile>();
     OZLog::Write(0, L"Load AudioFile: \"" + arg_sPath + L"\"", L"WINAL::AudioFileOpen", __LINE__, OZLog::kAction);
-    OZAudioFile::_ClaimEmbedded(arg_sPath);
-
     OZAudioFileDecoder* pDecoder = new OZAudioFileDecoder(arg_sPath, arg_piListener);
-    pDecoder->Resume();
+    const bool bStarted = pDecoder->Start();
     OZAutoInterface<IAudioFile> piFile;
-    if (!arg_piListener)
+    if (bStarted && !arg_piListener)
     {
         pDecoder->Wait();
         IAudioFile* piTaken = pDecoder->FileTake();

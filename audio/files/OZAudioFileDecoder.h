@@ -1,7 +1,7 @@
 #pragma once
 // The thread that opens an audio file: picks the format class by the path's extension and lets its
 // constructor decode the whole file, reporting to the listener on this thread.
-#include "audio/files/IAudioFile.h"
+#include "audio/files/OZAudioFile.h"
 #include "core/threads/OZThread.h"
 
 namespace WINAL {
@@ -9,9 +9,14 @@ namespace WINAL {
 class OZAudioFileDecoder : public OZThread
 {
 public:
-    /** Created suspended; WINAL::AudioFileOpen resumes it. */
+    /** Created suspended; WINAL::AudioFileOpen resumes it. An embedded name is resolved here, on
+        the opener's thread: the thread never touches the asset container's map. */
     OZAudioFileDecoder(const OZStrW& arg_sPath, IOnAudioProgress* arg_piListener);
     ~OZAudioFileDecoder() override;
+
+    /** When the thread could not be created: logs it, gives an embedded file back to the map and
+        sends the listener the final report (state 2) it would otherwise never hear. False then. */
+    bool Start();
 
     /** After the thread ended: the loaded file, handed over with the decoder's reference (null when
         it did not load, or when a listener took it). */
@@ -21,7 +26,10 @@ protected:
     void _OnThread(uint64_t arg_nUserValue) override;
 
 private:
+    void _Decode();
+
     OZStrW _sPath;
+    OZAudioFile::RESOLVED _sResolved;
     IOnAudioProgress* _piListener;
     IAudioFile* _piFile = nullptr;
 };

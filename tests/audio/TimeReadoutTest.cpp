@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -67,13 +70,41 @@ TEST(TimeReadout, TotalComesFromTheLongestMaterialAndTheBarFollowsIt)
     EXPECT_FLOAT_EQ(readout.SeekGet(), 44100.0f / (44100.0f * 125 + 11025));   // Update shows the position again
 }
 
-TEST(TimeReadout, PositionsFromTheAudioThreadAreKeptForTheUiThread)
+// Records every showing: which thread showed, and the position it showed.
+class RecordingReadout : public OZTimeReadout
 {
-    OZTimeReadout readout(nullptr);
+public:
+    RecordingReadout() : OZTimeReadout(nullptr) {}
+    struct SHOWN
+    {
+        DWORD nThread;
+        DIGITS sPosition;
+    };
+    std::vector<SHOWN> vShown;
+
+protected:
+    void _Show() override { vShown.push_back({GetCurrentThreadId(), PositionDigitsGet()}); }
+};
+
+TEST(TimeReadout, PositionsFromTheAudioThreadAreShownByTheUiThreadAtItsNextRefresh)
+{
+    RecordingReadout readout;
+    readout.SetPosition(44100);   // from the UI thread: shown at once
+    ASSERT_EQ(readout.vShown.size(), 1u);
+    EXPECT_EQ(readout.vShown[0].sPosition.nSeconds, 1u);
+
     std::thread audio([&] { readout.SetPosition(66150); });
     audio.join();
+    EXPECT_EQ(readout.vShown.size(), 1u);   // the audio thread never shows
     EXPECT_EQ(readout.PositionDigitsGet().nHundredths, 50u);
-    readout.Refresh();   // the UI thread's showing; nothing to show into yet, and nothing breaks
+
+    readout.Refresh();
+    ASSERT_EQ(readout.vShown.size(), 2u);
+    EXPECT_EQ(readout.vShown[1].nThread, GetCurrentThreadId());
+    EXPECT_EQ(readout.vShown[1].sPosition.nSeconds, 1u);
+    EXPECT_EQ(readout.vShown[1].sPosition.nHundredths, 50u);
+    readout.Refresh();   // nothing changed since
+    EXPECT_EQ(readout.vShown.size(), 2u);
     EXPECT_EQ(readout.PositionGet(), 66150u);
 }
 

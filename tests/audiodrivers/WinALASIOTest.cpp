@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -446,6 +447,13 @@ TEST_F(WinALASIO, DestroyedLayerFreesTheDriverAndIgnoresLateCallbacks)
     EXPECT_EQ(OZWinALASIO::_ASIOCallback_BufferSwitchTimeInfo(&sTime, 1, ASIOTrue), nullptr);
     OZWinALASIO::_ASIOCallback_SampleRateDidChange(48000.0);
     EXPECT_EQ(sHook.nCalls.load(), 1u);
+    // A late message from the driver's thread is answered, and its line is not written there.
+    const size_t nLines = sLog.Count(L"Not Implemented: ASIO: kAsioOverload");
+    std::thread lateMessage(
+        [] { EXPECT_EQ(OZWinALASIO::_ASIOCallback_AsioMessages(kAsioOverload, 0, nullptr, nullptr), 0); });
+    lateMessage.join();
+    PumpFor(100);
+    EXPECT_EQ(sLog.Count(L"Not Implemented: ASIO: kAsioOverload"), nLines);
 
     // The next layer loads the driver again.
     Open(sConfig);

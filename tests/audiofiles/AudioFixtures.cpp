@@ -248,13 +248,13 @@ std::vector<int16_t> DecodeMp3Reference(const std::vector<uint8_t>& arg_vBytes, 
 }
 
 bool EncodeFlac(const std::wstring& arg_sPath, const std::vector<int32_t>& arg_vSamples, uint32_t arg_nChannels,
-                uint32_t arg_nBits, uint32_t arg_nRate)
+                uint32_t arg_nBits, uint32_t arg_nRate, uint32_t arg_nLevel)
 {
     FLAC__StreamEncoder* e = FLAC__stream_encoder_new();
     FLAC__stream_encoder_set_channels(e, arg_nChannels);
     FLAC__stream_encoder_set_bits_per_sample(e, arg_nBits);
     FLAC__stream_encoder_set_sample_rate(e, arg_nRate);
-    FLAC__stream_encoder_set_compression_level(e, 5);
+    FLAC__stream_encoder_set_compression_level(e, arg_nLevel);
     FILE* f = _wfopen(arg_sPath.c_str(), L"w+b");
     bool b = f && FLAC__stream_encoder_init_FILE(e, f, nullptr, nullptr) == FLAC__STREAM_ENCODER_INIT_STATUS_OK;
     if (b && !arg_vSamples.empty())

@@ -60,7 +60,7 @@ std::vector<int16_t> DecodeMp3Reference(const std::vector<uint8_t>& arg_vBytes, 
 
 // FLAC through libFLAC: interleaved integer samples of the given bit depth.
 bool EncodeFlac(const std::wstring& arg_sPath, const std::vector<int32_t>& arg_vSamples, uint32_t arg_nChannels,
-                uint32_t arg_nBits, uint32_t arg_nRate);
+                uint32_t arg_nBits, uint32_t arg_nRate, uint32_t arg_nLevel = 5);
 
 // Ogg Vorbis through vorbisenc: interleaved float samples. With arg_nFrames 0 the stream has its
 // headers and no audio.

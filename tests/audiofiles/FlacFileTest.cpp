@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 using namespace AudioFixtures;
@@ -117,14 +118,6 @@ TEST(FlacFile, EmbeddedFlacOpensByItsName)
     EXPECT_FALSE(Exists(sExtracted));
 }
 
-TEST(FlacFile, CompressionLevelFollowsQuality)
-{
-    EXPECT_EQ(WINAL::OZAudioFileFLAC::CompressionLevelOf(0.0f), 0u);
-    EXPECT_EQ(WINAL::OZAudioFileFLAC::CompressionLevelOf(0.5f), 4u);
-    EXPECT_EQ(WINAL::OZAudioFileFLAC::CompressionLevelOf(0.99f), 7u);
-    EXPECT_EQ(WINAL::OZAudioFileFLAC::CompressionLevelOf(1.0f), 8u);
-}
-
 // Exports a float recording holding the given left/right frames; answers the exported file's path.
 std::wstring ExportRecording(const std::wstring& arg_sName, const std::vector<float>& arg_vLeft,
                              const std::vector<float>& arg_vRight, WINAL::EXPORTOPTIONS arg_options,
@@ -147,23 +140,29 @@ TEST(FlacFile, ExportClampsToSixteenBitsAndCarriesCommentsAndPadding)
     Listener listener;
     WINAL::EXPORTOPTIONS options;
     options.fQuality = 1.0f;
-    const std::wstring sTarget =
-        ExportRecording(L"export", {1.5f, -0.5f, 0.25f}, {-2.0f, 1.0f, 0.0f}, options, &listener);
+    // 0.500015259 (bits 0x3F000100) x 32767 = 16383.99: truncated, not rounded up first.
+    float fJustAboveHalf;
+    const uint32_t nBits = 0x3F000100;
+    std::memcpy(&fJustAboveHalf, &nBits, 4);
+    const std::wstring sTarget = ExportRecording(L"export", {1.5f, -0.5f, 0.25f, fJustAboveHalf},
+                                                 {-2.0f, 1.0f, 0.0f, -fJustAboveHalf}, options, &listener);
     auto vReports = listener.Reports();
     ASSERT_FALSE(vReports.empty());
     EXPECT_EQ(vReports.back().nState, 6u);
-    EXPECT_EQ(vReports.back().nDone, 3u);
+    EXPECT_EQ(vReports.back().nDone, 4u);
 
     auto pi = Open(sTarget);
     ASSERT_TRUE(pi.IsValid());
     EXPECT_EQ(pi->BitsGet(), 16u);
     EXPECT_EQ(pi->ChannelsGet(), 2u);
     EXPECT_EQ(pi->SampleRateGet(), 44100u);
-    auto v = Blocks(3);
-    pi->Read(v, 3);
+    auto v = Blocks(4);
+    pi->Read(v, 4);
     EXPECT_FLOAT_EQ(v[0].Samples()[0], 32767 / 32768.0f);
     EXPECT_FLOAT_EQ(v[0].Samples()[1], -16383 / 32768.0f);
     EXPECT_FLOAT_EQ(v[1].Samples()[0], -32767 / 32768.0f);
+    EXPECT_EQ(v[0].Samples()[3], 16383 / 32768.0f);
+    EXPECT_EQ(v[1].Samples()[3], -16383 / 32768.0f);
 
     const std::string sNarrow = Narrow(sTarget);
     FLAC__StreamMetadata* pTags = nullptr;
@@ -190,6 +189,78 @@ TEST(FlacFile, ExportClampsToSixteenBitsAndCarriesCommentsAndPadding)
     EXPECT_EQ(vBlocks[1].first, FLAC__METADATA_TYPE_VORBIS_COMMENT);
     EXPECT_EQ(vBlocks[2].first, FLAC__METADATA_TYPE_PADDING);
     EXPECT_EQ(vBlocks[2].second, 1234u);
+}
+
+// The audio frames of a FLAC file: everything after its metadata blocks.
+std::vector<uint8_t> FlacFrames(const std::vector<uint8_t>& arg_vBytes)
+{
+    size_t nAt = 4;   // "fLaC"
+    bool bLast = false;
+    while (!bLast && nAt + 4 <= arg_vBytes.size())
+    {
+        bLast = (arg_vBytes[nAt] & 0x80) != 0;
+        nAt += 4 + ((arg_vBytes[nAt + 1] << 16) | (arg_vBytes[nAt + 2] << 8) | arg_vBytes[nAt + 3]);
+    }
+    return nAt < arg_vBytes.size() ? std::vector<uint8_t>(arg_vBytes.begin() + nAt, arg_vBytes.end())
+                                   : std::vector<uint8_t>();
+}
+
+// The export's quality picks the encoder's compression level: the exported frames are those the
+// library's own encoder makes of the same samples at that level, and no other level's.
+TEST(FlacFile, ExportQualityReachesTheEncoderAsItsCompressionLevel)
+{
+    // Noise over two tones: each level encodes it into frames of its own.
+    std::vector<float> vLeft, vRight;
+    uint32_t nNoise = 12345;
+    for (int i = 0; i < 6000; ++i)
+    {
+        nNoise = nNoise * 1103515245u + 12345u;
+        const float fNoise = static_cast<float>((nNoise >> 16) & 0x7FFF) / 32768.0f - 0.5f;
+        vLeft.push_back(0.4f * std::sin(i * 0.031f) + 0.1f * fNoise);
+        vRight.push_back(0.3f * std::sin(i * 0.0071f) - 0.05f * fNoise);
+    }
+    std::vector<std::vector<uint8_t>> vvReference(9);
+    std::vector<int32_t> vSamples;
+    struct CASE
+    {
+        float fQuality;
+        uint32_t nLevel;
+    };
+    // Quality x 8, truncated: 0.124 is still level 0 and 0.99 level 7.
+    for (const CASE& c : {CASE{0.0f, 0}, CASE{0.124f, 0}, CASE{0.4f, 3}, CASE{0.75f, 6}, CASE{0.99f, 7}, CASE{1.0f, 8}})
+    {
+        SCOPED_TRACE(c.fQuality);
+        WINAL::EXPORTOPTIONS options;
+        options.fQuality = c.fQuality;
+        const std::wstring sTarget = ExportRecording(L"level", vLeft, vRight, options, nullptr);
+        if (vSamples.empty())
+        {
+            // The samples that reached the encoder, read back from the lossless file.
+            auto pi = Open(sTarget);
+            ASSERT_TRUE(pi.IsValid());
+            auto v = Blocks(6000);
+            pi->Read(v, 6000);
+            for (int i = 0; i < 6000; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    vSamples.push_back(static_cast<int32_t>(v[ch].Samples()[i] * 32768.0f));
+            for (uint32_t nLevel = 0; nLevel <= 8; ++nLevel)
+            {
+                ASSERT_TRUE(EncodeFlac(PathOf(L"level-reference.flac"), vSamples, 2, 16, 44100, nLevel));
+                vvReference[nLevel] = FlacFrames(ReadBytes(PathOf(L"level-reference.flac")));
+            }
+        }
+        const std::vector<uint8_t> vFrames = FlacFrames(ReadBytes(sTarget));
+        ASSERT_FALSE(vFrames.empty());
+        EXPECT_TRUE(vFrames == vvReference[c.nLevel]);
+        // The neighbouring levels make other frames of these samples: a level off by one shows.
+        for (uint32_t nLevel : {c.nLevel - 1, c.nLevel + 1})
+        {
+            if (nLevel <= 8)
+            {
+                EXPECT_TRUE(vvReference[nLevel] != vvReference[c.nLevel]) << "level " << nLevel;
+            }
+        }
+    }
 }
 
 TEST(FlacFile, MonoExportHasTwoEqualChannelsAndRangeExportExactFrames)

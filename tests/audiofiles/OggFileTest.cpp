@@ -5,11 +5,13 @@
 
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/codec.h>
+#include <vorbis/vorbisenc.h>
 #include <vorbis/vorbisfile.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 using namespace AudioFixtures;
@@ -80,12 +82,6 @@ TEST(OggFile, StreamsWithoutAudioOrOtherBytesDoNotLoad)
     }
 }
 
-TEST(OggFile, EncoderQualityFollowsTheOption)
-{
-    EXPECT_FLOAT_EQ(WINAL::OZAudioFileOggVorbis::EncoderQualityOf(0.0f), -0.1f);
-    EXPECT_FLOAT_EQ(WINAL::OZAudioFileOggVorbis::EncoderQualityOf(1.0f), 1.0f);
-}
-
 // The pages of an Ogg file: per page its packet count, whether it begins/ends the stream, whether it
 // continues a packet, its granule position; and the comments of the stream.
 struct PAGES
@@ -98,6 +94,10 @@ struct PAGES
     };
     std::vector<PAGE> vPages;
     std::vector<std::string> vComments;
+    // From the identification header: what the encoder was set up with.
+    int nChannels = 0;
+    long nRate = 0;
+    long nBitrateNominal = 0;
 };
 
 PAGES ReadPages(const std::vector<uint8_t>& arg_vBytes)
@@ -135,6 +135,9 @@ PAGES ReadPages(const std::vector<uint8_t>& arg_vBytes)
     }
     for (int i = 0; i < vc.comments; ++i)
         s.vComments.emplace_back(vc.user_comments[i], vc.comment_lengths[i]);
+    s.nChannels = vi.channels;
+    s.nRate = vi.rate;
+    s.nBitrateNominal = vi.bitrate_nominal;
     vorbis_comment_clear(&vc);
     vorbis_info_clear(&vi);
     if (bStream)
@@ -143,17 +146,67 @@ PAGES ReadPages(const std::vector<uint8_t>& arg_vBytes)
     return s;
 }
 
-TEST(OggFile, ExportHasHeaderPagesCommentsAnEndPageAndExactlyTheRange)
+// A float stereo recording at 44100 of a sine, the given frames long.
+OZAutoInterface<IAudioFile> SineRecording(const std::wstring& arg_sName, uint32_t arg_nFrames)
 {
-    auto pi = WINAL::AudioFileCreate(PathOf(L"ogg-rec"), 44100);
-    const std::vector<float> vSine = SineFloat(2, 20000, 44100);
-    auto v = Blocks(20000);
-    for (uint32_t i = 0; i < 20000; ++i)
+    auto pi = WINAL::AudioFileCreate(PathOf(arg_sName), 44100);
+    const std::vector<float> vSine = SineFloat(2, arg_nFrames, 44100);
+    auto v = Blocks(arg_nFrames);
+    for (uint32_t i = 0; i < arg_nFrames; ++i)
     {
         v[0].Samples()[i] = vSine[2 * i];
         v[1].Samples()[i] = vSine[2 * i + 1];
     }
-    pi->Write(v[0], v[1], 20000, 1);
+    pi->Write(v[0], v[1], arg_nFrames, 1);
+    return pi;
+}
+
+// The encoder's nominal bitrate for a quality, as the library sets it up.
+long NominalBitrate(long arg_nChannels, long arg_nRate, float arg_fQuality)
+{
+    vorbis_info vi;
+    vorbis_info_init(&vi);
+    const long nBitrate =
+        vorbis_encode_init_vbr(&vi, arg_nChannels, arg_nRate, arg_fQuality) == 0 ? vi.bitrate_nominal : -1;
+    vorbis_info_clear(&vi);
+    return nBitrate;
+}
+
+// The export's quality (0 to 1) reaches the encoder as a quality of -0.1 to 1 (1.1 x q - 0.1), and its
+// rate option as the stream's rate: the stream's identification header tells what the encoder was
+// set up with.
+TEST(OggFile, ExportQualityAndRateReachTheEncoder)
+{
+    auto pi = SineRecording(L"ogg-quality-rec", 4000);
+    struct CASE
+    {
+        float fQuality;
+        uint32_t nRateOption;
+        float fEncoderQuality;
+        long nRate;
+    };
+    for (const CASE& c : {CASE{0.0f, 0xFFFFFFFF, -0.1f, 44100}, CASE{0.5f, 0xFFFFFFFF, 0.45f, 44100},
+                          CASE{1.0f, 0xFFFFFFFF, 1.0f, 44100}, CASE{0.5f, 32000, 0.45f, 32000}})
+    {
+        SCOPED_TRACE(c.fQuality);
+        WINAL::EXPORTOPTIONS options;
+        options.fQuality = c.fQuality;
+        options.nSampleRate = c.nRateOption;
+        const std::wstring sTarget = PathOf(L"quality.ogg");
+        pi->SaveAs(sTarget, options, nullptr);
+        const PAGES s = ReadPages(ReadBytes(sTarget));
+        EXPECT_EQ(s.nChannels, 2);
+        EXPECT_EQ(s.nRate, c.nRate);
+        const long nExpected = NominalBitrate(2, c.nRate, c.fEncoderQuality);
+        // A quality a tenth away is set up far from it: the bitrate tells the qualities apart.
+        EXPECT_GT(std::labs(NominalBitrate(2, c.nRate, c.fEncoderQuality - 0.1f) - nExpected), 4000);
+        EXPECT_NEAR(s.nBitrateNominal, nExpected, 50);
+    }
+}
+
+TEST(OggFile, ExportHasHeaderPagesCommentsAnEndPageAndExactlyTheRange)
+{
+    auto pi = SineRecording(L"ogg-rec", 20000);
     pi->RangeEndSet(17000);
     pi->RangeStartSet(3000);
     Listener listener;

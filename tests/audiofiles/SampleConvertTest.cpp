@@ -73,6 +73,15 @@ struct WriteCase
     std::vector<uint8_t> vExpected;
 };
 
+// A float given by its bits: values that single-precision scaling rounds up across an integer
+// (the product needs more than 24 bits), so a write that scales in float lands one step too high.
+float FromBits(uint32_t arg_nBits)
+{
+    float f;
+    std::memcpy(&f, &arg_nBits, 4);
+    return f;
+}
+
 const WriteCase kWriteCases[] = {
     {"Int8MinusOne", 3, -1.0f, {1}},
     {"Int8One", 3, 1.0f, {255}},
@@ -88,6 +97,13 @@ const WriteCase kWriteCases[] = {
     {"Int32OneSaturates", 6, 1.0f, {0xFF, 0xFF, 0xFF, 0x7F}},
     {"Int32MinusOne", 6, -1.0f, {0x00, 0x00, 0x00, 0x80}},
     {"FloatNotClamped", 2, 1.5f, FloatBytes(1.5f)},
+    // Just above a half: 0.500000060 x 8388607 = 4194303.98, 0.500015259 x 32767 = 16383.99,
+    // 0.307086557 x 127 + 128 = 166.99999.
+    {"Int8ExactProductTruncated", 3, FromBits(0x3e9d3a73), {166}},
+    {"Int16ExactProductTruncated", 4, FromBits(0x3f000100), {0xFF, 0x3F}},
+    {"Int24ExactProductTruncated", 5, FromBits(0x3f000001), {0xFF, 0xFF, 0x3F}},
+    {"Int24ExactProductTruncatedElsewhere", 5, FromBits(0x3f030d47), {0xA2, 0x86, 0x41}},   // 4294306
+    {"Int24NegativeExactProductTruncated", 5, FromBits(0xbf030d47), {0x5E, 0x79, 0xBE}},    // -4294306
 };
 
 class SampleWrite : public ::testing::TestWithParam<WriteCase>

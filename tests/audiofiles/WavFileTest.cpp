@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 
@@ -30,6 +31,33 @@ std::vector<uint8_t> RampData16(uint32_t arg_nFrames)
         v.push_back(static_cast<int16_t>(-static_cast<int32_t>(i)));
     }
     return Bytes16(v);
+}
+
+// A chunk framed as writers put it between "fmt " and "data": id, size, body, a pad byte after an
+// odd body.
+std::vector<uint8_t> Chunk(const char* arg_pszId, const std::vector<uint8_t>& arg_vBody)
+{
+    std::vector<uint8_t> v(arg_pszId, arg_pszId + 4);
+    PutU32(v, static_cast<uint32_t>(arg_vBody.size()));
+    v.insert(v.end(), arg_vBody.begin(), arg_vBody.end());
+    if (arg_vBody.size() & 1)
+        v.push_back(0);
+    return v;
+}
+
+std::vector<uint8_t> operator+(std::vector<uint8_t> arg_vA, const std::vector<uint8_t>& arg_vB)
+{
+    arg_vA.insert(arg_vA.end(), arg_vB.begin(), arg_vB.end());
+    return arg_vA;
+}
+
+// "LIST" "INFO" with one "ISFT" (software) entry, as editors write it.
+std::vector<uint8_t> InfoList()
+{
+    const char szSoftware[] = "Some Editor 1.0";   // 15 characters and the NUL: an even entry
+    std::vector<uint8_t> vBody = {'I', 'N', 'F', 'O'};
+    vBody = vBody + Chunk("ISFT", std::vector<uint8_t>(szSoftware, szSoftware + sizeof(szSoftware)));
+    return Chunk("LIST", vBody);
 }
 
 std::wstring WriteWav(const std::wstring& arg_sName, const WavSpec& arg_rSpec)
@@ -141,8 +169,27 @@ const HeaderCase kHeaderCases[] = {
      },
      true, 100},
     {"ListBetweenFmtAndData",
-     [] { return Spec([](WavSpec& s) { s.vBetween = {'L', 'I', 'S', 'T', 4, 0, 0, 0, 'I', 'N', 'F', 'O'}; }); }, false,
-     0},
+     [] { return Spec([](WavSpec& s) { s.vBetween = {'L', 'I', 'S', 'T', 4, 0, 0, 0, 'I', 'N', 'F', 'O'}; }); }, true,
+     100},
+    {"FactAndListBetweenFmtAndData",
+     [] {
+         return Spec([](WavSpec& s) {
+             s.vFmtExtra = {0, 0};   // an extension size of 0
+             s.vBetween = Chunk("fact", {100, 0, 0, 0}) + InfoList();
+         });
+     },
+     true, 100},
+    {"OddChunkIsPadded", [] { return Spec([](WavSpec& s) {
+                                  s.vBetween = Chunk("id3 ", {1, 2, 3});
+                              }); }, true, 100},
+    {"ChunkRunsPastTheFile",
+     [] { return Spec([](WavSpec& s) { s.vBetween = {'L', 'I', 'S', 'T', 0x00, 0xFF, 0xFF, 0xFF}; }); }, false, 0},
+    {"ChunkHidesTheData",
+     [] {
+         // Its size takes in the "data" chunk: no "data" is left to find before the end of the file.
+         return Spec([](WavSpec& s) { s.vBetween = {'J', 'U', 'N', 'K', 8 + 200, 0, 0, 0}; });
+     },
+     false, 0},
     {"ThreeChannels", [] { return Spec([](WavSpec& s) { s.nChannels = 3; }); }, false, 0},
     {"MonoRateZero",
      [] {
@@ -212,6 +259,108 @@ TEST_P(WavHeader, LoadsWhatTheFileHoldsOrFailsCleanly)
 
 INSTANTIATE_TEST_SUITE_P(Table, WavHeader, ::testing::ValuesIn(kHeaderCases),
                          [](const ::testing::TestParamInfo<HeaderCase>& i) { return std::string(i.param.pszName); });
+
+// Files whose samples do not follow a 16-byte format record directly: a float file as common tools
+// write it (an 18-byte record, "fact" and "LIST" chunks) and a PCM file with a long format chunk.
+// They load; recording onto them and writing the header back keeps every byte before the samples
+// (the samples keep their offset), and an export gets the plain 44-byte header.
+TEST(WavFile, ChunksBeforeTheSamplesAreKeptOnWriteBackAndLeftOutOfExports)
+{
+    std::vector<uint8_t> vFloats;
+    for (int i = 0; i < 8; ++i)
+        for (float f : {0.1f * i, -0.1f * i})
+        {
+            uint8_t ab[4];
+            std::memcpy(ab, &f, 4);
+            vFloats.insert(vFloats.end(), ab, ab + 4);
+        }
+    WavSpec floatSpec;
+    floatSpec.nTag = 3;
+    floatSpec.nBits = 32;
+    floatSpec.nRate = 48000;
+    floatSpec.vFmtExtra = {0, 0};
+    floatSpec.vBetween = Chunk("fact", {8, 0, 0, 0}) + InfoList();
+    floatSpec.vData = vFloats;
+    WavSpec longFmtSpec;
+    longFmtSpec.vFmtExtra.assign(34, 0x5A);
+    longFmtSpec.vData = RampData16(8);
+
+    struct
+    {
+        const wchar_t* pszName;
+        const WavSpec& rSpec;
+    } aCases[] = {{L"float-tool", floatSpec}, {L"long-fmt", longFmtSpec}};
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(Narrow(c.pszName));
+        const std::vector<uint8_t> vSource = WavBytes(c.rSpec);
+        const size_t nHeader = vSource.size() - c.rSpec.vData.size();
+        const std::wstring sPath = PathOf(std::wstring(c.pszName) + L".wav");
+        ASSERT_TRUE(WriteBytes(sPath, vSource));
+        auto pi = Open(sPath);
+        ASSERT_TRUE(pi.IsValid());
+        OZAudioFileWAV* p = AsWav(pi);
+        ASSERT_EQ(p->LengthGet(), 8u);
+        const uint32_t nBlockAlign = p->FormatGet().nBlockAlign;
+        auto v = Blocks(8, 9.0f);
+        pi->Read(v, 8);
+        if (pi->IsFloat())
+        {
+            EXPECT_EQ(v[0].Samples()[7], 0.1f * 7);
+            EXPECT_EQ(v[1].Samples()[7], -0.1f * 7);
+        }
+        else
+            EXPECT_FLOAT_EQ(v[0].Samples()[7], 7 / 32768.0f);
+
+        v = Blocks(2, 0.5f);
+        pi->Write(v[0], v[1], 2, 1);
+        p->HeaderWrite(nullptr, 0);
+        const std::vector<uint8_t> vWork = ReadBytes(WorkingCopyEndingWith(std::wstring(L".") + c.pszName + L".wav"));
+        ASSERT_EQ(vWork.size(), vSource.size() + 2 * nBlockAlign);
+        EXPECT_EQ(U32At(vWork, 4), vWork.size() - 8);
+        EXPECT_TRUE(std::equal(vSource.begin() + 8, vSource.begin() + nHeader - 4, vWork.begin() + 8));
+        EXPECT_EQ(U32At(vWork, nHeader - 4), 10u * nBlockAlign);
+        EXPECT_TRUE(std::equal(vSource.begin() + nHeader, vSource.end(), vWork.begin() + nHeader));
+
+        const std::wstring sTarget = PathOf(std::wstring(c.pszName) + L"-out.wav");
+        pi->SaveAs(sTarget, WINAL::EXPORTOPTIONS(), nullptr);
+        const std::vector<uint8_t> vOut = ReadBytes(sTarget);
+        ASSERT_EQ(vOut.size(), 44u + 10 * nBlockAlign);
+        EXPECT_EQ(U32At(vOut, 4), vOut.size() - 8);
+        EXPECT_EQ(U32At(vOut, 16), 16u);
+        EXPECT_EQ(U16At(vOut, 20), c.rSpec.nTag);
+        EXPECT_EQ(std::memcmp(vOut.data() + 36, "data", 4), 0);
+        EXPECT_EQ(U32At(vOut, 40), 10u * nBlockAlign);
+        EXPECT_TRUE(std::equal(vWork.begin() + nHeader, vWork.end(), vOut.begin() + 44));
+    }
+}
+
+// A format chunk size near 4 GiB in a file that long (sparse here): the samples would start past what
+// a 32-bit header size can say. The header size is not wrapped into a small number (which would read
+// the samples from inside the header): the file is refused.
+TEST(WavFile, FormatChunkOfAlmostFourGigabytesIsRefusedNotWrapped)
+{
+    const std::wstring sPath = PathOf(L"huge-fmt.wav");
+    {
+        WavSpec spec;
+        spec.nFmtSize = 0xFFFFFFF0u;
+        std::vector<uint8_t> vHeader = WavBytes(spec);   // RIFF, "fmt " with the record, an empty "data"
+        vHeader.resize(36);
+        std::vector<uint8_t> vData = {'d', 'a', 't', 'a', 8, 0, 0, 0, 1, 0, 2, 0, 3, 0, 4, 0};
+        OZFile file(sPath, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS, 0);
+        ASSERT_TRUE(file.IsOpen());
+        ASSERT_EQ(file.Write(vHeader.data(), 36), 36u);
+        file.Seek(20 + static_cast<int64_t>(0xFFFFFFF0u), 0);
+        ASSERT_EQ(file.Write(vData.data(), static_cast<uint32_t>(vData.size())), vData.size());
+    }
+    OZFile source(sPath, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0);
+    OZAudioFileWAV* p = new OZAudioFileWAV(source, nullptr);
+    EXPECT_EQ(p->IsLoaded(), 0u);
+    EXPECT_EQ(p->LengthGet(), 0u);
+    p->Release();
+    source.Close();
+    DeleteFileW(sPath.c_str());
+}
 
 TEST(WavFile, NewRecordingHasAFloatStereoHeaderThatFollowsTheWrites)
 {

@@ -154,16 +154,31 @@ protected:
         psEffect->processReplacing(psEffect, arg_rIn.Channels(), arg_rOut.Channels(), arg_nFrames);
     }
 
-    // One call that must give silence on outputs 1 and 2 and leave outputs 3 to 64 as the host passed them.
+    // One call that must give silence on every output.
     void ExpectSilentCall()
     {
         OZHostBuffers in(256, 0.25f);
         OZHostBuffers out(256, 9.0f);
         Process(in, out, 256);
-        EXPECT_EQ(out.vvfData[0][0], 0.0f);
-        EXPECT_EQ(out.vvfData[1][255], 0.0f);
-        EXPECT_EQ(out.vvfData[2][0], 9.0f);
-        EXPECT_EQ(out.vvfData[63][255], 9.0f);
+        for (size_t c = 0; c < 64; ++c)
+        {
+            EXPECT_EQ(out.vvfData[c][0], 0.0f) << "output " << c + 1;
+            EXPECT_EQ(out.vvfData[c][255], 0.0f) << "output " << c + 1;
+        }
+    }
+
+    // The module's log file as text (TestProductLogOpen gave its folder).
+    static std::wstring ReadLog(const wchar_t* arg_pszFolder)
+    {
+        HANDLE hFile = CreateFileW((std::wstring(arg_pszFolder) + L"ErrorLog.html").c_str(), GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (hFile == INVALID_HANDLE_VALUE)
+            return std::wstring();
+        std::vector<wchar_t> vText(GetFileSize(hFile, nullptr) / 2);
+        DWORD nRead = 0;
+        ReadFile(hFile, vText.data(), static_cast<DWORD>(vText.size() * 2), &nRead, nullptr);
+        CloseHandle(hFile);
+        return std::wstring(vText.begin(), vText.end());
     }
 
     HMODULE hModule = nullptr;
@@ -239,7 +254,7 @@ TEST_F(Vst2Face, TheEffectRecordAndTheNamesAreTheProgramsOwn)
     EXPECT_EQ(Dispatch(effCanDo, 0, 0, szCanDo), 0);
 }
 
-TEST_F(Vst2Face, BeforeOpenProcessingGivesSilenceOnTheFirstTwoOutputsOnly)
+TEST_F(Vst2Face, BeforeOpenProcessingGivesSilenceOnEveryOutput)
 {
     psEffect = pfnMain(&HostCallback);
     ASSERT_NE(psEffect, nullptr);
@@ -261,7 +276,8 @@ TEST_F(Vst2Face, AudioPassesThroughTheProductAtTheHostsRate)
     Process(in, out, 512);
     EXPECT_EQ(out.vvfData[0][0], 0.5f);
     EXPECT_EQ(out.vvfData[1][511], 0.5f);
-    EXPECT_EQ(out.vvfData[2][0], 9.0f);   // outputs 3 to 64 stay as the host passed them
+    for (size_t c = 2; c < 64; ++c)
+        EXPECT_EQ(out.vvfData[c][511], 0.0f) << "output " << c + 1;   // no product output: silence
     const TESTPRODUCTSTATS sStats = Stats();
     EXPECT_EQ(sStats.nCalls, 1u);
     EXPECT_EQ(sStats.nLastFrames, 512u);
@@ -279,12 +295,15 @@ TEST_F(Vst2Face, AudioPassesThroughTheProductAtTheHostsRate)
     EXPECT_EQ(Stats().nLastFrames, 0u);
     EXPECT_EQ(untouched.vvfData[0][0], 7.0f);
 
-    // A null output pointer is skipped; the other output is still written.
+    // A null output pointer is skipped; the other outputs are still written.
     OZHostBuffers partial(64, 9.0f);
     partial.vpfChannels[0] = nullptr;
+    partial.vpfChannels[40] = nullptr;
     Process(in, partial, 64);
     EXPECT_EQ(partial.vvfData[0][0], 9.0f);
     EXPECT_EQ(partial.vvfData[1][63], 0.5f);
+    EXPECT_EQ(partial.vvfData[40][0], 9.0f);
+    EXPECT_EQ(partial.vvfData[41][63], 0.0f);
 
     // A null input pointer leaves its block as it was: the product hears the previous input again.
     OZHostBuffers next(64, 0.125f);
@@ -323,16 +342,9 @@ TEST_F(Vst2Face, TheApplicationThreadLogsTheHost)
     pfnLogOpen(szFolder);
     OpenWithProduct();
 
-    std::wstring sLog;
-    HANDLE hFile = CreateFileW((std::wstring(szFolder) + L"ErrorLog.html").c_str(), GENERIC_READ,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(hFile, INVALID_HANDLE_VALUE);
-    std::vector<wchar_t> vText(GetFileSize(hFile, nullptr) / 2);
-    DWORD nRead = 0;
-    ReadFile(hFile, vText.data(), static_cast<DWORD>(vText.size() * 2), &nRead, nullptr);
-    CloseHandle(hFile);
-    sLog.assign(vText.begin(), vText.end());
+    const std::wstring sLog = ReadLog(szFolder);
     pfnLogClose();
+    ASSERT_FALSE(sLog.empty());
 
     for (const wchar_t* pszEntry :
          {L"<font color=\"black\">", L"\tAudiohost Name: Test Host (Source: VST2Plugin::OnThread, ",
@@ -457,6 +469,55 @@ TEST_F(Vst2Face, ClosingWhileTheProductIsStillBeingBuiltWaitsForTheApplication)
     Dispatch(effClose);   // returns once the application's thread has ended
     builder.join();
     EXPECT_EQ(Stats().bReady, 0u);
+}
+
+// An application that does not end (here: its product is never finished) must not hang the host in
+// its close: the wait ends, is logged, and the module stays loaded while the application's thread
+// still runs its code, however often the host lets go of it. Once the application ends, the module
+// goes.
+TEST_F(Vst2Face, CloseWaitsForTheApplicationBoundedAndTheModuleStaysWhileItRuns)
+{
+    auto pfnLogOpen =
+        reinterpret_cast<PFNTESTPRODUCTLOGOPEN>(reinterpret_cast<void*>(GetProcAddress(hModule, "TestProductLogOpen")));
+    auto pfnLogClose =
+        reinterpret_cast<PFNTESTPRODUCTACTION>(reinterpret_cast<void*>(GetProcAddress(hModule, "TestProductLogClose")));
+    auto pfnCloseWait =
+        reinterpret_cast<PFNTESTPRODUCTHOLD>(reinterpret_cast<void*>(GetProcAddress(hModule, "TestProductCloseWait")));
+    ASSERT_TRUE(pfnLogOpen && pfnLogClose && pfnCloseWait);
+    wchar_t szFolder[MAX_PATH] = {};
+    pfnLogOpen(szFolder);
+    pfnCloseWait(200);
+    pfnHold(1);
+    psEffect = pfnMain(&HostCallback);
+    ASSERT_NE(psEffect, nullptr);
+    Dispatch(effOpen);
+    ASSERT_TRUE(WaitFor([&] { return Stats().nProductThread != 0; }));
+
+    // Should the close wait for good, the application is let go after a while, so the test ends.
+    HANDLE hClosed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread rescue([&] {
+        if (WaitForSingleObject(hClosed, 10000) != WAIT_OBJECT_0)
+            pfnHold(0);
+    });
+    Dispatch(effClose);
+    const bool bBuilt = Stats().bReady != 0;
+    SetEvent(hClosed);
+    rescue.join();
+    CloseHandle(hClosed);
+    EXPECT_FALSE(bBuilt);   // close returned while the application was still starting
+    const std::wstring sLog = ReadLog(szFolder);
+    EXPECT_NE(sLog.find(L"The application did not end within 200 ms: the effect closes, the application ends on its "
+                        L"own (Source: VST2Plugin::close, "),
+              std::wstring::npos)
+        << testing::PrintToString(sLog);
+    pfnCloseWait(0);
+    pfnLogClose();
+
+    FreeLibrary(hModule);
+    hModule = nullptr;
+    ASSERT_NE(GetModuleHandleW(L"NorvaneFaceTest.dll"), nullptr);   // the application's thread holds it
+    pfnHold(0);   // the product is built; the quit message posted at close ends its loop
+    EXPECT_TRUE(WaitFor([&] { return GetModuleHandleW(L"NorvaneFaceTest.dll") == nullptr; }));
 }
 
 TEST(Vst2FaceModule, NorvaneDllLoadsOpensPassesSilenceAndCloses)

@@ -417,11 +417,12 @@ int32_t OZWinALASIO::_ASIOCallback_AsioMessages(int32_t arg_nSelector, int32_t a
     if (const wchar_t* pszLine = _MessageLine(arg_nSelector))
     {
         // A driver may send these from its audio thread (overloads, resyncs), which must not log:
-        // the UI thread writes the line.
+        // the UI thread writes the line. Without a layer there is no telling which thread this is,
+        // and nothing the line would be about: it is dropped.
         OZWinALASIO* pLayer = _spInstance.load(std::memory_order_acquire);
         if (pLayer && !pLayer->_IsUiThread())
             pLayer->_MessageNote(arg_nSelector);
-        else
+        else if (pLayer)
             OZLog::Write(0, pszLine, L"OZWinALASIO::_ASIOCallback_AsioMessages", __LINE__, OZLog::kPlain);
     }
     return nAnswer;

@@ -34,6 +34,44 @@ PFNCREATEPRODUCT FindCreateProduct()
 
 }   // namespace
 
+// What the application's thread shares with the effect: the host link that the engine built on the
+// thread joins, the product and the thread's state. Counted: a close that gives up waiting leaves it
+// to the thread, which still reaches it when the application ends after the effect is gone.
+class VST2Plugin::OZRun
+{
+public:
+    OZRun(audioMasterCallback arg_fnHost, AEffect* arg_psEffect)
+        : fnHost(arg_fnHost), psEffect(arg_psEffect), pfnCreateProduct(FindCreateProduct())
+    {
+    }
+    void AddRef() { _nRefs.fetch_add(1, std::memory_order_relaxed); }
+    void Release()
+    {
+        if (_nRefs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete this;
+    }
+
+    // On the application's thread: logs the host, then runs the application until its loop ends.
+    void OnThread();
+
+    OZWinALVST2::HOSTLINK sHostLink;   // lock word and callback shared with the engine's built-in layer
+    OZProduct* pProduct = nullptr;     // written by CreateProduct on the application thread
+    std::atomic<uint32_t> nThreadId{0};
+    audioMasterCallback fnHost;
+    AEffect* psEffect;   // only for the host questions at the thread's start
+    PFNCREATEPRODUCT pfnCreateProduct;
+    HMODULE hModule = nullptr;   // the thread's reference on this module
+
+private:
+    std::atomic<int32_t> _nRefs{1};
+};
+
+namespace {
+
+std::atomic<uint32_t> s_nCloseWaitMs{VST2Plugin::kCloseWaitMs};
+
+}   // namespace
+
 AEffect* VST2Plugin::Main(audioMasterCallback arg_fnHost)
 {
     if (!arg_fnHost || arg_fnHost(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
@@ -43,7 +81,7 @@ AEffect* VST2Plugin::Main(audioMasterCallback arg_fnHost)
 }
 
 VST2Plugin::VST2Plugin(audioMasterCallback arg_fnHost)
-    : AudioEffectX(arg_fnHost, 0, 0), _pfnCreateProduct(FindCreateProduct())
+    : AudioEffectX(arg_fnHost, 0, 0), _pRun(new OZRun(arg_fnHost, getAeffect()))
 {
     setNumInputs(kChannels);
     setNumOutputs(kChannels);
@@ -56,11 +94,17 @@ VST2Plugin::~VST2Plugin()
     // The host deletes the effect after close; a host that skips close still gets no thread left
     // behind running inside a dead object.
     _StopApplication();
+    _pRun->Release();
+}
+
+void VST2Plugin::CloseWaitSet(uint32_t arg_nMilliseconds)
+{
+    s_nCloseWaitMs.store(arg_nMilliseconds ? arg_nMilliseconds : kCloseWaitMs, std::memory_order_relaxed);
 }
 
 void VST2Plugin::open()
 {
-    if (_piThread.IsValid())
+    if (_hThread)
         return;   // opened already
     WINAL::OZAudioBlocksResize(_vInputs, kBlockChannels, WINAL::kMaxBlockSize);
     WINAL::OZAudioBlocksResize(_vOutputs, kBlockChannels, WINAL::kMaxBlockSize);
@@ -80,9 +124,20 @@ void VST2Plugin::open()
         WINAL::OZAudioBlocksClear(_vOutputs);
     }
 
-    OZThread* pThread = new OZThread(0, this, 0);
-    _piThread = OZAutoInterface<OZThread>(pThread);
-    pThread->Release();
+    // The thread's own references, on the run and on this module: the host may delete the effect
+    // and unload the module while the application still ends.
+    _pRun->AddRef();
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&VST2Plugin::_ThreadProc),
+                            &_pRun->hModule))
+        _pRun->hModule = nullptr;
+    _hThread = CreateThread(nullptr, 0, &VST2Plugin::_ThreadProc, _pRun, 0, nullptr);
+    if (!OZ_CHECK(_hThread, L"Can't start the application", L"VST2Plugin::open"))
+    {
+        if (_pRun->hModule)
+            FreeLibrary(_pRun->hModule);
+        _pRun->hModule = nullptr;
+        _pRun->Release();
+    }
 }
 
 void VST2Plugin::close()
@@ -92,20 +147,47 @@ void VST2Plugin::close()
 
 void VST2Plugin::_StopApplication()
 {
-    if (!_piThread.IsValid())
+    if (!_hThread)
         return;
-    HANDLE hThread = static_cast<HANDLE>(_piThread->GetHandle());
+    HANDLE hThread = static_cast<HANDLE>(_hThread);
+    _hThread = nullptr;
     // The application's loop ends on the quit message. Until the thread has a message queue (the
     // product may still be under construction) the message cannot be posted: try again.
-    while (hThread && !_bAppDone.load(std::memory_order_acquire))
+    const uint32_t nLimit = s_nCloseWaitMs.load(std::memory_order_relaxed);
+    const ULONGLONG nEnd = GetTickCount64() + nLimit;
+    bool bEnded = false;
+    for (;;)
     {
-        if (const DWORD nThreadId = _nAppThreadId.load(std::memory_order_acquire))
+        if (const DWORD nThreadId = _pRun->nThreadId.load(std::memory_order_acquire))
             PostThreadMessageW(nThreadId, WM_QUIT, 0, 0);
-        if (WaitForSingleObject(hThread, 100) == WAIT_OBJECT_0)
+        const ULONGLONG nNow = GetTickCount64();
+        const DWORD nStep = nNow >= nEnd ? 0 : static_cast<DWORD>(std::min<ULONGLONG>(100, nEnd - nNow));
+        if (WaitForSingleObject(hThread, nStep) == WAIT_OBJECT_0)
+        {
+            bEnded = true;
+            break;
+        }
+        if (nStep == 0)
             break;
     }
-    _piThread->Wait();
-    _piThread = nullptr;
+    if (!bEnded)
+        OZLog::Write(0,
+                     L"The application did not end within " + OZString::UIntToStrDec(nLimit) +
+                         L" ms: the effect closes, the application ends on its own",
+                     L"VST2Plugin::close", __LINE__, OZLog::kWarning);
+    CloseHandle(hThread);
+}
+
+unsigned long __stdcall VST2Plugin::_ThreadProc(void* arg_pRun)
+{
+    OZRun* pRun = static_cast<OZRun*>(arg_pRun);
+    HMODULE hModule = pRun->hModule;   // read first: the release may be the last
+    pRun->OnThread();
+    pRun->Release();
+    // Leaves this module's code and lets the module go in one step.
+    if (hModule)
+        FreeLibraryAndExitThread(hModule, 0);
+    return 0;
 }
 
 void VST2Plugin::setSampleRate(float arg_fSampleRate)
@@ -132,42 +214,43 @@ bool VST2Plugin::getProductString(char* arg_pszText)
     return true;
 }
 
-void VST2Plugin::OnThread(uint64_t)
+void VST2Plugin::OZRun::OnThread()
 {
-    _nAppThreadId.store(GetCurrentThreadId(), std::memory_order_release);
+    nThreadId.store(GetCurrentThreadId(), std::memory_order_release);
 
     char szText[kVstMaxProductStrLen + 1] = {};
-    getHostProductString(szText);
+    fnHost(psEffect, audioMasterGetProductString, 0, 0, szText, 0.0f);
     OZLog::Write(0, L"Audiohost Name: " + OZString::MultiByteToWide(szText, OZString::kEncodingAnsi),
                  L"VST2Plugin::OnThread", __LINE__, OZLog::kPlain);
     std::memset(szText, 0, sizeof(szText));
-    getHostVendorString(szText);
+    fnHost(psEffect, audioMasterGetVendorString, 0, 0, szText, 0.0f);
     OZLog::Write(0, L"Audiohost Vendor: " + OZString::MultiByteToWide(szText, OZString::kEncodingAnsi),
                  L"VST2Plugin::OnThread", __LINE__, OZLog::kPlain);
-    OZLog::Write(0, L"Audiohost Version: " + OZString::UIntToStrDec(static_cast<uint32_t>(getHostVendorVersion())),
+    const intptr_t nVersion = fnHost(psEffect, audioMasterGetVendorVersion, 0, 0, nullptr, 0.0f);
+    OZLog::Write(0, L"Audiohost Version: " + OZString::UIntToStrDec(static_cast<uint32_t>(nVersion)),
                  L"VST2Plugin::OnThread", __LINE__, OZLog::kPlain);
 
-    if (OZ_CHECK(_pfnCreateProduct, L"Can't find CreateProduct", L"VST2Plugin::OnThread"))
+    if (OZ_CHECK(pfnCreateProduct, L"Can't find CreateProduct", L"VST2Plugin::OnThread"))
     {
         // The engine built on this thread joins the host link: its built-in layer's lock is the word
         // processReplacing honours, and its callback is the one processReplacing calls.
-        OZWinALVST2::HostLinkSet(&_sHostLink);
-        _pfnCreateProduct(&_pProduct);
+        OZWinALVST2::HostLinkSet(&sHostLink);
+        pfnCreateProduct(&pProduct);
         OZWinALVST2::HostLinkSet(nullptr);
     }
 
     // The product is gone: no process call may still be inside it or reach it.
-    _sHostLink.lock.Lock();
-    __atomic_store_n(&_pProduct, nullptr, __ATOMIC_RELEASE);
-    _sHostLink.lock.Unlock();
-    _bAppDone.store(1, std::memory_order_release);
+    sHostLink.lock.Lock();
+    __atomic_store_n(&pProduct, nullptr, __ATOMIC_RELEASE);
+    sHostLink.lock.Unlock();
 }
 
-void VST2Plugin::_Silence(float** arg_ppfOutputs, uint32_t arg_nOffset, uint32_t arg_nFrames) noexcept
+void VST2Plugin::_Silence(float** arg_ppfOutputs, int32_t arg_nFirst, uint32_t arg_nOffset,
+                          uint32_t arg_nFrames) noexcept
 {
     if (!arg_ppfOutputs || arg_nFrames == 0)
         return;
-    for (int c = 0; c < 2; ++c)
+    for (int32_t c = arg_nFirst; c < kChannels; ++c)
         if (arg_ppfOutputs[c])
             std::memset(arg_ppfOutputs[c] + arg_nOffset, 0, arg_nFrames * sizeof(float));
 }
@@ -175,9 +258,12 @@ void VST2Plugin::_Silence(float** arg_ppfOutputs, uint32_t arg_nOffset, uint32_t
 void VST2Plugin::processReplacing(float** arg_ppfInputs, float** arg_ppfOutputs, int32_t arg_nFrames)
 {
     const uint32_t nFrames = arg_nFrames > 0 ? static_cast<uint32_t>(arg_nFrames) : 0;
+    // A replacing call writes every output: a host that routes the outputs the product does not
+    // feed would otherwise play whatever its buffers held.
+    _Silence(arg_ppfOutputs, 2, 0, nFrames);
     if (!_bOpen.load(std::memory_order_acquire))
     {
-        _Silence(arg_ppfOutputs, 0, nFrames);   // not opened: no blocks yet
+        _Silence(arg_ppfOutputs, 0, 0, nFrames);   // not opened: no blocks yet
         return;
     }
     WINAL::OZDenormalGuard guard;
@@ -202,10 +288,11 @@ void VST2Plugin::_ProcessSlice(float** arg_ppfInputs, float** arg_ppfOutputs, ui
     }
 
     // Like a driver layer: a call that arrives during a structural edit skips the product.
-    if (_sHostLink.lock.Enter())
+    OZWinALVST2::HOSTLINK& rHostLink = _pRun->sHostLink;
+    if (rHostLink.lock.Enter())
     {
-        WINAL::IOnProcess* piOnProcess = _sHostLink.piOnProcess.load(std::memory_order_acquire);
-        if (__atomic_load_n(&_pProduct, __ATOMIC_ACQUIRE) && piOnProcess)
+        WINAL::IOnProcess* piOnProcess = rHostLink.piOnProcess.load(std::memory_order_acquire);
+        if (__atomic_load_n(&_pRun->pProduct, __ATOMIC_ACQUIRE) && piOnProcess)
         {
             WINAL::IOnProcess::DATA sData;
             sData.pvInputs = &_vInputs;
@@ -216,7 +303,7 @@ void VST2Plugin::_ProcessSlice(float** arg_ppfInputs, float** arg_ppfOutputs, ui
             piOnProcess->OnProcess(sData);
         }
     }
-    _sHostLink.lock.Leave();
+    rHostLink.lock.Leave();
 
     for (int c = 0; c < 2; ++c)
     {

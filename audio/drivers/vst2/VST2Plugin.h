@@ -10,8 +10,6 @@
 // product only once the product exists, and passes silence otherwise.
 #include "audio/OZAudioBlock.h"
 #include "audio/OZWinALVST2.h"
-#include "core/objects/OZInterface.h"
-#include "core/threads/OZThread.h"
 
 #include "vst2/AudioEffectX.h"
 
@@ -25,13 +23,14 @@ class OZProduct;
     it is built, before the message loop; returns after the loop has ended and the product is gone. */
 typedef void (*PFNCREATEPRODUCT)(OZProduct** arg_ppProduct);
 
-class VST2Plugin : public AudioEffectX, public OZThread::IOnThread
+class VST2Plugin : public AudioEffectX
 {
 public:
     static constexpr int32_t kChannels = 64;
     static constexpr int32_t kUniqueId = VstFourCC('N', 'm', 'q', 'd');
     static constexpr int32_t kVendorVersion = 1360;
     static constexpr uint32_t kBlockChannels = 32;   // channels of the front end's own block vectors
+    static constexpr uint32_t kCloseWaitMs = 5000;   // how long close waits for the application
 
     /** The module entry (VSTPluginMain, also exported as main): asks the host for its VST version and
         answers the new effect's record, or null for a host that answers 0 or when memory runs out. */
@@ -42,8 +41,9 @@ public:
 
     // ---- Host requests ----
     void open() override;
-    /** Ends the application started by open and waits for its thread, so that nothing of it runs
-        once the host has deleted the effect or unloaded the module. */
+    /** Ends the application started by open and waits for its thread, at most kCloseWaitMs: a host
+        must not hang in its close. An application that does not end in time is logged and runs on
+        alone; its thread keeps this module loaded until it has left it. */
     void close() override;
     void setSampleRate(float arg_fSampleRate) override;
     bool getEffectName(char* arg_pszName) override;
@@ -52,27 +52,27 @@ public:
     int32_t getVendorVersion() override { return kVendorVersion; }
 
     /** [audio thread] Host blocks longer than the blocks are processed in slices of at most
-        WINAL::kMaxBlockSize frames. */
+        WINAL::kMaxBlockSize frames. Every host output is written: the first two from the product,
+        the others with silence. */
     void processReplacing(float** arg_ppfInputs, float** arg_ppfOutputs, int32_t arg_nFrames) override;
 
-    // ---- The application thread ----
-    void OnThread(uint64_t arg_nUserValue) override;
+    /** For tests: the limit of close's wait, in milliseconds (0: kCloseWaitMs again). */
+    static void CloseWaitSet(uint32_t arg_nMilliseconds);
 
 private:
+    class OZRun;
+    static unsigned long __stdcall _ThreadProc(void* arg_pRun);
+
     void _ProcessSlice(float** arg_ppfInputs, float** arg_ppfOutputs, uint32_t arg_nOffset,
                        uint32_t arg_nFrames) noexcept;
-    static void _Silence(float** arg_ppfOutputs, uint32_t arg_nOffset, uint32_t arg_nFrames) noexcept;
+    static void _Silence(float** arg_ppfOutputs, int32_t arg_nFirst, uint32_t arg_nOffset,
+                         uint32_t arg_nFrames) noexcept;
     void _StopApplication();
 
     WINAL::OZAudioBlocks _vInputs;
     WINAL::OZAudioBlocks _vOutputs;
-    OZAutoInterface<OZThread> _piThread;   // kept, to wait for the application at close
-    OZProduct* _pProduct = nullptr;        // written by CreateProduct on the application thread
-
-    OZWinALVST2::HOSTLINK _sHostLink;          // lock word and callback shared with the engine's built-in layer
+    OZRun* _pRun;                              // one reference; the application's thread holds another while it runs
+    void* _hThread = nullptr;                  // the application's thread, until close
     std::atomic<uint32_t> _bOpen{0};           // the blocks exist
     std::atomic<float> _fHostRate{44100.0f};   // the rate the host set, for the audio thread
-    std::atomic<uint32_t> _nAppThreadId{0};
-    std::atomic<uint32_t> _bAppDone{0};
-    PFNCREATEPRODUCT _pfnCreateProduct;
 };

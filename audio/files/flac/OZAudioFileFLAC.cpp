@@ -205,7 +205,8 @@ OZAudioFileFLAC::OZAudioFileFLAC(const OZFile& arg_rSource, const EXPORTOPTIONS&
                     float f =
                         OZSampleConvert::ReadOne(nFormat, vChunk.data() + i * nBlockAlign + nSource * nBytesPerSample);
                     f = f > 1.0f ? 1.0f : (f < -1.0f ? -1.0f : (f == f ? f : 0.0f));
-                    vInterleaved[2 * i + c] = static_cast<FLAC__int32>(f * 32767.0f);
+                    // Scaled in double: the exact product is truncated, as the WAV writers do.
+                    vInterleaved[2 * i + c] = static_cast<FLAC__int32>(static_cast<double>(f) * 32767.0);
                 }
             if (!pEncoder->process_interleaved(vInterleaved.data(), nFrames))
             {

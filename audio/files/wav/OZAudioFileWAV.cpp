@@ -25,6 +25,12 @@ void IdSet(char (&arg_rszId)[4], const char* arg_pszTag)
     std::memcpy(arg_rszId, arg_pszTag, 4);
 }
 
+// The bytes a chunk of the given size takes after its header: RIFF chunks start on even offsets.
+uint64_t ChunkBytes(uint32_t arg_nSize)
+{
+    return static_cast<uint64_t>(arg_nSize) + (arg_nSize & 1);
+}
+
 }   // namespace
 
 // ---- Construction ----
@@ -121,8 +127,11 @@ OZAudioFileWAV::OZAudioFileWAV(const OZFile& arg_rSource, const EXPORTOPTIONS& a
         const OZStrW sTemp = _TempPathNew(OZStrW(), arg_sTarget);
         OZFile fileTemp(sTemp, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS, 0);
         const uint32_t nBlockAlign = _sFormat.nBlockAlign;
-        std::vector<uint8_t> vHeader(_nHeaderSize, 0);
-        bool bCopied = fileTemp.IsOpen() && fileTemp.Write(vHeader.data(), _nHeaderSize) == _nHeaderSize;
+        // The target gets the plain 44-byte header whatever chunks the source carried: PCM and
+        // float need only the basic record, and a copied "fact" or metadata chunk would describe
+        // the whole file rather than the frames exported.
+        const uint8_t aHeader[kRecordHeaderBytes] = {};
+        bool bCopied = fileTemp.IsOpen() && fileTemp.Write(aHeader, kRecordHeaderBytes) == kRecordHeaderBytes;
         _ExportBegin(arg_rOptions, arg_nRangeStart, arg_nRangeEnd);
         std::vector<uint8_t> vChunk(static_cast<size_t>(nBlockAlign) * kExportChunkFrames);
         while (bCopied && _nProgressDone < _nProgressTotal)
@@ -141,6 +150,8 @@ OZAudioFileWAV::OZAudioFileWAV(const OZFile& arg_rSource, const EXPORTOPTIONS& a
         }
         if (bCopied)
         {
+            _sFmtHeader.nSize = 16;
+            _nHeaderSize = kRecordHeaderBytes;
             HeaderWrite(&fileTemp, arg_rOptions.nRange);
             fileTemp.Close();
             _bLoaded = OZFileSystem::CopyFile(sTemp, arg_sTarget, 1) ? 1 : 0;
@@ -177,23 +188,38 @@ bool OZAudioFileWAV::_HeaderParse()
         return false;
     if (_fileWork.Read(&_sFmtHeader, sizeof(_sFmtHeader)) != sizeof(_sFmtHeader) || !IdIs(_sFmtHeader.szId, "fmt "))
         return false;
-    // The chunk size comes from the file: at least the 16 bytes of the basic record, and no more
-    // than the file holds. Only the 40 bytes of the record are read; a longer chunk is skipped.
+    // The chunk size comes from the file: at least the 16 bytes of the basic record, and within
+    // what the file holds. Only the 40 bytes of the record are taken; the rest of a longer chunk
+    // is skipped like any other chunk, never read or held.
     const uint32_t nFmtSize = _sFmtHeader.nSize;
-    if (nFmtSize < 16 || static_cast<uint64_t>(nFmtSize) + 28 > nFileSize)
+    uint64_t nAt = sizeof(_sRiff) + sizeof(_sFmtHeader) + ChunkBytes(nFmtSize);
+    if (nFmtSize < 16 || nAt > nFileSize)
         return false;
     std::memset(&_sFormat, 0, sizeof(_sFormat));
     const uint32_t nRecord = std::min<uint32_t>(nFmtSize, sizeof(_sFormat));
     if (_fileWork.Read(&_sFormat, nRecord) != nRecord)
         return false;
-    if (nFmtSize > nRecord)
-        _fileWork.Seek(20 + static_cast<int64_t>(nFmtSize), 0);
     if (_sFormat.nTag != 1 && _sFormat.nTag != 3)
     {
         _bUnsupported = 1;
         return false;
     }
-    if (_fileWork.Read(&_sDataHeader, sizeof(_sDataHeader)) != sizeof(_sDataHeader) || !IdIs(_sDataHeader.szId, "data"))
+    // Writers put other chunks before the samples ("fact" for float data, "LIST" and other
+    // metadata): each is skipped by its size until "data", never past the end of the file.
+    for (;;)
+    {
+        if (nAt + sizeof(_sDataHeader) > nFileSize)
+            return false;
+        _fileWork.Seek(static_cast<int64_t>(nAt), 0);
+        if (_fileWork.Read(&_sDataHeader, sizeof(_sDataHeader)) != sizeof(_sDataHeader))
+            return false;
+        nAt += sizeof(_sDataHeader);
+        if (IdIs(_sDataHeader.szId, "data"))
+            break;
+        nAt += ChunkBytes(_sDataHeader.nSize);
+    }
+    // The RIFF size counts the header in 32 bits.
+    if (nAt >= 0xFFFFFFFFull)
         return false;
     // A block align of 0 would divide by zero, and one smaller than the samples the converters take
     // from each frame would make them read past the bytes read.
@@ -201,7 +227,7 @@ bool OZAudioFileWAV::_HeaderParse()
     const uint32_t nConverted = OZSampleConvert::SampleBytes(_FormatCode()) * std::min<uint32_t>(_sFormat.nChannels, 2);
     if (nBlockAlign == 0 || nBlockAlign < nConverted)
         return false;
-    _nHeaderSize = nFmtSize + 28;
+    _nHeaderSize = static_cast<uint32_t>(nAt);
     // A data size larger than what follows the header (a truncated file, a lying header) counts
     // only the frames the file holds.
     const uint64_t nHeld = (nFileSize - _nHeaderSize) / nBlockAlign;
@@ -267,14 +293,10 @@ void OZAudioFileWAV::HeaderWrite(OZFile* arg_pFile, uint32_t arg_bRange)
     pFile->Seek(0, 0);
     pFile->Write(&sRiff, sizeof(sRiff));
     pFile->Write(&_sFmtHeader, sizeof(_sFmtHeader));
-    // A parsed "fmt " chunk longer than the record keeps its size; its tail is written as zeros.
-    const uint32_t nRecord = std::min<uint32_t>(_sFmtHeader.nSize, sizeof(_sFormat));
-    pFile->Write(&_sFormat, nRecord);
-    if (_sFmtHeader.nSize > nRecord)
-    {
-        std::vector<uint8_t> vZero(_sFmtHeader.nSize - nRecord, 0);
-        pFile->Write(vZero.data(), static_cast<uint32_t>(vZero.size()));
-    }
+    pFile->Write(&_sFormat, std::min<uint32_t>(_sFmtHeader.nSize, sizeof(_sFormat)));
+    // What a parsed file holds between the record and the samples (the rest of a long format
+    // chunk, other chunks) stays as it is: the samples keep their offset.
+    pFile->Seek(static_cast<int64_t>(_nHeaderSize - sizeof(sDataHeader)), 0);
     pFile->Write(&sDataHeader, sizeof(sDataHeader));
 }
 

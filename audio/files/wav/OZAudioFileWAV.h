@@ -4,8 +4,9 @@
 // through this class, the encoders read the working copy they export through it, and the tape deck
 // records into a new float working copy.
 //
-// File layout read and written: "RIFF" size "WAVE", "fmt " n <format record>, "data" size <frames>;
-// the "data" chunk follows the "fmt " chunk directly, no other chunk is read or skipped.
+// File layout read and written: "RIFF" size "WAVE", "fmt " n <format record>, "data" size <frames>.
+// Chunks between "fmt " and "data" in a parsed PCM or float file are skipped and kept as they are;
+// files this class creates or exports have none.
 #include "audio/files/OZAudioFile.h"
 
 #include <atomic>
@@ -125,7 +126,7 @@ protected:
         length), progress total = its frames, done = 0, the source read from the range start. */
     void _ExportBegin(const EXPORTOPTIONS& arg_rOptions, uint64_t arg_nRangeStart, uint64_t arg_nRangeEnd);
 
-    uint32_t _nHeaderSize = kRecordHeaderBytes;
+    uint32_t _nHeaderSize = kRecordHeaderBytes;   // bytes before the samples: where they start
     std::unique_ptr<uint8_t[]> _pBuffer;
     RIFFHEADER _sRiff;
     CHUNKHEADER _sFmtHeader;

@@ -23,12 +23,15 @@ struct Float32
 };
 
 // Clamps to [-1, 1]; a NaN (a broken plug-in upstream) is stored as silence rather than as
-// whatever the integer conversion of a NaN happens to give.
-inline float Clamp(float f) noexcept
+// whatever the integer conversion of a NaN happens to give. The result is a double: the integer
+// writers scale in double precision, so that truncation sees the exact product (a float times
+// 8388607 needs up to 47 bits; in float a quarter of the values in [0.5, 1) would round up to the
+// next step first).
+inline double Clamp(float f) noexcept
 {
     if (f != f)
-        return 0.0f;
-    return f > 1.0f ? 1.0f : (f < -1.0f ? -1.0f : f);
+        return 0.0;
+    return f > 1.0f ? 1.0 : (f < -1.0f ? -1.0 : static_cast<double>(f));
 }
 
 struct Int8   // unsigned, 128 is silence
@@ -37,7 +40,7 @@ struct Int8   // unsigned, 128 is silence
     static float Load(const uint8_t* p) noexcept { return (static_cast<int>(p[0]) - 128) / 128.0f; }
     static void Store(float f, uint8_t* p) noexcept
     {
-        p[0] = static_cast<uint8_t>(static_cast<int>(Clamp(f) * 127.0f + 128.0f));
+        p[0] = static_cast<uint8_t>(static_cast<int>(Clamp(f) * 127.0 + 128.0));
     }
 };
 
@@ -51,7 +54,7 @@ struct Int16
     }
     static void Store(float f, uint8_t* p) noexcept
     {
-        const int16_t n = static_cast<int16_t>(Clamp(f) * 32767.0f);
+        const int16_t n = static_cast<int16_t>(Clamp(f) * 32767.0);
         p[0] = static_cast<uint8_t>(n);
         p[1] = static_cast<uint8_t>(static_cast<uint16_t>(n) >> 8);
     }
@@ -70,7 +73,7 @@ struct Int24   // three bytes, low byte first, sign in the high byte
     }
     static void Store(float f, uint8_t* p) noexcept
     {
-        const int32_t n = static_cast<int32_t>(Clamp(f) * 8388607.0f);
+        const int32_t n = static_cast<int32_t>(Clamp(f) * 8388607.0);
         p[0] = static_cast<uint8_t>(n);
         p[1] = static_cast<uint8_t>(n >> 8);
         p[2] = static_cast<uint8_t>(n >> 16);
@@ -89,7 +92,7 @@ struct Int32
     static void Store(float f, uint8_t* p) noexcept
     {
         // 1.0 x 2^31 does not fit: saturate to the largest value.
-        const double d = static_cast<double>(Clamp(f)) * 2147483648.0;
+        const double d = Clamp(f) * 2147483648.0;
         const int32_t n = d >= 2147483647.0 ? 2147483647 : static_cast<int32_t>(d);
         std::memcpy(p, &n, 4);
     }

@@ -4,6 +4,7 @@
 #include "TestProductApi.h"
 
 #include "audio/OZAudioEngine.h"
+#include "audio/drivers/vst2/VST2Plugin.h"
 #include "core/files/OZFileSystem.h"
 #include "core/log/OZLog.h"
 #include "core/files/OZResource.h"
@@ -148,4 +149,10 @@ extern "C" __declspec(dllexport) void TestProductLogClose()
 extern "C" __declspec(dllexport) HMODULE TestProductResourceModule()
 {
     return OZResource::GetModule();
+}
+
+// The limit of the effect's wait for the application at close, in milliseconds (0: the default).
+extern "C" __declspec(dllexport) void TestProductCloseWait(uint32_t arg_nMilliseconds)
+{
+    VST2Plugin::CloseWaitSet(arg_nMilliseconds);
 }
