@@ -62,31 +62,44 @@ OZPoint OZAnimStyle::Step(float arg_fT)
 
 void OZAnimStyle::Draw(const OZQuad& arg_rQuad, float arg_fFactor)
 {
-    WINGL::ISurface* piImage = material.textures[kDiffuse].PObject();
+    DrawMaterial(material, arg_rQuad, arg_fFactor * fAlpha, vScale.fCurX, vScale.fCurY, ptTrans.nCurX, ptTrans.nCurY,
+                 fAngle, nScaleAnchor, nRotateAnchor);
+}
+
+void OZAnimStyle::DrawMaterial(WINGL::MATERIAL& arg_rMaterial, const OZQuad& arg_rQuad, float arg_fFactor,
+                               float arg_fScaleX, float arg_fScaleY, int32_t arg_nTransX, int32_t arg_nTransY,
+                               float arg_fAngle, uint32_t arg_nScaleAnchor, uint32_t arg_nRotateAnchor)
+{
+    WINGL::ISurface* piImage = arg_rMaterial.textures[kDiffuse].PObject();
     if (!piImage)
-        piImage = material.textures[kAmbient].PObject();
+        piImage = arg_rMaterial.textures[kAmbient].PObject();
     if (!piImage)
         return;
-    const float fSaved = material.color[3];
-    const float fOpacity = fSaved * arg_fFactor * fAlpha;
+    const float fSaved = arg_rMaterial.color[3];
+    const float fOpacity = fSaved * arg_fFactor;
     if (fOpacity == 0.0f)
         return;
-    material.color[3] = Clamp01(fOpacity);
+    arg_rMaterial.color[3] = Clamp01(fOpacity);
 
     OZQuad quad(arg_rQuad);
-    quad.Scale(vScale.fCurX, vScale.fCurY, nScaleAnchor);
-    if (ptTrans.nCurX != 0 || ptTrans.nCurY != 0)
-        quad.Translate(ptTrans.nCurX, ptTrans.nCurY);
-    if (fAngle != 0.0f)
+    quad.Scale(arg_fScaleX, arg_fScaleY, arg_nScaleAnchor);
+    if (arg_nTransX != 0 || arg_nTransY != 0)
+        quad.Translate(arg_nTransX, arg_nTransY);
+    if (arg_fAngle != 0.0f)
     {
-        quad.Tilt(fAngle, nRotateAnchor);
-        quad.Rotate(fAngle, nRotateAnchor);
+        quad.Tilt(arg_fAngle, arg_nRotateAnchor);
+        quad.Rotate(arg_fAngle, arg_nRotateAnchor);
     }
-    piImage->Draw(quad, &material);
-    material.color[3] = Clamp01(fSaved);
+    piImage->Draw(quad, &arg_rMaterial);
+    arg_rMaterial.color[3] = Clamp01(fSaved);
 }
 
 void OZMaterial::Load(OZAnimStyle& arg_rLook, const IRenderer* arg_piRenderer)
+{
+    Load(arg_rLook.material, arg_rLook.asNames, arg_piRenderer);
+}
+
+void OZMaterial::Load(WINGL::MATERIAL& arg_rMaterial, const OZStrW* arg_psNames, const IRenderer* arg_piRenderer)
 {
     if (!arg_piRenderer)
         return;
@@ -94,5 +107,5 @@ void OZMaterial::Load(OZAnimStyle& arg_rLook, const IRenderer* arg_piRenderer)
     if (!piServer)
         return;
     for (uint32_t i = 0; i < 6; ++i)
-        arg_rLook.material.textures[i] = piServer->Query(arg_rLook.asNames[i], -1, -1);
+        arg_rMaterial.textures[i] = piServer->Query(arg_psNames[i], -1, -1);
 }

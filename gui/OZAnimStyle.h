@@ -38,6 +38,14 @@ public:
     // nothing without an ambient or diffuse texture. The material's opacity is unchanged afterwards.
     void Draw(const OZQuad& arg_rQuad, float arg_fFactor);
 
+    // Draws a material (its diffuse texture, else its ambient one) into a copy of the quad that is
+    // scaled about the scale anchor, moved, and tilted and turned by a non-zero angle about the
+    // rotation anchor. The opacity is the material's x factor; nothing at 0. The material's opacity
+    // is put back afterwards, clamped to [0, 1].
+    static void DrawMaterial(WINGL::MATERIAL& arg_rMaterial, const OZQuad& arg_rQuad, float arg_fFactor,
+                             float arg_fScaleX, float arg_fScaleY, int32_t arg_nTransX, int32_t arg_nTransY,
+                             float arg_fAngle, uint32_t arg_nScaleAnchor, uint32_t arg_nRotateAnchor);
+
     WINGL::MATERIAL material;
     uint64_t nReserved = 0;
     OZStrW asNames[6];
@@ -63,4 +71,6 @@ public:
     // Each of the look's six names becomes the texture of that name at its natural size, from the
     // surface server of the holder's device; nothing without a holder or device.
     static void Load(OZAnimStyle& arg_rLook, const IRenderer* arg_piRenderer);
+    // The same for one material and its six names.
+    static void Load(WINGL::MATERIAL& arg_rMaterial, const OZStrW* arg_psNames, const IRenderer* arg_piRenderer);
 };

@@ -36,7 +36,8 @@ OZControl::OZControl(OZControl* arg_pParent)
       _hCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32512))),
       _animShow(0, nullptr, 1.0f, OZAnimator::kSine),
       _animMove(0, nullptr, 1.0f, OZAnimator::kSine),
-      _animSize(0, nullptr, 1.0f, OZAnimator::kSine)
+      _animSize(0, nullptr, 1.0f, OZAnimator::kSine),
+      _nThreadId(GetCurrentThreadId())
 {
     if (arg_pParent)
         arg_pParent->ChildAdd(this);
@@ -139,29 +140,6 @@ void OZControl::_ShadowRemove(OZControl* arg_pChild)
         return;
     OZWinUI::OZLock lock;
     _vpShadows.erase(it);
-}
-
-void OZControl::_HoverLeave(const OZModifiers& arg_rModifiers)
-{
-    if (_pHovered != this)
-        return;
-    OnMouseLeave(arg_rModifiers);
-    _evMouseLeave.Fire<const OZModifiers&>(arg_rModifiers);
-    _pHovered = nullptr;
-}
-
-void OZControl::_Detach()
-{
-    _HoverLeave(OZModifiers());
-    if (_pCaptured == this)
-        _pCaptured = nullptr;
-    if (_pDragTarget == this)
-    {
-        DragLeave(nullptr);
-        _pDragTarget = nullptr;
-    }
-    Invalidate();
-    KillFocus(this);
 }
 
 // ------------------------------------------------------------------ requests passed up
@@ -388,6 +366,18 @@ void OZControl::MoveTo(int32_t arg_nX, int32_t arg_nY)
     Place(arg_nX, arg_nY, _rcBounds.width, _rcBounds.height);
 }
 
+void OZControl::ReadSkin(const OZXmlElement&, OZWinUIContext*)
+{
+}
+
+float OZControl::GetTotalAlpha() const
+{
+    float fAlpha = _fAlpha;
+    for (const OZWinUIObject* pAncestor = _pParent; pAncestor; pAncestor = pAncestor->GetParent())
+        fAlpha *= pAncestor->GetAlpha();
+    return fAlpha;
+}
+
 OZRect OZControl::GetAbsoluteRect()
 {
     OZPoint ptOrigin;
@@ -546,48 +536,4 @@ void OZControl::Draw(const OZAutoInterface<WINGL::IRenderTarget>& arg_piTarget, 
     _DrawChildren(nTime);
     _rcBounds = rcSaved;
     _pParent = pSavedParent;
-}
-
-// ------------------------------------------------------------------ input
-
-void OZControl::MouseMove(const OZPoint& arg_rPoint, const OZModifiers& arg_rModifiers)
-{
-    OnMouseMove(arg_rPoint, arg_rModifiers);
-    _evMouseMove.Fire<const OZPoint&, const OZModifiers&>(arg_rPoint, arg_rModifiers);
-}
-
-void OZControl::MouseDown(const OZPoint& arg_rPoint, const OZModifiers& arg_rModifiers)
-{
-    OnMouseDown(arg_rPoint, arg_rModifiers);
-    _evMouseDown.Fire<const OZPoint&, const OZModifiers&>(arg_rPoint, arg_rModifiers);
-}
-
-void OZControl::MouseUp(const OZPoint& arg_rPoint, const OZModifiers& arg_rModifiers)
-{
-    OnMouseUp(arg_rPoint, arg_rModifiers);
-    _evMouseUp.Fire<const OZPoint&, const OZModifiers&>(arg_rPoint, arg_rModifiers);
-}
-
-void OZControl::MouseDouble(const OZPoint& arg_rPoint, const OZModifiers& arg_rModifiers)
-{
-    OnMouseDouble(arg_rPoint, arg_rModifiers);
-    _evMouseDouble.Fire<const OZPoint&, const OZModifiers&>(arg_rPoint, arg_rModifiers);
-}
-
-void OZControl::MouseWheel(int32_t arg_nDelta, const OZModifiers& arg_rModifiers)
-{
-    OnMouseWheel(arg_nDelta, arg_rModifiers);
-    _evMouseWheel.Fire<int32_t, const OZModifiers&>(arg_nDelta, arg_rModifiers);
-}
-
-void OZControl::KeyDown(const OZKey& arg_rKey, const OZModifiers& arg_rModifiers)
-{
-    OnKeyDown(arg_rKey, arg_rModifiers);
-    _evKeyDown.Fire<const OZKey&, const OZModifiers&>(arg_rKey, arg_rModifiers);
-}
-
-void OZControl::KeyUp(const OZKey& arg_rKey, const OZModifiers& arg_rModifiers)
-{
-    OnKeyUp(arg_rKey, arg_rModifiers);
-    _evKeyUp.Fire<const OZKey&, const OZModifiers&>(arg_rKey, arg_rModifiers);
 }

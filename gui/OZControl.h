@@ -11,6 +11,7 @@
 #include "core/objects/OZDragDropData.h"
 #include "core/threads/OZAnimator.h"
 #include "gui/OZAnimPoint.h"
+#include "gui/OZDragDrop.h"
 #include "gui/OZWinUIObject.h"
 
 #include <windows.h>
@@ -18,6 +19,7 @@
 #include <cstdint>
 
 class OZForm;
+class OZMenu;
 class OZWinUIContext;
 class OZXmlElement;
 
@@ -70,12 +72,30 @@ public:
     virtual void Capture(uint32_t arg_bOn);
     // The form above (with the flag, the topmost one); null without one.
     virtual OZForm* GetForm(uint32_t arg_bTopmost);
+    // The common skin keys of every control, read from the element with the style element as
+    // fall-back; handler names are looked up in the name context (the program-wide one when null).
+    virtual void ReadAttributes(const OZXmlElement& arg_rStyle, const OZXmlElement& arg_rElement,
+                                OZWinUIContext* arg_pContext);
+    // Builds the child controls of a skin element; the base builds none.
+    virtual void ReadSkin(const OZXmlElement& arg_rElement, OZWinUIContext* arg_pContext);
     virtual OZRect GetAbsoluteRect();
     virtual void SetHint(const OZStrW& arg_sText, uint32_t arg_bFlag);
+
+    // ---- drag and drop, context menu ----
+    // The accept code of the tree under the point for a dragged object (0 refuses); the control that
+    // answers, or the innermost one asked last, becomes the drag target.
+    uint32_t DragFind(IDragDropData* arg_pData, const OZPoint& arg_rPoint);
+    // Delivers a drop to this control and then to the topmost child under the point.
+    void DragDrop(IDragDropData* arg_pData, const OZPoint& arg_rPoint);
 
     // ---- tree ----
     void ChildRemove(OZControl* arg_pChild);
     void ChildToBack(OZControl* arg_pChild);
+    // The shadow list: a child of this control that casts a shadow is listed once (UI lock held).
+    void _ShadowAdd(OZControl* arg_pChild);
+    void _ShadowRemove(OZControl* arg_pChild);
+    // The control's opacity times that of every ancestor.
+    float GetTotalAlpha() const;
 
     // ---- visibility, opacity, position ----
     void SetVisible(uint32_t arg_bVisible);
@@ -103,6 +123,8 @@ public:
     uint32_t HasShadow() const { return _bShadow; }
     void SetShadow(uint32_t arg_bShadow) { _bShadow = arg_bShadow; }
     HCURSOR GetCursor() const { return _hCursor; }
+    const OZSize& GetDragThreshold() const { return _szDragThreshold; }
+    void SetCapture(uint32_t arg_bCapture) { _bCapture = arg_bCapture; }
     void SetFx(const OZAutoInterface<WINGL::IFxBase>& arg_piFx) { _piFx = arg_piFx; }
     size_t GetShadowCount() const { return _vpShadows.size(); }
     OZControl* GetShadow(size_t arg_nIndex) const { return _vpShadows[arg_nIndex]; }
@@ -121,15 +143,21 @@ public:
 protected:
     // The parent when it is a control (forms answer through their frame).
     OZControl* _ParentControl() const;
-    void _ShadowAdd(OZControl* arg_pChild);
-    void _ShadowRemove(OZControl* arg_pChild);
     // Records the distances to the parent's edges that anchored layout keeps.
     void _TakeAnchors();
     // Draws the shadows, then the children, that show at least 2 x 2 pixels inside this control.
     void _DrawChildren(uint32_t arg_nTime);
     // Leaving, releasing and dropping the pointer trackers that name the control.
+    void _HoverEnter(const OZModifiers& arg_rModifiers);
     void _HoverLeave(const OZModifiers& arg_rModifiers);
     void _Detach();
+    // The last visible, enabled child whose bounds hold the point; null for none.
+    OZControl* _ChildAt(const OZPoint& arg_rPoint) const;
+    void _MakeDragTarget(IDragDropData* arg_pData);
+    // Asks the menu listeners for a context menu, else the parent.
+    void _ContextMenu(const OZPoint& arg_rPoint);
+    // 1 on the thread that made the control (its UI thread): only there may animators start.
+    uint32_t _IsOwnThread() const { return GetCurrentThreadId() == _nThreadId ? 1 : 0; }
     // The visibility change taking effect: listeners, and the release of a control hidden for good.
     void _VisibleDone();
 
@@ -150,4 +178,5 @@ protected:
     uint32_t _bShadow = 0;
     OZPoint _ptPress;
     OZSize _szDragThreshold;
+    DWORD _nThreadId;
 };

@@ -9,6 +9,7 @@
 // Readers: every control reads its skin element through them. An attribute missing on the element
 // is read from the style element, then the default applies. UI thread only.
 #include "WinGL/IFxBase.h"
+#include "WinGL/WinGLMaterial.h"
 #include "core/objects/OZGeometry.h"
 #include "core/text/OZStrW.h"
 #include "core/threads/OZAnimator.h"
@@ -25,6 +26,14 @@ class OZSkinColors
 public:
     float fRed = 1.0f, fGreen = 1.0f, fBlue = 1.0f, fAlpha = 1.0f;
     float fKd = 1.0f, fKs = 1.0f, fKes = 1.0f, fKr = 1.0f;
+
+    // Into a look's material: its colour and its lighting coefficients.
+    void CopyTo(WINGL::MATERIAL& arg_rMaterial) const
+    {
+        arg_rMaterial.color[0] = fRed, arg_rMaterial.color[1] = fGreen, arg_rMaterial.color[2] = fBlue;
+        arg_rMaterial.color[3] = fAlpha;
+        arg_rMaterial.fKd = fKd, arg_rMaterial.fKs = fKs, arg_rMaterial.fKe = fKes, arg_rMaterial.fKr = fKr;
+    }
 };
 
 class OZSkin
