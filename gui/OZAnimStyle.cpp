@@ -1,6 +1,8 @@
 #include "gui/OZAnimStyle.h"
 
+#include "core/xml/OZXmlElement.h"
 #include "gui/IRenderer.h"
+#include "gui/OZSkin.h"
 
 #include <algorithm>
 
@@ -64,6 +66,25 @@ void OZAnimStyle::Draw(const OZQuad& arg_rQuad, float arg_fFactor)
 {
     DrawMaterial(material, arg_rQuad, arg_fFactor * fAlpha, vScale.fCurX, vScale.fCurY, ptTrans.nCurX, ptTrans.nCurY,
                  fAngle, nScaleAnchor, nRotateAnchor);
+}
+
+bool OZAnimStyle::ReadMaps(const OZXmlElement& arg_rElement, const char* arg_pszKey, const OZXmlElement* arg_pStyle)
+{
+    bool bChanged = false;
+    OZStrW asRead[6];
+    OZSkin::ReadMaterial(arg_rElement, asRead, arg_pszKey, arg_pStyle);
+    for (uint32_t i = 0; i < 6; ++i)
+    {
+        if (asRead[i] != asNames[i])
+        {
+            asNames[i] = asRead[i];
+            bChanged = true;
+        }
+    }
+    OZSkinColors colors;
+    OZSkin::ReadColors(arg_rElement, colors, arg_pszKey, arg_pStyle);
+    colors.CopyTo(material);
+    return bChanged;
 }
 
 void OZAnimStyle::DrawMaterial(WINGL::MATERIAL& arg_rMaterial, const OZQuad& arg_rQuad, float arg_fFactor,

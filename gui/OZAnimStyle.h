@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class IRenderer;
+class OZXmlElement;
 
 class OZAnimStyle
 {
@@ -37,6 +38,9 @@ public:
     // Draws into the quad with the material's opacity x factor x current opacity; nothing at 0 and
     // nothing without an ambient or diffuse texture. The material's opacity is unchanged afterwards.
     void Draw(const OZQuad& arg_rQuad, float arg_fFactor);
+    // The six names and the colour record from one skin key (the element, else the style element);
+    // answers whether a name changed.
+    bool ReadMaps(const OZXmlElement& arg_rElement, const char* arg_pszKey, const OZXmlElement* arg_pStyle);
 
     // Draws a material (its diffuse texture, else its ambient one) into a copy of the quad that is
     // scaled about the scale anchor, moved, and tilted and turned by a non-zero angle about the

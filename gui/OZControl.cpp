@@ -1,5 +1,6 @@
 #include "gui/OZControl.h"
 
+#include "core/objects/OZWinUIContext.h"
 #include "gui/OZWinUI.h"
 
 #include <mmsystem.h>
@@ -51,6 +52,9 @@ OZControl::~OZControl()
         ChildRemove(dynamic_cast<OZControl*>(pChild));
     if (OZControl* pParent = _ParentControl())
         pParent->ChildRemove(this);
+    // A dead control leaves no name behind.
+    if (_pRegistry)
+        _pRegistry->UnregisterControl(this);
     // The trackers never name a dead control.
     if (_pHovered == this)
         _pHovered = nullptr;

@@ -17,6 +17,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
 class OZForm;
 class OZMenu;
@@ -76,7 +77,7 @@ public:
     // fall-back; handler names are looked up in the name context (the program-wide one when null).
     virtual void ReadAttributes(const OZXmlElement& arg_rStyle, const OZXmlElement& arg_rElement,
                                 OZWinUIContext* arg_pContext);
-    // Builds the child controls of a skin element; the base builds none.
+    // Builds the child controls of a skin element through the control factory.
     virtual void ReadSkin(const OZXmlElement& arg_rElement, OZWinUIContext* arg_pContext);
     virtual OZRect GetAbsoluteRect();
     virtual void SetHint(const OZStrW& arg_sText, uint32_t arg_bFlag);
@@ -87,6 +88,17 @@ public:
     uint32_t DragFind(IDragDropData* arg_pData, const OZPoint& arg_rPoint);
     // Delivers a drop to this control and then to the topmost child under the point.
     void DragDrop(IDragDropData* arg_pData, const OZPoint& arg_rPoint);
+
+    // ---- control factory ----
+    // Builds a control for each child element of the element by its tag, attaches it to the parent,
+    // registers its "id" in the context (the default context when null) and lets it read its element.
+    // Answers the control built for the last child element (null when its tag is unknown or there
+    // is none): with a parent a borrowed pointer, without one the caller takes over its reference.
+    static OZControl* CreateControls(const OZXmlElement& arg_rElement, OZControl* arg_pParent,
+                                     OZWinUIContext* arg_pContext);
+    // The control of a skin tag, made with the parent; null for a tag the factory does not know.
+    static OZControl* CreateControl(const std::string& arg_sTag, const OZXmlElement& arg_rElement,
+                                    OZControl* arg_pParent);
 
     // ---- tree ----
     void ChildRemove(OZControl* arg_pChild);
@@ -179,4 +191,5 @@ protected:
     OZPoint _ptPress;
     OZSize _szDragThreshold;
     DWORD _nThreadId;
+    OZWinUIContext* _pRegistry = nullptr;   // where the factory registered the control's id
 };

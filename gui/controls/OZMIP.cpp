@@ -86,19 +86,7 @@ void OZMIP::ReadSkin(const OZXmlElement& arg_rElement, OZWinUIContext* arg_pCont
     OZXmlElement style;
     OZSkin::FindStyle(style, "mip", arg_rElement.GetAttrStr("style"), arg_rElement);
     ReadAttributes(style, arg_rElement, arg_pContext);
-    OZStrW asNames[6];
-    OZSkin::ReadMaterial(arg_rElement, asNames, "image", &style);
-    for (uint32_t i = 0; i < 6; ++i)
-    {
-        if (asNames[i] != _look.asNames[i])
-        {
-            _look.asNames[i] = asNames[i];
-            _nDirty |= kDirtyImage;
-            Invalidate();
-        }
-    }
-    OZSkinColors colors;
-    OZSkin::ReadColors(arg_rElement, colors, "image", &style);
-    colors.CopyTo(_look.material);
+    if (_look.ReadMaps(arg_rElement, "image", &style))
+        _nDirty |= kDirtyImage;
     Invalidate();
 }
