@@ -19,10 +19,28 @@ int32_t Clamp(int32_t arg_nValue, int32_t arg_nMin, int32_t arg_nMax)
     return arg_nValue < arg_nMin ? arg_nMin : std::min(arg_nValue, arg_nMax);
 }
 
-// (a - b) * 0.5 + 0.5, truncated: the offset that centres b in a.
-int32_t Centre(int32_t arg_nOuter, int32_t arg_nInner)
+// One axis of the anchor rule: centred; else the far edge kept at its distance from the parent's
+// far edge, then the near edge at its anchor (both: the control stretches).
+void AnchorAxis(uint32_t arg_bCentre, uint32_t arg_bFar, uint32_t arg_bNear, int32_t arg_nParent, int32_t arg_nStart,
+                int32_t arg_nEnd, int32_t arg_nAnchorNear, int32_t arg_nAnchorFar, int32_t& arg_rnStart,
+                int32_t& arg_rnEnd)
 {
-    return static_cast<int32_t>(static_cast<float>(arg_nOuter - arg_nInner) * 0.5f + 0.5f);
+    const int32_t nLength = arg_nEnd - arg_nStart + 1;
+    arg_rnStart = arg_nStart;
+    arg_rnEnd = arg_nEnd;
+    if (arg_bCentre)
+    {
+        arg_rnStart = OZWinUI::CenterOffset(arg_nParent, nLength);
+        arg_rnEnd = arg_rnStart + nLength - 1;
+        return;
+    }
+    if (arg_bFar)
+    {
+        arg_rnEnd = arg_nParent - arg_nAnchorFar;
+        arg_rnStart = arg_rnEnd - nLength + 1;
+    }
+    if (arg_bNear)
+        arg_rnStart = arg_nAnchorNear;
 }
 
 uint64_t UserValueOf(const OZAnimator& arg_rAnimator)
@@ -238,9 +256,9 @@ void OZControl::SetBounds(int32_t arg_nX, int32_t arg_nY, int32_t arg_nWidth, in
         if (_nAnchors != 0)
         {
             if (_nAnchors & kAnchorHCenter)
-                nX = Centre(rcParent.width, nWidth);
+                nX = OZWinUI::CenterOffset(rcParent.width, nWidth);
             if (_nAnchors & kAnchorVCenter)
-                nY = Centre(rcParent.height, nHeight);
+                nY = OZWinUI::CenterOffset(rcParent.height, nHeight);
         }
         else
         {
@@ -282,38 +300,11 @@ void OZControl::Layout()
     const OZRect rcParent = *_pParent->GetBounds();
     if (_nAnchors != 0)
     {
-        int32_t nTop = _rcBounds.top, nBottom = _rcBounds.bottom;
-        if (_nAnchors & kAnchorVCenter)
-        {
-            nTop = Centre(rcParent.height, _rcBounds.height);
-            nBottom = nTop + _rcBounds.height - 1;
-        }
-        else
-        {
-            if (_nAnchors & kAnchorBottom)
-            {
-                nBottom = rcParent.height - _nAnchorBottom;
-                nTop = nBottom - _rcBounds.height + 1;
-            }
-            if (_nAnchors & kAnchorTop)
-                nTop = _nAnchorTop;
-        }
-        int32_t nLeft = _rcBounds.left, nRight = _rcBounds.right;
-        if (_nAnchors & kAnchorHCenter)
-        {
-            nLeft = Centre(rcParent.width, _rcBounds.width);
-            nRight = nLeft + _rcBounds.width - 1;
-        }
-        else
-        {
-            if (_nAnchors & kAnchorRight)
-            {
-                nRight = rcParent.width - _nAnchorRight;
-                nLeft = nRight - _rcBounds.width + 1;
-            }
-            if (_nAnchors & kAnchorLeft)
-                nLeft = _nAnchorLeft;
-        }
+        int32_t nTop, nBottom, nLeft, nRight;
+        AnchorAxis(_nAnchors & kAnchorVCenter, _nAnchors & kAnchorBottom, _nAnchors & kAnchorTop, rcParent.height,
+                   _rcBounds.top, _rcBounds.bottom, _nAnchorTop, _nAnchorBottom, nTop, nBottom);
+        AnchorAxis(_nAnchors & kAnchorHCenter, _nAnchors & kAnchorRight, _nAnchors & kAnchorLeft, rcParent.width,
+                   _rcBounds.left, _rcBounds.right, _nAnchorLeft, _nAnchorRight, nLeft, nRight);
         SetBounds(nLeft, nTop, nRight - nLeft + 1, nBottom - nTop + 1);
         return;
     }
@@ -433,28 +424,27 @@ void OZControl::SetVisible(uint32_t arg_bVisible)
     _VisibleDone();
 }
 
-void OZControl::SetAnimShow(const OZAnimator& arg_rAnimator, OZAnimator* arg_pPrevious)
+void OZControl::_TakeAnimator(OZAnimator& arg_rMember, const OZAnimator& arg_rAnimator, OZAnimator* arg_pPrevious)
 {
     if (arg_pPrevious)
-        *arg_pPrevious = _animShow;
-    _animShow = arg_rAnimator;
-    _animShow.AddListener(OZAutoInterface<IOnAnimation>(this, 0), UserValueOf(_animShow));
+        *arg_pPrevious = arg_rMember;
+    arg_rMember = arg_rAnimator;
+    arg_rMember.AddListener(OZAutoInterface<IOnAnimation>(this, 0), UserValueOf(arg_rMember));
+}
+
+void OZControl::SetAnimShow(const OZAnimator& arg_rAnimator, OZAnimator* arg_pPrevious)
+{
+    _TakeAnimator(_animShow, arg_rAnimator, arg_pPrevious);
 }
 
 void OZControl::SetAnimMove(const OZAnimator& arg_rAnimator, OZAnimator* arg_pPrevious)
 {
-    if (arg_pPrevious)
-        *arg_pPrevious = _animMove;
-    _animMove = arg_rAnimator;
-    _animMove.AddListener(OZAutoInterface<IOnAnimation>(this, 0), UserValueOf(_animMove));
+    _TakeAnimator(_animMove, arg_rAnimator, arg_pPrevious);
 }
 
 void OZControl::SetAnimSize(const OZAnimator& arg_rAnimator, OZAnimator* arg_pPrevious)
 {
-    if (arg_pPrevious)
-        *arg_pPrevious = _animSize;
-    _animSize = arg_rAnimator;
-    _animSize.AddListener(OZAutoInterface<IOnAnimation>(this, 0), UserValueOf(_animSize));
+    _TakeAnimator(_animSize, arg_rAnimator, arg_pPrevious);
 }
 
 void OZControl::OnAnimation(float arg_fValue, uint64_t arg_nUserValue)

@@ -170,6 +170,9 @@ protected:
     void _ContextMenu(const OZPoint& arg_rPoint);
     // 1 on the thread that made the control (its UI thread): only there may animators start.
     uint32_t _IsOwnThread() const { return GetCurrentThreadId() == _nThreadId ? 1 : 0; }
+    // One of the control's animators takes over another's settings and listens to it, with its own
+    // address as the user value (OnAnimation tells them apart by it).
+    void _TakeAnimator(OZAnimator& arg_rMember, const OZAnimator& arg_rAnimator, OZAnimator* arg_pPrevious);
     // The visibility change taking effect: listeners, and the release of a control hidden for good.
     void _VisibleDone();
 

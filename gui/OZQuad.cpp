@@ -75,34 +75,32 @@ void OZQuad::_Pivot(uint32_t arg_nAnchor, float& arg_rfX, float& arg_rfY, float&
     }
 }
 
+void OZQuad::_Turn(float arg_fSin, float arg_fCos, float arg_fPivotA, float arg_fPivotB,
+                   int32_t WINGL::POINT3I::*arg_pA, int32_t WINGL::POINT3I::*arg_pB)
+{
+    for (WINGL::POINT3I* pCorner : {&topLeft, &bottomLeft, &topRight, &bottomRight})
+    {
+        const float fDA = static_cast<float>(pCorner->*arg_pA) - arg_fPivotA;
+        const float fDB = static_cast<float>(pCorner->*arg_pB) - arg_fPivotB;
+        pCorner->*arg_pA = static_cast<int32_t>(fDA * arg_fCos - fDB * arg_fSin + arg_fPivotA);
+        pCorner->*arg_pB = static_cast<int32_t>(fDA * arg_fSin + fDB * arg_fCos + arg_fPivotB);
+    }
+}
+
 void OZQuad::Rotate(float arg_fAngle, uint32_t arg_nAnchor)
 {
     fSin = sinf(arg_fAngle);
     fCos = cosf(arg_fAngle);
     float fX, fY, fZ;
     _Pivot(arg_nAnchor, fX, fY, fZ);
-    for (WINGL::POINT3I* pCorner : {&topLeft, &bottomLeft, &topRight, &bottomRight})
-    {
-        const float fDX = static_cast<float>(pCorner->x) - fX;
-        const float fDY = static_cast<float>(pCorner->y) - fY;
-        pCorner->x = static_cast<int32_t>(fDX * fCos - fDY * fSin + fX);
-        pCorner->y = static_cast<int32_t>(fDX * fSin + fDY * fCos + fY);
-    }
+    _Turn(fSin, fCos, fX, fY, &WINGL::POINT3I::x, &WINGL::POINT3I::y);
 }
 
 void OZQuad::Tilt(float arg_fAngle, uint32_t arg_nAnchor)
 {
-    const float fS = sinf(arg_fAngle);
-    const float fC = cosf(arg_fAngle);
     float fX, fY, fZ;
     _Pivot(arg_nAnchor, fX, fY, fZ);
-    for (WINGL::POINT3I* pCorner : {&topLeft, &bottomLeft, &topRight, &bottomRight})
-    {
-        const float fDZ = static_cast<float>(pCorner->z) - fZ;
-        const float fDY = static_cast<float>(pCorner->y) - fY;
-        pCorner->z = static_cast<int32_t>(fDZ * fC - fDY * fS + fZ);
-        pCorner->y = static_cast<int32_t>(fDZ * fS + fDY * fC + fY);
-    }
+    _Turn(sinf(arg_fAngle), cosf(arg_fAngle), fZ, fY, &WINGL::POINT3I::z, &WINGL::POINT3I::y);
 }
 
 void OZQuad::Translate(int32_t arg_nX, int32_t arg_nY)

@@ -32,5 +32,8 @@ public:
 private:
     // The anchor point as floats: x, y and z.
     void _Pivot(uint32_t arg_nAnchor, float& arg_rfX, float& arg_rfY, float& arg_rfZ) const;
+    // Turns the coordinate pair (a, b) of every corner about the pivot (a, b).
+    void _Turn(float arg_fSin, float arg_fCos, float arg_fPivotA, float arg_fPivotB, int32_t WINGL::POINT3I::*arg_pA,
+               int32_t WINGL::POINT3I::*arg_pB);
 };
 static_assert(sizeof(OZQuad) == sizeof(WINGL::QUAD), "OZQuad adds no data to the quad");

@@ -1,5 +1,6 @@
 #include "gui/OZColor.h"
 #include "gui/OZSkin.h"
+#include "gui/OZWinUI.h"
 
 #include "core/text/OZString.h"
 
@@ -82,11 +83,6 @@ RECTTOKEN ReadRectToken(const std::string& arg_sToken, const char* arg_pszFirst,
     return token;
 }
 
-int32_t HalfUp(int32_t arg_nValue)
-{
-    return static_cast<int32_t>(static_cast<float>(arg_nValue) * 0.5f + 0.5f);
-}
-
 }   // namespace
 
 int32_t OZSkin::ReadInt(const OZXmlElement& arg_rElement, const char* arg_pszName, const OZXmlElement* arg_pStyle,
@@ -165,9 +161,9 @@ OZRect OZSkin::ReadRect(const OZXmlElement& arg_rElement, const OZRect& arg_rDef
             if (h.bPh)
                 nHeight = arg_pParent->height + h.nValue;
             if (y.bPc)
-                nY += HalfUp(arg_pParent->height - nHeight);
+                nY += OZWinUI::CenterOffset(arg_pParent->height, nHeight);
             if (x.bPc)
-                nX += HalfUp(arg_pParent->width - nWidth);
+                nX += OZWinUI::CenterOffset(arg_pParent->width, nWidth);
             if (x.bPw)
                 nX += arg_pParent->width - nWidth;
             if (y.bPh)

@@ -39,6 +39,12 @@ public:
     static void ForgetRelease(const IDestroy* arg_piObject);
     static size_t GetReleaseCount() { return _vpiRelease.size(); }
 
+    // The offset that centres a length in another: trunc((outer - inner) x 0.5 + 0.5).
+    static int32_t CenterOffset(int32_t arg_nOuter, int32_t arg_nInner)
+    {
+        return static_cast<int32_t>(static_cast<float>(arg_nOuter - arg_nInner) * 0.5f + 0.5f);
+    }
+
     static void LockUI();
     static void UnlockUI();
 

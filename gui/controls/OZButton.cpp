@@ -4,16 +4,11 @@
 #include "core/objects/OZWinUIContext.h"
 #include "core/xml/OZXmlElement.h"
 #include "gui/OZSkin.h"
+#include "gui/OZWinUI.h"
 
 namespace {
 
 const OZModifiers kLeft(1, 0, 0, 0);
-
-// c(d) = d x 0.5 + 0.5, truncated toward zero.
-int32_t Half(int32_t arg_nValue)
-{
-    return static_cast<int32_t>(static_cast<float>(arg_nValue) * 0.5f + 0.5f);
-}
 
 WINGL::ISurface* PictureOf(const WINGL::MATERIAL& arg_rMaterial)
 {
@@ -223,10 +218,8 @@ void OZButton::SetShow(const OZShowStyle& arg_rShow, uint32_t arg_nState)
 
 void OZButton::SetAnim(const OZAnimator& arg_rAnimation)
 {
-    _animState = arg_rAnimation;
-    _animState.AddListener(OZAutoInterface<IOnAnimation>(this, 0), reinterpret_cast<uintptr_t>(&_animState));
-    _animFocus = arg_rAnimation;
-    _animFocus.AddListener(OZAutoInterface<IOnAnimation>(this, 0), reinterpret_cast<uintptr_t>(&_animFocus));
+    _TakeAnimator(_animState, arg_rAnimation, nullptr);
+    _TakeAnimator(_animFocus, arg_rAnimation, nullptr);
 }
 
 // ------------------------------------------------------------------ layout and drawing
@@ -244,13 +237,13 @@ void OZButton::LayoutIcon()
     switch (_nIconAlign)
     {
     case 0: nLeft = 0, nTop = 0; break;
-    case 1: nLeft = 0, nTop = Half(nH - nHeight); break;
+    case 1: nLeft = 0, nTop = OZWinUI::CenterOffset(nH, nHeight); break;
     case 2: nLeft = 0, nTop = nH - nHeight; break;
-    case 3: nLeft = Half(nW - nWidth), nTop = 0; break;
-    case 4: nLeft = Half(nW - nWidth), nTop = Half(nH - nHeight); break;
-    case 5: nLeft = Half(nW - nWidth), nTop = nH - nHeight; break;
+    case 3: nLeft = OZWinUI::CenterOffset(nW, nWidth), nTop = 0; break;
+    case 4: nLeft = OZWinUI::CenterOffset(nW, nWidth), nTop = OZWinUI::CenterOffset(nH, nHeight); break;
+    case 5: nLeft = OZWinUI::CenterOffset(nW, nWidth), nTop = nH - nHeight; break;
     case 6: nLeft = nW - nWidth, nTop = 0; break;
-    case 7: nLeft = nW - nWidth, nTop = Half(nH - nHeight); break;
+    case 7: nLeft = nW - nWidth, nTop = OZWinUI::CenterOffset(nH, nHeight); break;
     case 8: nLeft = nW - nWidth, nTop = nH - nHeight; break;
     default: return;
     }

@@ -62,8 +62,7 @@ void OZContainer::ReadSkin(const OZXmlElement& arg_rElement, OZWinUIContext* arg
             _nDirty |= kDirtyImage;
         Invalidate();
     }
-    _animFrame = OZSkin::FindAnim(style.GetAttrStr("animframe"));
-    _animFrame.AddListener(OZAutoInterface<IOnAnimation>(this, 0), reinterpret_cast<uintptr_t>(&_animFrame));
+    _TakeAnimator(_animFrame, OZSkin::FindAnim(style.GetAttrStr("animframe")), nullptr);
     ReadAttributes(style, arg_rElement, arg_pContext);
     CreateControls(arg_rElement, this, arg_pContext);
 }

@@ -2,6 +2,7 @@
 
 #include "core/xml/OZXmlElement.h"
 #include "gui/OZSkin.h"
+#include "gui/OZWinUI.h"
 
 #include <cstring>
 
@@ -86,8 +87,7 @@ void OZImage::_UpdateSourceRect()
             nWidth = static_cast<int32_t>(static_cast<float>(nH) * static_cast<float>(nTW) / static_cast<float>(nTH));
             nHeight = nH;
         }
-        _rcDraw = OZRect(static_cast<int32_t>(static_cast<float>(nW - nWidth) * 0.5f + 0.5f),
-                         static_cast<int32_t>(static_cast<float>(nH - nHeight) * 0.5f + 0.5f), nWidth, nHeight);
+        _rcDraw = OZRect(OZWinUI::CenterOffset(nW, nWidth), OZWinUI::CenterOffset(nH, nHeight), nWidth, nHeight);
         break;
     }
     default: _rcDraw = OZRect(0, 0, nW, nH); break;

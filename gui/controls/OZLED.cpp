@@ -2,6 +2,7 @@
 
 #include "core/xml/OZXmlElement.h"
 #include "gui/OZSkin.h"
+#include "gui/OZWinUI.h"
 
 OZLED::OZLED(OZControl* arg_pParent) : OZControl(arg_pParent)
 {
@@ -55,8 +56,7 @@ void OZLED::Fire(uint64_t)
 
 void OZLED::SetAnim(const OZAnimator& arg_rAnimation, uint32_t arg_bOffOnly)
 {
-    _animState = arg_rAnimation;
-    _animState.AddListener(OZAutoInterface<IOnAnimation>(this, 0), reinterpret_cast<uintptr_t>(&_animState));
+    _TakeAnimator(_animState, arg_rAnimation, nullptr);
     _bOffOnly = arg_bOffOnly;
 }
 
@@ -84,9 +84,8 @@ void OZLED::Validate()
         {
             const int32_t nWidth = static_cast<int32_t>(piTexture->GetWidth());
             const int32_t nHeight = static_cast<int32_t>(piTexture->GetHeight());
-            _rcPicture = OZRect(static_cast<int32_t>(static_cast<float>(_rcBounds.width - nWidth) * 0.5f + 0.5f),
-                                static_cast<int32_t>(static_cast<float>(_rcBounds.height - nHeight) * 0.5f + 0.5f),
-                                nWidth, nHeight);
+            _rcPicture = OZRect(OZWinUI::CenterOffset(_rcBounds.width, nWidth),
+                                OZWinUI::CenterOffset(_rcBounds.height, nHeight), nWidth, nHeight);
         }
     }
     _nDirty = 0;

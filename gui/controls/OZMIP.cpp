@@ -2,6 +2,7 @@
 
 #include "core/xml/OZXmlElement.h"
 #include "gui/OZSkin.h"
+#include "gui/OZWinUI.h"
 
 #include <cmath>
 
@@ -51,9 +52,8 @@ void OZMIP::Validate()
                 piTexture->GetFrameWidth() ? piTexture->GetFrameWidth() : static_cast<int32_t>(piTexture->GetWidth());
             const int32_t nFrameH = piTexture->GetFrameHeight() ? piTexture->GetFrameHeight()
                                                                 : static_cast<int32_t>(piTexture->GetHeight());
-            const int32_t nLeft = static_cast<int32_t>(static_cast<float>(_rcBounds.width - nFrameW) * 0.5f + 0.5f);
-            const int32_t nTop = static_cast<int32_t>(static_cast<float>(_rcBounds.height - nFrameH) * 0.5f + 0.5f);
-            _rcPicture = OZRect(nLeft, nTop, nFrameW, nFrameH);
+            _rcPicture = OZRect(OZWinUI::CenterOffset(_rcBounds.width, nFrameW),
+                                OZWinUI::CenterOffset(_rcBounds.height, nFrameH), nFrameW, nFrameH);
         }
     }
     _nDirty = 0;

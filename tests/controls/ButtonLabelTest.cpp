@@ -13,44 +13,12 @@
 
 using GuiTest::NewChild;
 using GuiTest::NewRoot;
+using GuiTest::SKINNED;
 
 namespace {
 
 const OZModifiers kLeft(1, 0, 0, 0);
 const OZModifiers kRight(4, 0, 0, 0);
-
-template <class T> struct SKINNED
-{
-    explicit SKINNED(const std::string& arg_sElement)
-    {
-        OZSkin::Clear();
-        piTop = NewRoot();
-        pPanel = NewChild<OZControl>(piTop.PObject());
-        pPanel->SetBounds(0, 0, 300, 200);
-        piTop->SetRenderer(ui.piRenderer);
-        pControl = NewChild<T>(pPanel);
-        OZXmlDocument doc = OZXmlDocument::New();
-        EXPECT_TRUE(doc.Parse(arg_sElement));
-        pControl->ReadSkin(doc.GetRoot(), nullptr);
-        pControl->Validate();
-    }
-    ~SKINNED()
-    {
-        OZControl::_pHovered = OZControl::_pCaptured = nullptr;
-        OZSkin::Clear();
-    }
-    std::vector<GuiTest::FAKECALL> Paint()
-    {
-        ui.piWinGL->vCalls.clear();
-        pPanel->Render(0);
-        return ui.piWinGL->CallsOf("Draw");
-    }
-
-    GuiTest::FAKEUI ui;
-    OZAutoInterface<GuiTest::OZCountingControl> piTop;
-    OZControl* pPanel;
-    T* pControl;
-};
 
 struct CLICKS : public IEvent
 {

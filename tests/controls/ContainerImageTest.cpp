@@ -10,43 +10,9 @@
 
 using GuiTest::NewChild;
 using GuiTest::NewRoot;
+using GuiTest::SKINNED;
 
 namespace {
-
-// A control of type T built from a skin element inside a 200 x 200 panel, with the fake device.
-template <class T> struct SKINNED
-{
-    explicit SKINNED(const std::string& arg_sElement, const std::string& arg_sStyles = "<styles/>")
-    {
-        OZSkin::Clear();
-        OZXmlDocument styles = OZXmlDocument::New();
-        EXPECT_TRUE(styles.Parse(arg_sStyles));
-        OZSkin::LoadStyles(styles.GetRoot());
-        ui.piWinGL->GetServer().SetImageSize(L"wide", 64, 32);
-        ui.piWinGL->GetServer().SetImageSize(L"tall", 32, 64);
-        piTop = NewRoot();
-        pPanel = NewChild<OZControl>(piTop.PObject());
-        pPanel->SetBounds(0, 0, 200, 200);
-        piTop->SetRenderer(ui.piRenderer);
-        pControl = NewChild<T>(pPanel);
-        OZXmlDocument doc = OZXmlDocument::New();
-        EXPECT_TRUE(doc.Parse(arg_sElement));
-        pControl->ReadSkin(doc.GetRoot(), nullptr);
-        pControl->Validate();
-    }
-    ~SKINNED() { OZSkin::Clear(); }
-    std::vector<GuiTest::FAKECALL> Paint()
-    {
-        ui.piWinGL->vCalls.clear();
-        pPanel->Render(0);
-        return ui.piWinGL->CallsOf("Draw");
-    }
-
-    GuiTest::FAKEUI ui;
-    OZAutoInterface<GuiTest::OZCountingControl> piTop;
-    OZControl* pPanel;
-    T* pControl;
-};
 
 struct STATELOG : public IEventValue1<int>
 {

@@ -18,51 +18,29 @@ namespace {
 
 const char* const kStyles = "<styles><anim name=\"fade\" time=\"200\" law=\"linear\"/></styles>";
 
-// An LED built from a skin element in a panel, with the renderer set and its pictures loaded.
-struct LEDTREE
+// An LED of 25 x 24 at (30, 40) in a panel, built from its skin keys.
+struct LEDTREE : public GuiTest::SKINNED<OZLED>
 {
-    explicit LEDTREE(const std::string& arg_sElement)
+    explicit LEDTREE(const std::string& arg_sKeys)
+        : SKINNED("<led rect=\"30 40 25 24\" " + arg_sKeys + "/>", kStyles), pLED(pControl)
     {
-        OZSkin::Clear();
-        OZXmlDocument styles = OZXmlDocument::New();
-        EXPECT_TRUE(styles.Parse(kStyles));
-        OZSkin::LoadStyles(styles.GetRoot());
-        ui.piWinGL->GetServer().SetImageSize(L"off", 20, 20);
-        ui.piWinGL->GetServer().SetImageSize(L"on", 20, 20);
-        piTop = NewRoot();
-        pPanel = NewChild<OZControl>(piTop.PObject());
-        pPanel->SetBounds(0, 0, 200, 100);
-        pLED = NewChild<OZLED>(pPanel);
-        pLED->SetBounds(30, 40, 25, 24);
-        OZXmlDocument doc = OZXmlDocument::New();
-        EXPECT_TRUE(doc.Parse(arg_sElement));
-        pLED->ReadSkin(doc.GetRoot(), nullptr);
-        piTop->SetRenderer(ui.piRenderer);
-        pLED->Validate();
     }
-    ~LEDTREE() { OZSkin::Clear(); }
-
-    // The opacities the last paint drew the off and on pictures with (0 when not drawn).
+    // The opacities the frame drew the off and on pictures with (0 when not drawn).
     std::pair<float, float> Paint()
     {
-        ui.piWinGL->vCalls.clear();
-        pPanel->Render(0);
         std::pair<float, float> result(0.0f, 0.0f);
-        for (const auto& rCall : ui.piWinGL->CallsOf("Draw"))
+        for (const auto& rCall : SKINNED::Paint())
             (rCall.sSurface == L"off" ? result.first : result.second) = rCall.fOpacity;
         return result;
     }
     void Step(float arg_fT) { pLED->OnAnimation(arg_fT, reinterpret_cast<uintptr_t>(&pLED->GetAnimState())); }
 
-    GuiTest::FAKEUI ui;
-    OZAutoInterface<GuiTest::OZCountingControl> piTop;
-    OZControl* pPanel;
     OZLED* pLED;
 };
 
 TEST(LED, IsCentredAndDisabled)
 {
-    LEDTREE tree("<led imgOff=\"off\" imgOn=\"on\"/>");
+    LEDTREE tree("imgOff=\"off\" imgOn=\"on\"");
     EXPECT_EQ(tree.pLED->GetPictureRect(), OZRect(3, 2, 20, 20));
     EXPECT_EQ(tree.pLED->IsEnabled(), 0u);
     tree.Paint();
@@ -76,21 +54,21 @@ TEST(LED, AnimationKeysDecideHowItSwitches)
 {
     struct CASE
     {
-        const char* pszElement;
+        const char* pszKeys;
         float fOnAfterSwitch;    // the on picture's opacity right after SetState(1)
         float fOffAfterSwitch;   // the off picture's opacity right after SetState(0), once fully on
         bool bFadesIn;
     };
     const CASE aCases[] = {
-        {"<led imgOff=\"off\" imgOn=\"on\" anim=\"fade\"/>", 0.0f, 0.0f, true},
-        {"<led imgOff=\"off\" imgOn=\"on\" animOff=\"fade\"/>", 1.0f, 0.0f, false},
-        {"<led imgOff=\"off\" imgOn=\"on\" anim=\"unknown\" animOff=\"fade\"/>", 1.0f, 0.0f, false},
-        {"<led imgOff=\"off\" imgOn=\"on\"/>", 1.0f, 1.0f, false},
+        {"imgOff=\"off\" imgOn=\"on\" anim=\"fade\"", 0.0f, 0.0f, true},
+        {"imgOff=\"off\" imgOn=\"on\" animOff=\"fade\"", 1.0f, 0.0f, false},
+        {"imgOff=\"off\" imgOn=\"on\" anim=\"unknown\" animOff=\"fade\"", 1.0f, 0.0f, false},
+        {"imgOff=\"off\" imgOn=\"on\"", 1.0f, 1.0f, false},
     };
     for (const CASE& c : aCases)
     {
-        SCOPED_TRACE(c.pszElement);
-        LEDTREE tree(c.pszElement);
+        SCOPED_TRACE(c.pszKeys);
+        LEDTREE tree(c.pszKeys);
         tree.pLED->SetState(1);
         EXPECT_FLOAT_EQ(tree.Paint().second, c.fOnAfterSwitch);
         EXPECT_EQ(tree.pLED->GetAnimState().IsRunning(), c.bFadesIn);
@@ -108,7 +86,7 @@ TEST(LED, AnimationKeysDecideHowItSwitches)
 
 TEST(LED, SwitchingToTheSameStateDoesNothing)
 {
-    LEDTREE tree("<led imgOff=\"off\" imgOn=\"on\" anim=\"fade\"/>");
+    LEDTREE tree("imgOff=\"off\" imgOn=\"on\" anim=\"fade\"");
     tree.pLED->SetState(0);
     EXPECT_FALSE(tree.pLED->GetAnimState().IsRunning());
     tree.pLED->SetState(1);
@@ -120,7 +98,7 @@ TEST(LED, SwitchingToTheSameStateDoesNothing)
 
 TEST(LED, AutoResetShowsOneFrameOnThenFadesOut)
 {
-    LEDTREE tree("<led imgOff=\"off\" imgOn=\"on\" animOff=\"fade\" autoReset=\"true\"/>");
+    LEDTREE tree("imgOff=\"off\" imgOn=\"on\" animOff=\"fade\" autoReset=\"true\"");
     tree.pLED->Fire(0);   // the plain fire switches on
     EXPECT_EQ(tree.pLED->GetState(), 1);
     EXPECT_FLOAT_EQ(tree.Paint().second, 1.0f);
@@ -132,7 +110,7 @@ TEST(LED, AutoResetShowsOneFrameOnThenFadesOut)
 
 TEST(LED, SkinSwitchAndValueFire)
 {
-    LEDTREE tree("<led imgOff=\"off\" imgOn=\"on\" switch=\"true\"/>");
+    LEDTREE tree("imgOff=\"off\" imgOn=\"on\" switch=\"true\"");
     EXPECT_EQ(tree.pLED->GetState(), 1);
     OZEventList list;
     list.Add(OZAutoInterface<IEvent>(static_cast<IEvent*>(static_cast<IEventValue1<int>*>(tree.pLED))));
@@ -144,7 +122,7 @@ TEST(LED, SkinSwitchAndValueFire)
 
 TEST(LED, SwitchedFromASecondThreadWhileTheUIThreadPaints)
 {
-    LEDTREE tree("<led imgOff=\"off\" imgOn=\"on\" anim=\"fade\"/>");
+    LEDTREE tree("imgOff=\"off\" imgOn=\"on\" anim=\"fade\"");
     std::atomic<bool> bDone{false};
     std::thread midi([&] {
         for (int i = 0; i < 20000; ++i)

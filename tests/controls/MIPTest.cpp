@@ -15,32 +15,24 @@ using GuiTest::NewRoot;
 
 namespace {
 
-// A MIP in a panel, showing a strip of the given frame count (frames of 20 x 10).
-struct MIPTREE
+// A 41 x 31 MIP at (10, 10) in a panel, showing a strip of the given frame count (frames of 20 x 10).
+struct MIPTREE : public GuiTest::SKINNED<OZMIP>
 {
-    explicit MIPTREE(uint32_t arg_nFrames, const char* pszImage = "strip")
+    explicit MIPTREE(uint32_t arg_nFrames, const std::string& arg_sImage = "strip")
+        : SKINNED("<mip rect=\"10 10 41 31\" image=\"" + arg_sImage + "\"/>", "<styles/>",
+                  [&](GuiTest::OZFakeWinGL& arg_rWinGL) {
+                      auto piSurface =
+                          arg_rWinGL.GetServer().Query(OZStrW(arg_sImage.begin(), arg_sImage.end()), -1, -1);
+                      piSurface->SetFrameCount(arg_nFrames);
+                      piSurface->SetFrameWidth(20);
+                      piSurface->SetFrameHeight(10);
+                  }),
+          piStrip(ui.piWinGL->GetServer().Query(OZStrW(arg_sImage.begin(), arg_sImage.end()), -1, -1)),
+          pMIP(pControl)
     {
-        auto piSurface = ui.piWinGL->GetServer().Query(OZStrW(pszImage, pszImage + strlen(pszImage)), -1, -1);
-        piSurface->SetFrameCount(arg_nFrames);
-        piSurface->SetFrameWidth(20);
-        piSurface->SetFrameHeight(10);
-        piTop = NewRoot();
-        pPanel = NewChild<OZControl>(piTop.PObject());
-        pPanel->SetBounds(0, 0, 200, 100);
-        pMIP = NewChild<OZMIP>(pPanel);
-        pMIP->SetBounds(10, 10, 41, 31);
-        OZXmlDocument doc = OZXmlDocument::New();
-        EXPECT_TRUE(doc.Parse(std::string("<mip image=\"") + pszImage + "\"/>"));
-        pMIP->ReadSkin(doc.GetRoot(), nullptr);
-        piTop->SetRenderer(ui.piRenderer);
-        pMIP->Validate();
-        piStrip = piSurface;
     }
-    GuiTest::FAKEUI ui;
-    OZAutoInterface<GuiTest::OZCountingControl> piTop;
-    OZControl* pPanel;
-    OZMIP* pMIP;
     OZAutoInterface<WINGL::ISurface> piStrip;
+    OZMIP* pMIP;
 };
 
 TEST(MIP, ValueSelectsTheFrame)
