@@ -262,6 +262,39 @@ TEST(Drawing, TransparentOrDetachedControlsDrawNothing)
     EXPECT_EQ(piTop->nPaints, 0u);
 }
 
+TEST(Drawing, OffTreeDrawPaintsAtTheOffsetAndPutsBoundsAndParentBack)
+{
+    struct OZWHERE : public OZControl
+    {
+        explicit OZWHERE(OZControl* arg_pParent) : OZControl(arg_pParent) {}
+        void Paint(uint32_t) override
+        {
+            vrcPainted.push_back(GetAbsoluteRect());
+            vpParents.push_back(GetParent());
+        }
+        std::vector<OZRect> vrcPainted;
+        std::vector<OZWinUIObject*> vpParents;
+    };
+    GuiTest::FAKEUI ui;
+    auto piTop = NewRoot();
+    OZWHERE* pControl = NewChild<OZWHERE>(piTop.PObject());
+    pControl->SetBounds(10, 20, 30, 40);
+    OZWHERE* pChild = NewChild<OZWHERE>(pControl);
+    pChild->SetBounds(2, 3, 5, 5);
+    piTop->SetRenderer(ui.piRenderer);
+
+    pControl->Draw(nullptr, OZPoint(100, 200));   // no target: nothing
+    EXPECT_TRUE(pControl->vrcPainted.empty());
+    pControl->Draw(OZAutoInterface<WINGL::IRenderTarget>(ui.piWinGL), OZPoint(100, 200));
+    ASSERT_EQ(pControl->vrcPainted.size(), 1u);
+    EXPECT_EQ(pControl->vrcPainted[0], OZRect(100, 200, 30, 40));
+    EXPECT_EQ(pControl->vpParents[0], nullptr);
+    ASSERT_EQ(pChild->vrcPainted.size(), 1u);
+    EXPECT_EQ(pChild->vrcPainted[0], OZRect(102, 203, 5, 5));   // the children follow
+    EXPECT_EQ(BoundsOf(pControl), OZRect(10, 20, 30, 40));
+    EXPECT_EQ(pControl->GetParent(), piTop.PObject());
+}
+
 TEST(Tree, AddingIsOnceAndMovesAChildFromItsOldParent)
 {
     auto piA = NewRoot();
