@@ -107,6 +107,26 @@ int main()
         },
         10, 2.0);
     OZBench::Report("LoadStyles of 1,000 styles (parsed document)", fLoad / 1e6, "ms");
+
+    // The same styles read from a file first, as the application window does at start-up.
+    wchar_t szTemp[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH, szTemp);
+    const OZStrW sFile = OZStrW(szTemp) + L"NorvaneBench-styles-" + std::to_wstring(GetCurrentProcessId()) + L".xml";
+    const std::string sText = StylesText(1000);
+    const HANDLE hFile = CreateFileW(sFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD nWritten = 0;
+    WriteFile(hFile, sText.data(), static_cast<DWORD>(sText.size()), &nWritten, nullptr);
+    CloseHandle(hFile);
+    const double fFile = OZBench::Measure(
+        [&] {
+            OZXmlDocument fileDoc = OZXmlDocument::New();
+            fileDoc.Load(sFile);
+            OZSkin::Clear();
+            OZSkin::LoadStyles(fileDoc.GetRoot());
+        },
+        10, 2.0);
+    OZBench::Report("LoadStyles of a 1,000-style file (file read and parsed)", fFile / 1e6, "ms");
+    DeleteFileW(sFile.c_str());
     OZBench::Keep(OZSkin::FindPara("p1")._nColor);
     return 0;
 }
