@@ -136,7 +136,6 @@ public:
     void SetShadow(uint32_t arg_bShadow) { _bShadow = arg_bShadow; }
     HCURSOR GetCursor() const { return _hCursor; }
     const OZSize& GetDragThreshold() const { return _szDragThreshold; }
-    void SetCapture(uint32_t arg_bCapture) { _bCapture = arg_bCapture; }
     void SetFx(const OZAutoInterface<WINGL::IFxBase>& arg_piFx) { _piFx = arg_piFx; }
     size_t GetShadowCount() const { return _vpShadows.size(); }
     OZControl* GetShadow(size_t arg_nIndex) const { return _vpShadows[arg_nIndex]; }

@@ -47,7 +47,6 @@ public:
     // element when tag or name is empty, no styles are loaded or nothing matches.
     static void FindStyle(OZXmlElement& arg_rOut, const char* arg_pszTag, const std::string& arg_sName,
                           const OZXmlElement& arg_rDefault);
-    static bool HasStyles();
 
     // Entries, created with the defaults when missing.
     static OZParaStyle& ParaEntry(const std::string& arg_sName);

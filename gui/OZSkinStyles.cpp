@@ -192,11 +192,6 @@ void OZSkin::LoadStyles(const OZXmlElement& arg_rRoot)
     }
 }
 
-bool OZSkin::HasStyles()
-{
-    return StylesRoot().IsValid();
-}
-
 void OZSkin::FindStyle(OZXmlElement& arg_rOut, const char* arg_pszTag, const std::string& arg_sName,
                        const OZXmlElement& arg_rDefault)
 {

@@ -42,6 +42,8 @@ void OZShadowCast::SetShadow(const OZStrW& arg_sPicture, int32_t arg_nAltitude, 
 
 OZRect OZShadowCast::ProjectShadow(const OZRect& arg_rRect, const OZLamp& arg_rLamp, int32_t arg_nAltitude)
 {
+    if (!arg_rLamp.IsBelow(arg_nAltitude))
+        return arg_rRect;   // no projection at or above the lamp
     const float fF = static_cast<float>(arg_nAltitude) / static_cast<float>(arg_rLamp._nHeight - arg_nAltitude);
     const auto Away = [fF](int32_t arg_nEdge, int32_t arg_nLamp) {
         return static_cast<int32_t>(static_cast<float>(arg_nEdge) - static_cast<float>(arg_nLamp - arg_nEdge) * fF);

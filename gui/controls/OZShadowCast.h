@@ -28,7 +28,8 @@ public:
     OZAnimStyle& GetShadowLook() { return _lookShadow; }
 
     // The rectangle's shadow projected away from the lamp at (x, y) and height h for the altitude a:
-    // every edge moves away from the lamp by its distance x a / (h - a).
+    // every edge moves away from the lamp by its distance x a / (h - a); at or above the lamp the
+    // rectangle itself.
     static OZRect ProjectShadow(const OZRect& arg_rRect, const OZLamp& arg_rLamp, int32_t arg_nAltitude);
 
 protected:

@@ -88,9 +88,13 @@ TEST(ShadowCast, ProjectedShadowTable)
         int32_t nAltitude;
         OZRect rcOut;
     };
-    // f = a / (100 - a): each edge moves away from the lamp by its distance x f.
-    const CASE aCases[] = {
-        {0, OZRect(10, 20, 101, 51)}, {50, OZRect(-40, -5, 201, 101)}, {20, OZRect(-2, 13, 125, 64)}};
+    // f = a / (100 - a): each edge moves away from the lamp by its distance x f; at or above the lamp
+    // the rectangle stays as it is.
+    const CASE aCases[] = {{0, OZRect(10, 20, 101, 51)},
+                           {50, OZRect(-40, -5, 201, 101)},
+                           {20, OZRect(-2, 13, 125, 64)},
+                           {100, OZRect(10, 20, 101, 51)},
+                           {130, OZRect(10, 20, 101, 51)}};
     for (const CASE& c : aCases)
         EXPECT_EQ(OZShadowCast::ProjectShadow(rc, *piLamp, c.nAltitude), c.rcOut) << c.nAltitude;
 }
