@@ -22,6 +22,8 @@ public:
     // Upper case with kUpperCase, else lower case with kLowerCase.
     static void ApplyCase(OZStrW& arg_rsText, uint32_t arg_nFlags);
     void ApplyCase() { ApplyCase(_sText, _nFlags); }
+    // The block of settings that starts at the colour.
+    uint32_t* GetFormat() { return &_nColor; }
 
     OZStrW _sText;
     OZFont _oFont;

@@ -1,0 +1,533 @@
+#include "gui/OZControl.h"
+
+#include "core/objects/OZWinUIContext.h"
+#include "gui/OZWinUI.h"
+
+#include <mmsystem.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+OZControl* OZControl::_pHovered = nullptr;
+OZControl* OZControl::_pCaptured = nullptr;
+OZControl* OZControl::_pDragTarget = nullptr;
+
+namespace {
+
+int32_t Clamp(int32_t arg_nValue, int32_t arg_nMin, int32_t arg_nMax)
+{
+    return arg_nValue < arg_nMin ? arg_nMin : std::min(arg_nValue, arg_nMax);
+}
+
+// One axis of the anchor rule: centred; else the far edge kept at its distance from the parent's
+// far edge, then the near edge at its anchor (both: the control stretches).
+void AnchorAxis(uint32_t arg_bCentre, uint32_t arg_bFar, uint32_t arg_bNear, int32_t arg_nParent, int32_t arg_nStart,
+                int32_t arg_nEnd, int32_t arg_nAnchorNear, int32_t arg_nAnchorFar, int32_t& arg_rnStart,
+                int32_t& arg_rnEnd)
+{
+    const int32_t nLength = arg_nEnd - arg_nStart + 1;
+    arg_rnStart = arg_nStart;
+    arg_rnEnd = arg_nEnd;
+    if (arg_bCentre)
+    {
+        arg_rnStart = OZWinUI::CenterOffset(arg_nParent, nLength);
+        arg_rnEnd = arg_rnStart + nLength - 1;
+        return;
+    }
+    if (arg_bFar)
+    {
+        arg_rnEnd = arg_nParent - arg_nAnchorFar;
+        arg_rnStart = arg_rnEnd - nLength + 1;
+    }
+    if (arg_bNear)
+        arg_rnStart = arg_nAnchorNear;
+}
+
+uint64_t UserValueOf(const OZAnimator& arg_rAnimator)
+{
+    return reinterpret_cast<uintptr_t>(&arg_rAnimator);
+}
+
+}   // namespace
+
+OZControl::OZControl(OZControl* arg_pParent)
+    : _pSelf(this),
+      _hCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32512))),
+      _animShow(0, nullptr, 1.0f, OZAnimator::kSine),
+      _animMove(0, nullptr, 1.0f, OZAnimator::kSine),
+      _animSize(0, nullptr, 1.0f, OZAnimator::kSine),
+      _nThreadId(GetCurrentThreadId())
+{
+    if (arg_pParent)
+        arg_pParent->ChildAdd(this);
+}
+
+OZControl::~OZControl()
+{
+    _evDestroy.Fire<OZControl*>(this);
+    const OZVector<OZWinUIObject*> vpChildren = _vpChildren;
+    for (OZWinUIObject* pChild : vpChildren)
+        ChildRemove(dynamic_cast<OZControl*>(pChild));
+    if (OZControl* pParent = _ParentControl())
+        pParent->ChildRemove(this);
+    // A dead control leaves no name behind.
+    if (_pRegistry)
+        _pRegistry->UnregisterControl(this);
+    // The trackers never name a dead control.
+    if (_pHovered == this)
+        _pHovered = nullptr;
+    if (_pCaptured == this)
+        _pCaptured = nullptr;
+    if (_pDragTarget == this)
+        _pDragTarget = nullptr;
+    _animShow.Stop();
+    _animMove.Stop();
+    _animSize.Stop();
+}
+
+OZControl* OZControl::_ParentControl() const
+{
+    return dynamic_cast<OZControl*>(_pParent);
+}
+
+// ------------------------------------------------------------------ tree
+
+void OZControl::ChildAdd(OZControl* arg_pChild)
+{
+    if (!arg_pChild || std::find(_vpChildren.begin(), _vpChildren.end(), arg_pChild) != _vpChildren.end())
+        return;
+    arg_pChild->AddRef();
+    if (OZControl* pOldParent = arg_pChild->_ParentControl())
+    {
+        pOldParent->_ShadowRemove(arg_pChild);
+        pOldParent->ChildRemove(arg_pChild);
+    }
+    arg_pChild->_pParent = this;
+    arg_pChild->SetRenderer(_piRenderer);
+    {
+        OZWinUI::OZLock lock;
+        _vpChildren.push_back(arg_pChild);
+    }
+    _ShadowAdd(arg_pChild);
+    if (arg_pChild->_nAlign != kAlignNone || arg_pChild->_nAnchors != 0)
+    {
+        arg_pChild->_TakeAnchors();
+        arg_pChild->Layout();
+    }
+}
+
+void OZControl::ChildRemove(OZControl* arg_pChild)
+{
+    auto it = std::find(_vpChildren.begin(), _vpChildren.end(), arg_pChild);
+    if (!arg_pChild || it == _vpChildren.end())
+        return;
+    {
+        OZWinUI::OZLock lock;
+        _vpChildren.erase(it);
+    }
+    arg_pChild->_Detach();
+    _ShadowRemove(arg_pChild);
+    // A removed child that lives on (moved elsewhere, or held by someone) must not reach this
+    // control again through its old parent pointer.
+    if (arg_pChild->_pParent == this)
+        arg_pChild->_pParent = nullptr;
+    arg_pChild->Release();
+}
+
+void OZControl::ChildToBack(OZControl* arg_pChild)
+{
+    auto it = std::find(_vpChildren.begin(), _vpChildren.end(), arg_pChild);
+    if (it == _vpChildren.end())
+        return;
+    OZWinUI::OZLock lock;
+    _vpChildren.erase(it);
+    _vpChildren.insert(_vpChildren.begin(), arg_pChild);
+}
+
+void OZControl::_ShadowAdd(OZControl* arg_pChild)
+{
+    if (!arg_pChild || arg_pChild->_pParent != this || !arg_pChild->_bShadow ||
+        std::find(_vpShadows.begin(), _vpShadows.end(), arg_pChild) != _vpShadows.end())
+        return;
+    OZWinUI::OZLock lock;
+    _vpShadows.push_back(arg_pChild);
+}
+
+void OZControl::_ShadowRemove(OZControl* arg_pChild)
+{
+    if (!arg_pChild || arg_pChild->_pParent != this)
+        return;
+    auto it = std::find(_vpShadows.begin(), _vpShadows.end(), arg_pChild);
+    if (it == _vpShadows.end())
+        return;
+    OZWinUI::OZLock lock;
+    _vpShadows.erase(it);
+}
+
+// ------------------------------------------------------------------ requests passed up
+
+void OZControl::Invalidate()
+{
+    if (OZControl* pParent = _ParentControl())
+        pParent->Invalidate();
+}
+
+void OZControl::SetFocus(OZControl* arg_pControl)
+{
+    if (OZControl* pParent = _ParentControl())
+        pParent->SetFocus(arg_pControl);
+}
+
+void OZControl::KillFocus(OZControl* arg_pControl)
+{
+    if (OZControl* pParent = _ParentControl())
+        pParent->KillFocus(arg_pControl);
+}
+
+void OZControl::ShowHint(const OZStrW& arg_sText, uint32_t arg_bFlag, uint32_t arg_bImmediate,
+                         const OZPoint* arg_pPoint)
+{
+    OZControl* pParent = _ParentControl();
+    if (!pParent)
+        return;
+    if (arg_sText.empty())
+        pParent->ShowHint(_sHint, _bHintFlag, arg_bImmediate, arg_pPoint);
+    else
+        pParent->ShowHint(arg_sText, arg_bFlag, arg_bImmediate, arg_pPoint);
+}
+
+void OZControl::HideHint()
+{
+    if (OZControl* pParent = _ParentControl())
+        pParent->HideHint();
+}
+
+uint32_t OZControl::GetCursorPos(OZPoint& arg_rPoint, uint32_t arg_bFlag)
+{
+    OZControl* pParent = _ParentControl();
+    return pParent ? pParent->GetCursorPos(arg_rPoint, arg_bFlag) : 0;
+}
+
+OZForm* OZControl::GetForm(uint32_t arg_bTopmost)
+{
+    OZControl* pParent = _ParentControl();
+    return pParent ? pParent->GetForm(arg_bTopmost) : nullptr;
+}
+
+void OZControl::SetHint(const OZStrW& arg_sText, uint32_t arg_bFlag)
+{
+    _sHint = arg_sText;
+    _bHintFlag = arg_bFlag;
+}
+
+void OZControl::Capture(uint32_t arg_bOn)
+{
+    OZControl* pParent = _ParentControl();
+    if (!pParent)
+        return;
+    if (!arg_bOn)
+        pParent->KillFocus(this);
+    else if (_bVisible && _bEnabled && _bCapture)
+        pParent->SetFocus(this);
+}
+
+void OZControl::SetEnabled(uint32_t arg_bEnabled)
+{
+    if (arg_bEnabled == _bEnabled)
+        return;
+    _bEnabled = arg_bEnabled;
+    if (!arg_bEnabled)
+        Capture(0);
+    Invalidate();
+}
+
+// ------------------------------------------------------------------ layout
+
+void OZControl::SetBounds(int32_t arg_nX, int32_t arg_nY, int32_t arg_nWidth, int32_t arg_nHeight)
+{
+    int32_t nX = Clamp(arg_nX, _nMinX, _nMaxX);
+    int32_t nY = Clamp(arg_nY, _nMinY, _nMaxY);
+    int32_t nWidth = Clamp(arg_nWidth, _nMinW, _nMaxW);
+    int32_t nHeight = Clamp(arg_nHeight, _nMinH, _nMaxH);
+
+    if (_pParent)
+    {
+        const OZRect rcParent = *_pParent->GetBounds();
+        if (_nAnchors != 0)
+        {
+            if (_nAnchors & kAnchorHCenter)
+                nX = OZWinUI::CenterOffset(rcParent.width, nWidth);
+            if (_nAnchors & kAnchorVCenter)
+                nY = OZWinUI::CenterOffset(rcParent.height, nHeight);
+        }
+        else
+        {
+            switch (_nAlign)
+            {
+            case kAlignLeft: nX = 0, nY = 0, nHeight = rcParent.height; break;
+            case kAlignTop: nX = 0, nY = 0, nWidth = rcParent.width; break;
+            case kAlignRight: nY = 0, nHeight = rcParent.height, nWidth = rcParent.width - nX; break;
+            case kAlignBottom: nX = 0, nWidth = rcParent.width, nHeight = rcParent.height - nY; break;
+            default: break;
+            }
+        }
+    }
+
+    const bool bMoved = nX != _rcBounds.left || nY != _rcBounds.top;
+    const bool bSized = nWidth != _rcBounds.width || nHeight != _rcBounds.height;
+    _rcBounds = OZRect(nX, nY, nWidth, nHeight);
+    if (bMoved)
+    {
+        Invalidate();
+        _evMove.Fire<const OZPoint&>(OZPoint(nX, nY));
+    }
+    if (bSized)
+    {
+        _nDirty |= kDirtySize;
+        Invalidate();
+        const OZVector<OZWinUIObject*> vpChildren = _vpChildren;
+        for (OZWinUIObject* pChild : vpChildren)
+            pChild->Layout();
+        OnSize(nWidth, nHeight);
+        _evSize.Fire<const OZSize&>(OZSize(nWidth, nHeight));
+    }
+}
+
+void OZControl::Layout()
+{
+    if (!_pParent)
+        return;
+    const OZRect rcParent = *_pParent->GetBounds();
+    if (_nAnchors != 0)
+    {
+        int32_t nTop, nBottom, nLeft, nRight;
+        AnchorAxis(_nAnchors & kAnchorVCenter, _nAnchors & kAnchorBottom, _nAnchors & kAnchorTop, rcParent.height,
+                   _rcBounds.top, _rcBounds.bottom, _nAnchorTop, _nAnchorBottom, nTop, nBottom);
+        AnchorAxis(_nAnchors & kAnchorHCenter, _nAnchors & kAnchorRight, _nAnchors & kAnchorLeft, rcParent.width,
+                   _rcBounds.left, _rcBounds.right, _nAnchorLeft, _nAnchorRight, nLeft, nRight);
+        SetBounds(nLeft, nTop, nRight - nLeft + 1, nBottom - nTop + 1);
+        return;
+    }
+    switch (_nAlign)
+    {
+    case kAlignLeft: SetBounds(0, 0, _rcBounds.width, rcParent.height); break;
+    case kAlignTop: SetBounds(0, 0, rcParent.width, _rcBounds.height); break;
+    case kAlignRight: SetBounds(rcParent.width - _rcBounds.width, 0, _rcBounds.width, rcParent.height); break;
+    case kAlignBottom: SetBounds(0, rcParent.height - _rcBounds.height, rcParent.width, _rcBounds.height); break;
+    case kAlignFill: SetBounds(0, 0, rcParent.width, rcParent.height); break;
+    default: break;
+    }
+}
+
+void OZControl::_TakeAnchors()
+{
+    if (_nAnchors == 0 || !_pParent)
+        return;
+    const OZRect rcParent = *_pParent->GetBounds();
+    _nAnchorLeft = _rcBounds.left;
+    _nAnchorTop = _rcBounds.top;
+    _nAnchorRight = std::abs(rcParent.width - _rcBounds.right);
+    _nAnchorBottom = std::abs(rcParent.height - _rcBounds.bottom);
+}
+
+void OZControl::Place(int32_t arg_nX, int32_t arg_nY, int32_t arg_nWidth, int32_t arg_nHeight)
+{
+    if (_animMove.GetDuration() == 0 && _animSize.GetDuration() == 0)
+    {
+        SetBounds(arg_nX, arg_nY, arg_nWidth, arg_nHeight);
+        _TakeAnchors();
+        return;
+    }
+    if (arg_nX != _apMove.nTargetX || arg_nY != _apMove.nTargetY)
+    {
+        _apMove.nStartX = _apMove.nCurX;
+        _apMove.nStartY = _apMove.nCurY;
+        _apMove.nTargetX = arg_nX;
+        _apMove.nTargetY = arg_nY;
+        _animMove.Start(0, 0);
+    }
+    if (arg_nWidth != _apSize.nTargetX || arg_nHeight != _apSize.nTargetY)
+    {
+        _apSize.nStartX = _apSize.nCurX;
+        _apSize.nStartY = _apSize.nCurY;
+        _apSize.nTargetX = arg_nWidth;
+        _apSize.nTargetY = arg_nHeight;
+        _animSize.Start(0, 0);
+    }
+}
+
+void OZControl::MoveTo(int32_t arg_nX, int32_t arg_nY)
+{
+    Place(arg_nX, arg_nY, _rcBounds.width, _rcBounds.height);
+}
+
+void OZControl::ReadSkin(const OZXmlElement&, OZWinUIContext*)
+{
+}
+
+float OZControl::GetTotalAlpha() const
+{
+    float fAlpha = _fAlpha;
+    for (const OZWinUIObject* pAncestor = _pParent; pAncestor; pAncestor = pAncestor->GetParent())
+        fAlpha *= pAncestor->GetAlpha();
+    return fAlpha;
+}
+
+OZRect OZControl::GetAbsoluteRect()
+{
+    OZPoint ptOrigin;
+    if (OZControl* pParent = _ParentControl())
+    {
+        const OZRect rcParent = pParent->GetAbsoluteRect();
+        ptOrigin = OZPoint(rcParent.left, rcParent.top);
+    }
+    return OZRect(ptOrigin.x + _rcBounds.left, ptOrigin.y + _rcBounds.top, _rcBounds.width, _rcBounds.height);
+}
+
+// ------------------------------------------------------------------ visibility and animation
+
+void OZControl::SetAlpha(float arg_fAlpha)
+{
+    if (arg_fAlpha == _fAlpha)
+        return;
+    _fAlphaStart = _fAlpha = _fAlphaTarget = arg_fAlpha;
+    Invalidate();
+}
+
+void OZControl::_VisibleDone()
+{
+    _evVisible.Fire<int32_t>(static_cast<int32_t>(_bVisible));
+    if (!_bVisible && _bReleaseHidden)
+        OZWinUI::ReleaseLater(this);
+}
+
+void OZControl::SetVisible(uint32_t arg_bVisible)
+{
+    if (arg_bVisible == _bVisible)
+        return;
+    if (!arg_bVisible)
+        Capture(0);
+    _bVisible = arg_bVisible;
+    const float fTarget = arg_bVisible ? 1.0f : 0.0f;
+    if (_animShow.GetDuration() != 0)
+    {
+        _fAlphaTarget = fTarget;
+        _fAlphaStart = _fAlpha;
+        _animShow.Start(0, 0);
+        return;
+    }
+    if (_fAlpha != fTarget)
+    {
+        _fAlphaStart = _fAlpha = _fAlphaTarget = fTarget;
+        Invalidate();
+    }
+    _VisibleDone();
+}
+
+void OZControl::_TakeAnimator(OZAnimator& arg_rMember, const OZAnimator& arg_rAnimator, OZAnimator* arg_pPrevious)
+{
+    if (arg_pPrevious)
+        *arg_pPrevious = arg_rMember;
+    arg_rMember = arg_rAnimator;
+    arg_rMember.AddListener(OZAutoInterface<IOnAnimation>(this, 0), UserValueOf(arg_rMember));
+}
+
+void OZControl::SetAnimShow(const OZAnimator& arg_rAnimator, OZAnimator* arg_pPrevious)
+{
+    _TakeAnimator(_animShow, arg_rAnimator, arg_pPrevious);
+}
+
+void OZControl::SetAnimMove(const OZAnimator& arg_rAnimator, OZAnimator* arg_pPrevious)
+{
+    _TakeAnimator(_animMove, arg_rAnimator, arg_pPrevious);
+}
+
+void OZControl::SetAnimSize(const OZAnimator& arg_rAnimator, OZAnimator* arg_pPrevious)
+{
+    _TakeAnimator(_animSize, arg_rAnimator, arg_pPrevious);
+}
+
+void OZControl::OnAnimation(float arg_fValue, uint64_t arg_nUserValue)
+{
+    if (arg_nUserValue == UserValueOf(_animShow))
+    {
+        _fAlpha = _fAlphaStart + (_fAlphaTarget - _fAlphaStart) * arg_fValue;
+        if (_piAlphaLaw)
+            _fAlpha += _piAlphaLaw->GetOffset(arg_fValue);
+        Invalidate();
+        if (arg_fValue == 0.0f || arg_fValue == 1.0f)
+        {
+            OnVisible(_bVisible);
+            _VisibleDone();
+        }
+    }
+    else if (arg_nUserValue == UserValueOf(_animMove))
+    {
+        _apMove.Step(arg_fValue);
+        SetBounds(_apMove.nCurX, _apMove.nCurY, _rcBounds.width, _rcBounds.height);
+        _TakeAnchors();
+    }
+    else if (arg_nUserValue == UserValueOf(_animSize))
+    {
+        _apSize.Step(arg_fValue);
+        SetBounds(_rcBounds.left, _rcBounds.top, _apSize.nCurX, _apSize.nCurY);
+        _TakeAnchors();
+    }
+}
+
+// ------------------------------------------------------------------ drawing
+
+void OZControl::Render(uint32_t arg_nTime)
+{
+    if (_fAlpha == 0.0f || !_pParent || !_piRenderer)
+        return;
+    if (_nDirty != 0)
+        Validate();
+    if (_piFx)
+        _piFx->Begin();
+    Paint(arg_nTime);
+    _DrawChildren(arg_nTime);
+    if (_piFx)
+        _piFx->End();
+}
+
+void OZControl::_DrawChildren(uint32_t arg_nTime)
+{
+    // At least 2 x 2 pixels of the child's bounds inside (0, 0) to (width - 1, height - 1).
+    const auto bShows = [this](const OZRect& arg_rc) {
+        const int32_t nLeft = std::max(arg_rc.left, 0);
+        const int32_t nRight = std::min(arg_rc.right, _rcBounds.width - 1);
+        const int32_t nTop = std::max(arg_rc.top, 0);
+        const int32_t nBottom = std::min(arg_rc.bottom, _rcBounds.height - 1);
+        return nRight - nLeft + 1 >= 2 && nBottom - nTop + 1 >= 2;
+    };
+    for (size_t i = 0; i < _vpShadows.size(); ++i)
+    {
+        OZControl* pShadow = _vpShadows[i];
+        if (bShows(*pShadow->GetBounds()))
+            pShadow->DrawShadow(arg_nTime);
+    }
+    for (size_t i = 0; i < _vpChildren.size(); ++i)
+    {
+        OZWinUIObject* pChild = _vpChildren[i];
+        if (bShows(*pChild->GetBounds()))
+            pChild->Render(arg_nTime);
+    }
+}
+
+void OZControl::Draw(const OZAutoInterface<WINGL::IRenderTarget>& arg_piTarget, const OZPoint& arg_ptOffset)
+{
+    if (!arg_piTarget)
+        return;
+    if (_nDirty != 0)
+        Validate();
+    const OZRect rcSaved = _rcBounds;
+    OZWinUIObject* pSavedParent = _pParent;
+    _rcBounds = OZRect(arg_ptOffset.x, arg_ptOffset.y, rcSaved.width, rcSaved.height);
+    _pParent = nullptr;
+    const uint32_t nTime = timeGetTime();
+    Paint(nTime);
+    _DrawChildren(nTime);
+    _rcBounds = rcSaved;
+    _pParent = pSavedParent;
+}

@@ -1,0 +1,72 @@
+// The control factory: the one place where skin tags become control classes.
+#include "core/objects/OZWinUIContext.h"
+#include "core/xml/OZXmlElement.h"
+#include "gui/OZControl.h"
+#include "gui/controls/OZButton.h"
+#include "gui/controls/OZContainer.h"
+#include "gui/controls/OZGroup.h"
+#include "gui/controls/OZImage.h"
+#include "gui/controls/OZLED.h"
+#include "gui/controls/OZLabel.h"
+#include "gui/controls/OZMIP.h"
+
+#include <string>
+
+namespace {
+
+template <class T> OZControl* Make(const OZXmlElement&, OZControl* arg_pParent)
+{
+    return new T(arg_pParent);
+}
+
+// One line per tag, sorted by tag.
+const struct
+{
+    const char* pszTag;
+    OZControl* (*pfnMake)(const OZXmlElement&, OZControl*);
+} kTags[] = {
+    {"btn", &Make<OZButton>},  {"container", &Make<OZContainer>}, {"group", &Make<OZGroup>},
+    {"image", &Make<OZImage>}, {"label", &Make<OZLabel>},         {"led", &Make<OZLED>},
+    {"mip", &Make<OZMIP>},
+};
+
+}   // namespace
+
+OZControl* OZControl::CreateControl(const std::string& arg_sTag, const OZXmlElement& arg_rElement,
+                                    OZControl* arg_pParent)
+{
+    for (const auto& rTag : kTags)
+    {
+        if (arg_sTag == rTag.pszTag)
+            return rTag.pfnMake(arg_rElement, arg_pParent);
+    }
+    return nullptr;
+}
+
+OZControl* OZControl::CreateControls(const OZXmlElement& arg_rElement, OZControl* arg_pParent,
+                                     OZWinUIContext* arg_pContext)
+{
+    if (!arg_rElement.IsValid())
+        return nullptr;
+    OZWinUIContext* pRegistry = arg_pContext ? arg_pContext : &OZWinUIContext::_sDefault;
+    OZControl* pLast = nullptr;
+    for (OZXmlElement child = arg_rElement.FirstChild(); child.IsValid(); child = child.NextSibling())
+    {
+        // Without a parent only the last control is handed back: an earlier one would be lost.
+        if (pLast && !arg_pParent)
+            pLast->Release();
+        pLast = CreateControl(child.GetName(), child, arg_pParent);
+        if (!pLast)
+            continue;   // an unknown tag: the element and everything below it are skipped
+        if (arg_pParent)
+            pLast->Release();   // the parent's child list holds the only reference
+        const std::string sId = child.GetAttrStr("id");
+        if (!sId.empty())
+        {
+            pRegistry->RegisterControl(sId, pLast);
+            pLast->_pRegistry = pRegistry;
+        }
+        pLast->ReadSkin(child, arg_pContext);
+    }
+    return pLast;
+}

@@ -1,0 +1,97 @@
+// The caption bar: its buttons are made once and bound once, and they close, maximise or restore,
+// and minimise the owning form; double-clicking the bar maximises or restores it.
+#include "gui/GuiTestSupport.h"
+#include "gui/OZForm.h"
+#include "gui/controls/OZCaption.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using GuiTest::NewRoot;
+
+namespace {
+
+// A form that only records the window operations.
+class OZRecordingForm : public OZForm
+{
+public:
+    void SetBounds(int32_t, int32_t, int32_t, int32_t) override {}
+    void KeyDown(const OZKey&, const OZModifiers&) override {}
+    void KeyUp(const OZKey&, const OZModifiers&) override {}
+    void Render(uint32_t) override {}
+    void Layout() override {}
+    void Place(int32_t, int32_t, int32_t, int32_t) override {}
+    void MouseMove(const OZPoint&, const OZModifiers&) override {}
+    void MouseDown(const OZPoint&, const OZModifiers&) override {}
+    void MouseUp(const OZPoint&, const OZModifiers&) override {}
+    void MouseDouble(const OZPoint&, const OZModifiers&) override {}
+    void MouseWheel(int32_t, const OZModifiers&) override {}
+    void Close() override { vsCalls.push_back("close"); }
+    void Maximize() override
+    {
+        _nState = kMaximized;
+        vsCalls.push_back("maximize");
+    }
+    void Minimize() override
+    {
+        _nState = kMinimized;
+        vsCalls.push_back("minimize");
+    }
+    void Restore() override
+    {
+        _nState = kNormal;
+        vsCalls.push_back("restore");
+    }
+    std::vector<std::string> vsCalls;
+};
+
+TEST(Caption, ButtonsAreMadeAndBoundOnce)
+{
+    OZRecordingForm* pForm = new OZRecordingForm();
+    auto piParent = NewRoot();
+    piParent->SetBounds(0, 0, 300, 200);
+    OZCaption* pCaption = new OZCaption(piParent.PObject(), pForm);
+    pCaption->Release();
+    EXPECT_EQ(pCaption->GetAnchors(), 5u);
+
+    OZCaption::OZCapBtn* pMax = pCaption->CreateButton(OZCaption::kMaximize);
+    ASSERT_NE(pMax, nullptr);
+    EXPECT_EQ(pCaption->CreateButton(OZCaption::kMaximize), pMax);
+    EXPECT_EQ(pCaption->CreateButton(7), nullptr);
+    EXPECT_EQ(pMax->_evClick.GetCount(), 1u);
+    EXPECT_EQ(pCaption->_evMouseDouble.GetCount(), 1u);
+    EXPECT_EQ(pMax->CanCapture(), 0u);
+    EXPECT_EQ(pMax->GetAnchors(), 4u | 16u);
+    EXPECT_EQ(pCaption->GetChildCount(), 2u);   // the title and the button
+
+    pMax->Click();
+    pMax->Click();
+    pCaption->MouseDouble(OZPoint(1, 1), OZModifiers(1, 0, 0, 0));
+    pCaption->CreateButton(OZCaption::kClose)->Click();
+    pCaption->SetButtonIcon(L"min", OZCaption::kMinimize);
+    pCaption->GetButton(OZCaption::kMinimize)->Click();
+    EXPECT_EQ(pForm->vsCalls, (std::vector<std::string>{"maximize", "restore", "maximize", "close", "minimize"}));
+    EXPECT_EQ(pCaption->GetButton(OZCaption::kMinimize)->GetIconLook().GetMapName(OZAnimStyle::kDiffuse, 0), L"min");
+    pForm->Release();
+}
+
+TEST(Caption, LiesInFormCoordinatesAndFollowsItsParentsWidth)
+{
+    auto piParent = NewRoot();
+    piParent->SetBounds(0, 0, 300, 200);
+    OZControl* pInner = GuiTest::NewChild<OZControl>(piParent.PObject());
+    pInner->SetBounds(50, 60, 200, 100);
+    OZCaption* pCaption = new OZCaption(nullptr, nullptr);
+    pCaption->SetBounds(4, 4, 192, 20);
+    pInner->ChildAdd(pCaption);
+    pCaption->Release();
+    EXPECT_EQ(pCaption->GetAbsoluteRect(), OZRect(4, 4, 192, 20));
+    pInner->SetBounds(50, 60, 260, 100);
+    EXPECT_EQ(pCaption->GetBounds()->width, 252);
+    // Without a form the buttons do nothing.
+    pCaption->CreateButton(OZCaption::kClose)->Click();
+}
+
+}   // namespace

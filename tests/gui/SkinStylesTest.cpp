@@ -1,0 +1,162 @@
+// The styles document: registration passes, last definition wins, "null" stand-ins, style lookup
+// and the shading-effect registry.
+#include "gui/OZSkin.h"
+
+#include "core/xml/OZXmlDocument.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SkinStyles : public ::testing::Test
+{
+protected:
+    void SetUp() override { OZSkin::Clear(); }
+    void TearDown() override { OZSkin::Clear(); }
+
+    void Load(const std::string& arg_sText)
+    {
+        OZXmlDocument doc = OZXmlDocument::New();
+        ASSERT_TRUE(doc.Parse(arg_sText));
+        OZSkin::LoadStyles(doc.GetRoot());
+    }
+};
+
+const char* const kStyles = R"(<styles>
+  <value name="*base" type="hex" val="ff102030"/>
+  <value name="*gap" type="int" val="7"/>
+  <value name="*twice" type="int" val="*gap"/>
+  <value type="int" val="99"/>
+  <value name="*odd" type="float" val="5"/>
+  <value name="*gap" type="int" val="8"/>
+  <para name="title" fontScale="1.5" color="ff00ff00" align="hc vc" effect="shadowsharp"/>
+  <para name="" color="ff0000ff"/>
+  <para name="title" fontScale="2" color="ffff0000"/>
+  <anim name="fade" law="linear" time="*gap" excess="1.2"/>
+  <anim name="slide" law="cosine" time="300"/>
+  <show name="pop" alphaoff="0.25" angleon="180" transoff="3 4" scaleoff="0.5 2" animalpha="fade" animangle="nothing"/>
+  <btn name="ok" backDef="okdef"/>
+  <btn name="cancel" backDef="canceldef"/>
+  <form name="ok" frame="formframe"/>
+</styles>)";
+
+TEST_F(SkinStyles, PassesRegisterEveryKindAndTheLastDefinitionWins)
+{
+    Load(kStyles);
+    EXPECT_EQ(OZSkin::FindValue("*base"), static_cast<int32_t>(0xff102030u));
+    EXPECT_EQ(OZSkin::FindValue("*gap"), 8);
+    EXPECT_EQ(OZSkin::FindValue("*twice"), 7);   // read when its value was still 7
+    EXPECT_EQ(OZSkin::FindValue("*odd"), 0);     // another type registers nothing
+
+    uint32_t bNull = 9;
+    OZParaStyle& rTitle = OZSkin::FindPara("title", &bNull);
+    EXPECT_EQ(bNull, 0u);
+    EXPECT_EQ(rTitle._nColor, 0xffff0000u);
+    EXPECT_EQ(rTitle._oFont.GetSize(), 2.0f);
+    EXPECT_EQ(rTitle._nFormat, 0u);
+    EXPECT_EQ(rTitle._nFlags, 2u);
+
+    OZAnimator& rFade = OZSkin::FindAnim("fade", &bNull);
+    EXPECT_EQ(bNull, 0u);
+    EXPECT_EQ(rFade.GetDuration(), 8u);   // "*gap" at the time of the anim pass: the last definition
+    EXPECT_EQ(rFade.GetMode(), OZAnimator::kLinear);
+    EXPECT_FLOAT_EQ(rFade.GetK(), 1.2f);
+    EXPECT_EQ(OZSkin::FindAnim("slide").GetMode(), OZAnimator::kCosine);
+
+    const OZShowStyle& rPop = OZSkin::FindShow("pop");
+    EXPECT_FLOAT_EQ(rPop.fAlphaOff, 0.25f);
+    EXPECT_FLOAT_EQ(rPop.fAlphaOn, 1.0f);
+    EXPECT_FLOAT_EQ(rPop.fAngleOn, 3.14f);
+    EXPECT_EQ(rPop.nTransOffX, 3);
+    EXPECT_EQ(rPop.nTransOffY, 4);
+    EXPECT_FLOAT_EQ(rPop.fScaleOffX, 0.5f);
+    EXPECT_FLOAT_EQ(rPop.fScaleOffY, 2.0f);
+    EXPECT_EQ(rPop.animAlpha.GetDuration(), 8u);
+    EXPECT_EQ(rPop.animAngle.GetDuration(), 0u);   // unknown name: the "null" animation
+}
+
+TEST_F(SkinStyles, UnknownNamesGetTheNullEntries)
+{
+    Load(kStyles);
+    uint32_t bNull = 0;
+    const OZParaStyle& rPara = OZSkin::FindPara("missing", &bNull);
+    EXPECT_EQ(bNull, 1u);
+    EXPECT_EQ(rPara._nColor, 0xff000000u);
+    EXPECT_EQ(rPara._nFlags, 2u);
+    EXPECT_EQ(rPara._nFormat, 0u);
+    const OZAnimator& rAnim = OZSkin::FindAnim("missing", &bNull);
+    EXPECT_EQ(bNull, 1u);
+    EXPECT_EQ(rAnim.GetDuration(), 0u);
+    EXPECT_EQ(rAnim.GetMode(), OZAnimator::kSine);
+    EXPECT_EQ(OZSkin::FindShow("missing").fAlphaOff, 0.0f);
+    EXPECT_EQ(OZSkin::FindShow("missing").nScaleAnchor, 4u);
+    EXPECT_EQ(OZSkin::FindValue("*missing"), 0);
+    EXPECT_FALSE(OZSkin::FindFx("missing"));
+    // A skin may define the stand-in itself.
+    OZSkin::ParaEntry("null")._nColor = 0xff123456;
+    EXPECT_EQ(OZSkin::FindPara("other")._nColor, 0xff123456u);
+}
+
+TEST_F(SkinStyles, FindStyleMatchesTagAndNameAmongTheRootsChildren)
+{
+    OZXmlDocument element = OZXmlDocument::New();
+    ASSERT_TRUE(element.Parse("<btn style=\"ok\" backDef=\"own\"/>"));
+    const OZXmlElement own = element.GetRoot();
+
+    OZXmlElement found;
+    OZSkin::FindStyle(found, "btn", "ok", own);   // nothing loaded yet
+    EXPECT_EQ(found.PElement(), own.PElement());
+
+    Load(kStyles);
+    struct CASE
+    {
+        const char* pszTag;
+        const char* pszName;
+        const char* pszBackDef;   // what the found element says
+        const char* pszFrame;
+    };
+    const CASE aCases[] = {{"btn", "ok", "okdef", ""},      {"btn", "cancel", "canceldef", ""},
+                           {"form", "ok", "", "formframe"}, {"btn", "none", "own", ""},
+                           {"btn", "", "own", ""},          {"", "ok", "own", ""}};
+    for (const CASE& c : aCases)
+    {
+        OZSkin::FindStyle(found, c.pszTag, c.pszName, own);
+        EXPECT_EQ(found.GetAttrStr("backDef"), c.pszBackDef) << c.pszTag << "/" << c.pszName;
+        EXPECT_EQ(found.GetAttrStr("frame"), c.pszFrame) << c.pszTag << "/" << c.pszName;
+    }
+}
+
+TEST_F(SkinStyles, StylesOutliveTheDocumentTheyCameFrom)
+{
+    {
+        OZXmlDocument doc = OZXmlDocument::New();
+        ASSERT_TRUE(doc.Parse(kStyles));
+        OZSkin::LoadStyles(doc.GetRoot());
+    }
+    OZXmlDocument element = OZXmlDocument::New();
+    ASSERT_TRUE(element.Parse("<btn/>"));
+    OZXmlElement found;
+    OZSkin::FindStyle(found, "btn", "ok", element.GetRoot());
+    EXPECT_EQ(found.GetAttrStr("backDef"), "okdef");
+}
+
+class OZFakeFx : public WINGL::IFxBase, public virtual OZInterface
+{
+public:
+    void Begin() override {}
+    void End() override {}
+};
+
+TEST_F(SkinStyles, EffectsAreFoundByNameAndCounted)
+{
+    OZFakeFx* pFx = new OZFakeFx();
+    OZSkin::RegisterFx("phongbump", OZAutoInterface<WINGL::IFxBase>(pFx));
+    EXPECT_EQ(OZSkin::FindFx("phongbump").PObject(), pFx);
+    EXPECT_EQ(pFx->AddRef(), 3u);   // the test's, the registry's, and this one
+    pFx->Release();
+    OZSkin::RegisterFx("phongbump", nullptr);
+    EXPECT_FALSE(OZSkin::FindFx("phongbump"));
+    pFx->Release();
+}
+
+}   // namespace
