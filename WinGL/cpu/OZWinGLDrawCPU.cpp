@@ -268,7 +268,9 @@ void OZWinGL::_DrawTextCPU(OZSurfaceCPU* arg_pSurface, OZText& arg_rText)
         return;
 
     HFONT hFont = arg_rText._oFont.GetHandle();
-    uint32_t nFormat = arg_rText._nFormat;
+    // Formats come from skins: DrawText must neither write into the text (DT_MODIFYSTRING writes the
+    // shortened text back, past the end of a short one) nor only measure instead of drawing.
+    uint32_t nFormat = arg_rText._nFormat & ~static_cast<uint32_t>(DT_MODIFYSTRING | DT_CALCRECT);
     // DrawText centres single lines only: wrapped text is centred here by its measured height.
     if ((nFormat & DT_VCENTER) && (nFormat & DT_WORDBREAK))
     {
