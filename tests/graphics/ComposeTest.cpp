@@ -178,6 +178,29 @@ TEST_F(Compose, PatternsTileFromTheTopLeftAndStopAtTheEdges)
     EXPECT_EQ(At(pTarget, 12, 12), Index(0, 0));
 }
 
+// A pattern far larger than the target is drawn tile for tile only where the clip rectangle and
+// the target meet it, keeping the tiles' places counted from the quad's corner.
+TEST_F(Compose, HugePatternsDrawOnlyTheVisibleTiles)
+{
+    OZAutoInterface<ISurface> piDot = Image(1, 1, Red);
+    piDot->DrawPattern(-2000000, -2000000, 4000000, 4000000, nullptr);
+    EXPECT_EQ(Count(0xFFFF0000), 256u);
+
+    OZAutoInterface<ISurface> piImage = Image(2, 3, Index);
+    piGL->SetClip2(RECT6(2, 3, 9, 7), 1);
+    piImage->DrawPattern(-1000001, -999998, 1000010, 1000009, nullptr);   // ends at (8, 10), inside the clip
+    piGL->PopClip();
+    for (int32_t y = 0; y < 16; ++y)
+    {
+        for (int32_t x = 0; x < 16; ++x)
+        {
+            const bool bInside = x >= 2 && x <= 8 && y >= 3 && y <= 9;
+            const uint32_t nExpected = bInside ? Index((x + 1000001) % 2, (y + 999998) % 3) : 0xFFFF0000;
+            EXPECT_EQ(At(pTarget, x, y), nExpected) << x << "," << y;
+        }
+    }
+}
+
 TEST_F(Compose, GlowDrawsOutsideTheGivenRectangle)
 {
     OZAutoInterface<ISurface> piImage = Image(4, 4, Red);
