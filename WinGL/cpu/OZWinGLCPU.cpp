@@ -54,7 +54,9 @@ OZSurface* OZWinGLCPU::_CreateSurfaceEmpty()
 void OZWinGLCPU::BlitTo(int32_t arg_nX, int32_t arg_nY, int32_t arg_nWidth, int32_t arg_nHeight, HDC arg_hDC)
 {
     OZSurfaceCPU* pTarget = dynamic_cast<OZSurfaceCPU*>(GetCurrentTarget());
-    if (!pTarget)
+    // Without a device context the picture goes to the window's own; a back end without a window
+    // has nowhere to show it (the device context of no window is the whole screen's).
+    if (!pTarget || (!arg_hDC && !_hWnd))
         return;
     pTarget->_UpdateIfDirty();
     if (!pTarget->GetDC())
