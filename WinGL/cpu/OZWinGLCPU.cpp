@@ -171,38 +171,9 @@ void OZWinGLCPU::_DrawSurfacePattern(OZSurface* arg_pSurface, const QUAD& arg_rQ
     OZSurfaceCPU* pSource = AsCPU(arg_pSurface);
     if (!pTarget || !pSource || !pSource->GetWidth() || !pSource->GetHeight())
         return;
-    // The image repeated at its own size from the quad's top-left corner, cut at the quad's edges.
-    // Only the tiles that meet the visible part (the quad within the clip rectangle and the image)
-    // are drawn: a small tile over a large quad would otherwise cost a draw per tile out of sight.
-    const XYWH oDest = _QuadRect(arg_rQuad);
-    const int64_t nTileWidth = pSource->GetWidth();
-    const int64_t nTileHeight = pSource->GetHeight();
-    const int64_t nDestRight = static_cast<int64_t>(oDest.x) + oDest.w;
-    const int64_t nDestBottom = static_cast<int64_t>(oDest.y) + oDest.h;
-    const RECT6& rcClip = pTarget->GetClip();
-    const int64_t nLeft = std::max<int64_t>({oDest.x, rcClip.left, 0});
-    const int64_t nTop = std::max<int64_t>({oDest.y, rcClip.top, 0});
-    const int64_t nRight = std::min<int64_t>(
-        {nDestRight, static_cast<int64_t>(rcClip.left) + rcClip.width, static_cast<int64_t>(pTarget->GetWidth())});
-    const int64_t nBottom = std::min<int64_t>(
-        {nDestBottom, static_cast<int64_t>(rcClip.top) + rcClip.height, static_cast<int64_t>(pTarget->GetHeight())});
-    if (nLeft >= nRight || nTop >= nBottom)
-        return;
-    // The tiles start at the quad's corner: the first one met is where the visible part begins.
-    const int64_t nFirstX = oDest.x + (nLeft - oDest.x) / nTileWidth * nTileWidth;
-    const int64_t nFirstY = oDest.y + (nTop - oDest.y) / nTileHeight * nTileHeight;
-    for (int64_t y = nFirstY; y < nBottom; y += nTileHeight)
-    {
-        const int64_t h = std::min(nTileHeight, nDestBottom - y);
-        for (int64_t x = nFirstX; x < nRight; x += nTileWidth)
-        {
-            const int64_t w = std::min(nTileWidth, nDestRight - x);
-            _ComposeCPU(pTarget, pSource, XYWH{0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)},
-                        XYWH{static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(w),
-                             static_cast<int32_t>(h)},
-                        arg_rMaterial);
-        }
-    }
+    // The image repeated at its own size from the quad's top-left corner, cut at the quad's edges:
+    // one pass over the pixels the clip rectangle and the target let through, however small the tile.
+    _ComposePatternCPU(pTarget, pSource, _QuadRect(arg_rQuad), arg_rMaterial);
 }
 
 // ---- Captures ----

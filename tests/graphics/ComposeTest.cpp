@@ -1,7 +1,11 @@
 // One CPU surface drawn onto another: stretch, opacity, margins, frames, patterns, glow and clip.
 #include "GraphicsTestSupport.h"
+#include "WinGL/cpu/WinGLCompose.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 using namespace WINGL;
 using GraphicsTest::At;
@@ -199,6 +203,34 @@ TEST_F(Compose, HugePatternsDrawOnlyTheVisibleTiles)
             EXPECT_EQ(At(pTarget, x, y), nExpected) << x << "," << y;
         }
     }
+}
+
+// Translucent, tinted tiles at half opacity land as each whole tile drawn on its own would.
+TEST_F(Compose, PatternsBlendLikeTheirTilesDrawnOneByOne)
+{
+    OZAutoInterface<ISurface> piImage = Image(
+        3, 2, [](int32_t x, int32_t y) { return static_cast<uint32_t>(0x30 + 0x40 * (x + y)) << 24 | 0x8040C0u; });
+    MATERIAL oMaterial(0.5f);
+    oMaterial.color[1] = 0.25f;
+    auto Background = [this] {
+        for (uint32_t i = 0; i < 256; ++i)
+            pTarget->GetPixels()[i] = 0x80000000u | (i * 0x010203u & 0xFFFFFF);
+    };
+    Background();
+    for (int32_t y = 2; y < 13; y += 2)
+        for (int32_t x = 1; x < 14; x += 3)
+            _ComposeCPU(pTarget, Cpu(piImage), XYWH{0, 0, std::min(3, 14 - x), std::min(2, 13 - y)},
+                        XYWH{x, y, std::min(3, 14 - x), std::min(2, 13 - y)}, oMaterial);
+    const std::vector<uint32_t> vTiles(pTarget->GetPixels(), pTarget->GetPixels() + 256);
+    Background();
+    piImage->DrawPattern(1, 2, 13, 11, &oMaterial);
+    uint32_t nChanged = 0;
+    for (uint32_t i = 0; i < 256; ++i)
+    {
+        EXPECT_EQ(pTarget->GetPixels()[i], vTiles[i]) << i;
+        nChanged += pTarget->GetPixels()[i] != (0x80000000u | (i * 0x010203u & 0xFFFFFF));
+    }
+    EXPECT_EQ(nChanged, 13u * 11u);
 }
 
 TEST_F(Compose, GlowDrawsOutsideTheGivenRectangle)
