@@ -284,12 +284,23 @@ private:
     int _nEncoding = kUnknown;
 };
 
-// The parser is the only judge of what nests in a text, so it runs on a thread of its own whose stack
-// is reserved for the deepest nesting the text could hold (every level starts at a '<'); the tree it
-// built is then measured, and one deeper than kMaxDepth is deleted on that thread too. Reserved, not
-// committed: the memory is only taken as deep as the parser really goes.
+// Should the walk above and the parser ever differ, the parser still cannot overflow the stack: it
+// runs where the stack holds the deepest nesting the text could hold (every level starts at a '<'),
+// on the calling thread when its stack has that room left, else on a thread of its own whose stack
+// is reserved for it (not committed: the memory is only taken as deep as the parser goes). The tree
+// it built is then measured, and one deeper than kMaxDepth is deleted there too.
 const size_t kStackPerLevel = 1024;
-const size_t kStackBase = 1 << 20;
+const size_t kStackBase = 256 << 10;
+
+// The stack left below the caller's frame on this thread.
+size_t StackLeft()
+{
+    MEMORY_BASIC_INFORMATION info = {};
+    const char* pHere = reinterpret_cast<const char*>(&info);
+    if (!VirtualQuery(pHere, &info, sizeof(info)))
+        return 0;
+    return static_cast<size_t>(pHere - static_cast<const char*>(info.AllocationBase));
+}
 
 // The element nesting of a tree (its deepest element's level), counted without recursion.
 size_t DepthOf(const TiXmlNode* arg_pRoot)
@@ -359,6 +370,12 @@ bool ParseBounded(OZParseJob& arg_rJob, const char* arg_pText, size_t arg_nLengt
     {
         arg_rJob.pDocument->Clear();
         return false;
+    }
+    // The stack's last pages are its guard: keep clear of them as well.
+    if (nStack + kStackBase <= StackLeft())
+    {
+        ParseOnDeepStack(&arg_rJob);
+        return arg_rJob.bLoaded;
     }
     HANDLE hThread =
         CreateThread(nullptr, nStack, &ParseOnDeepStack, &arg_rJob, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
