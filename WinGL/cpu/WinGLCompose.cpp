@@ -95,27 +95,33 @@ bool VisiblePart(OZSurfaceCPU* arg_pTarget, const XYWH& arg_rDestination, RECT& 
     return arg_rVisible.left < arg_rVisible.right && arg_rVisible.top < arg_rVisible.bottom;
 }
 
+// Both images brought up to date; false when there is nothing to draw (no pixels, an empty
+// destination, a transparent material, or nothing visible).
+bool Prepare(OZSurfaceCPU* arg_pTarget, OZSurfaceCPU* arg_pSource, const XYWH& arg_rDestination,
+             const MATERIAL& arg_rMaterial, RECT& arg_rVisible)
+{
+    if (!arg_pTarget || !arg_pSource || arg_pTarget == arg_pSource)
+        return false;
+    if (arg_rDestination.w <= 0 || arg_rDestination.h <= 0 || ToByte(arg_rMaterial.color[3]) == 0)
+        return false;
+    arg_pTarget->_UpdateIfDirty();
+    arg_pSource->_UpdateIfDirty();
+    return arg_pTarget->GetPixels() && arg_pSource->GetPixels() && arg_pSource->GetWidth() &&
+           arg_pSource->GetHeight() && VisiblePart(arg_pTarget, arg_rDestination, arg_rVisible);
+}
+
 }   // namespace
 
 void _ComposeCPU(OZSurfaceCPU* arg_pTarget, OZSurfaceCPU* arg_pSource, const XYWH& arg_rSource,
                  const XYWH& arg_rDestination, const MATERIAL& arg_rMaterial)
 {
-    if (!arg_pTarget || !arg_pSource || arg_pTarget == arg_pSource)
+    RECT rcVisible;
+    if (arg_rSource.w <= 0 || arg_rSource.h <= 0 ||
+        !Prepare(arg_pTarget, arg_pSource, arg_rDestination, arg_rMaterial, rcVisible))
         return;
-    if (arg_rSource.w <= 0 || arg_rSource.h <= 0 || arg_rDestination.w <= 0 || arg_rDestination.h <= 0)
-        return;
-    const uint32_t nOpacity = ToByte(arg_rMaterial.color[3]);
-    if (nOpacity == 0)
-        return;
-    arg_pTarget->_UpdateIfDirty();
-    arg_pSource->_UpdateIfDirty();
     uint32_t* pnTarget = arg_pTarget->GetPixels();
     const uint32_t* pnSource = arg_pSource->GetPixels();
-    RECT rcVisible;
-    if (!pnTarget || !pnSource || !VisiblePart(arg_pTarget, arg_rDestination, rcVisible))
-        return;
-
-    const OZPixelCompose compose(arg_pTarget, arg_pSource, arg_rMaterial, nOpacity);
+    const OZPixelCompose compose(arg_pTarget, arg_pSource, arg_rMaterial, ToByte(arg_rMaterial.color[3]));
     const int32_t nSourceWidth = static_cast<int32_t>(arg_pSource->GetWidth());
     const int32_t nSourceHeight = static_cast<int32_t>(arg_pSource->GetHeight());
     const bool bSameSize = arg_rSource.w == arg_rDestination.w && arg_rSource.h == arg_rDestination.h;
@@ -148,25 +154,14 @@ void _ComposeCPU(OZSurfaceCPU* arg_pTarget, OZSurfaceCPU* arg_pSource, const XYW
 void _ComposePatternCPU(OZSurfaceCPU* arg_pTarget, OZSurfaceCPU* arg_pSource, const XYWH& arg_rDestination,
                         const MATERIAL& arg_rMaterial)
 {
-    if (!arg_pTarget || !arg_pSource || arg_pTarget == arg_pSource)
+    RECT rcVisible;
+    if (!Prepare(arg_pTarget, arg_pSource, arg_rDestination, arg_rMaterial, rcVisible))
         return;
-    if (arg_rDestination.w <= 0 || arg_rDestination.h <= 0)
-        return;
-    const uint32_t nOpacity = ToByte(arg_rMaterial.color[3]);
-    if (nOpacity == 0)
-        return;
-    arg_pTarget->_UpdateIfDirty();
-    arg_pSource->_UpdateIfDirty();
     uint32_t* pnTarget = arg_pTarget->GetPixels();
     const uint32_t* pnSource = arg_pSource->GetPixels();
     const int64_t nTileWidth = arg_pSource->GetWidth();
     const int64_t nTileHeight = arg_pSource->GetHeight();
-    RECT rcVisible;
-    if (!pnTarget || !pnSource || nTileWidth == 0 || nTileHeight == 0 ||
-        !VisiblePart(arg_pTarget, arg_rDestination, rcVisible))
-        return;
-
-    const OZPixelCompose compose(arg_pTarget, arg_pSource, arg_rMaterial, nOpacity);
+    const OZPixelCompose compose(arg_pTarget, arg_pSource, arg_rMaterial, ToByte(arg_rMaterial.color[3]));
     // Tiles are laid from the destination's corner, which lies at or before the visible part.
     const int32_t nFirstColumn =
         static_cast<int32_t>((rcVisible.left - static_cast<int64_t>(arg_rDestination.x)) % nTileWidth);
