@@ -7,18 +7,61 @@ namespace WINGL {
 
 namespace {
 
-// The hooks this thread holds; given back on this thread as it ends.
+// The hooks one thread holds, kept in a fiber-local slot: the system calls the slot's callback on
+// that thread as it ends, which gives them back there. (A C++ thread-local object would do the same
+// in principle, but its storage may already be gone on threads the runtime did not start.)
 struct OZHeldHooks
 {
-    ~OZHeldHooks()
-    {
-        for (const auto& held : vHeld)
-            held.first->_Detach(held.second);
-    }
     std::vector<std::pair<OZGdiplusHook*, ULONG_PTR>> vHeld;
 };
 
-thread_local OZHeldHooks t_held;
+void NTAPI GiveBack(void* arg_pHeld)
+{
+    OZHeldHooks* pHeld = static_cast<OZHeldHooks*>(arg_pHeld);
+    if (!pHeld)
+        return;
+    for (const auto& held : pHeld->vHeld)
+        held.first->_Detach(held.second);
+    delete pHeld;
+}
+
+// The slot lives as long as this module: freed (giving back what is still held) when it unloads,
+// so the system never calls into a module that is gone.
+class OZHeldSlot
+{
+public:
+    OZHeldSlot() : _nSlot(FlsAlloc(&GiveBack)) {}
+    ~OZHeldSlot()
+    {
+        if (_nSlot != FLS_OUT_OF_INDEXES)
+            FlsFree(_nSlot);
+    }
+    OZHeldHooks* Get(bool arg_bCreate) const
+    {
+        if (_nSlot == FLS_OUT_OF_INDEXES)
+            return nullptr;
+        OZHeldHooks* pHeld = static_cast<OZHeldHooks*>(FlsGetValue(_nSlot));
+        if (!pHeld && arg_bCreate)
+        {
+            pHeld = new OZHeldHooks;
+            if (!FlsSetValue(_nSlot, pHeld))
+            {
+                delete pHeld;
+                return nullptr;
+            }
+        }
+        return pHeld;
+    }
+
+private:
+    const DWORD _nSlot;
+};
+
+const OZHeldSlot& HeldSlot()
+{
+    static const OZHeldSlot s_slot;
+    return s_slot;
+}
 
 }   // namespace
 
@@ -26,13 +69,17 @@ bool OZGdiplusHook::Attach()
 {
     if (!_fnHook || !_fnUnhook)
         return false;
-    for (const auto& held : t_held.vHeld)
+    if (const OZHeldHooks* pHeld = HeldSlot().Get(false))
     {
-        if (held.first == this)
-            return true;
+        for (const auto& held : pHeld->vHeld)
+        {
+            if (held.first == this)
+                return true;
+        }
     }
+    OZHeldHooks* pHeld = HeldSlot().Get(true);
     bool bHeld = false;
-    if (!_bHeld.compare_exchange_strong(bHeld, true))
+    if (!pHeld || !_bHeld.compare_exchange_strong(bHeld, true))
         return false;   // another thread holds it
     ULONG_PTR nToken = 0;
     if (_fnHook(&nToken) != Gdiplus::Ok)
@@ -40,7 +87,7 @@ bool OZGdiplusHook::Attach()
         _bHeld.store(false);
         return false;
     }
-    t_held.vHeld.emplace_back(this, nToken);
+    pHeld->vHeld.emplace_back(this, nToken);
     return true;
 }
 
