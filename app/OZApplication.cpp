@@ -54,8 +54,10 @@ OZStrW SiteUrlOf(const OZStrW& arg_sGiven)
 
 void OZApplication::Startup(const OZStrW& arg_sMaker, const OZStrW& arg_sProduct, const OZStrW& arg_sSiteUrl)
 {
+    _sAppId = kAppId;
     _sSiteUrl = SiteUrlOf(arg_sSiteUrl);
     _sProductName = arg_sProduct;
+    _sUserFolder = OZFileSystem::GetUserDataFolder(arg_sMaker, arg_sProduct);
     OZSettingsStore::Init(arg_sMaker, arg_sProduct);
 
     // An absent setting is not written: the system temp folder stays the default.

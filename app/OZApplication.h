@@ -15,9 +15,13 @@ public:
     // The product site's address unless the environment variable NORVANE_SITE_URL names another
     // (a local test site).
     static constexpr const wchar_t* kSiteUrl = L"https://norvane.example";
+    // The application identifier that documents carry in their root attribute "app".
+    static constexpr const wchar_t* kAppId = L"518046";
 
-    // The framework's start-up, before any object exists: keeps the product name and the site
-    // address (NORVANE_SITE_URL, when set, replaces arg_sSiteUrl), opens the settings store under
+    // The framework's start-up, before any object exists: sets the application identifier (kAppId),
+    // keeps the product name and the site address (NORVANE_SITE_URL, when set, replaces
+    // arg_sSiteUrl), takes the per-user data folder %APPDATA%\<maker>\<product>\ (created when
+    // missing) as the user folder, opens the settings store under
     // Software\<maker>\<product>, chooses and creates the temp folder (setting "appTempDir", else the
     // system temp folder + product + "\"), installs the crash guard, starts the log of this run
     // (the previous run's log is sent to the site) and writes the system report.
@@ -26,7 +30,8 @@ public:
     // A copy of the temp folder, ending in a backslash (empty before start-up has chosen one).
     static OZStrW GetTempDir();
 
-    // Set by the application's start-up; documents carry _sAppId in their root attribute "app".
+    // Set by Startup; documents carry _sAppId in their root attribute "app". The user folder ends in
+    // a backslash.
     static OZStrW _sAppId;
     static OZStrW _sProductName;
     // Without a trailing '/'; the paths on the site ("/uploader.php", ...) are appended to it.

@@ -69,6 +69,15 @@ int main()
                     OZBench::Measure([&] { OZBench::Keep(OZXmlDocument::New(sSkinPath).IsLoaded()); }, 1, 2.0) / 1e6,
                     "ms");
 
+    const std::string sSmall = "<r><a x=\"1\"/><b>text</b></r>";
+    OZBench::Report("XML: parse a three-element text",
+                    OZBench::Measure([&] { OZBench::Keep(OZXmlDocument::New().Parse(sSmall)); }, 100) / 1e3, "us");
+    std::string sDeep = "<r><?x >";
+    for (int i = 0; i < 100000; ++i)
+        sDeep += "<a>";
+    OZBench::Report("XML: refuse a text nested 100000 deep behind a processing instruction",
+                    OZBench::Measure([&] { OZBench::Keep(OZXmlDocument::New().Parse(sDeep)); }, 1, 1.0) / 1e6, "ms");
+
     const OZXmlDocument doc = OZXmlDocument::New(sSkinPath);
     const OZXmlElement iRoot = doc.GetRoot();
     OZVector<OZXmlElement> vStyles;

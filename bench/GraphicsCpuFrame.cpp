@@ -1,5 +1,6 @@
 // Frame cost of the CPU back end: a 512 x 512 translucent surface blended onto a 1280 x 800 target,
-// and 100 skin images drawn as nine-patches, each in ms per frame against a 10 ms frame budget.
+// 100 skin images drawn as nine-patches, tiled patterns and lines with far ends, each in ms per frame
+// against a 10 ms frame budget.
 #include "WinGL/IWinGL.h"
 #include "WinGL/OZSurface.h"
 #include "WinGL/cpu/OZSurfaceCPU.h"
@@ -79,6 +80,24 @@ int main()
             pSkin->DrawInRect((i % 10) * 125, (i / 10) * 75, 120, 40, nullptr);
     };
     Report("100 nine-patch skin images 64x32 -> 120x40", OZBench::Measure(fnSkins, 10));
+
+    OZAutoInterface<ISurface> piDot = Image(*piGL, 1, 1, Opaque);
+    OZAutoInterface<ISurface> piTile = Image(*piGL, 16, 16, Opaque);
+    piGL->SetClip2(RECT6(100, 100, 64, 64), 1);
+    Report("1x1 pattern over the whole 1280x800 quad, clipped to 64x64",
+           OZBench::Measure([&] { piDot->DrawPattern(0, 0, 1280, 800, nullptr); }, 10));
+    piGL->PopClip();
+    Report("16x16 pattern over the whole 1280x800 target",
+           OZBench::Measure([&] { piTile->DrawPattern(0, 0, 1280, 800, nullptr); }, 10));
+    Report("1x1 pattern over the whole 1280x800 target",
+           OZBench::Measure([&] { piDot->DrawPattern(0, 0, 1280, 800, nullptr); }, 1));
+
+    const uint32_t nWhite = 0xFFFFFFFF;
+    const float afFar[] = {100, 400, 101, 1e9f, 700, 400};
+    Report("line strip with an end at y = 1e9, plain",
+           OZBench::Measure([&] { piTarget->DrawLines(afFar, 3, &nWhite, kLines); }, 10));
+    Report("line strip with an end at y = 1e9, smooth",
+           OZBench::Measure([&] { piTarget->DrawLines(afFar, 3, &nWhite, kLinesSmooth); }, 10));
 
     auto fnFrame = [&] {
         piTarget->Clear();

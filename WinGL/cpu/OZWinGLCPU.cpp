@@ -54,7 +54,9 @@ OZSurface* OZWinGLCPU::_CreateSurfaceEmpty()
 void OZWinGLCPU::BlitTo(int32_t arg_nX, int32_t arg_nY, int32_t arg_nWidth, int32_t arg_nHeight, HDC arg_hDC)
 {
     OZSurfaceCPU* pTarget = dynamic_cast<OZSurfaceCPU*>(GetCurrentTarget());
-    if (!pTarget)
+    // Without a device context the picture goes to the window's own; a back end without a window
+    // has nowhere to show it (the device context of no window is the whole screen's).
+    if (!pTarget || (!arg_hDC && !_hWnd))
         return;
     pTarget->_UpdateIfDirty();
     if (!pTarget->GetDC())
@@ -169,19 +171,9 @@ void OZWinGLCPU::_DrawSurfacePattern(OZSurface* arg_pSurface, const QUAD& arg_rQ
     OZSurfaceCPU* pSource = AsCPU(arg_pSurface);
     if (!pTarget || !pSource || !pSource->GetWidth() || !pSource->GetHeight())
         return;
-    // The image repeated at its own size from the quad's top-left corner, cut at the quad's edges.
-    const XYWH oDest = _QuadRect(arg_rQuad);
-    const int32_t nTileWidth = static_cast<int32_t>(pSource->GetWidth());
-    const int32_t nTileHeight = static_cast<int32_t>(pSource->GetHeight());
-    for (int32_t y = oDest.y; y < oDest.y + oDest.h; y += nTileHeight)
-    {
-        const int32_t h = std::min(nTileHeight, oDest.y + oDest.h - y);
-        for (int32_t x = oDest.x; x < oDest.x + oDest.w; x += nTileWidth)
-        {
-            const int32_t w = std::min(nTileWidth, oDest.x + oDest.w - x);
-            _ComposeCPU(pTarget, pSource, XYWH{0, 0, w, h}, XYWH{x, y, w, h}, arg_rMaterial);
-        }
-    }
+    // The image repeated at its own size from the quad's top-left corner, cut at the quad's edges:
+    // one pass over the pixels the clip rectangle and the target let through, however small the tile.
+    _ComposePatternCPU(pTarget, pSource, _QuadRect(arg_rQuad), arg_rMaterial);
 }
 
 // ---- Captures ----

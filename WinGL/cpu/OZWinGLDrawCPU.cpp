@@ -8,7 +8,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
@@ -35,6 +37,19 @@ inline void Plot(const BLENDTABLES& arg_rT, OZSurfaceCPU* arg_pSurface, int32_t 
     uint32_t& rPixel = arg_pSurface->GetPixels()[static_cast<size_t>(arg_nY) * arg_pSurface->GetPitch() + arg_nX];
     rPixel = _OverWithOpacity(arg_rT, rPixel, arg_nColor, arg_nOpacity);
 }
+
+// A coordinate truncated towards zero; beyond the 32-bit range it stops at the range's ends, and a
+// value that is not a number reads as the lowest (outside every image).
+int32_t Truncate(float arg_f)
+{
+    if (!(arg_f > -2147483648.0f))
+        return INT32_MIN;
+    if (arg_f >= 2147483648.0f)
+        return INT32_MAX;
+    return static_cast<int32_t>(arg_f);
+}
+
+const float kFarRow = 1073741824.0f;   // 2^30
 
 bool XInside(int32_t arg_nX, uint32_t arg_nWidth)
 {
@@ -123,33 +138,59 @@ void OZWinGL::_DrawLinesCPU(OZSurfaceCPU* arg_pSurface, const float* arg_pfPoint
     const BLENDTABLES& rT = _InitBlendTables();
     const uint32_t nOpacity = arg_nColor >> 24;
     const uint32_t nWidth = arg_pSurface->GetWidth();
+    const int64_t nHeight = static_cast<int64_t>(arg_pSurface->GetHeight());
     for (uint32_t k = 0; k + 1 < arg_nCount; ++k)
     {
-        int32_t x0 = static_cast<int32_t>(arg_pfPoints[2 * k]);
-        int32_t y0 = static_cast<int32_t>(arg_pfPoints[2 * k + 1]);
-        const int32_t x1 = static_cast<int32_t>(arg_pfPoints[2 * k + 2]);
-        const int32_t y1 = static_cast<int32_t>(arg_pfPoints[2 * k + 3]);
+        // An end that is not a number has no place: it ends the strip like an end outside.
+        if (std::isnan(arg_pfPoints[2 * k + 1]) || std::isnan(arg_pfPoints[2 * k + 3]))
+            return;
+        const int64_t x0 = Truncate(arg_pfPoints[2 * k]);
+        const int64_t y0 = Truncate(arg_pfPoints[2 * k + 1]);
+        const int64_t x1 = Truncate(arg_pfPoints[2 * k + 2]);
+        const int64_t y1 = Truncate(arg_pfPoints[2 * k + 3]);
         // An end outside the image's columns drops the rest of the strip.
-        if (!XInside(x0, nWidth) || !XInside(x1, nWidth))
+        if (!XInside(static_cast<int32_t>(x0), nWidth) || !XInside(static_cast<int32_t>(x1), nWidth))
             return;
         // Bresenham from the first end; the segment's last pixel is the next segment's first.
-        const int32_t dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
-        const int32_t dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
-        const int32_t nPlots = dx > -dy ? dx : -dy;
-        int32_t nError = dx + dy;
-        for (int32_t i = 0; i < nPlots; ++i)
+        const int64_t dx = x1 > x0 ? x1 - x0 : x0 - x1, sx = x0 < x1 ? 1 : -1;
+        const int64_t dy = y1 > y0 ? y1 - y0 : y0 - y1, sy = y0 < y1 ? 1 : -1;
+        int64_t x = x0, y = y0, nFirst = 0, nLast = 0;
+        int64_t nError = dx - dy;
+        if (dx > dy)
         {
-            Plot(rT, arg_pSurface, x0, y0, arg_nColor, nOpacity);
-            const int32_t e2 = 2 * nError;
-            if (e2 >= dy)
+            // One column per step: both ends lie in the image, so the steps are few.
+            nLast = dx - 1;
+        }
+        else
+        {
+            // One row per step: only the steps on the image's rows are walked. Step i sits on
+            // row y0 + sy * i, in column x0 + sx * (2 * i * dx + dy) / (2 * dy), where the step
+            // by step walk from the first end would be too.
+            nFirst = sy > 0 ? std::max<int64_t>(0, -y0) : std::max<int64_t>(0, y0 - (nHeight - 1));
+            nLast = std::min(dy - 1, sy > 0 ? nHeight - 1 - y0 : y0);
+            if (nFirst > nLast)
+                continue;
+            const int64_t nColumns = static_cast<int64_t>(
+                (2 * static_cast<uint64_t>(nFirst) * static_cast<uint64_t>(dx) + static_cast<uint64_t>(dy)) /
+                (2 * static_cast<uint64_t>(dy)));
+            x = x0 + sx * nColumns;
+            y = y0 + sy * nFirst;
+            nError = dx - dy + nFirst * dx - nColumns * dy;
+        }
+        for (int64_t i = nFirst; i <= nLast; ++i)
+        {
+            if (y >= 0 && y < nHeight)
+                Plot(rT, arg_pSurface, static_cast<int32_t>(x), static_cast<int32_t>(y), arg_nColor, nOpacity);
+            const int64_t e2 = 2 * nError;
+            if (e2 >= -dy)
             {
-                nError += dy;
-                x0 += sx;
+                nError -= dy;
+                x += sx;
             }
             if (e2 <= dx)
             {
                 nError += dx;
-                y0 += sy;
+                y += sy;
             }
         }
     }
@@ -170,13 +211,18 @@ void OZWinGL::_DrawLinesSmoothCPU(OZSurfaceCPU* arg_pSurface, const float* arg_p
             return;
         Plot(rT, arg_pSurface, x, y, arg_nColor, static_cast<uint32_t>(arg_fIntensity * fAlpha));
     };
+    const int32_t nHeight = static_cast<int32_t>(arg_pSurface->GetHeight());
     for (uint32_t k = 0; k + 1 < arg_nCount; ++k)
     {
         float x0 = arg_pfPoints[2 * k], y0 = arg_pfPoints[2 * k + 1];
         float x1 = arg_pfPoints[2 * k + 2], y1 = arg_pfPoints[2 * k + 3];
-        if (!XInside(static_cast<int32_t>(x0), nWidth) || !XInside(static_cast<int32_t>(x1), nWidth) || x0 < 0.0f ||
-            x1 < 0.0f)
+        if (!XInside(Truncate(x0), nWidth) || !XInside(Truncate(x1), nWidth) || x0 < 0.0f || x1 < 0.0f ||
+            std::isnan(y0) || std::isnan(y1))
             return;
+        // Far rows are all alike outside the image: kept within a range where every step below is
+        // exact in integers.
+        y0 = std::min(std::max(y0, -kFarRow), kFarRow);
+        y1 = std::min(std::max(y1, -kFarRow), kFarRow);
         const bool bSteep = std::fabs(y1 - y0) > std::fabs(x1 - x0);
         if (bSteep)
         {
@@ -198,7 +244,8 @@ void OZWinGL::_DrawLinesSmoothCPU(OZSurfaceCPU* arg_pSurface, const float* arg_p
         };
         // First end.
         float xEnd = std::round(x0);
-        float yEnd = y0 + fGradient * (xEnd - x0);
+        const float yFirst = y0 + fGradient * (xEnd - x0);
+        float yEnd = yFirst;
         float xGap = 1.0f - FractionalPart(x0 + 0.5f);
         const int32_t xStart = static_cast<int32_t>(xEnd);
         const int32_t yStart = static_cast<int32_t>(std::floor(yEnd));
@@ -213,8 +260,20 @@ void OZWinGL::_DrawLinesSmoothCPU(OZSurfaceCPU* arg_pSurface, const float* arg_p
         const int32_t yStop = static_cast<int32_t>(std::floor(yEnd));
         plot2(xStop, yStop, (1.0f - FractionalPart(yEnd)) * xGap);
         plot2(xStop, yStop + 1, FractionalPart(yEnd) * xGap);
-        // Between the ends: two pixels per step.
-        for (int32_t x = xStart + 1; x < xStop; ++x)
+        // Between the ends: two pixels per step, only over the steps that reach the image (a steep
+        // segment steps through rows, which may run far outside it).
+        int32_t xFirst = xStart + 1;
+        int32_t xLast = xStop - 1;
+        if (bSteep)
+        {
+            if (xFirst < 0)
+            {
+                fInterY = yFirst + fGradient * static_cast<float>(0 - xStart);
+                xFirst = 0;
+            }
+            xLast = std::min(xLast, nHeight - 1);
+        }
+        for (int32_t x = xFirst; x <= xLast; ++x)
         {
             const int32_t y = static_cast<int32_t>(std::floor(fInterY));
             plot2(x, y, 1.0f - FractionalPart(fInterY));
@@ -268,7 +327,9 @@ void OZWinGL::_DrawTextCPU(OZSurfaceCPU* arg_pSurface, OZText& arg_rText)
         return;
 
     HFONT hFont = arg_rText._oFont.GetHandle();
-    uint32_t nFormat = arg_rText._nFormat;
+    // Formats come from skins: DrawText must neither write into the text (DT_MODIFYSTRING writes the
+    // shortened text back, past the end of a short one) nor only measure instead of drawing.
+    uint32_t nFormat = arg_rText._nFormat & ~static_cast<uint32_t>(DT_MODIFYSTRING | DT_CALCRECT);
     // DrawText centres single lines only: wrapped text is centred here by its measured height.
     if ((nFormat & DT_VCENTER) && (nFormat & DT_WORDBREAK))
     {

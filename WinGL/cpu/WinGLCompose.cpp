@@ -4,6 +4,9 @@
 #include "WinGL/cpu/WinGLBlend.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#include <windows.h>
 
 namespace WINGL {
 
@@ -29,45 +32,101 @@ uint32_t ToByte(float arg_f)
 
 }   // namespace
 
+namespace {
+
+// How one source pixel lands on a target pixel: the material's opacity and tint, and the target's
+// and source's alpha modes.
+class OZPixelCompose
+{
+public:
+    OZPixelCompose(OZSurfaceCPU* arg_pTarget, OZSurfaceCPU* arg_pSource, const MATERIAL& arg_rMaterial,
+                   uint32_t arg_nOpacity)
+        : _rT(_InitBlendTables()),
+          _bTransparent(arg_pTarget->GetAlphaMode() == kAlphaTransparent),
+          _nSourceAlpha(arg_pSource->GetAlphaMode() == kAlphaTransparent ? 0 : 0xFF000000),
+          _anTint{ToByte(arg_rMaterial.color[2]), ToByte(arg_rMaterial.color[1]),
+                  ToByte(arg_rMaterial.color[0])},   // blue, green, red
+          _bTinted(_anTint[0] != 255 || _anTint[1] != 255 || _anTint[2] != 255),
+          _nOpacity(arg_nOpacity)
+    {
+    }
+
+    void operator()(uint32_t& arg_rTarget, uint32_t arg_nSource) const
+    {
+        uint32_t nPixel = arg_nSource | _nSourceAlpha;
+        if (_bTinted)
+        {
+            uint32_t nTinted = nPixel & 0xFF000000;
+            for (uint32_t c = 0; c < 3; ++c)
+                nTinted |= static_cast<uint32_t>(_rT.MUL[(nPixel >> (8 * c)) & 0xFF][_anTint[c]]) << (8 * c);
+            nPixel = nTinted;
+        }
+        if ((nPixel >> 24) == 0)
+            return;   // nothing to lay over (and no rounding of the pixel below)
+        if (_nOpacity == 255 && (nPixel >> 24) == 255)
+            arg_rTarget = _bTransparent ? nPixel : nPixel & 0x00FFFFFF;
+        else if (_bTransparent)
+            arg_rTarget = _OverWithOpacity(_rT, arg_rTarget, nPixel, _nOpacity);
+        else
+            arg_rTarget = _Mix(_rT, arg_rTarget, nPixel, _nOpacity);
+    }
+
+private:
+    const BLENDTABLES& _rT;
+    const bool _bTransparent;
+    const uint32_t _nSourceAlpha;
+    const uint32_t _anTint[3];
+    const bool _bTinted;
+    const uint32_t _nOpacity;
+};
+
+// The part of the destination within the target's clip rectangle and image; false when none.
+bool VisiblePart(OZSurfaceCPU* arg_pTarget, const XYWH& arg_rDestination, RECT& arg_rVisible)
+{
+    const RECT6& rcClip = arg_pTarget->GetClip();
+    arg_rVisible.left = static_cast<LONG>(std::max<int64_t>({arg_rDestination.x, rcClip.left, 0}));
+    arg_rVisible.top = static_cast<LONG>(std::max<int64_t>({arg_rDestination.y, rcClip.top, 0}));
+    arg_rVisible.right = static_cast<LONG>(std::min<int64_t>(
+        {static_cast<int64_t>(arg_rDestination.x) + arg_rDestination.w,
+         static_cast<int64_t>(rcClip.left) + rcClip.width, static_cast<int64_t>(arg_pTarget->GetWidth())}));
+    arg_rVisible.bottom = static_cast<LONG>(std::min<int64_t>(
+        {static_cast<int64_t>(arg_rDestination.y) + arg_rDestination.h,
+         static_cast<int64_t>(rcClip.top) + rcClip.height, static_cast<int64_t>(arg_pTarget->GetHeight())}));
+    return arg_rVisible.left < arg_rVisible.right && arg_rVisible.top < arg_rVisible.bottom;
+}
+
+// Both images brought up to date; false when there is nothing to draw (no pixels, an empty
+// destination, a transparent material, or nothing visible).
+bool Prepare(OZSurfaceCPU* arg_pTarget, OZSurfaceCPU* arg_pSource, const XYWH& arg_rDestination,
+             const MATERIAL& arg_rMaterial, RECT& arg_rVisible)
+{
+    if (!arg_pTarget || !arg_pSource || arg_pTarget == arg_pSource)
+        return false;
+    if (arg_rDestination.w <= 0 || arg_rDestination.h <= 0 || ToByte(arg_rMaterial.color[3]) == 0)
+        return false;
+    arg_pTarget->_UpdateIfDirty();
+    arg_pSource->_UpdateIfDirty();
+    return arg_pTarget->GetPixels() && arg_pSource->GetPixels() && arg_pSource->GetWidth() &&
+           arg_pSource->GetHeight() && VisiblePart(arg_pTarget, arg_rDestination, arg_rVisible);
+}
+
+}   // namespace
+
 void _ComposeCPU(OZSurfaceCPU* arg_pTarget, OZSurfaceCPU* arg_pSource, const XYWH& arg_rSource,
                  const XYWH& arg_rDestination, const MATERIAL& arg_rMaterial)
 {
-    if (!arg_pTarget || !arg_pSource || arg_pTarget == arg_pSource)
+    RECT rcVisible;
+    if (arg_rSource.w <= 0 || arg_rSource.h <= 0 ||
+        !Prepare(arg_pTarget, arg_pSource, arg_rDestination, arg_rMaterial, rcVisible))
         return;
-    if (arg_rSource.w <= 0 || arg_rSource.h <= 0 || arg_rDestination.w <= 0 || arg_rDestination.h <= 0)
-        return;
-    const uint32_t nOpacity = ToByte(arg_rMaterial.color[3]);
-    if (nOpacity == 0)
-        return;
-    arg_pTarget->_UpdateIfDirty();
-    arg_pSource->_UpdateIfDirty();
     uint32_t* pnTarget = arg_pTarget->GetPixels();
     const uint32_t* pnSource = arg_pSource->GetPixels();
-    if (!pnTarget || !pnSource)
-        return;
-
-    // The visible part: destination within the target's clip rectangle and image.
-    const RECT6& rcClip = arg_pTarget->GetClip();
-    const int32_t nLeft = std::max({arg_rDestination.x, rcClip.left, 0});
-    const int32_t nTop = std::max({arg_rDestination.y, rcClip.top, 0});
-    const int32_t nRight = std::min({arg_rDestination.x + arg_rDestination.w, rcClip.left + rcClip.width,
-                                     static_cast<int32_t>(arg_pTarget->GetWidth())});
-    const int32_t nBottom = std::min({arg_rDestination.y + arg_rDestination.h, rcClip.top + rcClip.height,
-                                      static_cast<int32_t>(arg_pTarget->GetHeight())});
-    if (nLeft >= nRight || nTop >= nBottom)
-        return;
-
-    const BLENDTABLES& rT = _InitBlendTables();
-    const bool bTransparent = arg_pTarget->GetAlphaMode() == kAlphaTransparent;
-    const uint32_t nSourceAlpha = arg_pSource->GetAlphaMode() == kAlphaTransparent ? 0 : 0xFF000000;
-    const uint32_t anTint[3] = {ToByte(arg_rMaterial.color[2]), ToByte(arg_rMaterial.color[1]),
-                                ToByte(arg_rMaterial.color[0])};   // blue, green, red
-    const bool bTinted = anTint[0] != 255 || anTint[1] != 255 || anTint[2] != 255;
+    const OZPixelCompose compose(arg_pTarget, arg_pSource, arg_rMaterial, ToByte(arg_rMaterial.color[3]));
     const int32_t nSourceWidth = static_cast<int32_t>(arg_pSource->GetWidth());
     const int32_t nSourceHeight = static_cast<int32_t>(arg_pSource->GetHeight());
     const bool bSameSize = arg_rSource.w == arg_rDestination.w && arg_rSource.h == arg_rDestination.h;
 
-    for (int32_t y = nTop; y < nBottom; ++y)
+    for (int32_t y = rcVisible.top; y < rcVisible.bottom; ++y)
     {
         // Nearest sampling at the centre of each destination pixel.
         const int32_t nRow =
@@ -78,7 +137,7 @@ void _ComposeCPU(OZSurfaceCPU* arg_pTarget, OZSurfaceCPU* arg_pSource, const XYW
             continue;
         const uint32_t* pSourceRow = pnSource + static_cast<size_t>(nRow) * arg_pSource->GetPitch();
         uint32_t* pTargetRow = pnTarget + static_cast<size_t>(y) * arg_pTarget->GetPitch();
-        for (int32_t x = nLeft; x < nRight; ++x)
+        for (int32_t x = rcVisible.left; x < rcVisible.right; ++x)
         {
             const int32_t nColumn =
                 bSameSize
@@ -87,23 +146,39 @@ void _ComposeCPU(OZSurfaceCPU* arg_pTarget, OZSurfaceCPU* arg_pSource, const XYW
                                                            arg_rSource.w / (2 * arg_rDestination.w));
             if (nColumn < 0 || nColumn >= nSourceWidth)
                 continue;
-            uint32_t nPixel = pSourceRow[nColumn] | nSourceAlpha;
-            if (bTinted)
-            {
-                uint32_t nTinted = nPixel & 0xFF000000;
-                for (uint32_t c = 0; c < 3; ++c)
-                    nTinted |= static_cast<uint32_t>(rT.MUL[(nPixel >> (8 * c)) & 0xFF][anTint[c]]) << (8 * c);
-                nPixel = nTinted;
-            }
-            if ((nPixel >> 24) == 0)
-                continue;   // nothing to lay over (and no rounding of the pixel below)
-            if (nOpacity == 255 && (nPixel >> 24) == 255)
-                pTargetRow[x] = bTransparent ? nPixel : nPixel & 0x00FFFFFF;
-            else if (bTransparent)
-                pTargetRow[x] = _OverWithOpacity(rT, pTargetRow[x], nPixel, nOpacity);
-            else
-                pTargetRow[x] = _Mix(rT, pTargetRow[x], nPixel, nOpacity);
+            compose(pTargetRow[x], pSourceRow[nColumn]);
         }
+    }
+}
+
+void _ComposePatternCPU(OZSurfaceCPU* arg_pTarget, OZSurfaceCPU* arg_pSource, const XYWH& arg_rDestination,
+                        const MATERIAL& arg_rMaterial)
+{
+    RECT rcVisible;
+    if (!Prepare(arg_pTarget, arg_pSource, arg_rDestination, arg_rMaterial, rcVisible))
+        return;
+    uint32_t* pnTarget = arg_pTarget->GetPixels();
+    const uint32_t* pnSource = arg_pSource->GetPixels();
+    const int64_t nTileWidth = arg_pSource->GetWidth();
+    const int64_t nTileHeight = arg_pSource->GetHeight();
+    const OZPixelCompose compose(arg_pTarget, arg_pSource, arg_rMaterial, ToByte(arg_rMaterial.color[3]));
+    // Tiles are laid from the destination's corner, which lies at or before the visible part.
+    const int32_t nFirstColumn =
+        static_cast<int32_t>((rcVisible.left - static_cast<int64_t>(arg_rDestination.x)) % nTileWidth);
+    int32_t nRow = static_cast<int32_t>((rcVisible.top - static_cast<int64_t>(arg_rDestination.y)) % nTileHeight);
+    for (int32_t y = rcVisible.top; y < rcVisible.bottom; ++y)
+    {
+        const uint32_t* pSourceRow = pnSource + static_cast<size_t>(nRow) * arg_pSource->GetPitch();
+        uint32_t* pTargetRow = pnTarget + static_cast<size_t>(y) * arg_pTarget->GetPitch();
+        int32_t nColumn = nFirstColumn;
+        for (int32_t x = rcVisible.left; x < rcVisible.right; ++x)
+        {
+            compose(pTargetRow[x], pSourceRow[nColumn]);
+            if (++nColumn == nTileWidth)
+                nColumn = 0;
+        }
+        if (++nRow == nTileHeight)
+            nRow = 0;
     }
 }
 

@@ -31,4 +31,11 @@ XYWH _QuadRect(const QUAD& arg_rQuad);
 void _ComposeCPU(OZSurfaceCPU* arg_pTarget, OZSurfaceCPU* arg_pSource, const XYWH& arg_rSource,
                  const XYWH& arg_rDestination, const MATERIAL& arg_rMaterial);
 
+// The source image repeated at its own size from the destination's top-left corner, cut at the
+// destination's edges, over the part within the target's clip rectangle and image; the material
+// applies as in _ComposeCPU. The same pixels as a _ComposeCPU of each whole tile, in one pass over
+// the visible pixels.
+void _ComposePatternCPU(OZSurfaceCPU* arg_pTarget, OZSurfaceCPU* arg_pSource, const XYWH& arg_rDestination,
+                        const MATERIAL& arg_rMaterial);
+
 }   // namespace WINGL

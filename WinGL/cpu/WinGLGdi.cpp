@@ -1,5 +1,6 @@
 #include "WinGL/cpu/WinGLGdi.h"
 
+#include "WinGL/cpu/OZGdiplusHook.h"
 #include "WinGL/cpu/WinGLGdiplus.h"
 
 #include <cstring>
@@ -8,21 +9,22 @@ namespace WINGL {
 
 bool _GdiplusStart()
 {
-    static const bool s_bStarted = [] {
+    // Version 1, no debug callback, and no thread of GDI+'s own: the notification hook that replaces
+    // it runs on a thread that needs GDI+ (the UI thread, or the splash screen's), which pumps
+    // messages. The start-up stays for the process's life; the hook stays with its thread.
+    static OZGdiplusHook* const s_pHook = []() -> OZGdiplusHook* {
         ULONG_PTR nToken = 0;
-        // Version 1, no debug callback, and no thread of GDI+'s own: the notification hook that
-        // replaces it runs on the thread that first needs GDI+ (the UI thread, or the splash
-        // screen's), which pumps messages. Hook and start-up stay for the process's life.
         Gdiplus::GdiplusStartupInput oInput(nullptr, TRUE, FALSE);
         Gdiplus::GdiplusStartupOutput oOutput;
         if (Gdiplus::GdiplusStartup(&nToken, &oInput, &oOutput) != Gdiplus::Ok)
-            return false;
-        ULONG_PTR nHookToken = 0;
-        if (oOutput.NotificationHook)
-            oOutput.NotificationHook(&nHookToken);
-        return true;
+            return nullptr;
+        // Kept for the process's life: a thread may give the hook back while the process ends.
+        return new OZGdiplusHook(oOutput.NotificationHook, oOutput.NotificationUnhook);
     }();
-    return s_bStarted;
+    if (!s_pHook)
+        return false;
+    s_pHook->Attach();
+    return true;
 }
 
 namespace {

@@ -10,9 +10,10 @@ namespace WINGL {
 
 class OZSurfaceCPU;
 
-// Starts GDI+ (version 1) once for the process, without a background thread of its own (its
-// notification hook runs on the first caller's thread); the token is kept for the process's life.
-// Returns false when GDI+ cannot start.
+// Starts GDI+ (version 1) once for the process, without a background thread of its own; the token
+// is kept for the process's life. Its notification hook is installed on the calling thread when no
+// thread holds it, and removed on that thread as it ends (OZGdiplusHook). Returns false when GDI+
+// cannot start.
 bool _GdiplusStart();
 
 // A 32-bit top-down DIB section (masks 0x00FF0000, 0x0000FF00, 0x000000FF), pixels zeroed; null

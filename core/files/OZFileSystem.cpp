@@ -384,6 +384,9 @@ OZFileSystem::FOLDERNODE OZFileSystem::ScanFolder(const OZStrW& arg_sFolder, con
         const OZStrW sPath = Join(arg_sFolder, find.GetData().cFileName);
         if (find.IsFolder())
         {
+            // A junction or link may lead back up the tree (the scan would repeat itself) or outside it.
+            if (find.GetData().dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+                continue;
             FOLDERNODE child = ScanFolder(sPath, arg_sExtensions);
             if (!child.vEntries.empty())
                 node.vEntries.push_back(std::move(child));

@@ -95,6 +95,7 @@ public:
 
     // ---- Scanning ----
     // The folder with every file below it that HasExtension accepts, and the folders leading there.
+    // Junctions and symbolic links to folders are not followed.
     static FOLDERNODE ScanFolder(const OZStrW& arg_sFolder, const OZStrW& arg_sExtensions);
     static void FreeFolderNodes(OZVector<FOLDERNODE>& arg_rvNodes);
 

@@ -86,11 +86,16 @@ public:
     {
         if (this == &arg_rOther)
             return *this;
-        _Release();
+        // The source is taken before the old object goes: releasing it may destroy the object that
+        // holds the source (p = std::move(p->next)).
+        T* pOld = _pObject;
+        const uint32_t bOldOwned = _bOwned;
         _pObject = arg_rOther._pObject;
         _bOwned = arg_rOther._bOwned;
         arg_rOther._pObject = nullptr;
         arg_rOther._bOwned = 1;
+        if (bOldOwned && pOld)
+            pOld->Release();
         return *this;
     }
 

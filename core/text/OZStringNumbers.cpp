@@ -142,7 +142,9 @@ size_t OZString::FormatV(wchar_t* arg_pszBuffer, size_t arg_nCount, const wchar_
     arg_pszBuffer[0] = 0;
     if (!arg_pszFormat)
         return 0;
-    const int nWritten = std::vswprintf(arg_pszBuffer, arg_nCount, arg_pszFormat, arg_vaArgs);
+    // The system's own wide formatter: "%s" takes a wide text and "%S" a narrow one, as every wide
+    // format of the program is written (the C99 formatter would read "%s" as narrow).
+    const int nWritten = _vsnwprintf(arg_pszBuffer, arg_nCount - 1, arg_pszFormat, arg_vaArgs);
     // A text that does not fit is cut; the buffer always ends with its terminator.
     arg_pszBuffer[arg_nCount - 1] = 0;
     if (nWritten < 0 || static_cast<size_t>(nWritten) >= arg_nCount)

@@ -25,13 +25,15 @@ public:
     static OZXmlDocument New(const OZStrW& arg_sPath = OZStrW());
 
     // Reads the file (binary; TinyXML detects the encoding). False for an empty path, a file that cannot
-    // be opened or malformed XML.
+    // be opened, malformed XML or elements nested more than 256 levels deep; a failed load leaves the
+    // document empty and the loaded flag 0.
     bool Load(const OZStrW& arg_sPath);
     // Writes the whole document in text mode (line breaks become CR LF). The text goes to a sibling
     // temporary file that replaces the target only when completely written, so a failed save keeps the
     // old file. False on any failure.
     bool Save(const OZStrW& arg_sPath) const;
-    // Replaces the document's content with the parsed UTF-8 text; the loaded flag is the result.
+    // Replaces the document's content with the parsed UTF-8 text (refused like a file beyond 256
+    // levels of elements); the loaded flag is the result.
     bool Parse(const std::string& arg_sText);
     // The whole document printed by TinyXML (four-blank indentation, LF line breaks).
     std::string ToString() const;

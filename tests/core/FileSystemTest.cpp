@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <utility>
 
 namespace {
@@ -381,6 +382,99 @@ TEST(FileSystem, ShellOpenWaitsForTheProcess)
     EXPECT_TRUE(GetExitCodeProcess(hProcess, &nExit));
     EXPECT_EQ(nExit, 3u);
     CloseHandle(hProcess);
+}
+
+size_t CountFiles(const OZFileSystem::FOLDERNODE& arg_rNode, OZStrW* arg_psLast)
+{
+    if (arg_rNode.vEntries.empty())
+    {
+        *arg_psLast = arg_rNode.sPath;
+        return 1;
+    }
+    size_t nFiles = 0;
+    for (const OZFileSystem::FOLDERNODE& rChild : arg_rNode.vEntries)
+        nFiles += CountFiles(rChild, arg_psLast);
+    return nFiles;
+}
+
+// Runs one of Wine's Unix programs on Unix paths of the Windows paths and waits until the check
+// holds (the end of a Unix program is not signalled to its Windows handle). False outside Wine.
+template <class CHECK>
+bool RunUnix(const wchar_t* arg_pszProgram, const wchar_t* arg_pszOptions, std::initializer_list<OZStrW> arg_lsPaths,
+             CHECK arg_fnDone)
+{
+    typedef char*(CDECL * UNIXNAME)(const wchar_t*);
+    const UNIXNAME fnUnixName = reinterpret_cast<UNIXNAME>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!fnUnixName || GetFileAttributesW(arg_pszProgram) == INVALID_FILE_ATTRIBUTES)
+        return false;
+    std::wstring sCommand = std::wstring(arg_pszProgram) + L" " + arg_pszOptions;
+    for (const OZStrW& sPath : arg_lsPaths)
+    {
+        char* pszUnix = fnUnixName(sPath.c_str());
+        if (!pszUnix)
+            return false;
+        sCommand += L" \"" + std::wstring(pszUnix, pszUnix + strlen(pszUnix)) + L"\"";
+        HeapFree(GetProcessHeap(), 0, pszUnix);
+    }
+    STARTUPINFOW si = {};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessW(nullptr, &sCommand[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return false;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    for (int i = 0; i < 250; ++i, Sleep(20))
+    {
+        if (arg_fnDone())
+            return true;
+    }
+    return false;
+}
+
+// Makes a symbolic link to a folder and answers whether a folder listing shows it as a reparse
+// point. Windows makes it with CreateSymbolicLinkW (where the account may); Wine keeps that call
+// empty but shows a Unix link as one.
+bool MakeFolderLink(const OZStrW& arg_sLink, const OZStrW& arg_sTarget)
+{
+    auto Shown = [&arg_sLink] {
+        OZFindFile find(arg_sLink);
+        return find.IsValid() && (find.GetData().dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    };
+    if (CreateSymbolicLinkW(arg_sLink.c_str(), arg_sTarget.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) && Shown())
+        return true;
+    return RunUnix(L"Z:\\bin\\ln", L"-s", {arg_sTarget, arg_sLink}, Shown);
+}
+
+void RemoveFolderLink(const OZStrW& arg_sLink)
+{
+    auto Gone = [&arg_sLink] { return GetFileAttributesW(arg_sLink.c_str()) == INVALID_FILE_ATTRIBUTES; };
+    if (!RemoveDirectoryW(arg_sLink.c_str()) && !Gone())
+        RunUnix(L"Z:\\bin\\rm", L"-f", {arg_sLink}, Gone);
+}
+
+// A link back up the tree would repeat it until the paths grow too long; a link out of it would
+// bring in files that are not there.
+TEST(FileSystem, ScanDoesNotFollowLinksToFolders)
+{
+    OZScratchTree tree(L"scan-links");
+    OZScratchTree elsewhere(L"scan-links-target");
+    tree.Add(L"a\\b\\plug.dll");
+    elsewhere.Add(L"far.dll");
+    const OZStrW sLoop = tree.Path(L"a\\b\\loop");
+    const OZStrW sAway = tree.Path(L"a\\away");
+    const bool bLoop = MakeFolderLink(sLoop, tree.sRoot);
+    const bool bAway = MakeFolderLink(sAway, elsewhere.sRoot);
+
+    const OZFileSystem::FOLDERNODE root = OZFileSystem::ScanFolder(tree.sRoot, L".dll");
+    // The links go before anything can stop the test: the tree's clean-up would follow them.
+    RemoveFolderLink(sLoop);
+    RemoveFolderLink(sAway);
+    if (!bLoop || !bAway)
+        GTEST_SKIP() << "this system makes no links to folders here";
+    OZStrW sLast;
+    EXPECT_EQ(CountFiles(root, &sLast), 1u);
+    EXPECT_EQ(sLast, tree.Path(L"a\\b\\plug.dll"));
 }
 
 }   // namespace

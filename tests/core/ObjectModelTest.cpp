@@ -125,6 +125,38 @@ TEST(ObjectModel, SmartPointerRules)
     EXPECT_EQ(g_nDestroyed, 2);
 }
 
+// A node of a singly linked list owning its successor.
+class OZNode : public virtual OZInterface
+{
+public:
+    explicit OZNode(int arg_nValue) : nValue(arg_nValue) {}
+    ~OZNode() override { ++g_nDestroyed; }
+    int nValue;
+    OZAutoInterface<OZNode> piNext;
+};
+
+TEST(ObjectModel, MoveAssignmentFromInsideTheOldObject)
+{
+    g_nDestroyed = 0;
+    OZAutoInterface<OZNode> piHead(new OZNode(1), 1);
+    piHead->Release();   // the smart pointer is the only owner
+    piHead->piNext = OZAutoInterface<OZNode>(new OZNode(2), 1);
+    piHead->piNext->Release();
+    piHead->piNext->piNext = OZAutoInterface<OZNode>(new OZNode(3), 1);
+    piHead->piNext->piNext->Release();
+
+    // Walking the list by moving each successor into the pointer that owns its predecessor.
+    int nWalked = 0;
+    for (OZAutoInterface<OZNode> p = std::move(piHead); p.IsValid(); p = std::move(p->piNext))
+    {
+        ASSERT_EQ(g_nDestroyed, nWalked);   // only the nodes already passed are gone
+        EXPECT_EQ(p->nValue, ++nWalked);
+        EXPECT_EQ(CountOf(p.PObject()), 1u);
+    }
+    EXPECT_EQ(nWalked, 3);
+    EXPECT_EQ(g_nDestroyed, 3);
+}
+
 TEST(ObjectModel, VectorClearAndShrinkRelease)
 {
     g_nDestroyed = 0;

@@ -64,6 +64,28 @@ TEST(Strings, FormatVIsBoundedAndTerminated)
     EXPECT_STREQ(sz, L"12-34");
     EXPECT_EQ(Format(sz, 8, L"%d", 123456789), 7u);
     EXPECT_STREQ(sz, L"1234567");
+    EXPECT_EQ(Format(sz, 8, L"%s", L"exactly"), 7u);   // just fits with its terminator
+    EXPECT_STREQ(sz, L"exactly");
+    EXPECT_EQ(Format(sz, 1, L"%d", 5), 0u);
+    EXPECT_STREQ(sz, L"");
+}
+
+// Wide formats take wide texts for "%s" and "%ls", narrow ones for "%S" and "%hs".
+TEST(Strings, FormatVReadsWideTextsForPercentS)
+{
+    auto Format = [](const wchar_t* fmt, ...) {
+        wchar_t sz[64];
+        va_list va;
+        va_start(va, fmt);
+        OZString::FormatV(sz, 64, fmt, va);
+        va_end(va);
+        return OZStrW(sz);
+    };
+    EXPECT_EQ(Format(L"[%s]", L"abc"), L"[abc]");
+    EXPECT_EQ(Format(L"%s=%d", L"caf\u00e9", 7), L"caf\u00e9=7");
+    EXPECT_EQ(Format(L"<%ls>", L"wide"), L"<wide>");
+    EXPECT_EQ(Format(L"<%S|%hs>", "narrow", "short"), L"<narrow|short>");
+    EXPECT_EQ(Format(L"%5.1f%%", 12.3), L" 12.3%");
 }
 
 TEST(Strings, TextToNumbers)

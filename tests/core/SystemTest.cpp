@@ -137,6 +137,30 @@ TEST(CpuUsage, SamplingRules)
         EXPECT_LE(a.nProcess, 100u);
         EXPECT_LE(a.nThread, 100u);
     }
+    {   // a busy thread shows a share above 0, and its process at least as much
+        OZCpuUsage meter(true);
+        meter.Sample();
+        // Spin until the meter shows this thread, for at most 4 seconds of this thread's own time:
+        // a quarter of a second busy is already several percent of the whole machine.
+        auto ThreadTime = [] {
+            FILETIME create, exitTime, kernel, user;
+            GetThreadTimes(GetCurrentThread(), &create, &exitTime, &kernel, &user);
+            return ((static_cast<uint64_t>(user.dwHighDateTime) << 32) | user.dwLowDateTime) +
+                   ((static_cast<uint64_t>(kernel.dwHighDateTime) << 32) | kernel.dwLowDateTime);
+        };
+        const uint64_t nStart = ThreadTime();
+        OZCpuUsage::USAGE busy = {0, 0};
+        volatile double fSink = 0.0;
+        while (busy.nThread == 0 && ThreadTime() - nStart < 40000000ull)
+        {
+            for (int i = 0; i < 100000; ++i)
+                fSink = fSink + 1.0;
+            busy = meter.Sample();
+        }
+        EXPECT_GT(busy.nThread, 0u);
+        EXPECT_GT(busy.nProcess, 0u);
+        EXPECT_LE(busy.nThread, 100u);
+    }
     {   // attached from another thread: taken up by the next sample, first sample of it is {0, 0}
         OZCpuUsage meter(false);
         std::thread worker([&meter] { meter.AttachToCurrentThread(); });

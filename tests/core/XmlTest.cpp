@@ -140,6 +140,64 @@ TEST_F(Xml, DeepNestingIsRefusedNotCrashed)
     EXPECT_TRUE(doc.Load(_sFolder + L"fine.xml"));
 }
 
+// The depth is the parser's own: markup that a plain scan of the text reads differently from the
+// parser (a processing instruction ends at its first '>', a declaration's quoted value may hold '>'
+// and end tags, a multi-byte lead swallows the bytes after it) cannot hide deep nesting.
+TEST_F(Xml, NestingIsCountedTheWayTheParserReadsIt)
+{
+    std::string sDeep;
+    for (int i = 0; i < 30000; ++i)
+        sDeep += "<a>";
+    const struct
+    {
+        const char* pszName;
+        std::string sPrefix;
+    } aCases[] = {
+        {"processing instruction", "<r><?x >"},
+        {"declaration with quoted markup", "<r><?xml version='?></r>' ?>"},
+        {"end tags in a declaration's value", "<r><q><?xml version='</q></r></x></y>'>"},
+        {"unknown markup", "<r><!x >"},
+        {"unterminated comment", "<r><!-- "},
+        {"unterminated CDATA", "<r><![CDATA["},
+        {"multi-byte lead before an end tag", "\xef\xbb\xbf<r>\xf0</r>"},
+        {"nothing", ""},
+    };
+    OZXmlDocument doc = OZXmlDocument::New();
+    for (const auto& c : aCases)
+    {
+        EXPECT_FALSE(doc.Parse(c.sPrefix + sDeep)) << c.pszName;
+        EXPECT_FALSE(doc.GetRoot().IsValid()) << c.pszName;
+        EXPECT_EQ(doc.ToString(), "") << c.pszName;   // nothing of the refused tree stays
+        WriteBytes(_sFolder + L"hidden.xml", c.sPrefix + sDeep);
+        EXPECT_FALSE(doc.Load(_sFolder + L"hidden.xml")) << c.pszName;
+    }
+    // Deep but closed, and deep behind a finished processing instruction: refused the same way.
+    std::string sClosed = "<?x a?><r>" + sDeep;
+    for (int i = 0; i < 30000; ++i)
+        sClosed += "</a>";
+    EXPECT_FALSE(doc.Parse(sClosed + "</r>"));
+    // A processing instruction and a declaration with '>' in a value are fine at a normal depth.
+    EXPECT_TRUE(doc.Parse("<r><?x >?><a><?xml version='>'?><b/></a></r>"));
+    EXPECT_EQ(doc.GetRoot().FirstChild("a").FirstChild().GetName(), "b");
+}
+
+// A load that fails leaves nothing of what the document held before.
+TEST_F(Xml, FailedLoadEmptiesTheDocument)
+{
+    WriteBytes(_sFolder + L"good.xml", std::string(kDeclaration) + "<kept a=\"1\"/>");
+    WriteBytes(_sFolder + L"bad.xml", "<a><b></a>");
+    const OZStrW asFailing[] = {_sFolder + L"missing.xml", _sFolder + L"bad.xml", L""};
+    for (const OZStrW& sPath : asFailing)
+    {
+        OZXmlDocument doc = OZXmlDocument::New();
+        ASSERT_TRUE(doc.Load(_sFolder + L"good.xml"));
+        EXPECT_FALSE(doc.Load(sPath));
+        EXPECT_FALSE(doc.IsLoaded());
+        EXPECT_FALSE(doc.GetRoot().IsValid());
+        EXPECT_EQ(doc.ToString().find("kept"), std::string::npos);
+    }
+}
+
 TEST_F(Xml, CopiesShareOneDocument)
 {
     OZXmlElement iRoot;

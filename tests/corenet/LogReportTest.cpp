@@ -212,6 +212,15 @@ TEST_F(ProgramStart, SecondStartRotatesTheLogAndSendsThePreviousOne)
     EXPECT_EQ(sSecond.find(L"first-run-marker"), std::wstring::npos);
 }
 
+// Start-up gives the program its identifier and its user folder: its documents carry the
+// identifier, so that its own reader accepts them.
+TEST_F(ProgramStart, StartupSetsTheIdentifierAndTheUserFolder)
+{
+    EXPECT_EQ(CorenetChild::Run(Arguments(L"identity", L"identity-marker")), 0u);
+    const std::wstring sLog = AsText(ReadBytes(_sFolder + L"ErrorLog.html"));
+    EXPECT_NE(sLog.find(L"identity-marker|518046|" + _sFolder), std::wstring::npos) << testing::PrintToString(sLog);
+}
+
 // A fault after start-up: the process still ends with the fault, leaving a dump with the exception,
 // and the site has received the log and then the dump.
 TEST_F(ProgramStart, CrashLeavesADumpAndSendsLogAndDump)

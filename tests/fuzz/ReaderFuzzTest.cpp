@@ -1,8 +1,8 @@
 // Mutation fuzzing of the readers of outside input: the asset container reader and the XML reader
-// with its typed attribute readers. A bounded, seeded run in every test run (the same cases each
-// time); for a longer hunt by hand set NORVANE_FUZZ_ITERATIONS (and NORVANE_FUZZ_SEED for new cases).
-// A crash ends the program, which fails the test; the container reader must also never write an
-// extracted file anywhere but directly into the temp folder.
+// with its typed attribute readers. Mutations reach nesting far deeper than the readers accept. A bounded, seeded run
+// in every test run (the same cases each time); for a longer hunt by hand set NORVANE_FUZZ_ITERATIONS (and
+// NORVANE_FUZZ_SEED for new cases). A crash ends the program, which fails the test; the container reader must also
+// never write an extracted file anywhere but directly into the temp folder.
 #include "app/OZApplicationAsset.h"
 #include "core/xml/OZXmlDocument.h"
 #include "support/OZTestFolder.h"
@@ -41,7 +41,7 @@ public:
         for (int i = 0; i < nSteps; ++i)
         {
             const size_t nSize = arg_sBytes.size();
-            switch (_Below(8))
+            switch (_Below(10))
             {
             case 0:   // flip a bit
                 if (nSize)
@@ -87,6 +87,28 @@ public:
                     arg_sBytes.insert(_Below(nSize + 1), arg_sOther.substr(nAt, 1 + _Below(128)));
                 }
                 break;
+            case 8:   // nesting far beyond what the readers accept: a start tag repeated
+            {
+                const size_t nAt = nSize ? arg_sBytes.find('<', _Below(nSize)) : std::string::npos;
+                const size_t nEnd = nAt == std::string::npos ? nAt : arg_sBytes.find('>', nAt);
+                const std::string sTag = nEnd != std::string::npos && nEnd - nAt < 64
+                                             ? arg_sBytes.substr(nAt, nEnd - nAt + 1)
+                                             : std::string("<a>");
+                const size_t nCount = 200 + _Below(10000);
+                std::string sNest;
+                sNest.reserve(sTag.size() * nCount);
+                for (size_t n = 0; n < nCount; ++n)
+                    sNest += sTag;
+                arg_sBytes.insert(_Below(nSize + 1), sNest);
+                break;
+            }
+            case 9:   // one character of markup gone (an end of a comment, a declaration, a tag)
+            {
+                const size_t nAt = nSize ? arg_sBytes.find_first_of("<>?!-]/", _Below(nSize)) : std::string::npos;
+                if (nAt != std::string::npos)
+                    arg_sBytes.erase(nAt, 1);
+                break;
+            }
             default:   // characters that matter to XML
             {
                 static const char s_acSyntax[] = "<>/=\"'!?-[]& \r\n\0";
@@ -147,6 +169,7 @@ std::string SeedXml()
 {
     return std::string(kDeclaration) +
            "\n<project app=\"518046\" ver=\"1.2.3.4\" tempo=\"120.000000\">\n"
+           "    <?skin layout?><!DOCTYPE x>\n"
            "    <mixer active=\"0\" rect=\"r10 20 300 40\" pos=\"3 4\" color=\"ff8000\">\n"
            "        <channel vol=\"0.5\" mute=\"true\" name=\"Dr&amp;ms\"><![CDATA[x]]><!-- c --></channel>\n"
            "        text\n"

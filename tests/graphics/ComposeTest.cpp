@@ -1,7 +1,11 @@
 // One CPU surface drawn onto another: stretch, opacity, margins, frames, patterns, glow and clip.
 #include "GraphicsTestSupport.h"
+#include "WinGL/cpu/WinGLCompose.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 using namespace WINGL;
 using GraphicsTest::At;
@@ -176,6 +180,57 @@ TEST_F(Compose, PatternsTileFromTheTopLeftAndStopAtTheEdges)
     piImage->SetPattern(1);
     piImage->Draw(QUAD::FromRect(10, 10, 3, 3), nullptr);
     EXPECT_EQ(At(pTarget, 12, 12), Index(0, 0));
+}
+
+// A pattern far larger than the target is drawn tile for tile only where the clip rectangle and
+// the target meet it, keeping the tiles' places counted from the quad's corner.
+TEST_F(Compose, HugePatternsDrawOnlyTheVisibleTiles)
+{
+    OZAutoInterface<ISurface> piDot = Image(1, 1, Red);
+    piDot->DrawPattern(-2000000, -2000000, 4000000, 4000000, nullptr);
+    EXPECT_EQ(Count(0xFFFF0000), 256u);
+
+    OZAutoInterface<ISurface> piImage = Image(2, 3, Index);
+    piGL->SetClip2(RECT6(2, 3, 9, 7), 1);
+    piImage->DrawPattern(-1000001, -999998, 1000010, 1000009, nullptr);   // ends at (8, 10), inside the clip
+    piGL->PopClip();
+    for (int32_t y = 0; y < 16; ++y)
+    {
+        for (int32_t x = 0; x < 16; ++x)
+        {
+            const bool bInside = x >= 2 && x <= 8 && y >= 3 && y <= 9;
+            const uint32_t nExpected = bInside ? Index((x + 1000001) % 2, (y + 999998) % 3) : 0xFFFF0000;
+            EXPECT_EQ(At(pTarget, x, y), nExpected) << x << "," << y;
+        }
+    }
+}
+
+// Translucent, tinted tiles at half opacity land as each whole tile drawn on its own would.
+TEST_F(Compose, PatternsBlendLikeTheirTilesDrawnOneByOne)
+{
+    OZAutoInterface<ISurface> piImage = Image(
+        3, 2, [](int32_t x, int32_t y) { return static_cast<uint32_t>(0x30 + 0x40 * (x + y)) << 24 | 0x8040C0u; });
+    MATERIAL oMaterial(0.5f);
+    oMaterial.color[1] = 0.25f;
+    auto Background = [this] {
+        for (uint32_t i = 0; i < 256; ++i)
+            pTarget->GetPixels()[i] = 0x80000000u | (i * 0x010203u & 0xFFFFFF);
+    };
+    Background();
+    for (int32_t y = 2; y < 13; y += 2)
+        for (int32_t x = 1; x < 14; x += 3)
+            _ComposeCPU(pTarget, Cpu(piImage), XYWH{0, 0, std::min(3, 14 - x), std::min(2, 13 - y)},
+                        XYWH{x, y, std::min(3, 14 - x), std::min(2, 13 - y)}, oMaterial);
+    const std::vector<uint32_t> vTiles(pTarget->GetPixels(), pTarget->GetPixels() + 256);
+    Background();
+    piImage->DrawPattern(1, 2, 13, 11, &oMaterial);
+    uint32_t nChanged = 0;
+    for (uint32_t i = 0; i < 256; ++i)
+    {
+        EXPECT_EQ(pTarget->GetPixels()[i], vTiles[i]) << i;
+        nChanged += pTarget->GetPixels()[i] != (0x80000000u | (i * 0x010203u & 0xFFFFFF));
+    }
+    EXPECT_EQ(nChanged, 13u * 11u);
 }
 
 TEST_F(Compose, GlowDrawsOutsideTheGivenRectangle)

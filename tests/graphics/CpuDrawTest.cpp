@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <vector>
+
 using namespace WINGL;
 using GraphicsTest::At;
 using GraphicsTest::Cpu;
@@ -139,4 +144,97 @@ TEST_F(CpuDraw, SmoothLinesWeighTheirEnds)
     const float afOut[] = {1, 5, 16, 5};
     piOut->DrawLines(afOut, 2, &nWhite, kLinesSmooth);
     EXPECT_EQ(CountNonZero(Cpu(piOut)), 0u);
+}
+
+// Lines with ends far outside the image: drawn into a small image they give exactly the pixels
+// they give inside a tall image that holds them whole.
+TEST_F(CpuDraw, FarLinesAreClippedToTheSamePixels)
+{
+    const uint32_t nRed = 0xFFFF0000;
+    const int32_t nOffset = 700;
+    uint32_t nDrawnInAll = 0;
+    const float aafSegments[][6] = {
+        {3, -650, 30, 640, 7, 15},    // steep, both ends outside, a strip going on inside
+        {39, 650, 0, -690, 20, 29},   // steep upwards, right to left
+        {5, -300, 6, 20, 0, 0},       // nearly vertical from far above into the image
+        {10, 12, 11, 600, 0, 0},      // from inside to far below
+        {0, -1, 39, -400, 0, 0},      // entirely above
+        {2, 10, 37, -40, 8, 500},     // shallow enough to cross columns as it leaves
+    };
+    for (const auto& afSegment : aafSegments)
+    {
+        SCOPED_TRACE(::testing::PrintToString(std::vector<float>(afSegment, afSegment + 6)));
+        for (uint32_t nMode : {kLines, kLinesSmooth})
+        {
+            OZAutoInterface<ISurface> piSmall = Image(40, 30);
+            OZAutoInterface<ISurface> piTall = Image(40, 30 + 2 * nOffset);
+            piSmall->DrawLines(afSegment, 3, &nRed, nMode);
+            float afShifted[6];
+            for (int i = 0; i < 6; ++i)
+                afShifted[i] = afSegment[i] + (i % 2 ? nOffset : 0);
+            piTall->DrawLines(afShifted, 3, &nRed, nMode);
+            uint32_t nDiffering = 0, nDrawn = 0;
+            for (int32_t y = 0; y < 30; ++y)
+            {
+                for (int32_t x = 0; x < 40; ++x)
+                {
+                    const uint32_t nSmall = At(Cpu(piSmall), x, y);
+                    const uint32_t nTall = At(Cpu(piTall), x, y + nOffset);
+                    nDrawn += nTall != 0;
+                    // Smooth lines may round their coverage by one step where they enter.
+                    const int32_t nAlphaStep = static_cast<int32_t>(nSmall >> 24) - static_cast<int32_t>(nTall >> 24);
+                    nDiffering +=
+                        nMode == kLines ? nSmall != nTall : (nSmall == 0) != (nTall == 0) || std::abs(nAlphaStep) > 1;
+                }
+            }
+            EXPECT_EQ(nDiffering, 0u) << "mode " << nMode;
+            nDrawnInAll += nDrawn;
+        }
+    }
+    EXPECT_GT(nDrawnInAll, 200u);
+}
+
+// Ends beyond any image or beyond the range of integers are reached as far as the image goes; an end
+// that is not a number ends the strip like an end outside the columns.
+TEST_F(CpuDraw, EndsOutOfRangeOrNotANumber)
+{
+    const uint32_t nRed = 0xFFFF0000;
+    const float fNaN = std::numeric_limits<float>::quiet_NaN();
+    const float fInf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        float afPoints[6];
+        uint32_t nCount;
+        int32_t nColumn;   // the column drawn, rows nFrom to nTo; -1 for nothing drawn
+        int32_t nFrom;
+        int32_t nTo;
+    } aCases[] = {
+        {{5, 10, 6, 3e9f}, 2, 5, 10, 29}, {{5, 10, 5, 1e9f}, 2, 5, 10, 29},       {{5, 20, 5, -1e30f}, 2, 5, 0, 20},
+        {{5, 20, 5, -fInf}, 2, 5, 0, 20}, {{5, 4, 5, fInf}, 2, 5, 4, 29},         {{5, 10, 6, fNaN}, 2, -1, 0, 0},
+        {{5, fNaN, 6, 10}, 2, -1, 0, 0},  {{3, 10, 5, fNaN, 8, 10}, 3, -1, 0, 0}, {{fNaN, 10, 5, 10}, 2, -1, 0, 0},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(::testing::PrintToString(std::vector<float>(c.afPoints, c.afPoints + 2 * c.nCount)));
+        for (uint32_t nMode : {kLines, kLinesSmooth})
+        {
+            OZAutoInterface<ISurface> pi = Image(20, 30);
+            pi->DrawLines(c.afPoints, c.nCount, &nRed, nMode);
+            const OZRect rcDrawn = GraphicsTest::BoundingBox(Cpu(pi), [](uint32_t n) { return n != 0; });
+            if (c.nColumn < 0)
+            {
+                EXPECT_EQ(CountNonZero(Cpu(pi)), 0u) << "mode " << nMode;
+                continue;
+            }
+            // Smooth lines spread into the neighbouring column and weigh their first end.
+            EXPECT_LE(std::abs(rcDrawn.left - c.nColumn), 1) << "mode " << nMode;
+            EXPECT_LE(std::abs(rcDrawn.right - c.nColumn), 1) << "mode " << nMode;
+            EXPECT_LE(std::abs(rcDrawn.top - c.nFrom), 1) << "mode " << nMode;
+            EXPECT_LE(std::abs(rcDrawn.bottom - c.nTo), 1) << "mode " << nMode;
+            if (nMode == kLines)
+            {
+                EXPECT_EQ(CountNonZero(Cpu(pi)), static_cast<uint32_t>(c.nTo - c.nFrom + 1));
+            }
+        }
+    }
 }

@@ -113,6 +113,21 @@ TEST(Font, MeasureTextIsDrawTextsRectangleTwoPixelsLarger)
     }
 }
 
+TEST(Font, MeasureTextNeverWritesIntoTheText)
+{
+    OZFont oFont(1.0f, 0, 1);
+    OZDC oDC;
+    for (const wchar_t* psz : {L"A rather long text for a narrow width", L"ab"})
+    {
+        OZStrW sText = psz;
+        sText.shrink_to_fit();
+        OZRect rc;
+        OZFont::MeasureText(rc, sText, oFont.GetHandle(), 3, DT_MODIFYSTRING | DT_END_ELLIPSIS | DT_SINGLELINE, oDC);
+        EXPECT_EQ(sText, OZStrW(psz));
+        EXPECT_GT(rc.height, 2);
+    }
+}
+
 TEST(DeviceContext, PutsBackTheObjectTheFirstSelectionReplaced)
 {
     OZFont oFirst(1.0f, 0, 1), oSecond(2.0f, OZFont::kBold, 1);

@@ -184,3 +184,36 @@ TEST_F(TextDraw, OpaqueImagesMixTheTextColourAndFontChangesTakeEffect)
     piBig->DrawText(oText);
     EXPECT_GT(BoundingBox(Cpu(piBig), Drawn).height, rcSmall.height);
 }
+
+// Skins choose the format: DrawText never writes the shortened text back into the text (past the
+// end of a short one), and a measuring flag does not stop the drawing.
+TEST_F(TextDraw, FormatsNeitherRewriteTheTextNorOnlyMeasure)
+{
+    const struct
+    {
+        const wchar_t* pszText;
+        uint32_t nFormat;
+        uint32_t nDrawnAs;
+    } aCases[] = {
+        {L"A rather long text for a narrow box", DT_MODIFYSTRING | DT_END_ELLIPSIS | DT_SINGLELINE,
+         DT_END_ELLIPSIS | DT_SINGLELINE},
+        {L"ab", DT_MODIFYSTRING | DT_END_ELLIPSIS | DT_SINGLELINE, DT_END_ELLIPSIS | DT_SINGLELINE},
+        {L"C:\\a\\long\\path\\to\\a\\file.txt", DT_MODIFYSTRING | DT_PATH_ELLIPSIS | DT_SINGLELINE,
+         DT_PATH_ELLIPSIS | DT_SINGLELINE},
+        {L"Measured", DT_CALCRECT | DT_LEFT | DT_SINGLELINE, DT_LEFT | DT_SINGLELINE},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(std::string(c.pszText, c.pszText + wcslen(c.pszText)));
+        OZAutoInterface<ISurface> pi = Image();
+        OZText oText = Text(c.pszText, c.nFormat);
+        oText._rcText = OZRect(10, 5, c.pszText[2] ? 40 : 4, 40);
+        oText._sText.shrink_to_fit();
+        pi->DrawText(oText);
+        EXPECT_EQ(oText._sText, OZStrW(c.pszText));
+        const RECT rcGdi = {10, 5, 10 + oText._rcText.width - 1, 44};
+        const OZRect rcDrawn = BoundingBox(Cpu(pi), Drawn);
+        EXPECT_EQ(rcDrawn, Reference(oText, rcGdi, c.nDrawnAs));
+        EXPECT_GT(rcDrawn.width, 0);
+    }
+}

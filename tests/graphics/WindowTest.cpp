@@ -86,3 +86,26 @@ TEST_F(Window, LayeredWindowsTakeImagesAndFades)
     piGL->UpdateLayered(hWnd, OZAutoInterface<ISurface>(), 0.5f);   // a fade of what is shown
     EXPECT_EQ(At(Cpu(piImage), 0, 0), 0x80FF0000u);                 // the image itself stays straight
 }
+
+// A back end without a window has nowhere to show its frame: without a device context neither a
+// copy nor a present reaches the screen (whose device context a null window would give).
+TEST(WindowLess, FramesGoNowhereWithoutAWindow)
+{
+    HDC hScreen = GetDC(nullptr);
+    ASSERT_NE(hScreen, nullptr) << "no display";
+    const COLORREF nBefore = GetPixel(hScreen, 300, 300);
+    ASSERT_NE(nBefore, CLR_INVALID);
+    OZAutoInterface<IWinGL> piGL = GraphicsTest::NewCpuBackEnd();
+    OZAutoInterface<ISurface> piFrame = piGL->CreateSurfaceSized(400, 400);
+    piFrame->BeginRender(kAlphaOpaque, 1);
+    // A colour the screen does not show there.
+    const uint32_t nColor =
+        0xFF000000 | (~((GetRValue(nBefore) << 16) | (GetGValue(nBefore) << 8) | GetBValue(nBefore)) & 0xFFFFFF);
+    piFrame->FillRect(0, 0, 400, 400, &nColor);
+    piGL->BlitTo(0, 0, 400, 400, nullptr);
+    dynamic_cast<OZWinGL*>(piGL.PObject())->_Present(nullptr);
+    GdiFlush();
+    EXPECT_EQ(GetPixel(hScreen, 300, 300), nBefore);
+    piFrame->EndRender();
+    ReleaseDC(nullptr, hScreen);
+}

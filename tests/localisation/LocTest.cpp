@@ -60,7 +60,11 @@ TEST_F(LocTest, PlaceholdersAreFilledFromTheChosenLanguage)
     OZLoc::SetLanguage(L"xx");
     EXPECT_EQ(OZLoc::GetLanguageName(), OZStrW(L"Testish \u00e9"));
     EXPECT_TRUE(log.Has(OZLog::kInformation, L"Localization: Country: " + OZLocale::GetCountry(), L"OZLoc::_Init"));
-    EXPECT_TRUE(log.Has(OZLog::kInformation, L"Localization: System Language: English (en, English)", L"OZLoc::_Init"));
+    // The user's language, whichever it is, by its English name, ISO code and own name.
+    const OZStrW sSystemLanguage = OZLocale::GetLanguage(OZLocale::kLanguageEnglishName) + L" (" +
+                                   OZLocale::GetLanguage(OZLocale::kLanguageIsoCode) + L", " +
+                                   OZLocale::GetLanguage(OZLocale::kLanguageNativeName) + L")";
+    EXPECT_TRUE(log.Has(OZLog::kInformation, L"Localization: System Language: " + sSystemLanguage, L"OZLoc::_Init"));
     EXPECT_TRUE(
         log.Has(OZLog::kInformation, L"Localization: Application Language: Testish \u00e9 (xx)", L"OZLoc::_Init"));
     EXPECT_FALSE(log.Has(OZLog::kWarning, L"_szLangNameLocalized -> No local translation found!", L"OZLoc::_Init"));

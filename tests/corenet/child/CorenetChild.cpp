@@ -2,6 +2,7 @@
 // start that crashes (on one thread, or on two), and the clipboard's other process. The mode is the first argument;
 // getters answer through the exit code.
 #include "app/OZApplication.h"
+#include "app/OZApplicationAsset.h"
 #include "core/log/OZLog.h"
 #include "core/system/OZSystemClipboard.h"
 
@@ -59,6 +60,24 @@ int wmain(int argc, wchar_t** argv)
         OZLog::Write(0, argv[4], L"CorenetChild::Start", __LINE__, OZLog::kPlain);
         WaitForParent(argv[5], 30000);
         return 0;
+    }
+    // identity <maker> <product> <marker>: a program start that logs its identifier and user folder
+    // after the marker, then writes a document into the user folder and reads it back: 0 when the
+    // reader accepts it as one of the program's own.
+    if (sMode == L"identity" && argc == 5)
+    {
+        OZApplication::Startup(argv[2], argv[3], OZApplication::kSiteUrl);
+        OZLog::Write(0, OZStrW(argv[4]) + L"|" + OZApplication::_sAppId + L"|" + OZApplication::_sUserFolder,
+                     L"CorenetChild::Identity", __LINE__, OZLog::kPlain);
+        const OZStrW sPath = OZApplication::_sUserFolder + L"identity.xml";
+        {
+            OZApplication::ASSET asset = OZApplication::ASSET::New("project", sPath);
+            if (!asset.Commit())
+                return 103;
+        }
+        const bool bAccepted = OZApplication::ASSET::Load(sPath).IsValid();
+        DeleteFileW(sPath.c_str());
+        return bAccepted ? 0 : 104;
     }
     // crash <maker> <product> <marker>: a program start that then faults.
     if (sMode == L"crash" && argc == 5)
