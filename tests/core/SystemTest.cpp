@@ -151,7 +151,8 @@ TEST(CpuUsage, SamplingRules)
         const uint64_t nStart = ThreadTime();
         OZCpuUsage::USAGE busy = {0, 0};
         volatile double fSink = 0.0;
-        while (busy.nThread == 0 && ThreadTime() - nStart < 40000000ull)
+        // Process and thread times are read apart, so one may still show 0 when the other shows a share.
+        while ((busy.nThread == 0 || busy.nProcess == 0) && ThreadTime() - nStart < 40000000ull)
         {
             for (int i = 0; i < 100000; ++i)
                 fSink = fSink + 1.0;

@@ -59,7 +59,7 @@ uint32_t CorenetChild::ExitCode() const
 uint32_t CorenetChild::Run(const std::wstring& arg_sArguments)
 {
     CorenetChild child;
-    if (!child.Start(arg_sArguments) || !child.Wait(60000))
+    if (!child.Start(arg_sArguments) || !child.Wait(180000))
         return 0xFFFFFFFF;
     return child.ExitCode();
 }
