@@ -137,6 +137,35 @@ TEST(Frame, DraggingTheBorderResizesTheForm)
     }
 }
 
+TEST(Frame, DraggingTheCaptionMovesTheFormOnlyInItsNormalState)
+{
+    SIZED sized;
+    OZLogForm* pForm = sized.pForm;
+    pForm->GetFrame().Layout(20, 0, 0, 0);
+    const struct
+    {
+        int32_t nDX, nDY;
+        OZRect rcExpected;
+    } aMoves[] = {{-10, -5, OZRect(90, 95, 300, 200)}, {20, 10, OZRect(120, 110, 300, 200)}};
+    for (const uint32_t nState : {OZForm::kNormal, OZForm::kMaximized})
+    {
+        if (nState == OZForm::kMaximized)
+            pForm->Maximize();
+        const OZRect rcBefore = pForm->GetNormalBounds();
+        ASSERT_TRUE(SetCursorPos(500, 400));
+        pForm->MouseMove(OZPoint(50, 10), OZModifiers());
+        pForm->MouseDown(OZPoint(50, 10), kLeft);
+        for (const auto& rMove : aMoves)
+        {
+            ASSERT_TRUE(SetCursorPos(500 + rMove.nDX, 400 + rMove.nDY));
+            pForm->MouseMove(OZPoint(50, 10), kLeft);
+            EXPECT_EQ(pForm->GetNormalBounds(), nState == OZForm::kNormal ? rMove.rcExpected : rcBefore);
+        }
+        pForm->MouseUp(OZPoint(50, 10), kLeft);
+        EXPECT_EQ(OZControl::_pCaptured, nullptr);
+    }
+}
+
 TEST(Frame, FocusGoesOnlyToVisibleEnabledKeyboardControls)
 {
     SIZED sized;
