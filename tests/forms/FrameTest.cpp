@@ -98,11 +98,15 @@ TEST(Frame, SizingZonesAndCursorsByPoint)
         EXPECT_EQ(rFrame.GetZone(), rCase.nZone);
         EXPECT_EQ(rFrame.GetCursor(), LoadCursorW(nullptr, MAKEINTRESOURCEW(rCase.nCursor)));
     }
-    // Without sizing the border is plain background.
+    // Without sizing the border is plain background: the arrow, and the pointer leaves the control
+    // it was over.
     rFrame.SetNoSize(1);
+    sized.pForm->MouseMove(OZPoint(150, 100), OZModifiers());
+    EXPECT_EQ(OZControl::_pHovered, rFrame.GetClient());
     sized.pForm->MouseMove(OZPoint(2, 2), OZModifiers());
     EXPECT_EQ(rFrame.GetZone(), 0u);
     EXPECT_EQ(rFrame.GetCursor(), LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)));
+    EXPECT_EQ(OZControl::_pHovered, &rFrame);
 }
 
 TEST(Frame, DraggingTheBorderResizesTheForm)
