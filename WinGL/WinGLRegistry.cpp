@@ -1,5 +1,6 @@
 #include "WinGL/WinGLRegistry.h"
 
+#include "WinGL/OZParser3DS.h"
 #include "WinGL/OZWinGL.h"
 #include "WinGL/cpu/OZWinGLCPU.h"
 
@@ -80,14 +81,28 @@ OZAutoInterface<IFxBase> OZWinGL::CreateEffect(eFX, const OZStrW&)
 }
 
 // Scenes are built by the model readers, and only GPU back ends make scenes.
-OZAutoInterface<I3dScene> OZWinGL::Load3dSceneFromStream(IStream*)
+OZAutoInterface<I3dScene> OZWinGL::Load3dSceneFromStream(IStream* arg_piStream)
 {
-    return {};
+    OZParser3DS* pReader = OZParser3DS::CreateFromStream(OZAutoInterface<IStream>(arg_piStream), L".3ds");
+    if (!pReader)
+        return {};
+    OZAutoInterface<I3dScene> piScene = Create3dScene();
+    if (piScene)
+        piScene->SetSurfaceServer(GetSurfaceServer());
+    pReader->Parse(piScene.PObject());
+    pReader->Release();
+    return piScene;
 }
 
-OZAutoInterface<I3dScene> OZWinGL::Load3dScene(const OZStrW&)
+OZAutoInterface<I3dScene> OZWinGL::Load3dScene(const OZStrW& arg_sPath)
 {
-    return {};
+    OZParser3DS* pReader = OZParser3DS::CreateFromFile(arg_sPath);
+    if (!pReader)
+        return {};
+    OZAutoInterface<I3dScene> piScene = Create3dScene();
+    pReader->Parse(piScene.PObject());
+    pReader->Release();
+    return piScene;
 }
 
 OZAutoInterface<IWinGL> CreateWinGL(eAPI arg_eId, HWND arg_hWnd, uint32_t arg_b2D)

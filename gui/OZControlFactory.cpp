@@ -2,6 +2,8 @@
 #include "core/objects/OZWinUIContext.h"
 #include "core/xml/OZXmlElement.h"
 #include "gui/OZControl.h"
+#include "gui/controls/OZ3DView.h"
+#include "gui/controls/OZ3dObject.h"
 #include "gui/controls/OZButton.h"
 #include "gui/controls/OZContainer.h"
 #include "gui/controls/OZGroup.h"
@@ -27,7 +29,7 @@ const struct
 } kTags[] = {
     {"btn", &Make<OZButton>},  {"container", &Make<OZContainer>}, {"group", &Make<OZGroup>},
     {"image", &Make<OZImage>}, {"label", &Make<OZLabel>},         {"led", &Make<OZLED>},
-    {"mip", &Make<OZMIP>},
+    {"mip", &Make<OZMIP>},     {"object3d", &Make<OZ3dObject>},   {"view3d", &Make<OZ3DView>},
 };
 
 }   // namespace

@@ -1,10 +1,12 @@
-// Mutation fuzzing of the readers of outside input: the asset container reader and the XML reader
-// with its typed attribute readers. Mutations reach nesting far deeper than the readers accept. A bounded, seeded run
-// in every test run (the same cases each time); for a longer hunt by hand set NORVANE_FUZZ_ITERATIONS (and
-// NORVANE_FUZZ_SEED for new cases). A crash ends the program, which fails the test; the container reader must also
-// never write an extracted file anywhere but directly into the temp folder.
+// Mutation fuzzing of the readers of outside input: the asset container reader, the XML reader
+// with its typed attribute readers, and the 3D model reader. Mutations reach nesting far deeper than the readers
+// accept. A bounded, seeded run in every test run (the same cases each time); for a longer hunt by hand set
+// NORVANE_FUZZ_ITERATIONS (and NORVANE_FUZZ_SEED for new cases). A crash ends the program, which fails the test; the
+// container reader must also never write an extracted file anywhere but directly into the temp folder.
+#include "WinGL/OZParser3DS.h"
 #include "app/OZApplicationAsset.h"
 #include "core/xml/OZXmlDocument.h"
+#include "support/OZTest3dsBuilder.h"
 #include "support/OZTestFolder.h"
 
 #include <windows.h>
@@ -257,4 +259,63 @@ TEST_F(ReaderFuzz, XmlReader)
     }
 }
 
+// A scene that only takes the objects in: a damaged model must still give well-formed records.
+class RecordScene : public WINGL::I3dScene, public OZInterface
+{
+public:
+    void Draw() override {}
+    void AddObject(const OZObject& arg_rObject) override
+    {
+        for (const OZSubset& rSubset : arg_rObject.GetSubsets())
+        {
+            ASSERT_EQ(rSubset.GetCornerIndices().size(), rSubset.GetFaces().size() * 3);
+            nFaces += rSubset.GetFaces().size();
+        }
+    }
+    void SetSurfaceServer(WINGL::ISurfaceServer*) override {}
+    ISubset* FindSubset(const OZStrW&) override { return nullptr; }
+    IObject* FindObject(const OZStrW&) override { return nullptr; }
+    size_t nFaces = 0;
+};
+
+std::string SeedModel()
+{
+    using namespace Test3ds;
+    const std::string sMaterial =
+        Chunk(0xAFFF, "",
+              {Chunk(0xA000, Str("mat")), Chunk(0xA040, "", {Chunk(0x0030, U16(10))}),
+               Chunk(0xA200, "", {Chunk(0x0030, U16(50)), Chunk(0xA300, Str("maps\\RED.PNG"))})});
+    const std::string sMore = Chunk(0x4140, U16(4) + Floats({0, 0, 1, 0, 1, 1, 0, 1})) +
+                              Chunk(0x4160, Floats({1, 0, 0, 0, 1, 0, 0, 0, 1, 5, 6, 7}));
+    return Model({sMaterial, Mesh("m", {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 1}, {0, 1, 2, 0, 2, 3},
+                                  {Group("mat", {0, 1}), Chunk(0x4150, U32(1) + U32(3))}, sMore)},
+                 {Chunk(0xB00A, U16(5) + Str("MODELBOX") + U32(100)), Node("m", {1, 2, 3}, {2, 2, 2}, {0.5f, 0, 0, 1}),
+                  Node("m")});
+}
+
 }   // namespace
+
+TEST(ModelReaderFuzz, DamagedModelsNeverCrashTheReader)
+{
+    const uint32_t nIterations = Setting("NORVANE_FUZZ_ITERATIONS", 3000);
+    OZMutator mutator(Setting("NORVANE_FUZZ_SEED", 20240601) + 2);
+    const std::string sSeed = SeedModel();
+    // Rebuilt chunks make good splice material: real headers at odd places.
+    const std::string sOther = Test3ds::Chunk(0x3D3D, Test3ds::Chunk(0x4D4D, sSeed.substr(6)));
+    uint32_t nReaders = 0;
+    for (uint32_t i = 0; i < nIterations; ++i)
+    {
+        std::string sBytes = mutator.Mutate(sSeed, sOther);
+        sBytes.push_back('\0');   // a memory stream needs at least one byte
+        WINGL::OZParser3DS* pReader = WINGL::OZParser3DS::CreateFromStream(Test3ds::Stream(sBytes), L".3ds");
+        if (!pReader)
+            continue;
+        ++nReaders;
+        RecordScene scene;
+        pReader->Parse(&scene);
+        pReader->Parse(&scene);
+        pReader->Release();
+    }
+    // Most mutations leave the model readable; the walk must not give up on all of them.
+    EXPECT_GT(nReaders, nIterations / 10);
+}
