@@ -36,7 +36,10 @@ HWND ThreadSink()
     static thread_local HWND s_hwnd = nullptr;
     if (s_hwnd && IsWindow(s_hwnd))
         return s_hwnd;
-    const HINSTANCE hInstance = GetModuleHandleW(nullptr);
+    // The module that holds this code (the program, or the plug-in DLL inside a host).
+    HMODULE hInstance = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&SinkProc), &hInstance);
     WNDCLASSEXW wc = {};
     wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = &SinkProc;

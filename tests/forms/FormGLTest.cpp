@@ -3,7 +3,9 @@
 // minimise, maximise and restore; popups hide when they lose the focus.
 #include "forms/FormTestSupport.h"
 
+#include "core/xml/OZXmlDocument.h"
 #include "gui/OZFormGL.h"
+#include "gui/OZSkin.h"
 
 #include <gtest/gtest.h>
 
@@ -198,6 +200,52 @@ TEST(FormGL, MinimiseHidesAndMaximiseCoversTheParentsClientArea)
     EXPECT_EQ(tree.pForm->IsVisible(), 0u);
     tree.pForm->Show(1, 1);
     EXPECT_EQ(tree.pForm->IsVisible(), 1u);
+}
+
+TEST(FormGL, SkinGivesLampShadowAndShowStyle)
+{
+    GLTREE tree;
+    OZSkin::Clear();
+    OZXmlDocument styles = OZXmlDocument::New();
+    ASSERT_TRUE(styles.Parse(R"(<styles>
+        <show name="half" alphaon="0.5"/>
+        <form name="glstyle" lamp="sun" altitude="12" show="half"/>
+      </styles>)"));
+    OZSkin::LoadStyles(styles.GetRoot());
+    OZLamp* pLamp = new OZLamp("sun");
+    pLamp->_nX = 150;
+    pLamp->_nY = -200;
+    pLamp->_nHeight = 100;
+    OZXmlDocument doc = OZXmlDocument::New();
+    ASSERT_TRUE(doc.Parse(R"(<form style="glstyle" shadow="shade" rect="10 20 100 50"/>)"));
+    tree.pForm->ReadSkin(doc.GetRoot(), nullptr);
+    EXPECT_EQ(tree.pForm->GetLamp(), pLamp);
+    EXPECT_EQ(tree.pForm->GetAltitude(), 12);
+    EXPECT_EQ(tree.pForm->GetShadowLook().asNames[OZAnimStyle::kDiffuse], L"shade");
+    EXPECT_EQ(tree.pForm->GetShow().fAlphaOn, 0.5f);
+    EXPECT_EQ(tree.pForm->GetAlpha(), 0.5f);
+
+    // The shadow is drawn before the surface, at the form's opacity.
+    tree.ui.piWinGL->vCalls.clear();
+    tree.piTop->Paint(0);
+    std::vector<OZStrW> vsDrawn;
+    for (const GuiTest::FAKECALL& rCall : tree.ui.piWinGL->CallsOf("Draw"))
+    {
+        if (rCall.sSurface == L"shade" || rCall.sSurface == L"sized 100x50")
+        {
+            vsDrawn.push_back(rCall.sSurface);
+            EXPECT_EQ(rCall.fOpacity, 0.5f);
+        }
+    }
+    EXPECT_EQ(vsDrawn, (std::vector<OZStrW>{L"shade", L"sized 100x50"}));
+    tree.pForm->SetShadow(L"shade", 12, nullptr);   // without a lamp: no shadow
+    tree.pForm->Invalidate();
+    tree.ui.piWinGL->vCalls.clear();
+    tree.piTop->Paint(0);
+    for (const GuiTest::FAKECALL& rCall : tree.ui.piWinGL->CallsOf("Draw"))
+        EXPECT_NE(rCall.sSurface, L"shade");
+    pLamp->Release();
+    OZSkin::Clear();
 }
 
 TEST(FormGL, PopupHidesWhenAnotherFormTakesTheFocus)

@@ -98,11 +98,15 @@ TEST(Frame, SizingZonesAndCursorsByPoint)
         EXPECT_EQ(rFrame.GetZone(), rCase.nZone);
         EXPECT_EQ(rFrame.GetCursor(), LoadCursorW(nullptr, MAKEINTRESOURCEW(rCase.nCursor)));
     }
-    // Without sizing the border is plain background.
+    // Without sizing the border is plain background: the arrow, and the pointer leaves the control
+    // it was over.
     rFrame.SetNoSize(1);
+    sized.pForm->MouseMove(OZPoint(150, 100), OZModifiers());
+    EXPECT_EQ(OZControl::_pHovered, rFrame.GetClient());
     sized.pForm->MouseMove(OZPoint(2, 2), OZModifiers());
     EXPECT_EQ(rFrame.GetZone(), 0u);
     EXPECT_EQ(rFrame.GetCursor(), LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)));
+    EXPECT_EQ(OZControl::_pHovered, &rFrame);
 }
 
 TEST(Frame, DraggingTheBorderResizesTheForm)
@@ -134,6 +138,35 @@ TEST(Frame, DraggingTheBorderResizesTheForm)
             sized.pForm->MouseUp(OZPoint(150, 100), OZModifiers());
             EXPECT_EQ(OZControl::_pCaptured, nullptr);
         }
+    }
+}
+
+TEST(Frame, DraggingTheCaptionMovesTheFormOnlyInItsNormalState)
+{
+    SIZED sized;
+    OZLogForm* pForm = sized.pForm;
+    pForm->GetFrame().Layout(20, 0, 0, 0);
+    const struct
+    {
+        int32_t nDX, nDY;
+        OZRect rcExpected;
+    } aMoves[] = {{-10, -5, OZRect(90, 95, 300, 200)}, {20, 10, OZRect(120, 110, 300, 200)}};
+    for (const uint32_t nState : {OZForm::kNormal, OZForm::kMaximized})
+    {
+        if (nState == OZForm::kMaximized)
+            pForm->Maximize();
+        const OZRect rcBefore = pForm->GetNormalBounds();
+        ASSERT_TRUE(SetCursorPos(500, 400));
+        pForm->MouseMove(OZPoint(50, 10), OZModifiers());
+        pForm->MouseDown(OZPoint(50, 10), kLeft);
+        for (const auto& rMove : aMoves)
+        {
+            ASSERT_TRUE(SetCursorPos(500 + rMove.nDX, 400 + rMove.nDY));
+            pForm->MouseMove(OZPoint(50, 10), kLeft);
+            EXPECT_EQ(pForm->GetNormalBounds(), nState == OZForm::kNormal ? rMove.rcExpected : rcBefore);
+        }
+        pForm->MouseUp(OZPoint(50, 10), kLeft);
+        EXPECT_EQ(OZControl::_pCaptured, nullptr);
     }
 }
 
