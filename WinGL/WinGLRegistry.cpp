@@ -3,6 +3,7 @@
 #include "WinGL/OZParser3DS.h"
 #include "WinGL/OZWinGL.h"
 #include "WinGL/cpu/OZWinGLCPU.h"
+#include "WinGL/d3d11/OZWinGLD3D11.h"
 
 namespace WINGL {
 
@@ -25,14 +26,31 @@ OZWinGL* CreateCPU(HWND arg_hWnd, uint32_t)
     return new OZWinGLCPU(arg_hWnd);
 }
 
-// One line per API id. The GPU back ends (OpenGL, Direct3D 9, 10 and 11 at its six feature levels)
-// are not built into this program yet: they are unavailable and CreateWinGL gives nothing for
-// them. Direct3D 9 is never probed: it is never chosen automatically, only by its id.
+// Direct3D 11: each id asks for exactly one feature level.
+template <D3D_FEATURE_LEVEL eLevel> OZWinGL* CreateD3D11(HWND arg_hWnd, uint32_t arg_b2D)
+{
+    return new OZWinGLD3D11(eLevel, arg_hWnd, arg_b2D);
+}
+
+template <D3D_FEATURE_LEVEL eLevel> uint32_t ProbeD3D11()
+{
+    return OZWinGLD3D11::IsAvailable(eLevel);
+}
+
+// One line per API id. OpenGL and Direct3D 9 and 10 are not built into this program yet: they are
+// unavailable and CreateWinGL gives nothing for them. Direct3D 9 is never probed: it is never
+// chosen automatically, only by its id.
 BACKEND s_aBackEnds[] = {
-    {eAPI_CPU, CreateCPU, ProbeCPU},    {eAPI_OGL, nullptr, nullptr},       {eAPI_D3D09, nullptr, nullptr},
-    {eAPI_D3D10, nullptr, nullptr},     {eAPI_D3D11FL91, nullptr, nullptr}, {eAPI_D3D11FL92, nullptr, nullptr},
-    {eAPI_D3D11FL93, nullptr, nullptr}, {eAPI_D3D11FL10, nullptr, nullptr}, {eAPI_D3D11FL101, nullptr, nullptr},
-    {eAPI_D3D11FL11, nullptr, nullptr},
+    {eAPI_CPU, CreateCPU, ProbeCPU},
+    {eAPI_OGL, nullptr, nullptr},
+    {eAPI_D3D09, nullptr, nullptr},
+    {eAPI_D3D10, nullptr, nullptr},
+    {eAPI_D3D11FL91, CreateD3D11<D3D_FEATURE_LEVEL_9_1>, ProbeD3D11<D3D_FEATURE_LEVEL_9_1>},
+    {eAPI_D3D11FL92, CreateD3D11<D3D_FEATURE_LEVEL_9_2>, ProbeD3D11<D3D_FEATURE_LEVEL_9_2>},
+    {eAPI_D3D11FL93, CreateD3D11<D3D_FEATURE_LEVEL_9_3>, ProbeD3D11<D3D_FEATURE_LEVEL_9_3>},
+    {eAPI_D3D11FL10, CreateD3D11<D3D_FEATURE_LEVEL_10_0>, ProbeD3D11<D3D_FEATURE_LEVEL_10_0>},
+    {eAPI_D3D11FL101, CreateD3D11<D3D_FEATURE_LEVEL_10_1>, ProbeD3D11<D3D_FEATURE_LEVEL_10_1>},
+    {eAPI_D3D11FL11, CreateD3D11<D3D_FEATURE_LEVEL_11_0>, ProbeD3D11<D3D_FEATURE_LEVEL_11_0>},
 };
 
 BACKEND* FindBackEnd(eAPI arg_eId)

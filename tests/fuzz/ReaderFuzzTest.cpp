@@ -1,12 +1,14 @@
 // Mutation fuzzing of the readers of outside input: the asset container reader, the XML reader
-// with its typed attribute readers, and the 3D model reader. Mutations reach nesting far deeper than the readers
-// accept. A bounded, seeded run in every test run (the same cases each time); for a longer hunt by hand set
-// NORVANE_FUZZ_ITERATIONS (and NORVANE_FUZZ_SEED for new cases). A crash ends the program, which fails the test; the
-// container reader must also never write an extracted file anywhere but directly into the temp folder.
+// with its typed attribute readers, the 3D model reader and the DDS image reader. Mutations reach nesting far deeper
+// than the readers accept. A bounded, seeded run in every test run (the same cases each time); for a longer hunt by
+// hand set NORVANE_FUZZ_ITERATIONS (and NORVANE_FUZZ_SEED for new cases). A crash ends the program, which fails the
+// test; the container reader must also never write an extracted file anywhere but directly into the temp folder.
 #include "WinGL/OZParser3DS.h"
+#include "WinGL/d3d11/OZDdsReader.h"
 #include "app/OZApplicationAsset.h"
 #include "core/xml/OZXmlDocument.h"
 #include "support/OZTest3dsBuilder.h"
+#include "support/OZTestDds.h"
 #include "support/OZTestFolder.h"
 
 #include <windows.h>
@@ -256,6 +258,41 @@ TEST_F(ReaderFuzz, XmlReader)
         doc.Parse(mutator.Mutate(sSeed, sDeep));
         ReadAll(doc.GetRoot(), 0);
         doc.ToString();
+    }
+}
+
+TEST_F(ReaderFuzz, DdsReader)
+{
+    const uint32_t nIterations = Setting("NORVANE_FUZZ_ITERATIONS", 3000);
+    OZMutator mutator(Setting("NORVANE_FUZZ_SEED", 20240601) + 2);
+    std::mt19937 fields(Setting("NORVANE_FUZZ_SEED", 20240601) + 3);
+    // A DXT5 cube map with its whole mip chain, and a 24-bit image with mips.
+    const std::string sCube = OZTestDds::Header(16, 16, 5, OZTestDds::Compressed("DXT5"), 0xFE00) +
+                              OZTestDds::Pattern(6 * (256 + 64 + 16 + 16 + 16));
+    const OZTestDds::FORMAT oRgb = {0x40, 0, 24, {0x00FF0000, 0x0000FF00, 0x000000FF, 0}};
+    const std::string sRgb = OZTestDds::Header(4, 4, 3, oRgb) + OZTestDds::Pattern(3 * (16 + 4 + 1));
+    for (uint32_t i = 0; i < nIterations; ++i)
+    {
+        std::string sFile = mutator.Mutate(i % 2 ? sCube : sRgb, i % 2 ? sRgb : sCube);
+        // Half the cases also get a header field (size, flags, sides, mip count, pixel format, caps)
+        // set to a value that lies.
+        if (i % 2 == 0 && sFile.size() >= 128)
+        {
+            static const uint32_t s_anValues[] = {0,      1,           3,           6,      0x4000,
+                                                  0x4001, 0x7FFFFFFFu, 0xFFFFFFFFu, 0xFE00, 0x200000};
+            const uint32_t nValue = s_anValues[fields() % (sizeof(s_anValues) / sizeof(s_anValues[0]))];
+            std::memcpy(&sFile[4 + 4 * (fields() % 31)], &nValue, 4);
+        }
+        WINGL::DDSIMAGE oImage;
+        if (!WINGL::OZDdsReader::Read(reinterpret_cast<const uint8_t*>(sFile.data()), sFile.size(), oImage))
+        {
+            ASSERT_TRUE(oImage.data.empty()) << i;
+            continue;
+        }
+        // What a texture upload will read lies inside the image's data.
+        ASSERT_EQ(oImage.levels.size(), static_cast<size_t>(oImage.nFaces) * oImage.nMipLevels) << i;
+        for (const WINGL::DDSIMAGE::LEVEL& rLevel : oImage.levels)
+            ASSERT_LE(rLevel.nOffset + rLevel.nSize, oImage.data.size()) << i;
     }
 }
 

@@ -1,0 +1,125 @@
+// The main window built from skins/default: building it (styles, main form, hint style) on a real
+// window, a full repaint on each back end that starts here against the 10 ms frame, and an idle
+// repaint tick with nothing invalidated (which must paint nothing).
+#include "WinGL/IWinGL.h"
+#include "core/files/OZFileSystem.h"
+#include "core/localisation/OZLoc.h"
+#include "core/system/OZSettingsStore.h"
+#include "gui/OZAppWinUI.h"
+#include "gui/OZSkin.h"
+#include "gui/OZWinUI.h"
+#include "support/OZBench.h"
+
+#include <windows.h>
+
+#include <mmsystem.h>
+
+namespace {
+
+// The checkout: benchmarks run from build/bench/.
+OZStrW RootFolder()
+{
+    return OZFileSystem::GetModuleFolder(OZStrW()) + L"..\\..\\";
+}
+
+class OZBenchWindow : public OZAppWinUI
+{
+public:
+    using OZAppWinUI::OZAppWinUI;
+    void Paint(uint32_t arg_nTime) override
+    {
+        if (NeedsRedraw())
+            ++nPaints;
+        OZAppWinUI::Paint(arg_nTime);
+    }
+    uint64_t nPaints = 0;
+};
+
+void Pump()
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        if (msg.message != WM_QUIT)
+            OZWinUI::HandleMessage(msg, nullptr);
+}
+
+struct MAINWINDOW
+{
+    explicit MAINWINDOW(int32_t arg_nApi)
+    {
+        OZWinUI* pRoot = new OZWinUI();
+        piRoot = OZAutoInterface<IWinUI>(pRoot);
+        pRoot->Release();
+        IRenderer* pHolder = new IRenderer(piRoot);
+        piRenderer = OZAutoInterface<IRenderer>(pHolder);
+        pHolder->Release();
+        pWindow = new OZBenchWindow(piRenderer, L"518046");
+        const OZStrW sSkin = RootFolder() + L"skins\\default\\";
+        OZSettingsStore::SetValue(L"SkinStyles", sSkin + L"styles.xml");
+        OZSettingsStore::SetValue(L"SkinMainForm", sSkin + L"forms\\main.xml");
+        OZSettingsStore::SetValue(L"SkinImages", sSkin + L"images.xml");
+        pWindow->_RestorePlacement(0, OZRect(20, 20, 1024, 700));
+        bValid = pWindow->_InitGraphics(arg_nApi);
+        if (bValid)
+            pWindow->_LoadSkin();
+        Pump();
+    }
+    ~MAINWINDOW()
+    {
+        pWindow->Release();
+        Pump();
+        MSG msg;
+        PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+        piRoot->SetRenderer(nullptr);
+        OZSkin::Clear();
+    }
+    OZAutoInterface<IWinUI> piRoot;
+    OZAutoInterface<IRenderer> piRenderer;
+    OZBenchWindow* pWindow = nullptr;
+    uint32_t bValid = 0;
+};
+
+}   // namespace
+
+int main()
+{
+    OZSettingsStore::Init(L"NorvaneBench-window", L"App");
+    OZLoc::SetFolder(RootFolder() + L"langs\\");
+
+    OZBench::Report("main window built from its skin (CPU back end)",
+                    OZBench::Measure([] { MAINWINDOW window(WINGL::eAPI_CPU); }, 1, 2.0) / 1e6, "ms");
+
+    const struct
+    {
+        const char* pszName;
+        int32_t nApi;
+    } aBackEnds[] = {{"CPU", WINGL::eAPI_CPU}, {"Direct3D 11", WINGL::eAPI_D3D11FL11}};
+    for (const auto& rBackEnd : aBackEnds)
+    {
+        MAINWINDOW window(rBackEnd.nApi);
+        std::string sName = std::string("full repaint of the main window, ") + rBackEnd.pszName + " (frame: 10 ms)";
+        if (!window.bValid)
+        {
+            OZBench::Report((sName + ": back end does not start").c_str(), 0.0, "ms");
+            continue;
+        }
+        OZBench::Report(sName.c_str(),
+                        OZBench::Measure(
+                            [&] {
+                                window.pWindow->Invalidate();
+                                window.pWindow->Paint(timeGetTime());
+                            },
+                            10, 1.0) /
+                            1e6,
+                        "ms");
+    }
+
+    MAINWINDOW window(WINGL::eAPI_CPU);
+    window.pWindow->Invalidate();
+    window.pWindow->Paint(timeGetTime());
+    window.pWindow->nPaints = 0;
+    OZBench::Report("idle repaint tick, nothing invalidated",
+                    OZBench::Measure([&] { window.pWindow->Paint(timeGetTime()); }, 10000, 0.5), "ns");
+    OZBench::Report("paints during the idle ticks", static_cast<double>(window.pWindow->nPaints), "paints");
+    return 0;
+}

@@ -1,0 +1,139 @@
+#include "gui/OZAppWinUI.h"
+
+#include "WinGL/ISurfaceServer.h"
+#include "WinGL/IWinGL.h"
+#include "core/objects/OZMethod.h"
+#include "core/objects/OZWinUIContext.h"
+#include "core/system/OZSettingsStore.h"
+#include "core/xml/OZXmlDocument.h"
+#include "gui/OZSkin.h"
+#include "gui/OZWinUI.h"
+
+#include <cstring>
+
+namespace {
+
+const wchar_t* const kPlacement = L"appMainForm";
+const wchar_t* const kAppGL = L"appGL";
+
+void CopyRect(int32_t arg_anOut[6], const OZRect& arg_rRect)
+{
+    arg_anOut[0] = arg_rRect.left, arg_anOut[1] = arg_rRect.top, arg_anOut[2] = arg_rRect.right;
+    arg_anOut[3] = arg_rRect.bottom, arg_anOut[4] = arg_rRect.width, arg_anOut[5] = arg_rRect.height;
+}
+
+OZRect RectOf(const int32_t arg_anValues[6])
+{
+    OZRect rc;
+    rc.left = arg_anValues[0], rc.top = arg_anValues[1], rc.right = arg_anValues[2];
+    rc.bottom = arg_anValues[3], rc.width = arg_anValues[4], rc.height = arg_anValues[5];
+    return rc;
+}
+
+}   // namespace
+
+OZAppWinUI::OZAppWinUI(const OZAutoInterface<IRenderer>& arg_piRenderer, const OZStrW& arg_sAppId)
+    : OZApplication(arg_sAppId), OZFormOS(arg_piRenderer)
+{
+    const OZStrW sBase = GetBaseFolder();
+    OZSettingsStore::SetValue(L"SkinStyles", sBase + L"skins\\default\\styles.xml");
+    OZSettingsStore::SetValue(L"SkinMainForm", sBase + L"skins\\default\\forms\\main.xml");
+    OZSettingsStore::SetValue(L"SkinImages", sBase + L"skins\\default\\images.xml");
+    _piExit = OZMethod<OZAppWinUI>::Create(this, &OZAppWinUI::_OnAppExit);
+    OZWinUIContext::Register("app_exit", _piExit);
+    if (GetAppGL() == -1)
+    {
+        static const WINGL::eAPI aeList[] = {WINGL::eAPI_D3D11FL11, WINGL::eAPI_D3D11FL101, WINGL::eAPI_D3D11FL10,
+                                             WINGL::eAPI_D3D10,     WINGL::eAPI_OGL,        WINGL::eAPI_D3D09};
+        SetAppGL(WINGL::FirstAvailable(aeList, 6));
+    }
+}
+
+OZAppWinUI::~OZAppWinUI()
+{
+    // The registry must not call into a window that is gone.
+    if (OZWinUIContext::Lookup("app_exit") == _piExit)
+        OZWinUIContext::Unregister("app_exit");
+}
+
+int32_t OZAppWinUI::GetAppGL()
+{
+    return OZSettingsStore::GetInt(kAppGL, -1);
+}
+
+void OZAppWinUI::SetAppGL(int32_t arg_nApi)
+{
+    OZSettingsStore::SetInt(kAppGL, arg_nApi);
+}
+
+uint32_t OZAppWinUI::_InitGraphics(int32_t arg_nApi)
+{
+    OZAutoInterface<WINGL::IWinGL> piWinGL = WINGL::CreateWinGL(static_cast<WINGL::eAPI>(arg_nApi), GetHwnd(), 1);
+    if (!piWinGL)
+        return 0;
+    _piRenderer->GetWinUI()->SetRenderer(piWinGL);
+    if (WINGL::ISurfaceServer* piServer = piWinGL->GetSurfaceServer())
+        piServer->SetImageFiles(OZVector<OZStrW>{OZSettingsStore::GetValue(L"SkinImages")});
+    _OnAppGraphics();
+    return 1;
+}
+
+void OZAppWinUI::_LoadSkin()
+{
+    OZXmlDocument styles = OZXmlDocument::New();
+    styles.Load(OZSettingsStore::GetValue(L"SkinStyles"));
+    OZSkin::LoadStyles(styles.GetRoot());
+
+    OZXmlDocument main = OZXmlDocument::New();
+    main.Load(OZSettingsStore::GetValue(L"SkinMainForm"));
+    const OZXmlElement root = main.GetRoot();
+    if (root.IsValid())
+        ReadSkin(root, nullptr);
+
+    OZXmlElement hints;
+    OZSkin::FindStyle(hints, "hints", "global", OZXmlElement());
+    _hint.ReadStyle(hints);
+    _OnAppDesign();
+}
+
+void OZAppWinUI::_RestorePlacement(uint32_t, const OZRect& arg_rDefault)
+{
+    SetFramed(0);
+    OZMethodValue1<OZAppWinUI, const OZPoint&>::Connect(_evMove, this, &OZAppWinUI::_OnMoved);
+    OZMethodValue1<OZAppWinUI, const OZSize&>::Connect(_evSize, this, &OZAppWinUI::_OnSized);
+    PLACEMENT placement = {};
+    CopyRect(placement.anNormal, OZRect(0, 0, 0, 0));
+    CopyRect(placement.anMaximized, OZRect(0, 0, 0, 0));
+    if (OZSettingsStore::GetBinary(kPlacement, &placement, sizeof(placement)))
+    {
+        _rcBounds = RectOf(placement.anNormal);
+        _rcMaximized = RectOf(placement.anMaximized);
+        _nState = placement.nState;
+        _nBorder = placement.nBorder;
+    }
+    else
+    {
+        _rcBounds = arg_rDefault;
+        _SavePlacement();
+    }
+    if (_nDirty)
+        Validate();
+}
+
+OZAppWinUI::PLACEMENT OZAppWinUI::GetPlacement() const
+{
+    PLACEMENT placement = {};
+    CopyRect(placement.anNormal, _rcBounds);
+    CopyRect(placement.anMaximized, _rcMaximized);
+    placement.nState = _nState;
+    placement.nBorder = _nBorder;
+    return placement;
+}
+
+void OZAppWinUI::_SavePlacement()
+{
+    if (_nState == kMinimized)
+        return;
+    const PLACEMENT placement = GetPlacement();
+    OZSettingsStore::SetBinary(kPlacement, &placement, sizeof(placement));
+}

@@ -1,0 +1,678 @@
+#include "gui/OZFormOS.h"
+
+#include "core/files/OZFS.h"
+#include "core/files/OZResource.h"
+#include "gui/OZDesktop.h"
+#include "gui/OZDragImage.h"
+#include "gui/OZWinUI.h"
+#include "gui/controls/OZCaption.h"
+
+#include <mmsystem.h>
+
+#include <shellapi.h>
+
+#include <algorithm>
+#include <vector>
+
+HCURSOR OZFormOS::_shCursor = nullptr;
+DWORD OZFormOS::_snPressTime = 0;
+OZPoint OZFormOS::_sptPress;
+DWORD OZFormOS::_snDoubleClickTime = 0;
+
+namespace {
+
+const wchar_t* const kClassName = L"OZFormOS";
+
+HCURSOR Arrow()
+{
+    return LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
+}
+
+bool KeyIsDown(int arg_nKey)
+{
+    return (GetKeyState(arg_nKey) & 0x8000) != 0;
+}
+
+OZModifiers KeyModifiers()
+{
+    return OZModifiers(0, KeyIsDown(VK_CONTROL), KeyIsDown(VK_SHIFT), KeyIsDown(VK_MENU));
+}
+
+OZPoint PointOf(LPARAM arg_lParam)
+{
+    return OZPoint(static_cast<int16_t>(LOWORD(arg_lParam)), static_cast<int16_t>(HIWORD(arg_lParam)));
+}
+
+bool Inside(const OZRect& arg_rRect, const OZPoint& arg_rPoint)
+{
+    return arg_rPoint.x >= arg_rRect.left && arg_rPoint.x <= arg_rRect.right && arg_rPoint.y >= arg_rRect.top &&
+           arg_rPoint.y <= arg_rRect.bottom;
+}
+
+}   // namespace
+
+OZFormOS::OZFormOS(const OZAutoInterface<IRenderer>& arg_piRenderer)
+    : OZForm(nullptr, std::string(), 0),
+      _hint(this),
+      _hAccept(LoadCursorW(OZResource::GetModule(), L"IDC_DDCOPY")),
+      _hRefuse(LoadCursorW(OZResource::GetModule(), L"IDC_DDNONE"))
+{
+    if (_snDoubleClickTime == 0)
+        _snDoubleClickTime = GetDoubleClickTime();
+    if (!_shCursor)
+        _shCursor = Arrow();
+    SetRenderer(arg_piRenderer);
+}
+
+OZFormOS::~OZFormOS()
+{
+    _DragEnd();
+    if (_hwnd)
+    {
+        KillTimer(_hwnd, reinterpret_cast<UINT_PTR>(this));
+        // The drop target lives in this object: the shell must not reach it once it is gone.
+        if (_bDropRegistered)
+            RevokeDragDrop(_hwnd);
+        // Messages of the dying window find no object any more.
+        SetWindowLongPtrW(_hwnd, GWLP_USERDATA, 0);
+        DestroyWindow(_hwnd);
+        _hwnd = nullptr;
+    }
+    _pFocused = nullptr;
+}
+
+// ---- the window ----
+
+void OZFormOS::_CreateWindow()
+{
+    if (_hwnd)
+        return;
+    const HMODULE hModule = OZResource::GetModule();
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof(WNDCLASSEXW);
+    wc.lpfnWndProc = &OZFormOS::_WndProc;
+    wc.hInstance = hModule;
+    wc.hIcon = LoadIconW(hModule, MAKEINTRESOURCEW(_nIconId));
+    wc.lpszClassName = kClassName;
+    RegisterClassExW(&wc);   // a second registration fails harmlessly
+
+    // The bounds are applied after creation; cleared, the first size and move messages count as
+    // changes.
+    // The size messages of creation change the state: the wanted one is kept here.
+    const uint32_t nState = _nState;
+    // The window starts at the normal bounds, also when it opens maximised: restoring returns there.
+    const OZRect rcWanted = _rcBounds;
+    _rcBounds = OZRect(0, 0, 0, 0);
+    _rcMaximized = OZRect(0, 0, 0, 0);
+
+    DWORD nStyle = _bFramed ? WS_OVERLAPPEDWINDOW : 0;
+    if (_hwndParent)
+        nStyle |= WS_CHILD;
+    const OZStrW sTitle = _frame.GetCaption()->GetTitle()->GetText();
+    // The object travels with the creation message, so the very first messages reach it.
+    _hwnd = CreateWindowExW(0, kClassName, sTitle.c_str(), nStyle, 0, 0, 0, 0, _hwndParent, nullptr, hModule, this);
+    if (!_hwnd)
+        return;
+
+    OleInitialize(nullptr);   // S_FALSE when this thread has it already; either way drops can register
+    _bDropRegistered = SUCCEEDED(RegisterDragDrop(_hwnd, &_dropTarget)) ? 1 : 0;
+    if (!_bFramed)
+    {
+        // A top-level window gets a caption whatever its style asks for: take it away again.
+        SetWindowLongPtrW(_hwnd, GWL_STYLE, GetWindowLongPtrW(_hwnd, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_CAPTION));
+        SetWindowPos(_hwnd, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
+    }
+    MoveWindow(_hwnd, rcWanted.left, rcWanted.top, rcWanted.width, rcWanted.height, FALSE);
+    // A window shown normally gets no further size message: the bounds are read once here.
+    _nState = kNormal;
+    _TakeBounds();
+    if (nState == kMaximized)
+        Maximize();
+    else
+        ShowWindow(_hwnd, SW_SHOW);
+    if (_bVisible)
+    {
+        ::SetFocus(_hwnd);
+        SetFocus(this);
+    }
+}
+
+void OZFormOS::_TakeBounds()
+{
+    if (!_hwnd)
+        return;
+    RECT rc = {};
+    if (_bFramed)
+    {
+        GetClientRect(_hwnd, &rc);
+        MapWindowPoints(_hwnd, nullptr, reinterpret_cast<POINT*>(&rc), 2);
+    }
+    else
+        GetWindowRect(_hwnd, &rc);
+    SetBounds(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+}
+
+void OZFormOS::_StartRepaintTimer()
+{
+    if (_hwnd)
+        SetTimer(_hwnd, reinterpret_cast<UINT_PTR>(this), _nRepaintPeriod, &OZFormOS::_RepaintTimer);
+}
+
+void OZFormOS::SetRepaintPeriod(uint32_t arg_nMilliseconds)
+{
+    if (arg_nMilliseconds == 0 || arg_nMilliseconds == _nRepaintPeriod)
+        return;
+    _nRepaintPeriod = arg_nMilliseconds;
+    _StartRepaintTimer();
+}
+
+void CALLBACK OZFormOS::_RepaintTimer(HWND arg_hwnd, UINT, UINT_PTR arg_nId, DWORD arg_nTime)
+{
+    auto* pWindow = reinterpret_cast<OZFormOS*>(GetWindowLongPtrW(arg_hwnd, GWLP_USERDATA));
+    if (pWindow && reinterpret_cast<UINT_PTR>(pWindow) == arg_nId)
+        pWindow->Paint(arg_nTime);
+}
+
+void OZFormOS::Validate()
+{
+    if (_nDirty & kDirtyAll)
+    {
+        _CreateWindow();
+        _StartRepaintTimer();
+    }
+    _nDirty = 0;
+}
+
+void OZFormOS::Draw(const OZAutoInterface<WINGL::IRenderTarget>& arg_piTarget, const OZPoint&)
+{
+    if (!arg_piTarget)
+        return;
+    if (_nDirty)
+        Validate();
+    OZForm::Paint(timeGetTime());
+}
+
+void OZFormOS::Paint(uint32_t arg_nTime)
+{
+    if (!_bVisible || !_bRedraw.exchange(0))
+        return;
+    if (_nDirty)
+        Validate();
+    WINGL::IWinGL* piWinGL = _piRenderer ? _piRenderer->GetWinGL() : nullptr;
+    if (!piWinGL)
+        return;
+    piWinGL->Lock();
+    piWinGL->Clear();
+    OZForm::Paint(arg_nTime);
+    piWinGL->Unlock();
+}
+
+void OZFormOS::Render(uint32_t)
+{
+    if (WINGL::IWinGL* piWinGL = _piRenderer ? _piRenderer->GetWinGL() : nullptr)
+        piWinGL->OnPaint();
+    // Whatever the device did: an update region left behind would bring WM_PAINT back at once.
+    if (_hwnd)
+        ValidateRect(_hwnd, nullptr);
+}
+
+void OZFormOS::SetBounds(int32_t arg_nX, int32_t arg_nY, int32_t arg_nWidth, int32_t arg_nHeight)
+{
+    auto clamp = [](int32_t arg_nValue, int32_t arg_nMin, int32_t arg_nMax) {
+        return arg_nValue < arg_nMin ? arg_nMin : (arg_nValue > arg_nMax ? arg_nMax : arg_nValue);
+    };
+    const int32_t nX = clamp(arg_nX, _nMinX, _nMaxX);
+    const int32_t nY = clamp(arg_nY, _nMinY, _nMaxY);
+    const int32_t nWidth = clamp(arg_nWidth, _nMinW, _nMaxW);
+    const int32_t nHeight = clamp(arg_nHeight, _nMinH, _nMaxH);
+    const OZRect& rcNow = *GetBounds();
+    const bool bMoved = nX != rcNow.left || nY != rcNow.top;
+    const bool bSized = nWidth != rcNow.width || nHeight != rcNow.height;
+    (_nState == kMaximized ? _rcMaximized : _rcBounds) = OZRect(nX, nY, nWidth, nHeight);
+    if (bMoved)
+    {
+        Invalidate();
+        _evMove.Fire<const OZPoint&>(OZPoint(nX, nY));
+    }
+    if (bSized)
+    {
+        _nDirty |= kDirtySize;
+        OnSize(nWidth, nHeight);
+        LayoutChildren();
+        // Before the window exists there is nothing to resize or paint (painting would make it).
+        if (_hwnd)
+        {
+            if (WINGL::IWinGL* piWinGL = _piRenderer ? _piRenderer->GetWinGL() : nullptr)
+                piWinGL->OnResize();
+            Invalidate();
+            Paint(timeGetTime());
+        }
+        _evSize.Fire<const OZSize&>(OZSize(nWidth, nHeight));
+    }
+}
+
+void OZFormOS::Place(int32_t arg_nX, int32_t arg_nY, int32_t arg_nWidth, int32_t arg_nHeight)
+{
+    if (_hwnd)
+        MoveWindow(_hwnd, arg_nX, arg_nY, arg_nWidth, arg_nHeight, FALSE);
+}
+
+void OZFormOS::MoveTo(int32_t arg_nX, int32_t arg_nY)
+{
+    if (!_hwnd)
+        return;
+    const OZRect& rc = *GetBounds();
+    MoveWindow(_hwnd, arg_nX, arg_nY, rc.width, rc.height, FALSE);
+}
+
+uint32_t OZFormOS::Close()
+{
+    if (GetCurrentThreadId() != _nThreadId)
+        return OZForm::Close();   // posted to the window's own thread, which comes back here
+    if (!CanClose())
+        return 0;
+    Show(0, 1);
+    if (_hwnd)
+        DestroyWindow(_hwnd);
+    return 1;
+}
+
+void OZFormOS::Maximize()
+{
+    _nState = kMaximized;
+    _rcMaximized = OZRect(0, 0, 0, 0);
+    if (_hwnd)
+        ShowWindow(_hwnd, SW_MAXIMIZE);
+}
+
+void OZFormOS::Minimize()
+{
+    _nState = kMinimized;
+    if (_hwnd)
+        ShowWindow(_hwnd, SW_MINIMIZE);
+}
+
+void OZFormOS::Restore()
+{
+    if (_nState != kMaximized)
+        return;
+    _nState = kNormal;
+    _rcBounds = OZRect(0, 0, 0, 0);
+    if (_hwnd)
+        ShowWindow(_hwnd, SW_RESTORE);
+}
+
+void OZFormOS::SetCaption(const OZStrW& arg_sText)
+{
+    OZForm::SetCaption(arg_sText);
+    if (_hwnd)
+        SetWindowTextW(_hwnd, arg_sText.c_str());
+}
+
+uint32_t OZFormOS::GetCursorPos(OZPoint& arg_rPoint, uint32_t)
+{
+    POINT pt = {};
+    ::GetCursorPos(&pt);
+    if (_hwnd)
+        MapWindowPoints(nullptr, _hwnd, &pt, 1);
+    arg_rPoint = OZPoint(pt.x, pt.y);
+    return 1;
+}
+
+// ---- focus and capture ----
+
+void OZFormOS::SetFocus(OZForm* arg_pForm)
+{
+    if (arg_pForm == _pFocused)
+        return;
+    if (_pFocused)
+        KillFocus(_pFocused);
+    _pFocused = arg_pForm;
+    if (!arg_pForm)
+        return;
+    if (OZForm* pParent = arg_pForm->GetParentForm(); pParent && arg_pForm->GetState() == kNormal)
+        pParent->ChildToFront(arg_pForm);
+    arg_pForm->OnActivate();
+}
+
+void OZFormOS::KillFocus(OZForm* arg_pForm)
+{
+    if (!arg_pForm || arg_pForm != _pFocused)
+        return;
+    _pFocused = nullptr;
+    arg_pForm->OnDeactivate();
+}
+
+void OZFormOS::SetCapture(OZForm*)
+{
+    if (_hwnd)
+        ::SetCapture(_hwnd);
+}
+
+void OZFormOS::ReleaseCapture()
+{
+    ::ReleaseCapture();
+}
+
+// ---- input ----
+
+void OZFormOS::KeyDown(const OZKey& arg_rKey, const OZModifiers& arg_rModifiers)
+{
+    if (_pFocused && _pFocused != this)
+        _pFocused->KeyDown(arg_rKey, arg_rModifiers);
+    else if (_pFocused)
+        OZForm::KeyDown(arg_rKey, arg_rModifiers);
+    else
+        _frame.KeyDown(arg_rKey, arg_rModifiers);
+}
+
+void OZFormOS::KeyUp(const OZKey& arg_rKey, const OZModifiers& arg_rModifiers)
+{
+    if (_pFocused && _pFocused != this)
+        _pFocused->KeyUp(arg_rKey, arg_rModifiers);
+    else if (_pFocused)
+        OZForm::KeyUp(arg_rKey, arg_rModifiers);
+    else
+        _frame.KeyUp(arg_rKey, arg_rModifiers);
+}
+
+void OZFormOS::MouseWheel(int32_t arg_nDelta, const OZModifiers& arg_rModifiers)
+{
+    if (_pFocused && _pFocused != this)
+        _pFocused->MouseWheel(arg_nDelta, arg_rModifiers);
+    else
+        _frame.MouseWheel(arg_nDelta, arg_rModifiers);
+}
+
+void OZFormOS::MouseMove(const OZPoint& arg_rPoint, const OZModifiers& arg_rModifiers)
+{
+    OZForm::MouseMove(arg_rPoint, arg_rModifiers);
+    if (_piDragData)
+    {
+        if (arg_rModifiers.nButtons == 1)
+            _DragTrack();
+    }
+    else
+        _shCursor = OZControl::_pHovered ? OZControl::_pHovered->GetCursor() : Arrow();
+    ::SetCursor(_shCursor);
+}
+
+void OZFormOS::MouseDown(const OZPoint& arg_rPoint, const OZModifiers& arg_rModifiers)
+{
+    const OZRect& rc = *GetBounds();
+    if (!_bVisible || !_bEnabled || arg_rPoint.x < 0 || arg_rPoint.y < 0 || arg_rPoint.x > rc.width - 1 ||
+        arg_rPoint.y > rc.height - 1)
+        return;
+    SetCapture(this);
+    for (size_t i = _vpChildForms.size(); i-- > 0;)
+    {
+        OZForm* pForm = _vpChildForms[i];
+        const OZRect& rcForm = *pForm->GetBounds();
+        if (pForm->IsVisible() && pForm->IsEnabled() && Inside(rcForm, arg_rPoint))
+        {
+            pForm->MouseDown(OZPoint(arg_rPoint.x - rcForm.left, arg_rPoint.y - rcForm.top), arg_rModifiers);
+            return;
+        }
+    }
+    const OZRect& rcClient = *_frame.GetClient()->GetBounds();
+    const OZPoint ptClient(arg_rPoint.x - rcClient.left, arg_rPoint.y - rcClient.top);
+    for (size_t i = _vpChildren.size(); i-- > 0;)
+    {
+        auto* pForm = static_cast<OZForm*>(_vpChildren[i]);
+        if (!pForm->IsVisible() || !pForm->IsEnabled())
+            continue;
+        // Only the part of the form inside the client area counts, and only when it is at least 2 x 2.
+        const OZRect& rcForm = *pForm->GetBounds();
+        const int32_t nLeft = std::max(rcForm.left, 0), nTop = std::max(rcForm.top, 0);
+        const int32_t nRight = std::min(rcForm.right, rcClient.width - 1);
+        const int32_t nBottom = std::min(rcForm.bottom, rcClient.height - 1);
+        if (nRight - nLeft + 1 < 2 || nBottom - nTop + 1 < 2)
+            continue;
+        if (ptClient.x >= nLeft && ptClient.x <= nRight && ptClient.y >= nTop && ptClient.y <= nBottom)
+        {
+            pForm->MouseDown(OZPoint(ptClient.x - rcForm.left, ptClient.y - rcForm.top), arg_rModifiers);
+            return;
+        }
+    }
+    if (_bVisible)
+        SetFocus(this);
+    _pFocused = nullptr;
+    _frame.MouseDown(arg_rPoint, arg_rModifiers);
+}
+
+void OZFormOS::MouseUp(const OZPoint& arg_rPoint, const OZModifiers& arg_rModifiers)
+{
+    OZForm::MouseUp(arg_rPoint, arg_rModifiers);
+    if (arg_rModifiers.nButtons == 1 && _piDragData)
+        _DragDrop();
+}
+
+void OZFormOS::_PressDone(const OZPoint& arg_rPoint, const OZModifiers& arg_rModifiers)
+{
+    const DWORD nNow = timeGetTime();
+    const bool bDouble = _snPressTime != 0 && nNow - _snPressTime <= _snDoubleClickTime &&
+                         arg_rPoint.x == _sptPress.x && arg_rPoint.y == _sptPress.y;
+    _sptPress = arg_rPoint;
+    // A pair ends the sequence: a third press starts a new one.
+    _snPressTime = bDouble ? 0 : (nNow == 0 ? 1 : nNow);
+    if (bDouble)
+        MouseDouble(arg_rPoint, arg_rModifiers);
+}
+
+// ---- hints ----
+
+void OZFormOS::ShowHint(const OZStrW& arg_sText, uint32_t arg_bFlag, uint32_t arg_bImmediate, const OZPoint* arg_pPoint)
+{
+    _hint.Request(arg_sText, arg_bFlag, arg_bImmediate, arg_pPoint);
+}
+
+void OZFormOS::HideHint()
+{
+    _hint.Cancel();
+}
+
+// ---- dragging ----
+
+void OZFormOS::DragStart(IDragDropData* arg_pData, IDrawable* arg_pImage)
+{
+    _DragEnd();
+    _piDragData = OZAutoInterface<IDragDropData>(arg_pData);
+    OZDragImage::Begin(arg_pImage, this);
+}
+
+uint32_t OZFormOS::_DragTrack()
+{
+    if (!_piDragData)
+        return 0;
+    _pDropForm = nullptr;
+    OZPoint pt;
+    GetCursorPos(pt, 0);
+    const OZRect& rc = *GetBounds();
+    if (_bVisible && _bEnabled && pt.x >= 0 && pt.y >= 0 && pt.x < rc.width && pt.y < rc.height)
+        _pDropForm = DragFind(_piDragData.PObject(), pt);
+    _shCursor = _pDropForm ? _hAccept : _hRefuse;
+    OZDragImage::Track(pt);
+    return _pDropForm ? 1 : 0;
+}
+
+void OZFormOS::_DragEnd()
+{
+    _pDropForm = nullptr;
+    _piDragData = nullptr;
+    OZDragImage::End();
+    _shCursor = Arrow();
+}
+
+void OZFormOS::_DragDrop()
+{
+    const OZAutoInterface<IDragDropData> piData = _piDragData;
+    OZForm* pForm = _pDropForm;
+    _DragEnd();
+    if (piData && pForm && pForm->IsVisible() && pForm->IsEnabled())
+        pForm->DragDrop(piData.PObject());
+}
+
+void OZFormOS::_ShellDragEnter(IDataObject* arg_piData, DWORD* arg_pnEffect)
+{
+    *arg_pnEffect = DROPEFFECT_NONE;
+    IEnumFORMATETC* piFormats = nullptr;
+    if (FAILED(arg_piData->EnumFormatEtc(DATADIR_GET, &piFormats)) || !piFormats)
+        return;
+    FORMATETC format = {};
+    bool bFound = false;
+    while (!bFound && piFormats->Next(1, &format, nullptr) == S_OK)
+    {
+        bFound = format.cfFormat == CF_HDROP && (format.tymed & TYMED_HGLOBAL) != 0;
+        if (format.ptd)
+            CoTaskMemFree(format.ptd);
+    }
+    piFormats->Release();
+    if (!bFound)
+        return;
+    FORMATETC wanted = {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    STGMEDIUM medium = {};
+    if (FAILED(arg_piData->GetData(&wanted, &medium)))
+        return;
+    FS::FILES vsFiles;
+    if (medium.tymed == TYMED_HGLOBAL && medium.hGlobal)
+    {
+        auto hDrop = static_cast<HDROP>(medium.hGlobal);
+        const UINT nCount = DragQueryFileW(hDrop, 0xFFFFFFFF, nullptr, 0);
+        for (UINT i = 0; i < nCount; ++i)
+        {
+            // Sized from the system's answer: long paths arrive whole.
+            const UINT nLength = DragQueryFileW(hDrop, i, nullptr, 0);
+            std::vector<wchar_t> vBuffer(nLength + 1, L'\0');
+            DragQueryFileW(hDrop, i, vBuffer.data(), nLength + 1);
+            vsFiles.push_back(OZStrW(vBuffer.data()));
+        }
+    }
+    ReleaseStgMedium(&medium);
+    auto* pData = new OZDragDropData<const FS::FILES>(vsFiles);
+    DragStart(pData, nullptr);
+    pData->Release();
+}
+
+HRESULT STDMETHODCALLTYPE OZFormOS::OZDropTarget::DragEnter(IDataObject* arg_piData, DWORD, POINTL, DWORD* arg_pnEffect)
+{
+    if (arg_pnEffect && arg_piData)
+        _pWindow->_ShellDragEnter(arg_piData, arg_pnEffect);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE OZFormOS::OZDropTarget::DragOver(DWORD, POINTL, DWORD* arg_pnEffect)
+{
+    const uint32_t bTaken = _pWindow->_DragTrack();
+    if (arg_pnEffect)
+        *arg_pnEffect = bTaken ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+    ::SetCursor(_shCursor);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE OZFormOS::OZDropTarget::DragLeave()
+{
+    _pWindow->_DragEnd();
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE OZFormOS::OZDropTarget::Drop(IDataObject*, DWORD, POINTL, DWORD*)
+{
+    _pWindow->_DragDrop();
+    return S_OK;
+}
+
+// ---- the window procedure ----
+
+LRESULT CALLBACK OZFormOS::_WndProc(HWND arg_hwnd, UINT arg_nMessage, WPARAM arg_wParam, LPARAM arg_lParam)
+{
+    if (arg_nMessage == WM_NCCREATE)
+    {
+        // Stored before any other message arrives: creation's own size and move messages count.
+        auto* pCreate = reinterpret_cast<CREATESTRUCTW*>(arg_lParam);
+        SetWindowLongPtrW(arg_hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(pCreate->lpCreateParams));
+        if (auto* pWindow = static_cast<OZFormOS*>(pCreate->lpCreateParams))
+            pWindow->_hwnd = arg_hwnd;
+    }
+    auto* pWindow = reinterpret_cast<OZFormOS*>(GetWindowLongPtrW(arg_hwnd, GWLP_USERDATA));
+    if (!pWindow)
+        return DefWindowProcW(arg_hwnd, arg_nMessage, arg_wParam, arg_lParam);
+
+    switch (arg_nMessage)
+    {
+    case WM_KEYDOWN: pWindow->KeyDown(OZKey(static_cast<uint32_t>(arg_wParam), 0), KeyModifiers()); return 0;
+    case WM_KEYUP: pWindow->KeyUp(OZKey(static_cast<uint32_t>(arg_wParam), 0), KeyModifiers()); return 0;
+    case WM_CHAR: pWindow->KeyDown(OZKey(0, static_cast<wchar_t>(arg_wParam)), KeyModifiers()); return 0;
+    case WM_DESTROY:
+        // The window is going: nothing may reach the object through it any more.
+        if (pWindow->_bDropRegistered)
+        {
+            RevokeDragDrop(arg_hwnd);
+            pWindow->_bDropRegistered = 0;
+        }
+        KillTimer(arg_hwnd, reinterpret_cast<UINT_PTR>(pWindow));
+        SetWindowLongPtrW(arg_hwnd, GWLP_USERDATA, 0);
+        pWindow->_hwnd = nullptr;
+        PostQuitMessage(0);
+        return 0;
+    case WM_SIZE:
+        pWindow->_nState =
+            arg_wParam == SIZE_MINIMIZED ? kMinimized : (arg_wParam == SIZE_MAXIMIZED ? kMaximized : kNormal);
+        if (pWindow->_nState == kMaximized)
+            pWindow->_rcMaximized = OZRect(0, 0, 0, 0);
+        pWindow->_TakeBounds();
+        return 0;
+    case WM_MOVE: pWindow->_TakeBounds(); return 0;
+    case WM_PAINT: pWindow->Render(timeGetTime()); return 0;
+    case WM_CLOSE: pWindow->Close(); return 0;
+    case WM_GETMINMAXINFO:
+    {
+        const OZDesktop desktop;
+        const OZRect& rcWork = desktop.GetWorkArea();
+        const int32_t nBorder = pWindow->_nBorder;
+        auto* pInfo = reinterpret_cast<MINMAXINFO*>(arg_lParam);
+        pInfo->ptMaxPosition.x = rcWork.left - nBorder;
+        pInfo->ptMaxPosition.y = rcWork.top - nBorder;
+        pInfo->ptMaxSize.x = rcWork.width + 2 * nBorder;
+        pInfo->ptMaxSize.y = rcWork.height + 2 * nBorder;
+        return 0;
+    }
+    case WM_MOUSEMOVE:
+    {
+        const uint32_t nButtons = ((arg_wParam & MK_LBUTTON) ? 1 : 0) | ((arg_wParam & MK_MBUTTON) ? 2 : 0) |
+                                  ((arg_wParam & MK_RBUTTON) ? 4 : 0);
+        pWindow->MouseMove(PointOf(arg_lParam), OZModifiers(nButtons, (arg_wParam & MK_CONTROL) ? 1 : 0,
+                                                            (arg_wParam & MK_SHIFT) ? 1 : 0, 0));
+        return 0;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    {
+        const OZPoint pt = PointOf(arg_lParam);
+        const OZModifiers modifiers(arg_nMessage == WM_LBUTTONDOWN ? 1 : 4, (arg_wParam & MK_CONTROL) ? 1 : 0,
+                                    (arg_wParam & MK_SHIFT) ? 1 : 0, KeyIsDown(VK_MENU));
+        pWindow->MouseDown(pt, modifiers);
+        pWindow->_PressDone(pt, modifiers);
+        return 0;
+    }
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+        pWindow->MouseUp(PointOf(arg_lParam),
+                         OZModifiers(arg_nMessage == WM_LBUTTONUP ? 1 : 4, (arg_wParam & MK_CONTROL) ? 1 : 0,
+                                     (arg_wParam & MK_SHIFT) ? 1 : 0, 0));
+        return 0;
+    case WM_MOUSEWHEEL:
+    {
+        const uint32_t nButtons =
+            (arg_wParam & MK_LBUTTON) ? 1 : ((arg_wParam & MK_RBUTTON) ? 4 : ((arg_wParam & MK_MBUTTON) ? 2 : 0));
+        pWindow->MouseWheel(static_cast<int16_t>(HIWORD(arg_wParam)),
+                            OZModifiers(nButtons, (arg_wParam & MK_CONTROL) ? 1 : 0, (arg_wParam & MK_SHIFT) ? 1 : 0,
+                                        KeyIsDown(VK_MENU)));
+        return 0;
+    }
+    case WM_COMMAND:
+        if (HIWORD(arg_wParam) != 0)
+            pWindow->OnCommand(LOWORD(arg_wParam));
+        return 0;
+    default: return DefWindowProcW(arg_hwnd, arg_nMessage, arg_wParam, arg_lParam);
+    }
+}

@@ -1,0 +1,137 @@
+#pragma once
+// The only form that owns a Win32 window. Every other form is drawn inside it through the graphics
+// layer, so operating-system input enters the form tree here, the tree is painted from here (a
+// repaint timer that paints only after an invalidation), and focus, mouse capture, the cursor,
+// hints and dragging are served here for all the forms inside. Files dropped from the shell arrive
+// through its drop target.
+//
+// The window is made lazily by the first Validate. UI thread only: window messages and OLE drag
+// callbacks arrive inside the run loop, which holds the UI lock.
+#include "gui/OZForm.h"
+#include "gui/OZHint.h"
+
+#include <ole2.h>
+#include <windows.h>
+
+#include <cstdint>
+
+class OZFormOS : public OZForm
+{
+public:
+    // The shell's side of a drag: an IDropTarget that hands file lists to its window. Its lifetime
+    // is the window's; it keeps no count of its own.
+    class OZDropTarget : public IDropTarget
+    {
+    public:
+        explicit OZDropTarget(OZFormOS* arg_pWindow) : _pWindow(arg_pWindow) {}
+        virtual ~OZDropTarget() = default;
+        OZDropTarget(const OZDropTarget&) = delete;
+        OZDropTarget& operator=(const OZDropTarget&) = delete;
+
+        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override { return E_NOTIMPL; }
+        ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+        ULONG STDMETHODCALLTYPE Release() override { return 1; }
+        HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* arg_piData, DWORD arg_nKeyState, POINTL arg_ptPoint,
+                                            DWORD* arg_pnEffect) override;
+        HRESULT STDMETHODCALLTYPE DragOver(DWORD arg_nKeyState, POINTL arg_ptPoint, DWORD* arg_pnEffect) override;
+        HRESULT STDMETHODCALLTYPE DragLeave() override;
+        HRESULT STDMETHODCALLTYPE Drop(IDataObject* arg_piData, DWORD arg_nKeyState, POINTL arg_ptPoint,
+                                       DWORD* arg_pnEffect) override;
+
+    private:
+        OZFormOS* _pWindow;
+    };
+
+    // An unnamed form without parent; the drag cursors come from the program's own resources.
+    explicit OZFormOS(const OZAutoInterface<IRenderer>& arg_piRenderer);
+    ~OZFormOS() override;
+
+    // ---- operations of the UI object ----
+    void Draw(const OZAutoInterface<WINGL::IRenderTarget>& arg_piTarget, const OZPoint& arg_ptOffset) override;
+    void Validate() override;
+    void SetBounds(int32_t arg_nX, int32_t arg_nY, int32_t arg_nWidth, int32_t arg_nHeight) override;
+    void KeyDown(const OZKey& arg_rKey, const OZModifiers& arg_rModifiers) override;
+    void KeyUp(const OZKey& arg_rKey, const OZModifiers& arg_rModifiers) override;
+    void Render(uint32_t arg_nTime) override;
+    void Place(int32_t arg_nX, int32_t arg_nY, int32_t arg_nWidth, int32_t arg_nHeight) override;
+    void MouseMove(const OZPoint& arg_rPoint, const OZModifiers& arg_rModifiers) override;
+    void MouseDown(const OZPoint& arg_rPoint, const OZModifiers& arg_rModifiers) override;
+    void MouseUp(const OZPoint& arg_rPoint, const OZModifiers& arg_rModifiers) override;
+    void MouseWheel(int32_t arg_nDelta, const OZModifiers& arg_rModifiers) override;
+
+    // ---- operations of the form ----
+    void Paint(uint32_t arg_nTime) override;
+    void SetFocus(OZForm* arg_pForm) override;
+    void KillFocus(OZForm* arg_pForm) override;
+    void SetCapture(OZForm* arg_pForm) override;
+    void ReleaseCapture() override;
+    uint32_t IsDragging() override { return _piDragData ? 1 : 0; }
+    void MoveTo(int32_t arg_nX, int32_t arg_nY) override;
+    uint32_t Close() override;
+    void Maximize() override;
+    void Minimize() override;
+    void Restore() override;
+    void ShowHint(const OZStrW& arg_sText, uint32_t arg_bFlag, uint32_t arg_bImmediate,
+                  const OZPoint* arg_pPoint) override;
+    void HideHint() override;
+    void SetCaption(const OZStrW& arg_sText) override;
+    uint32_t GetCursorPos(OZPoint& arg_rPoint, uint32_t arg_bFlag) override;
+    void DragStart(IDragDropData* arg_pData, IDrawable* arg_pImage) override;
+    // Accelerator commands (the low word of WM_COMMAND); nothing here.
+    virtual void OnCommand(uint32_t) {}
+
+    // ---- the window ----
+    HWND GetHwnd() const { return _hwnd; }
+    // Before the window exists: it is made as a child window of this one.
+    void SetParentWindow(HWND arg_hwndParent) { _hwndParent = arg_hwndParent; }
+    // Before the window exists: 0 makes it without frame and caption.
+    void SetFramed(uint32_t arg_bFramed) { _bFramed = arg_bFramed; }
+    uint32_t IsFramed() const { return _bFramed; }
+    // The repaint timer's period in milliseconds (10 by default); a running timer restarts with it.
+    void SetRepaintPeriod(uint32_t arg_nMilliseconds);
+    uint32_t GetRepaintPeriod() const { return _nRepaintPeriod; }
+    OZForm* GetFocusedForm() const { return _pFocused; }
+    OZHint& GetHint() { return _hint; }
+    OZDropTarget& GetDropTarget() { return _dropTarget; }
+    IDragDropData* GetDragData() const { return _piDragData.PObject(); }
+    OZForm* GetDropForm() const { return _pDropForm; }
+
+    // The window procedure of the class "OZFormOS".
+    static LRESULT CALLBACK _WndProc(HWND arg_hwnd, UINT arg_nMessage, WPARAM arg_wParam, LPARAM arg_lParam);
+
+    // The cursor every mouse move applies: the hovered control's, or the drag cursor while dragging.
+    static HCURSOR _shCursor;
+    // The last button press (time 0: none to pair with), for the double-click test.
+    static DWORD _snPressTime;
+    static OZPoint _sptPress;
+    static DWORD _snDoubleClickTime;
+
+protected:
+    void _CreateWindow();
+    // Whether a form takes the drag data under the cursor.
+    uint32_t _DragTrack();
+    void _DragEnd();
+    void _DragDrop();
+    // The double-click test after a press.
+    void _PressDone(const OZPoint& arg_rPoint, const OZModifiers& arg_rModifiers);
+    void _StartRepaintTimer();
+    static void CALLBACK _RepaintTimer(HWND arg_hwnd, UINT, UINT_PTR arg_nId, DWORD arg_nTime);
+    // Reads the window's client (framed) or window rectangle into the bounds.
+    void _TakeBounds();
+    // The drop target's entry: a drag of the shell's file list.
+    void _ShellDragEnter(IDataObject* arg_piData, DWORD* arg_pnEffect);
+
+    HWND _hwnd = nullptr;
+    HWND _hwndParent = nullptr;
+    uint32_t _bFramed = 1;
+    OZForm* _pFocused = nullptr;   // not counted
+    OZHint _hint;
+    OZAutoInterface<IDragDropData> _piDragData;
+    OZForm* _pDropForm = nullptr;
+    HCURSOR _hAccept;
+    HCURSOR _hRefuse;
+    uint32_t _nIconId = 107;
+    uint32_t _nRepaintPeriod = 10;
+    uint32_t _bDropRegistered = 0;
+    OZDropTarget _dropTarget{this};
+};

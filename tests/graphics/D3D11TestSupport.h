@@ -1,0 +1,114 @@
+#pragma once
+// The Direct3D 11 tests' window, back end and read-back helpers.
+#include "GraphicsTestSupport.h"
+#include "WinGL/d3d11/OZSurfaceD3D11.h"
+#include "WinGL/d3d11/OZWinGLD3D11.h"
+#include "support/OZD3D11Readback.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace D3D11Test {
+
+using namespace WINGL;
+
+inline OZStrW BuildFolder()
+{
+    wchar_t szPath[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, szPath, MAX_PATH);
+    const OZStrW sPath = szPath;
+    return sPath.substr(0, sPath.find_last_of(L'\\') + 1);
+}
+
+// Saves a read-back image as a PNG beside the test program.
+inline void SaveShot(const OZD3D11Readback::IMAGE& arg_rImage, const wchar_t* arg_pszName)
+{
+    if (arg_rImage.vPixels.empty())
+        return;
+    OZTestFolder::WriteBytes(BuildFolder() + arg_pszName,
+                             GraphicsTest::MakePng(arg_rImage.nWidth, arg_rImage.nHeight, true,
+                                                   [&](uint32_t x, uint32_t y) { return arg_rImage.At(x, y); }));
+}
+
+inline bool Near(uint32_t arg_nActual, uint32_t arg_nExpected)
+{
+    for (int nShift = 0; nShift < 32; nShift += 8)
+    {
+        const int a = static_cast<int>((arg_nActual >> nShift) & 0xFF);
+        const int e = static_cast<int>((arg_nExpected >> nShift) & 0xFF);
+        if (std::abs(a - e) > 1)
+            return false;
+    }
+    return true;
+}
+
+inline HRESULT WINAPI FailingCreate(IDXGIAdapter*, D3D_DRIVER_TYPE, HMODULE, UINT, const D3D_FEATURE_LEVEL*, UINT, UINT,
+                                    const DXGI_SWAP_CHAIN_DESC*, IDXGISwapChain**, ID3D11Device**, D3D_FEATURE_LEVEL*,
+                                    ID3D11DeviceContext**)
+{
+    return E_FAIL;
+}
+
+struct Fixture : ::testing::Test
+{
+    Fixture()
+    {
+        hWnd = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0, 320, 240, nullptr, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+    }
+    ~Fixture() override
+    {
+        if (hWnd)
+            DestroyWindow(hWnd);
+    }
+    // The back end of a feature level on the window, made directly so that a back end without an
+    // effect to draw with (the 9.x levels) can be examined too.
+    OZAutoInterface<IWinGL> Create(D3D_FEATURE_LEVEL arg_eLevel = D3D_FEATURE_LEVEL_11_0)
+    {
+        pGL = new OZWinGLD3D11(arg_eLevel, hWnd, 1);
+        OZAutoInterface<IWinGL> pi(pGL);
+        pGL->Release();
+        return pi;
+    }
+    ID3D11DeviceContext* Context() const { return pGL->GetContext(); }
+    OZSurfaceD3D11* D3D(const OZAutoInterface<ISurface>& arg_pi) const
+    {
+        return dynamic_cast<OZSurfaceD3D11*>(arg_pi.PObject());
+    }
+    // The image of a surface's texture (or of the window's back buffer).
+    OZD3D11Readback::IMAGE Read(OZSurfaceD3D11* arg_pSurface) const
+    {
+        return OZD3D11Readback::ReadImage(Context(), arg_pSurface->GetTexture());
+    }
+    OZD3D11Readback::IMAGE ReadWindow() const { return Read(dynamic_cast<OZSurfaceD3D11*>(pGL->GetWindowSurface())); }
+    // The quad vertex buffer as the last draw left it.
+    std::vector<VERTEX> Vertices() const
+    {
+        const std::vector<uint8_t> v = OZD3D11Readback::ReadBuffer(Context(), pGL->GetQuadVB());
+        std::vector<VERTEX> vVertices(v.size() / sizeof(VERTEX));
+        if (!v.empty())
+            std::memcpy(vVertices.data(), v.data(), vVertices.size() * sizeof(VERTEX));
+        return vVertices;
+    }
+    // An image of the back end from a CPU picture (0xAARRGGBB words).
+    OZAutoInterface<ISurface> Image(uint32_t arg_nWidth, uint32_t arg_nHeight,
+                                    const std::function<uint32_t(uint32_t, uint32_t)>& arg_fnPixel)
+    {
+        const OZStrW sPath = oTemp.File(L"image" + std::to_wstring(++nImages) + L".png");
+        oTemp.Write(sPath.substr(oTemp.Path().size()),
+                    GraphicsTest::MakePng(arg_nWidth, arg_nHeight, true, arg_fnPixel));
+        return pGL->CreateSurface(sPath, -1, -1);
+    }
+
+    HWND hWnd = nullptr;
+    OZWinGLD3D11* pGL = nullptr;
+    GraphicsTest::TempFolder oTemp;
+    int nImages = 0;
+};
+
+}   // namespace D3D11Test

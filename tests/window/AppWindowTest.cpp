@@ -1,0 +1,329 @@
+// The application window: the back-end choice kept in the settings, the 56-byte placement record,
+// "app_exit", and the main window built from skins/default on a real back end (opened, drawn,
+// screenshot saved, placement kept, closed). Also a lint of the default skin: every picture and
+// language key it names exists.
+#include "window/WindowTestSupport.h"
+
+#include "WinGL/IWinGL.h"
+#include "core/localisation/OZLoc.h"
+#include "core/objects/OZWinUIContext.h"
+#include "core/xml/OZXmlDocument.h"
+#include "core/xml/OZXmlElement.h"
+#include "gui/OZAppWinUI.h"
+#include "gui/OZFrame.h"
+#include "gui/controls/OZCaption.h"
+#include "support/OZTestLog.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace {
+
+using namespace WindowTest;
+
+const wchar_t* const kCompany = L"NorvaneTest-window";
+
+class OZTestApp : public OZAppWinUI
+{
+public:
+    using OZAppWinUI::OZAppWinUI;
+    uint32_t CanClose() override { return bMayClose; }
+    void _OnAppDesign() override { ++nDesigns; }
+    void _OnAppGraphics() override { ++nGraphics; }
+    uint32_t bMayClose = 1;
+    uint32_t nDesigns = 0;
+    uint32_t nGraphics = 0;
+};
+
+// The checkout's root: the tests run in tests/window.
+OZStrW RootFolder()
+{
+    wchar_t szPath[MAX_PATH] = {};
+    GetFullPathNameW(L"..\\..", MAX_PATH, szPath, nullptr);
+    OZStrW sPath = szPath;
+    if (sPath.back() != L'\\')
+        sPath += L'\\';
+    return sPath;
+}
+
+class AppWindow : public ::testing::Test
+{
+protected:
+    AppWindow() : log(kCompany, L"App")
+    {
+        RegDeleteTreeW(HKEY_CURRENT_USER, OZSettingsStore::GetKey().c_str());
+        // The base folder is the checkout, through the per-user data folder's redirection.
+        const OZStrW sData = OZFileSystem::GetUserDataFolder(kCompany, L"App");
+        const OZStrW sRoot = RootFolder();
+        const std::string sText = std::string("\xff\xfe", 2) +
+                                  std::string(reinterpret_cast<const char*>(sRoot.c_str()), (sRoot.size() - 1) * 2);
+        OZTestFolder::WriteBytes(sData + L"Redirect.txt", sText);
+        OZWinUI* pRoot = new OZWinUI();
+        piRoot = OZAutoInterface<IWinUI>(pRoot);
+        pRoot->Release();
+        IRenderer* pHolder = new IRenderer(piRoot);
+        piRenderer = OZAutoInterface<IRenderer>(pHolder);
+        pHolder->Release();
+    }
+    ~AppWindow() override
+    {
+        piApp = nullptr;
+        TakeQuit();
+        piRoot->SetRenderer(nullptr);
+        DeleteFileW((OZFileSystem::GetUserDataFolder(kCompany, L"App") + L"Redirect.txt").c_str());
+        RegDeleteTreeW(HKEY_CURRENT_USER, OZSettingsStore::GetKey().c_str());
+        OZSkin::Clear();
+    }
+
+    OZTestApp& NewApp()
+    {
+        OZTestApp* pApp = new OZTestApp(piRenderer, L"518046");
+        piApp = OZAutoInterface<OZTestApp>(pApp);
+        pApp->Release();
+        return *pApp;
+    }
+    OZAppWinUI::PLACEMENT Stored()
+    {
+        OZAppWinUI::PLACEMENT placement = {};
+        EXPECT_TRUE(OZSettingsStore::GetBinary(L"appMainForm", &placement, sizeof(placement)));
+        return placement;
+    }
+
+    OZTestLog log;
+    OZAutoInterface<IWinUI> piRoot;
+    OZAutoInterface<IRenderer> piRenderer;
+    OZAutoInterface<OZTestApp> piApp;
+};
+
+TEST_F(AppWindow, FirstStartStoresTheFirstAvailableBackEndAndLaterStartsKeepIt)
+{
+    static const WINGL::eAPI aeList[] = {WINGL::eAPI_D3D11FL11, WINGL::eAPI_D3D11FL101, WINGL::eAPI_D3D11FL10,
+                                         WINGL::eAPI_D3D10,     WINGL::eAPI_OGL,        WINGL::eAPI_D3D09};
+    NewApp();
+    EXPECT_EQ(OZAppWinUI::GetAppGL(), static_cast<int32_t>(WINGL::FirstAvailable(aeList, 6)));
+    for (int32_t nStored : {0, 1, 10})
+    {
+        OZAppWinUI::SetAppGL(nStored);
+        NewApp();
+        EXPECT_EQ(OZAppWinUI::GetAppGL(), nStored);
+    }
+}
+
+TEST_F(AppWindow, SkinPathsLieBelowTheBaseFolder)
+{
+    NewApp();
+    const OZStrW sBase = OZApplication::GetBaseFolder();
+    EXPECT_EQ(sBase, RootFolder());
+    EXPECT_EQ(OZSettingsStore::GetValue(L"SkinStyles"), sBase + L"skins\\default\\styles.xml");
+    EXPECT_EQ(OZSettingsStore::GetValue(L"SkinMainForm"), sBase + L"skins\\default\\forms\\main.xml");
+    EXPECT_EQ(OZSettingsStore::GetValue(L"SkinImages"), sBase + L"skins\\default\\images.xml");
+    EXPECT_EQ(OZLoc::Text(L"app_title"), L"Norvane");
+}
+
+TEST_F(AppWindow, PlacementRecordIs56BytesAndFollowsMovesButNotMinimising)
+{
+    OZTestApp& rApp = NewApp();
+    rApp._RestorePlacement(0, OZRect(40, 50, 500, 300));
+    DWORD nSize = 0;
+    const OZStrW sKey = OZSettingsStore::GetKey();
+    EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, sKey.substr(0, sKey.size() - 1).c_str(), L"appMainForm", RRF_RT_ANY,
+                           nullptr, nullptr, &nSize),
+              ERROR_SUCCESS);
+    EXPECT_EQ(nSize, 56u);
+    OZAppWinUI::PLACEMENT placement = Stored();
+    EXPECT_EQ(placement.anNormal[0], 40);
+    EXPECT_EQ(placement.anNormal[1], 50);
+    EXPECT_EQ(placement.anNormal[2], 539);
+    EXPECT_EQ(placement.anNormal[3], 349);
+    EXPECT_EQ(placement.anNormal[4], 500);
+    EXPECT_EQ(placement.anNormal[5], 300);
+    EXPECT_EQ(placement.nState, 0u);
+    ASSERT_NE(rApp.GetHwnd(), nullptr);
+    EXPECT_FALSE(rApp.IsFramed());
+
+    MoveWindow(rApp.GetHwnd(), 60, 70, 520, 320, FALSE);
+    PumpFor(0);
+    EXPECT_EQ(Stored().anNormal[0], 60);
+    EXPECT_EQ(Stored().anNormal[4], 520);
+
+    rApp.Minimize();
+    PumpFor(0);
+    EXPECT_EQ(Stored().nState, 0u);
+    EXPECT_EQ(Stored().anNormal[0], 60);
+}
+
+TEST_F(AppWindow, MaximisedStateIsStoredWithTheNormalBoundsAndReopensMaximised)
+{
+    OZTestApp& rApp = NewApp();
+    rApp._RestorePlacement(0, OZRect(40, 50, 500, 300));
+    rApp.Maximize();
+    PumpFor(0);
+    ASSERT_EQ(rApp.GetState(), OZForm::kMaximized);
+    EXPECT_EQ(Stored().nState, 2u);
+    EXPECT_EQ(Stored().anNormal[0], 40);
+    EXPECT_EQ(Stored().anNormal[4], 500);
+    EXPECT_GT(Stored().anMaximized[4], 500);
+
+    piApp = nullptr;
+    TakeQuit();
+    OZTestApp& rAgain = NewApp();
+    rAgain._RestorePlacement(0, OZRect(0, 0, 100, 100));
+    PumpFor(0);
+    EXPECT_EQ(rAgain.GetState(), OZForm::kMaximized);
+    EXPECT_EQ(rAgain.GetNormalBounds().left, 40);
+    EXPECT_EQ(rAgain.GetNormalBounds().width, 500);
+    rAgain.Restore();
+    PumpFor(0);
+    EXPECT_EQ(rAgain.GetBounds()->width, 500);
+}
+
+TEST_F(AppWindow, AppExitAsksCanClose)
+{
+    OZTestApp& rApp = NewApp();
+    rApp._RestorePlacement(0, OZRect(40, 50, 300, 200));
+    const HWND hwnd = rApp.GetHwnd();
+    const OZAutoInterface<IEvent> piExit = OZWinUIContext::Lookup("app_exit");
+    ASSERT_TRUE(piExit.IsValid());
+    rApp.bMayClose = 0;
+    piExit->Fire(0);
+    EXPECT_TRUE(IsWindow(hwnd));
+    rApp.bMayClose = 1;
+    piExit->Fire(0);
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_TRUE(TakeQuit());
+    piApp = nullptr;
+    EXPECT_FALSE(OZWinUIContext::Lookup("app_exit").IsValid()) << "a dead window leaves no handler behind";
+}
+
+// The colours of skins/generate_default_skin.py.
+const uint32_t kFrame = 0xFF262A30;
+const uint32_t kCaptionDef = 0xFF323840;
+const uint32_t kCaptionAct = 0xFF2C4A6E;
+
+bool Near(uint32_t arg_nA, uint32_t arg_nB)
+{
+    for (int nShift = 0; nShift < 24; nShift += 8)
+    {
+        const int nDiff = static_cast<int>((arg_nA >> nShift) & 0xFF) - static_cast<int>((arg_nB >> nShift) & 0xFF);
+        if (nDiff < -2 || nDiff > 2)
+            return false;
+    }
+    return true;
+}
+
+struct BACKENDCASE
+{
+    const char* pszName;
+    int32_t nApi;
+    const wchar_t* pszScreenshot;
+};
+
+class SkinnedMainWindow : public AppWindow, public ::testing::WithParamInterface<BACKENDCASE>
+{
+};
+
+TEST_P(SkinnedMainWindow, OpensDrawsItsCaptionAndFrameAndClosesThroughAppExit)
+{
+    OZTestApp& rApp = NewApp();
+    rApp._RestorePlacement(0, OZRect(40, 40, 640, 400));
+    ASSERT_EQ(rApp._InitGraphics(GetParam().nApi), 1u);
+    EXPECT_EQ(rApp.nGraphics, 1u);
+    rApp._LoadSkin();
+    EXPECT_EQ(rApp.nDesigns, 1u);
+    EXPECT_EQ(rApp.GetBorder(), 4);
+    EXPECT_EQ(rApp.GetFrame().GetCaption()->GetTitle()->GetText(), L"Norvane");
+    ASSERT_TRUE(PumpUntil([&] { return !rApp.NeedsRedraw(); }));
+    PumpFor(100);
+
+    int32_t nWidth = 0, nHeight = 0;
+    const std::vector<uint32_t> vPixels = Capture(rApp.GetHwnd(), nWidth, nHeight);
+    SaveScreenshot(rApp.GetHwnd(), GetParam().pszScreenshot);
+    ASSERT_EQ(nWidth, 640);
+    ASSERT_EQ(nHeight, 400);
+    const auto Pixel = [&](int32_t x, int32_t y) { return vPixels[static_cast<size_t>(y) * nWidth + x]; };
+    EXPECT_TRUE(Near(Pixel(320, 250), kFrame)) << std::hex << Pixel(320, 250);
+    // In the caption, right of the title and left of the buttons.
+    const uint32_t nCaption = Pixel(640 - 4 - 130, 4 + 13);
+    EXPECT_TRUE(Near(nCaption, kCaptionDef) || Near(nCaption, kCaptionAct)) << std::hex << nCaption;
+
+    const HWND hwnd = rApp.GetHwnd();
+    OZWinUIContext::Lookup("app_exit")->Fire(0);
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_TRUE(TakeQuit());
+    EXPECT_EQ(Stored().anNormal[0], 40);
+    EXPECT_EQ(Stored().anNormal[4], 640);
+}
+
+const BACKENDCASE kBackEnds[] = {
+    {"Cpu", WINGL::eAPI_CPU, L"window-main-cpu.png"},
+};
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, SkinnedMainWindow, ::testing::ValuesIn(kBackEnds),
+                         [](const auto& arg_rInfo) { return std::string(arg_rInfo.param.pszName); });
+
+// ---- the default skin ----
+
+// Attribute values of every element below the element (the element's own included).
+void CollectAttributes(const TiXmlElement* arg_pElement, std::vector<std::pair<std::string, std::string>>& arg_rOut)
+{
+    for (const TiXmlAttribute* p = arg_pElement->FirstAttribute(); p; p = p->Next())
+        arg_rOut.emplace_back(p->Name(), p->Value());
+    for (const TiXmlElement* pChild = arg_pElement->FirstChildElement(); pChild; pChild = pChild->NextSiblingElement())
+        CollectAttributes(pChild, arg_rOut);
+}
+
+TEST(DefaultSkin, EveryPictureAndTextItNamesExists)
+{
+    const OZStrW sSkin = RootFolder() + L"skins\\default\\";
+    OZLoc::SetFolder(RootFolder() + L"langs\\");
+    OZLoc::SetLanguage(L"en");
+
+    OZXmlDocument images = OZXmlDocument::New();
+    ASSERT_TRUE(images.Load(sSkin + L"images.xml"));
+    std::set<std::string> vsPictures;
+    for (const TiXmlElement* p = images.GetRoot().PElement()->FirstChildElement(); p; p = p->NextSiblingElement())
+    {
+        vsPictures.insert(p->Value());
+        const std::string sFile = std::string("skins/default/images/") + (p->GetText() ? p->GetText() : "") + ".png";
+        EXPECT_TRUE(std::ifstream("../../" + sFile).good()) << sFile;
+    }
+
+    // Keys whose values name pictures (a material: names with an optional ":map" suffix).
+    static const std::set<std::string> kPictureKeys = {
+        "frame",  "capbackdef",   "capbackact",   "backDef",      "backOvr", "backPre", "backFoc", "icon",   "bkgnd",
+        "shadow", "itemsbackdef", "itemsbackovr", "itemsbackpre", "dock_l",  "dock_t",  "dock_r",  "dock_b", "dock_c"};
+    for (const wchar_t* pszFile : {L"styles.xml", L"forms\\main.xml"})
+    {
+        OZXmlDocument doc = OZXmlDocument::New();
+        ASSERT_TRUE(doc.Load(sSkin + pszFile));
+        std::vector<std::pair<std::string, std::string>> vAttributes;
+        CollectAttributes(doc.GetRoot().PElement(), vAttributes);
+        for (const auto& [sKey, sValue] : vAttributes)
+        {
+            if (kPictureKeys.count(sKey))
+            {
+                std::istringstream words(sValue);
+                for (std::string sWord; words >> sWord;)
+                {
+                    const std::string sName = sWord.substr(0, sWord.find(':'));
+                    if (!sName.empty() && sName[0] != '*' && sWord.find(":color") == std::string::npos &&
+                        sWord.find(":K") == std::string::npos)
+                    {
+                        EXPECT_TRUE(vsPictures.count(sName)) << sKey << "=\"" << sValue << "\"";
+                    }
+                }
+            }
+            if (sKey == "text" || sKey == "hint")
+            {
+                const OZStrW sText = OZLoc::Text(OZStrW(sValue.begin(), sValue.end()));
+                EXPECT_NE(sText.rfind(L"NL->", 0), 0u) << sKey << "=\"" << sValue << "\"";
+            }
+        }
+    }
+}
+
+}   // namespace

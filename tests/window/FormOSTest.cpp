@@ -1,0 +1,261 @@
+// The OS window with real Win32 windows: bounds from the first messages on, input routing, the
+// double-click synthesis, accelerator commands, the repaint timer, closing, and painting without a
+// graphics device.
+#include "gui/OZDesktop.h"
+#include "window/WindowTestSupport.h"
+
+#include "gui/OZFrame.h"
+#include "gui/GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace WindowTest;
+
+// A control that records the presses that reach it.
+class OZPressedControl : public OZControl
+{
+public:
+    explicit OZPressedControl(OZControl* arg_pParent) : OZControl(arg_pParent) {}
+    void OnMouseDown(const OZPoint& arg_rPoint, const OZModifiers&) override { vPresses.push_back(arg_rPoint); }
+    std::vector<OZPoint> vPresses;
+};
+
+// A form that counts the keys that reach it.
+class OZKeyForm : public OZForm
+{
+public:
+    explicit OZKeyForm(OZForm* arg_pParent) : OZForm(arg_pParent, std::string(), 0) {}
+    void KeyDown(const OZKey& arg_rKey, const OZModifiers& arg_rModifiers) override
+    {
+        vKeys.push_back(arg_rKey.nCode);
+        OZForm::KeyDown(arg_rKey, arg_rModifiers);
+    }
+    std::vector<uint32_t> vKeys;
+};
+
+class FormOS : public ::testing::Test
+{
+protected:
+    void SetUp() override { OZFormOS::_snPressTime = 0; }
+    void TearDown() override
+    {
+        piWindow = nullptr;
+        TakeQuit();
+    }
+
+    // A frameless window at (40, 50), 320 x 200: its bounds are its window rectangle.
+    OZRecordingWindow& Open()
+    {
+        OZRecordingWindow* pWindow = new OZRecordingWindow(ui.piRenderer);
+        piWindow = OZAutoInterface<OZRecordingWindow>(pWindow);
+        pWindow->Release();
+        pWindow->SetFramed(0);
+        pWindow->SetBounds(40, 50, 320, 200);
+        pWindow->Validate();
+        return *pWindow;
+    }
+    void Post(UINT arg_nMessage, WPARAM arg_wParam, LPARAM arg_lParam)
+    {
+        PostMessageW(piWindow->GetHwnd(), arg_nMessage, arg_wParam, arg_lParam);
+        PumpFor(0);
+    }
+
+    GuiTest::FAKEUI ui;
+    OZAutoInterface<OZRecordingWindow> piWindow;
+};
+
+TEST_F(FormOS, BoundsAreTheWindowsFromTheFirstMessageOn)
+{
+    OZRecordingWindow& rWindow = Open();
+    ASSERT_NE(rWindow.GetHwnd(), nullptr);
+    EXPECT_EQ(GetWindowLongPtrW(rWindow.GetHwnd(), GWLP_USERDATA), reinterpret_cast<LONG_PTR>(&rWindow));
+    const OZRect& rc = *rWindow.GetBounds();
+    EXPECT_EQ(rc.left, 40);
+    EXPECT_EQ(rc.top, 50);
+    EXPECT_EQ(rc.width, 320);
+    EXPECT_EQ(rc.height, 200);
+    EXPECT_EQ(GetWindowLongPtrW(rWindow.GetHwnd(), GWL_STYLE) & WS_CAPTION, 0);
+    wchar_t szClass[32] = {};
+    GetClassNameW(rWindow.GetHwnd(), szClass, 32);
+    EXPECT_STREQ(szClass, L"OZFormOS");
+}
+
+TEST_F(FormOS, PressesReachTheControlUnderThePointerOnly)
+{
+    OZRecordingWindow& rWindow = Open();
+    OZPressedControl* pControl = GuiTest::NewChild<OZPressedControl>(rWindow.GetFrame().GetClient());
+    pControl->SetBounds(100, 60, 50, 30);
+    Post(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(110, 75));
+    Post(WM_LBUTTONUP, 0, MAKELPARAM(110, 75));
+    Post(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
+    Post(WM_LBUTTONUP, 0, MAKELPARAM(20, 20));
+    ASSERT_EQ(pControl->vPresses.size(), 1u);
+    EXPECT_EQ(pControl->vPresses[0].x, 10);
+    EXPECT_EQ(pControl->vPresses[0].y, 15);
+}
+
+TEST_F(FormOS, KeysGoToTheFocusedFormElseToTheFrame)
+{
+    OZRecordingWindow& rWindow = Open();
+    OZKeyForm* pDialog = new OZKeyForm(&rWindow);
+    pDialog->Release();
+    rWindow.SetFocus(pDialog);
+    Post(WM_KEYDOWN, 'A', 0);
+    rWindow.KillFocus(pDialog);
+    Post(WM_KEYDOWN, 'B', 0);
+    // The key and the character the run loop's translation made of it; nothing of 'B'.
+    EXPECT_EQ(pDialog->vKeys, (std::vector<uint32_t>{'A', 0}));
+    EXPECT_EQ(rWindow.GetFocusedForm(), nullptr);
+}
+
+struct PRESS
+{
+    UINT nMessage;
+    int16_t x, y;
+    bool bLate;   // the double-click time has passed since the previous press
+};
+
+struct DOUBLECASE
+{
+    const char* pszName;
+    std::vector<PRESS> vPresses;
+    size_t nDoubles;
+};
+
+const DOUBLECASE kDoubleCases[] = {
+    {"TwoLeftPresses", {{WM_LBUTTONDOWN, 30, 30, false}, {WM_LBUTTONDOWN, 30, 30, false}}, 1},
+    {"ThirdPressStartsAnew",
+     {{WM_LBUTTONDOWN, 30, 30, false}, {WM_LBUTTONDOWN, 30, 30, false}, {WM_LBUTTONDOWN, 30, 30, false}},
+     1},
+    {"FourPressesAreTwoPairs",
+     {{WM_LBUTTONDOWN, 30, 30, false},
+      {WM_LBUTTONDOWN, 30, 30, false},
+      {WM_LBUTTONDOWN, 30, 30, false},
+      {WM_LBUTTONDOWN, 30, 30, false}},
+     2},
+    {"RightThenLeft", {{WM_RBUTTONDOWN, 30, 30, false}, {WM_LBUTTONDOWN, 30, 30, false}}, 1},
+    {"OnePixelApart", {{WM_LBUTTONDOWN, 30, 30, false}, {WM_LBUTTONDOWN, 31, 30, false}}, 0},
+    {"TooLate", {{WM_LBUTTONDOWN, 30, 30, false}, {WM_LBUTTONDOWN, 30, 30, true}}, 0},
+};
+
+class DoubleClick : public FormOS, public ::testing::WithParamInterface<DOUBLECASE>
+{
+};
+
+TEST_P(DoubleClick, FollowsPairedPressesAtOnePoint)
+{
+    OZRecordingWindow& rWindow = Open();
+    for (const PRESS& rPress : GetParam().vPresses)
+    {
+        if (rPress.bLate)
+            OZFormOS::_snPressTime -= OZFormOS::_snDoubleClickTime + 1;
+        const WPARAM nButton = rPress.nMessage == WM_LBUTTONDOWN ? MK_LBUTTON : MK_RBUTTON;
+        SendMessageW(rWindow.GetHwnd(), rPress.nMessage, nButton, MAKELPARAM(rPress.x, rPress.y));
+        SendMessageW(rWindow.GetHwnd(), rPress.nMessage + 1, 0, MAKELPARAM(rPress.x, rPress.y));
+    }
+    EXPECT_EQ(rWindow.nPresses, GetParam().vPresses.size());
+    ASSERT_EQ(rWindow.vDoubles.size(), GetParam().nDoubles);
+    for (const OZPoint& rPoint : rWindow.vDoubles)
+        EXPECT_EQ(rPoint.x, GetParam().vPresses.back().x);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, DoubleClick, ::testing::ValuesIn(kDoubleCases),
+                         [](const auto& arg_rInfo) { return std::string(arg_rInfo.param.pszName); });
+
+TEST_F(FormOS, OnlyAcceleratorCommandsReachOnCommand)
+{
+    OZRecordingWindow& rWindow = Open();
+    Post(WM_COMMAND, MAKEWPARAM(5, 0), 0);   // a menu
+    Post(WM_COMMAND, MAKEWPARAM(7, 1), 0);   // an accelerator
+    EXPECT_EQ(rWindow.vCommands, std::vector<uint32_t>{7});
+}
+
+TEST_F(FormOS, RepaintTimerPaintsOnlyAfterAnInvalidation)
+{
+    OZRecordingWindow& rWindow = Open();
+    EXPECT_TRUE(PumpUntil([&] { return !rWindow.NeedsRedraw(); }));
+    rWindow.nPaints = 0;
+    const size_t nLocks = ui.piWinGL->CountOf("Lock");
+    PumpFor(120);   // a dozen ticks of an idle window
+    EXPECT_EQ(rWindow.nPaints, 0u);
+    EXPECT_EQ(ui.piWinGL->CountOf("Lock"), nLocks);
+
+    rWindow.Invalidate();
+    EXPECT_TRUE(PumpUntil([&] { return rWindow.nPaints > 0; }));
+    PumpFor(60);
+    EXPECT_EQ(rWindow.nPaints, 1u);
+    EXPECT_EQ(ui.piWinGL->CountOf("Lock"), nLocks + 1);
+}
+
+TEST_F(FormOS, RepaintPeriodCanBeChanged)
+{
+    OZRecordingWindow& rWindow = Open();
+    rWindow.SetRepaintPeriod(40);
+    EXPECT_EQ(rWindow.GetRepaintPeriod(), 40u);
+    rWindow.Invalidate();
+    EXPECT_TRUE(PumpUntil([&] { return !rWindow.NeedsRedraw(); }));
+}
+
+TEST_F(FormOS, PaintMessageWithoutADeviceValidatesTheWindow)
+{
+    OZWinUI* pRoot = new OZWinUI();
+    OZAutoInterface<IWinUI> piRoot(pRoot);
+    pRoot->Release();
+    IRenderer* pHolder = new IRenderer(piRoot);
+    OZAutoInterface<IRenderer> piBare(pHolder);
+    pHolder->Release();
+    OZAutoInterface<OZRecordingWindow> piBareWindow = NewWindow(piBare, OZRect(10, 10, 200, 100));
+    const HWND hwnd = piBareWindow->GetHwnd();
+    InvalidateRect(hwnd, nullptr, FALSE);
+    UpdateWindow(hwnd);
+    EXPECT_FALSE(GetUpdateRect(hwnd, nullptr, FALSE));
+}
+
+TEST_F(FormOS, MaximisedSizeOverhangsTheWorkAreaByTheBorder)
+{
+    OZRecordingWindow& rWindow = Open();
+    rWindow.SetBorder(4);
+    MINMAXINFO info = {};
+    SendMessageW(rWindow.GetHwnd(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    const OZDesktop desktop;
+    const OZRect& rcWork = desktop.GetWorkArea();
+    EXPECT_EQ(info.ptMaxPosition.x, rcWork.left - 4);
+    EXPECT_EQ(info.ptMaxPosition.y, rcWork.top - 4);
+    EXPECT_EQ(info.ptMaxSize.x, rcWork.width + 8);
+    EXPECT_EQ(info.ptMaxSize.y, rcWork.height + 8);
+}
+
+TEST_F(FormOS, RestoreActsOnlyOnAMaximisedWindow)
+{
+    OZRecordingWindow& rWindow = Open();
+    rWindow.Restore();
+    EXPECT_EQ(rWindow.GetState(), OZForm::kNormal);
+    EXPECT_EQ(rWindow.GetBounds()->width, 320);
+    rWindow.Maximize();
+    PumpFor(0);
+    EXPECT_EQ(rWindow.GetState(), OZForm::kMaximized);
+    EXPECT_EQ(rWindow.GetNormalBounds().width, 320);   // kept for the return
+    rWindow.Restore();
+    PumpFor(0);
+    EXPECT_EQ(rWindow.GetState(), OZForm::kNormal);
+    EXPECT_EQ(rWindow.GetBounds()->width, 320);
+}
+
+TEST_F(FormOS, CloseAsksCanCloseThenDestroysAndEndsTheLoop)
+{
+    OZRecordingWindow& rWindow = Open();
+    const HWND hwnd = rWindow.GetHwnd();
+    rWindow.bMayClose = 0;
+    Post(WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(hwnd));
+    EXPECT_FALSE(TakeQuit());
+    rWindow.bMayClose = 1;
+    Post(WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_EQ(rWindow.GetHwnd(), nullptr);
+    EXPECT_TRUE(TakeQuit());
+}
+
+}   // namespace

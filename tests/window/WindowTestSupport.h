@@ -1,0 +1,164 @@
+#pragma once
+// Helpers of the window tests: the message pump of the run loop for a while or until something
+// happens, an OS window that records what reaches it, and window screenshots saved as PNG files
+// beside the test program.
+#include "graphics/GraphicsTestSupport.h"
+#include "gui/OZFormOS.h"
+#include "gui/OZWinUI.h"
+#include "support/OZFakeWinGL.h"
+#include "support/OZTestFolder.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <vector>
+
+namespace WindowTest {
+
+// Set when the pump met the quit message (closing a window posts it): TakeQuit tells.
+inline bool& QuitSeen()
+{
+    static bool s_bSeen = false;
+    return s_bSeen;
+}
+
+// Runs the run loop's message handling until the condition holds or the time is up (milliseconds);
+// answers the condition.
+inline bool PumpUntil(const std::function<bool()>& arg_fnDone, DWORD arg_nLimit = 5000)
+{
+    const DWORD nStart = GetTickCount();
+    for (;;)
+    {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        {
+            if (msg.message == WM_QUIT)
+            {
+                QuitSeen() = true;
+                continue;
+            }
+            OZWinUI::HandleMessage(msg, nullptr);
+        }
+        if (arg_fnDone && arg_fnDone())
+            return true;
+        if (GetTickCount() - nStart >= arg_nLimit)
+            return arg_fnDone ? arg_fnDone() : true;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+}
+
+// Handles every message for that long (timers included).
+inline void PumpFor(DWORD arg_nMilliseconds)
+{
+    PumpUntil(nullptr, arg_nMilliseconds);
+}
+
+// Removes a quit message the tests caused by closing windows, so that it ends no later loop;
+// answers whether there was one.
+inline bool TakeQuit()
+{
+    MSG msg;
+    bool bQuit = QuitSeen();
+    QuitSeen() = false;
+    while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
+        bQuit = true;
+    return bQuit;
+}
+
+inline OZStrW ProgramFolder()
+{
+    wchar_t szPath[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, szPath, MAX_PATH);
+    OZStrW sPath = szPath;
+    return sPath.substr(0, sPath.find_last_of(L"\\/") + 1);
+}
+
+// The window's client pixels as 0xAARRGGBB, rows from the top.
+inline std::vector<uint32_t> Capture(HWND arg_hwnd, int32_t& arg_rnWidth, int32_t& arg_rnHeight)
+{
+    RECT rc = {};
+    GetClientRect(arg_hwnd, &rc);
+    arg_rnWidth = rc.right - rc.left;
+    arg_rnHeight = rc.bottom - rc.top;
+    std::vector<uint32_t> vPixels(static_cast<size_t>(arg_rnWidth) * static_cast<size_t>(arg_rnHeight));
+    if (vPixels.empty())
+        return vPixels;
+    HDC hWindow = GetDC(arg_hwnd);
+    HDC hMemory = CreateCompatibleDC(hWindow);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = arg_rnWidth;
+    info.bmiHeader.biHeight = -arg_rnHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* pBits = nullptr;
+    HBITMAP hBitmap = CreateDIBSection(hMemory, &info, DIB_RGB_COLORS, &pBits, nullptr, 0);
+    HGDIOBJ hOld = SelectObject(hMemory, hBitmap);
+    BitBlt(hMemory, 0, 0, arg_rnWidth, arg_rnHeight, hWindow, 0, 0, SRCCOPY);
+    GdiFlush();
+    for (size_t i = 0; i < vPixels.size(); ++i)
+        vPixels[i] = static_cast<const uint32_t*>(pBits)[i] | 0xFF000000u;
+    SelectObject(hMemory, hOld);
+    DeleteObject(hBitmap);
+    DeleteDC(hMemory);
+    ReleaseDC(arg_hwnd, hWindow);
+    return vPixels;
+}
+
+// Saves the window's client area as a PNG file beside the test program, for people to look at.
+inline void SaveScreenshot(HWND arg_hwnd, const wchar_t* arg_pszName)
+{
+    int32_t nWidth = 0, nHeight = 0;
+    const std::vector<uint32_t> vPixels = Capture(arg_hwnd, nWidth, nHeight);
+    if (vPixels.empty())
+        return;
+    OZTestFolder::WriteBytes(
+        ProgramFolder() + arg_pszName,
+        GraphicsTest::MakePng(static_cast<uint32_t>(nWidth), static_cast<uint32_t>(nHeight), false,
+                              [&](uint32_t x, uint32_t y) { return vPixels[y * static_cast<uint32_t>(nWidth) + x]; }));
+}
+
+// An OS window that records double clicks, commands and its close question.
+class OZRecordingWindow : public OZFormOS
+{
+public:
+    explicit OZRecordingWindow(const OZAutoInterface<IRenderer>& arg_piRenderer) : OZFormOS(arg_piRenderer) {}
+    void MouseDouble(const OZPoint& arg_rPoint, const OZModifiers& arg_rModifiers) override
+    {
+        vDoubles.push_back(arg_rPoint);
+        OZFormOS::MouseDouble(arg_rPoint, arg_rModifiers);
+    }
+    void MouseDown(const OZPoint& arg_rPoint, const OZModifiers& arg_rModifiers) override
+    {
+        ++nPresses;
+        OZFormOS::MouseDown(arg_rPoint, arg_rModifiers);
+    }
+    void OnCommand(uint32_t arg_nId) override { vCommands.push_back(arg_nId); }
+    uint32_t CanClose() override { return bMayClose; }
+    void Paint(uint32_t arg_nTime) override
+    {
+        if (NeedsRedraw() && IsVisible())
+            ++nPaints;
+        OZFormOS::Paint(arg_nTime);
+    }
+
+    std::vector<OZPoint> vDoubles;
+    std::vector<uint32_t> vCommands;
+    uint32_t nPresses = 0;
+    uint32_t nPaints = 0;
+    uint32_t bMayClose = 1;
+};
+
+// A new window held by the returned pointer only, at (x, y, width, height), made on the screen.
+template <class T = OZRecordingWindow>
+OZAutoInterface<T> NewWindow(const OZAutoInterface<IRenderer>& arg_piRenderer, const OZRect& arg_rRect)
+{
+    T* pWindow = new T(arg_piRenderer);
+    OZAutoInterface<T> piWindow(pWindow);
+    pWindow->Release();
+    pWindow->SetBounds(arg_rRect.left, arg_rRect.top, arg_rRect.width, arg_rRect.height);
+    pWindow->Validate();
+    return piWindow;
+}
+
+}   // namespace WindowTest
