@@ -3,6 +3,7 @@
 #include "core/xml/OZXmlElement.h"
 #include "gui/OZControl.h"
 #include "gui/controls/OZButton.h"
+#include "gui/controls/OZButtonSwitch.h"
 #include "gui/controls/OZCheckBox.h"
 #include "gui/controls/OZContainer.h"
 #include "gui/controls/OZGroup.h"
@@ -26,9 +27,11 @@ const struct
     const char* pszTag;
     OZControl* (*pfnMake)(const OZXmlElement&, OZControl*);
 } kTags[] = {
-    {"btn", &Make<OZButton>},  {"checkbox", &Make<OZCheckBox>}, {"container", &Make<OZContainer>},
-    {"group", &Make<OZGroup>}, {"image", &Make<OZImage>},       {"label", &Make<OZLabel>},
-    {"led", &Make<OZLED>},     {"mip", &Make<OZMIP>},
+    {"btn", &Make<OZButton>},        {"btnSwitch", &Make<OZButtonSwitch>},
+    {"checkbox", &Make<OZCheckBox>}, {"container", &Make<OZContainer>},
+    {"group", &Make<OZGroup>},       {"image", &Make<OZImage>},
+    {"label", &Make<OZLabel>},       {"led", &Make<OZLED>},
+    {"mip", &Make<OZMIP>},
 };
 
 }   // namespace
