@@ -11,6 +11,7 @@
 #include "gui/controls/OZLED.h"
 #include "gui/controls/OZLabel.h"
 #include "gui/controls/OZMIP.h"
+#include "gui/controls/OZWheel.h"
 
 #include <string>
 
@@ -31,7 +32,7 @@ const struct
     {"checkbox", &Make<OZCheckBox>}, {"container", &Make<OZContainer>},
     {"group", &Make<OZGroup>},       {"image", &Make<OZImage>},
     {"label", &Make<OZLabel>},       {"led", &Make<OZLED>},
-    {"mip", &Make<OZMIP>},
+    {"mip", &Make<OZMIP>},           {"wheel", &Make<OZWheel>},
 };
 
 }   // namespace
