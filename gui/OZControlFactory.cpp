@@ -6,6 +6,7 @@
 #include "gui/controls/OZButtonSwitch.h"
 #include "gui/controls/OZCheckBox.h"
 #include "gui/controls/OZContainer.h"
+#include "gui/controls/OZEdit.h"
 #include "gui/controls/OZGroup.h"
 #include "gui/controls/OZImage.h"
 #include "gui/controls/OZLED.h"
@@ -30,9 +31,10 @@ const struct
 } kTags[] = {
     {"btn", &Make<OZButton>},        {"btnSwitch", &Make<OZButtonSwitch>},
     {"checkbox", &Make<OZCheckBox>}, {"container", &Make<OZContainer>},
-    {"group", &Make<OZGroup>},       {"image", &Make<OZImage>},
-    {"label", &Make<OZLabel>},       {"led", &Make<OZLED>},
-    {"mip", &Make<OZMIP>},           {"wheel", &Make<OZWheel>},
+    {"edit", &Make<OZEdit>},         {"group", &Make<OZGroup>},
+    {"image", &Make<OZImage>},       {"label", &Make<OZLabel>},
+    {"led", &Make<OZLED>},           {"mip", &Make<OZMIP>},
+    {"wheel", &Make<OZWheel>},
 };
 
 }   // namespace
