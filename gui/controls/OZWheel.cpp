@@ -3,13 +3,12 @@
 #include "core/objects/OZWinUIContext.h"
 #include "core/system/OZClipboard.h"
 #include "core/xml/OZXmlElement.h"
+#include "gui/OZForm.h"
 #include "gui/OZSkin.h"
 #include "gui/OZWinUI.h"
 
 #include <cmath>
 #include <initializer_list>
-
-OZWheel::HINTHOOKS OZWheel::_sHintHooks;
 
 namespace {
 
@@ -177,21 +176,21 @@ void OZWheel::ShowHint(const OZStrW& arg_sText, uint32_t arg_bFlag, uint32_t arg
     const bool bOwn = arg_sText.empty();
     const OZStrW& sText = bOwn ? _sHint : arg_sText;
     const uint32_t bFlag = bOwn ? _bHintFlag : arg_bFlag;
-    OZForm* pForm = GetForm(1);
-    if (!_piHintLaw || !pForm || !_sHintHooks.pfnLawText)
+    OZForm* pForm = GetForm(1) ? GetForm(0) : nullptr;
+    if (!_piHintLaw || !pForm)
     {
         pParent->ShowHint(sText, bFlag, arg_bImmediate, arg_pPoint);
         return;
     }
-    // Centred above the knob's top edge, in the coordinates of the outermost form.
+    // Centred above the knob's top edge, in the coordinates of the outermost form: the form's client
+    // part and every enclosing form add their positions.
     const OZRect rc = GetAbsoluteRect();
-    OZPoint pt(rc.left + rc.width / 2, rc.top - 10);
-    if (_sHintHooks.pfnFormOffset)
-    {
-        const OZPoint ptForm = _sHintHooks.pfnFormOffset(pForm);
-        pt = OZPoint(pt.x + ptForm.x, pt.y + ptForm.y);
-    }
-    const OZStrW sLawText = _sHintHooks.pfnLawText(_piHintLaw.PObject(), this, _fValue.load());
+    OZRect rcPoint;
+    pForm->MapToForm(rcPoint, OZRect(rc.left + rc.width / 2, rc.top - 10, 0, 0), 1);
+    OZPoint pt(rcPoint.left, rcPoint.top);
+    for (OZForm* pInner = pForm; pInner->GetParentForm(); pInner = pInner->GetParentForm())
+        pt = OZPoint(pt.x + pInner->GetBounds()->left, pt.y + pInner->GetBounds()->top);
+    const OZStrW sLawText = _piHintLaw->ToText(this, _fValue.load());
     if (sLawText.empty())
         pParent->ShowHint(_sHint, _bHintFlag, arg_bImmediate, &pt);
     else
@@ -292,7 +291,7 @@ void OZWheel::ReadSkin(const OZXmlElement& arg_rElement, OZWinUIContext* arg_pCo
             Listen(piHandler, 0, 0);
     }
     const std::string sLaw = arg_rElement.GetAttrStr("hintLaw", &style);
-    _piHintLaw = (!sLaw.empty() && _sHintHooks.pfnLawFind) ? _sHintHooks.pfnLawFind(sLaw) : nullptr;
+    _piHintLaw = sLaw.empty() ? nullptr : OZHint::LawFind(sLaw);
     SetValue(arg_rElement.GetAttrFloat("value", &style, _fValue.load()), 0);
     SetDefault(arg_rElement.GetAttrFloat("valueDef", &style, _fValue.load()));
     _fSense = arg_rElement.GetAttrFloat("sense", &style, _fSense);

@@ -11,6 +11,7 @@
 // as it is then.
 #include "core/threads/OZAnimator.h"
 #include "gui/IEditor.h"
+#include "gui/OZHint.h"
 #include "gui/OZAnimStyle.h"
 #include "gui/OZUIPost.h"
 #include "gui/controls/OZMIP.h"
@@ -21,20 +22,6 @@
 class OZWheel : public OZMIP, public virtual IEditorFLOAT
 {
 public:
-    // Where the value hint's text and position come from. The hint module names the laws that turn a
-    // value into text, and the form chain knows where a form's client part lies; both fill these in
-    // when they start. Until then a wheel has no law and shows its plain hint.
-    struct HINTHOOKS
-    {
-        // The law registered under the name; empty when there is none.
-        OZAutoInterface<OZInterface> (*pfnLawFind)(const std::string& arg_sName) = nullptr;
-        // The law's text for the control's value.
-        OZStrW (*pfnLawText)(OZInterface* arg_piLaw, OZControl* arg_pControl, float arg_fValue) = nullptr;
-        // The offset of the form's client part plus the positions of the enclosing forms.
-        OZPoint (*pfnFormOffset)(OZForm* arg_pForm) = nullptr;
-    };
-    static HINTHOOKS _sHintHooks;
-
     explicit OZWheel(OZControl* arg_pParent = nullptr);
     ~OZWheel() override;
 
@@ -45,8 +32,8 @@ public:
     void SetDefault(float arg_fValue);
     float GetDefault() const { return _fDefault; }
     float GetSense() const { return _fSense; }
-    void SetHintLaw(const OZAutoInterface<OZInterface>& arg_piLaw) { _piHintLaw = arg_piLaw; }
-    const OZAutoInterface<OZInterface>& GetHintLaw() const { return _piHintLaw; }
+    void SetHintLaw(const OZAutoInterface<OZHint::OZLaw>& arg_piLaw) { _piHintLaw = arg_piLaw; }
+    const OZAutoInterface<OZHint::OZLaw>& GetHintLaw() const { return _piHintLaw; }
 
     // ---- float editor ----
     float GetValue() const override { return _fValue.load(); }
@@ -88,6 +75,6 @@ private:
     OZRect _rcFocus;
     float _fDisabled = 0.5f;
     OZAnimator _animFocus{0, nullptr, 1.0f, OZAnimator::kSine};
-    OZAutoInterface<OZInterface> _piHintLaw;
+    OZAutoInterface<OZHint::OZLaw> _piHintLaw;
     OZUIPost _postNotify{&OZWheel::_Notify};
 };

@@ -9,6 +9,8 @@
 #include "core/system/OZSystemClipboard.h"
 #include "core/xml/OZXmlDocument.h"
 #include "gui/OZDC.h"
+#include "gui/OZForm.h"
+#include "gui/OZFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -269,6 +271,43 @@ TEST(Edit, ClickPlacesTheCaretOtherFocusSelectsAllLeavingDropsTheSelection)
     edit.piHost->SetFocus(edit.pEdit);   // not by a click: everything selected
     EXPECT_EQ(edit.pEdit->GetAnchor(), 0u);
     EXPECT_EQ(edit.pEdit->GetCaret(), 5u);
+}
+
+TEST(Edit, FocusThroughAFormsFrame)
+{
+    GuiTest::FAKEUI ui;
+    OZSkin::Clear();
+    OZForm* pForm = new OZForm(nullptr, "editing", 0);
+    OZAutoInterface<OZForm> piForm(pForm);
+    pForm->Release();
+    pForm->SetBounds(0, 0, 300, 200);
+    OZEdit* apEdits[2] = {new OZEdit(nullptr), new OZEdit(nullptr)};
+    for (int i = 0; i < 2; ++i)
+    {
+        pForm->ClientAdd(apEdits[i]);
+        apEdits[i]->Release();
+        apEdits[i]->SetBounds(10, 10 + 30 * i, 120, 20);
+        apEdits[i]->SetText(L"mmmm");
+    }
+    OZFrame& rFrame = pForm->GetFrame();
+    const OZRect* pClient = rFrame.GetClient()->GetBounds();
+    const OZPoint ptClick(pClient->left + 10 + WidthOf(L"m") + 1, pClient->top + 15);
+    rFrame.MouseDown(ptClick, kLeft);
+    rFrame.MouseUp(ptClick, kLeft);
+    EXPECT_TRUE(apEdits[0]->IsFocused());
+    EXPECT_EQ(apEdits[0]->GetCaret(), 1u);
+    EXPECT_FALSE(apEdits[0]->HasSelection());
+    rFrame.KeyDown(OZKey('X', L'x'), kNone);   // keys reach the focused field
+    EXPECT_EQ(apEdits[0]->GetText(), L"mxmmm");
+
+    rFrame.KeyDown(OZKey(VK_TAB, 9), kNone);   // Tab moves the focus: the next field selects all
+    EXPECT_FALSE(apEdits[0]->IsFocused());
+    EXPECT_FALSE(apEdits[0]->HasSelection());
+    EXPECT_EQ(apEdits[0]->GetCaret(), 2u);
+    EXPECT_TRUE(apEdits[1]->IsFocused());
+    EXPECT_EQ(apEdits[1]->GetAnchor(), 0u);
+    EXPECT_EQ(apEdits[1]->GetCaret(), 4u);
+    OZControl::_pHovered = OZControl::_pCaptured = nullptr;
 }
 
 TEST(Edit, LongTextScrollsToKeepTheCaretInside)

@@ -7,6 +7,9 @@
 
 #include "core/system/OZClipboard.h"
 #include "core/xml/OZXmlDocument.h"
+#include "gui/OZForm.h"
+#include "gui/OZFrame.h"
+#include "gui/OZHint.h"
 
 #include <gtest/gtest.h>
 
@@ -223,39 +226,47 @@ TEST(Wheel, FrameIsTheTruncatedValueAndDisabledHalvesTheOpacity)
     }
 }
 
+TEST(Wheel, FocusPictureIsCentredAndShownWhileFocused)
+{
+    WHEELTREE wheel("imageFoc=\"on\"");   // 20 x 20 in the 40 x 40 wheel
+    EXPECT_EQ(wheel->GetFocusRect(), OZRect(10, 10, 20, 20));
+    EXPECT_EQ(wheel.Paint().size(), 2u);   // at alpha 0 the focus picture is not drawn
+    wheel->OnFocus(1);
+    auto vDraws = wheel.Paint();
+    ASSERT_EQ(vDraws.size(), 3u);
+    EXPECT_EQ(vDraws[2].sSurface, L"on");
+    EXPECT_EQ(vDraws[2].oQuad.topLeft.x, 20);
+    wheel->OnFocus(0);
+    EXPECT_EQ(wheel.Paint().size(), 2u);
+
+    // With an animation the picture fades in on the focus animator's ticks.
+    wheel->GetFocusAnimator() = OZAnimator(200, nullptr, 1.0f, OZAnimator::kLinear);
+    wheel->GetFocusAnimator().AddListener(OZAutoInterface<OZAnimator::IOnAnimation>(wheel.pControl, 0),
+                                          reinterpret_cast<uintptr_t>(&wheel->GetFocusAnimator()));
+    wheel->OnFocus(1);
+    EXPECT_TRUE(wheel->GetFocusAnimator().IsRunning());
+    EXPECT_EQ(wheel->GetFocusLook().fAlpha, 0.0f);
+    wheel->OnAnimation(0.5f, reinterpret_cast<uintptr_t>(&wheel->GetFocusAnimator()));
+    EXPECT_FLOAT_EQ(wheel->GetFocusLook().fAlpha, 0.5f);
+    wheel->GetFocusAnimator().Stop();
+}
+
 // ---- value hint ----
 
-class OZLaw : public OZInterface
-{
-};
-
-OZAutoInterface<OZInterface> FindLaw(const std::string& arg_sName)
-{
-    if (arg_sName != "percent")
-        return nullptr;
-    OZLaw* pLaw = new OZLaw();
-    OZAutoInterface<OZInterface> piLaw(pLaw);
-    pLaw->Release();
-    return piLaw;
-}
-
-OZStrW LawText(OZInterface*, OZControl* arg_pControl, float arg_fValue)
-{
-    return arg_pControl->GetHint() + L" " + std::to_wstring(static_cast<int>(std::lround(arg_fValue * 100)));
-}
-
-OZPoint FormOffset(OZForm*)
-{
-    return OZPoint(1000, 2000);
-}
-
-// A panel standing in for a form's client part: it answers a form and records the hints it is asked
-// to show. The wheel never touches the form itself; it only hands it to the offset hook.
-class OZHintHost : public OZControl
+class OZPercentLaw : public OZHint::OZLaw
 {
 public:
-    using OZControl::OZControl;
-    OZForm* GetForm(uint32_t) override { return reinterpret_cast<OZForm*>(this); }
+    OZStrW ToText(OZControl* arg_pControl, float arg_fValue) override
+    {
+        return arg_pControl->GetHint() + L" " + std::to_wstring(static_cast<int>(std::lround(arg_fValue * 100)));
+    }
+};
+
+// A form that records the hints its controls ask for instead of showing them.
+class OZHintForm : public OZForm
+{
+public:
+    using OZForm::OZForm;
     void ShowHint(const OZStrW& arg_sText, uint32_t arg_bFlag, uint32_t arg_bImmediate,
                   const OZPoint* arg_pPoint) override
     {
@@ -269,41 +280,46 @@ public:
     std::vector<OZPoint> vptPoints;
 };
 
-TEST(Wheel, ValueHintComesFromTheLawBelowOrAboveTheKnob)
+TEST(Wheel, ValueHintComesFromTheLawAboveTheKnob)
 {
-    const OZWheel::HINTHOOKS saved = OZWheel::_sHintHooks;
-    OZWheel::_sHintHooks.pfnLawFind = &FindLaw;
-    OZWheel::_sHintHooks.pfnLawText = &LawText;
-    OZWheel::_sHintHooks.pfnFormOffset = &FormOffset;
+    GuiTest::FAKEUI ui;
+    OZPercentLaw* pLaw = new OZPercentLaw();
+    OZHint::LawEntry("percent") = OZAutoInterface<OZHint::OZLaw>(pLaw);
+    pLaw->Release();
 
-    auto piTop = GuiTest::NewRoot<OZHintHost>();
-    piTop->SetBounds(0, 0, 300, 200);
-    OZWheel* pWheel = GuiTest::NewChild<OZWheel>(piTop.PObject());
+    OZHintForm* pForm = new OZHintForm(nullptr, "hints", 0);
+    OZAutoInterface<OZHintForm> piForm(pForm);
+    pForm->Release();
+    pForm->SetBounds(0, 0, 300, 200);
+    OZWheel* pWheel = new OZWheel(nullptr);
+    pForm->ClientAdd(pWheel);
+    pWheel->Release();
     OZXmlDocument doc = OZXmlDocument::New();
     ASSERT_TRUE(doc.Parse("<wheel rect=\"50 60 40 30\" hintLaw=\"percent\" hint=\"gain\" value=\"0.25\"/>"));
     pWheel->ReadSkin(doc.GetRoot(), nullptr);
     ASSERT_TRUE(pWheel->GetHintLaw());
-    piTop->vsTexts.clear();
+    pForm->vsTexts.clear();
 
     pWheel->OnDrag(OZSize(0, -50), 1, kLeft);
     pWheel->OnMouseUp(OZPoint(0, 0), kLeft);
     pWheel->MouseDouble(OZPoint(0, 0), kLeft);
-    ASSERT_EQ(piTop->vsTexts.size(), 2u);
-    EXPECT_EQ(piTop->vsTexts[0], L"NL->gain! 50");   // the hint text is a language key
-    EXPECT_EQ(piTop->vsTexts[1], L"NL->gain! 25");   // back at the default
-    EXPECT_EQ(piTop->vnFlags[0], 2u);
-    EXPECT_EQ(piTop->vbImmediate[0], 1u);
-    EXPECT_EQ(piTop->vptPoints[0], OZPoint(1000 + 50 + 20, 2000 + 60 - 10));
+    ASSERT_EQ(pForm->vsTexts.size(), 2u);
+    EXPECT_EQ(pForm->vsTexts[0], L"NL->gain! 50");   // the hint text is a language key
+    EXPECT_EQ(pForm->vsTexts[1], L"NL->gain! 25");   // back at the default
+    EXPECT_EQ(pForm->vnFlags[0], 2u);
+    EXPECT_EQ(pForm->vbImmediate[0], 1u);
+    // Centred, 10 pixels above the knob, moved by the client part's place in the form.
+    const OZRect rcWheel = pWheel->GetAbsoluteRect();
+    const OZRect* pClient = pForm->GetFrame().GetClient()->GetBounds();
+    EXPECT_EQ(pForm->vptPoints[0], OZPoint(rcWheel.left + 20 + pClient->left, rcWheel.top - 10 + pClient->top));
 
     // Without a law the plain hint passes on unchanged.
-    OZWheel* pPlain = GuiTest::NewChild<OZWheel>(piTop.PObject());
-    pPlain->SetHint(L"plain", 0);
-    pPlain->ShowHint(L"", 1, 0, nullptr);
-    ASSERT_EQ(piTop->vsTexts.size(), 3u);
-    EXPECT_EQ(piTop->vsTexts[2], L"plain");
-    EXPECT_EQ(piTop->vnFlags[2], 0u);
-    EXPECT_EQ(piTop->vptPoints[2], OZPoint(-1, -1));
-    OZWheel::_sHintHooks = saved;
+    pWheel->SetHintLaw(nullptr);
+    pWheel->ShowHint(L"", 1, 0, nullptr);
+    ASSERT_EQ(pForm->vsTexts.size(), 3u);
+    EXPECT_EQ(pForm->vsTexts[2], L"NL->gain!");
+    EXPECT_EQ(pForm->vptPoints[2], OZPoint(-1, -1));
+    OZHint::LawEntry("percent") = nullptr;
 }
 
 }   // namespace
