@@ -5,12 +5,16 @@
 #include "gui/controls/OZ3DView.h"
 #include "gui/controls/OZ3dObject.h"
 #include "gui/controls/OZButton.h"
+#include "gui/controls/OZButtonSwitch.h"
+#include "gui/controls/OZCheckBox.h"
 #include "gui/controls/OZContainer.h"
+#include "gui/controls/OZEdit.h"
 #include "gui/controls/OZGroup.h"
 #include "gui/controls/OZImage.h"
 #include "gui/controls/OZLED.h"
 #include "gui/controls/OZLabel.h"
 #include "gui/controls/OZMIP.h"
+#include "gui/controls/OZWheel.h"
 
 #include <string>
 
@@ -27,9 +31,13 @@ const struct
     const char* pszTag;
     OZControl* (*pfnMake)(const OZXmlElement&, OZControl*);
 } kTags[] = {
-    {"btn", &Make<OZButton>},  {"container", &Make<OZContainer>}, {"group", &Make<OZGroup>},
-    {"image", &Make<OZImage>}, {"label", &Make<OZLabel>},         {"led", &Make<OZLED>},
-    {"mip", &Make<OZMIP>},     {"object3d", &Make<OZ3dObject>},   {"view3d", &Make<OZ3DView>},
+    {"btn", &Make<OZButton>},        {"btnSwitch", &Make<OZButtonSwitch>},
+    {"checkbox", &Make<OZCheckBox>}, {"container", &Make<OZContainer>},
+    {"edit", &Make<OZEdit>},         {"group", &Make<OZGroup>},
+    {"image", &Make<OZImage>},       {"label", &Make<OZLabel>},
+    {"led", &Make<OZLED>},           {"mip", &Make<OZMIP>},
+    {"object3d", &Make<OZ3dObject>}, {"view3d", &Make<OZ3DView>},
+    {"wheel", &Make<OZWheel>},
 };
 
 }   // namespace
