@@ -9,6 +9,7 @@
 #include "gui/controls/OZLED.h"
 #include "gui/controls/OZLabel.h"
 #include "gui/controls/OZMIP.h"
+#include "gui/controls/OZScrollBox.h"
 
 #include <string>
 
@@ -27,7 +28,7 @@ const struct
 } kTags[] = {
     {"btn", &Make<OZButton>},  {"container", &Make<OZContainer>}, {"group", &Make<OZGroup>},
     {"image", &Make<OZImage>}, {"label", &Make<OZLabel>},         {"led", &Make<OZLED>},
-    {"mip", &Make<OZMIP>},
+    {"mip", &Make<OZMIP>},     {"scrollbox", &Make<OZScrollBox>},
 };
 
 }   // namespace
