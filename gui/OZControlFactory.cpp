@@ -3,13 +3,17 @@
 #include "core/xml/OZXmlElement.h"
 #include "gui/OZControl.h"
 #include "gui/controls/OZButton.h"
+#include "gui/controls/OZButtonSwitch.h"
+#include "gui/controls/OZCheckBox.h"
 #include "gui/controls/OZContainer.h"
+#include "gui/controls/OZEdit.h"
 #include "gui/controls/OZGroup.h"
 #include "gui/controls/OZImage.h"
 #include "gui/controls/OZLED.h"
 #include "gui/controls/OZLabel.h"
 #include "gui/controls/OZMIP.h"
 #include "gui/controls/OZScrollBox.h"
+#include "gui/controls/OZWheel.h"
 
 #include <string>
 
@@ -26,9 +30,18 @@ const struct
     const char* pszTag;
     OZControl* (*pfnMake)(const OZXmlElement&, OZControl*);
 } kTags[] = {
-    {"btn", &Make<OZButton>},  {"container", &Make<OZContainer>}, {"group", &Make<OZGroup>},
-    {"image", &Make<OZImage>}, {"label", &Make<OZLabel>},         {"led", &Make<OZLED>},
-    {"mip", &Make<OZMIP>},     {"scrollbox", &Make<OZScrollBox>},
+    {"btn", &Make<OZButton>},
+    {"btnSwitch", &Make<OZButtonSwitch>},
+    {"checkbox", &Make<OZCheckBox>},
+    {"container", &Make<OZContainer>},
+    {"edit", &Make<OZEdit>},
+    {"group", &Make<OZGroup>},
+    {"image", &Make<OZImage>},
+    {"label", &Make<OZLabel>},
+    {"led", &Make<OZLED>},
+    {"mip", &Make<OZMIP>},
+    {"scrollbox", &Make<OZScrollBox>},
+    {"wheel", &Make<OZWheel>},
 };
 
 }   // namespace
