@@ -11,8 +11,10 @@
 #include "gui/controls/OZImage.h"
 #include "gui/controls/OZLED.h"
 #include "gui/controls/OZLabel.h"
+#include "gui/controls/OZListView.h"
 #include "gui/controls/OZMIP.h"
 #include "gui/controls/OZScrollBox.h"
+#include "gui/controls/OZTabControl.h"
 #include "gui/controls/OZWheel.h"
 
 #include <string>
@@ -22,6 +24,17 @@ namespace {
 template <class T> OZControl* Make(const OZXmlElement&, OZControl* arg_pParent)
 {
     return new T(arg_pParent);
+}
+
+// The view type from "type": a plain list unless it names another.
+OZControl* MakeList(const OZXmlElement& arg_rElement, OZControl* arg_pParent)
+{
+    const std::string sType = arg_rElement.GetAttrStr("type");
+    const uint32_t nType = sType == "checklist" ? OZListView::kCheckList
+                           : sType == "tiles"   ? OZListView::kTiles
+                           : sType == "tree"    ? OZListView::kTree
+                                                : OZListView::kList;
+    return new OZListView(nType, arg_pParent);
 }
 
 // One line per tag, sorted by tag.
@@ -39,8 +52,10 @@ const struct
     {"image", &Make<OZImage>},
     {"label", &Make<OZLabel>},
     {"led", &Make<OZLED>},
+    {"list", &MakeList},
     {"mip", &Make<OZMIP>},
     {"scrollbox", &Make<OZScrollBox>},
+    {"tabcontrol", &Make<OZTabControl>},
     {"wheel", &Make<OZWheel>},
 };
 

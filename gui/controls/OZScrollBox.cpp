@@ -411,7 +411,7 @@ void OZScrollBox::ReadSkin(const OZXmlElement& arg_rElement, OZWinUIContext* arg
     ReadAttributes(style, arg_rElement, arg_pContext);
     SetBarsAllowed(arg_rElement.GetAttrBool("horzbar", &style, _pHorzBar->IsAllowed() != 0) ? 1 : 0,
                    arg_rElement.GetAttrBool("vertbar", &style, _pVertBar->IsAllowed() != 0) ? 1 : 0);
-    CreateControls(arg_rElement, this, arg_pContext);
+    OZControl::ReadSkin(arg_rElement, arg_pContext);
     // The content is measured once the children exist.
     SetExtent(nullptr);
 }
