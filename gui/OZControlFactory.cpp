@@ -13,7 +13,10 @@
 #include "gui/controls/OZImage.h"
 #include "gui/controls/OZLED.h"
 #include "gui/controls/OZLabel.h"
+#include "gui/controls/OZListView.h"
 #include "gui/controls/OZMIP.h"
+#include "gui/controls/OZScrollBox.h"
+#include "gui/controls/OZTabControl.h"
 #include "gui/controls/OZWheel.h"
 
 #include <string>
@@ -25,18 +28,38 @@ template <class T> OZControl* Make(const OZXmlElement&, OZControl* arg_pParent)
     return new T(arg_pParent);
 }
 
+// The view type from "type": a plain list unless it names another.
+OZControl* MakeList(const OZXmlElement& arg_rElement, OZControl* arg_pParent)
+{
+    const std::string sType = arg_rElement.GetAttrStr("type");
+    const uint32_t nType = sType == "checklist" ? OZListView::kCheckList
+                           : sType == "tiles"   ? OZListView::kTiles
+                           : sType == "tree"    ? OZListView::kTree
+                                                : OZListView::kList;
+    return new OZListView(nType, arg_pParent);
+}
+
 // One line per tag, sorted by tag.
 const struct
 {
     const char* pszTag;
     OZControl* (*pfnMake)(const OZXmlElement&, OZControl*);
 } kTags[] = {
-    {"btn", &Make<OZButton>},        {"btnSwitch", &Make<OZButtonSwitch>},
-    {"checkbox", &Make<OZCheckBox>}, {"container", &Make<OZContainer>},
-    {"edit", &Make<OZEdit>},         {"group", &Make<OZGroup>},
-    {"image", &Make<OZImage>},       {"label", &Make<OZLabel>},
-    {"led", &Make<OZLED>},           {"mip", &Make<OZMIP>},
-    {"object3d", &Make<OZ3dObject>}, {"view3d", &Make<OZ3DView>},
+    {"btn", &Make<OZButton>},
+    {"btnSwitch", &Make<OZButtonSwitch>},
+    {"checkbox", &Make<OZCheckBox>},
+    {"container", &Make<OZContainer>},
+    {"edit", &Make<OZEdit>},
+    {"group", &Make<OZGroup>},
+    {"image", &Make<OZImage>},
+    {"label", &Make<OZLabel>},
+    {"led", &Make<OZLED>},
+    {"list", &MakeList},
+    {"mip", &Make<OZMIP>},
+    {"object3d", &Make<OZ3dObject>},
+    {"scrollbox", &Make<OZScrollBox>},
+    {"tabcontrol", &Make<OZTabControl>},
+    {"view3d", &Make<OZ3DView>},
     {"wheel", &Make<OZWheel>},
 };
 
