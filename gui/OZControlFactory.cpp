@@ -2,6 +2,7 @@
 #include "core/objects/OZWinUIContext.h"
 #include "core/xml/OZXmlElement.h"
 #include "gui/OZControl.h"
+#include "gui/OZSkin.h"
 #include "gui/controls/OZButton.h"
 #include "gui/controls/OZContainer.h"
 #include "gui/controls/OZGroup.h"
@@ -9,6 +10,7 @@
 #include "gui/controls/OZLED.h"
 #include "gui/controls/OZLabel.h"
 #include "gui/controls/OZMIP.h"
+#include "gui/controls/OZPeakMeter.h"
 
 #include <string>
 
@@ -19,6 +21,12 @@ template <class T> OZControl* Make(const OZXmlElement&, OZControl* arg_pParent)
     return new T(arg_pParent);
 }
 
+// Controls whose constructor takes a setting of the element.
+OZControl* MakePeakMeter(const OZXmlElement& arg_rElement, OZControl* arg_pParent)
+{
+    return new OZPeakMeter(arg_rElement.GetAttrBool("horz", nullptr, false) ? 1 : 0, arg_pParent);
+}
+
 // One line per tag, sorted by tag.
 const struct
 {
@@ -27,7 +35,7 @@ const struct
 } kTags[] = {
     {"btn", &Make<OZButton>},  {"container", &Make<OZContainer>}, {"group", &Make<OZGroup>},
     {"image", &Make<OZImage>}, {"label", &Make<OZLabel>},         {"led", &Make<OZLED>},
-    {"mip", &Make<OZMIP>},
+    {"mip", &Make<OZMIP>},     {"peakMeter", &MakePeakMeter},
 };
 
 }   // namespace
