@@ -11,6 +11,7 @@
 #include "gui/controls/OZLabel.h"
 #include "gui/controls/OZMIP.h"
 #include "gui/controls/OZPeakMeter.h"
+#include "gui/controls/OZSSEG.h"
 
 #include <string>
 
@@ -27,6 +28,11 @@ OZControl* MakePeakMeter(const OZXmlElement& arg_rElement, OZControl* arg_pParen
     return new OZPeakMeter(arg_rElement.GetAttrBool("horz", nullptr, false) ? 1 : 0, arg_pParent);
 }
 
+OZControl* MakeSSEG(const OZXmlElement& arg_rElement, OZControl* arg_pParent)
+{
+    return new OZSSEG(OZSkin::ReadInt(arg_rElement, "digits", nullptr, 0), arg_pParent);
+}
+
 // One line per tag, sorted by tag.
 const struct
 {
@@ -35,7 +41,7 @@ const struct
 } kTags[] = {
     {"btn", &Make<OZButton>},  {"container", &Make<OZContainer>}, {"group", &Make<OZGroup>},
     {"image", &Make<OZImage>}, {"label", &Make<OZLabel>},         {"led", &Make<OZLED>},
-    {"mip", &Make<OZMIP>},     {"peakMeter", &MakePeakMeter},
+    {"mip", &Make<OZMIP>},     {"peakMeter", &MakePeakMeter},     {"sseg", &MakeSSEG},
 };
 
 }   // namespace
