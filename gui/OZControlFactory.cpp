@@ -12,6 +12,7 @@
 #include "gui/controls/OZMIP.h"
 #include "gui/controls/OZPeakMeter.h"
 #include "gui/controls/OZSSEG.h"
+#include "gui/controls/OZTrackBar.h"
 
 #include <string>
 
@@ -33,6 +34,11 @@ OZControl* MakeSSEG(const OZXmlElement& arg_rElement, OZControl* arg_pParent)
     return new OZSSEG(OZSkin::ReadInt(arg_rElement, "digits", nullptr, 0), arg_pParent);
 }
 
+OZControl* MakeTrackBar(const OZXmlElement& arg_rElement, OZControl* arg_pParent)
+{
+    return new OZTrackBar(arg_rElement.GetAttrBool("horz", nullptr, true) ? 1 : 0, arg_pParent);
+}
+
 // One line per tag, sorted by tag.
 const struct
 {
@@ -42,6 +48,7 @@ const struct
     {"btn", &Make<OZButton>},  {"container", &Make<OZContainer>}, {"group", &Make<OZGroup>},
     {"image", &Make<OZImage>}, {"label", &Make<OZLabel>},         {"led", &Make<OZLED>},
     {"mip", &Make<OZMIP>},     {"peakMeter", &MakePeakMeter},     {"sseg", &MakeSSEG},
+    {"track", &MakeTrackBar},
 };
 
 }   // namespace
