@@ -11,6 +11,7 @@
 #include "gui/controls/OZLabel.h"
 #include "gui/controls/OZMIP.h"
 #include "gui/controls/OZPeakMeter.h"
+#include "gui/controls/OZProgressBar.h"
 #include "gui/controls/OZSSEG.h"
 #include "gui/controls/OZTrackBar.h"
 
@@ -47,8 +48,8 @@ const struct
 } kTags[] = {
     {"btn", &Make<OZButton>},  {"container", &Make<OZContainer>}, {"group", &Make<OZGroup>},
     {"image", &Make<OZImage>}, {"label", &Make<OZLabel>},         {"led", &Make<OZLED>},
-    {"mip", &Make<OZMIP>},     {"peakMeter", &MakePeakMeter},     {"sseg", &MakeSSEG},
-    {"track", &MakeTrackBar},
+    {"mip", &Make<OZMIP>},     {"peakMeter", &MakePeakMeter},     {"progressBar", &Make<OZProgressBar>},
+    {"sseg", &MakeSSEG},       {"track", &MakeTrackBar},
 };
 
 }   // namespace
