@@ -12,6 +12,7 @@
 #include "gui/controls/OZMIP.h"
 #include "gui/controls/OZPeakMeter.h"
 #include "gui/controls/OZProgressBar.h"
+#include "gui/controls/OZRuler.h"
 #include "gui/controls/OZSSEG.h"
 #include "gui/controls/OZTrackBar.h"
 
@@ -46,10 +47,18 @@ const struct
     const char* pszTag;
     OZControl* (*pfnMake)(const OZXmlElement&, OZControl*);
 } kTags[] = {
-    {"btn", &Make<OZButton>},  {"container", &Make<OZContainer>}, {"group", &Make<OZGroup>},
-    {"image", &Make<OZImage>}, {"label", &Make<OZLabel>},         {"led", &Make<OZLED>},
-    {"mip", &Make<OZMIP>},     {"peakMeter", &MakePeakMeter},     {"progressBar", &Make<OZProgressBar>},
-    {"sseg", &MakeSSEG},       {"track", &MakeTrackBar},
+    {"btn", &Make<OZButton>},
+    {"container", &Make<OZContainer>},
+    {"group", &Make<OZGroup>},
+    {"image", &Make<OZImage>},
+    {"label", &Make<OZLabel>},
+    {"led", &Make<OZLED>},
+    {"mip", &Make<OZMIP>},
+    {"peakMeter", &MakePeakMeter},
+    {"progressBar", &Make<OZProgressBar>},
+    {"ruler", &Make<OZRuler>},
+    {"sseg", &MakeSSEG},
+    {"track", &MakeTrackBar},
 };
 
 }   // namespace
