@@ -5,6 +5,7 @@
 #include "gui/OZSkin.h"
 #include "gui/controls/OZButton.h"
 #include "gui/controls/OZContainer.h"
+#include "gui/controls/OZDisplay.h"
 #include "gui/controls/OZGroup.h"
 #include "gui/controls/OZImage.h"
 #include "gui/controls/OZLED.h"
@@ -47,17 +48,12 @@ const struct
     const char* pszTag;
     OZControl* (*pfnMake)(const OZXmlElement&, OZControl*);
 } kTags[] = {
-    {"btn", &Make<OZButton>},
-    {"container", &Make<OZContainer>},
-    {"group", &Make<OZGroup>},
-    {"image", &Make<OZImage>},
-    {"label", &Make<OZLabel>},
-    {"led", &Make<OZLED>},
-    {"mip", &Make<OZMIP>},
-    {"peakMeter", &MakePeakMeter},
-    {"progressBar", &Make<OZProgressBar>},
-    {"ruler", &Make<OZRuler>},
-    {"sseg", &MakeSSEG},
+    {"btn", &Make<OZButton>},      {"container", &Make<OZContainer>},
+    {"display", &Make<OZDisplay>}, {"group", &Make<OZGroup>},
+    {"image", &Make<OZImage>},     {"label", &Make<OZLabel>},
+    {"led", &Make<OZLED>},         {"mip", &Make<OZMIP>},
+    {"peakMeter", &MakePeakMeter}, {"progressBar", &Make<OZProgressBar>},
+    {"ruler", &Make<OZRuler>},     {"sseg", &MakeSSEG},
     {"track", &MakeTrackBar},
 };
 
