@@ -1,6 +1,7 @@
 #include "gui/OZControl.h"
 
 #include "core/objects/OZWinUIContext.h"
+#include "core/xml/OZXmlElement.h"
 #include "gui/OZWinUI.h"
 
 #include <mmsystem.h>
@@ -17,30 +18,6 @@ namespace {
 int32_t Clamp(int32_t arg_nValue, int32_t arg_nMin, int32_t arg_nMax)
 {
     return arg_nValue < arg_nMin ? arg_nMin : std::min(arg_nValue, arg_nMax);
-}
-
-// One axis of the anchor rule: centred; else the far edge kept at its distance from the parent's
-// far edge, then the near edge at its anchor (both: the control stretches).
-void AnchorAxis(uint32_t arg_bCentre, uint32_t arg_bFar, uint32_t arg_bNear, int32_t arg_nParent, int32_t arg_nStart,
-                int32_t arg_nEnd, int32_t arg_nAnchorNear, int32_t arg_nAnchorFar, int32_t& arg_rnStart,
-                int32_t& arg_rnEnd)
-{
-    const int32_t nLength = arg_nEnd - arg_nStart + 1;
-    arg_rnStart = arg_nStart;
-    arg_rnEnd = arg_nEnd;
-    if (arg_bCentre)
-    {
-        arg_rnStart = OZWinUI::CenterOffset(arg_nParent, nLength);
-        arg_rnEnd = arg_rnStart + nLength - 1;
-        return;
-    }
-    if (arg_bFar)
-    {
-        arg_rnEnd = arg_nParent - arg_nAnchorFar;
-        arg_rnStart = arg_rnEnd - nLength + 1;
-    }
-    if (arg_bNear)
-        arg_rnStart = arg_nAnchorNear;
 }
 
 uint64_t UserValueOf(const OZAnimator& arg_rAnimator)
@@ -251,27 +228,7 @@ void OZControl::SetBounds(int32_t arg_nX, int32_t arg_nY, int32_t arg_nWidth, in
     int32_t nHeight = Clamp(arg_nHeight, _nMinH, _nMaxH);
 
     if (_pParent)
-    {
-        const OZRect rcParent = *_pParent->GetBounds();
-        if (_nAnchors != 0)
-        {
-            if (_nAnchors & kAnchorHCenter)
-                nX = OZWinUI::CenterOffset(rcParent.width, nWidth);
-            if (_nAnchors & kAnchorVCenter)
-                nY = OZWinUI::CenterOffset(rcParent.height, nHeight);
-        }
-        else
-        {
-            switch (_nAlign)
-            {
-            case kAlignLeft: nX = 0, nY = 0, nHeight = rcParent.height; break;
-            case kAlignTop: nX = 0, nY = 0, nWidth = rcParent.width; break;
-            case kAlignRight: nY = 0, nHeight = rcParent.height, nWidth = rcParent.width - nX; break;
-            case kAlignBottom: nX = 0, nWidth = rcParent.width, nHeight = rcParent.height - nY; break;
-            default: break;
-            }
-        }
-    }
+        _ApplyDock(*_pParent->GetBounds(), nX, nY, nWidth, nHeight);
 
     const bool bMoved = nX != _rcBounds.left || nY != _rcBounds.top;
     const bool bSized = nWidth != _rcBounds.width || nHeight != _rcBounds.height;
@@ -300,12 +257,8 @@ void OZControl::Layout()
     const OZRect rcParent = *_pParent->GetBounds();
     if (_nAnchors != 0)
     {
-        int32_t nTop, nBottom, nLeft, nRight;
-        AnchorAxis(_nAnchors & kAnchorVCenter, _nAnchors & kAnchorBottom, _nAnchors & kAnchorTop, rcParent.height,
-                   _rcBounds.top, _rcBounds.bottom, _nAnchorTop, _nAnchorBottom, nTop, nBottom);
-        AnchorAxis(_nAnchors & kAnchorHCenter, _nAnchors & kAnchorRight, _nAnchors & kAnchorLeft, rcParent.width,
-                   _rcBounds.left, _rcBounds.right, _nAnchorLeft, _nAnchorRight, nLeft, nRight);
-        SetBounds(nLeft, nTop, nRight - nLeft + 1, nBottom - nTop + 1);
+        const OZRect rc = _AnchoredIn(rcParent);
+        SetBounds(rc.left, rc.top, rc.width, rc.height);
         return;
     }
     switch (_nAlign)
@@ -321,13 +274,8 @@ void OZControl::Layout()
 
 void OZControl::_TakeAnchors()
 {
-    if (_nAnchors == 0 || !_pParent)
-        return;
-    const OZRect rcParent = *_pParent->GetBounds();
-    _nAnchorLeft = _rcBounds.left;
-    _nAnchorTop = _rcBounds.top;
-    _nAnchorRight = std::abs(rcParent.width - _rcBounds.right);
-    _nAnchorBottom = std::abs(rcParent.height - _rcBounds.bottom);
+    if (_nAnchors != 0 && _pParent)
+        _TakeAnchorsIn(*_pParent->GetBounds());
 }
 
 void OZControl::Place(int32_t arg_nX, int32_t arg_nY, int32_t arg_nWidth, int32_t arg_nHeight)
@@ -361,8 +309,10 @@ void OZControl::MoveTo(int32_t arg_nX, int32_t arg_nY)
     Place(arg_nX, arg_nY, _rcBounds.width, _rcBounds.height);
 }
 
-void OZControl::ReadSkin(const OZXmlElement&, OZWinUIContext*)
+void OZControl::ReadSkin(const OZXmlElement& arg_rElement, OZWinUIContext* arg_pContext)
 {
+    if (arg_rElement.IsValid())
+        CreateControls(arg_rElement, this, arg_pContext);
 }
 
 float OZControl::GetTotalAlpha() const

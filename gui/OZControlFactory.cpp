@@ -4,8 +4,11 @@
 #include "gui/OZControl.h"
 #include "gui/OZSkin.h"
 #include "gui/controls/OZButton.h"
+#include "gui/controls/OZButtonSwitch.h"
+#include "gui/controls/OZCheckBox.h"
 #include "gui/controls/OZContainer.h"
 #include "gui/controls/OZDisplay.h"
+#include "gui/controls/OZEdit.h"
 #include "gui/controls/OZGroup.h"
 #include "gui/controls/OZImage.h"
 #include "gui/controls/OZLED.h"
@@ -16,6 +19,7 @@
 #include "gui/controls/OZRuler.h"
 #include "gui/controls/OZSSEG.h"
 #include "gui/controls/OZTrackBar.h"
+#include "gui/controls/OZWheel.h"
 
 #include <string>
 
@@ -48,13 +52,23 @@ const struct
     const char* pszTag;
     OZControl* (*pfnMake)(const OZXmlElement&, OZControl*);
 } kTags[] = {
-    {"btn", &Make<OZButton>},      {"container", &Make<OZContainer>},
-    {"display", &Make<OZDisplay>}, {"group", &Make<OZGroup>},
-    {"image", &Make<OZImage>},     {"label", &Make<OZLabel>},
-    {"led", &Make<OZLED>},         {"mip", &Make<OZMIP>},
-    {"peakMeter", &MakePeakMeter}, {"progressBar", &Make<OZProgressBar>},
-    {"ruler", &Make<OZRuler>},     {"sseg", &MakeSSEG},
+    {"btn", &Make<OZButton>},
+    {"btnSwitch", &Make<OZButtonSwitch>},
+    {"checkbox", &Make<OZCheckBox>},
+    {"container", &Make<OZContainer>},
+    {"display", &Make<OZDisplay>},
+    {"edit", &Make<OZEdit>},
+    {"group", &Make<OZGroup>},
+    {"image", &Make<OZImage>},
+    {"label", &Make<OZLabel>},
+    {"led", &Make<OZLED>},
+    {"mip", &Make<OZMIP>},
+    {"peakMeter", &MakePeakMeter},
+    {"progressBar", &Make<OZProgressBar>},
+    {"ruler", &Make<OZRuler>},
+    {"sseg", &MakeSSEG},
     {"track", &MakeTrackBar},
+    {"wheel", &Make<OZWheel>},
 };
 
 }   // namespace

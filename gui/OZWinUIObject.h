@@ -135,6 +135,15 @@ public:
     OZEventList _evDrop;
 
 protected:
+    // The dock and centring rules of SetBounds against the parent's area: with anchors only the
+    // centring bits apply, else the dock mode.
+    void _ApplyDock(const OZRect& arg_rArea, int32_t& arg_rnX, int32_t& arg_rnY, int32_t& arg_rnWidth,
+                    int32_t& arg_rnHeight) const;
+    // Records the distances to the area's edges that anchored layout keeps.
+    void _TakeAnchorsIn(const OZRect& arg_rArea);
+    // The rectangle that the anchors and their recorded distances give in the area.
+    OZRect _AnchoredIn(const OZRect& arg_rArea) const;
+
     static const int32_t kMin = std::numeric_limits<int32_t>::min();
     static const int32_t kMax = std::numeric_limits<int32_t>::max();
 

@@ -29,12 +29,16 @@ OZButton::OZButton(OZControl* arg_pParent) : OZShadowCast(arg_pParent)
 
 template <uint32_t N> bool OZButton::_Switch(OZStateStyle<N>& arg_rLook, uint32_t arg_nState)
 {
-    if (!arg_rLook.Select(arg_nState, _animState.GetDuration() == 0 ? 1 : 0))
+    // Off the UI thread (a switch set by MIDI) the look changes at once: animators start on the UI
+    // thread alone.
+    const bool bOwnThread = _IsOwnThread() != 0;
+    if (!arg_rLook.Select(arg_nState, (!bOwnThread || _animState.GetDuration() == 0) ? 1 : 0))
         return false;
-    if (!_animState.Start(0, 0))
+    if (!bOwnThread || !_animState.Start(0, 0))
         Invalidate();
     return true;
 }
+template bool OZButton::_Switch<3>(OZStateStyle<3>& arg_rLook, uint32_t arg_nState);
 
 template <uint32_t N> void OZButton::_SwitchOff(OZStateStyle<N>& arg_rLook)
 {

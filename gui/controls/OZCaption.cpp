@@ -69,6 +69,14 @@ void OZCaption::SetBackgrounds(const OZStrW& arg_sInactive, const OZSkinColors& 
     _colorsActive = arg_rActive;
 }
 
+void OZCaption::ShowActive(uint32_t arg_bActive)
+{
+    _lookBack.asNames[OZAnimStyle::kDiffuse] = GetBackgroundName(arg_bActive);
+    GetBackgroundColors(arg_bActive).CopyTo(_lookBack.material);
+    _nDirty |= kDirtyImage;
+    Invalidate();
+}
+
 void OZCaption::SetButtonColors(const OZSkinColors& arg_rColors, uint32_t arg_nState, uint32_t arg_nKind)
 {
     if (OZCapBtn* pButton = CreateButton(arg_nKind))

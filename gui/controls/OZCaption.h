@@ -36,6 +36,8 @@ public:
     OZCapBtn* GetButton(uint32_t arg_nKind) const { return arg_nKind < 3 ? _apButtons[arg_nKind] : nullptr; }
     void SetBackgrounds(const OZStrW& arg_sInactive, const OZSkinColors& arg_rInactive, const OZStrW& arg_sActive,
                         const OZSkinColors& arg_rActive);
+    // Takes the active (1) or the inactive background and redraws.
+    void ShowActive(uint32_t arg_bActive);
     void SetButtonColors(const OZSkinColors& arg_rColors, uint32_t arg_nState, uint32_t arg_nKind);
     void SetButtonIcon(const OZStrW& arg_sName, uint32_t arg_nKind);
 

@@ -4,9 +4,11 @@
 #include "core/objects/OZEvent.h"
 #include "gui/controls/OZShadowCast.h"
 
+#include <atomic>
 #include <cstdint>
 
-class OZMIP : public OZShadowCast, public IEventValue1<float>
+// The valued event is a virtual base: the wheel above it is also a float editor (IEditor.h).
+class OZMIP : public OZShadowCast, public virtual IEventValue1<float>
 {
 public:
     // Made disabled: it takes no mouse input unless the skin or a derived class enables it.
@@ -14,7 +16,7 @@ public:
 
     // Clamped to [0, 1]; an unchanged value or NaN does nothing. Listeners are not called.
     void SetValue(float arg_fValue);
-    float GetValue() const { return _fValue; }
+    float GetValue() const { return _fValue.load(); }
     // The name of one map of the strip; a changed name reloads the strip and redraws.
     void SetImage(const OZStrW& arg_sName, uint32_t arg_nMap);
     // The value from an event.
@@ -37,6 +39,6 @@ protected:
     OZAnimStyle _look{1.0f};
     OZRect _rcPicture;
     uint32_t _bPlay = 0;
-    float _fValue = 0.0f;
+    std::atomic<float> _fValue{0.0f};   // read by the audio thread, set from other threads too
     uint32_t _nFrame = 0;
 };

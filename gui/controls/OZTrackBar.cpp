@@ -10,7 +10,6 @@
 #include <cmath>
 
 OZTrackBar::DRAGSTATE OZTrackBar::_sDrag = {};
-OZStrW (*OZTrackBar::_spfnLawText)(const std::string&, OZControl*, float) = nullptr;
 
 namespace {
 
@@ -82,6 +81,7 @@ void OZTrackBar::SetValue(float arg_fValue, uint32_t arg_bSilent)
         _bPlacePending.store(1, std::memory_order_release);
         if (!arg_bSilent)
             _bNotifyPending.store(1, std::memory_order_release);
+        _postPending.Request(static_cast<IEditorFLOAT*>(this));
         Invalidate();
         return;
     }
@@ -123,12 +123,23 @@ void OZTrackBar::PlaceHandle()
     }
 }
 
-void OZTrackBar::Paint(uint32_t arg_nTime)
+void OZTrackBar::_TakeOverPending()
 {
     if (_bPlacePending.exchange(0, std::memory_order_acquire))
         PlaceHandle();
     if (_bNotifyPending.exchange(0, std::memory_order_acquire))
         _Notify(GetValue());
+}
+
+void OZTrackBar::_OnPosted(IInterface* arg_piSelf)
+{
+    if (auto* pSelf = dynamic_cast<OZTrackBar*>(arg_piSelf))
+        pSelf->_TakeOverPending();
+}
+
+void OZTrackBar::Paint(uint32_t arg_nTime)
+{
+    _TakeOverPending();   // also when the posted request was lost
     OZImage::Paint(arg_nTime);
 }
 
@@ -243,7 +254,7 @@ void OZTrackBar::ShowHint(const OZStrW& arg_sText, uint32_t arg_bFlag, uint32_t 
     const OZRect rcHandle = _pHandle->GetAbsoluteRect();
     const OZPoint ptHint = _bHorizontal ? OZPoint(rcHandle.right - rcHandle.width / 2, rcHandle.bottom + 10)
                                         : OZPoint(rcHandle.left + rcHandle.width / 2, rcHandle.top - 10);
-    const OZStrW sText = _spfnLawText(_sHintLaw, this, GetValue());
+    const OZStrW sText = _piHintLaw->ToText(this, GetValue());
     if (sText.empty())
         pParent->ShowHint(_sHint, _bHintFlag, arg_bImmediate, &ptHint);
     else
@@ -339,7 +350,7 @@ void OZTrackBar::ReadSkin(const OZXmlElement& arg_rElement, OZWinUIContext* arg_
         if (OZAutoInterface<IEvent> piHandler = OZWinUIContext::LookupIn(sEvent, arg_pContext))
             _evValue.Add(piHandler, 0);
     }
-    _sHintLaw = arg_rElement.GetAttrStr("hintLaw", &style);
+    _piHintLaw = OZHint::LawFind(arg_rElement.GetAttrStr("hintLaw", &style));
     SetValue(arg_rElement.GetAttrFloat("value", &style, GetValue()), 0);
     const float fDefault = arg_rElement.GetAttrFloat("valueDef", &style, GetValue());
     _fDefault = std::isnan(fDefault) || fDefault < 0.0f ? 0.0f : (fDefault > 1.0f ? 1.0f : fDefault);

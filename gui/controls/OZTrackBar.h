@@ -5,10 +5,12 @@
 // Derived sliders narrow the range through the minimum and maximum and add handles of their own.
 //
 // Threads: the audio and MIDI threads set values too. Off the UI thread a value is stored
-// atomically and a redraw is asked for; the handle is placed and the listeners are told on the UI
-// thread at the next paint.
+// atomically and the UI thread is asked (by a posted message, and at the next paint) to place the
+// handle and tell the listeners.
 #include "core/objects/OZEventList.h"
 #include "gui/IEditor.h"
+#include "gui/OZHint.h"
+#include "gui/OZUIPost.h"
 #include "gui/controls/OZButton.h"
 #include "gui/controls/OZImage.h"
 
@@ -83,9 +85,6 @@ public:
     const OZPoint& GetMargins() const { return _ptMargins; }
     static const DRAGSTATE& GetDragState() { return _sDrag; }
 
-    // Until the hint laws exist: the text of the named law for a control's value; none while null.
-    static OZStrW (*_spfnLawText)(const std::string& arg_sLaw, OZControl* arg_pControl, float arg_fValue);
-
     OZEventList _evValue;
 
 protected:
@@ -95,7 +94,10 @@ protected:
     void _Notify(float arg_fValue);
     // The value hint at once, when there is a hint law.
     void _ShowValueHint();
-    bool _HasLaw() const { return !_sHintLaw.empty() && _spfnLawText; }
+    bool _HasLaw() const { return _piHintLaw.IsValid(); }
+    // Places the handle and tells the listeners when another thread asked for it.
+    void _TakeOverPending();
+    static void _OnPosted(IInterface* arg_piSelf);
 
     OZHandle* _pHandle;   // a child: the child list holds its reference
     std::atomic<float> _fValue{1.0f};
@@ -106,10 +108,11 @@ protected:
     OZPoint _ptMargins;   // leading (x) and trailing (y) margin of the handle's travel
     float _fSense = 1.0f;
     uint32_t _bHorizontal;
-    std::string _sHintLaw;
+    OZAutoInterface<OZHint::OZLaw> _piHintLaw;
     // Work handed from other threads to the UI thread's next paint.
     std::atomic<uint32_t> _bPlacePending{0};
     std::atomic<uint32_t> _bNotifyPending{0};
+    OZUIPost _postPending{&OZTrackBar::_OnPosted};
 
     static DRAGSTATE _sDrag;
 };

@@ -17,18 +17,12 @@ namespace {
 class OZRecordingForm : public OZForm
 {
 public:
-    void SetBounds(int32_t, int32_t, int32_t, int32_t) override {}
-    void KeyDown(const OZKey&, const OZModifiers&) override {}
-    void KeyUp(const OZKey&, const OZModifiers&) override {}
-    void Render(uint32_t) override {}
-    void Layout() override {}
-    void Place(int32_t, int32_t, int32_t, int32_t) override {}
-    void MouseMove(const OZPoint&, const OZModifiers&) override {}
-    void MouseDown(const OZPoint&, const OZModifiers&) override {}
-    void MouseUp(const OZPoint&, const OZModifiers&) override {}
-    void MouseDouble(const OZPoint&, const OZModifiers&) override {}
-    void MouseWheel(int32_t, const OZModifiers&) override {}
-    void Close() override { vsCalls.push_back("close"); }
+    OZRecordingForm() : OZForm(nullptr, "", 0) {}
+    uint32_t Close() override
+    {
+        vsCalls.push_back("close");
+        return 1;
+    }
     void Maximize() override
     {
         _nState = kMaximized;

@@ -212,4 +212,17 @@ TEST(TrackBar, ValueFromAnotherThreadIsPlacedAndToldOnTheUIThread)
     EXPECT_EQ(piLog->vnThreads, std::vector<DWORD>{GetCurrentThreadId()});
 }
 
+TEST(TrackBar, ValueFromAnotherThreadReachesListenersOfAHiddenBar)
+{
+    TRACK track("<track style=\"h\" rect=\"0 0 200 30\" value=\"0\" visible=\"false\"/>", nullptr, kStyles);
+    const auto piLog = Listen(*track.p);
+    std::thread([&] { track.p->SetValue(0.5f, 0); }).join();
+    MSG msg;   // the run loop's part: the posted request, without any paint
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
+    EXPECT_EQ(HandleAt(*track.p), OZPoint(90, 10));
+    EXPECT_EQ(piLog->vfValues, std::vector<float>{0.5f});
+    EXPECT_EQ(piLog->vnThreads, std::vector<DWORD>{GetCurrentThreadId()});
+}
+
 }   // namespace

@@ -1,0 +1,363 @@
+#include "gui/OZFormGL.h"
+
+#include "core/xml/OZXmlElement.h"
+#include "gui/OZSkin.h"
+#include "gui/OZWinUI.h"
+
+#include <algorithm>
+
+namespace {
+
+uint64_t UserValueOf(const OZAnimator& arg_rAnimator)
+{
+    return reinterpret_cast<uintptr_t>(&arg_rAnimator);
+}
+
+float Clamp01(float arg_fValue)
+{
+    return arg_fValue < 0.0f ? 0.0f : (arg_fValue > 1.0f ? 1.0f : arg_fValue);
+}
+
+}   // namespace
+
+OZFormGL::OZFormGL(OZForm* arg_pParent, const std::string& arg_sName, uint32_t arg_bAsChild)
+    : OZForm(arg_pParent, arg_sName, arg_bAsChild)
+{
+    SetShow(_show);
+}
+
+OZFormGL::~OZFormGL()
+{
+    _show.animAlpha.Stop();
+    _show.animScale.Stop();
+    _show.animAngle.Stop();
+    _show.animTrans.Stop();
+}
+
+// ------------------------------------------------------------------ show style
+
+void OZFormGL::SetShow(const OZShowStyle& arg_rShow)
+{
+    _show = arg_rShow;
+    for (OZAnimator* pAnimator : {&_show.animAlpha, &_show.animScale, &_show.animAngle, &_show.animTrans})
+        pAnimator->AddListener(OZAutoInterface<IOnAnimation>(this, 0), UserValueOf(*pAnimator));
+    const bool bOn = _bVisible != 0;
+    _fAngleStart = _fAngle = _fAngleTarget = bOn ? _show.fAngleOn : _show.fAngleOff;
+    _vScale.Set(bOn ? _show.fScaleOnX : _show.fScaleOffX, bOn ? _show.fScaleOnY : _show.fScaleOffY);
+    _ptTrans.Set(bOn ? _show.nTransOnX : _show.nTransOffX, bOn ? _show.nTransOnY : _show.nTransOffY);
+    _fAlphaStart = _fAlpha = _fAlphaTarget = bOn ? _show.fAlphaOn : _show.fAlphaOff;
+    Invalidate();
+}
+
+void OZFormGL::SetShadow(const OZStrW& arg_sName, int32_t arg_nAltitude, OZLamp* arg_pLamp)
+{
+    _piLamp = OZAutoInterface<OZLamp>(arg_pLamp);
+    _nAltitude = arg_nAltitude;
+    if (arg_sName != _lookShadow.asNames[OZAnimStyle::kDiffuse])
+    {
+        _lookShadow.asNames[OZAnimStyle::kDiffuse] = arg_sName;
+        _nDirty |= kDirtyImage;
+        Invalidate();
+    }
+}
+
+void OZFormGL::Show(uint32_t arg_bVisible, uint32_t arg_bNotify)
+{
+    arg_bVisible = arg_bVisible ? 1 : 0;
+    if (arg_bVisible == _bVisible)
+        return;
+    _bVisible = arg_bVisible;
+    if (arg_bNotify)
+    {
+        if (arg_bVisible)
+            SetFocus(this);
+        else
+            KillFocus(this);
+    }
+    const bool bOn = arg_bVisible != 0;
+    bool bAnimated = false;
+
+    _fAngleTarget = bOn ? _show.fAngleOn : _show.fAngleOff;
+    if (_show.animAngle.GetDuration() != 0)
+    {
+        _fAngleStart = _fAngle;
+        _show.animAngle.Start(0, 0);
+        bAnimated = true;
+    }
+    else
+        _fAngleStart = _fAngle = _fAngleTarget;
+
+    _vScale.fTargetX = bOn ? _show.fScaleOnX : _show.fScaleOffX;
+    _vScale.fTargetY = bOn ? _show.fScaleOnY : _show.fScaleOffY;
+    if (_show.animScale.GetDuration() != 0)
+    {
+        _vScale.fStartX = _vScale.fCurX;
+        _vScale.fStartY = _vScale.fCurY;
+        _show.animScale.Start(0, 0);
+        bAnimated = true;
+    }
+    else
+        _vScale.Set(_vScale.fTargetX, _vScale.fTargetY);
+
+    _fAlphaTarget = bOn ? _show.fAlphaOn : _show.fAlphaOff;
+    if (_show.animAlpha.GetDuration() != 0)
+    {
+        _fAlphaStart = _fAlpha;
+        _show.animAlpha.Start(0, 0);
+        bAnimated = true;
+    }
+    else
+    {
+        _fAlphaStart = _fAlpha = _fAlphaTarget;
+        OnVisible(arg_bVisible);
+        _evVisible.Fire<int32_t>(static_cast<int32_t>(arg_bVisible));
+    }
+
+    _ptTrans.nTargetX = bOn ? _show.nTransOnX : _show.nTransOffX;
+    _ptTrans.nTargetY = bOn ? _show.nTransOnY : _show.nTransOffY;
+    if (_show.animTrans.GetDuration() != 0)
+    {
+        _ptTrans.nStartX = _ptTrans.nCurX;
+        _ptTrans.nStartY = _ptTrans.nCurY;
+        _show.animTrans.Start(0, 0);
+        bAnimated = true;
+    }
+    else
+        _ptTrans.Set(_ptTrans.nTargetX, _ptTrans.nTargetY);
+
+    if (!bAnimated)
+    {
+        Invalidate();
+        if (!arg_bVisible && _bReleaseHidden)
+            OZWinUI::ReleaseLater(this);
+    }
+}
+
+void OZFormGL::OnAnimation(float arg_fValue, uint64_t arg_nUserValue)
+{
+    const float t = arg_fValue;
+    if (arg_nUserValue == UserValueOf(_show.animAngle))
+    {
+        _fAngle = _fAngleStart + (_fAngleTarget - _fAngleStart) * t;
+        if (_piAngleLaw)
+            _fAngle += _piAngleLaw->GetOffset(t);
+        Invalidate();
+    }
+    else if (arg_nUserValue == UserValueOf(_show.animScale))
+    {
+        _vScale.Step(t);
+        Invalidate();
+    }
+    else if (arg_nUserValue == UserValueOf(_show.animTrans))
+    {
+        _ptTrans.Step(t);
+        Invalidate();
+    }
+    else if (arg_nUserValue == UserValueOf(_show.animAlpha))
+    {
+        _fAlpha = _fAlphaStart + (_fAlphaTarget - _fAlphaStart) * t;
+        if (_piAlphaLaw)
+            _fAlpha += _piAlphaLaw->GetOffset(t);
+        Invalidate();
+        if (t == 0.0f || t == 1.0f)
+        {
+            OnVisible(_bVisible);
+            _evVisible.Fire<int32_t>(static_cast<int32_t>(_bVisible));
+            if (!_bVisible && _bReleaseHidden)
+                OZWinUI::ReleaseLater(this);
+        }
+    }
+}
+
+// ------------------------------------------------------------------ bounds and states
+
+void OZFormGL::SetBounds(int32_t arg_nX, int32_t arg_nY, int32_t arg_nWidth, int32_t arg_nHeight)
+{
+    const uint32_t nChanged = _WriteBounds(arg_nX, arg_nY, arg_nWidth, arg_nHeight, 0);
+    const OZRect& rc = *GetBounds();
+    if (nChanged & kMoved)
+    {
+        // The parent shows the surface somewhere else: it composites again.
+        if (OZForm* pParent = GetParentForm())
+            pParent->Invalidate();
+        _evMove.Fire<const OZPoint&>(OZPoint(rc.left, rc.top));
+    }
+    if (nChanged & kSized)
+        _OnResized();
+}
+
+void OZFormGL::_OnResized()
+{
+    const OZRect& rc = *GetBounds();
+    _nDirty |= kDirtySize;
+    OnSize(rc.width, rc.height);
+    LayoutChildren();
+    _evSize.Fire<const OZSize&>(OZSize(rc.width, rc.height));
+}
+
+void OZFormGL::Maximize()
+{
+    _nState = kMaximized;
+    if (OZForm* pParent = GetParentForm())
+    {
+        const OZRect& rcClient = *pParent->GetFrame().GetClient()->GetBounds();
+        Place(-_nBorder, -_nBorder, rcClient.width + 2 * _nBorder, rcClient.height + 2 * _nBorder);
+    }
+    _OnResized();
+}
+
+void OZFormGL::Minimize()
+{
+    _nState = kMinimized;
+    Show(0, 1);
+}
+
+void OZFormGL::Restore()
+{
+    if (_nState != kMaximized)
+        return;
+    _nState = kNormal;
+    _OnResized();
+}
+
+// ------------------------------------------------------------------ surface and drawing
+
+void OZFormGL::Validate()
+{
+    if (_nDirty & (kDirtyAll | kDirtyImage))
+        OZMaterial::Load(_lookShadow, _piRenderer.PObject());
+    if ((_nDirty & (kDirtyAll | kDirtySize)) && _piRenderer)
+    {
+        const OZRect& rc = *GetBounds();
+        if (rc.width > 0 && rc.height > 0)
+        {
+            if (!_piSurface)
+                _piRenderer->CreateSurface(_piSurface, static_cast<uint32_t>(rc.width),
+                                           static_cast<uint32_t>(rc.height));
+            if (_piSurface)
+                _piSurface->Resize(rc.width, rc.height, 1);
+        }
+    }
+    _nDirty = 0;
+}
+
+void OZFormGL::Paint(uint32_t arg_nTime)
+{
+    if (!_bRedraw.exchange(0, std::memory_order_relaxed))
+        return;
+    if (_nDirty != 0)
+        Validate();
+    if (!_piSurface)
+        return;
+    _piSurface->BeginRender(1, 1);
+    _piSurface->Clear();
+    OZForm::Paint(arg_nTime);
+    _piSurface->EndRender();
+}
+
+float OZFormGL::TotalAlpha() const
+{
+    float fAlpha = _fAlpha;
+    for (const OZWinUIObject* pAncestor = _pParent; pAncestor; pAncestor = pAncestor->GetParent())
+        fAlpha *= pAncestor->GetAlpha();
+    return Clamp01(fAlpha);
+}
+
+void OZFormGL::_Transform(OZQuad& arg_rQuad) const
+{
+    arg_rQuad.Scale(_vScale.fCurX, _vScale.fCurY, _show.nScaleAnchor);
+    if (_ptTrans.nCurX != 0 || _ptTrans.nCurY != 0)
+        arg_rQuad.Translate(_ptTrans.nCurX, _ptTrans.nCurY);
+    if (_fAngle != 0.0f)
+        arg_rQuad.Rotate(_fAngle, _show.nRotateAnchor);
+}
+
+OZQuad OZFormGL::CompositeQuad()
+{
+    OZRect rc = *GetBounds();
+    if (OZForm* pParent = GetParentForm())
+        pParent->MapToForm(rc, *GetBounds(), _bAsChild ? 0 : 1);
+    OZQuad quad(rc.left, rc.top, rc.width, rc.height);
+    _Transform(quad);
+    return quad;
+}
+
+void OZFormGL::_DrawShadow(const OZRect& arg_rRect, float arg_fOpacity)
+{
+    if (!_piLamp)
+        return;
+    const WINGL::MATERIAL& rMaterial = _lookShadow.material;
+    if (!rMaterial.textures[OZAnimStyle::kDiffuse] && !rMaterial.textures[OZAnimStyle::kAmbient])
+        return;
+    OZQuad quad = _piLamp->ShadowQuad(arg_rRect, _nAltitude);
+    _Transform(quad);
+    _lookShadow.Draw(quad, arg_fOpacity);
+}
+
+void OZFormGL::Render(uint32_t arg_nTime)
+{
+    if (_fAlpha == 0.0f || !_pParent || !_piRenderer)
+        return;
+    Paint(arg_nTime);
+    OZRect rc = *GetBounds();
+    GetParentForm()->MapToForm(rc, *GetBounds(), _bAsChild ? 0 : 1);
+    const float fOpacity = TotalAlpha();
+    _DrawShadow(rc, fOpacity);
+    if (!_piSurface)
+        return;
+    if (_piFx)
+        _piFx->Begin();
+    OZQuad quad(rc.left, rc.top, rc.width, rc.height);
+    _Transform(quad);
+    _fOpacity = fOpacity;
+    _matComposite.textures[OZAnimStyle::kDiffuse] = _piSurface;
+    _matComposite.color[3] = fOpacity;
+    _piSurface->Draw(quad, &_matComposite);
+    if (_piFx)
+        _piFx->End();
+}
+
+void OZFormGL::Draw(const OZAutoInterface<WINGL::IRenderTarget>& arg_piTarget, const OZPoint& arg_ptOffset)
+{
+    if (!arg_piTarget || !_piSurface)
+        return;
+    const OZRect& rc = *GetBounds();
+    const float fSaved = _matComposite.color[3];
+    _matComposite.textures[OZAnimStyle::kDiffuse] = _piSurface;
+    _matComposite.color[3] = 0.5f;
+    _piSurface->Draw(OZQuad(arg_ptOffset.x, arg_ptOffset.y, rc.width, rc.height), &_matComposite);
+    _matComposite.color[3] = fSaved;
+}
+
+// ------------------------------------------------------------------ skin
+
+void OZFormGL::ReadSkin(const OZXmlElement& arg_rElement, OZWinUIContext* arg_pContext)
+{
+    if (!arg_rElement.IsValid())
+        return;
+    OZForm::ReadSkin(arg_rElement, arg_pContext);
+    OZXmlElement style;
+    OZSkin::FindStyle(style, "form", arg_rElement.GetAttrStr("style"), arg_rElement);
+    OZLamp* pLamp = OZLamp::_Find(style.GetAttrStr("lamp"));
+    const int32_t nAltitude = OZSkin::ReadInt(style, "altitude", nullptr, 0);
+    OZStrW asShadow[6];
+    OZSkin::ReadMaterial(arg_rElement, asShadow, "shadow", &style);
+    SetShadow(asShadow[OZAnimStyle::kDiffuse], nAltitude, pLamp);
+    OZSkinColors colors;
+    OZSkin::ReadColors(arg_rElement, colors, "shadow", &style);
+    colors.CopyTo(_lookShadow.material);
+    _piFx = OZSkin::FindFx(arg_rElement.GetAttrStr("fx"));
+    SetShow(OZSkin::FindShow(style.GetAttrStr("show")));
+}
+
+// ------------------------------------------------------------------ popup
+
+OZFormPopup::OZFormPopup(OZForm* arg_pParent) : OZFormGL(arg_pParent, "", 1)
+{
+    Show(0, 1);
+}
+
+void OZFormPopup::OnDeactivate()
+{
+    Show(0, 1);
+}

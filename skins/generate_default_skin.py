@@ -1,0 +1,247 @@
+#!/usr/bin/env python3
+"""Draws the pictures of the default skin (skins/default/images/*.png).
+
+Every picture is drawn here from flat colours and simple shapes, so the skin owes nothing to
+outside artwork and its colours are exact (window tests compare pixels against them).
+
+    generate_default_skin.py            writes the pictures
+    generate_default_skin.py --check    exits 1 when a written picture differs from what this
+                                        script draws, or one is missing or extra
+"""
+import math
+import os
+import struct
+import sys
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+IMAGES = os.path.join(HERE, "default", "images")
+
+# The palette (RGBA). Window tests read these values back from the screen.
+FRAME = (0x26, 0x2A, 0x30, 0xFF)
+FRAME_EDGE = (0x4A, 0x52, 0x5C, 0xFF)
+CAPTION_DEF = (0x32, 0x38, 0x40, 0xFF)
+CAPTION_ACT = (0x2C, 0x4A, 0x6E, 0xFF)
+BUTTON_OVR = (0x4E, 0x58, 0x64, 0xFF)
+BUTTON_PRE = (0x2A, 0x7F, 0xD4, 0xFF)
+CLOSE_OVR = (0xC4, 0x2B, 0x1C, 0xFF)
+CLOSE_PRE = (0x8E, 0x1E, 0x14, 0xFF)
+GLYPH = (0xE8, 0xEC, 0xF0, 0xFF)
+HINT = (0xF4, 0xEE, 0xC4, 0xFF)
+HINT_EDGE = (0x8A, 0x7F, 0x40, 0xFF)
+MENU = (0x2E, 0x33, 0x3A, 0xFF)
+MENU_EDGE = (0x50, 0x58, 0x62, 0xFF)
+ITEM_OVR = (0x2A, 0x7F, 0xD4, 0xFF)
+DOCK = (0x2A, 0x7F, 0xD4, 0xA0)
+SPLIT_DEF = (0x1E, 0x22, 0x27, 0xFF)
+SPLIT_OVR = (0x3A, 0x42, 0x4C, 0xFF)
+SPLIT_PRE = (0x2A, 0x7F, 0xD4, 0xFF)
+CLEAR = (0, 0, 0, 0)
+
+
+class Picture:
+    """RGBA pixels, rows from the top."""
+
+    def __init__(self, width, height, colour=CLEAR):
+        self.width = width
+        self.height = height
+        self.pixels = [list(colour) for _ in range(width * height)]
+
+    def put(self, x, y, colour, coverage=1.0):
+        """Blends the colour over the pixel (source over), weighted by the coverage."""
+        if not (0 <= x < self.width and 0 <= y < self.height) or coverage <= 0:
+            return
+        p = self.pixels[y * self.width + x]
+        sa = colour[3] / 255.0 * min(coverage, 1.0)
+        da = p[3] / 255.0
+        oa = sa + da * (1 - sa)
+        if oa <= 0:
+            p[:] = [0, 0, 0, 0]
+            return
+        for i in range(3):
+            p[i] = int(round((colour[i] * sa + p[i] * da * (1 - sa)) / oa))
+        p[3] = int(round(oa * 255))
+
+    def fill(self, x, y, w, h, colour):
+        for yy in range(y, y + h):
+            for xx in range(x, x + w):
+                if 0 <= xx < self.width and 0 <= yy < self.height:
+                    self.pixels[yy * self.width + xx] = list(colour)
+
+    def edge(self, colour, thickness=1):
+        t = thickness
+        self.fill(0, 0, self.width, t, colour)
+        self.fill(0, self.height - t, self.width, t, colour)
+        self.fill(0, 0, t, self.height, colour)
+        self.fill(self.width - t, 0, t, self.height, colour)
+
+    def line(self, x0, y0, x1, y1, colour, width=1.5):
+        """An anti-aliased segment: coverage from each pixel centre's distance to the segment."""
+        for y in range(self.height):
+            for x in range(self.width):
+                px, py = x + 0.5, y + 0.5
+                dx, dy = x1 - x0, y1 - y0
+                length2 = dx * dx + dy * dy
+                t = 0.0 if length2 == 0 else max(0.0, min(1.0, ((px - x0) * dx + (py - y0) * dy) / length2))
+                d = math.hypot(px - (x0 + t * dx), py - (y0 + t * dy))
+                self.put(x, y, colour, width / 2 + 0.5 - d)
+
+    def png(self):
+        raw = bytearray()
+        for y in range(self.height):
+            raw.append(0)   # filter: none
+            for x in range(self.width):
+                raw.extend(bytes(self.pixels[y * self.width + x]))
+        return bytes(raw)
+
+
+def write_png(path, picture):
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", picture.width, picture.height, 8, 6, 0, 0, 0)
+    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(picture.png(), 9))
+    data += chunk(b"IEND", b"")
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def read_png_rows(path):
+    """The filtered rows of a PNG written by write_png (size, raw bytes), or None."""
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except OSError:
+        return None
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        return None
+    pos, size, idat = 8, None, b""
+    while pos + 8 <= len(data):
+        (length,) = struct.unpack(">I", data[pos:pos + 4])
+        kind = data[pos + 4:pos + 8]
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            size = struct.unpack(">II", body[:8])
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    try:
+        return size, zlib.decompress(idat)
+    except zlib.error:
+        return None
+
+
+# ---- the pictures ----
+
+def framed(width, height, inside, edge, thickness=1):
+    p = Picture(width, height, inside)
+    p.edge(edge, thickness)
+    return p
+
+
+def glyph_close():
+    p = Picture(16, 16)
+    p.line(4, 4, 12, 12, GLYPH)
+    p.line(12, 4, 4, 12, GLYPH)
+    return p
+
+
+def glyph_max():
+    p = Picture(16, 16)
+    p.fill(4, 4, 8, 2, GLYPH)
+    p.fill(4, 6, 1, 6, GLYPH)
+    p.fill(11, 6, 1, 6, GLYPH)
+    p.fill(4, 11, 8, 1, GLYPH)
+    return p
+
+
+def glyph_min():
+    p = Picture(16, 16)
+    p.fill(4, 11, 8, 2, GLYPH)
+    return p
+
+
+def dock_zone(direction):
+    """A translucent tile with an arrow pointing to the side the panel docks at (none: centre)."""
+    p = framed(32, 32, DOCK, (0x9C, 0xC8, 0xF4, 0xE0))
+    if direction == "c":
+        p.fill(10, 10, 12, 12, GLYPH)
+        return p
+    tip = {"l": (8, 16), "r": (24, 16), "t": (16, 8), "b": (16, 24)}[direction]
+    tail = {"l": (24, 16), "r": (8, 16), "t": (16, 24), "b": (16, 8)}[direction]
+    p.line(tail[0], tail[1], tip[0], tip[1], GLYPH, 2.0)
+    side = {"l": ((14, 10), (14, 22)), "r": ((18, 10), (18, 22)), "t": ((10, 14), (22, 14)), "b": ((10, 18), (22, 18))}
+    for end in side[direction]:
+        p.line(tip[0], tip[1], end[0], end[1], GLYPH, 2.0)
+    return p
+
+
+def shadow():
+    """A soft dark square whose edges fade out: drawn stretched under forms, margins 12."""
+    size, soft = 32, 12.0
+    p = Picture(size, size)
+    for y in range(size):
+        for x in range(size):
+            dx = max(soft - (x + 0.5), (x + 0.5) - (size - soft), 0.0)
+            dy = max(soft - (y + 0.5), (y + 0.5) - (size - soft), 0.0)
+            d = min(math.hypot(dx, dy) / soft, 1.0)
+            p.pixels[y * size + x] = [0, 0, 0, int(round(0x90 * (1 - d) ** 2))]
+    return p
+
+
+def pictures():
+    """Name (file base name) -> picture."""
+    return {
+        "form_main": framed(16, 16, FRAME, FRAME_EDGE),
+        "form_panel": framed(16, 16, MENU, MENU_EDGE),
+        "caption_def": Picture(8, 8, CAPTION_DEF),
+        "caption_act": Picture(8, 8, CAPTION_ACT),
+        "capbtn_def": Picture(8, 8, CLEAR),
+        "capbtn_ovr": Picture(8, 8, BUTTON_OVR),
+        "capbtn_pre": Picture(8, 8, BUTTON_PRE),
+        "capclose_ovr": Picture(8, 8, CLOSE_OVR),
+        "capclose_pre": Picture(8, 8, CLOSE_PRE),
+        "icon_close": glyph_close(),
+        "icon_max": glyph_max(),
+        "icon_min": glyph_min(),
+        "hint_bkgnd": framed(8, 8, HINT, HINT_EDGE),
+        "menu_bkgnd": framed(8, 8, MENU, MENU_EDGE),
+        "menu_item_def": Picture(8, 8, CLEAR),
+        "menu_item_ovr": Picture(8, 8, ITEM_OVR),
+        "dock_l": dock_zone("l"),
+        "dock_t": dock_zone("t"),
+        "dock_r": dock_zone("r"),
+        "dock_b": dock_zone("b"),
+        "dock_c": dock_zone("c"),
+        "split_def": Picture(8, 8, SPLIT_DEF),
+        "split_ovr": Picture(8, 8, SPLIT_OVR),
+        "split_pre": Picture(8, 8, SPLIT_PRE),
+        "shadow": shadow(),
+    }
+
+
+def main(argv):
+    check = "--check" in argv
+    expected = pictures()
+    if not check:
+        os.makedirs(IMAGES, exist_ok=True)
+        for name, picture in expected.items():
+            write_png(os.path.join(IMAGES, name + ".png"), picture)
+        return 0
+    faults = []
+    for name, picture in expected.items():
+        got = read_png_rows(os.path.join(IMAGES, name + ".png"))
+        if got is None:
+            faults.append(name + ".png: missing or unreadable")
+        elif got[0] != (picture.width, picture.height) or got[1] != picture.png():
+            faults.append(name + ".png: differs from what the generator draws")
+    present = {f[:-4] for f in os.listdir(IMAGES) if f.endswith(".png")} if os.path.isdir(IMAGES) else set()
+    faults += [name + ".png: not drawn by the generator" for name in sorted(present - set(expected))]
+    for fault in faults:
+        print(fault, file=sys.stderr)
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
