@@ -2,12 +2,14 @@
 #include "core/objects/OZWinUIContext.h"
 #include "core/xml/OZXmlElement.h"
 #include "gui/OZControl.h"
+#include "gui/OZSkin.h"
 #include "gui/controls/OZ3DView.h"
 #include "gui/controls/OZ3dObject.h"
 #include "gui/controls/OZButton.h"
 #include "gui/controls/OZButtonSwitch.h"
 #include "gui/controls/OZCheckBox.h"
 #include "gui/controls/OZContainer.h"
+#include "gui/controls/OZDisplay.h"
 #include "gui/controls/OZEdit.h"
 #include "gui/controls/OZGroup.h"
 #include "gui/controls/OZImage.h"
@@ -15,8 +17,13 @@
 #include "gui/controls/OZLabel.h"
 #include "gui/controls/OZListView.h"
 #include "gui/controls/OZMIP.h"
+#include "gui/controls/OZPeakMeter.h"
+#include "gui/controls/OZProgressBar.h"
+#include "gui/controls/OZRuler.h"
+#include "gui/controls/OZSSEG.h"
 #include "gui/controls/OZScrollBox.h"
 #include "gui/controls/OZTabControl.h"
+#include "gui/controls/OZTrackBar.h"
 #include "gui/controls/OZWheel.h"
 
 #include <string>
@@ -28,15 +35,6 @@ template <class T> OZControl* Make(const OZXmlElement&, OZControl* arg_pParent)
     return new T(arg_pParent);
 }
 
-// The view type from "type": a plain list unless it names another.
-OZControl* MakeList(const OZXmlElement& arg_rElement, OZControl* arg_pParent)
-{
-    const std::string sType = arg_rElement.GetAttrStr("type");
-    const uint32_t nType = sType == "checklist" ? OZListView::kCheckList
-                           : sType == "tiles"   ? OZListView::kTiles
-                           : sType == "tree"    ? OZListView::kTree
-                                                : OZListView::kList;
-    return new OZListView(nType, arg_pParent);
 }
 
 // One line per tag, sorted by tag.
@@ -49,6 +47,7 @@ const struct
     {"btnSwitch", &Make<OZButtonSwitch>},
     {"checkbox", &Make<OZCheckBox>},
     {"container", &Make<OZContainer>},
+    {"display", &Make<OZDisplay>},
     {"edit", &Make<OZEdit>},
     {"group", &Make<OZGroup>},
     {"image", &Make<OZImage>},
@@ -57,8 +56,13 @@ const struct
     {"list", &MakeList},
     {"mip", &Make<OZMIP>},
     {"object3d", &Make<OZ3dObject>},
+    {"peakMeter", &MakePeakMeter},
+    {"progressBar", &Make<OZProgressBar>},
+    {"ruler", &Make<OZRuler>},
     {"scrollbox", &Make<OZScrollBox>},
+    {"sseg", &MakeSSEG},
     {"tabcontrol", &Make<OZTabControl>},
+    {"track", &MakeTrackBar},
     {"view3d", &Make<OZ3DView>},
     {"wheel", &Make<OZWheel>},
 };

@@ -40,6 +40,15 @@ void OZMIP::SetValue(float arg_fValue)
     Invalidate();
 }
 
+void OZMIP::SetImage(const OZStrW& arg_sName, uint32_t arg_nMap)
+{
+    if (arg_nMap >= 6 || arg_sName == _look.asNames[arg_nMap])
+        return;
+    _look.asNames[arg_nMap] = arg_sName;
+    _nDirty |= kDirtyImage;
+    Invalidate();
+}
+
 void OZMIP::Validate()
 {
     if (_nDirty & (kDirtyAll | kDirtyImage))

@@ -17,6 +17,8 @@ public:
     // Clamped to [0, 1]; an unchanged value or NaN does nothing. Listeners are not called.
     void SetValue(float arg_fValue);
     float GetValue() const { return _fValue.load(); }
+    // The name of one map of the strip; a changed name reloads the strip and redraws.
+    void SetImage(const OZStrW& arg_sName, uint32_t arg_nMap);
     // The value from an event.
     using IEventValue1<float>::Fire;
     void Fire(float arg_fValue, uint64_t) override { SetValue(arg_fValue); }

@@ -94,9 +94,11 @@ void OZFakeSurface::DrawText(OZText& arg_rText)
     rCall.anValues[1] = static_cast<int32_t>(arg_rText._nFormat);
 }
 
-void OZFakeSurface::DrawLines(const float*, uint32_t arg_nCount, const uint32_t*, uint32_t arg_nMode)
+void OZFakeSurface::DrawLines(const float* arg_pfPoints, uint32_t arg_nCount, const uint32_t*, uint32_t arg_nMode)
 {
     FAKECALL& rCall = _pOwner->Record("DrawLines");
+    for (uint32_t i = 0; arg_pfPoints && i < 4 && i < 2 * arg_nCount; ++i)
+        rCall.afPoints[i] = arg_pfPoints[i];
     rCall.sSurface = _sName;
     rCall.anValues[0] = static_cast<int32_t>(arg_nCount);
     rCall.anValues[1] = static_cast<int32_t>(arg_nMode);

@@ -23,6 +23,7 @@ struct FAKECALL
     WINGL::QUAD oQuad = {};   // destination of a draw; the rectangle of a clip as a quad
     float fOpacity = 1.0f;    // the material's opacity (1 for none)
     int32_t anValues[4] = {};
+    float afPoints[4] = {};   // DrawLines: the first two points
 };
 
 class OZFakeSurface : public WINGL::ISurface, public virtual OZInterface

@@ -1,0 +1,143 @@
+#include "gui/controls/OZRuler.h"
+
+#include "core/xml/OZXmlElement.h"
+#include "gui/OZSkin.h"
+#include "gui/controls/OZStripe.h"
+
+#include <cmath>
+#include <string>
+
+OZRuler::OZRuler(OZControl* arg_pParent) : OZControl(arg_pParent)
+{
+    SetEnabled(0);
+}
+
+void OZRuler::SetLaw(ILaw* arg_piLaw)
+{
+    if (arg_piLaw == _piLaw)
+        return;
+    _piLaw = arg_piLaw;
+    _nDirty |= kDirtyText;
+    Invalidate();
+}
+
+void OZRuler::Validate()
+{
+    const uint32_t nDirty = _nDirty;
+    _nDirty = 0;
+    if (nDirty & (kDirtyAll | kDirtyImage))
+    {
+        // The surface made for the ticks has no name: it stays unless the skin names that map.
+        const OZAutoInterface<WINGL::ISurface> piOwn = _look.material.textures[OZAnimStyle::kDiffuse];
+        OZMaterial::Load(_look, _piRenderer.PObject());
+        if (_look.asNames[OZAnimStyle::kDiffuse].empty() && !_look.material.textures[OZAnimStyle::kDiffuse])
+            _look.material.textures[OZAnimStyle::kDiffuse] = piOwn;
+    }
+    if (!(nDirty & (kDirtyAll | kDirtySize | kDirtyText)))
+        return;
+    WINGL::MATERIAL& rMaterial = _look.material;
+    if (!rMaterial.textures[OZAnimStyle::kAmbient] && !rMaterial.textures[OZAnimStyle::kDiffuse])
+    {
+        if (!_piRenderer)
+            return;
+        OZAutoInterface<WINGL::ISurface> piSurface;
+        _piRenderer->CreateSurface(piSurface, static_cast<uint32_t>(_rcBounds.width),
+                                   static_cast<uint32_t>(_rcBounds.height));
+        if (!piSurface)
+            return;
+        rMaterial.textures[OZAnimStyle::kDiffuse] = piSurface;
+    }
+    WINGL::ISurface* piTarget = OZStripe::Picture(_look);
+    piTarget->Resize(_rcBounds.width, _rcBounds.height, 1);
+    piTarget->Clear();
+    _RenderTicks(piTarget);
+}
+
+void OZRuler::_RenderTicks(WINGL::ISurface* arg_piTarget)
+{
+    if (_nInterval == 0)
+        return;
+    // Along: the axis the ticks follow; across: the breadth the ticks stand out into.
+    const int32_t nAlong = _bHorizontal ? _rcBounds.width : _rcBounds.height;
+    const int32_t nAcross = _bHorizontal ? _rcBounds.height : _rcBounds.width;
+    const int32_t nLength = static_cast<int32_t>(static_cast<float>(nAcross) * _fTickLength);
+    const int32_t nSpan = nAlong - _nEnd - _nBegin;
+    if (nLength <= 0 || nSpan <= 0)
+        return;
+    // A span shorter than the interval has room for the first tick only.
+    const uint32_t nCount = static_cast<uint32_t>(nSpan) / _nInterval;
+    const float fInterval = static_cast<float>(_nInterval);
+    for (uint32_t i = 0; i <= nCount; ++i)
+    {
+        const float fT = nCount ? static_cast<float>(i) / static_cast<float>(nCount) : 0.0f;
+        const float fPos = static_cast<float>(nSpan) * fT + static_cast<float>(_nBegin);
+        const auto Line = [&](int32_t arg_nFrom, int32_t arg_nTo) {
+            const float fFrom = static_cast<float>(arg_nFrom), fTo = static_cast<float>(arg_nTo);
+            const float afPoints[4] = {_bHorizontal ? fPos : fFrom, _bHorizontal ? fFrom : fPos,
+                                       _bHorizontal ? fPos : fTo, _bHorizontal ? fTo : fPos};
+            arg_piTarget->DrawLines(afPoints, 2, &_label._nColor, 0);
+        };
+        if (_nSides & kLeading)
+            Line(0, nLength - 1);
+        if (_nSides & kTrailing)
+            Line(nAcross - nLength, nAcross - 1);
+        if (_piLaw)
+            _label._sText = _piLaw->ToText(fT);
+        else
+        {
+            const double fLabel = static_cast<double>(_nMin) + (static_cast<double>(_nMax) - _nMin) * fT;
+            _label._sText = std::to_wstring(std::llround(fLabel));
+        }
+        const int32_t nCell = static_cast<int32_t>(fPos - fInterval * 0.5f + 0.5f);
+        const int32_t nCellSize = static_cast<int32_t>(_nInterval);
+        _label._rcText =
+            _bHorizontal ? OZRect(nCell, 0, nCellSize, _rcBounds.height) : OZRect(0, nCell, _rcBounds.width, nCellSize);
+        arg_piTarget->DrawText(_label);
+    }
+}
+
+void OZRuler::Paint(uint32_t)
+{
+    if (_nInterval == 0 || !OZStripe::Picture(_look))
+        return;
+    const OZRect rc = GetAbsoluteRect();
+    _look.Draw(OZQuad(rc.left, rc.top, rc.width, rc.height), GetTotalAlpha());
+}
+
+void OZRuler::ReadSkin(const OZXmlElement& arg_rElement, OZWinUIContext* arg_pContext)
+{
+    if (!arg_rElement.IsValid())
+        return;
+    OZXmlElement style;
+    OZSkin::FindStyle(style, "ruler", arg_rElement.GetAttrStr("style"), arg_rElement);
+    if (_look.ReadMaps(arg_rElement, "rulerMaps", &style))
+        _nDirty |= kDirtyImage;
+    OZSkin::ReadPara(_label, arg_rElement, &style);
+    _fTickLength = arg_rElement.GetAttrFloat("tickLength_01", &style, _fTickLength);
+    if (std::isnan(_fTickLength))
+        _fTickLength = 0.0f;
+    // A negative interval has no meaning: it draws nothing, as 0 does.
+    const int32_t nInterval =
+        OZSkin::ReadInt(arg_rElement, "tickInterval_px", &style, static_cast<int32_t>(_nInterval));
+    _nInterval = nInterval > 0 ? static_cast<uint32_t>(nInterval) : 0;
+    _nMin = arg_rElement.GetAttrInt("min", &style, _nMin);
+    _nMax = arg_rElement.GetAttrInt("max", &style, _nMax);
+    _nBegin = arg_rElement.GetAttrInt("begin_px", &style, _nBegin);
+    _nEnd = arg_rElement.GetAttrInt("end_px", &style, _nEnd);
+    const std::string sSymmetry = arg_rElement.GetAttrStr("symmetry", &style);
+    if (!sSymmetry.empty())
+    {
+        _nSides = 0;
+        for (const char c : sSymmetry)
+        {
+            if (c == 'l' || c == 't')
+                _nSides |= kLeading;
+            else if (c == 'r' || c == 'b')
+                _nSides |= kTrailing;
+        }
+    }
+    _bHorizontal = arg_rElement.GetAttrBool("horz", &style, _bHorizontal != 0) ? 1 : 0;
+    _nDirty |= kDirtyText;
+    Invalidate();
+    ReadAttributes(style, arg_rElement, arg_pContext);
+}

@@ -1,0 +1,228 @@
+// Track bars: handle placement by orientation, drags past the ends with the cursor correction,
+// keys by orientation, a minimum set by a derived slider, defaults without a skin, firing, and
+// values set from another thread.
+#include "controls/ReadoutTestSupport.h"
+#include "gui/controls/OZTrackBar.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <thread>
+
+namespace {
+
+const char* const kStyles = "<styles><track name=\"h\" handleSize=\"20 10\" handleConstraints=\"5 5\"/>"
+                            "<track name=\"v\" handleSize=\"10 20\" handleConstraints=\"5 5\"/>"
+                            "<track name=\"full\" handleSize=\"200 10\"/></styles>";
+
+using TRACK = GuiTest::BUILT<OZTrackBar>;
+
+// Counts the values it is told.
+class OZValueLog : public IEventValue1<float>
+{
+public:
+    using IEventValue1<float>::Fire;
+    void Fire(float arg_fValue, uint64_t) override
+    {
+        vfValues.push_back(arg_fValue);
+        vnThreads.push_back(GetCurrentThreadId());
+    }
+    std::vector<float> vfValues;
+    std::vector<DWORD> vnThreads;
+};
+
+OZAutoInterface<OZValueLog> Listen(OZTrackBar& arg_rTrack)
+{
+    OZAutoInterface<OZValueLog> piLog(new OZValueLog());
+    piLog->Release();
+    arg_rTrack.Listen(OZAutoInterface<IEvent>(static_cast<IEvent*>(piLog.PObject())), 0, 0);
+    return piLog;
+}
+
+OZPoint HandleAt(const OZTrackBar& arg_rTrack)
+{
+    const OZRect rc = *arg_rTrack.GetHandle()->GetBounds();
+    return OZPoint(rc.left, rc.top);
+}
+
+void Drag(OZTrackBar& arg_rTrack, int32_t arg_nDx, int32_t arg_nDy, uint32_t arg_bStart)
+{
+    arg_rTrack.GetHandle()->_evDragMove.Fire<const OZSize&, uint32_t>(OZSize(arg_nDx, arg_nDy), arg_bStart);
+}
+
+void Release(OZTrackBar& arg_rTrack)
+{
+    arg_rTrack.GetHandle()->OnMouseUp(OZPoint(), OZModifiers(1, 0, 0, 0));
+}
+
+// A slider that narrows the range from below, as loop-limit sliders do.
+class OZLimitedTrack : public OZTrackBar
+{
+public:
+    explicit OZLimitedTrack(OZControl* arg_pParent) : OZTrackBar(1, arg_pParent) { _fMinimum = 0.3f; }
+};
+
+TEST(TrackBar, HandlePlacement)
+{
+    const struct
+    {
+        const char* pszElement;
+        float fValue;
+        OZPoint ptHandle;
+    } aCases[] = {
+        {"<track style=\"h\" rect=\"0 0 200 30\"/>", 0.0f, OZPoint(5, 10)},
+        {"<track style=\"h\" rect=\"0 0 200 30\"/>", 1.0f, OZPoint(175, 10)},
+        {"<track style=\"h\" rect=\"0 0 200 30\"/>", 0.5f, OZPoint(90, 10)},
+        {"<track style=\"v\" horz=\"false\" rect=\"0 0 30 200\"/>", 1.0f, OZPoint(10, 5)},
+        {"<track style=\"v\" horz=\"false\" rect=\"0 0 30 200\"/>", 0.0f, OZPoint(10, 175)},
+        {"<track style=\"v\" horz=\"false\" rect=\"0 0 30 200\"/>", 0.5f, OZPoint(10, 90)},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << c.pszElement << " " << c.fValue);
+        TRACK track(c.pszElement, nullptr, kStyles);
+        track.p->SetValue(c.fValue == 0.0f ? 1.0f : 0.0f, 1);
+        track.p->SetValue(c.fValue, 1);
+        EXPECT_EQ(HandleAt(*track.p), c.ptHandle);
+        // A new size places the handle again.
+        track.p->SetBounds(0, 0, track.p->GetBounds()->width, track.p->GetBounds()->height);
+        EXPECT_EQ(HandleAt(*track.p), c.ptHandle);
+    }
+}
+
+TEST(TrackBar, DragPastTheEndsGivesExactlyTheEndsAndCorrectsTheCursor)
+{
+    TRACK track("<track style=\"h\" rect=\"0 0 200 30\" value=\"0.5\"/>", nullptr, kStyles);
+    const auto piLog = Listen(*track.p);
+    Drag(*track.p, 1000, 3, 1);
+    EXPECT_EQ(track.p->GetValue(), 1.0f);
+    EXPECT_EQ(OZTrackBar::GetDragState().bHidden, 1u);
+    EXPECT_EQ(OZTrackBar::GetDragState().ptCorrection.x, 0);   // stopped at the end: no correction
+    Drag(*track.p, -34, 0, 0);
+    EXPECT_FLOAT_EQ(track.p->GetValue(), 0.3f);   // 90 - 34 = 56: (56 - 5) / 170
+    EXPECT_EQ(OZTrackBar::GetDragState().ptCorrection.x, -34);
+    Drag(*track.p, -1000, 0, 0);
+    EXPECT_EQ(track.p->GetValue(), 0.0f);
+    EXPECT_EQ(HandleAt(*track.p), OZPoint(5, 10));
+    EXPECT_EQ(OZTrackBar::GetDragState().ptCorrection.x, -34);   // back next to the end, not beyond
+    EXPECT_EQ(piLog->vfValues, (std::vector<float>{1.0f, 51.0f / 170.0f, 0.0f}));
+    Release(*track.p);
+    EXPECT_EQ(OZTrackBar::GetDragState().bHidden, 0u);
+}
+
+TEST(TrackBar, DragWithoutTravelChangesNothing)
+{
+    TRACK track("<track style=\"full\" rect=\"0 0 200 30\" value=\"0.5\"/>", nullptr, kStyles);
+    const auto piLog = Listen(*track.p);
+    Drag(*track.p, 50, 0, 1);
+    Drag(*track.p, -50, 0, 0);
+    Release(*track.p);
+    EXPECT_EQ(track.p->GetValue(), 0.5f);
+    EXPECT_TRUE(piLog->vfValues.empty());
+}
+
+TEST(TrackBar, KeysFollowTheOrientation)
+{
+    const struct
+    {
+        uint32_t nKey;
+        float fHorizontal;   // the value after the key, from 0.5
+        float fVertical;
+    } aCases[] = {
+        {VK_RIGHT, 0.6f, 0.5f}, {VK_LEFT, 0.4f, 0.5f}, {VK_UP, 0.5f, 0.6f},     {VK_DOWN, 0.5f, 0.4f},
+        {VK_PRIOR, 0.6f, 0.6f}, {VK_NEXT, 0.4f, 0.4f}, {VK_ADD, 0.6f, 0.6f},    {VK_SUBTRACT, 0.4f, 0.4f},
+        {VK_END, 1.0f, 1.0f},   {VK_HOME, 0.0f, 0.0f}, {VK_RETURN, 0.5f, 0.5f},
+    };
+    for (const bool bHorizontal : {true, false})
+    {
+        TRACK track(bHorizontal ? "<track style=\"h\" rect=\"0 0 200 30\"/>"
+                                : "<track style=\"v\" horz=\"false\" rect=\"0 0 30 200\"/>",
+                    nullptr, kStyles);
+        for (const auto& c : aCases)
+        {
+            SCOPED_TRACE(testing::Message() << (bHorizontal ? "horizontal " : "vertical ") << c.nKey);
+            track.p->SetValue(0.5f, 1);
+            track.p->GetHandle()->KeyDown(OZKey(c.nKey, 0), OZModifiers());   // keys reach it through its handle
+            EXPECT_FLOAT_EQ(track.p->GetValue(), bHorizontal ? c.fHorizontal : c.fVertical);
+        }
+        track.p->SetValue(0.5f, 1);
+        track.p->GetHandle()->MouseWheel(-240, OZModifiers());
+        EXPECT_FLOAT_EQ(track.p->GetValue(), 0.3f);
+    }
+}
+
+TEST(TrackBar, MinimumOfADerivedSlider)
+{
+    TRACK track("", nullptr, kStyles);
+    OZLimitedTrack* pTrack = GuiTest::NewChild<OZLimitedTrack>(track.pPanel);
+    OZXmlDocument doc = OZXmlDocument::New();
+    ASSERT_TRUE(doc.Parse("<track style=\"h\" rect=\"0 0 200 30\" value=\"0.6\"/>"));
+    pTrack->ReadSkin(doc.GetRoot(), nullptr);
+    pTrack->GetHandle()->KeyDown(OZKey(VK_HOME, 0), OZModifiers());
+    EXPECT_FLOAT_EQ(pTrack->GetValue(), 0.3f);
+    pTrack->SetValue(0.6f, 1);
+    Drag(*pTrack, -1000, 0, 1);
+    Release(*pTrack);
+    EXPECT_FLOAT_EQ(pTrack->GetValue(), 0.3f);
+    pTrack->SetValue(std::numeric_limits<float>::quiet_NaN(), 1);
+    EXPECT_FLOAT_EQ(pTrack->GetValue(), 0.3f);
+}
+
+TEST(TrackBar, WithoutSkinShowsOneAndDoubleClickRestoresIt)
+{
+    TRACK track("", nullptr, kStyles);
+    OZTrackBar* pTrack = new OZTrackBar(1, track.pPanel);
+    pTrack->Release();   // the panel holds it
+    EXPECT_EQ(pTrack->GetValue(), 1.0f);
+    EXPECT_EQ(pTrack->IsEnabled(), 1u);
+    pTrack->SetValue(0.2f, 0);
+    pTrack->GetHandle()->MouseDouble(OZPoint(), OZModifiers(4, 0, 0, 0));   // right button: nothing
+    EXPECT_FLOAT_EQ(pTrack->GetValue(), 0.2f);
+    pTrack->GetHandle()->MouseDouble(OZPoint(), OZModifiers(1, 0, 0, 0));
+    EXPECT_EQ(pTrack->GetValue(), 1.0f);
+}
+
+TEST(TrackBar, FiringMovesTheHandleAndTellsTheListeners)
+{
+    TRACK track("<track style=\"h\" rect=\"0 0 200 30\"/>", nullptr, kStyles);
+    const auto piLog = Listen(*track.p);
+    OZEventList source;
+    source.Add(OZAutoInterface<IEvent>(static_cast<IEvent*>(static_cast<IEditorFLOAT*>(track.p))));
+    source.Fire<float>(0.5f);
+    EXPECT_EQ(HandleAt(*track.p), OZPoint(90, 10));
+    source.Fire<float>(0.5f);   // unchanged: nobody is told
+    source.Fire<float>(7.0f);   // clamped
+    EXPECT_EQ(piLog->vfValues, (std::vector<float>{0.5f, 1.0f}));
+    track.p->SetValue(0.25f, 1);   // silent
+    EXPECT_EQ(piLog->vfValues.size(), 2u);
+}
+
+TEST(TrackBar, ValueFromAnotherThreadIsPlacedAndToldOnTheUIThread)
+{
+    TRACK track("<track style=\"h\" rect=\"0 0 200 30\" value=\"0\"/>", nullptr, kStyles);
+    const auto piLog = Listen(*track.p);
+    std::thread([&] { track.p->SetValue(1.0f, 0); }).join();
+    EXPECT_EQ(track.p->GetValue(), 1.0f);
+    EXPECT_EQ(HandleAt(*track.p), OZPoint(5, 10));   // not moved by the other thread
+    EXPECT_TRUE(piLog->vfValues.empty());
+    track.Paint();
+    EXPECT_EQ(HandleAt(*track.p), OZPoint(175, 10));
+    EXPECT_EQ(piLog->vfValues, std::vector<float>{1.0f});
+    EXPECT_EQ(piLog->vnThreads, std::vector<DWORD>{GetCurrentThreadId()});
+}
+
+TEST(TrackBar, ValueFromAnotherThreadReachesListenersOfAHiddenBar)
+{
+    TRACK track("<track style=\"h\" rect=\"0 0 200 30\" value=\"0\" visible=\"false\"/>", nullptr, kStyles);
+    const auto piLog = Listen(*track.p);
+    std::thread([&] { track.p->SetValue(0.5f, 0); }).join();
+    MSG msg;   // the run loop's part: the posted request, without any paint
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
+    EXPECT_EQ(HandleAt(*track.p), OZPoint(90, 10));
+    EXPECT_EQ(piLog->vfValues, std::vector<float>{0.5f});
+    EXPECT_EQ(piLog->vnThreads, std::vector<DWORD>{GetCurrentThreadId()});
+}
+
+}   // namespace
