@@ -10,23 +10,25 @@ namespace {
 struct BACKEND
 {
     eAPI eId;
-    OZWinGL* (*pfnCreate)(HWND arg_hWnd, uint32_t arg_b2D);   // null: not built into this program
-    PROBE pfnProbe;                                           // null: never available
+    CREATOR pfnCreate;   // null: not built into this program
+    PROBE pfnProbe;      // null: never available
 };
 
-uint32_t ProbeCPU()
+uint32_t ProbeCPU(eAPI)
 {
     return 1;
 }
 
-OZWinGL* CreateCPU(HWND arg_hWnd, uint32_t)
+OZWinGL* CreateCPU(eAPI, HWND arg_hWnd, uint32_t)
 {
     return new OZWinGLCPU(arg_hWnd);
 }
 
-// One line per API id. The GPU back ends (OpenGL, Direct3D 9, 10 and 11 at its six feature levels)
-// are not built into this program yet: they are unavailable and CreateWinGL gives nothing for
-// them. Direct3D 9 is never probed: it is never chosen automatically, only by its id.
+// One line per API id: its maker and its probe, both given the id (the six Direct3D 11 ids share
+// one maker and one probe that read the feature level from it). The GPU back ends (OpenGL,
+// Direct3D 9, 10 and 11) are not built into this program yet: they are unavailable and CreateWinGL
+// gives nothing for them. Direct3D 9 is never probed: it is never chosen automatically, only by
+// its id.
 BACKEND s_aBackEnds[] = {
     {eAPI_CPU, CreateCPU, ProbeCPU},    {eAPI_OGL, nullptr, nullptr},       {eAPI_D3D09, nullptr, nullptr},
     {eAPI_D3D10, nullptr, nullptr},     {eAPI_D3D11FL91, nullptr, nullptr}, {eAPI_D3D11FL92, nullptr, nullptr},
@@ -49,7 +51,7 @@ BACKEND* FindBackEnd(eAPI arg_eId)
 OZWinGL* _NewBackEnd(eAPI arg_eId, HWND arg_hWnd, uint32_t arg_b2D)
 {
     const BACKEND* pBackEnd = FindBackEnd(arg_eId);
-    return pBackEnd && pBackEnd->pfnCreate ? pBackEnd->pfnCreate(arg_hWnd, arg_b2D) : nullptr;
+    return pBackEnd && pBackEnd->pfnCreate ? pBackEnd->pfnCreate(arg_eId, arg_hWnd, arg_b2D) : nullptr;
 }
 
 PROBE _GetProbe(eAPI arg_eId)
@@ -66,17 +68,6 @@ PROBE _ReplaceProbe(eAPI arg_eId, PROBE arg_pfnProbe)
     const PROBE pfnOld = pBackEnd->pfnProbe;
     pBackEnd->pfnProbe = arg_pfnProbe;
     return pfnOld;
-}
-
-void _BindFx(IFxBase*)
-{
-    // No effect class is built into this program: only GPU back ends make effects.
-}
-
-// Effects need a Cg strategy, which only the GPU back ends make.
-OZAutoInterface<IFxBase> OZWinGL::CreateEffect(eFX, const OZStrW&)
-{
-    return {};
 }
 
 // Scenes are built by the model readers, and only GPU back ends make scenes.
@@ -108,7 +99,7 @@ OZAutoInterface<IWinGL> CreateWinGL(eAPI arg_eId, HWND arg_hWnd, uint32_t arg_b2
 uint32_t IsAvailable(eAPI arg_eId)
 {
     const PROBE pfnProbe = _GetProbe(arg_eId);
-    return pfnProbe && pfnProbe() ? 1 : 0;
+    return pfnProbe && pfnProbe(arg_eId) ? 1 : 0;
 }
 
 eAPI FirstAvailable(const eAPI arg_aeList[], uint32_t arg_nCount)
