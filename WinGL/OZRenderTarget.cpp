@@ -21,21 +21,43 @@ OZBoundedStack<MATRIX>* OZRenderTarget::_MatrixStack(uint32_t arg_nSelector)
 {
     switch (arg_nSelector)
     {
-    case kMatrixWorld: return &_stWorld;
-    case kMatrixView: return &_stView;
-    case kMatrixProjection: return &_stProjection;
+    case kMatrixWorld: return &_Stacks().stWorld;
+    case kMatrixView: return &_Stacks().stView;
+    case kMatrixProjection: return &_Stacks().stProjection;
     default: return nullptr;
     }
 }
 
+OZRenderTarget::STACKS& OZRenderTarget::_Stacks()
+{
+    if (!_pStacks)
+        _pStacks.reset(new STACKS);
+    return *_pStacks;
+}
+
 const MATRIX& OZRenderTarget::GetMatrix(uint32_t arg_nSelector) const
 {
+    static const MATRIX s_mNone = {};
+    if (!_pStacks)
+        return s_mNone;
     switch (arg_nSelector)
     {
-    case kMatrixView: return _stView.Top();
-    case kMatrixProjection: return _stProjection.Top();
-    default: return _stWorld.Top();
+    case kMatrixView: return _pStacks->stView.Top();
+    case kMatrixProjection: return _pStacks->stProjection.Top();
+    default: return _pStacks->stWorld.Top();
     }
+}
+
+const RECT6& OZRenderTarget::GetClip() const
+{
+    static const RECT6 s_rcNone{};
+    return _pStacks ? _pStacks->stClip.Top() : s_rcNone;
+}
+
+const RECT6& OZRenderTarget::GetViewport() const
+{
+    static const RECT6 s_rcNone{};
+    return _pStacks ? _pStacks->stViewport.Top() : s_rcNone;
 }
 
 bool OZRenderTarget::_IsOwnersCurrentTarget() const
@@ -48,14 +70,14 @@ void OZRenderTarget::SetOrtho(int32_t arg_nWidth, int32_t arg_nHeight)
 {
     const float w = static_cast<float>(arg_nWidth);
     const float h = static_cast<float>(arg_nHeight);
-    _stProjection.Top() = MatrixOrthoRH(w, -h, 0.0f, 200.0f);
-    _stView.Top() = MatrixTranslation(-w / 2.0f, -h / 2.0f, -200.0f);
+    _Stacks().stProjection.Top() = MatrixOrthoRH(w, -h, 0.0f, 200.0f);
+    _Stacks().stView.Top() = MatrixTranslation(-w / 2.0f, -h / 2.0f, -200.0f);
 }
 
 void OZRenderTarget::SetPerspective(int32_t arg_nWidth, int32_t arg_nHeight)
 {
     const float fAspect = arg_nHeight ? static_cast<float>(arg_nWidth) / static_cast<float>(arg_nHeight) : 1.0f;
-    _stProjection.Top() = MatrixPerspectiveFovRH(0.7853982f, fAspect, 0.1f, 500.0f);
+    _Stacks().stProjection.Top() = MatrixPerspectiveFovRH(0.7853982f, fAspect, 0.1f, 500.0f);
 }
 
 void OZRenderTarget::SetMatrix(uint32_t arg_nSelector, const float arg_pfMatrix[16], uint32_t arg_bPush)
@@ -120,7 +142,7 @@ void OZRenderTarget::SetClip(const RECT6& arg_rRect, uint32_t arg_bPush)
 {
     if (arg_bPush)
         PushClip();
-    _stClip.Top() = arg_rRect;
+    _Stacks().stClip.Top() = arg_rRect;
 }
 
 void OZRenderTarget::SetClip2(const RECT6& arg_rRect, uint32_t arg_bPush)
@@ -130,37 +152,37 @@ void OZRenderTarget::SetClip2(const RECT6& arg_rRect, uint32_t arg_bPush)
 
 void OZRenderTarget::PushClip()
 {
-    OZ_CHECK(_stClip.Push(), L"Clip stack is full", L"OZRenderTarget::PushClip");
+    OZ_CHECK(_Stacks().stClip.Push(), L"Clip stack is full", L"OZRenderTarget::PushClip");
 }
 
 void OZRenderTarget::PopClip()
 {
-    if (!OZ_CHECK(_stClip.Pop(), L"Clip stack is empty", L"OZRenderTarget::PopClip"))
+    if (!OZ_CHECK(_Stacks().stClip.Pop(), L"Clip stack is empty", L"OZRenderTarget::PopClip"))
         return;
     // The back end applies the restored clip to its device; only the current target is the
     // device's, and handing another target's clip to the back end would overwrite the current one.
     if (_IsOwnersCurrentTarget())
-        GetOwner()->SetClip(_stClip.Top(), 0);
+        GetOwner()->SetClip(_Stacks().stClip.Top(), 0);
 }
 
 void OZRenderTarget::SetViewport(const RECT6& arg_rRect, uint32_t arg_bPush)
 {
     if (arg_bPush)
         PushViewport();
-    _stViewport.Top() = arg_rRect;
+    _Stacks().stViewport.Top() = arg_rRect;
 }
 
 void OZRenderTarget::PushViewport()
 {
-    OZ_CHECK(_stViewport.Push(), L"Viewport stack is full", L"OZRenderTarget::PushViewport");
+    OZ_CHECK(_Stacks().stViewport.Push(), L"Viewport stack is full", L"OZRenderTarget::PushViewport");
 }
 
 void OZRenderTarget::PopViewport()
 {
-    if (!OZ_CHECK(_stViewport.Pop(), L"Viewport stack is empty", L"OZRenderTarget::PopViewport"))
+    if (!OZ_CHECK(_Stacks().stViewport.Pop(), L"Viewport stack is empty", L"OZRenderTarget::PopViewport"))
         return;
     if (_IsOwnersCurrentTarget())
-        GetOwner()->SetViewport(_stViewport.Top(), 0);
+        GetOwner()->SetViewport(_Stacks().stViewport.Top(), 0);
 }
 
 void OZRenderTarget::_Apply()
@@ -169,11 +191,11 @@ void OZRenderTarget::_Apply()
     if (!pOwner)
         return;
     // Copies: the owner forwards to the current target, which may be this one.
-    const MATRIX mWorld = _stWorld.Top();
-    const MATRIX mView = _stView.Top();
-    const MATRIX mProjection = _stProjection.Top();
-    const RECT6 rcClip = _stClip.Top();
-    const RECT6 rcViewport = _stViewport.Top();
+    const MATRIX mWorld = _Stacks().stWorld.Top();
+    const MATRIX mView = _Stacks().stView.Top();
+    const MATRIX mProjection = _Stacks().stProjection.Top();
+    const RECT6 rcClip = _Stacks().stClip.Top();
+    const RECT6 rcViewport = _Stacks().stViewport.Top();
     pOwner->SetMatrix(kMatrixWorld, mWorld.m, 0);
     pOwner->SetMatrix(kMatrixView, mView.m, 0);
     pOwner->SetMatrix(kMatrixProjection, mProjection.m, 0);

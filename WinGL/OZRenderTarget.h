@@ -1,12 +1,15 @@
 #pragma once
 // The render-target part of every surface: its size, world/view/projection matrix stacks, clip and
 // viewport stacks. The state is sent to the back end when the surface becomes the current target.
+// The stacks (about 31 KB) are allocated on their first use, so the many images that are never
+// drawn into carry none; until then every matrix and rectangle reads as zeros.
 #include "WinGL/IRenderTarget.h"
 #include "WinGL/OZBoundedStack.h"
 #include "WinGL/OZImplementation.h"
 #include "WinGL/WinGLMatrix.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace WINGL {
 
@@ -51,8 +54,10 @@ public:
     // The top of a matrix stack (kMatrixWorld, kMatrixView or kMatrixProjection; anything else
     // gives the world matrix).
     const MATRIX& GetMatrix(uint32_t arg_nSelector) const;
-    const RECT6& GetClip() const { return _stClip.Top(); }
-    const RECT6& GetViewport() const { return _stViewport.Top(); }
+    const RECT6& GetClip() const;
+    const RECT6& GetViewport() const;
+    // True once the stacks exist.
+    bool HasStacks() const { return _pStacks != nullptr; }
     uint32_t GetProjectionMode() const { return _nProjectionMode; }
     uint32_t GetDepthFlag() const { return _bDepth; }
 
@@ -61,13 +66,20 @@ protected:
     // True when this target is its owner's current render target.
     bool _IsOwnersCurrentTarget() const;
 
+    struct STACKS
+    {
+        OZBoundedStack<MATRIX> stWorld;
+        OZBoundedStack<MATRIX> stView;
+        OZBoundedStack<MATRIX> stProjection;
+        OZBoundedStack<RECT6> stClip;
+        OZBoundedStack<RECT6> stViewport;
+    };
+    // The stacks, made on the first call.
+    STACKS& _Stacks();
+
     uint32_t _nWidth = 0;
     uint32_t _nHeight = 0;
-    OZBoundedStack<MATRIX> _stWorld;
-    OZBoundedStack<MATRIX> _stView;
-    OZBoundedStack<MATRIX> _stProjection;
-    OZBoundedStack<RECT6> _stClip;
-    OZBoundedStack<RECT6> _stViewport;
+    std::unique_ptr<STACKS> _pStacks;
     uint32_t _nProjectionMode = kOrthographic;
     uint32_t _bDepth = 0;
 };

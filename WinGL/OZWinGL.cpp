@@ -2,6 +2,7 @@
 
 #include "WinGL/OZSurface.h"
 #include "WinGL/WinGLRegistry.h"
+#include "WinGL/fx/OZFxEffects.h"
 #include "core/localisation/OZLocale.h"
 #include "core/log/OZLog.h"
 
@@ -24,15 +25,43 @@ OZWinGL::OZWinGL(HWND arg_hWnd)
 
 OZWinGL::~OZWinGL()
 {
+    _Teardown();
+}
+
+void OZWinGL::_Teardown()
+{
+    // The effects leave the stack first: nothing may bind them while they go.
+    while (_stEffects.Pop())
+    {
+    }
+    _stEffects.Top() = nullptr;
+    _riFxDefault = OZAutoInterface<IFxBase>();
     // The window surface does not count its owner, so releasing it here touches no count of ours.
     if (_pWindowSurface)
     {
         OZSurface* pSurface = _pWindowSurface;
         _pWindowSurface = nullptr;
+        while (_stTargets.Pop())
+        {
+        }
+        _stTargets.Top() = nullptr;
         pSurface->Release();
     }
     _oSurfaceServer._Shutdown();
-    _riFxDefault = OZAutoInterface<IFxBase>();
+}
+
+uint32_t OZWinGL::_InstallDefaultEffect()
+{
+    OZAutoInterface<IFxBase> riEffect = CreateEffect(eFX_Default, OZStrW());
+    OZFxBase* pEffect = dynamic_cast<OZFxBase*>(riEffect.PObject());
+    if (!pEffect)
+        return 0;
+    // The back end holds its default effect: the effect must not hold the back end in turn.
+    if (OZCgStrategy* pStrategy = pEffect->GetStrategy())
+        pStrategy->_WeakenOwner();
+    _riFxDefault = riEffect;
+    PushEffect(_riFxDefault.PObject());
+    return 1;
 }
 
 IRenderTarget* OZWinGL::_Target() const
@@ -108,14 +137,29 @@ void OZWinGL::Rotate(uint32_t arg_nSelector, float arg_fX, float arg_fY, float a
 
 void OZWinGL::SetClip(const RECT6& arg_rRect, uint32_t arg_bPush)
 {
-    if (IRenderTarget* p = _Target())
-        p->SetClip(arg_rRect, arg_bPush);
+    OZSurface* pTarget = _stTargets.Top();
+    if (!pTarget)
+        return;
+    static_cast<IRenderTarget*>(pTarget)->SetClip(arg_rRect, arg_bPush);
+    _ApplyScissor(pTarget->GetClip());
 }
 
 void OZWinGL::SetClip2(const RECT6& arg_rRect, uint32_t arg_bPush)
 {
-    if (IRenderTarget* p = _Target())
-        p->SetClip2(arg_rRect, arg_bPush);
+    OZSurface* pTarget = _stTargets.Top();
+    if (!pTarget)
+        return;
+    static_cast<IRenderTarget*>(pTarget)->SetClip2(arg_rRect, arg_bPush);
+    _ApplyScissor(pTarget->GetClip());
+}
+
+void OZWinGL::SetViewport(const RECT6& arg_rRect, uint32_t arg_bPush)
+{
+    OZSurface* pTarget = _stTargets.Top();
+    if (!pTarget)
+        return;
+    static_cast<IRenderTarget*>(pTarget)->SetViewport(arg_rRect, arg_bPush);
+    _ApplyViewport(pTarget->GetViewport());
 }
 
 void OZWinGL::PushClip()
@@ -265,7 +309,8 @@ void OZWinGL::PushEffect(IFxBase* arg_piEffect)
     _nDirty |= kDirtyEffect;
     if (!OZ_CHECK(_stEffects.Push(arg_piEffect), L"Effect stack is full", L"OZWinGL::PushEffect"))
         return;
-    _BindFx(_stEffects.Top());
+    if (IFxBase* piTop = _stEffects.Top())
+        piTop->_Bind();
 }
 
 void OZWinGL::PopEffect()
@@ -273,7 +318,35 @@ void OZWinGL::PopEffect()
     _nDirty |= kDirtyEffect;
     if (!OZ_CHECK(_stEffects.Pop(), L"Effect stack is empty", L"OZWinGL::PopEffect"))
         return;
-    _BindFx(_stEffects.Top());
+    if (IFxBase* piTop = _stEffects.Top())
+        piTop->_Bind();
+}
+
+uint32_t OZWinGL::_ApplyEffect(const MATERIAL& arg_rMaterial)
+{
+    IFxBase* piTop = _stEffects.Top();
+    if (!piTop)
+        return 0;
+    const uint32_t nResult = piTop->Apply(arg_rMaterial);
+    if (nResult & kFxConstantsChanged)
+        _nDirty |= kDirtyConstants;
+    return nResult;
+}
+
+void OZWinGL::_UpdateEffect()
+{
+    if (_nDirty == 0)
+        return;
+    IFxBase* piTop = _stEffects.Top();
+    OZSurface* pTarget = _stTargets.Top();
+    if (piTop)
+    {
+        if ((_nDirty & (kDirtyEffect | kDirtyMatrix)) && pTarget)
+            piTop->SetTransform(pTarget->GetMatrix(kMatrixWorld), pTarget->GetMatrix(kMatrixView),
+                                pTarget->GetMatrix(kMatrixProjection));
+        piTop->_UploadBuffers();
+    }
+    _nDirty = 0;
 }
 
 OZStrW OZWinGL::_ShaderModelName() const
@@ -299,16 +372,29 @@ void OZWinGL::OnResize()
 
 void OZWinGL::Lock()
 {
+    const DWORD nThread = GetCurrentThreadId();
+    if (_nLockOwner.load(std::memory_order_acquire) == nThread)
+    {
+        ++_nLockDepth;
+        return;
+    }
     uint32_t nExpected = 0;
     while (!_nLock.compare_exchange_weak(nExpected, 1, std::memory_order_acquire, std::memory_order_relaxed))
     {
         nExpected = 0;
         std::this_thread::yield();
     }
+    _nLockOwner.store(nThread, std::memory_order_release);
+    _nLockDepth = 1;
 }
 
 void OZWinGL::Unlock()
 {
+    if (_nLockOwner.load(std::memory_order_acquire) != GetCurrentThreadId())
+        return;
+    if (--_nLockDepth != 0)
+        return;
+    _nLockOwner.store(0, std::memory_order_release);
     _nLock.store(0, std::memory_order_release);
     InvalidateRect(_hWnd, nullptr, FALSE);
 }
@@ -382,6 +468,40 @@ OZAutoInterface<ISurface> OZWinGL::CreateSurfaceEmpty()
     if (piSurface.IsValid())
         piSurface->Release();
     return piSurface;
+}
+
+OZAutoInterface<IFxBase> OZWinGL::CreateEffect(eFX arg_eId, const OZStrW& arg_sName)
+{
+    if (arg_eId < eFX_Default || arg_eId > eFX_Displacement)
+        return {};
+    OZCgStrategy* pStrategy = _CreateCgStrategy();
+    if (!pStrategy)
+        return {};
+    if (!pStrategy->IsValid())
+    {
+        pStrategy->Release();
+        return {};
+    }
+    OZFxBase* pEffect = nullptr;
+    switch (arg_eId)
+    {
+    case eFX_Default: pEffect = new OZFxDefault(pStrategy, arg_sName); break;
+    case eFX_Color: pEffect = new OZFxColor(pStrategy); break;
+    case eFX_Lambert: pEffect = new OZFxLambert(pStrategy, arg_sName); break;
+    case eFX_Phong: pEffect = new OZFxPhong(pStrategy, arg_sName); break;
+    case eFX_RadialBlur: pEffect = new OZFxRadialBlur(pStrategy, arg_sName); break;
+    case eFX_GaussianBlur: pEffect = new OZFxGaussianBlur(pStrategy, arg_sName); break;
+    case eFX_Displacement: pEffect = new OZFxDisplacement(pStrategy, arg_sName); break;
+    }
+    // The effect holds its own reference.
+    pStrategy->Release();
+    if (!pEffect)
+        return {};
+    OZAutoInterface<IFxBase> riEffect;
+    if (pEffect->IsValid())
+        riEffect = OZAutoInterface<IFxBase>(pEffect);
+    pEffect->Release();
+    return riEffect;
 }
 
 OZAutoInterface<I3dScene> OZWinGL::Create3dScene()

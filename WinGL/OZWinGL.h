@@ -3,6 +3,11 @@
 // states, the embedded surface server, the lock word and the anisotropy setting, and surface,
 // effect and scene creation on top of a few per-API factory operations. It also holds the CPU
 // pixel routines that every surface class uses for text, lines and rectangles on its CPU image.
+//
+// A GPU back end derives from it and overrides the per-API operations, SetRenderState, the
+// scissor and viewport hooks and _CreateCgStrategy; its initialisation installs the window
+// surface and the default effect, and its destructor calls _Teardown first, while its device
+// still exists.
 #include "WinGL/IWinGL.h"
 #include "WinGL/OZBoundedStack.h"
 #include "WinGL/OZSurfaceServer.h"
@@ -19,6 +24,7 @@ namespace WINGL {
 
 class OZSurface;
 class OZSurfaceCPU;
+class OZCgStrategy;
 
 class OZWinGL : public IWinGL, public virtual OZInterface
 {
@@ -50,17 +56,20 @@ public:
     void Translate(uint32_t arg_nSelector, float arg_fX, float arg_fY, float arg_fZ) override;
     void Scale(uint32_t arg_nSelector, float arg_fX, float arg_fY, float arg_fZ) override;
     void Rotate(uint32_t arg_nSelector, float arg_fX, float arg_fY, float arg_fZ) override;
+    // Forward, then hand the target's clip to _ApplyScissor.
     void SetClip(const RECT6& arg_rRect, uint32_t arg_bPush) override;
     void SetClip2(const RECT6& arg_rRect, uint32_t arg_bPush) override;
     void PushClip() override;
     void PopClip() override;
-    // Nothing here; the GPU back ends forward and set the device viewport.
-    void SetViewport(const RECT6&, uint32_t) override {}
+    // Forwards, then hands the target's viewport to _ApplyViewport.
+    void SetViewport(const RECT6& arg_rRect, uint32_t arg_bPush) override;
     void PushViewport() override;
     void PopViewport() override;
 
     // ---- IWinGL ----
     void OnResize() override;
+    // The lock word has an owner thread: the owner may lock again (a surface lock while painting)
+    // and must unlock as often; Unlock from any other thread is ignored.
     void Lock() override;
     void Unlock() override;
     void Clear() override;
@@ -71,6 +80,8 @@ public:
     uint32_t SetAnisotropy(uint32_t arg_nLevel) override;
     uint32_t GetAnisotropy() override { return _nAnisotropy; }
     uint32_t GetMaxAnisotropy() override { return _nMaxAnisotropy; }
+    // The back end's strategy, then the effect of the id on it; empty when either is not valid,
+    // for an id outside 0 to 6, and on a back end without strategies.
     OZAutoInterface<IFxBase> CreateEffect(eFX arg_eId, const OZStrW& arg_sName) override;
     OZAutoInterface<ISurface> CreateSurfaceFromStream(IStream* arg_piStream, int32_t arg_nWidth,
                                                       int32_t arg_nHeight) override;
@@ -83,15 +94,9 @@ public:
     OZAutoInterface<I3dScene> Create3dScene() override;
     uint32_t GetShaderModel() override { return _nShaderModel; }
 
-    // ---- Per-API operations ----
-    // A new scene of this back end (the creator's reference), or null.
-    virtual I3dScene* _Create3dScene() = 0;
-    // A new surface of this back end (the creator's reference).
-    virtual OZSurface* _CreateSurface(uint32_t arg_nWidth, uint32_t arg_nHeight) = 0;
-    virtual OZSurface* _CreateSurfaceEmpty() = 0;
     // Shows the drawn frame on the window (on the paint device context, or the window's own).
     virtual void _Present(HDC arg_hDC) = 0;
-    // The draws of the base surface class; the GPU surfaces draw by themselves and never reach them.
+    // ---- Per-API draws of the base surface class (the GPU surfaces draw by themselves) ----
     virtual void _DrawSurfaceRect(OZSurface*, const QUAD& /*destination*/, const QUAD& /*source*/, const MATERIAL&) {}
     virtual void _DrawSurface(OZSurface*, const QUAD&, const MATERIAL&) {}
     virtual void _DrawSurfaceFramed(OZSurface*, const QUAD&, int32_t /*margin x*/, int32_t /*margin y*/,
@@ -112,8 +117,16 @@ public:
     void PushRenderTarget(OZSurface* arg_pSurface, uint32_t arg_nAlphaMode, uint32_t arg_bDepth);
     // Only the current target can be popped, and never the window surface at the bottom.
     void PopRenderTarget(OZSurface* arg_pSurface);
+    // Mark the effect changed and bind the effect then on top.
     void PushEffect(IFxBase* arg_piEffect);
     void PopEffect();
+    // The material step of a textured draw: the top effect's Apply; a pixel-constant change marks
+    // the constants dirty. Returns Apply's bits (0 without an effect: skip the draw).
+    uint32_t _ApplyEffect(const MATERIAL& arg_rMaterial);
+    // The per-draw update, run just before each draw call: with a dirty word, the top effect gets
+    // the current target's matrices (when the effect or a matrix changed) and uploads its
+    // constants; the word becomes 0.
+    void _UpdateEffect();
     // Applies the 2D (1) or 3D (0) start states to the device; other values do nothing.
     void _ResetRenderStates(uint32_t arg_b2D);
     OZStrW _ShaderModelName() const;
@@ -134,6 +147,7 @@ public:
     OZSurface* GetCurrentTarget() const { return _stTargets.Top(); }
     OZSurface* GetWindowSurface() const { return _pWindowSurface; }
     IFxBase* GetCurrentEffect() const { return _stEffects.Top(); }
+    IFxBase* GetDefaultEffect() const { return _riFxDefault.PObject(); }
     uint32_t GetDirty() const { return _nDirty; }
     void _SetDirty(uint32_t arg_nBits) { _nDirty |= arg_nBits; }
     void _ClearDirty() { _nDirty = 0; }
@@ -143,8 +157,24 @@ public:
     uint32_t GetRenderTargetCount() const { return _stTargets.GetCount(); }
     uint32_t GetEffectCount() const { return _stEffects.GetCount(); }
     uint32_t IsComplexScript() const { return _bComplexScript; }
+    // The thread holding the lock word (0 when free) and how often it took it.
+    DWORD GetLockOwner() const { return _nLockOwner.load(std::memory_order_acquire); }
+    uint32_t GetLockDepth() const { return _nLockDepth; }
 
 protected:
+    // ---- Per-API operations ----
+    // A new effect strategy of this back end (the creator's reference), or null (no effects).
+    virtual OZCgStrategy* _CreateCgStrategy() = 0;
+    // A new scene of this back end (the creator's reference), or null.
+    virtual I3dScene* _Create3dScene() = 0;
+    // A new surface of this back end (the creator's reference).
+    virtual OZSurface* _CreateSurface(uint32_t arg_nWidth, uint32_t arg_nHeight) = 0;
+    virtual OZSurface* _CreateSurfaceEmpty() = 0;
+    // Send the current target's clip rectangle / viewport to the device (GPU back ends). Called
+    // by the base whenever either is set on the current target, popped, or the target changes.
+    virtual void _ApplyScissor(const RECT6&) {}
+    virtual void _ApplyViewport(const RECT6&) {}
+
     // The stack part of the render-state contract: with arg_bPush, PushRenderState(mask) first;
     // then every masked field that differs from its stack's top becomes the top. Returns the
     // mask of the fields that changed, which the back end sends to its device.
@@ -152,20 +182,32 @@ protected:
     // Creates nothing: takes the window surface (made by the back end's initialisation, not
     // counting its owner), pushes it as the bottom target and activates it.
     void _InstallWindowSurface(OZSurface* arg_pSurface, uint32_t arg_nAlphaMode, uint32_t arg_bDepth);
-    OZBoundedStack<uint32_t>* _RenderStateStack(uint32_t arg_nBit);
-    IRenderTarget* _Target() const;
+    // Makes the default effect (id 0, empty name), which does not keep its back end alive, and
+    // pushes it as the bottom of the effect stack; 0 when it cannot be made.
+    uint32_t _InstallDefaultEffect();
+    // Releases what was made on the device while the device still exists: the effect stack and
+    // the default effect, the window surface and the surface server's cache. Every back end's
+    // destructor calls it first; later calls do nothing.
+    void _Teardown();
 
     HWND _hWnd;
     uint32_t _bIsValid = 0;
     uint32_t _nShaderModel = 0;
+    uint32_t _nAnisotropy = 0;
+    uint32_t _nMaxAnisotropy = 0;
+
+private:
+    OZBoundedStack<uint32_t>* _RenderStateStack(uint32_t arg_nBit);
+    IRenderTarget* _Target() const;
+
     OZSurface* _pWindowSurface = nullptr;   // owned (one reference)
     OZAutoInterface<IFxBase> _riFxDefault;
     uint32_t _nDirty = 1;
     OZSurfaceServer _oSurfaceServer;
-    uint32_t _nAnisotropy = 0;
-    uint32_t _nMaxAnisotropy = 0;
     uint32_t _bComplexScript = 0;
     std::atomic<uint32_t> _nLock{0};
+    std::atomic<DWORD> _nLockOwner{0};
+    uint32_t _nLockDepth = 0;   // written only by the owner
     OZBoundedStack<IFxBase*> _stEffects;
     OZBoundedStack<OZSurface*> _stTargets;
     OZBoundedStack<uint32_t> _stDepth;

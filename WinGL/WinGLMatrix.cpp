@@ -1,6 +1,7 @@
 #include "WinGL/WinGLMatrix.h"
 
 #include <cmath>
+#include <utility>
 
 namespace WINGL {
 
@@ -101,6 +102,55 @@ void MatrixTransformPoint(const MATRIX& arg_rM, const float arg_pfIn[3], float a
     arg_pfOut[2] = v[2];
     if (arg_pfW)
         *arg_pfW = v[3];
+}
+
+MATRIX MatrixTranspose(const MATRIX& arg_rM)
+{
+    MATRIX r;
+    for (uint32_t i = 0; i < 4; ++i)
+        for (uint32_t j = 0; j < 4; ++j)
+            r.m[i * 4 + j] = arg_rM.m[j * 4 + i];
+    return r;
+}
+
+MATRIX MatrixInverse(const MATRIX& arg_rM)
+{
+    // Gauss-Jordan elimination with partial pivoting, in double precision.
+    double a[4][8];
+    for (uint32_t i = 0; i < 4; ++i)
+        for (uint32_t j = 0; j < 4; ++j)
+        {
+            a[i][j] = arg_rM.m[i * 4 + j];
+            a[i][4 + j] = i == j ? 1.0 : 0.0;
+        }
+    for (uint32_t c = 0; c < 4; ++c)
+    {
+        uint32_t nPivot = c;
+        for (uint32_t r = c + 1; r < 4; ++r)
+            if (std::fabs(a[r][c]) > std::fabs(a[nPivot][c]))
+                nPivot = r;
+        if (std::fabs(a[nPivot][c]) < 1e-12)
+            return MatrixIdentity();
+        if (nPivot != c)
+            for (uint32_t j = 0; j < 8; ++j)
+                std::swap(a[c][j], a[nPivot][j]);
+        const double fScale = 1.0 / a[c][c];
+        for (uint32_t j = 0; j < 8; ++j)
+            a[c][j] *= fScale;
+        for (uint32_t r = 0; r < 4; ++r)
+        {
+            if (r == c || a[r][c] == 0.0)
+                continue;
+            const double f = a[r][c];
+            for (uint32_t j = 0; j < 8; ++j)
+                a[r][j] -= f * a[c][j];
+        }
+    }
+    MATRIX r;
+    for (uint32_t i = 0; i < 4; ++i)
+        for (uint32_t j = 0; j < 4; ++j)
+            r.m[i * 4 + j] = static_cast<float>(a[i][4 + j]);
+    return r;
 }
 
 }   // namespace WINGL

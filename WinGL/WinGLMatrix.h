@@ -23,5 +23,8 @@ MATRIX MatrixOrthoRH(float arg_fWidth, float arg_fHeight, float arg_fNear, float
 MATRIX MatrixPerspectiveFovRH(float arg_fFovY, float arg_fAspect, float arg_fNear, float arg_fFar);
 // The point (x, y, z, 1) times the matrix; the result's w is returned separately.
 void MatrixTransformPoint(const MATRIX& arg_rM, const float arg_pfIn[3], float arg_pfOut[3], float* arg_pfW);
+MATRIX MatrixTranspose(const MATRIX& arg_rM);
+// The inverse; the identity for a singular matrix.
+MATRIX MatrixInverse(const MATRIX& arg_rM);
 
 }   // namespace WINGL

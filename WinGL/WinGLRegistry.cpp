@@ -12,45 +12,59 @@ namespace {
 struct BACKEND
 {
     eAPI eId;
-    OZWinGL* (*pfnCreate)(HWND arg_hWnd, uint32_t arg_b2D);   // null: not built into this program
-    PROBE pfnProbe;                                           // null: never available
+    CREATOR pfnCreate;   // null: not built into this program
+    PROBE pfnProbe;      // null: never available
 };
 
-uint32_t ProbeCPU()
+uint32_t ProbeCPU(eAPI)
 {
     return 1;
 }
 
-OZWinGL* CreateCPU(HWND arg_hWnd, uint32_t)
+OZWinGL* CreateCPU(eAPI, HWND arg_hWnd, uint32_t)
 {
     return new OZWinGLCPU(arg_hWnd);
 }
 
-// Direct3D 11: each id asks for exactly one feature level.
-template <D3D_FEATURE_LEVEL eLevel> OZWinGL* CreateD3D11(HWND arg_hWnd, uint32_t arg_b2D)
+// Direct3D 11: the six ids share one maker and one probe, each asking for exactly the feature level
+// its id names.
+D3D_FEATURE_LEVEL D3D11Level(eAPI arg_eId)
 {
-    return new OZWinGLD3D11(eLevel, arg_hWnd, arg_b2D);
+    switch (arg_eId)
+    {
+    case eAPI_D3D11FL91: return D3D_FEATURE_LEVEL_9_1;
+    case eAPI_D3D11FL92: return D3D_FEATURE_LEVEL_9_2;
+    case eAPI_D3D11FL93: return D3D_FEATURE_LEVEL_9_3;
+    case eAPI_D3D11FL10: return D3D_FEATURE_LEVEL_10_0;
+    case eAPI_D3D11FL101: return D3D_FEATURE_LEVEL_10_1;
+    default: return D3D_FEATURE_LEVEL_11_0;
+    }
 }
 
-template <D3D_FEATURE_LEVEL eLevel> uint32_t ProbeD3D11()
+OZWinGL* CreateD3D11(eAPI arg_eId, HWND arg_hWnd, uint32_t arg_b2D)
 {
-    return OZWinGLD3D11::IsAvailable(eLevel);
+    return new OZWinGLD3D11(D3D11Level(arg_eId), arg_hWnd, arg_b2D);
 }
 
-// One line per API id. OpenGL and Direct3D 9 and 10 are not built into this program yet: they are
-// unavailable and CreateWinGL gives nothing for them. Direct3D 9 is never probed: it is never
-// chosen automatically, only by its id.
+uint32_t ProbeD3D11(eAPI arg_eId)
+{
+    return OZWinGLD3D11::IsAvailable(D3D11Level(arg_eId));
+}
+
+// One line per API id: its maker and its probe, both given the id. OpenGL and Direct3D 9 and 10 are
+// not built into this program yet: they are unavailable and CreateWinGL gives nothing for them.
+// Direct3D 9 is never probed: it is never chosen automatically, only by its id.
 BACKEND s_aBackEnds[] = {
     {eAPI_CPU, CreateCPU, ProbeCPU},
     {eAPI_OGL, nullptr, nullptr},
     {eAPI_D3D09, nullptr, nullptr},
     {eAPI_D3D10, nullptr, nullptr},
-    {eAPI_D3D11FL91, CreateD3D11<D3D_FEATURE_LEVEL_9_1>, ProbeD3D11<D3D_FEATURE_LEVEL_9_1>},
-    {eAPI_D3D11FL92, CreateD3D11<D3D_FEATURE_LEVEL_9_2>, ProbeD3D11<D3D_FEATURE_LEVEL_9_2>},
-    {eAPI_D3D11FL93, CreateD3D11<D3D_FEATURE_LEVEL_9_3>, ProbeD3D11<D3D_FEATURE_LEVEL_9_3>},
-    {eAPI_D3D11FL10, CreateD3D11<D3D_FEATURE_LEVEL_10_0>, ProbeD3D11<D3D_FEATURE_LEVEL_10_0>},
-    {eAPI_D3D11FL101, CreateD3D11<D3D_FEATURE_LEVEL_10_1>, ProbeD3D11<D3D_FEATURE_LEVEL_10_1>},
-    {eAPI_D3D11FL11, CreateD3D11<D3D_FEATURE_LEVEL_11_0>, ProbeD3D11<D3D_FEATURE_LEVEL_11_0>},
+    {eAPI_D3D11FL91, CreateD3D11, ProbeD3D11},
+    {eAPI_D3D11FL92, CreateD3D11, ProbeD3D11},
+    {eAPI_D3D11FL93, CreateD3D11, ProbeD3D11},
+    {eAPI_D3D11FL10, CreateD3D11, ProbeD3D11},
+    {eAPI_D3D11FL101, CreateD3D11, ProbeD3D11},
+    {eAPI_D3D11FL11, CreateD3D11, ProbeD3D11},
 };
 
 BACKEND* FindBackEnd(eAPI arg_eId)
@@ -68,7 +82,7 @@ BACKEND* FindBackEnd(eAPI arg_eId)
 OZWinGL* _NewBackEnd(eAPI arg_eId, HWND arg_hWnd, uint32_t arg_b2D)
 {
     const BACKEND* pBackEnd = FindBackEnd(arg_eId);
-    return pBackEnd && pBackEnd->pfnCreate ? pBackEnd->pfnCreate(arg_hWnd, arg_b2D) : nullptr;
+    return pBackEnd && pBackEnd->pfnCreate ? pBackEnd->pfnCreate(arg_eId, arg_hWnd, arg_b2D) : nullptr;
 }
 
 PROBE _GetProbe(eAPI arg_eId)
@@ -85,17 +99,6 @@ PROBE _ReplaceProbe(eAPI arg_eId, PROBE arg_pfnProbe)
     const PROBE pfnOld = pBackEnd->pfnProbe;
     pBackEnd->pfnProbe = arg_pfnProbe;
     return pfnOld;
-}
-
-void _BindFx(IFxBase*)
-{
-    // No effect class is built into this program: only GPU back ends make effects.
-}
-
-// Effects need a Cg strategy, which only the GPU back ends make.
-OZAutoInterface<IFxBase> OZWinGL::CreateEffect(eFX, const OZStrW&)
-{
-    return {};
 }
 
 // Scenes are built by the model readers, and only GPU back ends make scenes.
@@ -141,7 +144,7 @@ OZAutoInterface<IWinGL> CreateWinGL(eAPI arg_eId, HWND arg_hWnd, uint32_t arg_b2
 uint32_t IsAvailable(eAPI arg_eId)
 {
     const PROBE pfnProbe = _GetProbe(arg_eId);
-    return pfnProbe && pfnProbe() ? 1 : 0;
+    return pfnProbe && pfnProbe(arg_eId) ? 1 : 0;
 }
 
 eAPI FirstAvailable(const eAPI arg_aeList[], uint32_t arg_nCount)

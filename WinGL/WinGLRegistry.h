@@ -13,8 +13,10 @@ namespace WINGL {
 
 class OZWinGL;
 
-// A probe answers 1 when its back end can be used on this machine.
-using PROBE = uint32_t (*)();
+// A probe answers 1 when the back end of the id can be used on this machine.
+using PROBE = uint32_t (*)(eAPI arg_eId);
+// Makes the back end of the id (the creator's reference, initialised or not).
+using CREATOR = OZWinGL* (*)(eAPI arg_eId, HWND arg_hWnd, uint32_t arg_b2D);
 
 // A new back end of the id (the creator's reference, initialised or not), or null when the id
 // names no back end built into this program.
@@ -23,7 +25,5 @@ OZWinGL* _NewBackEnd(eAPI arg_eId, HWND arg_hWnd, uint32_t arg_b2D);
 PROBE _GetProbe(eAPI arg_eId);
 // Replaces the probe of an id (tests observe which probes run); returns the previous one.
 PROBE _ReplaceProbe(eAPI arg_eId, PROBE arg_pfnProbe);
-// Binds an effect's programs on the device (effects exist only on the GPU back ends).
-void _BindFx(IFxBase* arg_piEffect);
 
 }   // namespace WINGL

@@ -35,6 +35,31 @@ template <class T> OZControl* Make(const OZXmlElement&, OZControl* arg_pParent)
     return new T(arg_pParent);
 }
 
+// Controls whose constructor takes a setting of the element.
+OZControl* MakePeakMeter(const OZXmlElement& arg_rElement, OZControl* arg_pParent)
+{
+    return new OZPeakMeter(arg_rElement.GetAttrBool("horz", nullptr, false) ? 1 : 0, arg_pParent);
+}
+
+OZControl* MakeSSEG(const OZXmlElement& arg_rElement, OZControl* arg_pParent)
+{
+    return new OZSSEG(OZSkin::ReadInt(arg_rElement, "digits", nullptr, 0), arg_pParent);
+}
+
+OZControl* MakeTrackBar(const OZXmlElement& arg_rElement, OZControl* arg_pParent)
+{
+    return new OZTrackBar(arg_rElement.GetAttrBool("horz", nullptr, true) ? 1 : 0, arg_pParent);
+}
+
+// The view type from "type": a plain list unless it names another.
+OZControl* MakeList(const OZXmlElement& arg_rElement, OZControl* arg_pParent)
+{
+    const std::string sType = arg_rElement.GetAttrStr("type");
+    const uint32_t nType = sType == "checklist" ? OZListView::kCheckList
+                           : sType == "tiles"   ? OZListView::kTiles
+                           : sType == "tree"    ? OZListView::kTree
+                                                : OZListView::kList;
+    return new OZListView(nType, arg_pParent);
 }
 
 // One line per tag, sorted by tag.

@@ -39,10 +39,10 @@ OZRegistry<OZShowStyle>& Shows()
     return s_registry;
 }
 
-OZRegistry<OZAutoInterface<WINGL::IFxBase>>& Effects()
+// The graphics layer's map of named effects.
+WINGL::NAMEDEFFECTS& Effects()
 {
-    static OZRegistry<OZAutoInterface<WINGL::IFxBase>> s_registry;
-    return s_registry;
+    return WINGL::_sNamedEffects;
 }
 
 // Named floats: no skin key reads them yet; the registry exists for skins that define them.

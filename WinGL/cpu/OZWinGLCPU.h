@@ -18,8 +18,12 @@ public:
     void BlitTo(int32_t arg_nX, int32_t arg_nY, int32_t arg_nWidth, int32_t arg_nHeight, HDC arg_hDC) override;
     void UpdateLayered(HWND arg_hWnd, OZAutoInterface<ISurface> arg_piImage, float arg_fAlpha) override;
     OZStrW GetDescription() override { return L"CPU"; }
+    // The CPU image has no device viewport.
+    void SetViewport(const RECT6&, uint32_t) override {}
 
     // ---- OZWinGL ----
+    // No effects without a GPU.
+    OZCgStrategy* _CreateCgStrategy() override { return nullptr; }
     I3dScene* _Create3dScene() override { return nullptr; }
     OZSurface* _CreateSurface(uint32_t arg_nWidth, uint32_t arg_nHeight) override;
     OZSurface* _CreateSurfaceEmpty() override;

@@ -101,13 +101,7 @@ OZWinGLD3D11::~OZWinGLD3D11()
         _pFillSurface->Release();
         _pFillSurface = nullptr;
     }
-    if (_pWindowSurface)
-    {
-        _pWindowSurface->Release();
-        _pWindowSurface = nullptr;
-    }
-    _oSurfaceServer._Shutdown();
-    _riFxDefault = OZAutoInterface<IFxBase>();
+    _Teardown();
     if (_piContext)
         _piContext->ClearState();
     for (ID3D11DepthStencilState*& pi : _vpiD3D11DS)
@@ -182,10 +176,7 @@ uint32_t OZWinGLD3D11::_Init(uint32_t arg_b2D)
     _InstallWindowSurface(
         new OZDefSurfaceD3D11(this, static_cast<int32_t>(nWidth), static_cast<int32_t>(nHeight), arg_b2D), 0, 1);
 
-    _riFxDefault = CreateEffect(eFX_Default, L"");
-    if (_riFxDefault.IsValid())
-        PushEffect(_riFxDefault.PObject());
-    if (!_riFxDefault.IsValid())
+    if (!_InstallDefaultEffect())
     {
         OZLog::Write(0,
                      L"_riFxDefault = OZAutoInterface<OZFxBase>(dynamic_cast<OZFxBase*>(OZWinGL::CreateEffect(eFX::"
@@ -429,9 +420,7 @@ void OZWinGLD3D11::SetClip2(const RECT6& arg_rRect, uint32_t arg_bPush)
 
 void OZWinGLD3D11::SetViewport(const RECT6& arg_rRect, uint32_t arg_bPush)
 {
-    if (IRenderTarget* p = _Target())
-        p->SetViewport(arg_rRect, arg_bPush);
-    _ApplyViewport(arg_rRect);
+    OZWinGL::SetViewport(arg_rRect, arg_bPush);
 }
 
 uint32_t OZWinGLD3D11::SetAnisotropy(uint32_t arg_nLevel)

@@ -91,6 +91,8 @@ public:
 protected:
     // The 3D scene of this back end is not built into this program yet.
     I3dScene* _Create3dScene() override { return nullptr; }
+    // Its effect strategy is not wired in yet: without a default effect the back end does not start.
+    OZCgStrategy* _CreateCgStrategy() override { return nullptr; }
     OZSurface* _CreateSurface(uint32_t arg_nWidth, uint32_t arg_nHeight) override;
     OZSurface* _CreateSurfaceEmpty() override;
     void _Present(HDC arg_hDC) override;

@@ -109,6 +109,11 @@ public:
     {
         return OZAutoInterface(dynamic_cast<T*>(arg_rObject.PObject()));
     }
+    // An effect viewed through one of the effect interfaces (the Phong one, say): the typed cast.
+    template <class U> static OZAutoInterface FromFx(const OZAutoInterface<U>& arg_rEffect) noexcept
+    {
+        return Cast(arg_rEffect);
+    }
     // A copy of a smart pointer held inside another object (a reference is added when owned).
     static OZAutoInterface CopyOf(const OZAutoInterface& arg_rMember) noexcept { return arg_rMember; }
 

@@ -35,7 +35,7 @@ void Project(const OZRenderTarget& arg_rTarget, float x, float y, float z, float
 }
 
 uint32_t s_nProbeRuns = 0;
-uint32_t CountingProbe()
+uint32_t CountingProbe(eAPI)
 {
     ++s_nProbeRuns;
     return 1;

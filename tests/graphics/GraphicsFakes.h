@@ -102,6 +102,7 @@ public:
         }
     }
     OZStrW GetDescription() override { return L"Fake"; }
+    WINGL::OZCgStrategy* _CreateCgStrategy() override { return nullptr; }
     WINGL::I3dScene* _Create3dScene() override { return nullptr; }
     WINGL::OZSurface* _CreateSurface(uint32_t arg_nWidth, uint32_t arg_nHeight) override
     {

@@ -145,6 +145,11 @@ class OZFakeFx : public WINGL::IFxBase, public virtual OZInterface
 public:
     void Begin() override {}
     void End() override {}
+    uint32_t IsValid() override { return 1; }
+    void _Bind() override {}
+    void SetTransform(const WINGL::MATRIX&, const WINGL::MATRIX&, const WINGL::MATRIX&) override {}
+    uint32_t Apply(const WINGL::MATERIAL&) override { return 0; }
+    void _UploadBuffers() override {}
 };
 
 TEST_F(SkinStyles, EffectsAreFoundByNameAndCounted)

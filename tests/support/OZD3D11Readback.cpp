@@ -156,3 +156,39 @@ std::vector<uint8_t> OZD3D11Readback::ReadBuffer(ID3D11DeviceContext* arg_piCont
     piStaging->Release();
     return vBytes;
 }
+
+bool OZD3D11Readback::CreateDevice(D3D_FEATURE_LEVEL arg_eLevel, ID3D11Device** arg_ppDevice,
+                                   ID3D11DeviceContext** arg_ppContext)
+{
+    *arg_ppDevice = nullptr;
+    *arg_ppContext = nullptr;
+    HMODULE hModule = LoadLibraryW(L"d3d11.dll");
+    if (!hModule)
+        return false;
+    auto pfnCreate = reinterpret_cast<PFN_D3D11_CREATE_DEVICE>(
+        reinterpret_cast<void*>(GetProcAddress(hModule, "D3D11CreateDevice")));
+    if (!pfnCreate)
+        return false;
+    D3D_FEATURE_LEVEL eGot = {};
+    const HRESULT hr = pfnCreate(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, &arg_eLevel, 1, D3D11_SDK_VERSION,
+                                 arg_ppDevice, &eGot, arg_ppContext);
+    return SUCCEEDED(hr) && *arg_ppDevice;
+}
+
+std::vector<uint8_t> OZD3D11Readback::Read(ID3D11Device* arg_piDevice, ID3D11Texture2D* arg_piTexture)
+{
+    std::vector<uint8_t> vBytes;
+    if (!arg_piDevice || !arg_piTexture)
+        return vBytes;
+    D3D11_TEXTURE2D_DESC oDesc = {};
+    arg_piTexture->GetDesc(&oDesc);
+    if (oDesc.Format != DXGI_FORMAT_R8G8B8A8_UNORM && oDesc.Format != DXGI_FORMAT_B8G8R8A8_UNORM)
+        return vBytes;
+    ID3D11DeviceContext* piContext = nullptr;
+    arg_piDevice->GetImmediateContext(&piContext);
+    uint32_t nRowBytes = 0;
+    if (!ReadBytes(piContext, arg_piTexture, 0, vBytes, nRowBytes))
+        vBytes.clear();
+    piContext->Release();
+    return vBytes;
+}

@@ -31,4 +31,12 @@ public:
     static IMAGE ReadImage(ID3D11DeviceContext* arg_piContext, ID3D11Texture2D* arg_piTexture);
     // A buffer's bytes (any usage).
     static std::vector<uint8_t> ReadBuffer(ID3D11DeviceContext* arg_piContext, ID3D11Buffer* arg_piBuffer);
+
+    // A hardware device of exactly that feature level with its immediate context (the caller
+    // releases both); false when the system cannot make one. The runtime is loaded at run time.
+    static bool CreateDevice(D3D_FEATURE_LEVEL arg_eLevel, ID3D11Device** arg_ppDevice,
+                             ID3D11DeviceContext** arg_ppContext);
+    // Subresource 0 of an R8G8B8A8 or B8G8R8A8 texture as bytes in its own channel order, rows
+    // packed (width x 4 bytes each); empty on failure.
+    static std::vector<uint8_t> Read(ID3D11Device* arg_piDevice, ID3D11Texture2D* arg_piTexture);
 };
