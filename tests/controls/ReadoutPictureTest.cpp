@@ -2,7 +2,7 @@
 // XML and drawn by the CPU back end: bars, glyphs and handles land where they should, and the frame
 // is saved as controls-readouts.png beside the test program for a look.
 #include "controls/ReadoutTestSupport.h"
-#include "graphics/GraphicsTestSupport.h"
+#include "gui/SkinPictureScene.h"
 #include "gui/controls/OZDisplay.h"
 #include "gui/controls/OZPeakMeter.h"
 #include "gui/controls/OZProgressBar.h"
@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -78,60 +77,30 @@ bool Lit(uint32_t arg_nGlyph, uint32_t x, uint32_t y)
     return arg_nGlyph == 13 && x >= 7 && x <= 8 && y >= 6 && y <= 17;
 }
 
+// The stripe's gradient and the small font blend a little more loosely.
 bool Near(uint32_t arg_nA, uint32_t arg_nB)
 {
-    for (int nShift = 0; nShift < 32; nShift += 8)
-    {
-        if (std::abs(static_cast<int>((arg_nA >> nShift) & 0xFF) - static_cast<int>((arg_nB >> nShift) & 0xFF)) > 2)
-            return false;
-    }
-    return true;
-}
-
-OZStrW ProgramFolder()
-{
-    wchar_t szPath[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, szPath, MAX_PATH);
-    OZStrW sPath = szPath;
-    return sPath.substr(0, sPath.find_last_of(L"\\/") + 1);
+    return GuiTest::Near(arg_nA, arg_nB, 2);
 }
 
 TEST(ReadoutPicture, DrawnByTheCpuBackEnd)
 {
-    GraphicsTest::TempFolder oTemp;
-    const auto Solid = [&](const wchar_t* arg_pszFile, uint32_t arg_nWidth, uint32_t arg_nHeight, uint32_t arg_nColor) {
-        oTemp.Write(arg_pszFile, GraphicsTest::MakePng(arg_nWidth, arg_nHeight, false,
-                                                       [=](uint32_t, uint32_t) { return arg_nColor; }));
-    };
-    Solid(L"panel.png", 20, 20, kPanel);
-    Solid(L"meterbg.png", 16, 160, kMeterBack);
-    oTemp.Write(L"meterstripe.png",
-                GraphicsTest::MakePng(12, 156, false, [](uint32_t, uint32_t y) { return StripeAt(y); }));
-    oTemp.Write(L"glyphs.png", GraphicsTest::MakePng(16 * 14, 24, false, [](uint32_t x, uint32_t y) {
-                    return Lit(x / 16, x % 16, y) ? kGlyphOn : kGlyphOff;
-                }));
-    Solid(L"track.png", 20, 20, kTrack);
-    Solid(L"handle.png", 12, 20, kHandle);
-    Solid(L"barbg.png", 20, 16, kBarBack);
-    Solid(L"bar.png", 196, 12, kBar);
-    Solid(L"scopebg.png", 20, 20, 0xFF000000u);
-    const std::string sFolder(oTemp.Path().begin(), oTemp.Path().end());
-    oTemp.Write(L"images.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<skin path=\"" + sFolder +
-                                   "\"><panel>panel</panel><meterbg margins=\"2 2\">meterbg</meterbg>"
-                                   "<meterstripe>meterstripe</meterstripe><glyphs frames=\"16 24 14\">glyphs</glyphs>"
-                                   "<track>track</track><handle>handle</handle><barbg margins=\"2 2\">barbg</barbg>"
-                                   "<bar>bar</bar><scopebg>scopebg</scopebg></skin>");
-
-    OZWinUI* pRoot = new OZWinUI();
-    OZAutoInterface<OZWinUI> piRoot(pRoot);
-    pRoot->Release();
-    OZAutoInterface<WINGL::IWinGL> piGL = GraphicsTest::NewCpuBackEnd();
-    ASSERT_TRUE(piGL);
-    piGL->GetSurfaceServer()->SetImageFiles(OZVector<OZStrW>{oTemp.File(L"images.xml")});
-    piRoot->SetRenderer(piGL);
-    IRenderer* pHolder = new IRenderer(OZAutoInterface<IWinUI>(piRoot));
-    OZAutoInterface<IRenderer> piRenderer(pHolder);
-    pHolder->Release();
+    GuiTest::SkinPictureScene scene;
+    scene.AddFlat(L"panel", 20, 20, kPanel);
+    scene.AddFlat(L"meterbg", 16, 160, kMeterBack, "margins=\"2 2\"");
+    scene.AddImage(L"meterstripe",
+                   GraphicsTest::MakePng(12, 156, false, [](uint32_t, uint32_t y) { return StripeAt(y); }));
+    scene.AddImage(
+        L"glyphs",
+        GraphicsTest::MakePng(16 * 14, 24, false,
+                              [](uint32_t x, uint32_t y) { return Lit(x / 16, x % 16, y) ? kGlyphOn : kGlyphOff; }),
+        "frames=\"16 24 14\"");
+    scene.AddFlat(L"track", 20, 20, kTrack);
+    scene.AddFlat(L"handle", 12, 20, kHandle);
+    scene.AddFlat(L"barbg", 20, 16, kBarBack, "margins=\"2 2\"");
+    scene.AddFlat(L"bar", 196, 12, kBar);
+    scene.AddFlat(L"scopebg", 20, 20, 0xFF000000u);
+    ASSERT_TRUE(scene.Start());
 
     OZSkin::Clear();
     OZXmlDocument styles = OZXmlDocument::New();
@@ -141,7 +110,7 @@ TEST(ReadoutPicture, DrawnByTheCpuBackEnd)
     auto piTop = GuiTest::NewRoot();
     auto* pPanel = GuiTest::NewChild<OZControl>(piTop.PObject());
     pPanel->SetBounds(0, 0, 300, 200);
-    piTop->SetRenderer(piRenderer);
+    piTop->SetRenderer(scene.Renderer());
     OZXmlDocument doc = OZXmlDocument::New();
     ASSERT_TRUE(doc.Parse(kSkin));
     OZControl::CreateControls(doc.GetRoot(), pPanel, &context);
@@ -159,23 +128,16 @@ TEST(ReadoutPicture, DrawnByTheCpuBackEnd)
         vfWave[i] = std::sin(static_cast<float>(i) * 0.1f);
     pScope->PushBlock(vfWave.data(), vfWave.size(), 0);   // the shape, taken over at the first frame
 
-    OZAutoInterface<WINGL::ISurface> piFrame = piGL->CreateSurfaceSized(300, 200);
-    for (int nFrame = 0; nFrame < 2; ++nFrame)
-    {
-        if (nFrame == 1)
-            pScope->PushBlock(vfWave.data(), vfWave.size(), 0);
-        piFrame->BeginRender(WINGL::kAlphaTransparent, 1);
-        piFrame->Clear();
-        pPanel->Render(0);   // the same time: meters do not fall between the frames
-        piFrame->EndRender();
-    }
-    WINGL::OZSurfaceCPU* pFrame = GraphicsTest::Cpu(piFrame);
-    ASSERT_NE(pFrame, nullptr);
-    const auto Pixel = [pFrame](int32_t arg_nX, int32_t arg_nY) { return GraphicsTest::At(pFrame, arg_nX, arg_nY); };
-    OZTestFolder::WriteBytes(ProgramFolder() + L"controls-readouts.png",
-                             GraphicsTest::MakePng(300, 200, false, [&](uint32_t x, uint32_t y) {
-                                 return Pixel(static_cast<int32_t>(x), static_cast<int32_t>(y));
-                             }));
+    ASSERT_TRUE(scene.Draw(
+        300, 200,
+        [&](int arg_nFrame) {
+            if (arg_nFrame == 1)
+                pScope->PushBlock(vfWave.data(), vfWave.size(), 0);
+            pPanel->Render(0);   // the same time: meters do not fall between the frames
+        },
+        2));
+    const auto Pixel = [&](int32_t arg_nX, int32_t arg_nY) { return scene.Pixel(arg_nX, arg_nY); };
+    scene.Save(L"controls-readouts.png");
 
     // Meters: the full one shows its stripe at the top, the other starts two thirds down.
     EXPECT_TRUE(Near(Pixel(26, 30), StripeAt(8)));

@@ -1,8 +1,8 @@
 // A scroll box, a list view and a tab control built from skin XML and drawn by the CPU back end:
 // the bars, the selected item and the active tab show where the layout puts them. The frame is
 // saved as controls-scroll-list-tabs.png beside the test program for a look.
-#include "graphics/GraphicsTestSupport.h"
 #include "gui/GuiTestSupport.h"
+#include "gui/SkinPictureScene.h"
 #include "gui/controls/OZListView.h"
 #include "gui/controls/OZScrollBox.h"
 #include "gui/controls/OZTabControl.h"
@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+using GuiTest::Near;
 
 namespace {
 
@@ -49,50 +49,12 @@ const char* const kSkin = R"(<form>
   </tabcontrol>
 </form>)";
 
-bool Near(uint32_t arg_nA, uint32_t arg_nB)
-{
-    for (int nShift = 0; nShift < 32; nShift += 8)
-    {
-        if (std::abs(static_cast<int>((arg_nA >> nShift) & 0xFF) - static_cast<int>((arg_nB >> nShift) & 0xFF)) > 1)
-            return false;
-    }
-    return true;
-}
-
-OZStrW ProgramFolder()
-{
-    wchar_t szPath[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, szPath, MAX_PATH);
-    OZStrW sPath = szPath;
-    return sPath.substr(0, sPath.find_last_of(L"\\/") + 1);
-}
-
 TEST(ScrollListTabPicture, DrawnByTheCpuBackEnd)
 {
-    GraphicsTest::TempFolder oTemp;
-    std::string sImages;
+    GuiTest::SkinPictureScene scene;
     for (const auto& rImage : kImages)
-    {
-        const uint32_t nColor = rImage.nColor;
-        oTemp.Write(OZStrW(rImage.pszName) + L".png",
-                    GraphicsTest::MakePng(20, 20, false, [nColor](uint32_t, uint32_t) { return nColor; }));
-        const std::string sName(rImage.pszName, rImage.pszName + wcslen(rImage.pszName));
-        sImages += "<" + sName + ">" + sName + "</" + sName + ">";
-    }
-    const std::string sFolder(oTemp.Path().begin(), oTemp.Path().end());
-    oTemp.Write(L"images.xml",
-                "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<skin path=\"" + sFolder + "\">" + sImages + "</skin>");
-
-    OZWinUI* pRoot = new OZWinUI();
-    OZAutoInterface<OZWinUI> piRoot(pRoot);
-    pRoot->Release();
-    OZAutoInterface<WINGL::IWinGL> piGL = GraphicsTest::NewCpuBackEnd();
-    ASSERT_TRUE(piGL);
-    piGL->GetSurfaceServer()->SetImageFiles(OZVector<OZStrW>{oTemp.File(L"images.xml")});
-    piRoot->SetRenderer(piGL);
-    IRenderer* pHolder = new IRenderer(OZAutoInterface<IWinUI>(piRoot));
-    OZAutoInterface<IRenderer> piRenderer(pHolder);
-    pHolder->Release();
+        scene.AddFlat(rImage.pszName, 20, 20, rImage.nColor);
+    ASSERT_TRUE(scene.Start());
 
     OZSkin::Clear();
     OZXmlDocument styles = OZXmlDocument::New();
@@ -102,7 +64,7 @@ TEST(ScrollListTabPicture, DrawnByTheCpuBackEnd)
     auto piTop = GuiTest::NewRoot();
     auto* pPanel = GuiTest::NewChild<OZControl>(piTop.PObject());
     pPanel->SetBounds(0, 0, 300, 200);
-    piTop->SetRenderer(piRenderer);
+    piTop->SetRenderer(scene.Renderer());
     OZXmlDocument doc = OZXmlDocument::New();
     ASSERT_TRUE(doc.Parse(kSkin));
     OZControl::CreateControls(doc.GetRoot(), pPanel, &context);
@@ -111,21 +73,10 @@ TEST(ScrollListTabPicture, DrawnByTheCpuBackEnd)
     pList->Select(pList->GetItems()[4]);   // scrolls the list down to show it
     ASSERT_NE(context.GetControl<OZTabControl>("tabs"), nullptr);
 
-    OZAutoInterface<WINGL::ISurface> piFrame = piGL->CreateSurfaceSized(300, 200);
-    for (int nFrame = 0; nFrame < 2; ++nFrame)
-    {
-        piFrame->BeginRender(WINGL::kAlphaTransparent, 1);
-        piFrame->Clear();
-        pPanel->Render(0);
-        piFrame->EndRender();
-    }
-    WINGL::OZSurfaceCPU* pFrame = GraphicsTest::Cpu(piFrame);
-    ASSERT_NE(pFrame, nullptr);
-    const auto Pixel = [pFrame](int32_t arg_nX, int32_t arg_nY) { return GraphicsTest::At(pFrame, arg_nX, arg_nY); };
-    OZTestFolder::WriteBytes(ProgramFolder() + L"controls-scroll-list-tabs.png",
-                             GraphicsTest::MakePng(300, 200, false, [&](uint32_t x, uint32_t y) {
-                                 return Pixel(static_cast<int32_t>(x), static_cast<int32_t>(y));
-                             }));
+    ASSERT_TRUE(scene.Draw(
+        300, 200, [&](int) { pPanel->Render(0); }, 2));
+    const auto Pixel = [&](int32_t arg_nX, int32_t arg_nY) { return scene.Pixel(arg_nX, arg_nY); };
+    scene.Save(L"controls-scroll-list-tabs.png");
 
     // Scroll box: content beside a vertical bar whose handle sits at the top of its track.
     EXPECT_TRUE(Near(Pixel(60, 50), Color(L"panel")));

@@ -1,8 +1,8 @@
 // A small panel built from skin XML and drawn by the CPU back end: the pictures land where the
 // layout puts them, text is drawn, and the frame is saved as controls-panel.png beside the test
 // program for a look.
-#include "graphics/GraphicsTestSupport.h"
 #include "gui/GuiTestSupport.h"
+#include "gui/SkinPictureScene.h"
 #include "gui/controls/OZButton.h"
 #include "gui/controls/OZContainer.h"
 #include "gui/controls/OZLED.h"
@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+using GuiTest::Near;
 
 namespace {
 
@@ -30,82 +30,32 @@ const char* const kSkin = R"(<form>
   </container>
 </form>)";
 
-bool Near(uint32_t arg_nA, uint32_t arg_nB)
-{
-    for (int nShift = 0; nShift < 32; nShift += 8)
-    {
-        if (std::abs(static_cast<int>((arg_nA >> nShift) & 0xFF) - static_cast<int>((arg_nB >> nShift) & 0xFF)) > 1)
-            return false;
-    }
-    return true;
-}
-
-OZStrW ProgramFolder()
-{
-    wchar_t szPath[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, szPath, MAX_PATH);
-    OZStrW sPath = szPath;
-    return sPath.substr(0, sPath.find_last_of(L"\\/") + 1);
-}
-
 TEST(SkinPicture, PanelDrawnByTheCpuBackEnd)
 {
     // Flat pictures and their description file in a private folder.
-    GraphicsTest::TempFolder oTemp;
-    const struct
-    {
-        const wchar_t* pszFile;
-        uint32_t nColor;
-    } aImages[] = {{L"panel.png", kPanel}, {L"btndef.png", kButton}, {L"ledoff.png", kLedOff}, {L"ledon.png", kLedOn}};
-    for (const auto& rImage : aImages)
-    {
-        const uint32_t nColor = rImage.nColor;
-        oTemp.Write(rImage.pszFile,
-                    GraphicsTest::MakePng(20, 20, false, [nColor](uint32_t, uint32_t) { return nColor; }));
-    }
-    const std::string sFolder(oTemp.Path().begin(), oTemp.Path().end());
-    oTemp.Write(L"images.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<skin path=\"" + sFolder +
-                                   "\"><panel>panel</panel><btndef>btndef</btndef><ledoff>ledoff</ledoff>"
-                                   "<ledon>ledon</ledon></skin>");
-
-    OZWinUI* pRoot = new OZWinUI();
-    OZAutoInterface<OZWinUI> piRoot(pRoot);
-    pRoot->Release();
-    OZAutoInterface<WINGL::IWinGL> piGL = GraphicsTest::NewCpuBackEnd();
-    ASSERT_TRUE(piGL);
-    piGL->GetSurfaceServer()->SetImageFiles(OZVector<OZStrW>{oTemp.File(L"images.xml")});
-    piRoot->SetRenderer(piGL);
-    IRenderer* pHolder = new IRenderer(OZAutoInterface<IWinUI>(piRoot));
-    OZAutoInterface<IRenderer> piRenderer(pHolder);
-    pHolder->Release();
+    GuiTest::SkinPictureScene scene;
+    scene.AddFlat(L"panel", 20, 20, kPanel);
+    scene.AddFlat(L"btndef", 20, 20, kButton);
+    scene.AddFlat(L"ledoff", 20, 20, kLedOff);
+    scene.AddFlat(L"ledon", 20, 20, kLedOn);
+    ASSERT_TRUE(scene.Start());
 
     OZSkin::Clear();
     OZWinUIContext context;
     auto piTop = GuiTest::NewRoot();
     piTop->SetBounds(0, 0, 300, 200);
-    piTop->SetRenderer(piRenderer);
+    piTop->SetRenderer(scene.Renderer());
     OZXmlDocument doc = OZXmlDocument::New();
     ASSERT_TRUE(doc.Parse(kSkin));
     OZControl::CreateControls(doc.GetRoot(), piTop.PObject(), &context);
     context.GetControl<OZButton>("play")->SetText(L"Play");
     context.GetControl<OZLabel>("title")->SetText(L"Norvane");
 
-    OZAutoInterface<WINGL::ISurface> piFrame = piGL->CreateSurfaceSized(300, 200);
-    for (int nFrame = 0; nFrame < 2; ++nFrame)   // the first frame also renders the texts
-    {
-        piFrame->BeginRender(WINGL::kAlphaTransparent, 1);
-        piFrame->Clear();
-        piTop->GetChild(0)->Render(0);
-        piFrame->EndRender();
-    }
-    WINGL::OZSurfaceCPU* pFrame = GraphicsTest::Cpu(piFrame);
-    ASSERT_NE(pFrame, nullptr);
-    const auto Pixel = [pFrame](int32_t arg_nX, int32_t arg_nY) { return GraphicsTest::At(pFrame, arg_nX, arg_nY); };
-
-    OZTestFolder::WriteBytes(ProgramFolder() + L"controls-panel.png",
-                             GraphicsTest::MakePng(300, 200, false, [&](uint32_t x, uint32_t y) {
-                                 return Pixel(static_cast<int32_t>(x), static_cast<int32_t>(y));
-                             }));
+    // The first frame also renders the texts.
+    ASSERT_TRUE(scene.Draw(
+        300, 200, [&](int) { piTop->GetChild(0)->Render(0); }, 2));
+    const auto Pixel = [&](int32_t arg_nX, int32_t arg_nY) { return scene.Pixel(arg_nX, arg_nY); };
+    scene.Save(L"controls-panel.png");
 
     EXPECT_TRUE(Near(Pixel(250, 150), kPanel));
     EXPECT_TRUE(Near(Pixel(112, 45), kButton));   // away from the caption at its top-left

@@ -1,8 +1,8 @@
 // The value controls drawn by the CPU back end from skin XML: a checked box, a switch turned on, a
 // wheel at its last frame and an edit field with text. The frame is saved as controls-values.png
 // beside the test program for a look.
-#include "graphics/GraphicsTestSupport.h"
 #include "gui/GuiTestSupport.h"
+#include "gui/SkinPictureScene.h"
 #include "gui/controls/OZButtonSwitch.h"
 #include "gui/controls/OZCheckBox.h"
 #include "gui/controls/OZEdit.h"
@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+using GuiTest::Near;
 
 namespace {
 
@@ -34,64 +34,25 @@ const char* const kSkin = R"(<form>
   </container>
 </form>)";
 
-bool Near(uint32_t arg_nA, uint32_t arg_nB)
-{
-    for (int nShift = 0; nShift < 32; nShift += 8)
-    {
-        if (std::abs(static_cast<int>((arg_nA >> nShift) & 0xFF) - static_cast<int>((arg_nB >> nShift) & 0xFF)) > 1)
-            return false;
-    }
-    return true;
-}
-
-OZStrW ProgramFolder()
-{
-    wchar_t szPath[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, szPath, MAX_PATH);
-    OZStrW sPath = szPath;
-    return sPath.substr(0, sPath.find_last_of(L"\\/") + 1);
-}
-
 TEST(ValuePicture, ValueControlsDrawnByTheCpuBackEnd)
 {
-    GraphicsTest::TempFolder oTemp;
-    const struct
-    {
-        const wchar_t* pszFile;
-        uint32_t nColor;
-    } aImages[] = {{L"panel.png", kPanel},     {L"boxon.png", kBoxOn},       {L"boxoff.png", kBoxOff},
-                   {L"poweron.png", kPowerOn}, {L"poweroff.png", kPowerOff}, {L"field.png", kField}};
-    for (const auto& rImage : aImages)
-    {
-        const uint32_t nColor = rImage.nColor;
-        oTemp.Write(rImage.pszFile,
-                    GraphicsTest::MakePng(20, 20, false, [nColor](uint32_t, uint32_t) { return nColor; }));
-    }
+    GuiTest::SkinPictureScene scene;
+    scene.AddFlat(L"panel", 20, 20, kPanel);
+    scene.AddFlat(L"boxon", 20, 20, kBoxOn);
+    scene.AddFlat(L"boxoff", 20, 20, kBoxOff);
+    scene.AddFlat(L"poweron", 20, 20, kPowerOn);
+    scene.AddFlat(L"poweroff", 20, 20, kPowerOff);
+    scene.AddFlat(L"field", 20, 20, kField);
     // A strip of four 20 x 20 frames side by side.
-    oTemp.Write(L"knob.png",
-                GraphicsTest::MakePng(80, 20, false, [](uint32_t x, uint32_t) { return kFrames[x / 20]; }));
-    const std::string sFolder(oTemp.Path().begin(), oTemp.Path().end());
-    oTemp.Write(L"images.xml",
-                "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<skin path=\"" + sFolder +
-                    "\"><panel>panel</panel><boxon>boxon</boxon><boxoff>boxoff</boxoff><poweron>poweron</poweron>"
-                    "<poweroff>poweroff</poweroff><field>field</field><knob frames=\"20 20 4\">knob</knob></skin>");
-
-    OZWinUI* pRoot = new OZWinUI();
-    OZAutoInterface<OZWinUI> piRoot(pRoot);
-    pRoot->Release();
-    OZAutoInterface<WINGL::IWinGL> piGL = GraphicsTest::NewCpuBackEnd();
-    ASSERT_TRUE(piGL);
-    piGL->GetSurfaceServer()->SetImageFiles(OZVector<OZStrW>{oTemp.File(L"images.xml")});
-    piRoot->SetRenderer(piGL);
-    IRenderer* pHolder = new IRenderer(OZAutoInterface<IWinUI>(piRoot));
-    OZAutoInterface<IRenderer> piRenderer(pHolder);
-    pHolder->Release();
+    scene.AddImage(L"knob", GraphicsTest::MakePng(80, 20, false, [](uint32_t x, uint32_t) { return kFrames[x / 20]; }),
+                   "frames=\"20 20 4\"");
+    ASSERT_TRUE(scene.Start());
 
     OZSkin::Clear();
     OZWinUIContext context;
     auto piTop = GuiTest::NewRoot();
     piTop->SetBounds(0, 0, 320, 120);
-    piTop->SetRenderer(piRenderer);
+    piTop->SetRenderer(scene.Renderer());
     OZXmlDocument doc = OZXmlDocument::New();
     ASSERT_TRUE(doc.Parse(kSkin));
     OZControl::CreateControls(doc.GetRoot(), piTop.PObject(), &context);
@@ -102,18 +63,9 @@ TEST(ValuePicture, ValueControlsDrawnByTheCpuBackEnd)
     ASSERT_NE(context.GetControl<OZCheckBox>("box"), nullptr);
     ASSERT_NE(context.GetControl<OZWheel>("gain"), nullptr);
 
-    OZAutoInterface<WINGL::ISurface> piFrame = piGL->CreateSurfaceSized(320, 120);
-    piFrame->BeginRender(WINGL::kAlphaTransparent, 1);
-    piFrame->Clear();
-    piTop->GetChild(0)->Render(0);
-    piFrame->EndRender();
-    WINGL::OZSurfaceCPU* pFrame = GraphicsTest::Cpu(piFrame);
-    ASSERT_NE(pFrame, nullptr);
-    const auto Pixel = [pFrame](int32_t arg_nX, int32_t arg_nY) { return GraphicsTest::At(pFrame, arg_nX, arg_nY); };
-    OZTestFolder::WriteBytes(ProgramFolder() + L"controls-values.png",
-                             GraphicsTest::MakePng(320, 120, false, [&](uint32_t x, uint32_t y) {
-                                 return Pixel(static_cast<int32_t>(x), static_cast<int32_t>(y));
-                             }));
+    ASSERT_TRUE(scene.Draw(320, 120, [&](int) { piTop->GetChild(0)->Render(0); }));
+    const auto Pixel = [&](int32_t arg_nX, int32_t arg_nY) { return scene.Pixel(arg_nX, arg_nY); };
+    scene.Save(L"controls-values.png");
 
     EXPECT_TRUE(Near(Pixel(30, 30), kBoxOn));
     EXPECT_TRUE(Near(Pixel(80, 30), kPowerOn));
