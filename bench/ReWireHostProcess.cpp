@@ -6,7 +6,7 @@
 #include "plugins/IAudioPlugin.h"
 
 #include "rewire/ReWireAbi.h"
-#include "support/OZBench.h"
+#include "support/OZHostBench.h"
 
 #include <windows.h>
 
@@ -66,10 +66,7 @@ int main()
             std::printf("The test ReWire device did not open\n");
             nResult = 1;
         }
-        std::vector<OZAudioEngine::MIDIEVENT> vEvents;
-        for (uint32_t i = 0; i < 16; ++i)
-            vEvents.push_back(OZAudioEngine::MIDIEVENT{0x90u | (60u + i) << 8 | 100u << 16, 0, i * 4});
-        const OZAudioEngine::MIDIEVENTS sEvents{vEvents.data(), static_cast<uint32_t>(vEvents.size())};
+        const OZBench::NoteBurst burst;
 
         for (uint32_t nFrames : {64u, 256u, 1024u})
         {
@@ -77,14 +74,7 @@ int main()
                 break;
             WINAL::OZAudioBlocks vIn, vOut;
             WINAL::OZAudioBlocksResize(vOut, 8, nFrames);
-            OZAudioEngine::TIMEINFO sTime;
-            sTime.pMidiEvents = &sEvents;
-            sTime.fTempo = 120.0;
-            sTime.fSampleRate = 48000.0;
-            sTime.fTimeSigNumerator = 4.0;
-            sTime.fTimeSigDenominator = 4.0;
-            sTime.nFlags = OZTimeReadout::kStatusRunning;
-            sTime.nFrames = nFrames;
+            OZAudioEngine::TIMEINFO sTime = OZBench::RunningTime(burst, nFrames);
 
             // The record a host would pass, built once.
             ReWire::EVENT asEvents[ReWire::kReWireInputEvents] = {};
@@ -103,22 +93,9 @@ int main()
             sOut.nTag1 = sOut.nTag2 = ReWire::kReWireRecordTag;
             const ReWire::ReWireHandle hDevice = 0x1000;   // the test library's one device
 
-            // Alternating rounds, each figure the best of its rounds: the machine's other work
-            // disturbs both alike.
-            double fHost = 1e300;
-            double fDirect = 1e300;
-            for (int nRound = 0; nRound < 5; ++nRound)
-            {
-                fHost = std::min(fHost, OZBench::Measure([&] { piHost->Process(vIn, vOut, sTime); }, 2000, 0.1));
-                fDirect = std::min(fDirect, OZBench::Measure([&] { pfnDrive(hDevice, &sIn, &sOut); }, 2000, 0.1));
-            }
-            char szName[96];
-            std::snprintf(szName, sizeof(szName), "through the host, 8 channels, %u frames", nFrames);
-            OZBench::Report(szName, fHost, "ns/call");
-            std::snprintf(szName, sizeof(szName), "library alone, 8 channels, %u frames", nFrames);
-            OZBench::Report(szName, fDirect, "ns/call");
-            std::snprintf(szName, sizeof(szName), "host's own cost, %u frames", nFrames);
-            OZBench::Report(szName, fHost - fDirect, "ns/call");
+            OZBench::CompareHostWithDirect(
+                "through the host, 8 channels", "library alone, 8 channels", "host's own cost", nFrames,
+                [&] { piHost->Process(vIn, vOut, sTime); }, [&] { pfnDrive(hDevice, &sIn, &sOut); }, 5, 2000, 0.1);
         }
     }
     RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);

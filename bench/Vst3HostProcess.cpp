@@ -4,7 +4,7 @@
 // both figures; their difference is the host's.
 #include "plugins/vst3/OZAudioPluginVST3.h"
 
-#include "support/OZBench.h"
+#include "support/OZHostBench.h"
 
 #include <windows.h>
 
@@ -43,24 +43,14 @@ int main()
     }
     Steinberg::Vst::IAudioProcessor* piProcessor = pHost->Processor();
 
-    std::vector<OZAudioEngine::MIDIEVENT> vEvents;
-    for (uint32_t i = 0; i < 16; ++i)
-        vEvents.push_back(OZAudioEngine::MIDIEVENT{0x90u | (60u + i) << 8 | 100u << 16, 0, i * 4});
-    const OZAudioEngine::MIDIEVENTS sEvents{vEvents.data(), static_cast<uint32_t>(vEvents.size())};
+    const OZBench::NoteBurst burst;
 
     for (uint32_t nFrames : {64u, 256u, 1024u})
     {
         WINAL::OZAudioBlocks vIn, vOut;
         WINAL::OZAudioBlocksResize(vIn, 2, nFrames);
         WINAL::OZAudioBlocksResize(vOut, 2, nFrames);
-        OZAudioEngine::TIMEINFO sTime;
-        sTime.pMidiEvents = &sEvents;
-        sTime.fTempo = 120.0;
-        sTime.fSampleRate = 48000.0;
-        sTime.fTimeSigNumerator = 4.0;
-        sTime.fTimeSigDenominator = 4.0;
-        sTime.nFlags = OZTimeReadout::kStatusRunning;
-        sTime.nFrames = nFrames;
+        OZAudioEngine::TIMEINFO sTime = OZBench::RunningTime(burst, nFrames);
 
         // The direct call: the same buffers, no context, no events, no parameter lists.
         float* apfIn[2] = {vIn[0].Samples(), vIn[1].Samples()};
@@ -77,30 +67,13 @@ int main()
         sData.inputs = &sIn;
         sData.outputs = &sOut;
 
-        // Alternating rounds, each figure the best of its rounds: the machine's other work disturbs
-        // both alike.
-        double fHost = 1e300;
-        double fDirect = 1e300;
-        for (int nRound = 0; nRound < 4; ++nRound)
-        {
-            const double fHostRound = OZBench::Measure(
-                [&] {
-                    sTime.fSamplePosition += nFrames;
-                    pHost->Process(vIn, vOut, sTime);
-                },
-                1000, 0.25);
-            const double fDirectRound = OZBench::Measure([&] { piProcessor->process(sData); }, 1000, 0.25);
-            fHost = fHostRound < fHost ? fHostRound : fHost;
-            fDirect = fDirectRound < fDirect ? fDirectRound : fDirect;
-        }
-
-        char szName[96];
-        std::snprintf(szName, sizeof(szName), "VST 3 host Process, %u frames, 16 events", nFrames);
-        OZBench::Report(szName, fHost, "ns/call");
-        std::snprintf(szName, sizeof(szName), "direct IAudioProcessor::process, %u frames", nFrames);
-        OZBench::Report(szName, fDirect, "ns/call");
-        std::snprintf(szName, sizeof(szName), "host overhead, %u frames", nFrames);
-        OZBench::Report(szName, fHost - fDirect, "ns/call");
+        OZBench::CompareHostWithDirect(
+            "VST 3 host Process, 16 events", "direct IAudioProcessor::process", "host overhead", nFrames,
+            [&] {
+                sTime.fSamplePosition += nFrames;
+                pHost->Process(vIn, vOut, sTime);
+            },
+            [&] { piProcessor->process(sData); });
     }
     pHost->Release();
     return 0;
