@@ -4,6 +4,7 @@
 #include "WinGL/OZWinGL.h"
 #include "WinGL/cpu/OZWinGLCPU.h"
 #include "WinGL/d3d11/OZWinGLD3D11.h"
+#include "WinGL/ogl/OZWinGLOGL.h"
 
 namespace WINGL {
 
@@ -24,6 +25,16 @@ uint32_t ProbeCPU(eAPI)
 OZWinGL* CreateCPU(eAPI, HWND arg_hWnd, uint32_t)
 {
     return new OZWinGLCPU(arg_hWnd);
+}
+
+OZWinGL* CreateOGL(eAPI, HWND arg_hWnd, uint32_t arg_b2D)
+{
+    return new OZWinGLOGL(arg_hWnd, arg_b2D);
+}
+
+uint32_t ProbeOGL(eAPI)
+{
+    return OZWinGLOGL::IsAvailable();
 }
 
 // Direct3D 11: the six ids share one maker and one probe, each asking for exactly the feature level
@@ -51,12 +62,12 @@ uint32_t ProbeD3D11(eAPI arg_eId)
     return OZWinGLD3D11::IsAvailable(D3D11Level(arg_eId));
 }
 
-// One line per API id: its maker and its probe, both given the id. OpenGL and Direct3D 9 and 10 are
+// One line per API id: its maker and its probe, both given the id. Direct3D 9 and 10 are
 // not built into this program yet: they are unavailable and CreateWinGL gives nothing for them.
 // Direct3D 9 is never probed: it is never chosen automatically, only by its id.
 BACKEND s_aBackEnds[] = {
     {eAPI_CPU, CreateCPU, ProbeCPU},
-    {eAPI_OGL, nullptr, nullptr},
+    {eAPI_OGL, CreateOGL, ProbeOGL},
     {eAPI_D3D09, nullptr, nullptr},
     {eAPI_D3D10, nullptr, nullptr},
     {eAPI_D3D11FL91, CreateD3D11, ProbeD3D11},

@@ -276,6 +276,8 @@ void CgUploadBuffer(_CGbuffer& arg_rBuffer)
         }
         else if (pProgram->pVS9 || pProgram->pPS9)
             Upload9(*pProgram, r.second, arg_rBuffer);
+        else if (pProgram->nGLProgram)
+            CgGLUpload(*pProgram, r.second, arg_rBuffer);
     }
 }
 

@@ -188,6 +188,10 @@ bool CgBuildProgram(_CGprogram& arg_rProgram);
 IDirect3DDevice9* CgD3D9Device();
 // Creates the program's GLSL objects in the current OpenGL context; false with a message.
 bool CgGLCreate(_CGprogram& arg_rProgram, std::string& arg_rsError);
+// Writes the program as GLSL (glslv, glslf); false with a message when it cannot be written.
+bool CgTranslateGLSL(const _CGprogram& arg_rProgram, std::string& arg_rsCode, std::string& arg_rsError);
+// Sends a buffer's data to a linked GLSL program's array of that slot (in the current context).
+void CgGLUpload(_CGprogram& arg_rProgram, int arg_nSlot, _CGbuffer& arg_rBuffer);
 // Sends a buffer's data to where it is attached.
 void CgUploadBuffer(_CGbuffer& arg_rBuffer);
 void CgGLRelease(_CGprogram& arg_rProgram);
