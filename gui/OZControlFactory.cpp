@@ -8,6 +8,7 @@
 #include "gui/controls/OZButton.h"
 #include "gui/controls/OZButtonSwitch.h"
 #include "gui/controls/OZCheckBox.h"
+#include "gui/controls/OZComboBox.h"
 #include "gui/controls/OZContainer.h"
 #include "gui/controls/OZDisplay.h"
 #include "gui/controls/OZEdit.h"
@@ -71,6 +72,7 @@ const struct
     {"btn", &Make<OZButton>},
     {"btnSwitch", &Make<OZButtonSwitch>},
     {"checkbox", &Make<OZCheckBox>},
+    {"combo", &Make<OZComboBox>},
     {"container", &Make<OZContainer>},
     {"display", &Make<OZDisplay>},
     {"edit", &Make<OZEdit>},

@@ -5,6 +5,8 @@
 #include "core/xml/OZXmlElement.h"
 #include "gui/OZControl.h"
 #include "gui/OZEventFire.h"
+#include "gui/OZFormOS.h"
+#include "gui/OZMenu.h"
 #include "gui/OZSkin.h"
 
 #include <cstdlib>
@@ -44,6 +46,8 @@ void OZControl::_HoverEnter(const OZModifiers& arg_rModifiers)
     OnMouseEnter(arg_rModifiers);
     First(_evMouseEnter, Args<OZControl*, const OZModifiers&>(this, arg_rModifiers), Args<OZControl*>(this),
           Args<const OZModifiers&>(arg_rModifiers));
+    // The OS window's current cursor, which its mouse moves apply, is the entered control's.
+    OZFormOS::_shCursor = _hCursor;
     ::SetCursor(_hCursor);
 }
 
@@ -280,11 +284,39 @@ void OZControl::DragDrop(IDragDropData* arg_pData, const OZPoint& arg_rPoint)
 void OZControl::_ContextMenu(const OZPoint& arg_rPoint)
 {
     OZMenu* pMenu = nullptr;
-    First(_evMenu, Args<OZMenu**>(&pMenu));
-    if (pMenu)
-        return;   // the popup menu opens it; there is no popup menu in the program yet
-    if (OZControl* pParent = _ParentControl())
-        pParent->_ContextMenu(arg_rPoint);
+    _evMenu.FireEach([&pMenu](IEvent* arg_pListener, uint64_t arg_nUserValue) {
+        auto* piMenuListener = dynamic_cast<IEventValue1<OZMenu**>*>(arg_pListener);
+        if (!piMenuListener)
+        {
+            arg_pListener->Fire(arg_nUserValue);
+            return;
+        }
+        OZMenu* pBefore = pMenu;
+        piMenuListener->Fire(&pMenu, arg_nUserValue);
+        // The last menu stored wins; one it replaced gives back the reference handed over with it.
+        if (pBefore && pMenu != pBefore)
+            pBefore->Release();
+    });
+    if (!pMenu)
+    {
+        if (OZControl* pParent = _ParentControl())
+            pParent->_ContextMenu(arg_rPoint);
+        return;
+    }
+    OZForm* pForm = GetForm(1);
+    if (!pForm)
+    {
+        // Nowhere to open it: it leaves its old parent and the handed-over reference goes.
+        if (OZForm* pOld = pMenu->GetParentForm())
+            pOld->ChildRemove(pMenu);
+        pMenu->Release();
+        return;
+    }
+    pForm->ChildAdd(pMenu, 1);
+    pMenu->Release();   // the form holds it now
+    pMenu->SetRenderer(_piRenderer);
+    pMenu->SetReleaseHidden(1);
+    pMenu->PopupAt(arg_rPoint.x, arg_rPoint.y);
 }
 
 // ------------------------------------------------------------------ common skin keys

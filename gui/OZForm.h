@@ -156,6 +156,18 @@ public:
     void SetCaptionButtonColors(const OZSkinColors& arg_rColors, uint32_t arg_nState, uint32_t arg_nKind);
     void SetCaptionButtonBackground(const OZStrW& arg_sName, uint32_t arg_nState, uint32_t arg_nKind);
 
+    // ---- main menu bar (the frame's) ----
+    // Each forwards to the frame's menu bar; all but SetMainMenuOnMenu and SetMainMenuPara make it
+    // first when missing.
+    void MainMenuAdd(const OZStrW& arg_sText, OZMenu* arg_pMenu, const OZStrW& arg_sIcon);
+    void SetMainMenuOnMenu(const OZAutoInterface<IEvent>& arg_piHandler);
+    void SetMainMenuPara(const OZParaStyle& arg_rPara);
+    void SetMainMenuItemsColors(const OZSkinColors& arg_rColors, uint32_t arg_nState);
+    void SetMainMenuItemsBackground(const OZStrW& arg_sName, uint32_t arg_nState, uint32_t arg_nMap);
+    // Ignored for 0; otherwise the frame is laid out again with the caption height and this height.
+    void SetMainMenuItemsHeight(int32_t arg_nHeight);
+    void SetMainMenuBackground(const OZStrW& arg_sName, const OZSkinColors& arg_rColors);
+
     const std::string& GetName() const { return _sName; }
     uint32_t GetState() const { return _nState; }
     // The bounds the form has while it is not maximised.
@@ -204,6 +216,9 @@ protected:
         _nModalResult = N;
         Close();
     }
+    // The "mainmenu" element of the non-client area: the bar's look and one drop-down menu per
+    // "submenu".
+    void _ReadMainMenu(const OZXmlElement& arg_rElement, OZWinUIContext* arg_pContext);
     // The caption's background for the active (1) or inactive state.
     void _ShowActive(uint32_t arg_bActive);
 

@@ -361,3 +361,16 @@ void OZFormPopup::OnDeactivate()
 {
     Show(0, 1);
 }
+
+void OZFormPopup::PopupAt(int32_t arg_nX, int32_t arg_nY)
+{
+    if (OZForm* pParent = GetParentForm())
+    {
+        const OZRect& rcParent = *pParent->GetBounds();
+        const OZRect& rc = *GetBounds();
+        arg_nX = arg_nX < 0 ? 0 : std::min(arg_nX, rcParent.width - rc.width);
+        arg_nY = arg_nY < 0 ? 0 : std::min(arg_nY, rcParent.height - rc.height);
+    }
+    MoveTo(arg_nX, arg_nY);
+    Show(1, 1);
+}

@@ -86,4 +86,6 @@ public:
     // Unnamed; a child form of the parent when there is one.
     explicit OZFormPopup(OZForm* arg_pParent);
     void OnDeactivate() override;
+    // Moves the popup to the point, kept inside its parent form, and shows it with the focus.
+    void PopupAt(int32_t arg_nX, int32_t arg_nY);
 };

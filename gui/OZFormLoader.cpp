@@ -1,11 +1,12 @@
-// A form built from its skin element (look, border, caption and its buttons, visibility, bounds, then
-// the frame's controls), the dialog-button handlers that give a modal form its result, and the
-// "form" element that records a form's placement in a workspace.
+// A form built from its skin element (look, border, caption and its buttons, visibility, the main
+// menu bar with its drop-down menus, bounds, then the frame's controls), the dialog-button handlers that give a modal
+// form its result, and the "form" element that records a form's placement in a workspace.
 #include "core/localisation/OZLoc.h"
 #include "core/objects/OZMethod.h"
 #include "core/objects/OZWinUIContext.h"
 #include "core/xml/OZXmlElement.h"
 #include "gui/OZForm.h"
+#include "gui/OZMenu.h"
 #include "gui/OZSkin.h"
 
 #include <cstring>
@@ -137,12 +138,135 @@ void OZForm::ReadSkin(const OZXmlElement& arg_rElement, OZWinUIContext* arg_pCon
             SetCaptionButtonIcon(sIcon, nKind);
     }
 
+    _ReadMainMenu(arg_rElement.FirstChild("nonclient").FirstChild("mainmenu"), arg_pContext);
+
     OZForm* pParent = GetParentForm();
     const OZRect rcParent = pParent ? *pParent->GetBounds() : OZRect();
     const OZRect rc = OZSkin::ReadRect(arg_rElement, *GetBounds(), pParent ? &rcParent : nullptr);
     Place(rc.left, rc.top, rc.width, rc.height);
 
     _frame.ReadSkin(arg_rElement, arg_pContext);
+}
+
+// ------------------------------------------------------------------ main menu
+
+void OZForm::_ReadMainMenu(const OZXmlElement& arg_rElement, OZWinUIContext* arg_pContext)
+{
+    if (!arg_rElement.IsValid())
+        return;
+    OZXmlElement style;
+    OZSkin::FindStyle(style, "menu", arg_rElement.GetAttrStr("style"), arg_rElement);
+    {
+        OZStrW asNames[6];
+        OZSkin::ReadMaterial(arg_rElement, asNames, "bkgnd", &style);
+        OZSkinColors colors;
+        OZSkin::ReadColors(arg_rElement, colors, "bkgnd", &style);
+        SetMainMenuBackground(asNames[OZAnimStyle::kDiffuse], colors);
+    }
+    SetMainMenuItemsHeight(OZSkin::ReadInt(style, "itemsheight", nullptr, 0));
+    const char* const apszItems[3] = {"itemsbackdef", "itemsbackovr", "itemsbackpre"};
+    for (uint32_t nState = 0; nState < 3; ++nState)
+    {
+        OZStrW asNames[6];
+        OZSkin::ReadMaterial(arg_rElement, asNames, apszItems[nState], &style);
+        for (uint32_t m = 0; m < 6; ++m)
+            SetMainMenuItemsBackground(asNames[m], nState, m);
+    }
+    for (uint32_t nState = 0; nState < 3; ++nState)
+    {
+        OZSkinColors colors;
+        OZSkin::ReadColors(arg_rElement, colors, apszItems[nState], &style);
+        SetMainMenuItemsColors(colors, nState);
+    }
+    SetMainMenuPara(OZSkin::FindPara(style.GetAttrStr("para")));
+    const std::string sOnMenu = arg_rElement.GetAttrStr("onMenu");
+    if (!sOnMenu.empty())
+    {
+        if (OZAutoInterface<IEvent> piHandler = OZWinUIContext::LookupIn(sOnMenu, arg_pContext))
+            SetMainMenuOnMenu(piHandler);
+    }
+
+    for (OZXmlElement submenu = arg_rElement.FirstChild("submenu"); submenu.IsValid();
+         submenu = submenu.NextSibling("submenu"))
+    {
+        OZMenu* pMenu = new OZMenu(0);
+        OZXmlElement menuStyle;
+        OZSkin::FindStyle(menuStyle, "menu", submenu.GetAttrStr("style"), submenu);
+        {
+            OZStrW asNames[6];
+            OZSkin::ReadMaterial(submenu, asNames, "bkgnd", &menuStyle);
+            OZSkinColors colors;
+            OZSkin::ReadColors(submenu, colors, "bkgnd", &menuStyle);
+            pMenu->SetBackground(asNames[OZAnimStyle::kDiffuse], colors);
+        }
+        pMenu->SetItemsHeight(OZSkin::ReadInt(menuStyle, "itemsheight", nullptr, 0));
+        for (OZXmlElement subitem = submenu.FirstChild("subitem"); subitem.IsValid();
+             subitem = subitem.NextSibling("subitem"))
+        {
+            const OZStrW sKey = subitem.GetAttrStrW("text");
+            OZMenu::OZMenuList::IItem* pItem =
+                pMenu->ItemAdd(sKey.empty() ? OZStrW() : OZLoc::Text(sKey, OZStrW(), OZStrW()));
+            if (!pItem)
+                continue;
+            const std::string sEvent = subitem.GetAttrStr("event");
+            if (!sEvent.empty())
+            {
+                if (OZAutoInterface<IEvent> piHandler = OZWinUIContext::LookupIn(sEvent, arg_pContext))
+                    pItem->SetCommand(piHandler, 0);
+            }
+            pItem->SetAccelText(subitem.GetAttrStrW("accel"));
+            pItem->SetEnabled(subitem.GetAttrBool("enabled", nullptr, true) ? 1 : 0);
+        }
+        pMenu->ReadSkin(menuStyle, nullptr);
+        const OZStrW sKey = submenu.GetAttrStrW("text");
+        MainMenuAdd(sKey.empty() ? OZStrW() : OZLoc::Text(sKey, OZStrW(), OZStrW()), pMenu, OZStrW());
+        pMenu->Release();   // the form holds it as a child form
+    }
+}
+
+void OZForm::MainMenuAdd(const OZStrW& arg_sText, OZMenu* arg_pMenu, const OZStrW& arg_sIcon)
+{
+    _frame.MakeMainMenu()->AddItem(arg_sText, arg_pMenu, arg_sIcon);
+}
+
+void OZForm::SetMainMenuOnMenu(const OZAutoInterface<IEvent>& arg_piHandler)
+{
+    if (OZMainMenu* pBar = _frame.GetMainMenu())
+        pBar->_evMenuOpened.Add(arg_piHandler, 0);
+}
+
+void OZForm::SetMainMenuPara(const OZParaStyle& arg_rPara)
+{
+    if (OZMainMenu* pBar = _frame.GetMainMenu())
+        pBar->SetItemsPara(arg_rPara);
+}
+
+void OZForm::SetMainMenuItemsColors(const OZSkinColors& arg_rColors, uint32_t arg_nState)
+{
+    _frame.MakeMainMenu()->SetItemsColors(arg_rColors, arg_nState);
+}
+
+void OZForm::SetMainMenuItemsBackground(const OZStrW& arg_sName, uint32_t arg_nState, uint32_t arg_nMap)
+{
+    _frame.MakeMainMenu()->SetItemsBackground(arg_sName, arg_nState, arg_nMap);
+}
+
+void OZForm::SetMainMenuItemsHeight(int32_t arg_nHeight)
+{
+    if (arg_nHeight == 0)
+        return;
+    _frame.SetMainMenuHeight(arg_nHeight);
+    LayoutChildren();
+}
+
+void OZForm::SetMainMenuBackground(const OZStrW& arg_sName, const OZSkinColors& arg_rColors)
+{
+    // Made here too: "bkgnd" is the first key of a "mainmenu" element, read before anything else
+    // has made the bar.
+    OZMainMenu* pBar = _frame.MakeMainMenu();
+    pBar->SetImage(arg_sName, OZImage::kStretch, OZAnimStyle::kDiffuse);
+    arg_rColors.CopyTo(pBar->GetLook().material);
+    pBar->Invalidate();
 }
 
 // ------------------------------------------------------------------ form state

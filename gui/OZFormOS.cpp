@@ -392,8 +392,8 @@ void OZFormOS::MouseMove(const OZPoint& arg_rPoint, const OZModifiers& arg_rModi
         if (arg_rModifiers.nButtons == 1)
             _DragTrack();
     }
-    else
-        _shCursor = OZControl::_pHovered ? OZControl::_pHovered->GetCursor() : Arrow();
+    else if (OZControl::_pHovered)
+        _shCursor = OZControl::_pHovered->GetCursor();   // a control may change its cursor while hovered
     ::SetCursor(_shCursor);
 }
 

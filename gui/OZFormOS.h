@@ -99,7 +99,8 @@ public:
     // The window procedure of the class "OZFormOS".
     static LRESULT CALLBACK _WndProc(HWND arg_hwnd, UINT arg_nMessage, WPARAM arg_wParam, LPARAM arg_lParam);
 
-    // The cursor every mouse move applies: the hovered control's, or the drag cursor while dragging.
+    // The cursor every mouse move applies: that of the control the mouse last entered, or the drag
+    // cursor while dragging.
     static HCURSOR _shCursor;
     // The last button press (time 0: none to pair with), for the double-click test.
     static DWORD _snPressTime;

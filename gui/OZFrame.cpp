@@ -111,6 +111,26 @@ void OZFrame::LayoutAgain()
            _piToolBar ? _piToolBar->GetBounds()->height : 0, _piStatusBar ? _piStatusBar->GetBounds()->height : 0);
 }
 
+OZMainMenu* OZFrame::MakeMainMenu()
+{
+    if (!_piMainMenu)
+    {
+        OZMainMenu* pBar = new OZMainMenu(_pForm, this);
+        _piMainMenu = OZAutoInterface<OZMainMenu>(pBar);
+        pBar->Release();
+    }
+    return _piMainMenu.PObject();
+}
+
+void OZFrame::SetMainMenuHeight(int32_t arg_nHeight)
+{
+    if (arg_nHeight == 0)
+        return;
+    MakeMainMenu()->SetItemsHeight(arg_nHeight);
+    Layout(_pCaption->GetBounds()->height, arg_nHeight, _piToolBar ? _piToolBar->GetBounds()->height : 0,
+           _piStatusBar ? _piStatusBar->GetBounds()->height : 0);
+}
+
 OZToolBar* OZFrame::_MakeToolBar()
 {
     if (!_piToolBar)

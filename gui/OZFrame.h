@@ -10,6 +10,7 @@
 // Invalidate.
 #include "gui/controls/OZCaption.h"
 #include "gui/controls/OZImage.h"
+#include "gui/controls/OZMainMenu.h"
 #include "gui/controls/OZStatusBar.h"
 #include "gui/controls/OZToolBar.h"
 
@@ -67,6 +68,8 @@ public:
     void LayoutAgain();
     // Nothing for 0; otherwise the bar is made when missing and the frame laid out again.
     void SetToolBarHeight(int32_t arg_nHeight);
+    // Nothing for 0; otherwise the menu bar's entries take the height and the frame leaves room for it.
+    void SetMainMenuHeight(int32_t arg_nHeight);
     void SetStatusBarHeight(int32_t arg_nHeight);
     // The picture (its diffuse map, stretched) and colours of a bar, made when missing.
     void SetToolBarBackground(const OZStrW& arg_sName, const OZSkinColors& arg_rColors);
@@ -93,6 +96,9 @@ public:
     OZForm* GetOwner() const { return _pForm; }
     OZCaption* GetCaption() const { return _pCaption; }
     OZClient* GetClient() const { return _pClient; }
+    OZMainMenu* GetMainMenu() const { return _piMainMenu.PObject(); }
+    // The menu bar, made when missing.
+    OZMainMenu* MakeMainMenu();
     OZToolBar* GetToolBar() const { return _piToolBar.PObject(); }
     OZStatusBar* GetStatusBar() const { return _piStatusBar.PObject(); }
     OZControl* GetFocused() const { return _pFocused; }
@@ -114,7 +120,7 @@ protected:
     OZPoint _ptPressCorner;
     int32_t _nBorder = 0;
     OZControl* _pFocused = nullptr;
-    OZAutoInterface<OZImage> _piMainMenu;   // the menu bar, once a form has one
+    OZAutoInterface<OZMainMenu> _piMainMenu;   // the menu bar, once a form has one
     OZAutoInterface<OZToolBar> _piToolBar;
     OZAutoInterface<OZStatusBar> _piStatusBar;
     uint32_t _bNoSize = 0;

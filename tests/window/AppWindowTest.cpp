@@ -1,7 +1,8 @@
 // The application window: the back-end choice kept in the settings, the 56-byte placement record,
 // "app_exit", and the main window built from skins/default on the CPU and Direct3D 11 back ends
-// (opened, drawn, screenshot saved, placement kept, closed). Also a lint of the default skin: every
-// picture and language key it names exists.
+// (opened, drawn, screenshot saved, placement kept, closed; its main menu opened and "app_exit"
+// chosen from it; a combo box's drop-down). Also a lint of the default skin: every picture and
+// language key it names exists, and the program's accelerator table.
 #include "window/WindowTestSupport.h"
 
 #include "WinGL/IWinGL.h"
@@ -11,7 +12,10 @@
 #include "core/xml/OZXmlElement.h"
 #include "gui/OZAppWinUI.h"
 #include "gui/OZFrame.h"
+#include "gui/OZMenu.h"
 #include "gui/controls/OZCaption.h"
+#include "gui/controls/OZComboBox.h"
+#include "gui/controls/OZMainMenu.h"
 #include "support/OZTestLog.h"
 
 #include <gtest/gtest.h>
@@ -268,6 +272,142 @@ const BACKENDCASE kBackEnds[] = {
 
 INSTANTIATE_TEST_SUITE_P(BackEnds, SkinnedMainWindow, ::testing::ValuesIn(kBackEnds),
                          [](const auto& arg_rInfo) { return std::string(arg_rInfo.param.pszName); });
+
+// Posts a left click at a point of the window's client area, after moving the pointer there.
+void ClickAt(HWND arg_hwnd, const OZPoint& arg_pt)
+{
+    const LPARAM nPoint = MAKELPARAM(arg_pt.x, arg_pt.y);
+    PostMessageW(arg_hwnd, WM_MOUSEMOVE, 0, nPoint);
+    PostMessageW(arg_hwnd, WM_LBUTTONDOWN, MK_LBUTTON, nPoint);
+    PostMessageW(arg_hwnd, WM_LBUTTONUP, 0, nPoint);
+}
+
+OZPoint Centre(const OZRect& arg_rc)
+{
+    return OZPoint(arg_rc.left + arg_rc.width / 2, arg_rc.top + arg_rc.height / 2);
+}
+
+TEST_F(AppWindow, MainMenuOfTheDefaultSkinOpensSwitchesAndRunsAppExit)
+{
+    OZLoc::SetFolder(RootFolder() + L"langs\\");
+    OZLoc::SetLanguage(L"en");
+    OZTestApp& rApp = NewApp();
+    rApp._RestorePlacement(0, OZRect(40, 40, 640, 400));
+    ASSERT_EQ(rApp._InitGraphics(WINGL::eAPI_CPU), 1u);
+    rApp._LoadSkin();
+    const HWND hwnd = rApp.GetHwnd();
+    OZMainMenu* pBar = rApp.GetFrame().GetMainMenu();
+    ASSERT_NE(pBar, nullptr);
+    ASSERT_EQ(pBar->GetItemCount(), 4u);
+    EXPECT_EQ(pBar->GetItem(0)->GetText(), L"File");
+    ASSERT_TRUE(PumpUntil([&] { return !rApp.NeedsRedraw(); }));
+
+    // A click on "File" opens its menu below the bar; moving onto "Edit" switches to Edit's.
+    auto* pFile = dynamic_cast<OZMenu*>(pBar->GetItem(0)->GetMenu());
+    auto* pEdit = dynamic_cast<OZMenu*>(pBar->GetItem(1)->GetMenu());
+    ASSERT_TRUE(pFile && pEdit);
+    ClickAt(hwnd, Centre(pBar->GetItem(0)->GetAbsoluteRect()));
+    ASSERT_TRUE(PumpUntil([&] { return pFile->IsVisible() != 0; }));
+    EXPECT_EQ(pFile->GetBounds()->top, pBar->GetAbsoluteRect().bottom + 1);
+    const OZPoint ptEdit = Centre(pBar->GetItem(1)->GetAbsoluteRect());
+    PostMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(ptEdit.x, ptEdit.y));
+    ASSERT_TRUE(PumpUntil([&] { return pEdit->IsVisible() && !pFile->IsVisible(); }));
+    const OZPoint ptFile = Centre(pBar->GetItem(0)->GetAbsoluteRect());
+    PostMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(ptFile.x, ptFile.y));
+    ASSERT_TRUE(PumpUntil([&] { return pFile->IsVisible() != 0; }));
+
+    // The pointer on "Exit" selects it; the open menu is saved for people to look at.
+    const OZVector<OZListView::IItem*> vpEntries = pFile->GetList().GetItems();
+    OZListView::IItem* pExit = vpEntries.back();
+    ASSERT_EQ(pExit->GetText(), L"Exit");
+    OZRect rcExit = pExit->GetControl()->GetAbsoluteRect();
+    OZRect rcInForm;
+    pFile->MapToForm(rcInForm, rcExit, 1);
+    const OZPoint ptExit(pFile->GetBounds()->left + rcInForm.left + rcInForm.width / 2,
+                         pFile->GetBounds()->top + rcInForm.top + rcInForm.height / 2);
+    PostMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(ptExit.x, ptExit.y));
+    ASSERT_TRUE(PumpUntil([&] { return pFile->GetList().GetCurrent() == pExit; }));
+    PumpFor(300);
+    SaveScreenshot(hwnd, L"window-menu-cpu.png");
+
+    ClickAt(hwnd, ptExit);
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindow(hwnd); }));
+    EXPECT_TRUE(TakeQuit());
+}
+
+TEST_F(AppWindow, ComboBoxDropDownOpensInTheMainWindow)
+{
+    OZLoc::SetFolder(RootFolder() + L"langs\\");
+    OZLoc::SetLanguage(L"en");
+    OZTestApp& rApp = NewApp();
+    rApp._RestorePlacement(0, OZRect(40, 40, 640, 400));
+    ASSERT_EQ(rApp._InitGraphics(WINGL::eAPI_CPU), 1u);
+    rApp._LoadSkin();
+    OZXmlDocument doc = OZXmlDocument::New();
+    ASSERT_TRUE(doc.Parse("<client><combo id=\"testcombo\" rect=\"40 40 160 24\" backDef=\"capbtn_ovr\""
+                          " itemsbackovr=\"menu_item_ovr\" dropdownbkgnd=\"menu_bkgnd\" itemsheight=\"22\""
+                          " itemspara=\"menu\" para=\"menu\" itemsselcolor=\"ff7fc8ff\">"
+                          "<item text=\"menu_file_new\"/><item text=\"menu_file_open\"/>"
+                          "<item text=\"menu_file_save\"/></combo></client>"));
+    OZControl::CreateControls(doc.GetRoot(), rApp.GetFrame().GetClient(), nullptr);
+    auto* pCombo = OZWinUIContext::_sDefault.GetControl<OZComboBox>("testcombo");
+    ASSERT_NE(pCombo, nullptr);
+    const HWND hwnd = rApp.GetHwnd();
+    ASSERT_TRUE(PumpUntil([&] { return !rApp.NeedsRedraw(); }));
+    pCombo->SelectById(0);
+    ClickAt(hwnd, Centre(pCombo->GetAbsoluteRect()));
+    ASSERT_TRUE(PumpUntil([&] { return pCombo->GetMenu().IsVisible() != 0; }));
+    EXPECT_EQ(pCombo->GetMenu().GetParentForm(), static_cast<OZForm*>(&rApp));
+    PumpFor(300);
+    SaveScreenshot(hwnd, L"window-combo-cpu.png");
+    OZWinUIContext::Lookup("app_exit")->Fire(0);
+    EXPECT_TRUE(TakeQuit());
+}
+
+TEST(Resources, AcceleratorTable109HoldsTheMainWindowsKeysInOrder)
+{
+    HACCEL hAccel = LoadAcceleratorsW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(109));
+    ASSERT_NE(hAccel, nullptr);
+    ACCEL aEntries[64] = {};
+    const int nCount = CopyAcceleratorTableW(hAccel, aEntries, 64);
+    ASSERT_EQ(nCount, 36);
+    for (int d = 0; d < 10; ++d)
+    {
+        EXPECT_EQ(aEntries[2 * d].key, '0' + d);
+        EXPECT_EQ(aEntries[2 * d + 1].key, VK_NUMPAD0 + d);
+        EXPECT_EQ(aEntries[2 * d].cmd, 32783 + d);
+        EXPECT_EQ(aEntries[2 * d + 1].cmd, 32783 + d);
+    }
+    const struct
+    {
+        WORD nKey;
+        BYTE nFlags;
+        WORD nCommand;
+    } aRest[] = {{'X', FALT, 32771},
+                 {'F', 0, 32823},
+                 {VK_F1, 0, 32778},
+                 {'L', 0, 32819},
+                 {'R', 0, 32820},
+                 {'M', 0, 32817},
+                 {'N', FCONTROL, 32773},
+                 {'O', FCONTROL, 32772},
+                 {VK_INSERT, 0, 32813},
+                 {'Y', FCONTROL, 32811},
+                 {'S', FCONTROL, 32781},
+                 {'S', FCONTROL | FSHIFT, 32782},
+                 {'P', FCONTROL | FSHIFT, 32780},
+                 {'S', 0, 32818},
+                 {'Z', FCONTROL, 32809},
+                 {VK_SPACE, 0, 32825}};
+    for (size_t i = 0; i < sizeof(aRest) / sizeof(aRest[0]); ++i)
+    {
+        const ACCEL& rEntry = aEntries[20 + i];
+        EXPECT_EQ(rEntry.key, aRest[i].nKey) << i;
+        EXPECT_EQ(rEntry.cmd, aRest[i].nCommand) << i;
+        EXPECT_EQ(rEntry.fVirt & (FVIRTKEY | FALT | FCONTROL | FSHIFT), FVIRTKEY | aRest[i].nFlags) << i;
+    }
+    DestroyAcceleratorTable(hAccel);
+}
 
 // ---- the default skin ----
 
