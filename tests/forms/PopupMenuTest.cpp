@@ -264,6 +264,31 @@ TEST(PopupMenu, ShortcutTextIsDrawnRightAlignedOnTheEntrysLine)
     EXPECT_EQ(tree.ui.piWinGL->CallsOf("DrawText").size(), 1u);
 }
 
+TEST(PopupMenu, MarkerSitsAtTheRightEdgeAndShowsOnlyWithASubMenu)
+{
+    MENUTREE tree;
+    OZMenuItem* pEntry = Entry(tree.pMenu, 0);
+    pEntry->SetMarkerIcon(L"arrow");   // 16 x 16 on the fake device
+    pEntry->Validate();
+    const int32_t nWidth = pEntry->GetBounds()->width;
+    EXPECT_EQ(pEntry->GetMarkerRect(), OZRect(nWidth - 16, 2, 16, 16));
+    const auto MarkerDraws = [&] {
+        tree.ui.piWinGL->vCalls.clear();
+        pEntry->Paint(0);
+        size_t n = 0;
+        for (const GuiTest::FAKECALL& rCall : tree.ui.piWinGL->CallsOf("Draw"))
+            n += rCall.sSurface == L"arrow" ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(MarkerDraws(), 0u);
+    OZMenu* pSub = NewMenu(nullptr);
+    pEntry->SetSubMenu(pSub);
+    pSub->Release();
+    EXPECT_EQ(MarkerDraws(), 1u);
+    pEntry->SetSubMenu(nullptr);
+    EXPECT_EQ(MarkerDraws(), 0u);
+}
+
 TEST(PopupMenu, PredicatesAreAskedAgainEachTimeTheMenuOpens)
 {
     MENUTREE tree;
@@ -362,24 +387,27 @@ TEST(PopupMenu, EscapeOrLosingTheFocusClosesTheWholeChainDownToTheMenuBar)
 }
 
 // A control whose "onMenu" listener hands over a new menu.
+struct DESTROYED : public IEvent
+{
+    void Fire(uint64_t) override { ++n; }
+    uint32_t n = 0;
+};
+
 struct MENUMAKER : public IEventValue1<OZMenu**>
 {
+    MENUMAKER() : piDestroyed(NewListener<DESTROYED>()) {}
     using IEventValue1<OZMenu**>::Fire;
     void Fire(OZMenu** arg_ppMenu, uint64_t) override
     {
         OZMenu* pMenu = new OZMenu(0);
         pMenu->SetItemsHeight(20);
         pMenu->ItemAdd(L"Copy");
+        pMenu->_evDestroy.Add(OZAutoInterface<IEvent>(piDestroyed.PObject()));
         *arg_ppMenu = pMenu;
         pMade = pMenu;
     }
     OZMenu* pMade = nullptr;
-};
-
-struct DESTROYED : public IEvent
-{
-    void Fire(uint64_t) override { ++n; }
-    uint32_t n = 0;
+    OZAutoInterface<DESTROYED> piDestroyed;   // counts the made menus that died
 };
 
 TEST(PopupMenu, ContextMenuOpensOnTheTopmostFormAndIsReleasedOnceHidden)
@@ -407,17 +435,35 @@ TEST(PopupMenu, ContextMenuOpensOnTheTopmostFormAndIsReleasedOnceHidden)
     EXPECT_EQ(pMenu->IsVisible(), 1u);
     EXPECT_EQ(pMenu->IsReleaseHidden(), 1u);
     EXPECT_EQ(pMenu->GetRendererHolder().PObject(), ui.piRenderer.PObject());
-    auto piDestroyed = NewListener<DESTROYED>();
-    pMenu->_evDestroy.Add(OZAutoInterface<IEvent>(piDestroyed.PObject()));
+    DESTROYED* pDestroyed = piMaker->piDestroyed.PObject();
 
     pMenu->KeyUp(OZKey(VK_ESCAPE, 0), OZModifiers());
     EXPECT_EQ(pMenu->IsVisible(), 0u);
-    EXPECT_EQ(piDestroyed->n, 0u) << "released after the message, not inside it";
+    EXPECT_EQ(pDestroyed->n, 0u) << "released after the message, not inside it";
     MSG msg = {};
     msg.message = WM_NULL;
     OZWinUI::HandleMessage(msg, nullptr);
-    EXPECT_EQ(piDestroyed->n, 1u);
+    EXPECT_EQ(pDestroyed->n, 1u);
     EXPECT_EQ(piTop->GetChildFormCount(), 0u);
+
+    // Two listeners store a menu: the last one opens, the one it replaced is given back at once.
+    auto piSecond = NewListener<MENUMAKER>();
+    pOuter->_evMenu.Add(OZAutoInterface<IEvent>(piSecond.PObject()), reinterpret_cast<uintptr_t>(pOuter));
+    pOuter->KeyUp(OZKey(93, 0), OZModifiers());
+    EXPECT_EQ(pDestroyed->n, 2u);
+    EXPECT_EQ(piSecond->pMade->IsVisible(), 1u);
+    EXPECT_EQ(piTop->GetChildFormCount(), 1u);
+}
+
+TEST(PopupMenu, ContextMenuWithoutAFormIsGivenBackUnopened)
+{
+    CLEAN clean;
+    auto piRoot = GuiTest::NewRoot<OZControl>();
+    auto piMaker = NewListener<MENUMAKER>();
+    piRoot->_evMenu.Add(OZAutoInterface<IEvent>(piMaker.PObject()), 0);
+    piRoot->KeyUp(OZKey(93, 0), OZModifiers());
+    ASSERT_NE(piMaker->pMade, nullptr);
+    EXPECT_EQ(piMaker->piDestroyed->n, 1u);
 }
 
 // ---- the form loader's main menu ----
@@ -441,7 +487,7 @@ TEST(PopupMenu, FormLoaderBuildsTheMenuBarAndItsDropDownMenus)
     piTop->SetRenderer(ui.piRenderer);
     OZXmlDocument doc = OZXmlDocument::New();
     ASSERT_TRUE(doc.Parse("<form capheight=\"0\"><nonclient>"
-                          "<mainmenu style=\"bar\" onMenu=\"test_menu\">"
+                          "<mainmenu style=\"bar\" onMenu=\"test_menu\" bkgnd=\"tall\">"
                           "<submenu text=\"mnu_file\" style=\"pop\">"
                           "<subitem text=\"mnu_exit\" event=\"test_exit\" accel=\"Alt+X\"/>"
                           "<subitem text=\"mnu_off\" enabled=\"false\"/>"
@@ -455,6 +501,7 @@ TEST(PopupMenu, FormLoaderBuildsTheMenuBarAndItsDropDownMenus)
     ASSERT_EQ(pBar->GetItemCount(), 2u);
     EXPECT_EQ(pBar->GetItem(0)->GetText(), OZLoc::Text(L"mnu_file", OZStrW(), OZStrW()));
     EXPECT_EQ(pBar->GetItemsHeight(), 22);
+    EXPECT_EQ(pBar->GetLook().asNames[OZAnimStyle::kDiffuse], L"tall") << "the bar's background, its first key";
     EXPECT_EQ(pBar->GetBounds()->height, 22);
     EXPECT_EQ(piTop->GetFrame().GetClient()->GetBounds()->top, 22) << "the frame leaves the bar its room";
     ASSERT_EQ(piTop->GetChildFormCount(), 2u);
