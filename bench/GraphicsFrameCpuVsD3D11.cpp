@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <string>
 
 using namespace WINGL;
 
@@ -48,23 +49,55 @@ OZAutoInterface<ISurface> Image(IWinGL& arg_rGL, uint32_t w, uint32_t h, uint32_
     return pi;
 }
 
-// Clear, blend, skins: the frame both back ends draw.
-double Frame(IWinGL& arg_rGL, ISurface& arg_rTarget, const std::function<void()>& arg_fnFinish)
+// The parts of the frame, to tell where its time goes.
+enum : uint32_t
+{
+    kClear = 1,
+    kBlend = 2,
+    kSkins = 4,
+    kWhole = 7,
+};
+
+// Clear, blend, skins: the frame both back ends draw (or the parts of it in arg_nParts).
+double Frame(IWinGL& arg_rGL, ISurface& arg_rTarget, const std::function<void()>& arg_fnFinish,
+             uint32_t arg_nParts = kWhole)
 {
     OZAutoInterface<ISurface> piTranslucent = Image(arg_rGL, 512, 512, Translucent);
     OZAutoInterface<ISurface> piSkin = Image(arg_rGL, 64, 32, Skin);
     piSkin->SetMarginX(8);
     piSkin->SetMarginY(8);
     OZSurface* pSkin = dynamic_cast<OZSurface*>(piSkin.PObject());
-    return OZBench::Measure(
-        [&] {
+    const auto fnFrame = [&] {
+        if (arg_nParts & kClear)
             arg_rTarget.Clear();
+        if (arg_nParts & kBlend)
             piTranslucent->DrawAt(300, 100, nullptr);
+        if (arg_nParts & kSkins)
             for (int32_t i = 0; i < 100; ++i)
                 pSkin->DrawInRect((i % 10) * 125, (i / 10) * 75, 120, 40, nullptr);
-            arg_fnFinish();
-        },
-        10);
+        arg_fnFinish();
+    };
+    // Not counted: the first frame uploads the images, and the driver makes its programs for the
+    // states it meets.
+    fnFrame();
+    return OZBench::Measure(fnFrame, 10);
+}
+
+// The whole frame, then each of its parts alone.
+void ReportFrame(const char* arg_pszBackEnd, IWinGL& arg_rGL, ISurface& arg_rTarget,
+                 const std::function<void()>& arg_fnFinish)
+{
+    const struct
+    {
+        uint32_t nParts;
+        const char* pszName;
+    } aParts[] = {{kWhole, "clear, 512x512 blend, 100 skin images"},
+                  {kClear, "  clear only"},
+                  {kBlend, "  512x512 blend only"},
+                  {kSkins, "  100 skin images only"}};
+    for (const auto& rPart : aParts)
+        OZBench::Report((std::string(arg_pszBackEnd) + ": " + rPart.pszName).c_str(),
+                        Frame(arg_rGL, arg_rTarget, arg_fnFinish, rPart.nParts) / 1e6, "ms/frame");
 }
 
 }   // namespace
@@ -76,7 +109,7 @@ int main()
         OZAutoInterface<IWinGL> piGL = CreateWinGL(eAPI_CPU, nullptr, 1);
         OZAutoInterface<ISurface> piTarget = piGL->CreateSurfaceSized(1280, 800);
         piTarget->BeginRender(kAlphaTransparent, 1);
-        OZBench::Report("CPU: clear, 512x512 blend, 100 skin images", Frame(*piGL, *piTarget, [] {}) / 1e6, "ms/frame");
+        ReportFrame("CPU", *piGL, *piTarget, [] {});
         piTarget->EndRender();
     }
 
@@ -105,8 +138,7 @@ int main()
         };
         OZAutoInterface<ISurface> piTarget = piGL->CreateSurfaceSized(1280, 800);
         piTarget->BeginRender(kAlphaTransparent, 1);
-        OZBench::Report("Direct3D 11: clear, 512x512 blend, 100 skin images", Frame(*piGL, *piTarget, fnFinish) / 1e6,
-                        "ms/frame");
+        ReportFrame("Direct3D 11", *piGL, *piTarget, fnFinish);
         piTarget->EndRender();
         if (piQuery)
             piQuery->Release();
