@@ -364,13 +364,14 @@ void OZFormPopup::OnDeactivate()
 
 void OZFormPopup::PopupAt(int32_t arg_nX, int32_t arg_nY)
 {
-    if (OZForm* pParent = GetParentForm())
-    {
-        const OZRect& rcParent = *pParent->GetBounds();
-        const OZRect& rc = *GetBounds();
-        arg_nX = arg_nX < 0 ? 0 : std::min(arg_nX, rcParent.width - rc.width);
-        arg_nY = arg_nY < 0 ? 0 : std::min(arg_nY, rcParent.height - rc.height);
-    }
-    MoveTo(arg_nX, arg_nY);
+    const OZRect& rc = *GetBounds();
+    OZForm* pParent = GetParentForm();
+    const OZRect rcParent = pParent ? *pParent->GetBounds() : OZRect();
+    const auto Fit = [pParent](int32_t arg_nValue, int32_t arg_nRoom, int32_t arg_nSize) {
+        if (arg_nValue < 0)
+            return 0;
+        return pParent ? std::min(arg_nValue, arg_nRoom - arg_nSize) : arg_nValue;
+    };
+    MoveTo(Fit(arg_nX, rcParent.width, rc.width), Fit(arg_nY, rcParent.height, rc.height));
     Show(1, 1);
 }

@@ -86,6 +86,7 @@ public:
     // Unnamed; a child form of the parent when there is one.
     explicit OZFormPopup(OZForm* arg_pParent);
     void OnDeactivate() override;
-    // Moves the popup to the point, kept inside its parent form, and shows it with the focus.
+    // Moves the popup to (x, y), kept inside its parent (a negative coordinate becomes 0, a larger
+    // one at most the parent's size less the popup's), and shows it.
     void PopupAt(int32_t arg_nX, int32_t arg_nY);
 };

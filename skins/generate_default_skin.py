@@ -36,6 +36,11 @@ DOCK = (0x2A, 0x7F, 0xD4, 0xA0)
 SPLIT_DEF = (0x1E, 0x22, 0x27, 0xFF)
 SPLIT_OVR = (0x3A, 0x42, 0x4C, 0xFF)
 SPLIT_PRE = (0x2A, 0x7F, 0xD4, 0xFF)
+KNOB = (0xD8, 0xDC, 0xE0, 0xFF)
+KNOB_EDGE = (0x90, 0x98, 0xA0, 0xFF)
+BUTTON_DEF = (0x3A, 0x42, 0x4C, 0xFF)
+GROUP = (0x2A, 0x2F, 0x36, 0xFF)
+WHITE = (0xFF, 0xFF, 0xFF, 0xFF)
 CLEAR = (0, 0, 0, 0)
 
 
@@ -177,6 +182,29 @@ def dock_zone(direction):
     return p
 
 
+def knob(frames=16, size=32):
+    """A light disc with a dark pointer, one frame per step from -135 to +135 degrees, side by side.
+    Light, so that a tint colours it."""
+    p = Picture(frames * size, size)
+    c = size / 2.0
+    for f in range(frames):
+        for y in range(size):
+            for x in range(size):
+                d = math.hypot(x + 0.5 - c, y + 0.5 - c)
+                if d <= c - 1:
+                    p.put(f * size + x, y, KNOB, min(1.0, c - 1 - d + 0.5))
+                    if d >= c - 3:
+                        p.put(f * size + x, y, KNOB_EDGE, 1.0)
+        angle = math.radians(-135 + 270 * f / (frames - 1))
+        tip = (f * size + c + math.sin(angle) * (c - 5), c - math.cos(angle) * (c - 5))
+        for step in range(0, 11):
+            t = step / 10.0
+            px = f * size + c + (tip[0] - f * size - c) * t
+            py = c + (tip[1] - c) * t
+            p.fill(int(px) - 1, int(py) - 1, 2, 2, FRAME)
+    return p
+
+
 def shadow():
     """A soft dark square whose edges fade out: drawn stretched under forms, margins 12."""
     size, soft = 32, 12.0
@@ -218,6 +246,12 @@ def pictures():
         "split_ovr": Picture(8, 8, SPLIT_OVR),
         "split_pre": Picture(8, 8, SPLIT_PRE),
         "shadow": shadow(),
+        "button_def": framed(16, 16, BUTTON_DEF, FRAME_EDGE),
+        "button_ovr": framed(16, 16, BUTTON_OVR, FRAME_EDGE),
+        "button_pre": framed(16, 16, BUTTON_PRE, FRAME_EDGE),
+        "group_bkgnd": framed(16, 16, GROUP, MENU_EDGE),
+        "knob": knob(),
+        "sample": Picture(8, 8, WHITE),
     }
 
 

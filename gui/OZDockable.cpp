@@ -1,0 +1,239 @@
+#include "gui/OZDockable.h"
+
+#include "core/xml/OZXmlElement.h"
+#include "gui/OZSkin.h"
+
+// ------------------------------------------------------------------ dock layer
+
+OZDockable::OZDockLayer::OZDockLayer(OZControl* arg_pParent) : OZImage(arg_pParent)
+{
+    SetAlign(kAlignFill);
+    if (OZControl* pParent = _ParentControl())
+    {
+        const OZRect& rc = *pParent->GetBounds();
+        SetBounds(0, 0, rc.width, rc.height);
+    }
+    SetVisible(0);
+    SetEnabled(1);
+}
+
+uint32_t OZDockable::OZDockLayer::ZoneAt(int32_t x, int32_t y, int32_t w, int32_t h, int32_t e)
+{
+    const bool bLeft = x >= 0 && x <= e - 1;
+    const bool bRight = x >= w - e && x <= w - 1;
+    const bool bTop = y >= 0 && y <= e - 1;
+    const bool bBottom = y >= h - e && y <= h - 1;
+    const bool bMiddleX = x >= e && x <= w - e - 1;
+    const bool bMiddleY = y >= e && y <= h - e - 1;
+    if (bLeft && bMiddleY)
+        return kZoneLeft;
+    if (bLeft && bTop)
+        return x >= y ? kZoneTop : kZoneLeft;
+    if (bMiddleX && bTop)
+        return kZoneTop;
+    if (bRight && bTop)
+        return w - 1 - x <= y ? kZoneRight : kZoneTop;
+    if (bRight && bMiddleY)
+        return kZoneRight;
+    if (bMiddleX && bBottom)
+        return kZoneBottom;
+    if (bRight && bBottom)
+        return x - (w - e) >= y - (h - e) ? kZoneRight : kZoneBottom;
+    if (bLeft && bBottom)
+        return e - 1 - x >= y - (h - e) ? kZoneLeft : kZoneBottom;
+    return kZoneCentre;
+}
+
+uint32_t OZDockable::OZDockLayer::DragOver(IDragDropData* arg_pData, const OZPoint& arg_rPoint)
+{
+    if (!_Dragged(arg_pData))
+        return 0;
+    _nZone = ZoneAt(arg_rPoint.x, arg_rPoint.y, _rcBounds.width, _rcBounds.height, _nEdge);
+    SetImage(_asZones[_nZone], kStretch, OZAnimStyle::kDiffuse);
+    return 1;
+}
+
+void OZDockable::OZDockLayer::DragLeave(IDragDropData*)
+{
+    SetVisible(0);
+}
+
+void OZDockable::OZDockLayer::ReadSkin(const OZXmlElement&, OZWinUIContext*)
+{
+    OZXmlElement style;
+    OZSkin::FindStyle(style, "docking", "global", OZXmlElement());
+    if (!style.IsValid())
+        return;
+    const char* const apszZones[5] = {"dock_l", "dock_t", "dock_r", "dock_b", "dock_c"};
+    for (int i = 0; i < 5; ++i)
+        _asZones[i] = style.GetAttrStrW(apszZones[i]);
+    const std::string sAnim = style.GetAttrStr("anim");
+    if (!sAnim.empty())
+        SetAnimShow(OZSkin::FindAnim(sAnim));
+    _nEdge = OZSkin::ReadInt(style, "edge", nullptr, 0);
+}
+
+// ------------------------------------------------------------------ split box of docking
+
+OZDockable::OZSplitBoxGLEx::OZSplitBoxGLEx(uint32_t arg_bHorizontal, OZForm* arg_pParent)
+    : OZSplitBoxGL(arg_bHorizontal, arg_pParent)
+{
+    Maximize();
+}
+
+// ------------------------------------------------------------------ dockable
+
+OZDockable::OZDockable(OZForm* arg_pParent, const std::string& arg_sName) : OZFormGL(arg_pParent, arg_sName, 0)
+{
+    _pLayer = new OZDockLayer(&_frame);
+    _pLayer->Release();   // the frame's list holds it
+}
+
+OZDockable* OZDockable::_Dragged(IDragDropData* arg_pData)
+{
+    auto* pData = dynamic_cast<OZDragDropData<OZDockable*>*>(arg_pData);
+    return pData ? pData->GetData() : nullptr;
+}
+
+uint32_t OZDockable::DragOver(IDragDropData* arg_pData, const OZPoint& arg_rPoint)
+{
+    if (_nState != kMaximized)
+        return 0;
+    OZDockable* pDragged = _Dragged(arg_pData);
+    if (!pDragged || pDragged == this)
+        return 0;
+    _frame.ChildToFront(_pLayer);
+    _pLayer->SetVisible(1);
+    const OZRect& rcLayer = *_pLayer->GetBounds();
+    return _pLayer->DragOver(arg_pData, OZPoint(arg_rPoint.x - rcLayer.left, arg_rPoint.y - rcLayer.top));
+}
+
+void OZDockable::Drop(IDragDropData* arg_pData, const OZPoint&)
+{
+    OZDockable* pDragged = _Dragged(arg_pData);
+    if (!pDragged || pDragged == this)
+        return;
+    _pLayer->SetVisible(0);
+    if (_pLayer->GetZone() != kZoneCentre)
+        Dock(pDragged);
+}
+
+uint32_t OZDockable::CanClose()
+{
+    Undock();
+    return 1;
+}
+
+void OZDockable::MoveStart(const OZSize& arg_rOffset, uint32_t arg_bBegin)
+{
+    OZFormGL::MoveStart(arg_rOffset, arg_bBegin);
+    if (IsDragging())
+        return;
+    auto* pData = new OZDragDropData<OZDockable*>(this);
+    DragStart(pData, _nState == kMaximized ? this : nullptr);
+    pData->Release();
+}
+
+void OZDockable::Restore()
+{
+    Undock();
+}
+
+void OZDockable::ReadSkin(const OZXmlElement& arg_rElement, OZWinUIContext* arg_pContext)
+{
+    OZFormGL::ReadSkin(arg_rElement, arg_pContext);
+    _pLayer->ReadSkin(arg_rElement, arg_pContext);
+}
+
+// ------------------------------------------------------------------ dock and undock
+
+void OZDockable::Dock(OZDockable* arg_pDragged)
+{
+    if (!arg_pDragged || arg_pDragged == this)
+        return;
+    // Both forms change parents below: neither may die on the way.
+    OZAutoInterface<OZDockable> piTarget(this), piDragged(arg_pDragged);
+    arg_pDragged->Undock();
+    const uint32_t nZone = _pLayer->GetZone();
+    OZForm* pParent = GetParentForm();
+    // The box takes this form's place: without a place there is nothing to dock into.
+    if (nZone == kZoneCentre || !pParent)
+        return;
+    const uint32_t bHorizontal = nZone == kZoneTop || nZone == kZoneBottom ? 1 : 0;
+    OZSplitBoxGLEx* pBox = new OZSplitBoxGLEx(bHorizontal, pParent);
+    OZAutoInterface<OZSplitBoxGLEx> piBox(pBox);
+    pBox->Release();   // the parent's list holds it; piBox for this call
+    pBox->StyleSplitter("global");
+    if (nZone == kZoneLeft || nZone == kZoneTop)
+    {
+        pBox->PartAdd(this, 1);
+        pBox->PartAdd(arg_pDragged, 0);
+    }
+    else
+    {
+        pBox->PartAdd(this, 0);
+        pBox->PartAdd(arg_pDragged, 1);
+    }
+    pBox->SetSplit(0.5f);
+}
+
+void OZDockable::Undock()
+{
+    if (_nState != kMaximized)
+        return;
+    // Every form moved below keeps a counted reference until it has its new place: leaving a part
+    // drops the part's reference, which may be the last one.
+    OZAutoInterface<OZDockable> piSelf(this);
+    OZFormGL::Restore();
+    const bool bWasVisible = _bVisible != 0;
+    if (bWasVisible)
+    {
+        const OZShowStyle saved = _show;
+        OZShowStyle still = saved;
+        still.animAlpha = still.animScale = still.animAngle = still.animTrans =
+            OZAnimator(0, nullptr, 1.0f, OZAnimator::kSine);
+        SetShow(still);
+        Show(0, 0);
+        SetShow(saved);
+    }
+    OZForm* pPart = GetParentForm();
+    auto* pBox = pPart ? dynamic_cast<OZSplitBoxGLEx*>(pPart->GetParentForm()) : nullptr;
+    if (pBox && pBox->GetParentForm())
+    {
+        OZForm* pTop = this;
+        while (OZForm* pUp = pTop->GetParentForm())
+            pTop = pUp;
+        OZAutoInterface<OZSplitBoxGLEx> piBox(pBox);
+        OZForm* pBoxParent = pBox->GetParentForm();
+        uint32_t nPart = 2;
+        for (uint32_t i = 0; i < 2; ++i)
+        {
+            OZForm* pContainer = pBox->GetPart(i);
+            if (pContainer->GetClientFormCount() > 0 && pContainer->GetClientForm(0) == this)
+                nPart = i;
+        }
+        // Only a form that really leaves its part collapses the box.
+        if (nPart < 2)
+        {
+            pBox->PartRemove(this, nPart);
+            OZForm* pOtherPart = pBox->GetPart(1 - nPart);
+            if (pOtherPart->GetClientFormCount() > 0)
+            {
+                OZAutoInterface<OZForm> piOther(pOtherPart->GetClientForm(0));
+                pBoxParent->ChildAdd(piOther.PObject(), pBox->IsChildForm());
+            }
+            pBoxParent->ChildRemove(pBox);   // the box dies when piBox lets go
+            pTop->ChildAdd(this, 1);
+        }
+    }
+    if (bWasVisible)
+    {
+        const OZShowStyle saved = _show;
+        OZShowStyle still = saved;
+        still.animAlpha = still.animScale = still.animAngle = still.animTrans =
+            OZAnimator(0, nullptr, 1.0f, OZAnimator::kSine);
+        SetShow(still);
+        Show(1, 0);
+        SetShow(saved);
+    }
+}

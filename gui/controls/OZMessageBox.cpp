@@ -1,0 +1,107 @@
+#include "gui/controls/OZMessageBox.h"
+
+#include "core/localisation/OZLoc.h"
+#include "core/objects/OZWinUIContext.h"
+#include "core/xml/OZXmlDocument.h"
+#include "gui/OZFormGL.h"
+#include "gui/OZSkin.h"
+#include "gui/OZWinUI.h"
+#include "gui/controls/OZButton.h"
+#include "gui/controls/OZLabel.h"
+#include "gui/controls/OZModalPhase.h"
+
+namespace {
+
+// The buttons in the order they are made and stand.
+const struct
+{
+    uint32_t nFlag;
+    const wchar_t* pszCaption;
+    const char* pszHandler;
+} kButtons[] = {
+    {1, L"modal_yes", "dlgYes"},       {2, L"modal_no", "dlgNo"},          {4, L"modal_ok", "dlgOk"},
+    {8, L"modal_cancel", "dlgCancel"}, {32, L"modal_ignore", "dlgIgnore"}, {16, L"modal_retry", "dlgRetry"},
+    {64, L"modal_abort", "dlgAbort"},
+};
+
+}   // namespace
+
+OZFormGL* CreateMessageBoxForm(uint32_t arg_nFlags, uint32_t arg_nDefault)
+{
+    OZFormGL* pBox = new OZFormGL(nullptr, "", 0);
+    OZXmlDocument doc = OZXmlDocument::New();
+    doc.Load(OZModalPhase::SkinPath(OZModalPhase::kFileMessageBox));
+    const OZXmlElement root = doc.GetRoot();
+    // The form enters its dialog handlers program-wide: the buttons are connected to them by name.
+    pBox->ReadSkin(root, nullptr);
+    // Hidden until it runs: showing it then gives it the focus, and Enter reaches its default.
+    pBox->Show(0, 0);
+    const OZXmlElement buttonStyle = root.IsValid() ? root.FirstChild("buttonstyle") : OZXmlElement();
+    const int32_t nSpacing = OZSkin::ReadInt(buttonStyle, "spacing", nullptr, 0);
+    const int32_t nBottom = OZSkin::ReadInt(buttonStyle, "bottomspace", nullptr, 0);
+
+    OZVector<OZButton*> vpButtons;
+    for (const auto& rButton : kButtons)
+    {
+        if (!(arg_nFlags & rButton.nFlag))
+            continue;
+        OZControl* pControl = OZControl::CreateControls(buttonStyle, nullptr, nullptr);
+        if (!pControl)
+            continue;
+        auto* pButton = dynamic_cast<OZButton*>(pControl);
+        if (!pButton)
+        {
+            pControl->Release();   // a template that is no button makes nothing
+            continue;
+        }
+        pButton->SetText(OZLoc::Text(rButton.pszCaption));
+        OZAutoInterface<IEvent> piHandler = OZWinUIContext::Lookup(rButton.pszHandler);
+        if (piHandler)
+            pButton->AddClickListener(piHandler);
+        pBox->ClientAdd(pButton);
+        pButton->Release();   // the client's list holds it
+        if (rButton.nFlag == arg_nDefault)
+            pButton->SetFocus(pButton);
+        vpButtons.push_back(pButton);
+    }
+
+    // A box without buttons has no row to lay out.
+    if (!vpButtons.empty())
+    {
+        const OZRect& rcLast = *vpButtons.back()->GetBounds();
+        const int32_t n = static_cast<int32_t>(vpButtons.size());
+        const int32_t nRow = n * rcLast.width + (n - 1) * nSpacing;
+        const OZRect& rcFrame = *pBox->GetFrame().GetBounds();
+        int32_t nLeft = OZWinUI::CenterOffset(rcFrame.width, nRow);
+        const int32_t nTop = rcFrame.height - nBottom - rcLast.height;
+        for (OZButton* pButton : vpButtons)
+        {
+            pButton->Place(nLeft, nTop, rcLast.width, rcLast.height);
+            nLeft += rcLast.width + nSpacing;
+        }
+    }
+    return pBox;
+}
+
+int32_t OZMessageBox(uint32_t arg_nFlags, const OZStrW& arg_sText, const OZStrW& arg_sTitle, uint32_t arg_nDefault)
+{
+    OZForm* pBackdrop = OZModalPhase::Begin();
+    OZFormGL* pBox = CreateMessageBoxForm(arg_nFlags, arg_nDefault);
+    pBox->SetCaption(arg_sTitle);
+    if (OZLabel* pText = OZWinUIContext::_sDefault.GetControl<OZLabel>("msgtext"))
+        pText->SetText(arg_sText);
+    if (pBackdrop)
+    {
+        const OZRect& rcBackdrop = *pBackdrop->GetBounds();
+        const OZRect& rcBox = *pBox->GetBounds();
+        pBox->MoveTo(OZWinUI::CenterOffset(rcBackdrop.width, rcBox.width),
+                     OZWinUI::CenterOffset(rcBackdrop.height, rcBox.height));
+    }
+    const int32_t nResult = pBox->ShowModal(pBackdrop);
+    // The layer's list holds the box since the loop began: the box leaves it and dies here.
+    if (OZForm* pParent = pBox->GetParentForm())
+        pParent->ChildRemove(pBox);
+    pBox->Release();
+    OZModalPhase::End();
+    return nResult;
+}

@@ -1,0 +1,316 @@
+// Every control of the widget set on one form (tests/window/skins/allcontrols/), in its usual states,
+// in a real window drawn by a graphics back end. The screen is saved as controls-all-<back end>.png
+// beside the test program for people to look at; the checks only ask that each control drew
+// something where the layout puts it, and that the states differ where their pictures do.
+#include "window/WindowTestSupport.h"
+
+#include "WinGL/IWinGL.h"
+#include "core/localisation/OZLoc.h"
+#include "core/objects/OZWinUIContext.h"
+#include "core/xml/OZXmlDocument.h"
+#include "gui/OZFrame.h"
+#include "gui/controls/OZButton.h"
+#include "gui/controls/OZButtonSwitch.h"
+#include "gui/controls/OZDisplay.h"
+#include "gui/controls/OZEdit.h"
+#include "gui/controls/OZListView.h"
+#include "gui/controls/OZMIP.h"
+#include "gui/controls/OZPeakMeter.h"
+#include "gui/controls/OZProgressBar.h"
+#include "gui/controls/OZSSEG.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using namespace WindowTest;
+
+OZStrW RootFolder()
+{
+    wchar_t szPath[MAX_PATH] = {};
+    GetFullPathNameW(L"..\\..\\", MAX_PATH, szPath, nullptr);
+    return szPath;
+}
+
+// The test's own pictures, by name: flat colours (AARRGGBB) of the given size.
+const struct
+{
+    const char* pszName;
+    uint32_t nWidth, nHeight;
+    uint32_t nColor;
+    const char* pszAttributes;
+} kSolids[] = {
+    {"panel", 16, 16, 0xFF1C2026, " margins=\"2 2\""},
+    {"checkoff", 18, 18, 0xFF50565E, ""},
+    {"checkon", 18, 18, 0xFF2A7FD4, ""},
+    {"ledoff", 16, 16, 0xFF402020, ""},
+    {"ledon", 16, 16, 0xFFFF3030, ""},
+    {"focus", 40, 40, 0x402A7FD4, ""},
+    {"field", 16, 16, 0xFFD8DCE0, " margins=\"2 2\""},
+    {"fieldfoc", 16, 16, 0xFFF4F0C0, " margins=\"2 2\""},
+    {"trackbg", 16, 6, 0xFF101418, ""},
+    {"trackbgv", 6, 16, 0xFF101418, ""},
+    {"handle", 12, 20, 0xFFC0C8D0, ""},
+    {"handleovr", 12, 20, 0xFFE0E8F0, ""},
+    {"ssegbg", 16, 16, 0xFF0A0C0E, ""},
+    {"meterbg", 14, 16, 0xFF0A0C0E, ""},
+    {"barbg", 16, 16, 0xFF0A0C0E, " margins=\"2 2\""},
+    {"bar", 16, 16, 0xFF2A9F54, ""},
+    {"scopebg", 16, 16, 0xFF000000, ""},
+    {"scrollbg", 10, 10, 0xFF30363E, ""},
+    {"scrollhandle", 10, 10, 0xFF8A929C, ""},
+    {"page", 16, 16, 0xFF262C34, ""},
+    {"listbg", 16, 16, 0xFF14181C, ""},
+    {"item", 16, 16, 0xFF262C34, ""},
+    {"itemovr", 16, 16, 0xFF3A424C, ""},
+    {"itemsel", 16, 16, 0xFF2A7FD4, ""},
+    {"taboff", 16, 16, 0xFF30363E, ""},
+    {"tabon", 16, 16, 0xFF2A7FD4, ""},
+};
+
+const uint32_t kPanel = 0xFF1C2026;
+
+// A 16 x 24 seven-segment glyph of the strip: 0-9, blank, empty sign, minus, plus.
+bool Lit(uint32_t arg_nGlyph, uint32_t x, uint32_t y)
+{
+    static const uint8_t kMasks[] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D,
+                                     0x07, 0x7F, 0x6F, 0x00, 0x00, 0x40, 0x40};
+    const bool bSegments[7] = {
+        y >= 1 && y <= 2 && x >= 3 && x <= 12,    x >= 13 && x <= 14 && y >= 3 && y <= 10,
+        x >= 13 && x <= 14 && y >= 13 && y <= 20, y >= 21 && y <= 22 && x >= 3 && x <= 12,
+        x >= 1 && x <= 2 && y >= 13 && y <= 20,   x >= 1 && x <= 2 && y >= 3 && y <= 10,
+        y >= 11 && y <= 12 && x >= 3 && x <= 12,
+    };
+    for (int s = 0; s < 7; ++s)
+    {
+        if ((kMasks[arg_nGlyph] >> s & 1) && bSegments[s])
+            return true;
+    }
+    return arg_nGlyph == 13 && x >= 7 && x <= 8 && y >= 6 && y <= 17;
+}
+
+// Writes the pictures into the folder, and one image list of them and of the default skin's
+// pictures (the surface server reads one list); answers the list's path.
+OZStrW WritePictures(const OZTestFolder& arg_rFolder, const OZStrW& arg_sRoot)
+{
+    const OZStrW& sFolderW = arg_rFolder.Path();
+    const std::string sFolder(sFolderW.begin(), sFolderW.end());
+    const std::string sPath = " path=\"" + sFolder + "\"";
+    std::string sList;
+    for (const auto& rSolid : kSolids)
+    {
+        const uint32_t nColor = rSolid.nColor;
+        const std::string sName = rSolid.pszName;
+        OZTestFolder::WriteBytes(arg_rFolder.Path(OZStrW(sName.begin(), sName.end()) + L".png"),
+                                 GraphicsTest::MakePng(rSolid.nWidth, rSolid.nHeight, true,
+                                                       [nColor](uint32_t, uint32_t) { return nColor; }));
+        sList += "<" + sName + sPath + rSolid.pszAttributes + ">" + sName + "</" + sName + ">";
+    }
+    // The meter's stripe runs from green at the bottom to red at the top.
+    OZTestFolder::WriteBytes(arg_rFolder.Path(L"meterstripe.png"),
+                             GraphicsTest::MakePng(10, 156, false, [](uint32_t, uint32_t y) {
+                                 const uint32_t nRed = 255 * (155 - y) / 155;
+                                 return 0xFF000000u | (nRed << 16) | ((255 - nRed) << 8) | 0x20;
+                             }));
+    OZTestFolder::WriteBytes(arg_rFolder.Path(L"glyphs.png"),
+                             GraphicsTest::MakePng(16 * 14, 24, false, [](uint32_t x, uint32_t y) {
+                                 return Lit(x / 16, x % 16, y) ? 0xFFFF5020u : 0xFF2A1008u;
+                             }));
+    // A picture with a corner mark, so that its fits tell apart.
+    OZTestFolder::WriteBytes(arg_rFolder.Path(L"picture.png"),
+                             GraphicsTest::MakePng(60, 60, false, [](uint32_t x, uint32_t y) {
+                                 if (x < 12 && y < 12)
+                                     return 0xFFFFD040u;
+                                 return ((x / 10 + y / 10) % 2) ? 0xFF4060A0u : 0xFF304880u;
+                             }));
+    sList += "<meterstripe" + sPath + ">meterstripe</meterstripe><glyphs" + sPath +
+             " frames=\"16 24 14\">glyphs</glyphs><picture" + sPath + ">picture</picture>";
+    // The default skin's entries, found in its own folder.
+    const std::string sDefault = OZTestFolder::ReadBytes(arg_sRoot + L"skins\\default\\images.xml");
+    const size_t nOpen = sDefault.find('>', sDefault.find("<images"));
+    const size_t nClose = sDefault.rfind("</images>");
+    EXPECT_TRUE(nOpen != std::string::npos && nClose != std::string::npos);
+    const std::string sDefaultFolder(arg_sRoot.begin(), arg_sRoot.end());
+    OZTestFolder::WriteBytes(arg_rFolder.Path(L"images.xml"),
+                             "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<images path=\"" + sDefaultFolder +
+                                 "skins\\default\\images\">" + sList + sDefault.substr(nOpen + 1, nClose - nOpen - 1) +
+                                 "</images>");
+    return arg_rFolder.Path(L"images.xml");
+}
+
+bool Near(uint32_t arg_nA, uint32_t arg_nB, int arg_nTolerance = 2)
+{
+    for (int nShift = 0; nShift < 24; nShift += 8)
+    {
+        const int nDiff = static_cast<int>((arg_nA >> nShift) & 0xFF) - static_cast<int>((arg_nB >> nShift) & 0xFF);
+        if (std::abs(nDiff) > arg_nTolerance)
+            return false;
+    }
+    return true;
+}
+
+struct BACKENDCASE
+{
+    const char* pszName;
+    int32_t nApi;
+    const wchar_t* pszScreenshot;
+};
+
+class AllControls : public ::testing::TestWithParam<BACKENDCASE>
+{
+protected:
+    void TearDown() override
+    {
+        piWindow = nullptr;
+        piRoot = nullptr;
+        OZSkin::Clear();
+        PumpFor(0);
+        TakeQuit();
+    }
+
+    OZWinUIContext context;   // outlives the window, whose controls unregister from it
+    OZAutoInterface<OZWinUI> piRoot;
+    OZAutoInterface<OZFormOS> piWindow;
+};
+
+TEST_P(AllControls, EveryControlDrawsInItsUsualStates)
+{
+    OZTestFolder oFolder(L"allcontrols");
+    const OZStrW sPictures = WritePictures(oFolder, RootFolder());
+    const OZStrW sSkin = RootFolder() + L"tests\\window\\skins\\allcontrols\\";
+
+    OZWinUI* pRoot = new OZWinUI();
+    piRoot = OZAutoInterface<OZWinUI>(pRoot);
+    pRoot->Release();
+    IRenderer* pHolder = new IRenderer(OZAutoInterface<IWinUI>(piRoot));
+    OZAutoInterface<IRenderer> piRenderer(pHolder);
+    pHolder->Release();
+    auto* pWindow = new OZFormOS(piRenderer);
+    piWindow = OZAutoInterface<OZFormOS>(pWindow);
+    pWindow->Release();
+    pWindow->SetFramed(0);
+    pWindow->SetBounds(20, 20, 720, 520);
+    pWindow->Validate();
+    ASSERT_NE(pWindow->GetHwnd(), nullptr);
+    ShowWindow(pWindow->GetHwnd(), SW_SHOW);
+
+    OZAutoInterface<WINGL::IWinGL> piGL =
+        WINGL::CreateWinGL(static_cast<WINGL::eAPI>(GetParam().nApi), pWindow->GetHwnd(), 1);
+    ASSERT_TRUE(piGL) << GetParam().pszName;
+    piRoot->SetRenderer(piGL);
+    piGL->GetSurfaceServer()->SetImageFiles(OZVector<OZStrW>{sPictures});
+
+    OZSkin::Clear();
+    OZXmlDocument styles = OZXmlDocument::New();
+    ASSERT_TRUE(styles.Load(sSkin + L"styles.xml"));
+    OZSkin::LoadStyles(styles.GetRoot());
+    OZLoc::SetFolder(sSkin);
+    OZLoc::SetLanguage(L"en");
+    OZXmlDocument form = OZXmlDocument::New();
+    ASSERT_TRUE(form.Load(sSkin + L"form.xml"));
+    pWindow->ReadSkin(form.GetRoot(), &context);
+    pWindow->OnActivate();
+
+    // The states the skin cannot give.
+    const auto Get = [&](const char* arg_pszId) {
+        OZControl* p = context.GetControl<OZControl>(arg_pszId);
+        EXPECT_NE(p, nullptr) << arg_pszId;
+        return p;
+    };
+    context.GetControl<OZButton>("btn_hover")->OnMouseEnter(OZModifiers());
+    context.GetControl<OZButton>("btn_pressed")->OnMouseDown(OZPoint(5, 5), OZModifiers(1, 0, 0, 0));
+    context.GetControl<OZButtonSwitch>("switch_on")->SetValue(1);
+    auto* pFocus = context.GetControl<OZEdit>("edit_focus");
+    pFocus->SetFocus(pFocus);
+    context.GetControl<OZMIP>("mip")->SetValue(0.75f);
+    context.GetControl<OZPeakMeter>("meter_l")->SetLevel(1.0f);
+    context.GetControl<OZPeakMeter>("meter_r")->SetLevel(0.1f);
+    context.GetControl<OZPeakMeter>("meter_h")->SetLevel(0.3f);
+    context.GetControl<OZSSEG>("sseg")->SetNumber(-1234);
+    auto* pProgress = context.GetControl<OZProgressBar>("progress");
+    pProgress->Fire(0.6f, 0);
+    pProgress->SetText(L"60 %");
+    auto* pScope = context.GetControl<OZDisplay>("scope");
+    std::vector<float> vfWave(326);
+    for (size_t i = 0; i < vfWave.size(); ++i)
+        vfWave[i] = 0.8f * std::sin(static_cast<float>(i) * 0.06f);
+    pScope->PushBlock(vfWave.data(), vfWave.size(), 0);
+    auto* pList = context.GetControl<OZListView>("list");
+    pList->Select(pList->GetItems()[2]);
+
+    pScope->SetScale(1.0f, 1);
+    PumpFor(100);
+    pScope->PushBlock(vfWave.data(), vfWave.size(), 0);
+    // A meter's first paint measures its fall from time 0: the levels count from the second on.
+    context.GetControl<OZPeakMeter>("meter_l")->SetLevel(1.0f);
+    context.GetControl<OZPeakMeter>("meter_r")->SetLevel(0.1f);
+    context.GetControl<OZPeakMeter>("meter_h")->SetLevel(0.3f);
+    PumpFor(300);   // the fades of the states run out; the meters fall too slowly to see
+
+    int32_t nWidth = 0, nHeight = 0;
+    const std::vector<uint32_t> vPixels = Capture(pWindow->GetHwnd(), nWidth, nHeight);
+    SaveScreenshot(pWindow->GetHwnd(), GetParam().pszScreenshot);
+    ASSERT_EQ(nWidth, 720);
+    ASSERT_EQ(nHeight, 520);
+    const auto Pixel = [&](int32_t x, int32_t y) { return vPixels[static_cast<size_t>(y) * nWidth + x]; };
+    // A point of a control, in window pixels, from its own top-left.
+    const auto At = [&](const char* arg_pszId, int32_t arg_nX, int32_t arg_nY) {
+        const OZRect rc = Get(arg_pszId)->GetAbsoluteRect();
+        return Pixel(rc.left + arg_nX, rc.top + arg_nY);
+    };
+
+    // Every control drew something other than the panel inside its rectangle.
+    for (const char* pszId :
+         {"btn_plain",  "btn_hover",      "btn_pressed", "btn_disabled", "check_off", "check_on",  "switch_off",
+          "switch_on",  "led_off",        "led_on",      "wheel_min",    "wheel_mid", "wheel_max", "mip",
+          "group",      "label_in_group", "edit_plain",  "edit_focus",   "track_h",   "track_v",   "meter_l",
+          "meter_r",    "meter_h",        "ruler",       "sseg",         "progress",  "scope",     "image_stretch",
+          "image_crop", "image_prop",     "label_plain", "scrollbox",    "list",      "tabs"})
+    {
+        const OZRect rc = Get(pszId)->GetAbsoluteRect();
+        int nDrawn = 0;
+        for (int32_t y = rc.top; y <= rc.bottom && y < nHeight; ++y)
+        {
+            for (int32_t x = rc.left; x <= rc.right && x < nWidth; ++x)
+                nDrawn += Near(Pixel(x, y), kPanel) ? 0 : 1;
+        }
+        EXPECT_GT(nDrawn, rc.width * rc.height / 50) << pszId;
+    }
+    // States show their own pictures.
+    EXPECT_TRUE(Near(At("check_off", 9, 9), 0xFF50565E)) << std::hex << At("check_off", 9, 9);
+    EXPECT_TRUE(Near(At("check_on", 9, 9), 0xFF2A7FD4)) << std::hex << At("check_on", 9, 9);
+    EXPECT_TRUE(Near(At("led_off", 8, 8), 0xFF402020)) << std::hex << At("led_off", 8, 8);
+    EXPECT_TRUE(Near(At("led_on", 8, 8), 0xFFFF3030)) << std::hex << At("led_on", 8, 8);
+    EXPECT_TRUE(Near(At("btn_plain", 4, 4), 0xFF3A424C)) << std::hex << At("btn_plain", 4, 4);
+    EXPECT_TRUE(Near(At("btn_hover", 4, 4), 0xFF4E5864)) << std::hex << At("btn_hover", 4, 4);
+    EXPECT_TRUE(Near(At("btn_pressed", 4, 4), 0xFF2A7FD4)) << std::hex << At("btn_pressed", 4, 4);
+    EXPECT_FALSE(Near(At("switch_on", 4, 4), At("switch_off", 4, 4)));
+    EXPECT_TRUE(Near(At("edit_focus", 4, 4), 0xFFF4F0C0)) << std::hex << At("edit_focus", 4, 4);
+    EXPECT_TRUE(Near(At("edit_plain", 4, 4), 0xFFD8DCE0)) << std::hex << At("edit_plain", 4, 4);
+    // The progress bar is filled to 60 %; the crop fit shows the picture's corner mark at its size.
+    EXPECT_TRUE(Near(At("progress", 40, 14), 0xFF2A9F54, 4)) << std::hex << At("progress", 40, 14);
+    EXPECT_TRUE(Near(At("progress", 200, 14), 0xFF0A0C0E, 4)) << std::hex << At("progress", 200, 14);
+    EXPECT_TRUE(Near(At("image_crop", 5, 5), 0xFFFFD040)) << std::hex << At("image_crop", 5, 5);
+    EXPECT_FALSE(Near(At("image_crop", 5, 20), 0xFFFFD040));
+    EXPECT_TRUE(Near(At("image_stretch", 10, 10), 0xFFFFD040)) << std::hex << At("image_stretch", 10, 10);
+    // The list shows the third item selected.
+    const OZSize& szItem = pList->GetItemsSize();
+    EXPECT_TRUE(Near(At("list", 20, 2 * (szItem.height + 2) + 10), 0xFF2A7FD4))
+        << std::hex << At("list", 20, 2 * (szItem.height + 2) + 10);
+
+    // Unwind the press so that no capture outlives the test.
+    context.GetControl<OZButton>("btn_pressed")->OnMouseUp(OZPoint(500, 500), OZModifiers());
+}
+
+const BACKENDCASE kBackEnds[] = {
+    {"Cpu", WINGL::eAPI_CPU, L"controls-all-cpu.png"},
+};
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, AllControls, ::testing::ValuesIn(kBackEnds),
+                         [](const auto& arg_rInfo) { return std::string(arg_rInfo.param.pszName); });
+
+}   // namespace
