@@ -164,6 +164,8 @@ void OZForm::ChildRemove(OZForm* arg_pForm)
             _vpChildForms.erase(itChild);
     }
     arg_pForm->Invalidate();
+    // Once unlinked it can no longer reach the window to give the focus up as it dies.
+    ForgetForm(arg_pForm);
     arg_pForm->_pParent = nullptr;
     arg_pForm->Release();
 }
@@ -334,6 +336,12 @@ void OZForm::KillFocus(OZForm* arg_pForm)
 {
     if (OZForm* pParent = GetParentForm())
         pParent->KillFocus(arg_pForm);
+}
+
+void OZForm::ForgetForm(const OZForm* arg_pForm)
+{
+    if (OZForm* pParent = GetParentForm())
+        pParent->ForgetForm(arg_pForm);
 }
 
 uint32_t OZForm::PassOn(uint32_t arg_nCode, uintptr_t arg_nValue)

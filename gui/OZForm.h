@@ -76,6 +76,9 @@ public:
     // Passed up to the OS window, which keeps the focused form.
     virtual void SetFocus(OZForm* arg_pForm);
     virtual void KillFocus(OZForm* arg_pForm);
+    // A form leaves the tree (removed from its parent): windows drop their uncounted pointers into
+    // its subtree. Passed up the parent chain.
+    virtual void ForgetForm(const OZForm* arg_pForm);
     // The caption shows its active or its default background.
     virtual void OnActivate();
     virtual void OnDeactivate();

@@ -343,6 +343,19 @@ void OZFormOS::KillFocus(OZForm* arg_pForm)
     arg_pForm->OnDeactivate();
 }
 
+void OZFormOS::ForgetForm(const OZForm* arg_pForm)
+{
+    // The focused form may lie anywhere inside the leaving subtree; it is not told (it is leaving).
+    for (const OZForm* pForm = _pFocused; pForm; pForm = pForm->GetParentForm())
+    {
+        if (pForm == arg_pForm)
+        {
+            _pFocused = nullptr;
+            return;
+        }
+    }
+}
+
 void OZFormOS::SetCapture(OZForm*)
 {
     if (_hwnd)

@@ -63,6 +63,7 @@ public:
     void Paint(uint32_t arg_nTime) override;
     void SetFocus(OZForm* arg_pForm) override;
     void KillFocus(OZForm* arg_pForm) override;
+    void ForgetForm(const OZForm* arg_pForm) override;
     void SetCapture(OZForm* arg_pForm) override;
     void ReleaseCapture() override;
     uint32_t IsDragging() override { return _piDragData ? 1 : 0; }

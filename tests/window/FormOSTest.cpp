@@ -110,6 +110,24 @@ TEST_F(FormOS, KeysGoToTheFocusedFormElseToTheFrame)
     EXPECT_EQ(rWindow.GetFocusedForm(), nullptr);
 }
 
+TEST_F(FormOS, FormRemovedWithTheFocusLeavesNoFocusedForm)
+{
+    // The window's pointer to the focused form is not counted: a subtree taken out of the window
+    // while one of its forms has the focus must not leave it pointing at a form about to die.
+    OZRecordingWindow& rWindow = Open();
+    OZKeyForm* pOuter = new OZKeyForm(&rWindow);
+    pOuter->Release();
+    OZKeyForm* pInner = new OZKeyForm(pOuter);
+    pInner->Release();
+    rWindow.SetFocus(pInner);
+    ASSERT_EQ(rWindow.GetFocusedForm(), pInner);
+    rWindow.ChildRemove(pOuter);
+    EXPECT_EQ(rWindow.GetFocusedForm(), nullptr);
+    Post(WM_KEYDOWN, 'A', 0);   // reaches the frame, not the dead form
+    rWindow.SetFocus(&rWindow);
+    EXPECT_EQ(rWindow.GetFocusedForm(), &rWindow);
+}
+
 struct PRESS
 {
     UINT nMessage;
