@@ -404,25 +404,6 @@ void OZWinGLD3D11::_ApplyScissor(const RECT6& arg_rClip)
     _piContext->RSSetScissorRects(1, &sRect);
 }
 
-void OZWinGLD3D11::SetClip(const RECT6& arg_rRect, uint32_t arg_bPush)
-{
-    OZWinGL::SetClip(arg_rRect, arg_bPush);
-    if (OZSurface* p = GetCurrentTarget())
-        _ApplyScissor(p->GetClip());
-}
-
-void OZWinGLD3D11::SetClip2(const RECT6& arg_rRect, uint32_t arg_bPush)
-{
-    OZWinGL::SetClip2(arg_rRect, arg_bPush);
-    if (OZSurface* p = GetCurrentTarget())
-        _ApplyScissor(p->GetClip());
-}
-
-void OZWinGLD3D11::SetViewport(const RECT6& arg_rRect, uint32_t arg_bPush)
-{
-    OZWinGL::SetViewport(arg_rRect, arg_bPush);
-}
-
 uint32_t OZWinGLD3D11::SetAnisotropy(uint32_t arg_nLevel)
 {
     const uint32_t nLevel = std::min(arg_nLevel, _nMaxAnisotropy);
@@ -463,6 +444,21 @@ OZStrW OZWinGLD3D11::GetDescription()
 }
 
 // ---- Factories ----
+
+OZCgStrategy* OZWinGLD3D11::_CreateCgStrategy()
+{
+    return new OZCgStrategyD3D11(this, *this);
+}
+
+ID3D11ShaderResourceView* OZWinGLD3D11::_TextureView(ISurface* arg_piSurface)
+{
+    OZSurfaceD3D11* pSurface = dynamic_cast<OZSurfaceD3D11*>(arg_piSurface);
+    if (!pSurface || pSurface->GetOwner() != this)
+        return nullptr;
+    if (pSurface->GetDirty())
+        pSurface->_Update();
+    return pSurface->GetShaderResourceView();
+}
 
 OZSurface* OZWinGLD3D11::_CreateSurface(uint32_t arg_nWidth, uint32_t arg_nHeight)
 {

@@ -74,7 +74,7 @@ bool OZWinGLD3D11::_BeginSurfaceDraw(OZSurfaceD3D11* arg_pSurface, const MATERIA
         arg_pSurface->_Update();
     if (!arg_pSurface->GetShaderResourceView())
         return false;
-    return (_ApplyEffect(arg_rMaterial) & 1) != 0;
+    return (_ApplyEffect(arg_rMaterial) & kFxTextureBound) != 0;
 }
 
 void OZWinGLD3D11::_DrawVertices(const VERTEX* arg_pVertices, uint32_t arg_nCount, uint32_t arg_nIndices)
