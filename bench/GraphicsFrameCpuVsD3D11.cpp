@@ -1,12 +1,15 @@
 // The graphics-layer frame (clear, a 512 x 512 translucent image blended onto a 1280 x 800 target,
-// 100 skin images drawn as nine-patches) on the CPU back end and on Direct3D 11 at feature level
-// 11.0, in ms per frame, in one run. The Direct3D frame waits until the device has finished it.
+// 100 skin images drawn as nine-patches) on the CPU back end, on Direct3D 11 at feature level 11.0
+// and on OpenGL, in ms per frame, in one run. The GPU frames wait until the device has finished
+// them.
 #include "WinGL/IWinGL.h"
 #include "WinGL/OZSurface.h"
 #include "WinGL/cpu/OZSurfaceCPU.h"
 #include "WinGL/cpu/WinGLBlend.h"
 #include "WinGL/d3d11/OZSurfaceD3D11.h"
 #include "WinGL/d3d11/OZWinGLD3D11.h"
+#include "WinGL/ogl/OZSurfaceOGL.h"
+#include "WinGL/ogl/OZWinGLOGL.h"
 #include "support/OZBench.h"
 
 #include <cstdio>
@@ -30,8 +33,8 @@ uint32_t Skin(uint32_t x, uint32_t y)
     return (bEdge ? 0x80000000u : 0xFF000000u) | 0x00406080u | (x << 16);
 }
 
-// An image of the back end made from CPU pixels: the CPU surface itself, or the CPU image a
-// Direct3D 11 surface uploads at its next update.
+// An image of the back end made from CPU pixels: the CPU surface itself, or the CPU image a GPU
+// surface uploads at its next update.
 OZAutoInterface<ISurface> Image(IWinGL& arg_rGL, uint32_t w, uint32_t h, uint32_t (*arg_fnPixel)(uint32_t, uint32_t))
 {
     OZAutoInterface<ISurface> pi = arg_rGL.CreateSurfaceSized(w, h);
@@ -41,6 +44,12 @@ OZAutoInterface<ISurface> Image(IWinGL& arg_rGL, uint32_t w, uint32_t h, uint32_
         const uint32_t nNothing = 0;
         pD3D11->FillRect(0, 0, 0, 0, &nNothing);   // starts its CPU image
         pPixels = pD3D11->GetPrototype();
+    }
+    if (OZSurfaceOGL* pOGL = dynamic_cast<OZSurfaceOGL*>(pi.PObject()))
+    {
+        const uint32_t nNothing = 0;
+        pOGL->FillRect(0, 0, 0, 0, &nNothing);
+        pPixels = pOGL->GetPrototype();
     }
     pPixels->_UpdateIfDirty();
     for (uint32_t y = 0; y < h; ++y)
@@ -142,6 +151,27 @@ int main()
         piTarget->EndRender();
         if (piQuery)
             piQuery->Release();
+    }
+    piGL = OZAutoInterface<IWinGL>();
+    DestroyWindow(hWnd);
+
+    // OpenGL on a window of its own (a window takes one pixel format for its life).
+    hWnd = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0, 1280, 800, nullptr, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
+    piGL = hWnd ? CreateWinGL(eAPI_OGL, hWnd, 1) : OZAutoInterface<IWinGL>();
+    if (!piGL.IsValid())
+    {
+        std::printf("OpenGL is not available\n");
+        if (hWnd)
+            DestroyWindow(hWnd);
+        return 1;
+    }
+    {
+        OZAutoInterface<ISurface> piTarget = piGL->CreateSurfaceSized(1280, 800);
+        piTarget->BeginRender(kAlphaTransparent, 1);
+        OZBench::Report("OpenGL: clear, 512x512 blend, 100 skin images",
+                        Frame(*piGL, *piTarget, [] { glFinish(); }) / 1e6, "ms/frame");
+        piTarget->EndRender();
     }
     piGL = OZAutoInterface<IWinGL>();
     DestroyWindow(hWnd);

@@ -533,3 +533,44 @@ technique GOOD { pass P0 { VertexProgram = compile glslv mainVS(); FragmentProgr
     EXPECT_EQ(oLog.Count(L"did not link"), 1u);
     EXPECT_EQ(oLog.Count(L"mainUnknown did not compile for glslf"), 1u);
 }
+
+// The CPU image goes with each upload: drawing before the first upload lands on the loaded image,
+// drawing after it starts from a blank one.
+TEST_F(OpenGL, DrawingAfterAnUploadStartsFromABlankImage)
+{
+    ASSERT_EQ(Create()->IsValid(), 1u);
+    OZAutoInterface<ISurface> piImage = Image(8, 8, true, [](uint32_t, uint32_t) { return 0xFF0000FFu; });
+    ASSERT_TRUE(piImage.IsValid());
+    OZSurfaceOGL* p = OGL(piImage);
+    auto Texel = [&](int x, int y) {
+        std::vector<uint32_t> v(64);
+        glBindTexture(GL_TEXTURE_2D, p->GetTexture());
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, v.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        return v[static_cast<size_t>(y) * 8 + x];
+    };
+    const uint32_t nGreen = 0xFF00FF00u;
+    piImage->FillRect(0, 0, 2, 2, &nGreen);
+    p->_Update();
+    EXPECT_EQ(Texel(0, 0), nGreen);
+    EXPECT_EQ(Texel(5, 5), 0xFF0000FFu);
+    piImage->FillRect(6, 6, 2, 2, &nGreen);
+    p->_Update();
+    EXPECT_EQ(Texel(7, 7), nGreen);
+    EXPECT_EQ(Texel(0, 0), 0u);
+    EXPECT_EQ(Texel(5, 5), 0u);
+}
+
+TEST_F(OpenGL, TheWindowSurfaceTakesANewSizeAtOnce)
+{
+    ASSERT_EQ(Create()->IsValid(), 1u);
+    OZSurface* pWindow = pGL->GetWindowSurface();
+    EXPECT_FLOAT_EQ(pWindow->GetMatrix(kMatrixProjection).m[0], 2.0f / 400.0f);
+    pWindow->Resize(400, 600, 0);
+    EXPECT_EQ(pWindow->GetDirty(), 0u);
+    pWindow->Resize(200, 100, 0);
+    EXPECT_EQ(pWindow->GetDirty(), 0u);
+    EXPECT_EQ(pWindow->GetWidth(), 200u);
+    EXPECT_FLOAT_EQ(pWindow->GetMatrix(kMatrixProjection).m[0], 2.0f / 200.0f);
+    EXPECT_EQ(pWindow->GetViewport().height, 100);
+}
