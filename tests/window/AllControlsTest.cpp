@@ -112,17 +112,17 @@ OZStrW WritePictures(const OZTestFolder& arg_rFolder, const OZStrW& arg_sRoot)
     }
     // The meter's stripe runs from green at the bottom to red at the top.
     OZTestFolder::WriteBytes(arg_rFolder.Path(L"meterstripe.png"),
-                             GraphicsTest::MakePng(10, 156, false, [](uint32_t, uint32_t y) {
+                             GraphicsTest::MakePng(10, 156, true, [](uint32_t, uint32_t y) {
                                  const uint32_t nRed = 255 * (155 - y) / 155;
                                  return 0xFF000000u | (nRed << 16) | ((255 - nRed) << 8) | 0x20;
                              }));
     OZTestFolder::WriteBytes(arg_rFolder.Path(L"glyphs.png"),
-                             GraphicsTest::MakePng(16 * 14, 24, false, [](uint32_t x, uint32_t y) {
+                             GraphicsTest::MakePng(16 * 14, 24, true, [](uint32_t x, uint32_t y) {
                                  return Lit(x / 16, x % 16, y) ? 0xFFFF5020u : 0xFF2A1008u;
                              }));
     // A picture with a corner mark, so that its fits tell apart.
     OZTestFolder::WriteBytes(arg_rFolder.Path(L"picture.png"),
-                             GraphicsTest::MakePng(60, 60, false, [](uint32_t x, uint32_t y) {
+                             GraphicsTest::MakePng(60, 60, true, [](uint32_t x, uint32_t y) {
                                  if (x < 12 && y < 12)
                                      return 0xFFFFD040u;
                                  return ((x / 10 + y / 10) % 2) ? 0xFF4060A0u : 0xFF304880u;
@@ -251,8 +251,15 @@ TEST_P(AllControls, EveryControlDrawsInItsUsualStates)
     context.GetControl<OZPeakMeter>("meter_h")->SetLevel(0.3f);
     PumpFor(300);   // the fades of the states run out; the meters fall too slowly to see
 
+    // A GPU back end under load may present its first frames late: the panel shows when it has.
     int32_t nWidth = 0, nHeight = 0;
-    const std::vector<uint32_t> vPixels = Capture(pWindow->GetHwnd(), nWidth, nHeight);
+    std::vector<uint32_t> vPixels;
+    PumpUntil(
+        [&] {
+            vPixels = Capture(pWindow->GetHwnd(), nWidth, nHeight);
+            return nWidth == 720 && nHeight == 520 && Near(vPixels[280 * 720 + 705], kPanel);
+        },
+        15000);
     SaveScreenshot(pWindow->GetHwnd(), GetParam().pszScreenshot);
     ASSERT_EQ(nWidth, 720);
     ASSERT_EQ(nHeight, 520);

@@ -54,14 +54,28 @@ OZStrW CaptionOf(const char* arg_pszGroup)
     return pGroup ? pGroup->GetTitle()->GetText() : L"(none)";
 }
 
+// The pointer is the display's, shared with test programs running beside this one: the window
+// answers the position the test sets.
+class OZPointerWindow : public OZRecordingWindow
+{
+public:
+    explicit OZPointerWindow(const OZAutoInterface<IRenderer>& arg_piRenderer) : OZRecordingWindow(arg_piRenderer) {}
+    uint32_t GetCursorPos(OZPoint& arg_rPoint, uint32_t) override
+    {
+        arg_rPoint = ptMouse;
+        return 1;
+    }
+    OZPoint ptMouse;
+};
+
 class Palette : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         OZSettingsStore::SetFilePath(OZModalPhase::kFileColor, RootFolder() + L"skins\\default\\forms\\color.xml");
-        auto* pWindow = new OZRecordingWindow(ui.piRenderer);
-        piWindow = OZAutoInterface<OZRecordingWindow>(pWindow);
+        auto* pWindow = new OZPointerWindow(ui.piRenderer);
+        piWindow = OZAutoInterface<OZPointerWindow>(pWindow);
         pWindow->Release();
         pWindow->SetFramed(0);
         pWindow->SetBounds(40, 50, 640, 480);
@@ -79,22 +93,14 @@ protected:
     // Opens a palette with the mouse at that point of the window.
     OZPalette* Open(int32_t arg_nX, int32_t arg_nY, const OZColor& arg_rColor)
     {
-        SetCursorPos(40 + arg_nX, 50 + arg_nY);
-        // The pointer moves when the display has caught up.
-        PumpUntil(
-            [&] {
-                POINT pt = {};
-                GetCursorPos(&pt);
-                return pt.x == std::max(0, 40 + arg_nX) && pt.y == std::max(0, 50 + arg_nY);
-            },
-            1000);
+        piWindow->ptMouse = OZPoint(arg_nX, arg_nY);
         auto* pPalette = new OZPalette(piWindow.PObject(), &receiver, arg_rColor);
         pPalette->Release();   // the window's list holds it
         return pPalette;
     }
 
     GuiTest::FAKEUI ui;
-    OZAutoInterface<OZRecordingWindow> piWindow;
+    OZAutoInterface<OZPointerWindow> piWindow;
     OZReceiver receiver;
     size_t nForms = 0;
 };
@@ -179,10 +185,10 @@ TEST_F(Palette, PopsUpBesideTheMouseAndStaysInsideTheWindow)
         int32_t nMouseX, nMouseY;
         int32_t nLeft, nTop;
     } aCases[] = {
-        {100, 100, 116, 116},   // 16 right of and below the mouse
-        {630, 470, 444, 348},   // near the bottom-right corner: the window's size less the palette's
-        {600, 20, 444, 36},     // near the right edge only
-        {300, 479, 316, 348},
+        {100, 100, 116, 116},                     // 16 right of and below the mouse
+        {630, 470, 444, 348},                     // near the bottom-right corner: the window's size less the palette's
+        {600, 20, 444, 36},                       // near the right edge only
+        {300, 479, 316, 348}, {-30, -20, 0, 0},   // left of and above the window
     };
     for (const auto& rCase : aCases)
     {
@@ -192,7 +198,7 @@ TEST_F(Palette, PopsUpBesideTheMouseAndStaysInsideTheWindow)
         EXPECT_EQ(rc.height, 132);
         EXPECT_EQ(rc.left, rCase.nLeft) << rCase.nMouseX << "," << rCase.nMouseY;
         EXPECT_EQ(rc.top, rCase.nTop) << rCase.nMouseX << "," << rCase.nMouseY;
-        // Left of and above the window (where the test cannot put the pointer): at the edges.
+        // Beyond the window's left and top edges, and far right.
         pPalette->PopupAt(-14, -3);
         EXPECT_EQ(rc.left, 0);
         EXPECT_EQ(rc.top, 0);
