@@ -69,15 +69,17 @@ TEST(Factory, FirstAvailableStopsAtTheFirstUsableIdWithoutProbingLaterOnes)
 
 TEST(Factory, UnknownAndUnbuiltIdsAreUnavailableAndMakeNothing)
 {
-    for (int32_t nId : {0, 11, -1, 2, 3, 4})
+    for (int32_t nId : {0, 11, -1, 2})
     {
         SCOPED_TRACE(nId);
         EXPECT_EQ(IsAvailable(static_cast<eAPI>(nId)), 0u);
         EXPECT_FALSE(CreateWinGL(static_cast<eAPI>(nId), nullptr, 1).IsValid());
     }
-    // A preference list of back ends not built here falls through to nothing.
-    const eAPI aeUnbuilt[] = {eAPI_D3D10, eAPI_OGL, eAPI_D3D09};
-    EXPECT_EQ(FirstAvailable(aeUnbuilt, 3), eAPI_None);
+    // A preference list of back ends not built here, or never chosen by themselves (Direct3D 9),
+    // falls through to nothing.
+    EXPECT_EQ(IsAvailable(eAPI_D3D09), 0u);
+    const eAPI aeUnavailable[] = {eAPI_OGL, eAPI_D3D09};
+    EXPECT_EQ(FirstAvailable(aeUnavailable, 2), eAPI_None);
     EXPECT_EQ(IsAvailable(eAPI_CPU), 1u);
 }
 
