@@ -1,7 +1,8 @@
 // The main window built from skins/default: building it (styles, main form, hint style) on a real
-// window, a full repaint on each back end that starts here against the 10 ms frame, and an idle
-// repaint tick with nothing invalidated (which must paint nothing).
+// window, and on each back end that starts here (CPU, Direct3D 11) a full repaint against the 10 ms
+// frame and an idle repaint tick with nothing invalidated (which must paint nothing).
 #include "WinGL/IWinGL.h"
+#include "WinGL/d3d11/OZWinGLD3D11.h"
 #include "core/files/OZFileSystem.h"
 #include "core/localisation/OZLoc.h"
 #include "core/system/OZSettingsStore.h"
@@ -33,6 +34,41 @@ public:
         OZAppWinUI::Paint(arg_nTime);
     }
     uint64_t nPaints = 0;
+};
+
+// Waits until a Direct3D 11 back end's device has done what it was given, so that a repaint counts
+// the device's work too; nothing on other back ends.
+class OZDeviceFinish
+{
+public:
+    explicit OZDeviceFinish(IWinUI& arg_rRoot)
+    {
+        OZAutoInterface<WINGL::IWinGL>* ppiGL = arg_rRoot.GetRenderer();
+        _pGL = ppiGL ? dynamic_cast<WINGL::OZWinGLD3D11*>(ppiGL->PObject()) : nullptr;
+        if (!_pGL)
+            return;
+        const D3D11_QUERY_DESC sQuery = {D3D11_QUERY_EVENT, 0};
+        _pGL->GetDevice()->CreateQuery(&sQuery, &_piQuery);
+    }
+    ~OZDeviceFinish()
+    {
+        if (_piQuery)
+            _piQuery->Release();
+    }
+    OZDeviceFinish(const OZDeviceFinish&) = delete;
+    OZDeviceFinish& operator=(const OZDeviceFinish&) = delete;
+    void operator()()
+    {
+        if (!_piQuery)
+            return;
+        _pGL->GetContext()->End(_piQuery);
+        while (_pGL->GetContext()->GetData(_piQuery, nullptr, 0, 0) == S_FALSE)
+            Sleep(0);
+    }
+
+private:
+    WINGL::OZWinGLD3D11* _pGL = nullptr;
+    ID3D11Query* _piQuery = nullptr;
 };
 
 void Pump()
@@ -97,29 +133,31 @@ int main()
     for (const auto& rBackEnd : aBackEnds)
     {
         MAINWINDOW window(rBackEnd.nApi);
-        std::string sName = std::string("full repaint of the main window, ") + rBackEnd.pszName + " (frame: 10 ms)";
+        const std::string sName = rBackEnd.pszName;
         if (!window.bValid)
         {
             OZBench::Report((sName + ": back end does not start").c_str(), 0.0, "ms");
             continue;
         }
-        OZBench::Report(sName.c_str(),
+        OZDeviceFinish oFinish(*window.piRoot);
+        OZBench::Report(("full repaint of the main window, " + sName + " (frame: 10 ms)").c_str(),
                         OZBench::Measure(
                             [&] {
                                 window.pWindow->Invalidate();
                                 window.pWindow->Paint(timeGetTime());
+                                oFinish();
                             },
                             10, 1.0) /
                             1e6,
                         "ms");
-    }
 
-    MAINWINDOW window(WINGL::eAPI_CPU);
-    window.pWindow->Invalidate();
-    window.pWindow->Paint(timeGetTime());
-    window.pWindow->nPaints = 0;
-    OZBench::Report("idle repaint tick, nothing invalidated",
-                    OZBench::Measure([&] { window.pWindow->Paint(timeGetTime()); }, 10000, 0.5), "ns");
-    OZBench::Report("paints during the idle ticks", static_cast<double>(window.pWindow->nPaints), "paints");
+        window.pWindow->Invalidate();
+        window.pWindow->Paint(timeGetTime());
+        window.pWindow->nPaints = 0;
+        OZBench::Report(("idle repaint tick, nothing invalidated, " + sName).c_str(),
+                        OZBench::Measure([&] { window.pWindow->Paint(timeGetTime()); }, 10000, 0.5), "ns");
+        OZBench::Report(("paints during the idle ticks, " + sName).c_str(),
+                        static_cast<double>(window.pWindow->nPaints), "paints");
+    }
     return 0;
 }

@@ -4,6 +4,7 @@
 // grid all 54. Device states are made once and switched by index. d3d11.dll is bound on first use,
 // so the program starts on a machine without it.
 #include "WinGL/OZWinGL.h"
+#include "WinGL/fx/OZCgStrategyD3D11.h"
 
 #include <windows.h>
 
@@ -15,7 +16,7 @@ namespace WINGL {
 
 class OZSurfaceD3D11;
 
-class OZWinGLD3D11 : public OZWinGL
+class OZWinGLD3D11 : public OZWinGL, public ICgHostD3D11
 {
 public:
     // The bits of the rasterizer index (and of the rasterizer-state table).
@@ -31,9 +32,6 @@ public:
 
     // ---- IRenderTarget / IWinGL ----
     void SetRenderState(const RENDERSTATE& arg_rState, uint32_t arg_bPush) override;
-    void SetClip(const RECT6& arg_rRect, uint32_t arg_bPush) override;
-    void SetClip2(const RECT6& arg_rRect, uint32_t arg_bPush) override;
-    void SetViewport(const RECT6& arg_rRect, uint32_t arg_bPush) override;
     void FillRect(const RECT6& arg_rRect, const uint32_t* arg_pnColor) override;
     uint32_t SetAnisotropy(uint32_t arg_nLevel) override;
     OZStrW GetDescription() override;
@@ -63,8 +61,13 @@ public:
     static PFN_D3D11_CREATE_DEVICE_AND_SWAP_CHAIN _GetCreateDevice();
     static PFN_D3D11_CREATE_DEVICE_AND_SWAP_CHAIN _ReplaceCreateDevice(PFN_D3D11_CREATE_DEVICE_AND_SWAP_CHAIN arg_pfn);
 
+    // ---- ICgHostD3D11 ----
+    ID3D11Device& Device() override { return *_piDevice; }
+    ID3D11DeviceContext& ImmediateContext() override { return *_piContext; }
+    ID3D11SamplerState* const* SamplerStates() override { return _apiSamplers; }
+    ID3D11ShaderResourceView* _TextureView(ISurface* arg_piSurface) override;
+
     // ---- Device objects (no reference added) ----
-    ID3D11Device& Device() { return *_piDevice; }
     ID3D11Device* GetDevice() const { return _piDevice; }
     ID3D11DeviceContext* GetContext() const { return _piContext; }
     IDXGISwapChain* GetSwapChain() const { return _piSwapChain; }
@@ -89,17 +92,13 @@ public:
     ID3D11Buffer* GetQuadIB() const { return _piQuadIB; }
 
 protected:
-    // The 3D scene of this back end is not built into this program yet.
-    I3dScene* _Create3dScene() override { return nullptr; }
-    // Its effect strategy is not wired in yet: without a default effect the back end does not start.
-    OZCgStrategy* _CreateCgStrategy() override { return nullptr; }
+    OZCgStrategy* _CreateCgStrategy() override;
+    I3dScene* _Create3dScene() override;
     OZSurface* _CreateSurface(uint32_t arg_nWidth, uint32_t arg_nHeight) override;
     OZSurface* _CreateSurfaceEmpty() override;
     void _Present(HDC arg_hDC) override;
-    void _ApplyScissor(const RECT6& arg_rClip);
-    void _ApplyViewport(const RECT6& arg_rViewport);
-    uint32_t _ApplyEffect(const MATERIAL&) { return 0; }
-    void _UpdateEffect() {}
+    void _ApplyScissor(const RECT6& arg_rClip) override;
+    void _ApplyViewport(const RECT6& arg_rViewport) override;
 
 private:
     uint32_t _Init(uint32_t arg_b2D);

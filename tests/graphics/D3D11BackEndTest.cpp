@@ -1,6 +1,7 @@
 // The Direct3D 11 back end on real windows (Xvfb): device creation per feature level and its
-// failure, states switched by index, surfaces from CPU images, render targets, Lock and DDS images,
-// read back from the device.
+// failure, states switched by index, surfaces from CPU images, render targets, Lock, DDS images and
+// drawn frames read back from the device. Drawn pixels are checked at feature levels 11.0 and 10.x
+// only: Wine's shader compiler does not draw at the 9.x levels.
 #include "D3D11TestSupport.h"
 #include "support/OZTestDds.h"
 
@@ -53,6 +54,19 @@ TEST_F(D3D11, AFailedDeviceCreationIsLoggedAndGivesNoBackEnd)
     EXPECT_TRUE(bEmptyWithoutLibrary);
     EXPECT_EQ(oLog.CountText(L"(((HRESULT)(hr)) >= 0) -> Can't create Device & SwapChain for D3D11"), 2u);
     EXPECT_FALSE(oLog.HasText(L"D3D11 Initialized"));
+}
+
+TEST_F(D3D11, InitialisationLogsTheAdapterAndTheLevel)
+{
+    ASSERT_NE(hWnd, nullptr) << "no display";
+    GraphicsTest::LogCapture oLog;
+    OZAutoInterface<IWinGL> piGL = CreateWinGL(eAPI_D3D11FL10, hWnd, 1);
+    ASSERT_TRUE(piGL.IsValid());
+    EXPECT_TRUE(oLog.HasText(L"D3D11 Feature Level: 10.0"));
+    EXPECT_TRUE(oLog.HasText(L"Video Card: "));
+    EXPECT_TRUE(oLog.HasText(L"VRAM: "));
+    EXPECT_TRUE(oLog.HasText(L"D3D11 Initialized"));
+    EXPECT_EQ(piGL->GetDescription(), L"Direct3D 11, FL10.0, SM4.0");
 }
 
 TEST_F(D3D11, RenderStateMasksSelectTheStatesByIndex)

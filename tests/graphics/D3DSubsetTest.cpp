@@ -116,7 +116,8 @@ TEST_F(D3D11Subsets, TheVertexBufferHoldsTheFacesInTheEffectLayout)
     ASSERT_NE(hWnd, nullptr) << "no display";
     OZAutoInterface<IWinGL> piGL = Create();
     ASSERT_NE(pGL->GetDevice(), nullptr);
-    OZAutoInterface<I3dScene> piScene(new OZ3dSceneD3D11(pGL));
+    OZAutoInterface<I3dScene> piScene = piGL->Create3dScene();
+    ASSERT_TRUE(piScene.IsValid());
     piScene->AddObject(Model(OZAutoInterface<ISurface>()));
     piScene->Draw();
     auto* pTriangle = dynamic_cast<OZ3dSceneD3D11::OZSubsetExD3D11*>(piScene->FindSubset(L"tri"));

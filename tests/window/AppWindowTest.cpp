@@ -1,7 +1,7 @@
 // The application window: the back-end choice kept in the settings, the 56-byte placement record,
-// "app_exit", and the main window built from skins/default on a real back end (opened, drawn,
-// screenshot saved, placement kept, closed). Also a lint of the default skin: every picture and
-// language key it names exists.
+// "app_exit", and the main window built from skins/default on the CPU and Direct3D 11 back ends
+// (opened, drawn, screenshot saved, placement kept, closed). Also a lint of the default skin: every
+// picture and language key it names exists.
 #include "window/WindowTestSupport.h"
 
 #include "WinGL/IWinGL.h"
@@ -219,6 +219,7 @@ struct BACKENDCASE
 {
     const char* pszName;
     int32_t nApi;
+    const wchar_t* pszDescription;   // of the back end the window draws with
     const wchar_t* pszScreenshot;
 };
 
@@ -232,6 +233,8 @@ TEST_P(SkinnedMainWindow, OpensDrawsItsCaptionAndFrameAndClosesThroughAppExit)
     rApp._RestorePlacement(0, OZRect(40, 40, 640, 400));
     ASSERT_EQ(rApp._InitGraphics(GetParam().nApi), 1u);
     EXPECT_EQ(rApp.nGraphics, 1u);
+    ASSERT_TRUE(piRoot->GetRenderer()->IsValid());
+    EXPECT_EQ((*piRoot->GetRenderer())->GetDescription(), GetParam().pszDescription);
     rApp._LoadSkin();
     EXPECT_EQ(rApp.nDesigns, 1u);
     EXPECT_EQ(rApp.GetBorder(), 4);
@@ -259,7 +262,8 @@ TEST_P(SkinnedMainWindow, OpensDrawsItsCaptionAndFrameAndClosesThroughAppExit)
 }
 
 const BACKENDCASE kBackEnds[] = {
-    {"Cpu", WINGL::eAPI_CPU, L"window-main-cpu.png"},
+    {"Cpu", WINGL::eAPI_CPU, L"CPU", L"window-main-cpu.png"},
+    {"D3D11", WINGL::eAPI_D3D11FL11, L"Direct3D 11, SM5.0", L"window-main-d3d11.png"},
 };
 
 INSTANTIATE_TEST_SUITE_P(BackEnds, SkinnedMainWindow, ::testing::ValuesIn(kBackEnds),
