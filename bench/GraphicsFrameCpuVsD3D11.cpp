@@ -1,10 +1,13 @@
 // The graphics-layer frame (clear, a 512 x 512 translucent image blended onto a 1280 x 800 target,
-// 100 skin images drawn as nine-patches) on the CPU back end and on Direct3D 11 at feature level
-// 11.0, in ms per frame, in one run. The Direct3D frame waits until the device has finished it.
+// 100 skin images drawn as nine-patches) on the CPU back end, on Direct3D 11 at feature level 11.0
+// and on Direct3D 10, in ms per frame, in one run. The Direct3D frames wait until the device has
+// finished them.
 #include "WinGL/IWinGL.h"
 #include "WinGL/OZSurface.h"
 #include "WinGL/cpu/OZSurfaceCPU.h"
 #include "WinGL/cpu/WinGLBlend.h"
+#include "WinGL/d3d10/OZSurfaceD3D10.h"
+#include "WinGL/d3d10/OZWinGLD3D10.h"
 #include "WinGL/d3d11/OZSurfaceD3D11.h"
 #include "WinGL/d3d11/OZWinGLD3D11.h"
 #include "support/OZBench.h"
@@ -31,7 +34,7 @@ uint32_t Skin(uint32_t x, uint32_t y)
 }
 
 // An image of the back end made from CPU pixels: the CPU surface itself, or the CPU image a
-// Direct3D 11 surface uploads at its next update.
+// Direct3D 11 or 10 surface uploads at its next update.
 OZAutoInterface<ISurface> Image(IWinGL& arg_rGL, uint32_t w, uint32_t h, uint32_t (*arg_fnPixel)(uint32_t, uint32_t))
 {
     OZAutoInterface<ISurface> pi = arg_rGL.CreateSurfaceSized(w, h);
@@ -41,6 +44,12 @@ OZAutoInterface<ISurface> Image(IWinGL& arg_rGL, uint32_t w, uint32_t h, uint32_
         const uint32_t nNothing = 0;
         pD3D11->FillRect(0, 0, 0, 0, &nNothing);   // starts its CPU image
         pPixels = pD3D11->GetPrototype();
+    }
+    if (OZSurfaceD3D10* pD3D10 = dynamic_cast<OZSurfaceD3D10*>(pi.PObject()))
+    {
+        const uint32_t nNothing = 0;
+        pD3D10->FillRect(0, 0, 0, 0, &nNothing);   // starts its CPU image
+        pPixels = pD3D10->GetPrototype();
     }
     pPixels->_UpdateIfDirty();
     for (uint32_t y = 0; y < h; ++y)
@@ -144,6 +153,31 @@ int main()
             piQuery->Release();
     }
     piGL = OZAutoInterface<IWinGL>();
+
+    OZAutoInterface<IWinGL> piGL10 = CreateWinGL(eAPI_D3D10, hWnd, 1);
+    OZWinGLD3D10* pGL10 = dynamic_cast<OZWinGLD3D10*>(piGL10.PObject());
+    if (!pGL10)
+        std::printf("Direct3D 10 is not available\n");
+    else
+    {
+        ID3D10Query* piQuery = nullptr;
+        D3D10_QUERY_DESC sQuery = {D3D10_QUERY_EVENT, 0};
+        pGL10->GetDevice()->CreateQuery(&sQuery, &piQuery);
+        auto fnFinish = [&] {
+            if (!piQuery)
+                return;
+            piQuery->End();
+            while (piQuery->GetData(nullptr, 0, 0) == S_FALSE)
+                Sleep(0);
+        };
+        OZAutoInterface<ISurface> piTarget = piGL10->CreateSurfaceSized(1280, 800);
+        piTarget->BeginRender(kAlphaTransparent, 1);
+        ReportFrame("Direct3D 10", *piGL10, *piTarget, fnFinish);
+        piTarget->EndRender();
+        if (piQuery)
+            piQuery->Release();
+    }
+    piGL10 = OZAutoInterface<IWinGL>();
     DestroyWindow(hWnd);
     return 0;
 }
