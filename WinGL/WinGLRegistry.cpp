@@ -3,6 +3,8 @@
 #include "WinGL/OZParser3DS.h"
 #include "WinGL/OZWinGL.h"
 #include "WinGL/cpu/OZWinGLCPU.h"
+#include "WinGL/d3d09/OZWinGLD3D09.h"
+#include "WinGL/d3d10/OZWinGLD3D10.h"
 #include "WinGL/d3d11/OZWinGLD3D11.h"
 #include "WinGL/ogl/OZWinGLOGL.h"
 
@@ -62,14 +64,33 @@ uint32_t ProbeD3D11(eAPI arg_eId)
     return OZWinGLD3D11::IsAvailable(D3D11Level(arg_eId));
 }
 
-// One line per API id: its maker and its probe, both given the id. Direct3D 9 and 10 are
-// not built into this program yet: they are unavailable and CreateWinGL gives nothing for them.
-// Direct3D 9 is never probed: it is never chosen automatically, only by its id.
+OZWinGL* CreateD3D09(eAPI, HWND arg_hWnd, uint32_t arg_b2D)
+{
+    return new OZWinGLD3D09(arg_hWnd, arg_b2D);
+}
+
+// Direct3D 9 is never chosen automatically, only by its id.
+uint32_t ProbeD3D09(eAPI)
+{
+    return OZWinGLD3D09::IsAvailable();
+}
+
+OZWinGL* CreateD3D10(eAPI, HWND arg_hWnd, uint32_t arg_b2D)
+{
+    return new OZWinGLD3D10(arg_hWnd, arg_b2D);
+}
+
+uint32_t ProbeD3D10(eAPI)
+{
+    return OZWinGLD3D10::IsAvailable();
+}
+
+// One line per API id: its maker and its probe, both given the id.
 BACKEND s_aBackEnds[] = {
     {eAPI_CPU, CreateCPU, ProbeCPU},
     {eAPI_OGL, CreateOGL, ProbeOGL},
-    {eAPI_D3D09, nullptr, nullptr},
-    {eAPI_D3D10, nullptr, nullptr},
+    {eAPI_D3D09, CreateD3D09, ProbeD3D09},
+    {eAPI_D3D10, CreateD3D10, ProbeD3D10},
     {eAPI_D3D11FL91, CreateD3D11, ProbeD3D11},
     {eAPI_D3D11FL92, CreateD3D11, ProbeD3D11},
     {eAPI_D3D11FL93, CreateD3D11, ProbeD3D11},

@@ -1,11 +1,13 @@
 // The graphics-layer frame (clear, a 512 x 512 translucent image blended onto a 1280 x 800 target,
 // 100 skin images drawn as nine-patches) on the CPU back end, on Direct3D 11 at feature level 11.0
-// and on OpenGL, in ms per frame, in one run. The GPU frames wait until the device has finished
-// them.
+// and on Direct3D 10 and OpenGL, in ms per frame, in one run. The GPU frames wait until the device
+// has finished them.
 #include "WinGL/IWinGL.h"
 #include "WinGL/OZSurface.h"
 #include "WinGL/cpu/OZSurfaceCPU.h"
 #include "WinGL/cpu/WinGLBlend.h"
+#include "WinGL/d3d10/OZSurfaceD3D10.h"
+#include "WinGL/d3d10/OZWinGLD3D10.h"
 #include "WinGL/d3d11/OZSurfaceD3D11.h"
 #include "WinGL/d3d11/OZWinGLD3D11.h"
 #include "WinGL/ogl/OZSurfaceOGL.h"
@@ -44,6 +46,12 @@ OZAutoInterface<ISurface> Image(IWinGL& arg_rGL, uint32_t w, uint32_t h, uint32_
         const uint32_t nNothing = 0;
         pD3D11->FillRect(0, 0, 0, 0, &nNothing);   // starts its CPU image
         pPixels = pD3D11->GetPrototype();
+    }
+    if (OZSurfaceD3D10* pD3D10 = dynamic_cast<OZSurfaceD3D10*>(pi.PObject()))
+    {
+        const uint32_t nNothing = 0;
+        pD3D10->FillRect(0, 0, 0, 0, &nNothing);   // starts its CPU image
+        pPixels = pD3D10->GetPrototype();
     }
     if (OZSurfaceOGL* pOGL = dynamic_cast<OZSurfaceOGL*>(pi.PObject()))
     {
@@ -153,6 +161,31 @@ int main()
             piQuery->Release();
     }
     piGL = OZAutoInterface<IWinGL>();
+
+    OZAutoInterface<IWinGL> piGL10 = CreateWinGL(eAPI_D3D10, hWnd, 1);
+    OZWinGLD3D10* pGL10 = dynamic_cast<OZWinGLD3D10*>(piGL10.PObject());
+    if (!pGL10)
+        std::printf("Direct3D 10 is not available\n");
+    else
+    {
+        ID3D10Query* piQuery = nullptr;
+        D3D10_QUERY_DESC sQuery = {D3D10_QUERY_EVENT, 0};
+        pGL10->GetDevice()->CreateQuery(&sQuery, &piQuery);
+        auto fnFinish = [&] {
+            if (!piQuery)
+                return;
+            piQuery->End();
+            while (piQuery->GetData(nullptr, 0, 0) == S_FALSE)
+                Sleep(0);
+        };
+        OZAutoInterface<ISurface> piTarget = piGL10->CreateSurfaceSized(1280, 800);
+        piTarget->BeginRender(kAlphaTransparent, 1);
+        ReportFrame("Direct3D 10", *piGL10, *piTarget, fnFinish);
+        piTarget->EndRender();
+        if (piQuery)
+            piQuery->Release();
+    }
+    piGL10 = OZAutoInterface<IWinGL>();
     DestroyWindow(hWnd);
 
     // OpenGL on a window of its own (a window takes one pixel format for its life).

@@ -1,5 +1,6 @@
 #include "WinGL/d3d11/OZSurfaceD3D11.h"
 
+#include "WinGL/WinGLDxgi.h"
 #include "WinGL/cpu/OZSurfaceCPU.h"
 #include "WinGL/d3d11/OZWinGLD3D11.h"
 #include "core/files/OZFileSystem.h"
@@ -99,26 +100,11 @@ void OZSurfaceD3D11::_CreateTextureD3D11(uint32_t arg_bDynamic)
     std::vector<uint32_t> vPixels;
     D3D11_SUBRESOURCE_DATA sInitData = {};
     bool bInitData = false;
-    if (_piSurfProtoCPU && !arg_bDynamic)
+    if (_piSurfProtoCPU && !arg_bDynamic && _RgbaPixels(_piSurfProtoCPU, vPixels))
     {
-        _piSurfProtoCPU->_UpdateIfDirty();
-        if (const uint32_t* pnSource = _piSurfProtoCPU->GetPixels())
-        {
-            const uint32_t nPitch = _piSurfProtoCPU->GetPitch();
-            vPixels.resize(static_cast<size_t>(_nWidth) * _nHeight);
-            for (uint32_t y = 0; y < _nHeight; ++y)
-            {
-                for (uint32_t x = 0; x < _nWidth; ++x)
-                {
-                    const uint32_t n = pnSource[static_cast<size_t>(y) * nPitch + x];
-                    vPixels[static_cast<size_t>(y) * _nWidth + x] =
-                        (n & 0xFF00FF00u) | ((n >> 16) & 0xFFu) | ((n & 0xFFu) << 16);
-                }
-            }
-            sInitData.pSysMem = vPixels.data();
-            sInitData.SysMemPitch = _nWidth * 4;
-            bInitData = true;
-        }
+        sInitData.pSysMem = vPixels.data();
+        sInitData.SysMemPitch = _nWidth * 4;
+        bInitData = true;
     }
 
     D3D11_TEXTURE2D_DESC sTextureDesc = {};

@@ -1,9 +1,10 @@
 #include "WinGL/d3d11/OZWinGLD3D11.h"
 
+#include "WinGL/WinGLDxgi.h"
+#include "WinGL/WinGLQuadGeometry.h"
 #include "WinGL/d3d11/OZSurfaceD3D11.h"
+#include "WinGL/scene/OZ3dSceneD3D11.h"
 #include "core/log/OZLog.h"
-
-#include <dxgi.h>
 
 #include <algorithm>
 #include <string>
@@ -21,11 +22,6 @@ template <class T> void ReleaseCom(T*& arg_rpi)
     }
 }
 
-// The quad (first 6) and the nine cells of the nine-patch grid, two triangles each.
-const uint32_t s_anQuadIndices[54] = {0, 1, 2,  0, 2,  3,  3,  2,  5,  3,  5,  4,  4,  5,  6,  4,  6,  7,
-                                      9, 0, 3,  9, 3,  10, 10, 3,  4,  10, 4,  13, 13, 4,  7,  13, 7,  14,
-                                      8, 9, 10, 8, 10, 11, 11, 10, 13, 11, 13, 12, 12, 13, 14, 12, 14, 15};
-
 // d3d11.dll, bound when a back end or probe first needs it.
 PFN_D3D11_CREATE_DEVICE_AND_SWAP_CHAIN BindCreateDevice()
 {
@@ -40,23 +36,6 @@ PFN_D3D11_CREATE_DEVICE_AND_SWAP_CHAIN& CreateDeviceSlot()
 {
     static PFN_D3D11_CREATE_DEVICE_AND_SWAP_CHAIN s_pfn = BindCreateDevice();
     return s_pfn;
-}
-
-DXGI_SWAP_CHAIN_DESC SwapChainDesc(HWND arg_hWnd, uint32_t arg_nWidth, uint32_t arg_nHeight,
-                                   const DXGI_SAMPLE_DESC& arg_rSample)
-{
-    DXGI_SWAP_CHAIN_DESC sDesc = {};
-    sDesc.BufferDesc.Width = arg_nWidth;
-    sDesc.BufferDesc.Height = arg_nHeight;
-    sDesc.BufferDesc.RefreshRate = {60, 1};
-    sDesc.BufferDesc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
-    sDesc.SampleDesc = arg_rSample;
-    sDesc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
-    sDesc.BufferCount = 1;
-    sDesc.OutputWindow = arg_hWnd;
-    sDesc.Windowed = TRUE;
-    sDesc.SwapEffect = DXGI_SWAP_EFFECT_DISCARD;
-    return sDesc;
 }
 
 // Exactly the one level asked for: no other level and no other driver type is tried.
@@ -124,7 +103,7 @@ uint32_t OZWinGLD3D11::_Init(uint32_t arg_b2D)
     GetClientRect(_hWnd, &rc);
     const uint32_t nWidth = static_cast<uint32_t>(std::max<LONG>(rc.right - rc.left, 0));
     const uint32_t nHeight = static_cast<uint32_t>(std::max<LONG>(rc.bottom - rc.top, 0));
-    const DXGI_SWAP_CHAIN_DESC sSwapDesc = SwapChainDesc(_hWnd, nWidth, nHeight, _oSampleDesc);
+    const DXGI_SWAP_CHAIN_DESC sSwapDesc = _WindowSwapChainDesc(_hWnd, nWidth, nHeight);
 
     _eDriverType = D3D_DRIVER_TYPE_HARDWARE;
     const HRESULT hr = CreateDevice(_eFeatureLevel, sSwapDesc, &_piSwapChain, &_piDevice, &_eFeatureLevel, &_piContext);
@@ -260,11 +239,11 @@ void OZWinGLD3D11::_CreateQuadVB()
 void OZWinGLD3D11::_CreateQuadIB()
 {
     D3D11_BUFFER_DESC sIBDesc = {};
-    sIBDesc.ByteWidth = sizeof(s_anQuadIndices);
+    sIBDesc.ByteWidth = sizeof(g_anQuadIndices);
     sIBDesc.Usage = D3D11_USAGE_DEFAULT;
     sIBDesc.BindFlags = D3D11_BIND_INDEX_BUFFER;
     D3D11_SUBRESOURCE_DATA sInitData = {};
-    sInitData.pSysMem = s_anQuadIndices;
+    sInitData.pSysMem = g_anQuadIndices;
     if (Device().CreateBuffer(&sIBDesc, &sInitData, &_piQuadIB) != S_OK)
     {
         _piQuadIB = nullptr;
@@ -277,32 +256,7 @@ void OZWinGLD3D11::_CreateQuadIB()
 
 void OZWinGLD3D11::_LogAdapter()
 {
-    OZStrW sName = L"unknown";
-    bool bDescribed = false;
-    DXGI_ADAPTER_DESC sDesc = {};
-    IDXGIDevice* piDXGIDevice = nullptr;
-    if (_piDevice &&
-        _piDevice->QueryInterface(__uuidof(IDXGIDevice), reinterpret_cast<void**>(&piDXGIDevice)) == S_OK &&
-        piDXGIDevice)
-    {
-        IDXGIAdapter* piAdapter = nullptr;
-        if (piDXGIDevice->GetAdapter(&piAdapter) == S_OK && piAdapter)
-        {
-            if (piAdapter->GetDesc(&sDesc) == S_OK)
-            {
-                sDesc.Description[127] = L'\0';
-                sName = sDesc.Description;
-                bDescribed = true;
-            }
-            piAdapter->Release();
-        }
-        piDXGIDevice->Release();
-    }
-    OZLog::Write(0, L"Video Card: " + sName, L"OZWinGLD3D11::_LogAdapter", __LINE__, OZLog::kInformation);
-    OZLog::Write(0,
-                 bDescribed ? L"VRAM: " + std::to_wstring(static_cast<uint64_t>(sDesc.DedicatedVideoMemory)) + L" bytes"
-                            : OZStrW(L"VRAM: unknown"),
-                 L"OZWinGLD3D11::_LogAdapter", __LINE__, OZLog::kInformation);
+    _LogDxgiAdapter(_piDevice, L"OZWinGLD3D11::_LogAdapter");
 }
 
 void OZWinGLD3D11::_LogFeatureLevel(D3D_FEATURE_LEVEL arg_eLevel)
@@ -340,8 +294,8 @@ uint32_t OZWinGLD3D11::IsAvailable(D3D_FEATURE_LEVEL arg_eLevel)
         return 0;
     RECT rc = {};
     GetClientRect(hWnd, &rc);
-    const DXGI_SWAP_CHAIN_DESC sSwapDesc = SwapChainDesc(hWnd, static_cast<uint32_t>(rc.right - rc.left),
-                                                         static_cast<uint32_t>(rc.bottom - rc.top), {1, 0});
+    const DXGI_SWAP_CHAIN_DESC sSwapDesc = _WindowSwapChainDesc(hWnd, static_cast<uint32_t>(rc.right - rc.left),
+                                                                static_cast<uint32_t>(rc.bottom - rc.top));
     IDXGISwapChain* piSwapChain = nullptr;
     ID3D11Device* piDevice = nullptr;
     ID3D11DeviceContext* piContext = nullptr;
@@ -458,6 +412,11 @@ ID3D11ShaderResourceView* OZWinGLD3D11::_TextureView(ISurface* arg_piSurface)
     if (pSurface->GetDirty())
         pSurface->_Update();
     return pSurface->GetShaderResourceView();
+}
+
+I3dScene* OZWinGLD3D11::_Create3dScene()
+{
+    return new OZ3dSceneD3D11(this);
 }
 
 OZSurface* OZWinGLD3D11::_CreateSurface(uint32_t arg_nWidth, uint32_t arg_nHeight)

@@ -93,8 +93,7 @@ public:
 
 protected:
     OZCgStrategy* _CreateCgStrategy() override;
-    // The 3D scene of this back end is not built into this program yet.
-    I3dScene* _Create3dScene() override { return nullptr; }
+    I3dScene* _Create3dScene() override;
     OZSurface* _CreateSurface(uint32_t arg_nWidth, uint32_t arg_nHeight) override;
     OZSurface* _CreateSurfaceEmpty() override;
     void _Present(HDC arg_hDC) override;

@@ -1,63 +1,13 @@
 // The surface draw primitives of the Direct3D 11 back end: each writes its 4 or 16 vertices into the
 // one dynamic vertex buffer and draws them with the fixed index buffer, through the effect on top of
 // the effect stack.
+#include "WinGL/WinGLQuadGeometry.h"
 #include "WinGL/d3d11/OZSurfaceD3D11.h"
 #include "WinGL/d3d11/OZWinGLD3D11.h"
-
-#include <cmath>
 
 namespace WINGL {
 
 namespace {
-
-struct POINT2I
-{
-    int32_t x;
-    int32_t y;
-};
-
-POINT2I Corner(const POINT3I& arg_rPoint)
-{
-    return {arg_rPoint.x, arg_rPoint.y};
-}
-
-POINT2I operator+(POINT2I a, POINT2I b)
-{
-    return {a.x + b.x, a.y + b.y};
-}
-
-POINT2I operator-(POINT2I a, POINT2I b)
-{
-    return {a.x - b.x, a.y - b.y};
-}
-
-// One vertex: pixel position without offset, z 0, the material's colour, normal towards the viewer.
-VERTEX Vertex(POINT2I arg_oPosition, float arg_fU, float arg_fV, const MATERIAL& arg_rMaterial)
-{
-    VERTEX v;
-    v.position[0] = static_cast<float>(arg_oPosition.x);
-    v.position[1] = static_cast<float>(arg_oPosition.y);
-    v.position[2] = 0.0f;
-    v.texcoord[0] = arg_fU;
-    v.texcoord[1] = arg_fV;
-    for (int i = 0; i < 4; ++i)
-        v.color[i] = arg_rMaterial.color[i];
-    v.normal[0] = 0.0f;
-    v.normal[1] = 0.0f;
-    v.normal[2] = 1.0f;
-    return v;
-}
-
-// The four corners of a quad (bottom-left, top-left, top-right, bottom-right) with their texture
-// rectangle.
-void QuadVertices(const QUAD& arg_rQuad, float arg_fLeft, float arg_fTop, float arg_fRight, float arg_fBottom,
-                  const MATERIAL& arg_rMaterial, VERTEX arg_aVertices[4])
-{
-    arg_aVertices[0] = Vertex(Corner(arg_rQuad.bottomLeft), arg_fLeft, arg_fBottom, arg_rMaterial);
-    arg_aVertices[1] = Vertex(Corner(arg_rQuad.topLeft), arg_fLeft, arg_fTop, arg_rMaterial);
-    arg_aVertices[2] = Vertex(Corner(arg_rQuad.topRight), arg_fRight, arg_fTop, arg_rMaterial);
-    arg_aVertices[3] = Vertex(Corner(arg_rQuad.bottomRight), arg_fRight, arg_fBottom, arg_rMaterial);
-}
 
 OZSurfaceD3D11* AsD3D11(OZSurface* arg_pSurface)
 {
@@ -101,7 +51,7 @@ void OZWinGLD3D11::_DrawQuad(OZSurfaceD3D11* arg_pSurface, const QUAD& arg_rQuad
     if (!_BeginSurfaceDraw(arg_pSurface, arg_rMaterial))
         return;
     VERTEX aVertices[4];
-    QuadVertices(arg_rQuad, 0.0f, 0.0f, 1.0f, 1.0f, arg_rMaterial, aVertices);
+    _QuadVertices(arg_rQuad, 0.0f, 0.0f, 1.0f, 1.0f, arg_rMaterial, aVertices);
     _DrawVertices(aVertices, 4, 6);
 }
 
@@ -117,7 +67,7 @@ void OZWinGLD3D11::_DrawQuadPart(OZSurfaceD3D11* arg_pSurface, const QUAD& arg_r
     const float fRight = fLeft + static_cast<float>(arg_rSource.width) / fWidth;
     const float fBottom = fTop + static_cast<float>(arg_rSource.height) / fHeight;
     VERTEX aVertices[4];
-    QuadVertices(arg_rDestination, fLeft, fTop, fRight, fBottom, arg_rMaterial, aVertices);
+    _QuadVertices(arg_rDestination, fLeft, fTop, fRight, fBottom, arg_rMaterial, aVertices);
     _DrawVertices(aVertices, 4, 6);
 }
 
@@ -131,7 +81,7 @@ void OZWinGLD3D11::_DrawPattern(OZSurfaceD3D11* arg_pSurface, const QUAD& arg_rQ
     const float fRight = static_cast<float>(arg_rQuad.width) / static_cast<float>(arg_pSurface->GetWidth());
     const float fBottom = static_cast<float>(arg_rQuad.height) / static_cast<float>(arg_pSurface->GetHeight());
     VERTEX aVertices[4];
-    QuadVertices(arg_rQuad, 0.0f, 0.0f, fRight, fBottom, arg_rMaterial, aVertices);
+    _QuadVertices(arg_rQuad, 0.0f, 0.0f, fRight, fBottom, arg_rMaterial, aVertices);
     _DrawVertices(aVertices, 4, 6);
 }
 
@@ -140,43 +90,9 @@ void OZWinGLD3D11::_DrawNinePatch(OZSurfaceD3D11* arg_pSurface, const QUAD& arg_
 {
     if (!_BeginSurfaceDraw(arg_pSurface, arg_rMaterial))
         return;
-    // The margins turn with the quad; a cosine of 0 marks a quad that is not turned.
-    const float s = arg_rQuad.fSin;
-    const float c = arg_rQuad.fCos;
-    POINT2I h = {arg_nMarginX, 0};
-    POINT2I v = {0, arg_nMarginY};
-    if (c != 0.0f)
-    {
-        h = {static_cast<int32_t>(std::trunc(c * static_cast<float>(arg_nMarginX))),
-             static_cast<int32_t>(std::trunc(s * static_cast<float>(arg_nMarginX)))};
-        v = {static_cast<int32_t>(std::trunc(-s * static_cast<float>(arg_nMarginY))),
-             static_cast<int32_t>(std::trunc(c * static_cast<float>(arg_nMarginY)))};
-    }
-    const float mu = static_cast<float>(arg_nMarginX) / static_cast<float>(arg_pSurface->GetWidth());
-    const float mv = static_cast<float>(arg_nMarginY) / static_cast<float>(arg_pSurface->GetHeight());
-    const POINT2I tl = Corner(arg_rQuad.topLeft);
-    const POINT2I tr = Corner(arg_rQuad.topRight);
-    const POINT2I bl = Corner(arg_rQuad.bottomLeft);
-    const POINT2I br = Corner(arg_rQuad.bottomRight);
-    const MATERIAL& m = arg_rMaterial;
-    const VERTEX aVertices[16] = {
-        Vertex(tl + v, 0.0f, mv, m),
-        Vertex(tl, 0.0f, 0.0f, m),
-        Vertex(tl + h, mu, 0.0f, m),
-        Vertex(tl + h + v, mu, mv, m),
-        Vertex(tr - h + v, 1.0f - mu, mv, m),
-        Vertex(tr - h, 1.0f - mu, 0.0f, m),
-        Vertex(tr, 1.0f, 0.0f, m),
-        Vertex(tr + v, 1.0f, mv, m),
-        Vertex(bl, 0.0f, 1.0f, m),
-        Vertex(bl - v, 0.0f, 1.0f - mv, m),
-        Vertex(bl - v + h, mu, 1.0f - mv, m),
-        Vertex(bl + h, mu, 1.0f, m),
-        Vertex(br - h, 1.0f - mu, 1.0f, m),
-        Vertex(br - h - v, 1.0f - mu, 1.0f - mv, m),
-        Vertex(br - v, 1.0f, 1.0f - mv, m),
-        Vertex(br, 1.0f, 1.0f, m),
-    };
+    VERTEX aVertices[16];
+    _NinePatchVertices(arg_rQuad, arg_nMarginX, arg_nMarginY, arg_pSurface->GetWidth(), arg_pSurface->GetHeight(),
+                       arg_rMaterial, aVertices);
     _DrawVertices(aVertices, 16, 54);
 }
 

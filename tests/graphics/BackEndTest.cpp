@@ -67,17 +67,18 @@ TEST(Factory, FirstAvailableStopsAtTheFirstUsableIdWithoutProbingLaterOnes)
     EXPECT_EQ(s_nProbeRuns, 1u);
 }
 
-TEST(Factory, UnknownAndUnbuiltIdsAreUnavailableAndMakeNothing)
+TEST(Factory, UnknownIdsAreUnavailableAndMakeNothing)
 {
-    for (int32_t nId : {0, 11, -1, 3, 4})
+    for (int32_t nId : {0, 11, -1})
     {
         SCOPED_TRACE(nId);
         EXPECT_EQ(IsAvailable(static_cast<eAPI>(nId)), 0u);
         EXPECT_FALSE(CreateWinGL(static_cast<eAPI>(nId), nullptr, 1).IsValid());
     }
-    // A preference list of back ends not built here falls through to nothing.
-    const eAPI aeUnbuilt[] = {eAPI_D3D10, eAPI_D3D09};
-    EXPECT_EQ(FirstAvailable(aeUnbuilt, 2), eAPI_None);
+    // Direct3D 9 is never chosen by itself: a preference list of it alone falls through to nothing.
+    EXPECT_EQ(IsAvailable(eAPI_D3D09), 0u);
+    const eAPI aeNeverChosen[] = {eAPI_D3D09};
+    EXPECT_EQ(FirstAvailable(aeNeverChosen, 1), eAPI_None);
     EXPECT_EQ(IsAvailable(eAPI_CPU), 1u);
 }
 

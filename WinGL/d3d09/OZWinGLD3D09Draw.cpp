@@ -1,0 +1,142 @@
+// The surface draw primitives of the Direct3D 9 back end: each fills the batch with two triangles
+// per cell (6 or 54 vertices), moved half a pixel so that pixel corners fall on Direct3D 9's pixel
+// centres, and draws it from memory through the effect on top of the effect stack.
+#include "WinGL/WinGLQuadGeometry.h"
+#include "WinGL/d3d09/OZSurfaceD3D09.h"
+#include "WinGL/d3d09/OZWinGLD3D09.h"
+
+namespace WINGL {
+
+namespace {
+
+OZSurfaceD3D09* AsD3D09(OZSurface* arg_pSurface)
+{
+    return dynamic_cast<OZSurfaceD3D09*>(arg_pSurface);
+}
+
+}   // namespace
+
+bool OZWinGLD3D09::_BeginSurfaceDraw(OZSurfaceD3D09* arg_pSurface, const MATERIAL& arg_rMaterial)
+{
+    if (!arg_pSurface || arg_rMaterial.color[3] == 0.0f || !_piD3DDevice)
+        return false;
+    if (arg_pSurface->GetDirty())
+        arg_pSurface->_Update();
+    if (!arg_pSurface->GetTexture())
+        return false;
+    return (_ApplyEffect(arg_rMaterial) & 1) != 0;
+}
+
+void OZWinGLD3D09::_DrawBatch(const VERTEX* arg_pCorners, uint32_t arg_nIndices)
+{
+    // The triangles of a cell with corners top-left A, bottom-left B, top-right C and bottom-right
+    // D are (B, A, C) and (B, C, D): the shared index list in that order.
+    for (uint32_t i = 0; i < arg_nIndices; ++i)
+    {
+        VERTEX v = arg_pCorners[g_anQuadIndices[i]];
+        v.position[0] -= _fHalfPixel;
+        v.position[1] -= _fHalfPixel;
+        _aBatch[i] = v;
+    }
+    _nBatchCount = arg_nIndices;
+    _UpdateEffect();
+    _piD3DDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, arg_nIndices / 3, _aBatch, sizeof(VERTEX));
+}
+
+void OZWinGLD3D09::_DrawQuad(OZSurfaceD3D09* arg_pSurface, const QUAD& arg_rQuad, const MATERIAL& arg_rMaterial)
+{
+    if (!_BeginSurfaceDraw(arg_pSurface, arg_rMaterial))
+        return;
+    VERTEX aCorners[4];
+    _QuadVertices(arg_rQuad, 0.0f, 0.0f, 1.0f, 1.0f, arg_rMaterial, aCorners);
+    _DrawBatch(aCorners, 6);
+}
+
+void OZWinGLD3D09::_DrawQuadPart(OZSurfaceD3D09* arg_pSurface, const QUAD& arg_rDestination, const QUAD& arg_rSource,
+                                 const MATERIAL& arg_rMaterial)
+{
+    if (!_BeginSurfaceDraw(arg_pSurface, arg_rMaterial))
+        return;
+    const float fWidth = static_cast<float>(arg_pSurface->GetWidth());
+    const float fHeight = static_cast<float>(arg_pSurface->GetHeight());
+    const float fLeft = static_cast<float>(arg_rSource.topLeft.x) / fWidth;
+    const float fTop = static_cast<float>(arg_rSource.topLeft.y) / fHeight;
+    const float fRight = fLeft + static_cast<float>(arg_rSource.width) / fWidth;
+    const float fBottom = fTop + static_cast<float>(arg_rSource.height) / fHeight;
+    VERTEX aCorners[4];
+    _QuadVertices(arg_rDestination, fLeft, fTop, fRight, fBottom, arg_rMaterial, aCorners);
+    _DrawBatch(aCorners, 6);
+}
+
+void OZWinGLD3D09::_DrawPattern(OZSurfaceD3D09* arg_pSurface, const QUAD& arg_rQuad, const MATERIAL& arg_rMaterial)
+{
+    if (!arg_pSurface || arg_pSurface->GetWidth() == 0 || arg_pSurface->GetHeight() == 0)
+        return;
+    if (!_BeginSurfaceDraw(arg_pSurface, arg_rMaterial))
+        return;
+    // The samplers' default wrap addressing repeats the image across the quad.
+    const float fRight = static_cast<float>(arg_rQuad.width) / static_cast<float>(arg_pSurface->GetWidth());
+    const float fBottom = static_cast<float>(arg_rQuad.height) / static_cast<float>(arg_pSurface->GetHeight());
+    VERTEX aCorners[4];
+    _QuadVertices(arg_rQuad, 0.0f, 0.0f, fRight, fBottom, arg_rMaterial, aCorners);
+    _DrawBatch(aCorners, 6);
+}
+
+void OZWinGLD3D09::_DrawNinePatch(OZSurfaceD3D09* arg_pSurface, const QUAD& arg_rQuad, int32_t arg_nMarginX,
+                                  int32_t arg_nMarginY, const MATERIAL& arg_rMaterial)
+{
+    if (!_BeginSurfaceDraw(arg_pSurface, arg_rMaterial))
+        return;
+    VERTEX aGrid[16];
+    _NinePatchVertices(arg_rQuad, arg_nMarginX, arg_nMarginY, arg_pSurface->GetWidth(), arg_pSurface->GetHeight(),
+                       arg_rMaterial, aGrid);
+    _DrawBatch(aGrid, 54);
+}
+
+// ---- The base surface's decision tree ----
+
+void OZWinGLD3D09::_DrawSurface(OZSurface* arg_pSurface, const QUAD& arg_rQuad, const MATERIAL& arg_rMaterial)
+{
+    _DrawQuad(AsD3D09(arg_pSurface), arg_rQuad, arg_rMaterial);
+}
+
+void OZWinGLD3D09::_DrawSurfaceRect(OZSurface* arg_pSurface, const QUAD& arg_rDestination, const QUAD& arg_rSource,
+                                    const MATERIAL& arg_rMaterial)
+{
+    _DrawQuadPart(AsD3D09(arg_pSurface), arg_rDestination, arg_rSource, arg_rMaterial);
+}
+
+void OZWinGLD3D09::_DrawSurfaceFramed(OZSurface* arg_pSurface, const QUAD& arg_rQuad, int32_t arg_nMarginX,
+                                      int32_t arg_nMarginY, const MATERIAL& arg_rMaterial)
+{
+    _DrawNinePatch(AsD3D09(arg_pSurface), arg_rQuad, arg_nMarginX, arg_nMarginY, arg_rMaterial);
+}
+
+void OZWinGLD3D09::_DrawSurfacePattern(OZSurface* arg_pSurface, const QUAD& arg_rQuad, const MATERIAL& arg_rMaterial)
+{
+    _DrawPattern(AsD3D09(arg_pSurface), arg_rQuad, arg_rMaterial);
+}
+
+// A colour quad: a white image drawn in the colour (0xAARRGGBB) through the top effect.
+void OZWinGLD3D09::FillRect(const RECT6& arg_rRect, const uint32_t* arg_pnColor)
+{
+    if (!arg_pnColor || !_piD3DDevice)
+        return;
+    if (!_pFillSurface)
+    {
+        _pFillSurface = new OZSurfaceD3D09(this, 2, 2, nullptr, 0);
+        const uint32_t nWhite = 0xFFFFFFFF;
+        _pFillSurface->FillRect(0, 0, 2, 2, &nWhite);
+    }
+    const uint32_t n = *arg_pnColor;
+    MATERIAL oMaterial(1.0f);
+    oMaterial.color[0] = static_cast<float>((n >> 16) & 0xFF) / 255.0f;
+    oMaterial.color[1] = static_cast<float>((n >> 8) & 0xFF) / 255.0f;
+    oMaterial.color[2] = static_cast<float>(n & 0xFF) / 255.0f;
+    oMaterial.color[3] = static_cast<float>((n >> 24) & 0xFF) / 255.0f;
+    oMaterial.textures[1] = OZAutoInterface<ISurface>(_pFillSurface, 0);
+    _DrawQuad(_pFillSurface, QUAD::FromRect(arg_rRect.left, arg_rRect.top, arg_rRect.width, arg_rRect.height),
+              oMaterial);
+}
+
+}   // namespace WINGL
