@@ -9,6 +9,10 @@ namespace WINGL {
 
 namespace {
 
+// The device the context's programs are made on. An effect that outlives its back end keeps the
+// use count up; the next back end's device must still replace the dead one.
+const void* g_pAttachedDevice = nullptr;
+
 OZStrW ProfileName(CGprofile arg_eProfile)
 {
     return OZString::MultiByteToWide(cgGetProfileString(arg_eProfile), OZString::kEncodingAnsi);
@@ -34,10 +38,12 @@ uint32_t OZCgStrategyD3D11::_Init()
     }
     if (!_cgContext)
         return 0;
-    // The first live strategy of the API attaches the device; later ones find it attached.
+    // The first live strategy of a device attaches it; later ones of that device find it attached.
     _bCounted = 1;
-    if (_nCgUseD3D11.fetch_add(1) == 0)
+    _nCgUseD3D11.fetch_add(1);
+    if (g_pAttachedDevice != &_riWinGL.Device())
     {
+        g_pAttachedDevice = &_riWinGL.Device();
         if (cgD3D11SetDevice(_cgContext, &_riWinGL.Device()) != S_OK)
             OZLog::Write(0, L"cgD3D11SetDevice(_cgContext, &_riWinGL.Device()) == D3D_OK -> Can't se tDevice for D3D11",
                          kSource, __LINE__, OZLog::kError);
@@ -59,7 +65,10 @@ OZCgStrategyD3D11::~OZCgStrategyD3D11()
         _pInputLayout->Release();
     _pInputLayout = nullptr;
     if (_bCounted && _nCgUseD3D11.fetch_sub(1) == 1)
+    {
         cgD3D11SetDevice(_cgContext, nullptr);
+        g_pAttachedDevice = nullptr;
+    }
 }
 
 uint32_t OZCgStrategyD3D11::Load(const OZStrW& arg_sName)

@@ -237,7 +237,7 @@ TEST_F(Effects, ASourceWithoutSamplersLoadsAndBindsNoTexture)
     EXPECT_EQ(piPhong->SetTextures(MATERIAL()), 0u);
 }
 
-TEST_F(Effects, OnlyTheFirstLiveStrategyOfAnApiAttachesTheDevice)
+TEST_F(Effects, OnlyTheFirstLiveStrategyOfADeviceAttachesIt)
 {
     auto piHost = NewHost();
     const OZStrW sProfile = L"Latest VS-Profile: vs_5_0 (D3D11)";
@@ -260,7 +260,26 @@ TEST_F(Effects, OnlyTheFirstLiveStrategyOfAnApiAttachesTheDevice)
     OZCgStrategy* pAgain = piHost->NewStrategy();
     EXPECT_EQ(_oLog.CountText(sProfile), nBefore + 2);
     EXPECT_EQ(cgD3D11GetDevice(OZCgStrategy::_cgContext), s_pDevice);
-    pAgain->Release();
+
+    // A strategy that outlives its back end must not keep the next back end's device out: the
+    // newer device takes the context over, and the last release detaches it.
+    ID3D11Device* pOther = nullptr;
+    ID3D11DeviceContext* pContext = nullptr;
+    ASSERT_TRUE(OZD3D11Readback::CreateDevice(D3D_FEATURE_LEVEL_11_0, &pOther, &pContext));
+    pContext->Release();
+    {
+        HostD3D11* pHost = new HostD3D11(pOther, 7, 8, 8, false);
+        OZAutoInterface<HostD3D11> piOther(pHost);
+        pHost->Release();
+        OZCgStrategy* pNewer = piOther->NewStrategy();
+        EXPECT_EQ(cgD3D11GetDevice(OZCgStrategy::_cgContext), pOther);
+        EXPECT_EQ(_oLog.CountText(sProfile), nBefore + 3);
+        pAgain->Release();
+        EXPECT_EQ(cgD3D11GetDevice(OZCgStrategy::_cgContext), pOther);
+        pNewer->Release();
+    }
+    EXPECT_EQ(cgD3D11GetDevice(OZCgStrategy::_cgContext), nullptr);
+    pOther->Release();
 }
 
 TEST_F(Effects, CreateEffectMakesTheClassOfTheIdWhenItsSourceLoads)

@@ -315,6 +315,7 @@ TEST_P(AllControls, EveryControlDrawsInItsUsualStates)
 
 const BACKENDCASE kBackEnds[] = {
     {"Cpu", WINGL::eAPI_CPU, L"controls-all-cpu.png"},
+    {"Direct3D11", WINGL::eAPI_D3D11FL11, L"controls-all-d3d11.png"},
 };
 
 INSTANTIATE_TEST_SUITE_P(BackEnds, AllControls, ::testing::ValuesIn(kBackEnds),
