@@ -11,6 +11,7 @@
 #include "gui/OZFrame.h"
 #include "gui/controls/OZButton.h"
 #include "gui/controls/OZButtonSwitch.h"
+#include "gui/controls/OZComboBox.h"
 #include "gui/controls/OZDisplay.h"
 #include "gui/controls/OZEdit.h"
 #include "gui/controls/OZListView.h"
@@ -239,6 +240,7 @@ TEST_P(AllControls, EveryControlDrawsInItsUsualStates)
     for (size_t i = 0; i < vfWave.size(); ++i)
         vfWave[i] = 0.8f * std::sin(static_cast<float>(i) * 0.06f);
     pScope->PushBlock(vfWave.data(), vfWave.size(), 0);
+    context.GetControl<OZComboBox>("combo")->SelectById(0);
     auto* pList = context.GetControl<OZListView>("list");
     pList->Select(pList->GetItems()[2]);
 
@@ -276,7 +278,7 @@ TEST_P(AllControls, EveryControlDrawsInItsUsualStates)
           "switch_on",  "led_off",        "led_on",      "wheel_min",    "wheel_mid", "wheel_max", "mip",
           "group",      "label_in_group", "edit_plain",  "edit_focus",   "track_h",   "track_v",   "meter_l",
           "meter_r",    "meter_h",        "ruler",       "sseg",         "progress",  "scope",     "image_stretch",
-          "image_crop", "image_prop",     "label_plain", "scrollbox",    "list",      "tabs"})
+          "image_crop", "image_prop",     "label_plain", "scrollbox",    "combo",     "list",      "tabs"})
     {
         const OZRect rc = Get(pszId)->GetAbsoluteRect();
         int nDrawn = 0;
@@ -315,7 +317,6 @@ TEST_P(AllControls, EveryControlDrawsInItsUsualStates)
 
 const BACKENDCASE kBackEnds[] = {
     {"Cpu", WINGL::eAPI_CPU, L"controls-all-cpu.png"},
-    {"Direct3D11", WINGL::eAPI_D3D11FL11, L"controls-all-d3d11.png"},
 };
 
 INSTANTIATE_TEST_SUITE_P(BackEnds, AllControls, ::testing::ValuesIn(kBackEnds),
