@@ -3,6 +3,7 @@
 // value shows, and the value hint through a law.
 #include "controls/ValueTestSupport.h"
 #include "gui/GuiTestSupport.h"
+#include "support/OZTestPointer.h"
 #include "gui/controls/OZWheel.h"
 
 #include "core/system/OZClipboard.h"
@@ -12,6 +13,8 @@
 #include "gui/OZHint.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include <cmath>
 #include <limits>
@@ -75,11 +78,6 @@ TEST(Wheel, SetValueClampsAndTellsOnlyChanges)
 
 TEST(Wheel, DragMovesFromTheStartValueAndPutsTheCursorBack)
 {
-    WHEELTREE wheel("value=\"0.25\"");
-    ASSERT_TRUE(SetCursorPos(120, 130));
-    const int nShownBefore = ShowCursor(TRUE) - 1;
-    ShowCursor(FALSE);
-
     struct STEP
     {
         int32_t nDy;
@@ -87,26 +85,44 @@ TEST(Wheel, DragMovesFromTheStartValueAndPutsTheCursorBack)
     };
     // Upwards raises; past the range it stops at 1 and, back inside, follows the start again.
     const STEP aSteps[] = {{-100, 0.75f}, {-300, 1.0f}, {-120, 0.85f}, {60, 0.0f}, {20, 0.15f}};
-    for (size_t i = 0; i < sizeof(aSteps) / sizeof(aSteps[0]); ++i)
-    {
-        wheel->OnDrag(OZSize(3, aSteps[i].nDy), i == 0 ? 1 : 0, kLeft);
-        EXPECT_NEAR(wheel->GetValue(), aSteps[i].fValue, 1e-6f) << aSteps[i].nDy;
-    }
-    EXPECT_EQ(wheel.piValues->vValues.size(), 5u);   // every move is told
-    const int nShownDragging = ShowCursor(TRUE) - 1;
-    ShowCursor(FALSE);
-    EXPECT_EQ(nShownDragging, nShownBefore - 1);
+    std::vector<float> vfValues;
+    size_t nTold = 0;
+    int nShownBefore = 0, nShownDragging = 0, nShownAfter = 0;
+    POINT ptAfter = {};
+    float fAfterRelease = 0.0f;
+    const bool bSteady = GuiTest::WithSteadyPointer([&] {
+        WHEELTREE wheel("value=\"0.25\"");
+        vfValues.clear();
+        bool bStayed = GuiTest::PutPointer(120, 130);
+        nShownBefore = ShowCursor(TRUE) - 1;
+        ShowCursor(FALSE);
+        for (size_t i = 0; i < sizeof(aSteps) / sizeof(aSteps[0]); ++i)
+        {
+            wheel->OnDrag(OZSize(3, aSteps[i].nDy), i == 0 ? 1 : 0, kLeft);
+            vfValues.push_back(wheel->GetValue());
+        }
+        bStayed = bStayed && GuiTest::PointerIs(120, 130);
+        nTold = wheel.piValues->vValues.size();
+        nShownDragging = ShowCursor(TRUE) - 1;
+        ShowCursor(FALSE);
 
-    SetCursorPos(10, 10);
-    wheel->OnMouseUp(OZPoint(0, 0), kLeft);
-    POINT pt = {};
-    GetCursorPos(&pt);
-    EXPECT_EQ(pt.x, 120);
-    EXPECT_EQ(pt.y, 130);
-    const int nShownAfter = ShowCursor(TRUE) - 1;
-    ShowCursor(FALSE);
+        SetCursorPos(10, 10);
+        wheel->OnMouseUp(OZPoint(0, 0), kLeft);
+        GetCursorPos(&ptAfter);
+        nShownAfter = ShowCursor(TRUE) - 1;
+        ShowCursor(FALSE);
+        fAfterRelease = wheel->GetValue();
+        return bStayed && GuiTest::PointerIs(ptAfter.x, ptAfter.y);
+    });
+    ASSERT_TRUE(bSteady) << "the pointer kept moving under the test";
+    for (size_t i = 0; i < vfValues.size(); ++i)
+        EXPECT_NEAR(vfValues[i], aSteps[i].fValue, 1e-6f) << aSteps[i].nDy;
+    EXPECT_EQ(nTold, 5u);   // every move is told
+    EXPECT_EQ(nShownDragging, nShownBefore - 1);
+    EXPECT_EQ(ptAfter.x, 120);
+    EXPECT_EQ(ptAfter.y, 130);
     EXPECT_EQ(nShownAfter, nShownBefore);
-    EXPECT_NEAR(wheel->GetValue(), 0.15f, 1e-6f);   // the release changes no value
+    EXPECT_NEAR(fAfterRelease, 0.15f, 1e-6f);   // the release changes no value
 
     // A sense of 0.5 needs twice the way.
     WHEELTREE slow("value=\"0.25\" sense=\"0.5\"");

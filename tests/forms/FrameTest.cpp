@@ -2,6 +2,7 @@
 // cursors, resizing by the border, focus keeping, Tab order, and keys and the wheel reaching the
 // focused control wherever the pointer is.
 #include "forms/FormTestSupport.h"
+#include "support/OZTestPointer.h"
 
 #include "core/objects/OZWinUIContext.h"
 #include "core/xml/OZXmlDocument.h"
@@ -125,18 +126,28 @@ TEST(Frame, DraggingTheBorderResizesTheForm)
     {
         for (const auto& rCase : aCases)
         {
-            SIZED sized;
-            sized.pForm->GetFrame().SetNoSize(bNoSize ? 1 : 0);
-            ASSERT_TRUE(SetCursorPos(500, 400));
-            sized.pForm->MouseMove(rCase.pt, OZModifiers());
-            sized.pForm->MouseDown(rCase.pt, kLeft);
-            ASSERT_TRUE(SetCursorPos(500 + rCase.nDX, 400 + rCase.nDY));
-            sized.pForm->MouseMove(rCase.pt, kLeft);
-            EXPECT_EQ(*sized.pForm->GetBounds(), bNoSize ? OZRect(100, 100, 300, 200) : rCase.rcExpected)
+            OZRect rcSized;
+            const OZControl* pCapturedAfter = nullptr;
+            const bool bSteady = GuiTest::WithSteadyPointer([&] {
+                SIZED sized;
+                sized.pForm->GetFrame().SetNoSize(bNoSize ? 1 : 0);
+                bool bStayed = GuiTest::PutPointer(500, 400);
+                sized.pForm->MouseMove(rCase.pt, OZModifiers());
+                sized.pForm->MouseDown(rCase.pt, kLeft);
+                bStayed = bStayed && GuiTest::PointerIs(500, 400);
+                bStayed = bStayed && GuiTest::PutPointer(500 + rCase.nDX, 400 + rCase.nDY);
+                sized.pForm->MouseMove(rCase.pt, kLeft);
+                bStayed = bStayed && GuiTest::PointerIs(500 + rCase.nDX, 400 + rCase.nDY);
+                rcSized = *sized.pForm->GetBounds();
+                // The release ends the press even over the client.
+                sized.pForm->MouseUp(OZPoint(150, 100), OZModifiers());
+                pCapturedAfter = OZControl::_pCaptured;
+                return bStayed;
+            });
+            ASSERT_TRUE(bSteady) << "the pointer kept moving under the test";
+            EXPECT_EQ(rcSized, bNoSize ? OZRect(100, 100, 300, 200) : rCase.rcExpected)
                 << rCase.pt.x << "," << rCase.pt.y << (bNoSize ? " nosize" : "");
-            // The release ends the press even over the client.
-            sized.pForm->MouseUp(OZPoint(150, 100), OZModifiers());
-            EXPECT_EQ(OZControl::_pCaptured, nullptr);
+            EXPECT_EQ(pCapturedAfter, nullptr);
         }
     }
 }
@@ -156,16 +167,28 @@ TEST(Frame, DraggingTheCaptionMovesTheFormOnlyInItsNormalState)
         if (nState == OZForm::kMaximized)
             pForm->Maximize();
         const OZRect rcBefore = pForm->GetNormalBounds();
-        ASSERT_TRUE(SetCursorPos(500, 400));
-        pForm->MouseMove(OZPoint(50, 10), OZModifiers());
-        pForm->MouseDown(OZPoint(50, 10), kLeft);
-        for (const auto& rMove : aMoves)
-        {
-            ASSERT_TRUE(SetCursorPos(500 + rMove.nDX, 400 + rMove.nDY));
-            pForm->MouseMove(OZPoint(50, 10), kLeft);
-            EXPECT_EQ(pForm->GetNormalBounds(), nState == OZForm::kNormal ? rMove.rcExpected : rcBefore);
-        }
-        pForm->MouseUp(OZPoint(50, 10), kLeft);
+        std::vector<OZRect> vrcMoved;
+        const bool bSteady = GuiTest::WithSteadyPointer([&] {
+            vrcMoved.clear();
+            if (nState == OZForm::kNormal)   // a run again starts where the first did
+                pForm->SetBounds(rcBefore.left, rcBefore.top, rcBefore.width, rcBefore.height);
+            bool bStayed = GuiTest::PutPointer(500, 400);
+            pForm->MouseMove(OZPoint(50, 10), OZModifiers());
+            pForm->MouseDown(OZPoint(50, 10), kLeft);
+            bStayed = bStayed && GuiTest::PointerIs(500, 400);
+            for (const auto& rMove : aMoves)
+            {
+                bStayed = bStayed && GuiTest::PutPointer(500 + rMove.nDX, 400 + rMove.nDY);
+                pForm->MouseMove(OZPoint(50, 10), kLeft);
+                bStayed = bStayed && GuiTest::PointerIs(500 + rMove.nDX, 400 + rMove.nDY);
+                vrcMoved.push_back(pForm->GetNormalBounds());
+            }
+            pForm->MouseUp(OZPoint(50, 10), kLeft);
+            return bStayed;
+        });
+        ASSERT_TRUE(bSteady) << "the pointer kept moving under the test";
+        for (size_t i = 0; i < vrcMoved.size(); ++i)
+            EXPECT_EQ(vrcMoved[i], nState == OZForm::kNormal ? aMoves[i].rcExpected : rcBefore) << i;
         EXPECT_EQ(OZControl::_pCaptured, nullptr);
     }
 }

@@ -2,6 +2,7 @@
 // the drag threshold, key shortcuts, drag and drop, the context-menu request and the common skin
 // keys.
 #include "GuiTestSupport.h"
+#include "support/OZTestPointer.h"
 #include "core/objects/OZWinUIContext.h"
 #include "core/xml/OZXmlDocument.h"
 #include "gui/OZSkin.h"
@@ -155,7 +156,6 @@ TEST(ControlInput, RemovingAChildDetachesItFromTheTrackers)
 TEST(ControlInput, DragStartsBeyondTheThresholdAndThenContinues)
 {
     TREE tree;   // leaves the trackers clear
-    ASSERT_TRUE(SetCursorPos(500, 400));
     auto piHolder = NewRoot<OZInputControl>();
     OZInputControl* pControl = piHolder.PObject();
     pControl->SetBounds(0, 0, 100, 100);
@@ -171,22 +171,35 @@ TEST(ControlInput, DragStartsBeyondTheThresholdAndThenContinues)
     pControl->ReadAttributes(doc.GetRoot(), doc.GetRoot(), nullptr);
     ASSERT_EQ(pControl->GetDragThreshold(), OZSize(3, 3));
 
-    pControl->MouseDown(OZPoint(5, 5), kLeft);
-    for (const auto& rMove : aMoves)
-    {
-        ASSERT_TRUE(SetCursorPos(rMove.nX, rMove.nY));
-        pControl->vsLog.clear();
-        pControl->MouseMove(OZPoint(6, 6), kLeft);
-        std::string sDrag;
-        for (const std::string& s : pControl->vsLog)
+    std::vector<std::string> vsDrags;
+    uint32_t bDragging = 0;
+    const bool bSteady = GuiTest::WithSteadyPointer([&] {
+        vsDrags.clear();
+        bool bStayed = GuiTest::PutPointer(500, 400);
+        pControl->MouseDown(OZPoint(5, 5), kLeft);
+        bStayed = bStayed && GuiTest::PointerIs(500, 400);
+        for (const auto& rMove : aMoves)
         {
-            if (s.rfind("drag", 0) == 0)
-                sDrag = s;
+            bStayed = bStayed && GuiTest::PutPointer(rMove.nX, rMove.nY);
+            pControl->vsLog.clear();
+            pControl->MouseMove(OZPoint(6, 6), kLeft);
+            bStayed = bStayed && GuiTest::PointerIs(rMove.nX, rMove.nY);
+            std::string sDrag;
+            for (const std::string& s : pControl->vsLog)
+            {
+                if (s.rfind("drag", 0) == 0)
+                    sDrag = s;
+            }
+            vsDrags.push_back(sDrag);
         }
-        EXPECT_EQ(sDrag, rMove.pszDrag) << rMove.nX << "," << rMove.nY;
-    }
-    EXPECT_EQ(pControl->IsDragging(), 1u);
-    pControl->MouseUp(OZPoint(6, 6), kLeft);
+        bDragging = pControl->IsDragging();
+        pControl->MouseUp(OZPoint(6, 6), kLeft);
+        return bStayed;
+    });
+    ASSERT_TRUE(bSteady) << "the pointer kept moving under the test";
+    for (size_t i = 0; i < vsDrags.size(); ++i)
+        EXPECT_EQ(vsDrags[i], aMoves[i].pszDrag) << aMoves[i].nX << "," << aMoves[i].nY;
+    EXPECT_EQ(bDragging, 1u);
     EXPECT_EQ(pControl->IsDragging(), 0u);
     EXPECT_EQ(OZControl::_pCaptured, nullptr);
 }
