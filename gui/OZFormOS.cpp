@@ -204,13 +204,24 @@ void OZFormOS::Paint(uint32_t arg_nTime)
     piWinGL->Lock();
     piWinGL->Clear();
     OZForm::Paint(arg_nTime);
+    _bFrameDrawn = 1;
     piWinGL->Unlock();
 }
 
-void OZFormOS::Render(uint32_t)
+void OZFormOS::Render(uint32_t arg_nTime)
 {
     if (WINGL::IWinGL* piWinGL = _piRenderer ? _piRenderer->GetWinGL() : nullptr)
+    {
+        // A swap chain's back buffer is undefined once shown: a paint message of the system's own
+        // (the window uncovered) draws the scene again rather than show what is left there.
+        if (!_bFrameDrawn)
+        {
+            _bRedraw.store(1, std::memory_order_relaxed);
+            Paint(arg_nTime);
+        }
+        _bFrameDrawn = 0;
         piWinGL->OnPaint();
+    }
     // Whatever the device did: an update region left behind would bring WM_PAINT back at once.
     if (_hwnd)
         ValidateRect(_hwnd, nullptr);

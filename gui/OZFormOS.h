@@ -134,6 +134,7 @@ protected:
     HCURSOR _hRefuse;
     uint32_t _nIconId = 107;
     uint32_t _nRepaintPeriod = 10;
+    uint32_t _bFrameDrawn = 0;   // drawn since last shown
     uint32_t _bDropRegistered = 0;
     OZDropTarget _dropTarget{this};
 };

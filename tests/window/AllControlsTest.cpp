@@ -253,24 +253,26 @@ TEST_P(AllControls, EveryControlDrawsInItsUsualStates)
     context.GetControl<OZPeakMeter>("meter_h")->SetLevel(0.3f);
     PumpFor(300);   // the fades of the states run out; the meters fall too slowly to see
 
-    // A GPU back end under load may present its first frames late: the panel shows when it has.
+    // A GPU back end under load may show its first frames late: the test reads the first frame the
+    // screen shows with the panel and a button drawn.
     int32_t nWidth = 0, nHeight = 0;
     std::vector<uint32_t> vPixels;
-    PumpUntil(
-        [&] {
-            vPixels = Capture(pWindow->GetHwnd(), nWidth, nHeight);
-            return nWidth == 720 && nHeight == 520 && Near(vPixels[280 * 720 + 705], kPanel);
-        },
-        15000);
-    SaveScreenshot(pWindow->GetHwnd(), GetParam().pszScreenshot);
-    ASSERT_EQ(nWidth, 720);
-    ASSERT_EQ(nHeight, 520);
     const auto Pixel = [&](int32_t x, int32_t y) { return vPixels[static_cast<size_t>(y) * nWidth + x]; };
     // A point of a control, in window pixels, from its own top-left.
     const auto At = [&](const char* arg_pszId, int32_t arg_nX, int32_t arg_nY) {
         const OZRect rc = Get(arg_pszId)->GetAbsoluteRect();
         return Pixel(rc.left + arg_nX, rc.top + arg_nY);
     };
+    PumpUntil(
+        [&] {
+            vPixels = Capture(pWindow->GetHwnd(), nWidth, nHeight);
+            return nWidth == 720 && nHeight == 520 && Near(Pixel(705, 280), kPanel) &&
+                   Near(At("btn_plain", 4, 4), 0xFF3A424C);
+        },
+        15000);
+    SavePixels(GetParam().pszScreenshot, nWidth, nHeight, vPixels);
+    ASSERT_EQ(nWidth, 720);
+    ASSERT_EQ(nHeight, 520);
 
     // Every control drew something other than the panel inside its rectangle.
     for (const char* pszId :
@@ -317,6 +319,7 @@ TEST_P(AllControls, EveryControlDrawsInItsUsualStates)
 
 const BACKENDCASE kBackEnds[] = {
     {"Cpu", WINGL::eAPI_CPU, L"controls-all-cpu.png"},
+    {"Direct3D11", WINGL::eAPI_D3D11FL11, L"controls-all-d3d11.png"},
 };
 
 INSTANTIATE_TEST_SUITE_P(BackEnds, AllControls, ::testing::ValuesIn(kBackEnds),

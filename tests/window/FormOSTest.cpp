@@ -207,6 +207,28 @@ TEST_F(FormOS, RepaintTimerPaintsOnlyAfterAnInvalidation)
     EXPECT_EQ(ui.piWinGL->CountOf("Lock"), nLocks + 1);
 }
 
+TEST_F(FormOS, SystemPaintMessageDrawsTheSceneAgainBeforeShowingIt)
+{
+    OZRecordingWindow& rWindow = Open();
+    EXPECT_TRUE(PumpUntil([&] { return !rWindow.NeedsRedraw(); }));
+    PumpFor(30);
+    // The timer's frame is shown as drawn (the back end asks for the paint message): one paint, one
+    // present.
+    rWindow.nPaints = 0;
+    const size_t nShown = ui.piWinGL->CountOf("OnPaint");
+    rWindow.Invalidate();
+    EXPECT_TRUE(PumpUntil([&] { return rWindow.nPaints > 0; }));
+    InvalidateRect(rWindow.GetHwnd(), nullptr, FALSE);
+    UpdateWindow(rWindow.GetHwnd());
+    EXPECT_EQ(rWindow.nPaints, 1u);
+    EXPECT_EQ(ui.piWinGL->CountOf("OnPaint"), nShown + 1);
+    // A paint message with no new frame (the window uncovered) draws one before showing it.
+    InvalidateRect(rWindow.GetHwnd(), nullptr, FALSE);
+    UpdateWindow(rWindow.GetHwnd());
+    EXPECT_EQ(rWindow.nPaints, 2u);
+    EXPECT_EQ(ui.piWinGL->CountOf("OnPaint"), nShown + 2);
+}
+
 TEST_F(FormOS, RepaintPeriodCanBeChanged)
 {
     OZRecordingWindow& rWindow = Open();

@@ -105,17 +105,27 @@ inline std::vector<uint32_t> Capture(HWND arg_hwnd, int32_t& arg_rnWidth, int32_
     return vPixels;
 }
 
-// Saves the window's client area as a PNG file beside the test program, for people to look at.
+// Saves pixels (0xAARRGGBB words, row after row) as a PNG file beside the test program, for people
+// to look at.
+inline void SavePixels(const wchar_t* arg_pszName, int32_t arg_nWidth, int32_t arg_nHeight,
+                       const std::vector<uint32_t>& arg_rvPixels)
+{
+    if (arg_rvPixels.empty())
+        return;
+    OZTestFolder::WriteBytes(ProgramFolder() + arg_pszName,
+                             GraphicsTest::MakePng(static_cast<uint32_t>(arg_nWidth),
+                                                   static_cast<uint32_t>(arg_nHeight), false,
+                                                   [&](uint32_t x, uint32_t y) {
+                                                       return arg_rvPixels[y * static_cast<uint32_t>(arg_nWidth) + x];
+                                                   }));
+}
+
+// Saves the window's client area as a PNG file beside the test program.
 inline void SaveScreenshot(HWND arg_hwnd, const wchar_t* arg_pszName)
 {
     int32_t nWidth = 0, nHeight = 0;
     const std::vector<uint32_t> vPixels = Capture(arg_hwnd, nWidth, nHeight);
-    if (vPixels.empty())
-        return;
-    OZTestFolder::WriteBytes(
-        ProgramFolder() + arg_pszName,
-        GraphicsTest::MakePng(static_cast<uint32_t>(nWidth), static_cast<uint32_t>(nHeight), false,
-                              [&](uint32_t x, uint32_t y) { return vPixels[y * static_cast<uint32_t>(nWidth) + x]; }));
+    SavePixels(arg_pszName, nWidth, nHeight, vPixels);
 }
 
 // An OS window that records double clicks, commands and its close question.
