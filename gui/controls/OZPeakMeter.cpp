@@ -74,8 +74,10 @@ void OZPeakMeter::Validate()
 
 void OZPeakMeter::Paint(uint32_t arg_nTime)
 {
-    const int32_t nDt = static_cast<int32_t>(arg_nTime - _nLastPaint);
+    // The first paint has no earlier one to fall from: it shows the levels as set.
+    const int32_t nDt = _bPainted ? static_cast<int32_t>(arg_nTime - _nLastPaint) : 0;
     _nLastPaint = arg_nTime;
+    _bPainted = 1;
     const OZRect rc = GetAbsoluteRect();
     const float fOpacity = GetTotalAlpha();
     int32_t nMarginX = 0, nMarginY = 0;

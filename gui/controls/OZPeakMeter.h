@@ -63,6 +63,7 @@ private:
     int32_t _nTick = 0;
     std::atomic<float> _fK{0.0f};
     uint32_t _nLastPaint = 0;
+    uint32_t _bPainted = 0;
     IEventValue1<int>* _piClip = nullptr;
     std::atomic<uint32_t> _bClip{0};
     uint32_t _bReflect = 0;

@@ -131,6 +131,20 @@ TEST(PeakMeter, FallAndHoldFollowThePaintTimes)
     EXPECT_EQ(meter.Invalidates(), nInvalidates);
 }
 
+TEST(PeakMeter, FirstPaintShowsTheLevelsAsSetWhateverTheClock)
+{
+    for (const uint32_t nTime : {0u, 1000u, 4000000000u})
+    {
+        METER meter("min_db=\"-60\" stripe=\"stripe\" peakHoldTime_ms=\"0\"");
+        meter.p->SetLevel(1.0f);
+        meter.Paint(nTime);
+        EXPECT_FLOAT_EQ(meter.p->GetPosition(), 1.0f) << nTime;
+        EXPECT_FLOAT_EQ(meter.p->GetPeak(), 1.0f) << nTime;
+        meter.Paint(nTime + 500);   // from then on it falls with the paint times
+        EXPECT_NEAR(meter.p->GetPosition(), 0.5f, 0.011f) << nTime;
+    }
+}
+
 TEST(PeakMeter, ClipIsReportedOnceAndOnlyWithAStripe)
 {
     for (const bool bStripe : {true, false})

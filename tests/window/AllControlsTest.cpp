@@ -247,10 +247,6 @@ TEST_P(AllControls, EveryControlDrawsInItsUsualStates)
     pScope->SetScale(1.0f, 1);
     PumpFor(100);
     pScope->PushBlock(vfWave.data(), vfWave.size(), 0);
-    // A meter's first paint measures its fall from time 0: the levels count from the second on.
-    context.GetControl<OZPeakMeter>("meter_l")->SetLevel(1.0f);
-    context.GetControl<OZPeakMeter>("meter_r")->SetLevel(0.1f);
-    context.GetControl<OZPeakMeter>("meter_h")->SetLevel(0.3f);
     PumpFor(300);   // the fades of the states run out; the meters fall too slowly to see
 
     // A GPU back end under load may show its first frames late: the test reads the first frame the
