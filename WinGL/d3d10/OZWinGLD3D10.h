@@ -74,6 +74,8 @@ public:
 
     // ---- ICgHostD3D10 ----
     ID3D10Device& Device() override { return *_piDevice; }
+    // The device itself takes the pipeline calls.
+    ID3D10Device& ImmediateContext() override { return *_piDevice; }
     ID3D10SamplerState* const* SamplerStates() override { return _apiSamplers; }
     ID3D10ShaderResourceView* _TextureView(ISurface* arg_piSurface) override;
 
