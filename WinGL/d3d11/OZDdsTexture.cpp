@@ -2,6 +2,7 @@
 // buffer, so its size costs no memory of its own and every length is checked against the mapping.
 #include "WinGL/d3d11/OZDdsReader.h"
 #include "WinGL/d3d11/OZSurfaceD3D11.h"
+#include "WinGL/dx/OZDdsViewDx.h"
 
 #include <vector>
 
@@ -63,45 +64,7 @@ ID3D11ShaderResourceView* _CreateDdsView(ID3D11Device* arg_piDevice, const OZStr
         if (!OZDdsReader::Read(oFile.Bytes(), oFile.Size(), oImage))
             return nullptr;
     }
-    std::vector<D3D11_SUBRESOURCE_DATA> vInitData(oImage.levels.size());
-    for (size_t i = 0; i < oImage.levels.size(); ++i)
-    {
-        vInitData[i].pSysMem = oImage.data.data() + oImage.levels[i].nOffset;
-        vInitData[i].SysMemPitch = oImage.levels[i].nRowPitch;
-        vInitData[i].SysMemSlicePitch = oImage.levels[i].nSize;
-    }
-    const bool bCube = oImage.nFaces == 6;
-    D3D11_TEXTURE2D_DESC sDesc = {};
-    sDesc.Width = oImage.nWidth;
-    sDesc.Height = oImage.nHeight;
-    sDesc.MipLevels = oImage.nMipLevels;
-    sDesc.ArraySize = oImage.nFaces;
-    sDesc.Format = static_cast<DXGI_FORMAT>(oImage.nFormat);
-    sDesc.SampleDesc = {1, 0};
-    sDesc.Usage = D3D11_USAGE_DEFAULT;
-    sDesc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
-    sDesc.MiscFlags = bCube ? D3D11_RESOURCE_MISC_TEXTURECUBE : 0;
-    ID3D11Texture2D* piTexture = nullptr;
-    if (arg_piDevice->CreateTexture2D(&sDesc, vInitData.data(), &piTexture) != S_OK || !piTexture)
-        return nullptr;
-    D3D11_SHADER_RESOURCE_VIEW_DESC sViewDesc = {};
-    sViewDesc.Format = sDesc.Format;
-    if (bCube)
-    {
-        sViewDesc.ViewDimension = D3D11_SRV_DIMENSION_TEXTURECUBE;
-        sViewDesc.TextureCube.MipLevels = oImage.nMipLevels;
-    }
-    else
-    {
-        sViewDesc.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
-        sViewDesc.Texture2D.MipLevels = oImage.nMipLevels;
-    }
-    ID3D11ShaderResourceView* piView = nullptr;
-    if (arg_piDevice->CreateShaderResourceView(piTexture, &sViewDesc, &piView) != S_OK)
-        piView = nullptr;
-    // The view keeps the texture.
-    piTexture->Release();
-    return piView;
+    return _CreateDdsViewDx<OZDx11>(arg_piDevice, oImage);
 }
 
 }   // namespace WINGL

@@ -1,86 +1,12 @@
 #pragma once
-// A Direct3D 11 surface: a texture that can become a render target. Its image is held either as a
-// CPU prototype (after loading, or after text, lines and rectangles were drawn into it) or as the
-// texture made from that prototype at the next update, which drops the prototype. DDS files become
-// a texture at once.
-#include "WinGL/OZSurface.h"
-
-#include <d3d11.h>
-
-#include <cstdint>
+// The Direct3D 11 surfaces (instantiated in OZSurfaceD3D11.cpp).
+#include "WinGL/dx/OZSurfaceDx.h"
 
 namespace WINGL {
 
-class OZSurfaceCPU;
-class OZWinGLD3D11;
-
-class OZSurfaceD3D11 : public OZSurface
-{
-public:
-    OZSurfaceD3D11(OZWinGLD3D11* arg_pOwner, int32_t arg_nWidth, int32_t arg_nHeight, uint32_t arg_bOwnerCounted = 1);
-    ~OZSurfaceD3D11() override;
-
-    // ---- ISurface ----
-    void Clear() override;
-    void DrawText(OZText& arg_rText) override;
-    void DrawLines(const float* arg_pfPoints, uint32_t arg_nCount, const uint32_t* arg_pnColor,
-                   uint32_t arg_nMode) override;
-    void FillRect(int32_t arg_nX, int32_t arg_nY, int32_t arg_nWidth, int32_t arg_nHeight,
-                  const uint32_t* arg_pnColor) override;
-    // The pixels as R, G, B, A bytes of a dynamic texture; the back end's lock word is held until
-    // Unlock.
-    void Lock(LOCKRECT& arg_rLock) override;
-    void Unlock() override;
-
-    // ---- OZSurface ----
-    void _Create() override;
-    void _Update() override;
-    uint32_t _BindTarget() override;
-    uint32_t LoadFromStream(IStream* arg_piStream, int32_t arg_nWidth, int32_t arg_nHeight) override;
-    uint32_t LoadFromFile(const OZStrW& arg_sPath, int32_t arg_nWidth, int32_t arg_nHeight) override;
-    void _OnOwnerLost() override;
-    void _CreateRenderTarget() override;
-
-    // Makes the texture (dynamic: writable through Lock) from the CPU prototype when there is one.
-    void _CreateTextureD3D11(uint32_t arg_bDynamic);
-
-    OZWinGLD3D11* GetOwnerD3D11() const;
-    OZSurfaceCPU* GetPrototype() const { return _piSurfProtoCPU; }
-    ID3D11Texture2D* GetTexture() const { return _piD3D11Texture; }
-    ID3D11ShaderResourceView* GetShaderResourceView() const { return _piD3D11SRV; }
-    ID3D11RenderTargetView* GetRenderTargetView() const { return _piD3D11RTV; }
-    ID3D11DepthStencilView* GetDepthStencilView() const { return _piD3D11DSV; }
-
-protected:
-    void _ReleasePrototype();
-    void _ReleaseTexture();
-    void _ReleaseTargetViews();
-    // The CPU prototype that text, lines and rectangles are drawn into (made empty when missing);
-    // marks the image changed.
-    OZSurfaceCPU* _DrawingPrototype();
-    // A new, empty prototype on the same owner, counted as this surface counts it.
-    OZSurfaceCPU* _NewPrototype(int32_t arg_nWidth, int32_t arg_nHeight);
-
-    OZSurfaceCPU* _piSurfProtoCPU = nullptr;
-    ID3D11Texture2D* _piD3D11Texture = nullptr;
-    ID3D11ShaderResourceView* _piD3D11SRV = nullptr;
-    ID3D11RenderTargetView* _piD3D11RTV = nullptr;
-    ID3D11DepthStencilView* _piD3D11DSV = nullptr;
-    uint32_t _bMapped = 0;
-};
-
-// The window surface: draws into the swap chain's back buffer, and is never drawn as an image.
-class OZDefSurfaceD3D11 : public OZSurfaceD3D11
-{
-public:
-    OZDefSurfaceD3D11(OZWinGLD3D11* arg_pOwner, int32_t arg_nWidth, int32_t arg_nHeight, uint32_t arg_nProjectionMode);
-
-    void Resize(int32_t arg_nWidth, int32_t arg_nHeight, uint32_t arg_nAlphaMode) override;
-    void _Create() override;
-};
-
-// Makes a texture and its shader-resource view from a DDS file; null (and nothing made) when the file
-// is missing, not a supported DDS image, or the device refuses it.
-ID3D11ShaderResourceView* _CreateDdsView(ID3D11Device* arg_piDevice, const OZStrW& arg_sPath);
+using OZSurfaceD3D11 = OZSurfaceDx<OZDx11>;
+using OZDefSurfaceD3D11 = OZDefSurfaceDx<OZDx11>;
+extern template class OZSurfaceDx<OZDx11>;
+extern template class OZDefSurfaceDx<OZDx11>;
 
 }   // namespace WINGL

@@ -1,78 +1,36 @@
 #include "WinGL/scene/OZ3dSceneD3D09.h"
 
-#include "WinGL/d3d09/OZWinGLD3D09.h"
-#include "WinGL/scene/OZSceneVertices.h"
-
 #include <cstring>
 
 namespace WINGL {
 
-OZ3dSceneD3D09::OZ3dSceneD3D09(OZWinGLD3D09* arg_pBackEnd) : OZ3dScene(arg_pBackEnd), _pBackEnd(arg_pBackEnd)
-{
-}
-
-OZ3dScene::OZSubsetEx* OZ3dSceneD3D09::CreateSubset(const OZSubset& arg_rSubset)
-{
-    return new OZSubsetExD3D09(_pBackEnd, arg_rSubset, GetSurfaceServer());
-}
-
-OZ3dSceneD3D09::OZSubsetExD3D09::OZSubsetExD3D09(OZWinGLD3D09* arg_pBackEnd, const OZSubset& arg_rSubset,
-                                                 ISurfaceServer* arg_piServer)
-    : OZSubsetEx(arg_pBackEnd, arg_rSubset, arg_piServer), _pBackEnd(arg_pBackEnd)
-{
-}
-
-OZ3dSceneD3D09::OZSubsetExD3D09::~OZSubsetExD3D09()
-{
-    _ReleaseVertexData();
-}
-
-void OZ3dSceneD3D09::OZSubsetExD3D09::_ReleaseVertexData()
-{
-    if (_piVertexBuffer)
-        _piVertexBuffer->Release();
-    _piVertexBuffer = nullptr;
-}
-
 // The vertices are the effects' 48-byte layout with float colours, read through the strategy's
 // vertex declaration, so no fixed-function vertex format is given.
-void OZ3dSceneD3D09::OZSubsetExD3D09::_CreateVertexData()
+void OZSceneGpuD3D09::CreateVertexBuffer(BackEnd* arg_pBackEnd, const std::vector<VERTEX>& arg_rvVertices,
+                                         VertexBuffer*& arg_rpiBuffer)
 {
-    IDirect3DDevice9* piDevice = _pBackEnd->GetDevice();
-    if (!piDevice)
-        return;
-    const std::vector<WINGL::VERTEX> vVertices = _SceneVertices(_vFaces);
-    const UINT nBytes = static_cast<UINT>(vVertices.size() * sizeof(WINGL::VERTEX));
-    if (FAILED(piDevice->CreateVertexBuffer(nBytes, 0, 0, D3DPOOL_MANAGED, &_piVertexBuffer, nullptr)) ||
-        !_piVertexBuffer)
+    IDirect3DDevice9* piDevice = arg_pBackEnd->GetDevice();
+    const UINT nBytes = static_cast<UINT>(arg_rvVertices.size() * sizeof(WINGL::VERTEX));
+    if (FAILED(piDevice->CreateVertexBuffer(nBytes, 0, 0, D3DPOOL_MANAGED, &arg_rpiBuffer, nullptr)) || !arg_rpiBuffer)
     {
-        _piVertexBuffer = nullptr;
+        arg_rpiBuffer = nullptr;
         return;
     }
     void* pData = nullptr;
-    if (FAILED(_piVertexBuffer->Lock(0, nBytes, &pData, 0)) || !pData)
+    if (FAILED(arg_rpiBuffer->Lock(0, nBytes, &pData, 0)) || !pData)
     {
-        _ReleaseVertexData();
+        arg_rpiBuffer->Release();
+        arg_rpiBuffer = nullptr;
         return;
     }
-    std::memcpy(pData, vVertices.data(), nBytes);
-    _piVertexBuffer->Unlock();
+    std::memcpy(pData, arg_rvVertices.data(), nBytes);
+    arg_rpiBuffer->Unlock();
 }
 
-uint32_t OZ3dSceneD3D09::OZSubsetExD3D09::_ApplyEffect(MATERIAL& arg_rMaterial)
+void OZSceneGpuD3D09::DrawVertexBuffer(BackEnd* arg_pBackEnd, VertexBuffer* arg_piBuffer, uint32_t arg_nVertexCount)
 {
-    return _pBackEnd->_ApplyEffect(arg_rMaterial);
-}
-
-void OZ3dSceneD3D09::OZSubsetExD3D09::_UpdateEffect()
-{
-    _pBackEnd->_UpdateEffect();
-}
-
-void OZ3dSceneD3D09::OZSubsetExD3D09::_DrawTriangles(uint32_t arg_nVertexCount)
-{
-    IDirect3DDevice9* piDevice = _pBackEnd->GetDevice();
-    piDevice->SetStreamSource(0, _piVertexBuffer, 0, sizeof(WINGL::VERTEX));
+    IDirect3DDevice9* piDevice = arg_pBackEnd->GetDevice();
+    piDevice->SetStreamSource(0, arg_piBuffer, 0, sizeof(WINGL::VERTEX));
     piDevice->DrawPrimitive(D3DPT_TRIANGLELIST, 0, arg_nVertexCount / 3);
 }
 

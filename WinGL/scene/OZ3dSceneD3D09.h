@@ -1,47 +1,31 @@
 #pragma once
-// The scene of the Direct3D 9 back end: each subset keeps its faces in a vertex buffer of its own, three
-// WINGL::VERTEX per face, and draws them as a triangle list with the effect's vertex input.
-#include "WinGL/OZ3dScene.h"
+// The scene of the Direct3D 9 back end: its subsets' vertex buffers are managed buffers filled
+// through Lock, drawn as a triangle list with the effect's vertex input.
+#include "WinGL/d3d09/OZWinGLD3D09.h"
+#include "WinGL/dx/OZ3dSceneVB.h"
 
 #include <d3d9.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace WINGL {
 
-class OZWinGLD3D09;
+struct OZSceneGpuD3D09
+{
+    using BackEnd = OZWinGLD3D09;
+    using VertexBuffer = IDirect3DVertexBuffer9;
 
-class OZ3dSceneD3D09 : public OZ3dScene
+    static void CreateVertexBuffer(BackEnd* arg_pBackEnd, const std::vector<VERTEX>& arg_rvVertices,
+                                   VertexBuffer*& arg_rpiBuffer);
+    static void DrawVertexBuffer(BackEnd* arg_pBackEnd, VertexBuffer* arg_piBuffer, uint32_t arg_nVertexCount);
+};
+
+class OZ3dSceneD3D09 : public OZ3dSceneVB<OZSceneGpuD3D09>
 {
 public:
-    class OZSubsetExD3D09 : public OZSubsetEx
-    {
-    public:
-        OZSubsetExD3D09(OZWinGLD3D09* arg_pBackEnd, const OZSubset& arg_rSubset, ISurfaceServer* arg_piServer);
-        ~OZSubsetExD3D09() override;
-
-        // Null before the first build and for a subset without faces.
-        IDirect3DVertexBuffer9* GetVertexBuffer() const { return _piVertexBuffer; }
-
-    protected:
-        void _CreateVertexData() override;
-        void _ReleaseVertexData() override;
-        uint32_t _HasVertexData() const override { return _piVertexBuffer ? 1 : 0; }
-        void _DrawTriangles(uint32_t arg_nVertexCount) override;
-        uint32_t _ApplyEffect(MATERIAL& arg_rMaterial) override;
-        void _UpdateEffect() override;
-
-    private:
-        OZWinGLD3D09* _pBackEnd;
-        IDirect3DVertexBuffer9* _piVertexBuffer = nullptr;
-    };
-
-    explicit OZ3dSceneD3D09(OZWinGLD3D09* arg_pBackEnd);
-
-    OZSubsetEx* CreateSubset(const OZSubset& arg_rSubset) override;
-
-private:
-    OZWinGLD3D09* _pBackEnd;
+    using OZSubsetExD3D09 = OZSubsetExVB;
+    using OZ3dSceneVB::OZ3dSceneVB;
 };
 
 }   // namespace WINGL

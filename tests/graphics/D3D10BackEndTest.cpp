@@ -153,6 +153,37 @@ TEST_F(D3D10, RenderStateMasksSelectTheStatesByIndex)
     EXPECT_EQ(pGL->SamplerStates()[0], pGL->GetSamplerState(0));
 }
 
+TEST_F(D3D10, TheClipAndTheViewportReachTheDevice)
+{
+    ASSERT_NE(hWnd, nullptr) << "no display";
+    ASSERT_TRUE(Create());
+    piGL->SetClip2(RECT6(10, 20, 100, 50), 1);
+    D3D10_RECT sRect = {};
+    UINT nRects = 1;
+    pGL->GetDevice()->RSGetScissorRects(&nRects, &sRect);
+    EXPECT_EQ(nRects, 1u);
+    EXPECT_EQ(sRect.left, 10);
+    EXPECT_EQ(sRect.top, 20);
+    EXPECT_EQ(sRect.right, 110);
+    EXPECT_EQ(sRect.bottom, 70);
+    piGL->PopClip();
+    pGL->GetDevice()->RSGetScissorRects(&nRects, &sRect);
+    EXPECT_EQ(sRect.left, 0);
+    EXPECT_EQ(sRect.right, 320);
+
+    piGL->SetViewport(RECT6(5, 6, 70, 80), 1);
+    D3D10_VIEWPORT sViewport = {};
+    UINT nViewports = 1;
+    pGL->GetDevice()->RSGetViewports(&nViewports, &sViewport);
+    EXPECT_EQ(nViewports, 1u);
+    EXPECT_EQ(sViewport.TopLeftX, 5);
+    EXPECT_EQ(sViewport.TopLeftY, 6);
+    EXPECT_EQ(sViewport.Width, 70u);
+    EXPECT_EQ(sViewport.Height, 80u);
+    EXPECT_EQ(sViewport.MaxDepth, 1.0f);
+    piGL->PopViewport();
+}
+
 TEST_F(D3D10, APlainImageReflectsBelowItsMirrorLineFadingUpwards)
 {
     ASSERT_NE(hWnd, nullptr) << "no display";

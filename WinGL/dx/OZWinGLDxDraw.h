@@ -1,22 +1,14 @@
-// The surface draw primitives of the Direct3D 11 back end: each writes its 4 or 16 vertices into the
-// one dynamic vertex buffer and draws them with the fixed index buffer, through the effect on top of
-// the effect stack.
+#pragma once
+// The surface draw primitives of OZWinGLDx: each writes its 4 or 16 vertices into the one dynamic
+// vertex buffer and draws them with the fixed index buffer, through the effect on top of the effect
+// stack. Included where a generation's back end is instantiated.
 #include "WinGL/WinGLQuadGeometry.h"
-#include "WinGL/d3d11/OZSurfaceD3D11.h"
-#include "WinGL/d3d11/OZWinGLD3D11.h"
+#include "WinGL/dx/OZSurfaceDx.h"
+#include "WinGL/dx/OZWinGLDx.h"
 
 namespace WINGL {
 
-namespace {
-
-OZSurfaceD3D11* AsD3D11(OZSurface* arg_pSurface)
-{
-    return dynamic_cast<OZSurfaceD3D11*>(arg_pSurface);
-}
-
-}   // namespace
-
-bool OZWinGLD3D11::_BeginSurfaceDraw(OZSurfaceD3D11* arg_pSurface, const MATERIAL& arg_rMaterial)
+template <class Api> bool OZWinGLDx<Api>::_BeginSurfaceDraw(Surface* arg_pSurface, const MATERIAL& arg_rMaterial)
 {
     if (!arg_pSurface || arg_rMaterial.color[3] == 0.0f || !_piContext)
         return false;
@@ -27,36 +19,44 @@ bool OZWinGLD3D11::_BeginSurfaceDraw(OZSurfaceD3D11* arg_pSurface, const MATERIA
     return (_ApplyEffect(arg_rMaterial) & kFxTextureBound) != 0;
 }
 
-void OZWinGLD3D11::_DrawVertices(const VERTEX* arg_pVertices, uint32_t arg_nCount, uint32_t arg_nIndices)
+template <class Api>
+void OZWinGLDx<Api>::_DrawVertices(const VERTEX* arg_pVertices, uint32_t arg_nCount, uint32_t arg_nIndices)
 {
     if (!_piQuadVB || !_piQuadIB)
         return;
-    D3D11_MAPPED_SUBRESOURCE sMapped = {};
-    if (_piContext->Map(_piQuadVB, 0, D3D11_MAP_WRITE_DISCARD, 0, &sMapped) != S_OK || !sMapped.pData)
+    VERTEX* pTarget = static_cast<VERTEX*>(Api::MapBuffer(*_piContext, _piQuadVB));
+    if (!pTarget)
         return;
-    VERTEX* pTarget = static_cast<VERTEX*>(sMapped.pData);
     for (uint32_t i = 0; i < arg_nCount; ++i)
         pTarget[i] = arg_pVertices[i];
-    _piContext->Unmap(_piQuadVB, 0);
+    Api::UnmapBuffer(*_piContext, _piQuadVB);
     _UpdateEffect();
     const UINT nStride = sizeof(VERTEX);
     const UINT nOffset = 0;
     _piContext->IASetVertexBuffers(0, 1, &_piQuadVB, &nStride, &nOffset);
     _piContext->IASetIndexBuffer(_piQuadIB, DXGI_FORMAT_R32_UINT, 0);
     _piContext->DrawIndexed(arg_nIndices, 0, 0);
+    ++_nDrawCount;
 }
 
-void OZWinGLD3D11::_DrawQuad(OZSurfaceD3D11* arg_pSurface, const QUAD& arg_rQuad, const MATERIAL& arg_rMaterial)
+template <class Api> void OZWinGLDx<Api>::_AdjustQuadAlphas(VERTEX[4], const MATERIAL&)
+{
+}
+
+template <class Api>
+void OZWinGLDx<Api>::_DrawQuad(Surface* arg_pSurface, const QUAD& arg_rQuad, const MATERIAL& arg_rMaterial)
 {
     if (!_BeginSurfaceDraw(arg_pSurface, arg_rMaterial))
         return;
     VERTEX aVertices[4];
     _QuadVertices(arg_rQuad, 0.0f, 0.0f, 1.0f, 1.0f, arg_rMaterial, aVertices);
+    _AdjustQuadAlphas(aVertices, arg_rMaterial);
     _DrawVertices(aVertices, 4, 6);
 }
 
-void OZWinGLD3D11::_DrawQuadPart(OZSurfaceD3D11* arg_pSurface, const QUAD& arg_rDestination, const QUAD& arg_rSource,
-                                 const MATERIAL& arg_rMaterial)
+template <class Api>
+void OZWinGLDx<Api>::_DrawQuadPart(Surface* arg_pSurface, const QUAD& arg_rDestination, const QUAD& arg_rSource,
+                                   const MATERIAL& arg_rMaterial)
 {
     if (!_BeginSurfaceDraw(arg_pSurface, arg_rMaterial))
         return;
@@ -71,7 +71,8 @@ void OZWinGLD3D11::_DrawQuadPart(OZSurfaceD3D11* arg_pSurface, const QUAD& arg_r
     _DrawVertices(aVertices, 4, 6);
 }
 
-void OZWinGLD3D11::_DrawPattern(OZSurfaceD3D11* arg_pSurface, const QUAD& arg_rQuad, const MATERIAL& arg_rMaterial)
+template <class Api>
+void OZWinGLDx<Api>::_DrawPattern(Surface* arg_pSurface, const QUAD& arg_rQuad, const MATERIAL& arg_rMaterial)
 {
     if (!arg_pSurface || arg_pSurface->GetWidth() == 0 || arg_pSurface->GetHeight() == 0)
         return;
@@ -85,8 +86,9 @@ void OZWinGLD3D11::_DrawPattern(OZSurfaceD3D11* arg_pSurface, const QUAD& arg_rQ
     _DrawVertices(aVertices, 4, 6);
 }
 
-void OZWinGLD3D11::_DrawNinePatch(OZSurfaceD3D11* arg_pSurface, const QUAD& arg_rQuad, int32_t arg_nMarginX,
-                                  int32_t arg_nMarginY, const MATERIAL& arg_rMaterial)
+template <class Api>
+void OZWinGLDx<Api>::_DrawNinePatch(Surface* arg_pSurface, const QUAD& arg_rQuad, int32_t arg_nMarginX,
+                                    int32_t arg_nMarginY, const MATERIAL& arg_rMaterial)
 {
     if (!_BeginSurfaceDraw(arg_pSurface, arg_rMaterial))
         return;
@@ -98,36 +100,40 @@ void OZWinGLD3D11::_DrawNinePatch(OZSurfaceD3D11* arg_pSurface, const QUAD& arg_
 
 // ---- The base surface's decision tree ----
 
-void OZWinGLD3D11::_DrawSurface(OZSurface* arg_pSurface, const QUAD& arg_rQuad, const MATERIAL& arg_rMaterial)
+template <class Api>
+void OZWinGLDx<Api>::_DrawSurface(OZSurface* arg_pSurface, const QUAD& arg_rQuad, const MATERIAL& arg_rMaterial)
 {
-    _DrawQuad(AsD3D11(arg_pSurface), arg_rQuad, arg_rMaterial);
+    _DrawQuad(dynamic_cast<Surface*>(arg_pSurface), arg_rQuad, arg_rMaterial);
 }
 
-void OZWinGLD3D11::_DrawSurfaceRect(OZSurface* arg_pSurface, const QUAD& arg_rDestination, const QUAD& arg_rSource,
-                                    const MATERIAL& arg_rMaterial)
+template <class Api>
+void OZWinGLDx<Api>::_DrawSurfaceRect(OZSurface* arg_pSurface, const QUAD& arg_rDestination, const QUAD& arg_rSource,
+                                      const MATERIAL& arg_rMaterial)
 {
-    _DrawQuadPart(AsD3D11(arg_pSurface), arg_rDestination, arg_rSource, arg_rMaterial);
+    _DrawQuadPart(dynamic_cast<Surface*>(arg_pSurface), arg_rDestination, arg_rSource, arg_rMaterial);
 }
 
-void OZWinGLD3D11::_DrawSurfaceFramed(OZSurface* arg_pSurface, const QUAD& arg_rQuad, int32_t arg_nMarginX,
-                                      int32_t arg_nMarginY, const MATERIAL& arg_rMaterial)
+template <class Api>
+void OZWinGLDx<Api>::_DrawSurfaceFramed(OZSurface* arg_pSurface, const QUAD& arg_rQuad, int32_t arg_nMarginX,
+                                        int32_t arg_nMarginY, const MATERIAL& arg_rMaterial)
 {
-    _DrawNinePatch(AsD3D11(arg_pSurface), arg_rQuad, arg_nMarginX, arg_nMarginY, arg_rMaterial);
+    _DrawNinePatch(dynamic_cast<Surface*>(arg_pSurface), arg_rQuad, arg_nMarginX, arg_nMarginY, arg_rMaterial);
 }
 
-void OZWinGLD3D11::_DrawSurfacePattern(OZSurface* arg_pSurface, const QUAD& arg_rQuad, const MATERIAL& arg_rMaterial)
+template <class Api>
+void OZWinGLDx<Api>::_DrawSurfacePattern(OZSurface* arg_pSurface, const QUAD& arg_rQuad, const MATERIAL& arg_rMaterial)
 {
-    _DrawPattern(AsD3D11(arg_pSurface), arg_rQuad, arg_rMaterial);
+    _DrawPattern(dynamic_cast<Surface*>(arg_pSurface), arg_rQuad, arg_rMaterial);
 }
 
 // A colour quad: a white image drawn in the colour (0xAARRGGBB) through the top effect.
-void OZWinGLD3D11::FillRect(const RECT6& arg_rRect, const uint32_t* arg_pnColor)
+template <class Api> void OZWinGLDx<Api>::FillRect(const RECT6& arg_rRect, const uint32_t* arg_pnColor)
 {
-    if (!arg_pnColor || !_piDevice)
+    if (!arg_pnColor || !_piContext)
         return;
     if (!_pFillSurface)
     {
-        _pFillSurface = new OZSurfaceD3D11(this, 2, 2, 0);
+        _pFillSurface = new Surface(this, 2, 2, 0);
         const uint32_t nWhite = 0xFFFFFFFF;
         _pFillSurface->FillRect(0, 0, 2, 2, &nWhite);
     }
