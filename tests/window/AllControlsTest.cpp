@@ -198,6 +198,7 @@ TEST_P(AllControls, EveryControlDrawsInItsUsualStates)
     pWindow->Validate();
     ASSERT_NE(pWindow->GetHwnd(), nullptr);
     ShowWindow(pWindow->GetHwnd(), SW_SHOW);
+    KeepOnTop(pWindow->GetHwnd());
 
     OZAutoInterface<WINGL::IWinGL> piGL =
         WINGL::CreateWinGL(static_cast<WINGL::eAPI>(GetParam().nApi), pWindow->GetHwnd(), 1);

@@ -243,6 +243,7 @@ TEST_P(SkinnedMainWindow, OpensDrawsItsCaptionAndFrameAndClosesThroughAppExit)
     EXPECT_EQ(rApp.nDesigns, 1u);
     EXPECT_EQ(rApp.GetBorder(), 4);
     EXPECT_EQ(rApp.GetFrame().GetCaption()->GetTitle()->GetText(), L"Norvane");
+    KeepOnTop(rApp.GetHwnd());
     ASSERT_TRUE(PumpUntil([&] { return !rApp.NeedsRedraw(); }));
     PumpFor(100);
 

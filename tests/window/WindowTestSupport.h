@@ -105,6 +105,13 @@ inline std::vector<uint32_t> Capture(HWND arg_hwnd, int32_t& arg_rnWidth, int32_
     return vPixels;
 }
 
+// Keeps a window above other programs' windows. The screen reader copies a GPU back end's window
+// from the screen, where a window of a test program running beside this one may cover it.
+inline void KeepOnTop(HWND arg_hwnd)
+{
+    SetWindowPos(arg_hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 // Saves pixels (0xAARRGGBB words, row after row) as a PNG file beside the test program, for people
 // to look at.
 inline void SavePixels(const wchar_t* arg_pszName, int32_t arg_nWidth, int32_t arg_nHeight,
