@@ -19,6 +19,19 @@ struct MATERIAL
 
     float GetOpacity() const { return color[3]; }
 
+    // A colour quad's material (0xAARRGGBB, alpha in the top byte): a white image drawn in the colour,
+    // so colour quads are shaded like every other draw. The image is not counted.
+    static MATERIAL OfColour(uint32_t arg_nColor, ISurface* arg_piWhite)
+    {
+        MATERIAL oMaterial(1.0f);
+        oMaterial.color[0] = static_cast<float>((arg_nColor >> 16) & 0xFF) / 255.0f;
+        oMaterial.color[1] = static_cast<float>((arg_nColor >> 8) & 0xFF) / 255.0f;
+        oMaterial.color[2] = static_cast<float>(arg_nColor & 0xFF) / 255.0f;
+        oMaterial.color[3] = static_cast<float>((arg_nColor >> 24) & 0xFF) / 255.0f;
+        oMaterial.textures[1] = OZAutoInterface<ISurface>(arg_piWhite, 0);
+        return oMaterial;
+    }
+
     OZAutoInterface<ISurface> textures[6];
     float color[4];   // red, green, blue, opacity
     float fKd = 1.0f;

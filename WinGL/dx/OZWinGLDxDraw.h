@@ -137,13 +137,7 @@ template <class Api> void OZWinGLDx<Api>::FillRect(const RECT6& arg_rRect, const
         const uint32_t nWhite = 0xFFFFFFFF;
         _pFillSurface->FillRect(0, 0, 2, 2, &nWhite);
     }
-    const uint32_t n = *arg_pnColor;
-    MATERIAL oMaterial(1.0f);
-    oMaterial.color[0] = static_cast<float>((n >> 16) & 0xFF) / 255.0f;
-    oMaterial.color[1] = static_cast<float>((n >> 8) & 0xFF) / 255.0f;
-    oMaterial.color[2] = static_cast<float>(n & 0xFF) / 255.0f;
-    oMaterial.color[3] = static_cast<float>((n >> 24) & 0xFF) / 255.0f;
-    oMaterial.textures[1] = OZAutoInterface<ISurface>(_pFillSurface, 0);
+    const MATERIAL oMaterial = MATERIAL::OfColour(*arg_pnColor, _pFillSurface);
     _DrawQuad(_pFillSurface, QUAD::FromRect(arg_rRect.left, arg_rRect.top, arg_rRect.width, arg_rRect.height),
               oMaterial);
 }
