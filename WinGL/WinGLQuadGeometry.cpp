@@ -63,6 +63,18 @@ void _QuadVertices(const QUAD& arg_rQuad, float arg_fLeft, float arg_fTop, float
     arg_aVertices[3] = At(Corner(arg_rQuad.bottomRight), arg_fRight, arg_fBottom, arg_rMaterial);
 }
 
+void _QuadPartVertices(const QUAD& arg_rQuad, const QUAD& arg_rSource, uint32_t arg_nImageWidth,
+                       uint32_t arg_nImageHeight, const MATERIAL& arg_rMaterial, VERTEX arg_aVertices[4])
+{
+    const float fWidth = static_cast<float>(arg_nImageWidth);
+    const float fHeight = static_cast<float>(arg_nImageHeight);
+    const float fLeft = static_cast<float>(arg_rSource.topLeft.x) / fWidth;
+    const float fTop = static_cast<float>(arg_rSource.topLeft.y) / fHeight;
+    const float fRight = fLeft + static_cast<float>(arg_rSource.width) / fWidth;
+    const float fBottom = fTop + static_cast<float>(arg_rSource.height) / fHeight;
+    _QuadVertices(arg_rQuad, fLeft, fTop, fRight, fBottom, arg_rMaterial, arg_aVertices);
+}
+
 void _NinePatchVertices(const QUAD& arg_rQuad, int32_t arg_nMarginX, int32_t arg_nMarginY, uint32_t arg_nImageWidth,
                         uint32_t arg_nImageHeight, const MATERIAL& arg_rMaterial, VERTEX arg_aVertices[16])
 {

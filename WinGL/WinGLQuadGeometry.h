@@ -19,6 +19,11 @@ VERTEX _QuadVertex(int32_t arg_nX, int32_t arg_nY, float arg_fU, float arg_fV, c
 void _QuadVertices(const QUAD& arg_rQuad, float arg_fLeft, float arg_fTop, float arg_fRight, float arg_fBottom,
                    const MATERIAL& arg_rMaterial, VERTEX arg_aVertices[4]);
 
+// The four corners of a quad showing the part arg_rSource (in pixels) of an image of arg_nImageWidth x
+// arg_nImageHeight.
+void _QuadPartVertices(const QUAD& arg_rQuad, const QUAD& arg_rSource, uint32_t arg_nImageWidth,
+                       uint32_t arg_nImageHeight, const MATERIAL& arg_rMaterial, VERTEX arg_aVertices[4]);
+
 // The 16 grid points of a nine-patch of an image of arg_nImageWidth x arg_nImageHeight: corners
 // keep the margins' pixel size, and the margins turn with the quad (a cosine of 0 is not turned).
 void _NinePatchVertices(const QUAD& arg_rQuad, int32_t arg_nMarginX, int32_t arg_nMarginY, uint32_t arg_nImageWidth,

@@ -57,14 +57,9 @@ void OZWinGLD3D09::_DrawQuadPart(OZSurfaceD3D09* arg_pSurface, const QUAD& arg_r
 {
     if (!_BeginSurfaceDraw(arg_pSurface, arg_rMaterial))
         return;
-    const float fWidth = static_cast<float>(arg_pSurface->GetWidth());
-    const float fHeight = static_cast<float>(arg_pSurface->GetHeight());
-    const float fLeft = static_cast<float>(arg_rSource.topLeft.x) / fWidth;
-    const float fTop = static_cast<float>(arg_rSource.topLeft.y) / fHeight;
-    const float fRight = fLeft + static_cast<float>(arg_rSource.width) / fWidth;
-    const float fBottom = fTop + static_cast<float>(arg_rSource.height) / fHeight;
     VERTEX aCorners[4];
-    _QuadVertices(arg_rDestination, fLeft, fTop, fRight, fBottom, arg_rMaterial, aCorners);
+    _QuadPartVertices(arg_rDestination, arg_rSource, arg_pSurface->GetWidth(), arg_pSurface->GetHeight(), arg_rMaterial,
+                      aCorners);
     _DrawBatch(aCorners, 6);
 }
 

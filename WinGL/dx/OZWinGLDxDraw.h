@@ -60,14 +60,9 @@ void OZWinGLDx<Api>::_DrawQuadPart(Surface* arg_pSurface, const QUAD& arg_rDesti
 {
     if (!_BeginSurfaceDraw(arg_pSurface, arg_rMaterial))
         return;
-    const float fWidth = static_cast<float>(arg_pSurface->GetWidth());
-    const float fHeight = static_cast<float>(arg_pSurface->GetHeight());
-    const float fLeft = static_cast<float>(arg_rSource.topLeft.x) / fWidth;
-    const float fTop = static_cast<float>(arg_rSource.topLeft.y) / fHeight;
-    const float fRight = fLeft + static_cast<float>(arg_rSource.width) / fWidth;
-    const float fBottom = fTop + static_cast<float>(arg_rSource.height) / fHeight;
     VERTEX aVertices[4];
-    _QuadVertices(arg_rDestination, fLeft, fTop, fRight, fBottom, arg_rMaterial, aVertices);
+    _QuadPartVertices(arg_rDestination, arg_rSource, arg_pSurface->GetWidth(), arg_pSurface->GetHeight(), arg_rMaterial,
+                      aVertices);
     _DrawVertices(aVertices, 4, 6);
 }
 
