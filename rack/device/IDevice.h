@@ -92,7 +92,7 @@ public:
     /** The device's media time (length); the transport shows the longest over all devices. */
     virtual void GetTimes(OZAudioTime& arg_rTime) = 0;
 
-    // ---- the device factory (rack/device/IDeviceFactory.cpp) ----
+    // ---- the device factory (rack/device/OZDeviceFactory.cpp, over its registration table) ----
     /** The state of the class that the element's "type" names, or null; the caller owns it. */
     static IState* CreateState(const OZXmlElement& arg_rElement);
     /** The state of a device file, or a tape-deck state for a media file; null otherwise. */

@@ -5,6 +5,7 @@
 #include "gui/OZWinUI.h"
 #include "gui/controls/OZContainer.h"
 #include "gui/controls/OZPeakMeter.h"
+#include "rack/OZRack.h"
 #include "rack/device/OZDeviceState.h"
 
 namespace {
@@ -37,9 +38,9 @@ void OZDevice::OZOnSubPlugin::Fire(const OZStrW& arg_sName, uint64_t)
 
 void OZDevice::OZOnDelete::Fire(const OZModifiers& arg_rModifiers, uint64_t)
 {
-    // The left button alone; the rack's delete is wired with the rack.
-    if (arg_rModifiers.nButtons != 1 || !_pDevice->_pRack)
-        return;
+    // The left button alone; the release pass frees the device after this handler.
+    if (arg_rModifiers.nButtons == 1 && _pDevice->_pRack)
+        _pDevice->_pRack->DeviceDelete(_pDevice);
 }
 
 void OZDevice::OZOnReset::Fire(uint64_t)
@@ -152,7 +153,17 @@ int32_t OZDevice::GetHeight()
 
 void OZDevice::SetRack(OZRack* arg_pRack, OZControl* arg_pContainer)
 {
+    // The old rack forgets the device first (its list's reference goes; the caller holds one).
+    if (OZRack* pOld = _pRack)
+    {
+        _pRack = nullptr;
+        pOld->DeviceRemove(this);
+        if (!arg_pRack)
+            _bRetired = 1;
+    }
     _pRack = arg_pRack;
+    if (arg_pRack)
+        _bRetired = 0;
     if (!_pPanel)
         return;
     if (arg_pContainer)

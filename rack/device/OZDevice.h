@@ -160,6 +160,8 @@ public:
     OZContainer* GetPanel() const { return _pPanel; }
     OZAudioEngine* GetEngine() const { return _pEngine; }
     OZRack* GetRack() const { return _pRack; }
+    /** 1 once the device left its rack for none (deleted, its rack gone), until a rack takes it. */
+    uint32_t IsRetired() const { return _bRetired; }
     uint32_t IsValid() const { return _bValid; }
     const OZColor& GetDefaultColor() const { return _colorDefault; }
     const IDevice::EVENTS& GetEvents() const { return _events; }
@@ -217,4 +219,5 @@ private:
     OZPeakMeter* _pMeterL = nullptr;
     OZPeakMeter* _pMeterR = nullptr;
     uint32_t _bExpandOnCreate = 0;
+    uint32_t _bRetired = 0;
 };

@@ -12,6 +12,7 @@
 #include "gui/controls/OZContainer.h"
 #include "gui/controls/OZLED.h"
 #include "gui/controls/OZPeakMeter.h"
+#include "rack/OZRack.h"
 #include "rack/VPDevice.h"
 #include "rack/device/OZDevice.h"
 #include "rack/device/OZDeviceState.h"
@@ -191,7 +192,8 @@ void OZDevice::_OnMenu(OZMenu** arg_ppMenu)
 
 void OZDevice::_OnPanelSize(const OZSize&)
 {
-    // The rack re-stacks its panels when one changes its size (wired with the rack).
+    if (_pRack)
+        _pRack->Layout();
 }
 
 void OZDevice::_OnColorSet()

@@ -22,8 +22,11 @@ OZXmlElement LastChild(const OZXmlElement& arg_rParent)
 
 void OZDevice::SaveXml(OZXmlElement& arg_rElement)
 {
-    if (!OZ_CHECK(arg_rElement.IsValid(), L"Invalid Device XML", L"OZDevice::SaveXml"))
+    if (!arg_rElement.IsValid())
+    {
+        OZLog::Write(0, L"arg_rElement -> Invalid Device XML", L"OZDevice::SaveXml", __LINE__, OZLog::kError);
         return;
+    }
     StateUpdate();
     {
         // A new asset's root carries "app" and "ver"; with no target it writes nothing.

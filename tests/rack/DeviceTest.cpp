@@ -252,7 +252,7 @@ TEST_F(DeviceFixture, DestroyQueuesOnceAndTheDeviceLeavesWithItsPanel)
     auto piDevice = harness.NewTestDevice(OZTestDevice::OZState());
     EXPECT_EQ(harness.Engine().SwitchEvent().GetCount(), nSwitchListeners + 1);
     EXPECT_EQ(harness.Engine().RateEvent().GetCount(), nRateListeners + 1);
-    OZAutoInterface<OZContainer> piPanel(piDevice->GetPanel());   // outlives the device here
+    const OZContainer* pPanel = piDevice->GetPanel();
 
     OZTestDevice* pDevice = piDevice.Detach();   // the queue gets the only reference
     const size_t nQueued = OZWinUI::GetReleaseCount();
@@ -263,7 +263,8 @@ TEST_F(DeviceFixture, DestroyQueuesOnceAndTheDeviceLeavesWithItsPanel)
     OZDeviceHarness::ReleasePass();
     EXPECT_EQ(OZWinUI::GetReleaseCount(), 0u);
     EXPECT_EQ(harness.Parent()->GetChildCount(), nChildren);
-    EXPECT_EQ(piPanel->GetParent(), nullptr);
+    for (size_t i = 0; i < harness.Parent()->GetChildCount(); ++i)
+        EXPECT_NE(harness.Parent()->GetChild(i), pPanel);
     EXPECT_EQ(harness.Engine().SwitchEvent().GetCount(), nSwitchListeners);
     EXPECT_EQ(harness.Engine().RateEvent().GetCount(), nRateListeners);
     harness.SwitchDriver(L"Test Two", 2, 2);   // nobody left to tell

@@ -4,8 +4,11 @@
 #include "core/files/OZFileSystem.h"
 #include "core/localisation/OZLoc.h"
 #include "core/system/OZSettingsStore.h"
+#include "core/undo/OZActions.h"
 #include "core/xml/OZXmlDocument.h"
 #include "gui/OZSkin.h"
+#include "rack/modules/OZInput.h"
+#include "rack/modules/OZOutput.h"
 
 #include <windows.h>
 
@@ -48,6 +51,8 @@ OZDeviceHarness::OZDeviceHarness(uint32_t arg_nInputs, uint32_t arg_nOutputs) : 
     _piParent->SetRenderer(_piRenderer);
 
     OZApplication::_sAppId = OZApplication::kAppId;   // documents carry it; the program sets it at start-up
+    _sOldTemp = OZApplication::_sTempFolder;
+    OZApplication::_sTempFolder = _tempFolder.Path();
     const OZStrW sRoot = RootFolder();
     OZSkin::Clear();
     OZXmlDocument styles = OZXmlDocument::New(sRoot + L"skins\\default\\styles.xml");
@@ -55,6 +60,15 @@ OZDeviceHarness::OZDeviceHarness(uint32_t arg_nInputs, uint32_t arg_nOutputs) : 
     OZLoc::SetFolder(sRoot + L"langs");
     OZLoc::SetLanguage(L"en");
     OZSettingsStore::SetFilePath(kTestDeviceSkin, DataPath(L"rack\\testdevice.xml"));
+    OZSettingsStore::SetFilePath(kRackListSkin, DataPath(L"rack\\battery.xml"));
+    OZSettingsStore::SetFilePath(OZInput::kSkinId, sRoot + L"skins\\default\\devices\\input.xml");
+    OZSettingsStore::SetFilePath(OZOutput::kSkinId, sRoot + L"skins\\default\\devices\\output.xml");
+    // Racks build their panels in the rack list's control "battery".
+    OZControl* pBattery = new OZControl(Parent());
+    pBattery->Release();
+    pBattery->SetBounds(0, 0, 400, 4000);
+    OZWinUIContext::_sDefault.RegisterControl("battery", pBattery);
+    _pBattery = pBattery;
 
     SwitchDriver(L"Test One", arg_nInputs, arg_nOutputs);
 }
@@ -63,6 +77,10 @@ OZDeviceHarness::~OZDeviceHarness()
 {
     Layer().StopThread();
     ReleasePass();
+    Actions::Clear();
+    ReleasePass();
+    OZWinUIContext::_sDefault.UnregisterControl(_pBattery);
+    OZApplication::_sTempFolder = _sOldTemp;
     OZControl::_pHovered = OZControl::_pCaptured = OZControl::_pDragTarget = nullptr;
 }
 
@@ -75,11 +93,20 @@ void OZDeviceHarness::SwitchDriver(const OZStrW& arg_sName, uint32_t arg_nInputs
 OZAutoInterface<OZTestDevice> OZDeviceHarness::NewTestDevice(const OZTestDevice::OZState& arg_rState,
                                                              const IDevice::EVENTS* arg_pEvents, OZControl* arg_pParent)
 {
-    OZTestDevice* pDevice = new OZTestDevice(&_engine, arg_pParent ? arg_pParent : Parent(), arg_rState, arg_pEvents);
-    OZAutoInterface<OZTestDevice> piDevice(pDevice);
-    pDevice->Release();
-    pDevice->OnCreated();
-    return piDevice;
+    IDevice* piDevice = IDevice::Create(&_engine, &arg_rState, arg_pParent ? arg_pParent : Parent(), arg_pEvents);
+    OZAutoInterface<OZTestDevice> piTest(dynamic_cast<OZTestDevice*>(piDevice));
+    if (piDevice)
+        piDevice->Release();
+    return piTest;
+}
+
+OZAutoInterface<OZRack> OZDeviceHarness::NewRack(const OZVector<const IDevice::IState*>* arg_pvpiStates,
+                                                 const OZStrW& arg_sId, const OZRack::HOOKS& arg_rHooks)
+{
+    OZRack* pRack = new OZRack(nullptr, &_engine, arg_rHooks, nullptr, arg_pvpiStates, arg_sId);
+    OZAutoInterface<OZRack> piRack(pRack);
+    pRack->Release();
+    return piRack;
 }
 
 void OZDeviceHarness::ReleasePass()
@@ -105,6 +132,13 @@ WINAL::OZAudioBlocks Blocks(uint32_t arg_nCount, uint32_t arg_nFrames, float arg
     WINAL::OZAudioBlocksResize(vBlocks, arg_nCount, arg_nFrames);
     for (uint32_t i = 0; i < arg_nCount; ++i)
         std::fill(vBlocks[i].Samples(), vBlocks[i].Samples() + arg_nFrames, arg_fFirst + static_cast<float>(i));
+    return vBlocks;
+}
+
+WINAL::OZAudioBlocks Silence(uint32_t arg_nCount, uint32_t arg_nFrames)
+{
+    WINAL::OZAudioBlocks vBlocks;
+    WINAL::OZAudioBlocksResize(vBlocks, arg_nCount, arg_nFrames);
     return vBlocks;
 }
 

@@ -1,12 +1,21 @@
 #include "support/OZTestDevice.h"
 
-#include "gui/controls/OZContainer.h"
-#include "gui/controls/OZGroup.h"
+#include "core/system/OZStartupOrder.h"
 #include "gui/controls/OZPeakMeter.h"
+#include "rack/actions/OZActDeviceExpand.h"
+#include "rack/device/OZDeviceFactory.h"
 
 #include <algorithm>
 
 OZApplication::ASSET* OZTestDevice::OZState::s_pLastAsset = nullptr;
+
+namespace {
+
+// The test device joins the device factory's table after the program's own classes.
+const OZDeviceFactory::OZRow<OZTestDevice, OZTestDevice::OZState> g_rowTestDevice OZ_STARTUP(OZ_STARTUP_APP + 50)(
+    OZDeviceFactory::kOrderOthers, "testdevice");
+
+}   // namespace
 
 OZTestDevice::OZState::OZState() : _gain("gain", 1.0f, 1.0f, OZMIDI::LINK(), &_vpBindings)
 {
@@ -58,14 +67,6 @@ void OZTestDevice::Process(WINAL::OZAudioBlocks& arg_rvBlocks, const OZAudioEngi
 void OZTestDevice::Expand()
 {
     ++nExpands;
-    OZDeviceState& rState = GetDeviceState();
-    rState.SetExpanded(rState.GetExpanded() ? 0 : 1);
-    if (OZContainer* pPanel = GetPanel())
-    {
-        const OZRect rc = *pPanel->GetBounds();
-        const float fFactor = rState.GetExpanded() ? 2.0f : 0.5f;
-        pPanel->SetBounds(rc.left, rc.top, rc.width, static_cast<int32_t>(static_cast<float>(rc.height) * fFactor));
-    }
-    if (OZGroup* pGroup = GetControl<OZGroup>("expansion"))
-        pGroup->SetVisible(rState.GetExpanded());
+    OZActDeviceExpand* piAction = new OZActDeviceExpand(this);
+    piAction->Release();   // the history keeps its own
 }
