@@ -37,14 +37,14 @@ public:
     // or empty: none).
     struct HOOKS
     {
-        const OZAutoInterface<IEvent>* ppiMouseDown = nullptr;    // the panel's presses, the rack as user value
-        const OZAutoInterface<IEvent>* ppiDragMove = nullptr;     // the panel's drags
-        const OZAutoInterface<IEvent>* ppiMouseUp = nullptr;      // the panel's releases
-        const OZAutoInterface<IEvent>* ppiUnused = nullptr;       // the rack list's own
-        const OZAutoInterface<IEvent>* ppiDeviceSecond = nullptr; // every device's second hook
-        const OZAutoInterface<IEvent>* ppiDeviceSelect = nullptr; // every device's selection hook
-        const OZAutoInterface<IEvent>* ppiDeviceKey = nullptr;    // every device's key hook
-        const OZAutoInterface<IEvent>* ppiKeyDown = nullptr;      // the panel's keys, the rack as user value
+        const OZAutoInterface<IEvent>* ppiMouseDown = nullptr;      // the panel's presses, the rack as user value
+        const OZAutoInterface<IEvent>* ppiDragMove = nullptr;       // the panel's drags
+        const OZAutoInterface<IEvent>* ppiMouseUp = nullptr;        // the panel's releases
+        const OZAutoInterface<IEvent>* ppiUnused = nullptr;         // the rack list's own
+        const OZAutoInterface<IEvent>* ppiDeviceSecond = nullptr;   // every device's second hook
+        const OZAutoInterface<IEvent>* ppiDeviceSelect = nullptr;   // every device's selection hook
+        const OZAutoInterface<IEvent>* ppiDeviceKey = nullptr;      // every device's key hook
+        const OZAutoInterface<IEvent>* ppiKeyDown = nullptr;        // the panel's keys, the rack as user value
     };
 
     /** Builds the panel from the "rackstyle" of the rack list's skin (id 0) inside the control

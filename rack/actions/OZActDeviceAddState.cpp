@@ -7,7 +7,9 @@
 
 OZActDeviceAddState::OZActDeviceAddState(OZBattery* arg_pOwner, const OZStrW& arg_sRackId,
                                          const IDevice::IState* arg_piState, uint32_t arg_nIndex)
-    : _sRackId(arg_sRackId), _pOwner(arg_pOwner), _nIndex(arg_nIndex),
+    : _sRackId(arg_sRackId),
+      _pOwner(arg_pOwner),
+      _nIndex(arg_nIndex),
       _piState(OZDeviceFactory::CloneState(arg_piState))
 {
     Actions::Do(this);
@@ -27,8 +29,7 @@ void OZActDeviceAddState::_Execute()
     if (!OZ_CHECK(_piState, L"Invalid Device State", L"OZActDeviceAddState::_Execute"))
         return;
     const IDevice::EVENTS events = pRack->DeviceEvents();
-    IDevice* piDevice = IDevice::Create(pRack->GetEngine(), _piState, pRack->GetPanel(),
-                                        &events);
+    IDevice* piDevice = IDevice::Create(pRack->GetEngine(), _piState, pRack->GetPanel(), &events);
     if (!piDevice)
         return;
     _piDevice = piDevice;

@@ -33,7 +33,7 @@ private:
     OZStrW _sRackId;
     OZBattery* _pOwner;   // kept for the rack list; not used here
     uint32_t _nIndex;
-    IDevice::IState* _piState;   // owned copy
+    IDevice::IState* _piState;      // owned copy
     IDevice* _piDevice = nullptr;   // not counted: compared with the rack's list before any use
     OZStrW _sName;
 };

@@ -33,9 +33,9 @@ const wchar_t* YesNo(uint32_t arg_bFlag)
 // The ten lines that tell what came up.
 void LogDevice(OZDevice& arg_rDevice)
 {
-    static const wchar_t* const s_apszTypes[] = {L"Undef",    L"FX",     L"Instrument", L"Analysis",
-                                                 L"Surround", L"Dynamics", L"Reverb",   L"Spacializer",
-                                                 L"Router",   L"Recorder", L"EQ",       L"Filter"};
+    static const wchar_t* const s_apszTypes[] = {L"Undef",    L"FX",       L"Instrument", L"Analysis",
+                                                 L"Surround", L"Dynamics", L"Reverb",     L"Spacializer",
+                                                 L"Router",   L"Recorder", L"EQ",         L"Filter"};
     static const wchar_t* const s_apszKinds[] = {L"Undef", L"VST2", L"VST3", L"DX", L"OZ", L"ReWire"};
     const IDevice::INFO* pInfo = arg_rDevice.GetInfo();
     if (!pInfo)
@@ -68,13 +68,12 @@ void OZDeviceFactory::Add(const ROW& arg_rRow)
 }
 
 void OZDeviceFactory::Remove(int32_t arg_nOrder, IDevice* (*arg_pfnCreate)(OZAudioEngine*, const IDevice::IState*,
-                                                                            OZControl*, const IDevice::EVENTS*))
+                                                                           OZControl*, const IDevice::EVENTS*))
 {
     OZVector<ROW>& rvRows = Table();
-    rvRows.erase(std::remove_if(rvRows.begin(), rvRows.end(),
-                                [&](const ROW& arg_r) {
-                                    return arg_r.nOrder == arg_nOrder && arg_r.pfnCreate == arg_pfnCreate;
-                                }),
+    rvRows.erase(std::remove_if(
+                     rvRows.begin(), rvRows.end(),
+                     [&](const ROW& arg_r) { return arg_r.nOrder == arg_nOrder && arg_r.pfnCreate == arg_pfnCreate; }),
                  rvRows.end());
 }
 

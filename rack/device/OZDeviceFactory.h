@@ -79,8 +79,8 @@ public:
     /** Enters a row after the rows of a lower or equal order key. */
     static void Add(const ROW& arg_rRow);
     /** Takes out the rows with that order key and construction. */
-    static void Remove(int32_t arg_nOrder, IDevice* (*arg_pfnCreate)(OZAudioEngine*, const IDevice::IState*,
-                                                                       OZControl*, const IDevice::EVENTS*));
+    static void Remove(int32_t arg_nOrder, IDevice* (*arg_pfnCreate)(OZAudioEngine*, const IDevice::IState*, OZControl*,
+                                                                     const IDevice::EVENTS*));
     static const OZVector<ROW>& Rows();
     /** The row of the "type" key; null for an unknown or empty key. */
     static const ROW* FindByType(const std::string& arg_sType);

@@ -12,8 +12,8 @@ OZ_DEVICE_FAMILY(Input)
 
 namespace {
 
-const OZDeviceFactory::OZRow<OZInput, OZInput::OZState> g_rowInput OZ_STARTUP(OZ_STARTUP_RACK)(
-    OZDeviceFactory::kOrderInput, "input");
+const OZDeviceFactory::OZRow<OZInput, OZInput::OZState>
+    g_rowInput OZ_STARTUP(OZ_STARTUP_RACK)(OZDeviceFactory::kOrderInput, "input");
 
 }   // namespace
 
@@ -95,7 +95,8 @@ OZInput::~OZInput()
         pCombo->GetMenu()._evChosen.Remove(&_evInput);
 }
 
-WINAL::OZAudioBlocks& OZInput::Process(const WINAL::OZAudioBlocks& arg_rvInputs, const OZAudioEngine::TIMEINFO& arg_rTime)
+WINAL::OZAudioBlocks& OZInput::Process(const WINAL::OZAudioBlocks& arg_rvInputs,
+                                       const OZAudioEngine::TIMEINFO& arg_rTime)
 {
     WINAL::OZAudioBlock* pLeft = _vBlocks.size() > 0 ? &_vBlocks[0] : nullptr;
     WINAL::OZAudioBlock* pRight = _vBlocks.size() > 1 ? &_vBlocks[1] : nullptr;

@@ -12,8 +12,8 @@ OZ_DEVICE_FAMILY(Output)
 
 namespace {
 
-const OZDeviceFactory::OZRow<OZOutput, OZOutput::OZState> g_rowOutput OZ_STARTUP(OZ_STARTUP_RACK)(
-    OZDeviceFactory::kOrderOutput, "output");
+const OZDeviceFactory::OZRow<OZOutput, OZOutput::OZState>
+    g_rowOutput OZ_STARTUP(OZ_STARTUP_RACK)(OZDeviceFactory::kOrderOutput, "output");
 
 }   // namespace
 
@@ -110,8 +110,7 @@ void OZOutput::Process(WINAL::OZAudioBlocks& arg_rvBlocks, WINAL::OZAudioBlocks&
 
     const float fPeakL = rLeft.Peak(nFrames);
     const float fPeakR = rRight.Peak(nFrames);
-    OZPeakMeter* const apMeters[4] = {GetMeterL(), GetMeterR(), _apChannelMeters[0].load(),
-                                      _apChannelMeters[1].load()};
+    OZPeakMeter* const apMeters[4] = {GetMeterL(), GetMeterR(), _apChannelMeters[0].load(), _apChannelMeters[1].load()};
     for (int i = 0; i < 4; ++i)
     {
         if (apMeters[i])

@@ -179,7 +179,7 @@ TEST_F(DeviceActions, ActionsFindARebuiltRackAndDoNothingWhileItIsGone)
     EXPECT_EQ(pDevice->GetHeight(), 150);
     piRack->DeviceDelete(pDevice);
     DeviceTest::OZDeviceHarness::ReleasePass();   // the action still holds the device
-    Actions::Undo();   // the delete: a new device, expanded as it was saved
+    Actions::Undo();                              // the delete: a new device, expanded as it was saved
     ASSERT_EQ(Middle(*piRack).size(), 1u);
     OZTestDevice* pBack = Middle(*piRack)[0];
     EXPECT_NE(pBack, pDevice);

@@ -61,7 +61,8 @@ public:
         explicit OZState(const OZXmlElement& arg_rElement) : OZDeviceState(arg_rElement) {}
         void Save(OZXmlElement& arg_rElement) override { arg_rElement.SetAttrStr("type", "missingplugin"); }
     };
-    OZMissingPlugin(OZAudioEngine* arg_pEngine, OZControl*, const OZState& arg_rState, const IDevice::EVENTS* arg_pEvents)
+    OZMissingPlugin(OZAudioEngine* arg_pEngine, OZControl*, const OZState& arg_rState,
+                    const IDevice::EVENTS* arg_pEvents)
         : OZDevice(kInterfaceVST2, arg_pEngine, new OZState(arg_rState), arg_pEvents)
     {
         ++s_nMade;
@@ -170,6 +171,18 @@ TEST_F(DeviceFactory, DeviceFilesOfEitherExtensionGiveTheirStateOthersNone)
     piDevice->SaveToFile(folder.Path(L"d.xml"));
     EXPECT_EQ(IDevice::CreateStateFromFile(folder.Path(L"d.xml")), nullptr);
     EXPECT_EQ(IDevice::CreateStateFromFile(folder.Path(L"absent.nxd")), nullptr);
+
+    // A family that plays media files makes the state of a dropped one (the tape deck's row does).
+    OZDeviceFactory::ROW row;
+    row.nOrder = OZDeviceFactory::kOrderOthers + 1;
+    row.pfnExtensions = [] { return OZStrW(L".wav.mp3"); };
+    row.pfnFromFile = [](const OZStrW&) -> IDevice::IState* { return new OZTestDevice::OZState(); };
+    OZDeviceFactory::Add(row);
+    const StatePtr piSong(IDevice::CreateStateFromFile(L"C:\\Music\\song.WAV"));
+    EXPECT_NE(dynamic_cast<OZTestDevice::OZState*>(piSong.get()), nullptr);
+    EXPECT_EQ(IDevice::CreateStateFromFile(L"C:\\Music\\song.ogg"), nullptr);
+    OZDeviceFactory::Remove(OZDeviceFactory::kOrderOthers + 1, nullptr);
+    EXPECT_EQ(IDevice::CreateStateFromFile(L"C:\\Music\\song.wav"), nullptr);
 }
 
 TEST_F(DeviceFactory, ABuiltInDeviceIsLoggedAndATypeBeyondTheKnownOnesHasNoTypeLine)
@@ -177,9 +190,9 @@ TEST_F(DeviceFactory, ABuiltInDeviceIsLoggedAndATypeBeyondTheKnownOnesHasNoTypeL
     auto piDevice = harness.NewTestDevice(OZTestDevice::OZState());
     ASSERT_TRUE(piDevice);
     const wchar_t* const apszLines[] = {
-        L"Device added: Test Device", L"Device Type: FX",      L"Device Interface: OZ",
-        L"Device Vendor: Ozmira",     L"Device Inputs: 2",     L"Device Outputs: 2",
-        L"Device MIDI-In: No",        L"Device Panel: No",     L"Device Can 64-bit: No",
+        L"Device added: Test Device", L"Device Type: FX",  L"Device Interface: OZ",
+        L"Device Vendor: Ozmira",     L"Device Inputs: 2", L"Device Outputs: 2",
+        L"Device MIDI-In: No",        L"Device Panel: No", L"Device Can 64-bit: No",
     };
     for (const wchar_t* pszLine : apszLines)
         EXPECT_EQ(log.Count(OZLog::kPlain, pszLine, L"IDevice::Create"), 1u) << pszLine;
@@ -226,9 +239,9 @@ TEST_F(DeviceFactory, APlugInThatNeverComesUpIsReportedOnceAndGivesNothing)
     EXPECT_EQ(OZMissingPlugin::s_nMade, 1);
     EXPECT_EQ(OZMissingPlugin::s_nGone, 1);   // destroyed at once
     EXPECT_EQ(phase.nBegins, 1);
-    EXPECT_EQ(log.Count(OZLog::kError, L"piDevice -> Can't create Device \"C:\\Plugins\\Missing.dll\"",
-                        L"IDevice::Create"),
-              1u);
+    EXPECT_EQ(
+        log.Count(OZLog::kError, L"piDevice -> Can't create Device \"C:\\Plugins\\Missing.dll\"", L"IDevice::Create"),
+        1u);
     EXPECT_EQ(log.CountText(L"Device added: "), 0u);
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))

@@ -21,8 +21,8 @@ namespace {
 
 using DeviceTest::Time;
 
-template <class Module> OZAutoInterface<Module> Make(DeviceTest::OZDeviceHarness& arg_rHarness,
-                                                      const typename Module::OZState& arg_rState)
+template <class Module>
+OZAutoInterface<Module> Make(DeviceTest::OZDeviceHarness& arg_rHarness, const typename Module::OZState& arg_rState)
 {
     IDevice* piDevice = IDevice::Create(&arg_rHarness.Engine(), &arg_rState, arg_rHarness.Parent(), nullptr);
     OZAutoInterface<Module> piModule(dynamic_cast<Module*>(piDevice));
@@ -53,9 +53,10 @@ TEST_F(Modules, TheInputPairReachesTheWorkingPairAsTheSwitchesSay)
         int bLeft, bRight;
         float fLeft, fRight;
     } aCases[] = {
-        {0, 1, 1, 1.0f, 2.0f},   {0, 1, 0, 1.0f, 1.0f},   {0, 0, 1, 2.0f, 2.0f},   {0, 0, 0, 0.0f, 0.0f},
-        {2, 1, 1, 3.0f, 4.0f},   {3, 1, 1, 4.0f, 0.0f},   {3, 0, 1, 0.0f, 0.0f},   {3, 1, 0, 4.0f, 4.0f},
-        {OZInput::kNone, 1, 1, 0.0f, 0.0f}, {9, 1, 1, 0.0f, 0.0f}, {0xFFFFFFFE, 1, 1, 0.0f, 0.0f},
+        {0, 1, 1, 1.0f, 2.0f}, {0, 1, 0, 1.0f, 1.0f},          {0, 0, 1, 2.0f, 2.0f},
+        {0, 0, 0, 0.0f, 0.0f}, {2, 1, 1, 3.0f, 4.0f},          {3, 1, 1, 4.0f, 0.0f},
+        {3, 0, 1, 0.0f, 0.0f}, {3, 1, 0, 4.0f, 4.0f},          {OZInput::kNone, 1, 1, 0.0f, 0.0f},
+        {9, 1, 1, 0.0f, 0.0f}, {0xFFFFFFFE, 1, 1, 0.0f, 0.0f},
     };
     for (const auto& rCase : aCases)
     {
@@ -82,7 +83,7 @@ TEST_F(Modules, BalanceAndVolumeComeBeforeTheMeters)
         float fPan, fVol;
         float fLeft, fRight;
     } aCases[] = {
-        {0.5f, 1.0f, 1.0f, 2.0f}, {0.0f, 1.0f, 3.0f, 0.0f},  {1.0f, 1.0f, 0.0f, 3.0f},
+        {0.5f, 1.0f, 1.0f, 2.0f},  {0.0f, 1.0f, 3.0f, 0.0f}, {1.0f, 1.0f, 0.0f, 3.0f},
         {0.25f, 1.0f, 2.0f, 1.0f}, {0.5f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.5f, 1.5f, 0.0f},
     };
     for (const auto& rCase : aCases)
@@ -132,9 +133,9 @@ TEST_F(Modules, TheOutputPairHearsTheRackUnlessMutedOrSilenced)
         uint32_t bSilenced;
         float afOut[4];
     } aCases[] = {
-        {0, 0, 0, {1.0f, 2.0f, 0.0f, 0.0f}},        {2, 0, 0, {0.0f, 0.0f, 1.0f, 2.0f}},
-        {3, 0, 0, {0.0f, 0.0f, 0.0f, 1.0f}},        {OZOutput::kNone, 0, 0, {0.0f, 0.0f, 0.0f, 0.0f}},
-        {0, 1, 0, {0.0f, 0.0f, 0.0f, 0.0f}},        {0, 0, 1, {0.0f, 0.0f, 0.0f, 0.0f}},
+        {0, 0, 0, {1.0f, 2.0f, 0.0f, 0.0f}},          {2, 0, 0, {0.0f, 0.0f, 1.0f, 2.0f}},
+        {3, 0, 0, {0.0f, 0.0f, 0.0f, 1.0f}},          {OZOutput::kNone, 0, 0, {0.0f, 0.0f, 0.0f, 0.0f}},
+        {0, 1, 0, {0.0f, 0.0f, 0.0f, 0.0f}},          {0, 0, 1, {0.0f, 0.0f, 0.0f, 0.0f}},
         {0xFFFFFFFE, 0, 0, {0.0f, 0.0f, 0.0f, 0.0f}},
     };
     for (const auto& rCase : aCases)

@@ -66,6 +66,8 @@ public:
     OZControl* Parent() { return _piParent.PObject(); }
     GuiTest::OZFakeWinGL& WinGL() { return *_piWinGL.PObject(); }
     const OZAutoInterface<IRenderer>& Renderer() const { return _piRenderer; }
+    // The UI root: a test that draws for real gives it a graphics back end of its own.
+    OZWinUI& Root() { return *_piRoot.PObject(); }
     // The control "battery" of the program-wide registry, in Parent(): racks build their panels in it.
     OZControl* Battery() { return _pBattery; }
 
@@ -81,7 +83,8 @@ public:
     // A rack of the engine built from the states (null: the two modules alone) under the identifier,
     // its panel in Battery(); held by the returned pointer only.
     OZAutoInterface<OZRack> NewRack(const OZVector<const IDevice::IState*>* arg_pvpiStates = nullptr,
-                                    const OZStrW& arg_sId = L"{rack}", const OZRack::HOOKS& arg_rHooks = OZRack::HOOKS());
+                                    const OZStrW& arg_sId = L"{rack}",
+                                    const OZRack::HOOKS& arg_rHooks = OZRack::HOOKS());
     // The application's temporary folder during the harness's life (undo history files go there).
     const OZTestFolder& TempFolder() const { return _tempFolder; }
 

@@ -12,8 +12,8 @@ OZApplication::ASSET* OZTestDevice::OZState::s_pLastAsset = nullptr;
 namespace {
 
 // The test device joins the device factory's table after the program's own classes.
-const OZDeviceFactory::OZRow<OZTestDevice, OZTestDevice::OZState> g_rowTestDevice OZ_STARTUP(OZ_STARTUP_APP + 50)(
-    OZDeviceFactory::kOrderOthers, "testdevice");
+const OZDeviceFactory::OZRow<OZTestDevice, OZTestDevice::OZState>
+    g_rowTestDevice OZ_STARTUP(OZ_STARTUP_APP + 50)(OZDeviceFactory::kOrderOthers, "testdevice");
 
 }   // namespace
 
