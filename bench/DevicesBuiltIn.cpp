@@ -138,8 +138,9 @@ RESULT Measure(IDevice& arg_riDevice)
                             2000, 0.5) -
                         result.fCopyNs;
 
+    // The best of several runs each: the least disturbed by the machine's other work.
     double fSignal = 1e300, fTail = 1e300;
-    for (int nRun = 0; nRun < 3; ++nRun)
+    for (int nRun = 0; nRun < 9; ++nRun)
     {
         double f0 = OZBench::Now();
         for (uint32_t n = 0; n < kMinuteBlocks; ++n)
