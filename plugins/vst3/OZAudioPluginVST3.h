@@ -102,7 +102,8 @@ protected:
     /** Stops and lets go of the class; the module and its factory stay. */
     void _Unload();
     bool _EditorWindowCreate(HWND arg_hwndParent);
-    /** Every 20 ms on the UI thread: read-only values the plug-in wrote reach its controller. */
+    /** Every 20 ms on the UI thread: read-only values the plug-in wrote, and values its MIDI
+        controllers set, reach its controller; the listeners hear of offered ones. */
     void _OnIdleTimer();
     Steinberg::tresult _OnParamEdit(Steinberg::Vst::ParamID arg_nId, Steinberg::Vst::ParamValue arg_fValue);
     Steinberg::tresult _OnRestartComponent(Steinberg::int32 arg_nFlags);
