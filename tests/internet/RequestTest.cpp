@@ -1,4 +1,4 @@
-#include "TestHttpServer.h"
+#include "support/TestHttpServer.h"
 
 #include "core/text/OZBuffer.h"
 #include "core/files/OZFile.h"
