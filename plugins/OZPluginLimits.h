@@ -25,5 +25,5 @@ constexpr uint32_t kMaxEvents = 4096;
 /** Bytes of one state chunk handed over by a plug-in. */
 constexpr uint64_t kMaxChunkBytes = 256ull * 1024 * 1024 - 1;
 
-} // namespace PluginLimits
-} // namespace WINAL
+}   // namespace PluginLimits
+}   // namespace WINAL
