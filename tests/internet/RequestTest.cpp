@@ -78,7 +78,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(_server.Start());
-        _sFolder = OZFileSystem::GetTempFolder() + L"NorvaneTest-corenet-request\\";
+        _sFolder = OZFileSystem::GetTempFolder() + L"NorvaneTest-internet-request\\";
         CreateDirectoryW(_sFolder.c_str(), nullptr);
     }
     void TearDown() override
