@@ -89,6 +89,9 @@ public:
     float GetMaximum() const { return _fMaximum; }
     const OZPoint& GetMargins() const { return _ptMargins; }
     static const DRAGSTATE& GetDragState() { return _sDrag; }
+    // The law that turns the value into the hint text (none: the plain hint).
+    void SetHintLaw(const OZAutoInterface<OZHint::OZLaw>& arg_piLaw) { _piHintLaw = arg_piLaw; }
+    const OZAutoInterface<OZHint::OZLaw>& GetHintLaw() const { return _piHintLaw; }
 
     OZEventList _evValue;
 
