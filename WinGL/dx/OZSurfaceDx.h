@@ -90,9 +90,4 @@ public:
     void _Create() override;
 };
 
-// Makes a texture and its shader-resource view from a DDS file; null (and nothing made) when the file
-// is missing, not a supported DDS image, or the device refuses it.
-ID3D10ShaderResourceView* _CreateDdsView(ID3D10Device* arg_piDevice, const OZStrW& arg_sPath);
-ID3D11ShaderResourceView* _CreateDdsView(ID3D11Device* arg_piDevice, const OZStrW& arg_sPath);
-
 }   // namespace WINGL

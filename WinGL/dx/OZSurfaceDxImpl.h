@@ -3,6 +3,7 @@
 // are instantiated.
 #include "WinGL/WinGLDxgi.h"
 #include "WinGL/cpu/OZSurfaceCPU.h"
+#include "WinGL/dx/OZDdsViewDx.h"
 #include "WinGL/dx/OZSurfaceDx.h"
 #include "WinGL/dx/OZWinGLDx.h"
 #include "core/files/OZFileSystem.h"
@@ -264,7 +265,7 @@ uint32_t OZSurfaceDx<Api>::LoadFromFile(const OZStrW& arg_sPath, int32_t arg_nWi
         OZWinGLDx<Api>* pOwner = GetOwnerDx();
         if (!pOwner || !pOwner->GetDevice())
             return 0;
-        ShaderResourceView* piView = _CreateDdsView(pOwner->GetDevice(), arg_sPath);
+        ShaderResourceView* piView = _CreateDdsViewDx<Api>(pOwner->GetDevice(), arg_sPath);
         if (!piView)
             return 0;
         _ReleaseTexture();
