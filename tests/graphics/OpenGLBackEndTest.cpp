@@ -454,7 +454,8 @@ TEST_F(OpenGL, EveryEffectSourceCompilesAndLinksAsGlsl)
         SCOPED_TRACE(testing::Message() << c.eId << " "
                                         << OZString::WideToMultiByte(c.pszName, OZString::kEncodingAnsi));
         OZAutoInterface<IFxBase> piEffect = pGL->CreateEffect(c.eId, c.pszName);
-        const char* pszListing = cgGetLastListing(OZCgStrategy::_cgContext);
+        const char* pszListing =
+            cgGetLastListing(dynamic_cast<OZFxBase*>(pGL->GetDefaultEffect())->GetStrategy()->GetContext());
         ASSERT_TRUE(piEffect.IsValid()) << (pszListing ? pszListing : "");
         OZFxBase* pEffect = dynamic_cast<OZFxBase*>(piEffect.PObject());
         EXPECT_STREQ(cgGetTechniqueName(pEffect->GetStrategy()->GetTechnique()), "OGL_GLSL");
