@@ -64,24 +64,24 @@ void OZCgDevice::_SetContext(CGcontext arg_cgContext, DETACH arg_pfnDetach)
     _pfnDetach = arg_pfnDetach;
 }
 
-CGeffect OZCgDevice::UseEffect(const std::string& arg_sKey)
+CGeffect OZCgDevice::UseEffect(const std::string& arg_sKey, const std::string& arg_sVersion)
 {
     auto it = _mCurrent.find(arg_sKey);
-    if (it == _mCurrent.end())
+    if (it == _mCurrent.end() || it->second.sVersion != arg_sVersion)
         return nullptr;
-    ++_mUsers[it->second];
-    return it->second;
+    ++_mUsers[it->second.cgEffect];
+    return it->second.cgEffect;
 }
 
-void OZCgDevice::KeepEffect(const std::string& arg_sKey, CGeffect arg_cgEffect)
+void OZCgDevice::KeepEffect(const std::string& arg_sKey, const std::string& arg_sVersion, CGeffect arg_cgEffect)
 {
     if (!arg_cgEffect)
         return;
     auto it = _mCurrent.find(arg_sKey);
     if (it != _mCurrent.end())
     {
-        const CGeffect cgOld = it->second;
-        it->second = arg_cgEffect;
+        const CGeffect cgOld = it->second.cgEffect;
+        it->second = CURRENT{arg_sVersion, arg_cgEffect};
         if (_mUsers[cgOld] == 0)
         {
             _mUsers.erase(cgOld);
@@ -89,7 +89,7 @@ void OZCgDevice::KeepEffect(const std::string& arg_sKey, CGeffect arg_cgEffect)
         }
     }
     else
-        _mCurrent[arg_sKey] = arg_cgEffect;
+        _mCurrent[arg_sKey] = CURRENT{arg_sVersion, arg_cgEffect};
     ++_mUsers[arg_cgEffect];
 }
 
@@ -100,7 +100,7 @@ void OZCgDevice::ReleaseEffect(CGeffect arg_cgEffect)
         return;
     for (const auto& rCurrent : _mCurrent)
     {
-        if (rCurrent.second == arg_cgEffect)
+        if (rCurrent.second.cgEffect == arg_cgEffect)
             return;
     }
     _mUsers.erase(it);

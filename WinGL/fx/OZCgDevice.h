@@ -34,12 +34,12 @@ public:
     // The context made by the first strategy (null when it could not be made).
     void _SetContext(CGcontext arg_cgContext, DETACH arg_pfnDetach);
 
-    // The effect compiled from the source of this key (the source's name, and for a file its time
-    // and size), counting one more user; null when there is none yet.
-    CGeffect UseEffect(const std::string& arg_sKey);
-    // Stores a newly compiled effect as the one of its key, with its first user. An effect it
-    // replaces (its file changed) goes with its last user.
-    void KeepEffect(const std::string& arg_sKey, CGeffect arg_cgEffect);
+    // The effect compiled from the source of this key (the resource's or the file's name) in this
+    // version (a file's time and size), counting one more user; null when there is none yet.
+    CGeffect UseEffect(const std::string& arg_sKey, const std::string& arg_sVersion);
+    // Stores a newly compiled effect as the one of its key, with its first user. An effect of an
+    // older version it replaces (its file changed) goes with its last user.
+    void KeepEffect(const std::string& arg_sKey, const std::string& arg_sVersion, CGeffect arg_cgEffect);
     // One user less. Effects of the current sources stay for the next user.
     void ReleaseEffect(CGeffect arg_cgEffect);
     // The effects the context holds.
@@ -54,8 +54,13 @@ private:
     CGcontext _cgContext = nullptr;
     DETACH _pfnDetach = nullptr;
     uint32_t _nStrategies = 0;
-    std::map<std::string, CGeffect> _mCurrent;   // key to its latest effect
-    std::map<CGeffect, uint32_t> _mUsers;        // every effect held, with its users
+    struct CURRENT
+    {
+        std::string sVersion;
+        CGeffect cgEffect;
+    };
+    std::map<std::string, CURRENT> _mCurrent;   // key to its latest effect
+    std::map<CGeffect, uint32_t> _mUsers;       // every effect held, with its users
 };
 
 }   // namespace WINGL

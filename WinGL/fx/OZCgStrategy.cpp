@@ -85,9 +85,9 @@ uint32_t OZCgStrategy::Load(const OZStrW& arg_sName)
     _cgVertexProgram = _cgFragmentProgram = nullptr;
     std::fill(std::begin(_acgSamplers), std::end(_acgSamplers), nullptr);
 
-    // The source's key: its resource name, or its file with the file's time and size, so that a
-    // file changed on disk is compiled again. A compiled source is shared on the device.
-    std::string sKey;
+    // The source's key: its resource name or its file; a file's version is its time and size, so
+    // that a file changed on disk is compiled again. A compiled source is shared on the device.
+    std::string sKey, sVersion;
     OZResource::BYTES oBytes = {};
     std::string sPath;
     if (arg_sName.find(L":\\") != OZStrW::npos)
@@ -101,9 +101,10 @@ uint32_t OZCgStrategy::Load(const OZStrW& arg_sName)
             sFound += oFind.GetData().cFileName;
             sPath = OZString::WideToMultiByte(sFound, OZString::kEncodingAnsi);
             const WIN32_FIND_DATAW& rData = oFind.GetData();
-            sKey = "FILE:" + KeyText(sFound) + "|" + std::to_string(rData.ftLastWriteTime.dwHighDateTime) + ":" +
-                   std::to_string(rData.ftLastWriteTime.dwLowDateTime) + "|" + std::to_string(rData.nFileSizeHigh) +
-                   ":" + std::to_string(rData.nFileSizeLow);
+            sKey = "FILE:" + KeyText(sFound);
+            sVersion = std::to_string(rData.ftLastWriteTime.dwHighDateTime) + ":" +
+                       std::to_string(rData.ftLastWriteTime.dwLowDateTime) + "|" + std::to_string(rData.nFileSizeHigh) +
+                       ":" + std::to_string(rData.nFileSizeLow);
         }
     }
     else
@@ -114,7 +115,7 @@ uint32_t OZCgStrategy::Load(const OZStrW& arg_sName)
             sKey = "CFX:" + KeyText(sResource);
     }
     if (!sKey.empty() && _pDevice)
-        _cgEffect = _pDevice->UseEffect(sKey);
+        _cgEffect = _pDevice->UseEffect(sKey, sVersion);
     if (!_cgEffect && !sKey.empty())
     {
         if (!sPath.empty())
@@ -128,7 +129,7 @@ uint32_t OZCgStrategy::Load(const OZStrW& arg_sName)
             oText.Free();
         }
         if (_cgEffect && _pDevice)
-            _pDevice->KeepEffect(sKey, _cgEffect);
+            _pDevice->KeepEffect(sKey, sVersion, _cgEffect);
     }
     if (!_cgEffect)
     {

@@ -7,8 +7,8 @@
 // Each device has its own effect-runtime context (OZCgDevice): the first strategy of a device makes
 // it and attaches the device, later ones of that device find it, and the last one's going detaches
 // the device and releases what was made on it. A source is compiled once per device and the
-// effect shared by the strategies that load it; each strategy keeps its own constant buffers, which
-// its effect attaches again whenever it is bound.
+// effect shared by the strategies that load it; each effect keeps its own constant buffers, which
+// it attaches again whenever it is bound.
 #include "WinGL/OZImplementation.h"
 #include "WinGL/fx/OZCgDevice.h"
 #include "WinGL/WinGLMaterial.h"

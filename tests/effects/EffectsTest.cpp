@@ -440,6 +440,9 @@ TEST_F(Effects, AnEffectIsCompiledOncePerDeviceAndSource)
         ASSERT_TRUE(pi.IsValid());
         EXPECT_EQ(EffectOf(pi), cgBump) << i;
     }
+    // The default effect's source and this one: nothing more is held.
+    ASSERT_NE(OZCgDevice::Find(s_pDevice), nullptr);
+    EXPECT_EQ(OZCgDevice::Find(s_pDevice)->GetEffectCount(), 2u);
     EXPECT_NE(EffectOf(piHost->CreateEffect(eFX_Phong, L"fxPhong.cgfx")), cgBump);
 
     const OZStrW sPath = _oFolder.Path(L"changing.cgfx");
@@ -453,6 +456,8 @@ TEST_F(Effects, AnEffectIsCompiledOncePerDeviceAndSource)
     EXPECT_NE(EffectOf(piChanged), cgFile);
     EXPECT_STREQ(cgGetTechniqueName(dynamic_cast<OZFxBase*>(piChanged.PObject())->GetStrategy()->GetTechnique()),
                  "SECOND_VERSION");
+    // The file's first version, no longer used, went.
+    EXPECT_EQ(OZCgDevice::Find(s_pDevice)->GetEffectCount(), 4u);
 
     // Another device compiles its own.
     ID3D11Device* pOther = nullptr;
