@@ -45,7 +45,7 @@ uint32_t FrameOf(WINGL::ISurface* arg_piStrip, float arg_fValue)
 
 OZWheel::OZWheel(OZControl* arg_pParent) : OZMIP(arg_pParent)
 {
-    _hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32649));
+    _hCursor = OZWinUI::SystemCursor(32649);
     _bCapture = 1;
     SetPerspective(1);
     SetEnabled(1);
@@ -294,6 +294,7 @@ void OZWheel::ReadSkin(const OZXmlElement& arg_rElement, OZWinUIContext* arg_pCo
     _piHintLaw = sLaw.empty() ? nullptr : OZHint::LawFind(sLaw);
     SetValue(arg_rElement.GetAttrFloat("value", &style, _fValue.load()), 0);
     SetDefault(arg_rElement.GetAttrFloat("valueDef", &style, _fValue.load()));
-    _fSense = arg_rElement.GetAttrFloat("sense", &style, _fSense);
+    _fSense =
+        OZSkin::ReadFloatWithin(arg_rElement, "sense", &style, _fSense, -kMaxSense, kMaxSense, L"OZWheel::ReadSkin");
     ReadAttributes(style, arg_rElement, arg_pContext);
 }

@@ -1,11 +1,16 @@
 // Track bars: handle placement by orientation, drags past the ends with the cursor correction,
-// keys by orientation, a minimum set by a derived slider, defaults without a skin, firing, and
-// values set from another thread.
+// keys by orientation, the value clipboard, a minimum set by a derived slider, defaults without a
+// skin, firing, the value hint's place, and values set from another thread.
 #include "controls/ReadoutTestSupport.h"
+#include "core/system/OZClipboard.h"
+#include "core/system/OZSystemClipboard.h"
 #include "gui/controls/OZTrackBar.h"
+#include "gui/controls/OZWheel.h"
+#include "support/OZTestImportPatch.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -152,6 +157,40 @@ TEST(TrackBar, KeysFollowTheOrientation)
     }
 }
 
+TEST(TrackBar, CopyAndPasteGoThroughTheValueClipboardKnobsShare)
+{
+    // The user's text on the system clipboard stays as it was.
+    HWND hwnd = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    ASSERT_TRUE(OpenClipboard(hwnd));
+    EmptyClipboard();
+    CloseClipboard();
+    OZSystemClipboard::SetText(L"the user's text");
+    Clipboard::Set(nullptr);
+
+    TRACK track("<track style=\"h\" rect=\"0 0 200 30\" value=\"0.7\"/>", nullptr, kStyles);
+    const OZModifiers kCtrl(0, 1, 0, 0);
+    track.p->GetHandle()->KeyDown(OZKey('C', 0), kCtrl);
+    EXPECT_EQ(OZSystemClipboard::GetText(), L"the user's text");
+    ASSERT_NE(Clipboard::GetFloat(), nullptr);
+    EXPECT_FLOAT_EQ(*Clipboard::GetFloat(), 0.7f);
+
+    // A knob's copy pastes into the bar, and the bar's into a knob.
+    OZWheel* pWheel = GuiTest::NewChild<OZWheel>(track.pPanel);
+    pWheel->KeyDown(OZKey('V', 0), kCtrl);
+    EXPECT_FLOAT_EQ(pWheel->GetValue(), 0.7f);
+    pWheel->SetValue(0.2f, 1);
+    pWheel->KeyDown(OZKey('C', 0), kCtrl);
+    track.p->GetHandle()->KeyDown(OZKey('V', 0), kCtrl);
+    EXPECT_FLOAT_EQ(track.p->GetValue(), 0.2f);
+    // Nothing but a float: the paste does nothing.
+    Clipboard::Set(new Clipboard::OZContainer<int>(1));
+    track.p->GetHandle()->KeyDown(OZKey('V', 0), kCtrl);
+    EXPECT_FLOAT_EQ(track.p->GetValue(), 0.2f);
+    Clipboard::Set(nullptr);
+    DestroyWindow(hwnd);
+}
+
 TEST(TrackBar, MinimumOfADerivedSlider)
 {
     TRACK track("", nullptr, kStyles);
@@ -198,6 +237,13 @@ TEST(TrackBar, FiringMovesTheHandleAndTellsTheListeners)
     EXPECT_EQ(piLog->vfValues.size(), 2u);
 }
 
+void PumpPosted()
+{
+    MSG msg;   // the run loop's part: the posted requests
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
+}
+
 TEST(TrackBar, ValueFromAnotherThreadIsPlacedAndToldOnTheUIThread)
 {
     TRACK track("<track style=\"h\" rect=\"0 0 200 30\" value=\"0\"/>", nullptr, kStyles);
@@ -206,10 +252,52 @@ TEST(TrackBar, ValueFromAnotherThreadIsPlacedAndToldOnTheUIThread)
     EXPECT_EQ(track.p->GetValue(), 1.0f);
     EXPECT_EQ(HandleAt(*track.p), OZPoint(5, 10));   // not moved by the other thread
     EXPECT_TRUE(piLog->vfValues.empty());
+    // The paint places the handle but calls no listener: listeners may change the tree it draws.
     track.Paint();
     EXPECT_EQ(HandleAt(*track.p), OZPoint(175, 10));
+    EXPECT_TRUE(piLog->vfValues.empty());
+    PumpPosted();
     EXPECT_EQ(piLog->vfValues, std::vector<float>{1.0f});
     EXPECT_EQ(piLog->vnThreads, std::vector<DWORD>{GetCurrentThreadId()});
+}
+
+// Counts the messages posted while it is in place.
+std::atomic<int> g_nPosts{0};
+BOOL WINAPI CountingPostMessage(HWND arg_hwnd, UINT arg_nMessage, WPARAM arg_wParam, LPARAM arg_lParam)
+{
+    ++g_nPosts;
+    using PFN = BOOL(WINAPI*)(HWND, UINT, WPARAM, LPARAM);
+    static const auto s_pfnReal =
+        reinterpret_cast<PFN>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "PostMessageW")));
+    return s_pfnReal(arg_hwnd, arg_nMessage, arg_wParam, arg_lParam);
+}
+
+TEST(TrackBar, SilentSetsFromAnotherThreadPostNothing)
+{
+    // The transport read-outs set their position bar from the audio thread on every block: a post
+    // costs that thread far more than the store, and the next paint places the handle anyway.
+    TRACK track("<track style=\"h\" rect=\"0 0 200 30\" value=\"0\"/>", nullptr, kStyles);
+    const auto piLog = Listen(*track.p);
+    g_nPosts = 0;
+    {
+        OZTestImportPatch patch("user32.dll", "PostMessageW", reinterpret_cast<void*>(&CountingPostMessage));
+        ASSERT_TRUE(patch.IsSet());
+        std::thread([&] {
+            for (int i = 1; i <= 1000; ++i)
+                track.p->SetValue(static_cast<float>(i) / 1000.0f, 1);
+        }).join();
+        EXPECT_EQ(g_nPosts.load(), 0);
+        // A set the listeners must hear is posted (once for a burst).
+        std::thread([&] {
+            track.p->SetValue(0.5f, 0);
+            track.p->SetValue(0.25f, 0);
+        }).join();
+        EXPECT_EQ(g_nPosts.load(), 1);
+    }
+    track.Paint();
+    EXPECT_EQ(HandleAt(*track.p), OZPoint(47, 10));   // 5 + 170 x 0.25
+    PumpPosted();
+    EXPECT_EQ(piLog->vfValues, std::vector<float>{0.25f});
 }
 
 TEST(TrackBar, ValueFromAnotherThreadReachesListenersOfAHiddenBar)
@@ -217,9 +305,7 @@ TEST(TrackBar, ValueFromAnotherThreadReachesListenersOfAHiddenBar)
     TRACK track("<track style=\"h\" rect=\"0 0 200 30\" value=\"0\" visible=\"false\"/>", nullptr, kStyles);
     const auto piLog = Listen(*track.p);
     std::thread([&] { track.p->SetValue(0.5f, 0); }).join();
-    MSG msg;   // the run loop's part: the posted request, without any paint
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessageW(&msg);
+    PumpPosted();   // without any paint
     EXPECT_EQ(HandleAt(*track.p), OZPoint(90, 10));
     EXPECT_EQ(piLog->vfValues, std::vector<float>{0.5f});
     EXPECT_EQ(piLog->vnThreads, std::vector<DWORD>{GetCurrentThreadId()});
