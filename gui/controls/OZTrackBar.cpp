@@ -258,9 +258,12 @@ void OZTrackBar::ShowHint(const OZStrW& arg_sText, uint32_t arg_bFlag, uint32_t 
         pParent->ShowHint(arg_sText, arg_bFlag, arg_bImmediate, arg_pPoint);
         return;
     }
+    // Below a horizontal bar's handle, above a vertical one's, in the coordinates of the outermost
+    // form (as the knob's).
     const OZRect rcHandle = _pHandle->GetAbsoluteRect();
-    const OZPoint ptHint = _bHorizontal ? OZPoint(rcHandle.right - rcHandle.width / 2, rcHandle.bottom + 10)
-                                        : OZPoint(rcHandle.left + rcHandle.width / 2, rcHandle.top - 10);
+    const OZPoint ptHint =
+        _InOutermostForm(_bHorizontal ? OZPoint(rcHandle.right - rcHandle.width / 2, rcHandle.bottom + 10)
+                                      : OZPoint(rcHandle.left + rcHandle.width / 2, rcHandle.top - 10));
     const OZStrW sText = _piHintLaw->ToText(this, GetValue());
     if (sText.empty())
         pParent->ShowHint(_sHint, _bHintFlag, arg_bImmediate, &ptHint);

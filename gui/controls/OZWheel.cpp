@@ -182,14 +182,10 @@ void OZWheel::ShowHint(const OZStrW& arg_sText, uint32_t arg_bFlag, uint32_t arg
         pParent->ShowHint(sText, bFlag, arg_bImmediate, arg_pPoint);
         return;
     }
-    // Centred above the knob's top edge, in the coordinates of the outermost form: the form's client
-    // part and every enclosing form add their positions.
+    // Centred above the knob's top edge, in the coordinates of the outermost form. The absolute
+    // rectangle already holds the place of the form's client area.
     const OZRect rc = GetAbsoluteRect();
-    OZRect rcPoint;
-    pForm->MapToForm(rcPoint, OZRect(rc.left + rc.width / 2, rc.top - 10, 0, 0), 1);
-    OZPoint pt(rcPoint.left, rcPoint.top);
-    for (OZForm* pInner = pForm; pInner->GetParentForm(); pInner = pInner->GetParentForm())
-        pt = OZPoint(pt.x + pInner->GetBounds()->left, pt.y + pInner->GetBounds()->top);
+    const OZPoint pt = _InOutermostForm(OZPoint(rc.left + rc.width / 2, rc.top - 10));
     const OZStrW sLawText = _piHintLaw->ToText(this, _fValue.load());
     if (sLawText.empty())
         pParent->ShowHint(_sHint, _bHintFlag, arg_bImmediate, &pt);

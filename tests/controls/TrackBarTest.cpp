@@ -2,8 +2,11 @@
 // keys by orientation, the value clipboard, a minimum set by a derived slider, defaults without a
 // skin, firing, the value hint's place, and values set from another thread.
 #include "controls/ReadoutTestSupport.h"
+#include "core/objects/OZWinUIContext.h"
 #include "core/system/OZClipboard.h"
 #include "core/system/OZSystemClipboard.h"
+#include "gui/OZForm.h"
+#include "gui/OZHint.h"
 #include "gui/controls/OZTrackBar.h"
 #include "gui/controls/OZWheel.h"
 #include "support/OZTestImportPatch.h"
@@ -13,6 +16,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <thread>
 
 namespace {
@@ -235,6 +239,89 @@ TEST(TrackBar, FiringMovesTheHandleAndTellsTheListeners)
     EXPECT_EQ(piLog->vfValues, (std::vector<float>{0.5f, 1.0f}));
     track.p->SetValue(0.25f, 1);   // silent
     EXPECT_EQ(piLog->vfValues.size(), 2u);
+}
+
+// A law that writes the value as a percentage.
+class OZPercentLaw : public OZHint::OZLaw
+{
+public:
+    OZStrW ToText(OZControl*, float arg_fValue) override
+    {
+        return std::to_wstring(static_cast<int>(std::lround(arg_fValue * 100))) + L" %";
+    }
+};
+
+// The outermost form: records the hints that reach it instead of showing them.
+class OZHintRecorder : public OZForm
+{
+public:
+    OZHintRecorder() : OZForm(nullptr, std::string(), 0) {}
+    void ShowHint(const OZStrW& arg_sText, uint32_t, uint32_t, const OZPoint* arg_pPoint) override
+    {
+        vsTexts.push_back(arg_sText);
+        vptPoints.push_back(arg_pPoint ? *arg_pPoint : OZPoint(-1, -1));
+    }
+    std::vector<OZStrW> vsTexts;
+    std::vector<OZPoint> vptPoints;
+};
+
+TEST(TrackBar, ValueHintsOfBarsAndKnobsSitBesideThemInTheOutermostForm)
+{
+    // A panel with a caption and a border inside a window with its own: the hint's point takes the
+    // panel's place and both client areas' places once each.
+    GuiTest::FAKEUI ui;
+    OZSkin::Clear();
+    OZXmlDocument styles = OZXmlDocument::New();
+    ASSERT_TRUE(styles.Parse(kStyles));
+    OZSkin::LoadStyles(styles.GetRoot());
+    auto* pLaw = new OZPercentLaw();
+    OZHint::LawEntry("percent") = OZAutoInterface<OZHint::OZLaw>(pLaw);
+    pLaw->Release();
+    auto* pTop = new OZHintRecorder();
+    OZAutoInterface<OZHintRecorder> piTop(pTop);
+    pTop->Release();
+    pTop->SetBounds(0, 0, 500, 400);
+    pTop->SetBorder(4);
+    pTop->GetFrame().Layout(20, 0, 0, 0);
+    auto* pPanel = new OZForm(pTop, std::string(), 0);
+    pPanel->Release();   // the top's list holds it
+    pPanel->SetBounds(50, 40, 300, 200);
+    pPanel->SetBorder(3);
+    pPanel->GetFrame().Layout(16, 0, 0, 0);
+    const OZRect rcTopClient = *pTop->GetFrame().GetClient()->GetBounds();
+    ASSERT_EQ(rcTopClient.left, 4);
+    ASSERT_EQ(rcTopClient.top, 24);
+    const OZPoint ptPanel(50 + 4, 40 + 24);   // the panel's form origin in the top's coordinates
+
+    OZXmlDocument doc = OZXmlDocument::New();
+    ASSERT_TRUE(doc.Parse("<client><track id=\"bar\" style=\"h\" rect=\"10 10 200 30\" hintLaw=\"percent\"/>"
+                          "<track id=\"fader\" style=\"v\" horz=\"false\" rect=\"220 10 30 150\" hintLaw=\"percent\"/>"
+                          "<wheel id=\"knob\" rect=\"260 40 30 30\" hintLaw=\"percent\"/></client>"));
+    OZWinUIContext context;
+    OZControl::CreateControls(doc.GetRoot(), pPanel->GetFrame().GetClient(), &context);
+    auto* pBar = context.GetControl<OZTrackBar>("bar");
+    auto* pFader = context.GetControl<OZTrackBar>("fader");
+    auto* pKnob = context.GetControl<OZWheel>("knob");
+    ASSERT_TRUE(pBar && pFader && pKnob);
+
+    const OZModifiers kLeftButton(1, 0, 0, 0);
+    pBar->OnMouseDouble(OZPoint(), kLeftButton);
+    pFader->OnMouseDouble(OZPoint(), kLeftButton);
+    pKnob->MouseDouble(OZPoint(), kLeftButton);
+    ASSERT_EQ(pTop->vptPoints.size(), 3u);
+    EXPECT_EQ(pTop->vsTexts[0], L"100 %");
+    // Centred below the bar's handle, above the fader's handle, above the knob.
+    const OZRect rcBar = pBar->GetHandle()->GetAbsoluteRect();
+    const OZRect rcFader = pFader->GetHandle()->GetAbsoluteRect();
+    const OZRect rcKnob = pKnob->GetAbsoluteRect();
+    EXPECT_EQ(pTop->vptPoints[0], OZPoint(ptPanel.x + rcBar.right - rcBar.width / 2, ptPanel.y + rcBar.bottom + 10));
+    EXPECT_EQ(pTop->vptPoints[1], OZPoint(ptPanel.x + rcFader.left + rcFader.width / 2, ptPanel.y + rcFader.top - 10));
+    EXPECT_EQ(pTop->vptPoints[2], OZPoint(ptPanel.x + rcKnob.left + 15, ptPanel.y + rcKnob.top - 10));
+    // The panel's own client place is in the absolute rectangles already: the knob's top lies
+    // 19 + 40 below the panel's origin.
+    EXPECT_EQ(rcKnob.top, 3 + 16 + 40);
+    OZHint::LawEntry("percent") = nullptr;
+    OZSkin::Clear();
 }
 
 void PumpPosted()

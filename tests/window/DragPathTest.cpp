@@ -42,7 +42,16 @@ protected:
     {
         POINT pt = {arg_rPoint.x, arg_rPoint.y};
         ClientToScreen(piWindow->GetHwnd(), &pt);
-        if (!GuiTest::PutPointer(pt.x, pt.y))
+        // The display reports each warp of the pointer late, once the next has been made: the
+        // pointer is put again until the report of the last warp has come and it stays.
+        bool bThere = false;
+        for (int i = 0; i < 5 && !bThere; ++i)
+        {
+            bThere = GuiTest::PutPointer(pt.x, pt.y);
+            PumpFor(30);
+            bThere = bThere && GuiTest::PointerIs(pt.x, pt.y);
+        }
+        if (!bThere)
             return false;
         PostMessageW(piWindow->GetHwnd(), arg_nMessage, arg_wParam, MAKELPARAM(arg_rPoint.x, arg_rPoint.y));
         PumpFor(0);
@@ -73,45 +82,47 @@ TEST_F(DragPath, FloatingPanelDraggedByItsCaptionOntoADockedOneDocksBesideIt)
         <splitters name="global" thickness="4"/></styles>)"));
     OZSkin::LoadStyles(styles.GetRoot());
     OZRecordingWindow& rWindow = Open();
-    const bool bSteady = GuiTest::WithSteadyPointer([&] {
-        for (size_t i = rWindow.GetClientFormCount(); i-- > 0;)
-            rWindow.ChildRemove(rWindow.GetClientForm(i));
-        OZControl::_pCaptured = nullptr;
-        OZDockable* pTarget = NewDockable(&rWindow, "target");
-        pTarget->Maximize();
-        OZDockable* pDragged = NewDockable(&rWindow, "dragged");
-        pDragged->SetBounds(200, 150, 150, 90);
+    const bool bSteady = GuiTest::WithSteadyPointer(
+        [&] {
+            for (size_t i = rWindow.GetClientFormCount(); i-- > 0;)
+                rWindow.ChildRemove(rWindow.GetClientForm(i));
+            OZControl::_pCaptured = nullptr;
+            OZDockable* pTarget = NewDockable(&rWindow, "target");
+            pTarget->Maximize();
+            OZDockable* pDragged = NewDockable(&rWindow, "dragged");
+            pDragged->SetBounds(200, 150, 150, 90);
 
-        // Press on the dragged panel's caption, drag it over the target's left zone, release.
-        if (!Send(WM_LBUTTONDOWN, MK_LBUTTON, OZPoint(260, 160)) ||
-            !Send(WM_MOUSEMOVE, MK_LBUTTON, OZPoint(200, 140)) || !Send(WM_MOUSEMOVE, MK_LBUTTON, OZPoint(10, 150)))
-        {
-            Send(WM_LBUTTONUP, 0, OZPoint(10, 150));
-            return false;
-        }
-        EXPECT_EQ(rWindow.GetDropForm(), pTarget);   // under the dragged panel itself
-        EXPECT_EQ(pTarget->GetDockLayer()->GetZone(), static_cast<uint32_t>(OZDockable::kZoneLeft));
-        if (!Send(WM_LBUTTONUP, 0, OZPoint(10, 150)))
-            return false;
+            // Press on the dragged panel's caption, drag it over the target's left zone, release.
+            if (!Send(WM_LBUTTONDOWN, MK_LBUTTON, OZPoint(260, 160)) ||
+                !Send(WM_MOUSEMOVE, MK_LBUTTON, OZPoint(200, 140)) || !Send(WM_MOUSEMOVE, MK_LBUTTON, OZPoint(10, 150)))
+            {
+                Send(WM_LBUTTONUP, 0, OZPoint(10, 150));
+                return false;
+            }
+            EXPECT_EQ(rWindow.GetDropForm(), pTarget);   // under the dragged panel itself
+            EXPECT_EQ(pTarget->GetDockLayer()->GetZone(), static_cast<uint32_t>(OZDockable::kZoneLeft));
+            if (!Send(WM_LBUTTONUP, 0, OZPoint(10, 150)))
+                return false;
 
-        EXPECT_EQ(rWindow.GetDragData(), nullptr);
-        EXPECT_EQ(pTarget->GetDockLayer()->IsVisible(), 0u);
-        // A split box took the target's place: the dragged panel on the left, the target right.
-        EXPECT_EQ(rWindow.GetClientFormCount(), 1u);
-        auto* pBox = rWindow.GetClientFormCount() == 1
-                         ? dynamic_cast<OZDockable::OZSplitBoxGLEx*>(rWindow.GetClientForm(0))
-                         : nullptr;
-        if (!pBox)
-        {
-            ADD_FAILURE() << "no split box";
+            EXPECT_EQ(rWindow.GetDragData(), nullptr);
+            EXPECT_EQ(pTarget->GetDockLayer()->IsVisible(), 0u);
+            // A split box took the target's place: the dragged panel on the left, the target right.
+            EXPECT_EQ(rWindow.GetClientFormCount(), 1u);
+            auto* pBox = rWindow.GetClientFormCount() == 1
+                             ? dynamic_cast<OZDockable::OZSplitBoxGLEx*>(rWindow.GetClientForm(0))
+                             : nullptr;
+            if (!pBox)
+            {
+                ADD_FAILURE() << "no split box";
+                return true;
+            }
+            EXPECT_EQ(pBox->IsHorizontal(), 0u);
+            EXPECT_EQ(pDragged->GetParentForm(), pBox->GetPart(0));
+            EXPECT_EQ(pTarget->GetParentForm(), pBox->GetPart(1));
+            EXPECT_EQ(pDragged->GetState(), static_cast<uint32_t>(OZForm::kMaximized));
             return true;
-        }
-        EXPECT_EQ(pBox->IsHorizontal(), 0u);
-        EXPECT_EQ(pDragged->GetParentForm(), pBox->GetPart(0));
-        EXPECT_EQ(pTarget->GetParentForm(), pBox->GetPart(1));
-        EXPECT_EQ(pDragged->GetState(), static_cast<uint32_t>(OZForm::kMaximized));
-        return true;
-    });
+        },
+        20);
     EXPECT_TRUE(bSteady) << "the pointer never stayed where the test put it";
 }
 
