@@ -1,14 +1,25 @@
 #include "app/OZApplication.h"
 
+#include "app/OZApplicationAsset.h"
 #include "core/log/OZCrashGuard.h"
 #include "core/files/OZFileSystem.h"
+#include "core/files/OZFindFile.h"
+#include "core/files/OZResource.h"
 #include "core/localisation/OZLoc.h"
 #include "core/localisation/OZLocale.h"
 #include "core/log/OZLog.h"
+#include "core/objects/OZMethod.h"
+#include "core/objects/OZWinUIContext.h"
 #include "core/system/OZSettingsStore.h"
 #include "core/system/OZStartupOrder.h"
+#include "core/text/OZString.h"
+#include "core/undo/OZActions.h"
+#include "gui/OZUIPost.h"
 
 #include <windows.h>
+#include <shellapi.h>
+
+#include <mutex>
 
 // Process facts that core reads: built at core's first level.
 OZStrW OZApplication::_sAppId OZ_STARTUP(OZ_STARTUP_CORE_FIRST);
@@ -103,11 +114,64 @@ OZStrW RedirectOf(const OZStrW& arg_sFile, bool& arg_rbFound)
     return OZStrW(szText);
 }
 
+OZStrW Quoted(const OZStrW& arg_sText)
+{
+    return L"\"" + arg_sText + L"\"";
+}
+
+bool FileExists(const OZStrW& arg_sPath)
+{
+    OZFindFile find(arg_sPath);
+    return find.IsValid() && !find.IsFolder();
+}
+
 }   // namespace
+
+// The notice of a newer version: the request's thread fills it and posts it, the UI thread runs it.
+// It lives apart from the application so that a notice still queued when the application dies
+// refers to nothing that is gone: the dying application clears the back pointer (on the UI thread,
+// where the notice runs too).
+class OZApplication::OZNewVersionNotice : public OZInterface
+{
+public:
+    explicit OZNewVersionNotice(OZApplication* arg_pApplication) : _pApplication(arg_pApplication) {}
+
+    // Any thread.
+    void Post(const OZStrW& arg_sAnswer)
+    {
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            _sAnswer = arg_sAnswer;
+        }
+        _post.Request(this);
+    }
+    void Forget() { _pApplication = nullptr; }
+
+private:
+    static void _Run(IInterface* arg_piObject)
+    {
+        OZNewVersionNotice* pNotice = dynamic_cast<OZNewVersionNotice*>(arg_piObject);
+        if (!pNotice || !pNotice->_pApplication)
+            return;
+        OZStrW sAnswer;
+        {
+            std::lock_guard<std::mutex> lock(pNotice->_mutex);
+            sAnswer = pNotice->_sAnswer;
+        }
+        pNotice->_pApplication->_OnAppNewVersion(sAnswer);
+    }
+
+    OZApplication* _pApplication;
+    std::mutex _mutex;
+    OZStrW _sAnswer;
+    OZUIPost _post{&OZNewVersionNotice::_Run};
+};
 
 OZApplication::OZApplication(const OZStrW& arg_sAppId)
 {
     _sAppId = arg_sAppId;
+    _bModified = 0;
+    _sProjectPath.clear();
     _sBaseFolder = OZFileSystem::GetUserDataFolder(OZSettingsStore::GetCompany(), OZSettingsStore::GetProduct());
     bool bRedirected = false;
     const OZStrW sRedirect = RedirectOf(_sBaseFolder + L"Redirect.txt", bRedirected);
@@ -116,4 +180,270 @@ OZApplication::OZApplication(const OZStrW& arg_sAppId)
     OZSettingsStore::SetValue(L"DefaultWorkspace", _sBaseFolder + L"Default.nxw");
     OZLoc::SetFolder(_sBaseFolder + L"langs\\");
     OZLoc::SetLanguage(OZSettingsStore::GetString(L"appLang", OZLocale::GetLanguage(1)));
+
+    OZNewVersionNotice* pNotice = new OZNewVersionNotice(this);
+    _piNewVersion = OZAutoInterface<OZNewVersionNotice>(pNotice);
+    pNotice->Release();
+
+    using METHOD = OZMethod<OZApplication>;
+    const std::pair<const char*, OZAutoInterface<IEvent>> asCommands[] = {
+        {"app_project_new", METHOD::Create(this, &OZApplication::AppProjNew)},
+        // Closing a project leaves a new one.
+        {"app_project_close", METHOD::Create(this, &OZApplication::AppProjNew)},
+        {"app_project_save", METHOD::Create(this, &OZApplication::_Save)},
+        {"app_project_saveas", METHOD::Create(this, &OZApplication::_SaveAs)},
+        // Fired without a path: the open dialog asks for one.
+        {"app_project_load", OZMethod<OZApplication, const OZStrW*>::Create(this, &OZApplication::AppProjLoad)},
+        {"appProjChanged", METHOD::Create(this, &OZApplication::_OnProjChanged)},
+        {"appShowHelp", METHOD::Create(this, &OZApplication::_ShowHelp)},
+        {"app_showsettings", METHOD::Create(this, &OZApplication::_ShowSettings)},
+        {"appGotoWeb", METHOD::Create(this, &OZApplication::_OnGotoWeb)},
+        {"appGotoDownload", METHOD::Create(this, &OZApplication::_OnGotoDownload)},
+        {"app_undo", METHOD::Create(this, &OZApplication::_OnUndo)},
+        {"app_redo", METHOD::Create(this, &OZApplication::_OnRedo)},
+    };
+    for (const auto& sCommand : asCommands)
+    {
+        OZWinUIContext::Register(sCommand.first, sCommand.second);
+        _vCommands.emplace_back(sCommand.first, sCommand.second);
+    }
+    // Every action done through the history marks the project and updates the title.
+    _piProjChanged = OZWinUIContext::Lookup("appProjChanged");
+    Actions::_sListener = _piProjChanged;
+}
+
+OZApplication::~OZApplication()
+{
+    // No answer may reach this object any more, nor a queued notice.
+    if (_piVersionRequest)
+        _piVersionRequest->Detach();
+    if (_piNewVersion)
+        _piNewVersion->Forget();
+    if (_piProjChanged && Actions::_sListener == _piProjChanged)
+        Actions::_sListener = OZAutoInterface<IEvent>();
+    // A later application registers its own; nothing may call into this one once it is gone.
+    for (const auto& sCommand : _vCommands)
+    {
+        if (OZWinUIContext::Lookup(sCommand.first) == sCommand.second)
+            OZWinUIContext::Unregister(sCommand.first);
+    }
+}
+
+// ---------------------------------------------------------------- project state and title
+
+void OZApplication::_OnProjChanged()
+{
+    const uint32_t bModified = Actions::_sHistory.nIndex != -1 ? 1 : 0;
+    if (bModified == _bModified)
+        return;
+    _bModified = bModified;
+    UpdateTitle();
+}
+
+void OZApplication::UpdateTitle()
+{
+    SetTitle(OZFileSystem::GetFileName(_sProjectPath, 0) + (_bModified ? L"* - " : L" - ") + _sProductName);
+}
+
+void OZApplication::_ShowFileError(const wchar_t* arg_pszKey, const OZStrW& arg_sPath)
+{
+    ShowMessage(kButtonOk, OZLoc::Text(arg_pszKey, arg_sPath), _sProductName, kButtonOk);
+}
+
+bool OZApplication::_AskSaveChanges()
+{
+    if (!_bModified)
+        return true;
+    const OZStrW sText = OZLoc::Text(L"app_savechanges", OZFileSystem::GetFileName(_sProjectPath, 0), OZStrW());
+    const uint32_t nAnswer = ShowMessage(kButtonYes | kButtonNo | kButtonCancel, sText, _sProductName, kButtonCancel);
+    if (nAnswer == kButtonCancel)
+        return false;
+    // A save that did not happen (dialog cancelled, write failed) keeps everything, history included:
+    // the changes are still unsaved and must stay marked.
+    if (nAnswer == kButtonYes)
+        return AppProjSave(0);
+    return true;
+}
+
+bool OZApplication::_SaveChangesPrompt()
+{
+    if (!_AskSaveChanges())
+        return false;
+    _OnAppProjClose();
+    Actions::Clear();
+    return true;
+}
+
+// ---------------------------------------------------------------- project commands
+
+void OZApplication::AppProjNew()
+{
+    if (!_SaveChangesPrompt())
+        return;
+    OZLog::Write(0, L"New Project", L"OZApplication::AppProjNew", __LINE__, OZLog::kAction);
+    _OnAppProjNew();
+    Actions::Clear();
+    _bModified = 0;
+    _sProjectPath = L"Untitled.nxp";
+    UpdateTitle();
+}
+
+void OZApplication::AppProjLoad(const OZStrW* arg_psPath)
+{
+    const OZStrW sPath =
+        arg_psPath ? *arg_psPath
+                   : OZFileSystem::OpenFileDialog(GetWindow(), OZStrW(), _sProductName + L" Project?.nxp.nsp");
+    if (sPath.empty())
+        return;
+    if (!_AskSaveChanges())
+        return;
+    OZLog::Write(0, L"Load Project: " + Quoted(sPath), L"OZApplication::AppProjLoad", __LINE__, OZLog::kAction);
+
+    // Read and check first: the open project stays whole until the new one is known to be good.
+    ASSET asset = ASSET::Read(sPath);
+    OZStrW sReason = ASSET::DescribeReadState(asset.GetReadState());
+    if (asset.GetReadState() == ASSET::kReadDone)
+    {
+        OZStrW sRefusal;
+        if (!_OnAppProjCheck(asset.Root(), sRefusal))
+            sReason = sRefusal.empty() ? OZStrW(L"refused") : sRefusal;
+    }
+    if (!sReason.empty())
+    {
+        OZLog::Write(0, L"iAssetProject -> Invalid Asset for " + Quoted(sPath) + L": " + sReason,
+                     L"OZApplication::AppProjLoad", __LINE__, OZLog::kError);
+        _ShowFileError(L"error_cantloadfile", sPath);
+        return;
+    }
+
+    _OnAppProjClose();
+    Actions::Clear();
+    asset.ExtractFiles();
+    _OnAppProjLoad(asset.Root());
+    // Building the content is no edit.
+    Actions::Clear();
+    _bModified = 0;
+    _sProjectPath = sPath;
+    UpdateTitle();
+}
+
+bool OZApplication::AppProjSave(uint32_t arg_bSaveAs)
+{
+    // A path with a drive was saved or loaded before; it is written again while the file is there.
+    OZStrW sTarget;
+    if (!arg_bSaveAs && _sProjectPath.find(L":\\") != OZStrW::npos && FileExists(_sProjectPath))
+        sTarget = _sProjectPath;
+    else
+        sTarget = OZFileSystem::SaveFileDialog(GetWindow(), OZFileSystem::GetFileName(_sProjectPath, 1),
+                                               _sProductName + L" Project?.nxp");
+    if (sTarget.empty())
+        return false;
+    OZLog::Write(0, L"Save Project: " + Quoted(sTarget), L"OZApplication::AppProjSave", __LINE__, OZLog::kAction);
+
+    bool bSaved = false;
+    {
+        ASSET asset = ASSET::New("project", sTarget);
+        _OnAppProjSave(asset.Root());
+        bSaved = asset.Commit();
+    }
+    // The asset has logged why; the old file is still there.
+    if (!bSaved)
+    {
+        _ShowFileError(L"error_cantsavefile", sTarget);
+        return false;
+    }
+    _bModified = 0;
+    _sProjectPath = sTarget;
+    UpdateTitle();
+    return true;
+}
+
+bool OZApplication::AppClose()
+{
+    if (!_SaveChangesPrompt())
+        return false;
+    OZLog::Write(
+        0, L"Application is closed, Session Time: " + OZString::UIntToStr(GetTickCount() - _sStartTick, 10) + L" ms",
+        L"OZApplication::AppClose", __LINE__, OZLog::kPlain);
+    return true;
+}
+
+void OZApplication::_OnUndo()
+{
+    Actions::Undo();
+}
+
+void OZApplication::_OnRedo()
+{
+    Actions::Redo();
+}
+
+// ---------------------------------------------------------------- start-up services
+
+void OZApplication::_ProcessCommandLine()
+{
+    _ProcessCommandLine(GetCommandLineW());
+}
+
+void OZApplication::_ProcessCommandLine(const OZStrW& arg_sCommandLine)
+{
+    int nCount = 0;
+    LPWSTR* ppszArgs = CommandLineToArgvW(arg_sCommandLine.c_str(), &nCount);
+    if (!ppszArgs)
+        return;
+    const OZStrW sPath = nCount == 2 ? OZStrW(ppszArgs[1]) : OZStrW();
+    LocalFree(ppszArgs);
+    if (nCount == 2)
+        AppProjLoad(&sPath);
+}
+
+void OZApplication::_RegisterFileTypes(const OZVector<FILETYPE>& arg_vsTypes)
+{
+    const HMODULE hModule = OZResource::GetModule();
+    wchar_t szModule[MAX_PATH] = {};
+    GetModuleFileNameW(hModule, szModule, MAX_PATH);
+    const OZStrW sModule = szModule;
+    // Only the program opens documents: inside a host the module is the plug-in library, which cannot.
+    const bool bProgram = hModule == nullptr || hModule == GetModuleHandleW(nullptr);
+    for (const FILETYPE& sType : arg_vsTypes)
+    {
+        const OZStrW sIcon = sType.nIcon == kNoIcon ? OZStrW() : sModule + L",-" + OZString::UIntToStr(sType.nIcon, 10);
+        const OZStrW sOpener = sType.bOpen && bProgram ? sModule : OZStrW();
+        OZFileSystem::RegisterFileType(sType.sExtension, _sProductName + L" " + sType.sType,
+                                       _sProductName + L"." + sType.sType, sIcon, sOpener, OZStrW(), 0);
+    }
+}
+
+void OZApplication::_OnGotoWeb()
+{
+    if (HANDLE hProcess = OZFileSystem::ShellOpen(_sSiteUrl, OZStrW(), 0))
+        CloseHandle(hProcess);
+}
+
+void OZApplication::_OnGotoDownload()
+{
+    if (HANDLE hProcess = OZFileSystem::ShellOpen(_sSiteUrl + L"/download-page/", OZStrW(), 0))
+        CloseHandle(hProcess);
+}
+
+// ---------------------------------------------------------------- version check
+
+void OZApplication::_CheckVersion()
+{
+    // One question at a time: an earlier one that has not ended is no longer listened to.
+    if (_piVersionRequest)
+        _piVersionRequest->Detach();
+    Internet::OZRequest* pRequest = new Internet::OZRequest(_sSiteUrl + L"/vercheck.php", 1, OZStrW(), this, 0);
+    _piVersionRequest = OZAutoInterface<Internet::OZRequest>(pRequest);
+    pRequest->Release();
+}
+
+void OZApplication::OnInternet(Internet::OZRequest* arg_pRequest)
+{
+    if (!arg_pRequest || arg_pRequest->GetState() != Internet::OZRequest::kStateDone)
+        return;
+    OZVersion sOffered;
+    if (!OZVersion::Parse(arg_pRequest->GetTarget(), sOffered) || OZVersion::Compare(sOffered, _sVersion) <= 0)
+        return;
+    _piNewVersion->Post(OZVersion::ToString(sOffered));
 }

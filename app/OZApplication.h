@@ -1,29 +1,65 @@
 #pragma once
 // The application framework: the process-wide identity of the program (identifier, product name, site
 // address, folders, start tick, version), the asset container that documents are written as, and the
-// application object's face: the hooks through which the main window and the product take part in
-// the program's commands.
+// application object: the current project (its path and modified mark), the program's named
+// commands, the window title, the save-changes prompt, loading and saving projects, the command
+// line, the document file types, the product's web pages and the check for a newer version. What a
+// project holds is the derived class's business, through the hooks below.
+//
+// Threads: everything runs on the UI thread that built the object, except OnInternet, which the
+// version request's thread calls; it only compares and hands the notice to the UI thread.
 #include "app/OZVersion.h"
+#include "core/internet/OZRequest.h"
+#include "core/objects/OZEvent.h"
 #include "core/objects/OZInterface.h"
 #include "core/text/OZStrW.h"
 
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
+#include <utility>
 
 class OZXmlElement;
 
-class OZApplication : public virtual OZInterface
+class OZApplication : public virtual OZInterface, public Internet::OZRequest::IOnInternet
 {
 public:
     class ASSET;   // app/OZApplicationAsset.h
 
+    // One document type to register with the shell: the extension without its dot, the type's word
+    // ("Project"), whether the program opens it, and its icon's resource id (kNoIcon for none).
+    struct FILETYPE
+    {
+        OZStrW sExtension;
+        OZStrW sType;
+        uint32_t bOpen;
+        uint32_t nIcon;
+    };
+    static constexpr uint32_t kNoIcon = 0xFFFFFFFF;
+
+    // Message-box buttons, as ShowMessage takes and answers them.
+    enum : uint32_t
+    {
+        kButtonYes = 1,
+        kButtonNo = 2,
+        kButtonOk = 4,
+        kButtonCancel = 8,
+        kButtonRetry = 16,
+        kButtonIgnore = 32,
+        kButtonAbort = 64,
+    };
+
     // Keeps the application identifier, takes the base folder (the per-user data folder of the
     // settings store's maker and product, or the folder its "Redirect.txt" names), keeps the default
-    // workspace's path as the in-memory value "DefaultWorkspace" and loads the languages from the
-    // base folder's "langs\" in the language of the setting "appLang" (the user's language at first).
+    // workspace's path as the in-memory value "DefaultWorkspace", loads the languages from the
+    // base folder's "langs\" in the language of the setting "appLang" (the user's language at first),
+    // registers the application's named commands and makes "appProjChanged" the undo history's
+    // listener. Builds no project: the product starts one with AppProjNew.
     explicit OZApplication(const OZStrW& arg_sAppId);
-    ~OZApplication() override = default;
+    // Takes the commands and the history's listener back out of the process-wide registries and
+    // stops listening to a version request still under way.
+    ~OZApplication() override;
     OZApplication(const OZApplication&) = delete;
     OZApplication& operator=(const OZApplication&) = delete;
 
@@ -32,15 +68,71 @@ public:
     // flag, 0 here.
     virtual uint32_t ShowMessage(uint32_t, const OZStrW&, const OZStrW&, uint32_t) { return 0; }
     virtual void SetTitle(const OZStrW& arg_sText) = 0;
+    // Builds a new project's content.
     virtual void _OnAppProjNew() {}
+    // Drops the current project's content.
     virtual void _OnAppProjClose() {}
+    // Builds the content from a project's root element, which _OnAppProjCheck has accepted.
     virtual void _OnAppProjLoad(const OZXmlElement&) {}
+    // Writes the content into the root element of the project being saved.
     virtual void _OnAppProjSave(OZXmlElement&) {}
+    // A newer version is on the site: the answer's text. Called on the UI thread.
     virtual void _OnAppNewVersion(const OZStrW&) {}
     virtual void _OnAppSettings() {}
     virtual void _OnAppShowHelp() {}
     // The owner window of the application's dialogs; null before it exists.
     virtual HWND GetWindow() = 0;
+    // Looks a project that has been read through before anything of the open project is dropped:
+    // false refuses it, with the reason for the log. Accepts everything here.
+    virtual bool _OnAppProjCheck(const OZXmlElement&, OZStrW&) { return true; }
+
+    // ---- commands ----
+    // Asks about unsaved changes, then starts a new project "Untitled.nxp".
+    void AppProjNew();
+    // Opens the project at the path, or the one the open dialog gives when there is none. The open
+    // project is dropped only once the new file has been read and checked: a file that is refused
+    // leaves everything as it was (content, path, title, history, modified mark, extracted files),
+    // is logged with the reason and shown as "error_cantloadfile".
+    void AppProjLoad(const OZStrW* arg_psPath);
+    // Saves to the current path when the project has one that exists and no dialog is asked for,
+    // else to the path the save dialog gives. True when the file was written; a failed write keeps
+    // the old file, the path and the modified mark and shows "error_cantsavefile".
+    bool AppProjSave(uint32_t arg_bSaveAs);
+    // The main window is asked to close: true when it may (the changes were saved or dropped).
+    bool AppClose();
+
+    // The history changed: modified when at least one action is done; the title follows.
+    void _OnProjChanged();
+    // The project's file name without folder and extension, "* - " when modified or " - ", and the
+    // product name.
+    void UpdateTitle();
+    // Asks whether to save changes (yes, no, cancel) when the project is modified; on the way on,
+    // drops the project's content and the history. False when the user cancelled or the save did
+    // not happen: then nothing has changed.
+    bool _SaveChangesPrompt();
+    // Loads the project named by the command line when it holds exactly one argument after the
+    // program; any other count does nothing.
+    void _ProcessCommandLine();
+    void _ProcessCommandLine(const OZStrW& arg_sCommandLine);
+    // Registers each type for the current user as <product>.<word>, described as "<product> <word>",
+    // with the icon taken from the program's own module and, for types it opens, an open command.
+    void _RegisterFileTypes(const OZVector<FILETYPE>& arg_vsTypes);
+    // Asks the site for the newest version in the background (site + "/vercheck.php"); a strictly
+    // newer answer reaches _OnAppNewVersion on this thread.
+    void _CheckVersion();
+    // The version request's listener (the request's thread).
+    void OnInternet(Internet::OZRequest* arg_pRequest) override;
+
+    // One-line command targets.
+    void _OnGotoWeb();
+    void _OnGotoDownload();
+    void _Save() { AppProjSave(0); }
+    void _SaveAs() { AppProjSave(1); }
+    void _ShowSettings() { _OnAppSettings(); }
+    void _ShowHelp() { _OnAppShowHelp(); }
+
+    const OZStrW& GetProjectPath() const { return _sProjectPath; }
+    uint32_t IsModified() const { return _bModified; }
 
     // The base folder, ending in a backslash: skins, languages and workspaces lie below it.
     static OZStrW GetBaseFolder() { return _sBaseFolder; }
@@ -82,4 +174,20 @@ protected:
     OZStrW _sProjectPath;
     // The program came up with a working graphics back end.
     uint32_t _bIsValid = 0;
+
+private:
+    class OZNewVersionNotice;
+
+    // Asks about unsaved changes and saves on yes; drops nothing. False: do not go on.
+    bool _AskSaveChanges();
+    // Tells the user that the file cannot be loaded or saved (the key names which).
+    void _ShowFileError(const wchar_t* arg_pszKey, const OZStrW& arg_sPath);
+    void _OnUndo();
+    void _OnRedo();
+
+    // The handlers this object registered, by name, so that only they are taken out again.
+    OZVector<std::pair<std::string, OZAutoInterface<IEvent>>> _vCommands;
+    OZAutoInterface<IEvent> _piProjChanged;
+    OZAutoInterface<Internet::OZRequest> _piVersionRequest;
+    OZAutoInterface<OZNewVersionNotice> _piNewVersion;
 };

@@ -130,7 +130,9 @@ OZApplication::ASSET::ASSET(ASSET&& arg_rOther)
       _sTempPath(arg_rOther._sTempPath),
       _bFailed(arg_rOther._bFailed),
       _bCommitted(arg_rOther._bCommitted),
-      _bResult(arg_rOther._bResult)
+      _bResult(arg_rOther._bResult),
+      _nReadState(arg_rOther._nReadState),
+      _vPending(std::move(arg_rOther._vPending))
 {
     // The source no longer writes or refers to anything.
     static_cast<OZXmlElement&>(arg_rOther) = OZXmlElement();
@@ -256,6 +258,10 @@ bool OZApplication::ASSET::Commit()
     // replace can leave the target empty with the old file already gone.
     if (!_bFailed && !FlushToDisk(_sTempPath))
         _Fail(L"can't flush " + Quoted(_sTempPath), L"OZApplication::ASSET::Commit", __LINE__);
+    // Windows refuses to replace a read-only file; Wine would replace it. Refused on both alike.
+    const DWORD nTargetAttributes = GetFileAttributesW(_sTarget.c_str());
+    if (!_bFailed && nTargetAttributes != INVALID_FILE_ATTRIBUTES && (nTargetAttributes & FILE_ATTRIBUTE_READONLY))
+        _Fail(L"the target is read-only", L"OZApplication::ASSET::Commit", __LINE__);
     if (!_bFailed &&
         !MoveFileExW(_sTempPath.c_str(), _sTarget.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         _Fail(L"can't replace the target (error " + OZString::UIntToStr(GetLastError(), 10) + L")",
@@ -276,26 +282,81 @@ OZApplication::ASSET::~ASSET()
 
 OZApplication::ASSET OZApplication::ASSET::Load(const OZStrW& arg_sPath)
 {
+    return _Load(arg_sPath, false);
+}
+
+OZApplication::ASSET OZApplication::ASSET::Read(const OZStrW& arg_sPath)
+{
+    return _Load(arg_sPath, true);
+}
+
+OZStrW OZApplication::ASSET::DescribeReadState(uint32_t arg_nState)
+{
+    switch (arg_nState)
+    {
+    case kReadDone: return OZStrW();
+    case kReadUnreadable: return L"not readable";
+    case kReadUnknown: return L"neither XML nor a container";
+    case kReadDamaged: return L"damaged or incomplete";
+    case kReadOtherApp: return L"written by another application";
+    default: return L"not read";
+    }
+}
+
+OZApplication::ASSET OZApplication::ASSET::_Load(const OZStrW& arg_sPath, bool arg_bDefer)
+{
     ASSET asset;
     asset._doc = OZXmlDocument::New();
+    asset._nReadState = kReadUnreadable;
     if (arg_sPath.empty())
         return asset;
     if (!asset._file.Open(arg_sPath, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0))
         return asset;
     const uint64_t nSize = asset._file.GetSize();
+    if (nSize == 0)
+    {
+        asset._nReadState = kReadUnknown;
+        return asset;
+    }
     const uint8_t* pView = static_cast<const uint8_t*>(asset._file.Map(GENERIC_READ, 0));
     if (!pView)
         return asset;
+    asset._nReadState = kReadDamaged;
     if (nSize >= kDeclarationSize && std::memcmp(pView, kDeclaration, kDeclarationSize) == 0)
         asset._doc.Load(arg_sPath);
     else if (nSize >= kHeaderSize && std::memcmp(pView, kMarker, kMarkerSize) == 0)
-        asset._Read(pView, nSize);
+        asset._Read(pView, nSize, arg_bDefer);
+    else
+        asset._nReadState = kReadUnknown;
     asset._file.Unmap(const_cast<uint8_t*>(pView));
-    static_cast<OZXmlElement&>(asset) = AcceptAppTag(asset._doc.GetRoot());
+    OZXmlElement root = asset._doc.GetRoot();
+    if (!root.IsValid())
+        return asset;
+    static_cast<OZXmlElement&>(asset) = AcceptAppTag(root);
+    asset._nReadState = asset.IsValid() ? kReadDone : kReadOtherApp;
     return asset;
 }
 
-void OZApplication::ASSET::_Read(const uint8_t* arg_pData, uint64_t arg_nSize)
+void OZApplication::ASSET::ExtractFiles()
+{
+    if (_vPending.empty())
+        return;
+    const uint8_t* pView = static_cast<const uint8_t*>(_file.Map(GENERIC_READ, 0));
+    if (!pView)
+        Log(L"Can't map the container again: its embedded files are not extracted",
+            L"OZApplication::ASSET::ExtractFiles", __LINE__, OZLog::kError);
+    else
+    {
+        // The entries were checked against this size when the file was read; it cannot have changed
+        // since, as the file has stayed open without write sharing.
+        for (const PENDING& entry : _vPending)
+            _Extract(entry.sName, pView + entry.nOffset, entry.nSize);
+        _file.Unmap(const_cast<uint8_t*>(pView));
+    }
+    _vPending.clear();
+}
+
+void OZApplication::ASSET::_Read(const uint8_t* arg_pData, uint64_t arg_nSize, bool arg_bDefer)
 {
     static const wchar_t s_szSource[] = L"OZApplication::ASSET::Load";
     const uint32_t nCount = ReadU32(arg_pData + kMarkerSize);
@@ -345,10 +406,13 @@ void OZApplication::ASSET::_Read(const uint8_t* arg_pData, uint64_t arg_nSize)
         }
         if (nNameSize % 2 != 0 || !_IsPlainFileName(sName))
             Log(L"Embedded file with an unsafe name skipped: " + Quoted(sName), s_szSource, __LINE__, OZLog::kWarning);
+        else if (arg_bDefer)
+            _vPending.push_back(PENDING{sName, nOffset + 12 + nNameSize, nDataSize});
         else
             _Extract(sName, pName + nNameSize, nDataSize);
         nOffset += 12 + nNameSize + nDataSize;
     }
+    return;
 }
 
 bool OZApplication::ASSET::_Extract(const OZStrW& arg_sName, const uint8_t* arg_pData, uint64_t arg_nSize)

@@ -11,8 +11,8 @@
 // Reading trusts nothing in the file: every size and offset is checked against the file's length, an
 // embedded name is taken only as a plain file name (extracted into the application's temp folder and
 // nowhere else), and an entry that does not fit ends the reading. Writing goes to a sibling temporary
-// file that replaces the target only when complete; a failed save is logged, reported by Commit and
-// leaves the old file as it was. Made, filled, written and read on the UI thread.
+// file that replaces the target only when complete (never a read-only one); a failed save is logged,
+// reported by Commit and leaves the old file as it was. Made, filled, written and read on the UI thread.
 #include "app/OZApplication.h"
 #include "core/files/OZFile.h"
 #include "core/xml/OZXmlDocument.h"
@@ -28,9 +28,31 @@ public:
     // For writing: an owned root element with that name carrying "app" (the application identifier)
     // and "ver" (the program's version); with an empty target nothing is ever written.
     static ASSET New(const std::string& arg_sRootName, const OZStrW& arg_sTarget);
+    // How a read went (GetReadState).
+    enum : uint32_t
+    {
+        kReadDone = 0,            // the root is this application's
+        kReadUnreadable = 1,      // the file could not be opened or read
+        kReadUnknown = 2,         // neither plain XML nor a container (an empty file, say)
+        kReadDamaged = 3,         // malformed XML, or a container cut short or without its document
+        kReadOtherApp = 4,        // a document whose root belongs to another application
+        kReadNotForReading = 5,   // an asset made for writing
+    };
+
     // For reading: plain XML or a container. The root is empty when the file was not read, has neither
     // form, or belongs to another application (embedded files are extracted all the same).
     static ASSET Load(const OZStrW& arg_sPath);
+    // Reads like Load but leaves the embedded files in the container: nothing is extracted and
+    // _sFiles is not touched until ExtractFiles, so a caller can check the document first and
+    // refuse it without any trace on the disk. The file stays open (and unwritable) meanwhile.
+    static ASSET Read(const OZStrW& arg_sPath);
+    // Extracts the embedded files a Read found into the temp folder and enters them in _sFiles;
+    // nothing when there are none or they were extracted already.
+    void ExtractFiles();
+
+    uint32_t GetReadState() const { return _nReadState; }
+    // The read state as a short English phrase for the log ("not readable", ...); empty when done.
+    static OZStrW DescribeReadState(uint32_t arg_nState);
 
     // The moved-from asset writes nothing.
     ASSET(ASSET&& arg_rOther);
@@ -59,8 +81,18 @@ public:
     static std::unordered_map<OZStrW, OZStrW, std::hash<std::wstring>> _sFiles;
 
 private:
+    // An embedded file a deferred read found: its name and where its bytes lie in the file.
+    struct PENDING
+    {
+        OZStrW sName;
+        uint64_t nOffset;
+        uint64_t nSize;
+    };
+
     ASSET() = default;
-    void _Read(const uint8_t* arg_pData, uint64_t arg_nSize);
+    static ASSET _Load(const OZStrW& arg_sPath, bool arg_bDefer);
+    // Embedded files are extracted at once, or only listed with arg_bDefer.
+    void _Read(const uint8_t* arg_pData, uint64_t arg_nSize, bool arg_bDefer);
     bool _Extract(const OZStrW& arg_sName, const uint8_t* arg_pData, uint64_t arg_nSize);
     bool _WriteAll(const void* arg_pData, uint64_t arg_nSize);
     void _Fail(const OZStrW& arg_sWhat, const wchar_t* arg_pszSource, uint32_t arg_nLine);
@@ -73,4 +105,6 @@ private:
     bool _bFailed = false;
     bool _bCommitted = false;
     bool _bResult = false;
+    uint32_t _nReadState = kReadNotForReading;
+    OZVector<PENDING> _vPending;
 };

@@ -57,3 +57,48 @@ OZVersion OZVersion::OfThisModule()
         return OZVersion();
     return FromModule(hModule);
 }
+
+bool OZVersion::Parse(const OZStrW& arg_sText, OZVersion& arg_rVersion)
+{
+    static const wchar_t s_szBlanks[] = L" \t\r\n";
+    const size_t nFirst = arg_sText.find_first_not_of(s_szBlanks);
+    if (nFirst == OZStrW::npos)
+        return false;
+    const OZStrW sText = arg_sText.substr(nFirst, arg_sText.find_last_not_of(s_szBlanks) + 1 - nFirst);
+    uint32_t anFields[4] = {};
+    size_t nField = 0;
+    size_t nDigits = 0;
+    for (wchar_t c : sText)
+    {
+        if (c == L'.')
+        {
+            if (nDigits == 0 || ++nField == 4)
+                return false;
+            nDigits = 0;
+            continue;
+        }
+        if (c < L'0' || c > L'9')
+            return false;
+        const uint64_t nValue = uint64_t(anFields[nField]) * 10 + uint32_t(c - L'0');
+        if (nValue > 0xFFFFFFFFull)
+            return false;
+        anFields[nField] = static_cast<uint32_t>(nValue);
+        ++nDigits;
+    }
+    if (nField != 3 || nDigits == 0)
+        return false;
+    arg_rVersion = OZVersion(anFields[0], anFields[1], anFields[2], anFields[3]);
+    return true;
+}
+
+int32_t OZVersion::Compare(const OZVersion& arg_rFirst, const OZVersion& arg_rSecond)
+{
+    const uint32_t anFirst[4] = {arg_rFirst.nMajor, arg_rFirst.nMinor, arg_rFirst.nBuild, arg_rFirst.nRevision};
+    const uint32_t anSecond[4] = {arg_rSecond.nMajor, arg_rSecond.nMinor, arg_rSecond.nBuild, arg_rSecond.nRevision};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        if (anFirst[i] != anSecond[i])
+            return anFirst[i] < anSecond[i] ? -1 : 1;
+    }
+    return 0;
+}

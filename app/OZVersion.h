@@ -28,6 +28,13 @@ public:
     static OZVersion FromModule(void* arg_hModule);
     // The version of the module that holds this code (the DLL in plug-in mode, else the program).
     static OZVersion OfThisModule();
+    // Reads exactly four decimal fields joined by "." (blanks and line ends around the text are
+    // ignored); the kind stays 0. False, and the version untouched, for any other text: a web
+    // server's error page or a short answer is no version.
+    static bool Parse(const OZStrW& arg_sText, OZVersion& arg_rVersion);
+    // Below zero, zero or above zero as the first version's four fields, most significant first, are
+    // lower than, equal to or higher than the second's; the kind is not compared.
+    static int32_t Compare(const OZVersion& arg_rFirst, const OZVersion& arg_rSecond);
 
     uint32_t nMajor = 0;
     uint32_t nMinor = 0;
