@@ -15,6 +15,14 @@ inline float Flush(float arg_f)
     return (nBits & 0x7F800000u) == 0 ? 0.0f : arg_f;
 }
 
+// Whether the value is a number within range: not infinite, not NaN (exponent bits not all 1).
+inline bool IsFinite(float arg_f)
+{
+    uint32_t nBits;
+    std::memcpy(&nBits, &arg_f, sizeof(nBits));
+    return (nBits & 0x7F800000u) != 0x7F800000u;
+}
+
 inline float CombStep(OZReverbModel::Comb& arg_rComb, float arg_fInput)
 {
     const float fOutput = Flush(arg_rComb.pfLine[arg_rComb.nPosition]);
@@ -117,9 +125,13 @@ void OZReverbModel::ProcessReplace(const float* arg_pfInL, const float* arg_pfIn
 {
     for (int32_t n = 0; n < arg_nFrames; ++n)
     {
-        const float fInL = arg_pfInL[n];
-        const float fInR = arg_pfInR[n];
-        const float fInput = (fInL + fInR) * _fGain;
+        // A NaN or infinity fed back through the combs would sound for good: a sample that is none
+        // counts as silence, and a network that overflowed anyway starts again from silence.
+        const float fInL = IsFinite(arg_pfInL[n]) ? arg_pfInL[n] : 0.0f;
+        const float fInR = IsFinite(arg_pfInR[n]) ? arg_pfInR[n] : 0.0f;
+        float fInput = (fInL + fInR) * _fGain;
+        if (!IsFinite(fInput))
+            fInput = 0.0f;
         float fOutL = 0.0f;
         float fOutR = 0.0f;
         for (int i = 0; i < kCombs; ++i)
@@ -131,6 +143,13 @@ void OZReverbModel::ProcessReplace(const float* arg_pfInL, const float* arg_pfIn
         {
             fOutL = AllPassStep(_asAllPassL[i], fOutL);
             fOutR = AllPassStep(_asAllPassR[i], fOutR);
+        }
+        if (!IsFinite(fOutL) || !IsFinite(fOutR))
+        {
+            // The lines' outputs stay 0 for the shortest comb length after this, so it is rare.
+            Mute();
+            fOutL = 0.0f;
+            fOutR = 0.0f;
         }
         arg_pfOutL[n] = fOutL * _fWet1 + fOutR * _fWet2 + fInL * _fDry;
         arg_pfOutR[n] = fOutR * _fWet1 + fOutL * _fWet2 + fInR * _fDry;

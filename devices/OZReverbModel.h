@@ -49,7 +49,9 @@ public:
     /** Silences every delay line and every comb's low-pass memory: nothing sounds afterwards until
         new input arrives. */
     void Mute();
-    /** Runs arg_nFrames frames; nothing for a count below 1. Outputs replace what they held. */
+    /** Runs arg_nFrames frames; nothing for a count below 1. Outputs replace what they held. An input
+        sample that is NaN or infinite counts as 0, and a network whose output stops being finite
+        (overflow) is muted, so the model always recovers. */
     void ProcessReplace(const float* arg_pfInL, const float* arg_pfInR, float* arg_pfOutL, float* arg_pfOutR,
                         int32_t arg_nFrames);
 

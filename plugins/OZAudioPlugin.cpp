@@ -1,5 +1,8 @@
 #include "plugins/OZAudioPlugin.h"
 
+#include "core/log/OZLog.h"
+#include "core/text/OZString.h"
+
 OZAudioPlugin::OZAudioPlugin(const OZStrW& arg_sPath, uint32_t arg_nSampleRate)
     : _nSampleRate(arg_nSampleRate ? arg_nSampleRate : 44100)
 {
@@ -9,9 +12,6 @@ OZAudioPlugin::OZAudioPlugin(const OZStrW& arg_sPath, uint32_t arg_nSampleRate)
 OZAudioPlugin::~OZAudioPlugin()
 {
     _sEditor.Destroy();
-    // Listeners are released one by one, each after it left the list.
-    while (!_sListeners.vEntries.empty())
-        _ListenerRemove(_sListeners, _sListeners.vEntries.back().piListener.PObject());
 }
 
 const WINAL::IAudioPlugin::INFO& OZAudioPlugin::PathGet()
@@ -145,42 +145,71 @@ const OZStrW& OZAudioPlugin::NameGet()
 void OZAudioPlugin::_ListenerAdd(LISTENERS& arg_rsList, const OZAutoInterface<IOnParam>& arg_piListener,
                                  uint64_t arg_nCookie)
 {
-    if (!arg_piListener.IsValid())
-        return;
-    for (const LISTENER& rEntry : arg_rsList.vEntries)
-    {
-        if (rEntry.piListener.PObject() == arg_piListener.PObject())
-            return;
-    }
-    LISTENER sEntry;
-    sEntry.piListener = OZAutoInterface<IOnParam>(arg_piListener.PObject());   // always a counted copy
-    sEntry.nCookie = arg_nCookie;
-    arg_rsList.vEntries.push_back(sEntry);
+    arg_rsList.Add(arg_piListener, arg_nCookie);
 }
 
 void OZAudioPlugin::_ListenerRemove(LISTENERS& arg_rsList, const IOnParam* arg_piListener)
 {
-    for (size_t i = 0; i < arg_rsList.vEntries.size(); ++i)
-    {
-        if (arg_rsList.vEntries[i].piListener.PObject() != arg_piListener)
-            continue;
-        // A notification at or past this entry steps back, so the next listener is not skipped.
-        if (arg_rsList.nFiring >= static_cast<int32_t>(i))
-            --arg_rsList.nFiring;
-        const LISTENER sRemoved = arg_rsList.vEntries[i];   // released once the list is consistent
-        arg_rsList.vEntries.erase(arg_rsList.vEntries.begin() + static_cast<ptrdiff_t>(i));
-        return;
-    }
+    arg_rsList.Remove(arg_piListener);
 }
 
 void OZAudioPlugin::_ListenersNotify(uint32_t arg_nIndex, float arg_fValue)
 {
-    const int32_t nOuter = _sListeners.nFiring;
-    for (_sListeners.nFiring = 0; _sListeners.nFiring < static_cast<int32_t>(_sListeners.vEntries.size());
-         ++_sListeners.nFiring)
+    _sListeners.Notify(arg_nIndex, arg_fValue);
+}
+
+OZStrW OZAudioPlugin::_QuotedName() const
+{
+    return L"\"" + _sInfo.sName + L"\"";
+}
+
+uint32_t OZAudioPlugin::_CountBounded(int64_t arg_nCount, uint32_t arg_nLimit, COUNTKIND arg_eKind,
+                                      const wchar_t* arg_pszSource)
+{
+    if (arg_nCount <= 0)
+        return 0;
+    if (static_cast<uint64_t>(arg_nCount) <= arg_nLimit)
+        return static_cast<uint32_t>(arg_nCount);
+    _CountCutLog(arg_eKind, arg_nLimit, L" (" + OZString::UInt64ToStr(static_cast<uint64_t>(arg_nCount)) + L")",
+                 arg_pszSource);
+    return arg_nLimit;
+}
+
+void OZAudioPlugin::_CountCutLog(COUNTKIND arg_eKind, uint32_t arg_nLimit, const OZStrW& arg_sCount,
+                                 const wchar_t* arg_pszSource)
+{
+    static const wchar_t* const s_apszKinds[] = {L"channels",   L"buses",  L"classes", L"sub-plugins", L"programs",
+                                                 L"parameters", L"events", L"pins",    L"media types"};
+    const uint32_t nBit = 1u << arg_eKind;
+    if (_nCutsLogged & nBit)
+        return;
+    _nCutsLogged |= nBit;
+    const OZStrW sLimit = OZString::UIntToStr(arg_nLimit);
+    OZLog::Write(0,
+                 L"nCount <= nLimit -> Plugin reports more than " + sLimit + L" " + s_apszKinds[arg_eKind] +
+                     arg_sCount + L", only the first " + sLimit + L" are used for " + _QuotedName(),
+                 arg_pszSource, __LINE__, OZLog::kWarning);
+}
+
+bool OZAudioPlugin::_IsReadable(const void* arg_pData, uint64_t arg_nSize)
+{
+    const uintptr_t nStart = reinterpret_cast<uintptr_t>(arg_pData);
+    if (!arg_pData || nStart + arg_nSize < nStart)
+        return false;
+    const uintptr_t nEnd = nStart + static_cast<uintptr_t>(arg_nSize);
+    const DWORD nReadable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
+                            PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+    for (uintptr_t nAt = nStart; nAt < nEnd;)
     {
-        const LISTENER sEntry = _sListeners.vEntries[static_cast<size_t>(_sListeners.nFiring)];
-        sEntry.piListener->OnParam(arg_nIndex, arg_fValue, sEntry.nCookie);
+        MEMORY_BASIC_INFORMATION sRegion = {};
+        if (!VirtualQuery(reinterpret_cast<const void*>(nAt), &sRegion, sizeof(sRegion)))
+            return false;
+        if (sRegion.State != MEM_COMMIT || !(sRegion.Protect & nReadable) || (sRegion.Protect & PAGE_GUARD))
+            return false;
+        const uintptr_t nNext = reinterpret_cast<uintptr_t>(sRegion.BaseAddress) + sRegion.RegionSize;
+        if (nNext <= nAt)
+            return false;
+        nAt = nNext;
     }
-    _sListeners.nFiring = nOuter;
+    return true;
 }

@@ -9,6 +9,7 @@
 // by Process and is therefore atomic.
 #include "audio/OZWinALObject.h"
 #include "plugins/IAudioPlugin.h"
+#include "plugins/OZParamListeners.h"
 #include "plugins/OZPluginEditorWindow.h"
 
 #include <atomic>
@@ -17,17 +18,21 @@
 class OZAudioPlugin : public WINAL::IAudioPlugin, public OZWinALObject
 {
 public:
-    /** One parameter listener with its cookie. */
-    struct LISTENER
+    /** The parameter listeners: walked without a lock on whatever thread the plug-in reports a change. */
+    using LISTENERS = OZParamListeners;
+
+    /** What a count a plug-in reports is of, for the line that tells it was cut. */
+    enum COUNTKIND : uint32_t
     {
-        OZAutoInterface<IOnParam> piListener;
-        uint64_t nCookie = 0;
-    };
-    /** The listener list: the entries and the position of the notification under way (-1 when none). */
-    struct LISTENERS
-    {
-        OZVector<LISTENER> vEntries;
-        int32_t nFiring = -1;
+        kCountChannels,
+        kCountBuses,
+        kCountClasses,
+        kCountSubPlugins,
+        kCountPrograms,
+        kCountParameters,
+        kCountEvents,
+        kCountPins,
+        kCountMediaTypes,
     };
 
     /** A host of the module at the rate (0 counts as 44100); not valid until its technology loads. */
@@ -69,14 +74,28 @@ public:
     /** Adds the listener with its cookie (one reference taken) unless the same object is listed. */
     static void _ListenerAdd(LISTENERS& arg_rsList, const OZAutoInterface<IOnParam>& arg_piListener,
                              uint64_t arg_nCookie);
-    /** Takes the first entry of the same object out and releases it; nothing when it is absent. A
-        notification under way goes on with the entry that followed the removed one. */
+    /** Takes the entry of the same object out and releases it; nothing when it is absent. A
+        notification under way skips it from then on; one on another thread is waited for. */
     static void _ListenerRemove(LISTENERS& arg_rsList, const IOnParam* arg_piListener);
 
+    /** Whether every byte of the range can be read (committed, readable, no guard page): memory a
+        plug-in points at is checked before it is copied. */
+    static bool _IsReadable(const void* arg_pData, uint64_t arg_nSize);
+
 protected:
-    /** Tells every listener that the plug-in changed parameter arg_nIndex to arg_fValue. Each listener
-        is held during its call, so it may remove itself. Allocates nothing. */
+    /** Tells every listener that the plug-in changed parameter arg_nIndex to arg_fValue. The listeners
+        are held during the walk, so one may remove itself. No lock, no allocation: the audio thread
+        may call it while the UI thread adds or removes listeners. */
     void _ListenersNotify(uint32_t arg_nIndex, float arg_fValue);
+
+    /** A count the plug-in reports, limited to arg_nLimit (negative counts are 0). The first cut of
+        each kind is logged as a warning from arg_pszSource, naming the plug-in. UI thread. */
+    uint32_t _CountBounded(int64_t arg_nCount, uint32_t arg_nLimit, COUNTKIND arg_eKind, const wchar_t* arg_pszSource);
+    /** Logs, the first time for its kind, that a count was cut to arg_nLimit; arg_sCount tells the
+        count the plug-in reported (empty when it never ended). */
+    void _CountCutLog(COUNTKIND arg_eKind, uint32_t arg_nLimit, const OZStrW& arg_sCount, const wchar_t* arg_pszSource);
+    /** The plug-in's name between double quotes, as failure lines end. */
+    OZStrW _QuotedName() const;
 
     uint32_t _bValid = 0;
     uint32_t _nSampleRate = 44100;
@@ -89,4 +108,5 @@ protected:
     OZStrW _sSubPluginName;
     INFO _sInfo;
     OZPluginEditorWindow _sEditor;   // created on the first PanelSet of a technology with editors
+    uint32_t _nCutsLogged = 0;       // one bit per COUNTKIND whose cut was logged
 };

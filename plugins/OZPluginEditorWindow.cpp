@@ -15,7 +15,7 @@ HINSTANCE ProgramInstance()
 
 bool OZPluginEditorWindow::Create(HWND arg_hwndParent, const OZStrW& arg_sTitle)
 {
-    if (_hwnd)
+    if (Handle())
         return true;
     WNDCLASSW sClass = {};
     sClass.style = 0;
@@ -24,9 +24,11 @@ bool OZPluginEditorWindow::Create(HWND arg_hwndParent, const OZStrW& arg_sTitle)
     sClass.hIcon = arg_hwndParent ? reinterpret_cast<HICON>(GetClassLongPtrW(arg_hwndParent, GCLP_HICON)) : nullptr;
     sClass.lpszClassName = kClassName;
     RegisterClassW(&sClass);   // fails without harm when the class exists
-    _hwnd = CreateWindowExW(0, kClassName, arg_sTitle.c_str(), kStyle, 0, 0, 0, 0, arg_hwndParent, nullptr,
-                            ProgramInstance(), nullptr);
-    return _hwnd != nullptr;
+    _nThread.store(GetCurrentThreadId());
+    _hwnd.store(CreateWindowExW(0, kClassName, arg_sTitle.c_str(), kStyle, 0, 0, 0, 0, arg_hwndParent, nullptr,
+                                ProgramInstance(), nullptr),
+                std::memory_order_release);
+    return Handle() != nullptr;
 }
 
 SIZE OZPluginEditorWindow::WindowSize(int32_t arg_nWidth, int32_t arg_nHeight)
@@ -50,49 +52,64 @@ POINT OZPluginEditorWindow::Placement(const WINAL::IAudioPlugin::POSITION& arg_r
 void OZPluginEditorWindow::Show(const WINAL::IAudioPlugin::POSITION& arg_rsPosition, int32_t arg_nWidth,
                                 int32_t arg_nHeight)
 {
-    if (!_hwnd)
+    const HWND hwnd = Handle();
+    if (!hwnd)
         return;
     const SIZE sSize = WindowSize(arg_nWidth, arg_nHeight);
     const POINT sAt = Placement(arg_rsPosition, sSize);
-    SetWindowPos(_hwnd, nullptr, sAt.x, sAt.y, sSize.cx, sSize.cy, SWP_NOACTIVATE | SWP_NOZORDER);
-    ShowWindow(_hwnd, SW_SHOWNA);
+    SetWindowPos(hwnd, nullptr, sAt.x, sAt.y, sSize.cx, sSize.cy, SWP_NOACTIVATE | SWP_NOZORDER);
+    ShowWindow(hwnd, SW_SHOWNA);
 }
 
 void OZPluginEditorWindow::ShowAgain()
 {
-    if (_hwnd)
-        ShowWindow(_hwnd, SW_SHOWNA);
+    if (const HWND hwnd = Handle())
+        ShowWindow(hwnd, SW_SHOWNA);
 }
 
 void OZPluginEditorWindow::Resize(int32_t arg_nWidth, int32_t arg_nHeight)
 {
-    if (!_hwnd)
+    const HWND hwnd = Handle();
+    if (!hwnd)
         return;
+    if (_nThread.load() != GetCurrentThreadId())
+    {
+        // The audio thread (or any other) never works on a window of the UI thread: the window's
+        // own thread makes the resize. A window gone meanwhile just drops the message.
+        PostMessageW(hwnd, kResizeMessage, static_cast<WPARAM>(static_cast<uint32_t>(arg_nWidth)),
+                     static_cast<LPARAM>(static_cast<uint32_t>(arg_nHeight)));
+        return;
+    }
+    _ResizeNow(hwnd, arg_nWidth, arg_nHeight);
+}
+
+void OZPluginEditorWindow::_ResizeNow(HWND arg_hwnd, int32_t arg_nWidth, int32_t arg_nHeight)
+{
     const SIZE sSize = WindowSize(arg_nWidth, arg_nHeight);
-    SetWindowPos(_hwnd, nullptr, 0, 0, sSize.cx, sSize.cy, SWP_NOMOVE | SWP_NOZORDER);
+    SetWindowPos(arg_hwnd, nullptr, 0, 0, sSize.cx, sSize.cy, SWP_NOMOVE | SWP_NOZORDER);
 }
 
 WINAL::IAudioPlugin::PANEL OZPluginEditorWindow::Panel(uint32_t arg_bEditor) const
 {
     WINAL::IAudioPlugin::PANEL sPanel;
     sPanel.bEditor = arg_bEditor;
-    if (_hwnd)
+    if (const HWND hwnd = Handle())
     {
         RECT rc = {};
-        GetWindowRect(_hwnd, &rc);
+        GetWindowRect(hwnd, &rc);
         sPanel.nLeft = rc.left;
         sPanel.nTop = rc.top;
-        sPanel.bVisible = IsWindowVisible(_hwnd) ? 1 : 0;
+        sPanel.bVisible = IsWindowVisible(hwnd) ? 1 : 0;
     }
     return sPanel;
 }
 
 void OZPluginEditorWindow::Destroy()
 {
-    if (!_hwnd)
+    const HWND hwnd = _hwnd.exchange(nullptr);
+    if (!hwnd)
         return;
-    DestroyWindow(_hwnd);
-    _hwnd = nullptr;
+    DestroyWindow(hwnd);
     UnregisterClassW(kClassName, ProgramInstance());   // fails without harm while others exist
 }
 
@@ -102,6 +119,12 @@ LRESULT CALLBACK OZPluginEditorWindow::_EditorWndProc(HWND arg_hwnd, UINT arg_nM
     if (arg_nMessage == WM_CLOSE)
     {
         ShowWindow(arg_hwnd, SW_HIDE);
+        return 0;
+    }
+    if (arg_nMessage == kResizeMessage)
+    {
+        _ResizeNow(arg_hwnd, static_cast<int32_t>(static_cast<uint32_t>(arg_wParam)),
+                   static_cast<int32_t>(static_cast<uint32_t>(arg_lParam)));
         return 0;
     }
     return DefWindowProcW(arg_hwnd, arg_nMessage, arg_wParam, arg_lParam);

@@ -2,11 +2,12 @@
 // The window that holds a plug-in's own editor, shared by the VST 2 and VST 3 hosts. Closing it only
 // hides it: the plug-in's editor stays open until the plug-in is unloaded. The application finds
 // every such window by its class name, "OZAudioPlugin::_hwndEditor", to hide them during a modal
-// dialog. UI thread only.
+// dialog. UI thread only, except Resize and Handle, which a plug-in may reach from its audio thread.
 #include "plugins/IAudioPlugin.h"
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 
 class OZPluginEditorWindow
@@ -28,7 +29,8 @@ public:
     void Show(const WINAL::IAudioPlugin::POSITION& arg_rsPosition, int32_t arg_nWidth, int32_t arg_nHeight);
     /** Shows the existing window again, without activating it. */
     void ShowAgain();
-    /** A resize the plug-in asks for: the client area becomes arg_nWidth x arg_nHeight, in place. */
+    /** A resize the plug-in asks for: the client area becomes arg_nWidth x arg_nHeight, in place. Off
+        the window's own thread the resize is posted to it, never made across threads. */
     void Resize(int32_t arg_nWidth, int32_t arg_nHeight);
     /** The panel record: left and top of the window (0, 0 without one), whether it shows, and the
         editor flag as given. */
@@ -37,9 +39,13 @@ public:
         windows exist). */
     void Destroy();
 
-    HWND Handle() const { return _hwnd; }
+    HWND Handle() const { return _hwnd.load(std::memory_order_acquire); }
 
-    /** The window procedure: WM_CLOSE hides the window, everything else is the default. */
+    /** The message a resize from another thread is posted as: wParam the width, lParam the height. */
+    static constexpr UINT kResizeMessage = WM_APP + 0x2C1;
+
+    /** The window procedure: WM_CLOSE hides the window, a posted resize is made, everything else is
+        the default. */
     static LRESULT CALLBACK _EditorWndProc(HWND arg_hwnd, UINT arg_nMessage, WPARAM arg_wParam, LPARAM arg_lParam);
 
     /** The window size whose client area is arg_nWidth x arg_nHeight with the editor window's style. */
@@ -51,5 +57,9 @@ public:
 private:
     static constexpr DWORD kStyle = WS_CAPTION | WS_SYSMENU;
 
-    HWND _hwnd = nullptr;
+    static void _ResizeNow(HWND arg_hwnd, int32_t arg_nWidth, int32_t arg_nHeight);
+
+    // The window's thread reads and writes the handle; the audio thread only reads it to post.
+    std::atomic<HWND> _hwnd{nullptr};
+    std::atomic<DWORD> _nThread{0};   // the thread that created the window
 };

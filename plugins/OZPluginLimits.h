@@ -24,6 +24,10 @@ constexpr uint32_t kMaxParameters = 65536;
 constexpr uint32_t kMaxEvents = 4096;
 /** Bytes of one state chunk handed over by a plug-in. */
 constexpr uint64_t kMaxChunkBytes = 256ull * 1024 * 1024 - 1;
+/** Pins of one DirectShow filter. */
+constexpr uint32_t kMaxPins = 256;
+/** Media types one pin offers. */
+constexpr uint32_t kMaxMediaTypes = 1024;
 
 }   // namespace PluginLimits
 }   // namespace WINAL

@@ -1,10 +1,13 @@
 #include "plugins/dx/OZAudioPluginDX.h"
 
 #include "plugins/AudioPluginCreate.h"
+#include "plugins/OZPluginLimits.h"
 
 #include <windows.h>
 
 #include <dshow.h>
+
+namespace PluginLimits = WINAL::PluginLimits;
 
 namespace {
 
@@ -74,8 +77,15 @@ uint32_t OZAudioPluginDX::_FilterCreate()
     if (SUCCEEDED(_piFilter->EnumPins(&piPins)) && piPins)
     {
         IPin* piPin = nullptr;
-        while (piPins->Next(1, &piPin, nullptr) == S_OK && piPin)
+        for (uint32_t nPins = 0; piPins->Next(1, &piPin, nullptr) == S_OK && piPin; ++nPins)
         {
+            if (nPins == PluginLimits::kMaxPins)
+            {
+                // An enumerator that never ends: what came so far is all there is.
+                SafeRelease(piPin);
+                _CountCutLog(kCountPins, PluginLimits::kMaxPins, OZStrW(), L"OZAudioPluginDX::_FilterCreate");
+                break;
+            }
             PIN_DIRECTION nDirection = PINDIR_INPUT;
             piPin->QueryDirection(&nDirection);
             IEnumMediaTypes* piTypes = nullptr;
@@ -84,13 +94,21 @@ uint32_t OZAudioPluginDX::_FilterCreate()
                 AM_MEDIA_TYPE* apsTypes[12] = {};
                 ULONG nFetched = 0;
                 HRESULT hr = S_OK;
+                uint32_t nTypes = 0;
                 do
                 {
+                    if (nTypes >= PluginLimits::kMaxMediaTypes)
+                    {
+                        _CountCutLog(kCountMediaTypes, PluginLimits::kMaxMediaTypes, OZStrW(),
+                                     L"OZAudioPluginDX::_FilterCreate");
+                        break;
+                    }
                     nFetched = 0;
                     hr = piTypes->Next(12, apsTypes, &nFetched);
                     // An enumerator never hands out more than asked for; the count is trusted no further.
                     for (ULONG i = 0; i < nFetched && i < 12; ++i)
                         MediaTypeDelete(apsTypes[i]);
+                    nTypes += 12;
                 } while (hr == S_OK && nFetched == 12);
                 SafeRelease(piTypes);
             }
@@ -117,8 +135,14 @@ OZVector<OZStrW> OZAudioPluginDX::_FiltersEnum()
         piMonikers)
     {
         IMoniker* piMoniker = nullptr;
-        while (piMonikers->Next(1, &piMoniker, nullptr) == S_OK && piMoniker)
+        for (uint32_t nFilters = 0; piMonikers->Next(1, &piMoniker, nullptr) == S_OK && piMoniker; ++nFilters)
         {
+            if (nFilters == PluginLimits::kMaxClasses)
+            {
+                SafeRelease(piMoniker);
+                _CountCutLog(kCountClasses, PluginLimits::kMaxClasses, OZStrW(), L"OZAudioPluginDX::_FiltersEnum");
+                break;
+            }
             IPropertyBag* piBag = nullptr;
             if (SUCCEEDED(
                     piMoniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(&piBag))) &&

@@ -1,6 +1,7 @@
 #pragma once
 // The host of DirectX plug-ins, DirectShow filters reached through COM. It builds a filter graph,
-// lists the installed audio filters, creates the one filter class it hosts and walks its pins; it
+// lists the installed audio filters, creates the one filter class it hosts and walks its pins (as
+// many as a real filter has: an enumerator that never ends is left); it
 // processes no audio and offers no presets, parameters, state, editor or sub-plugins, so every
 // operation is the base's default and a DirectX device passes no sound through it.
 //
@@ -27,9 +28,9 @@ public:
 
 private:
     uint32_t _FilterCreate();
-    /** Lists the installed filters with an audio input and an audio output; answers their
-        "FriendlyName"s. Every object it takes is released again. */
-    static OZVector<OZStrW> _FiltersEnum();
+    /** Lists the installed filters with an audio input and an audio output (at most kMaxClasses);
+        answers their "FriendlyName"s. Every object it takes is released again. */
+    OZVector<OZStrW> _FiltersEnum();
     static OZStrW _FilterName(IBaseFilter* arg_piFilter);
 
     IBaseFilter* _piFilter = nullptr;

@@ -4,6 +4,7 @@
 #include "core/text/OZString.h"
 #include "devices/OZTimeReadout.h"
 #include "plugins/AudioPluginCreate.h"
+#include "plugins/OZPluginLimits.h"
 #include "plugins/rewire/OZReWireMixer.h"
 
 #include <algorithm>
@@ -65,13 +66,15 @@ uint32_t OZAudioReWire::_RwOpen(uint32_t arg_nSampleRate)
 uint32_t OZAudioReWire::_RwGetDeviceInfos()
 {
     const ReWire::FUNCTIONS& sCalls = OZReWireMixer::Calls();
-    int32_t nCount = 0;
-    if (sCalls.RWMGetDeviceCount(&nCount) != ReWire::kReWireError_NoError || nCount <= 0)
+    int32_t nReported = 0;
+    if (sCalls.RWMGetDeviceCount(&nReported) != ReWire::kReWireError_NoError || nReported <= 0)
     {
         OZLog::Write(0, L"nDeviceCount -> Can't find any ReWire Device", L"OZAudioReWire::_RwGetDeviceInfos", __LINE__,
                      OZLog::kWarning);
         return 0;
     }
+    const int32_t nCount = static_cast<int32_t>(
+        _CountBounded(nReported, WINAL::PluginLimits::kMaxClasses, kCountClasses, L"OZAudioReWire::_RwGetDeviceInfos"));
     for (int32_t i = 0; i < nCount; ++i)
     {
         ReWire::DEVICEINFO sDeviceInfo;
@@ -102,6 +105,14 @@ uint32_t OZAudioReWire::_RwGetDeviceInfos()
 uint32_t OZAudioReWire::SubPluginSet(const OZStrW& arg_sName)
 {
     _RwDeviceClose();
+    if (_nRwDeviceHandle)
+    {
+        // The open device would not close: it stays this host's (and keeps playing) rather than be
+        // left open with nobody to close it.
+        OZLog::Write(0, L"_nRwDeviceHandle == 0 -> ReWire Device is still open: \"" + _sSubPluginName + L"\"",
+                     L"OZAudioReWire::SubPluginSet", __LINE__, OZLog::kError);
+        return 0;
+    }
     if (_vSubPlugins.empty() || arg_sName.empty())
         return 1;
     OZLog::Write(0, L"Open ReWire Device: \"" + arg_sName + L"\"", L"OZAudioReWire::SubPluginSet", __LINE__,
@@ -140,16 +151,21 @@ uint32_t OZAudioReWire::SubPluginSet(const OZStrW& arg_sName)
                      L"OZAudioReWire::SubPluginSet", __LINE__, OZLog::kError);
         return 1;
     }
-    _vOutputEvents.assign(sDeviceInfo.nMaxOutputEvents, ReWire::EVENT{});
+    // The capacity told to the library is the room there is: a device that claims more gets less.
+    const uint32_t nOutputEvents = _CountBounded(sDeviceInfo.nMaxOutputEvents, WINAL::PluginLimits::kMaxEvents,
+                                                 kCountEvents, L"OZAudioReWire::SubPluginSet");
+    _vOutputEvents.assign(nOutputEvents, ReWire::EVENT{});
     _sDriveOut.nSize = sizeof(_sDriveOut);
     _sDriveOut.nTag1 = ReWire::kReWireRecordTag;
     _sDriveOut.nTag2 = ReWire::kReWireRecordTag;
-    _sDriveOut.nEventCapacity = sDeviceInfo.nMaxOutputEvents;
+    _sDriveOut.nEventCapacity = nOutputEvents;
     _sDriveOut.pEvents = _vOutputEvents.empty() ? nullptr : _vOutputEvents.data();
 
     _sInfo.nInputs = 0;
     // The drive record addresses 256 channels: a device that claims more gets those.
-    _sInfo.nOutputs = std::min(sDeviceInfo.nChannels, ReWire::kReWireChannels);
+    static_assert(WINAL::PluginLimits::kMaxChannels <= ReWire::kReWireChannels, "channels the record addresses");
+    _sInfo.nOutputs = _CountBounded(sDeviceInfo.nChannels, WINAL::PluginLimits::kMaxChannels, kCountChannels,
+                                    L"OZAudioReWire::SubPluginSet");
     _sInfo.bMidiIn = 1;
     OZLog::Write(0, L"ReWire Device was opened: \"" + arg_sName + L"\"", L"OZAudioReWire::SubPluginSet", __LINE__,
                  OZLog::kPlain);

@@ -3,6 +3,7 @@
 #include "core/log/OZLog.h"
 #include "core/text/OZString.h"
 #include "plugins/AudioPluginCreate.h"
+#include "plugins/OZPluginLimits.h"
 
 #include <cstring>
 
@@ -10,6 +11,8 @@ OZAudioPlugin* WINAL::CreateAudioPluginVST2(const OZStrW& arg_sPath, uint32_t ar
 {
     return new OZAudioPluginVST2(arg_sPath, arg_nSampleRate);
 }
+
+namespace PluginLimits = WINAL::PluginLimits;
 
 namespace {
 
@@ -60,11 +63,6 @@ OZAudioPluginVST2::~OZAudioPluginVST2()
     _Unload();
     if (_hModule)
         FreeLibrary(_hModule);
-}
-
-OZStrW OZAudioPluginVST2::_QuotedName() const
-{
-    return L"\"" + _sInfo.sName + L"\"";
 }
 
 intptr_t OZAudioPluginVST2::_Dispatch(int32_t arg_nOpcode, int32_t arg_nIndex, intptr_t arg_nValue, void* arg_pPtr,
@@ -142,15 +140,21 @@ uint32_t OZAudioPluginVST2::_LoadPluginOrSubPlugin(const OZStrW& arg_sName)
         return 0;
     }
     if (_Dispatch(effGetPlugCategory) != kPlugCategShell)
-    {
-        _Init();
-        return 1;
-    }
+        return _Init();
 
+    // A shell that never answers 0 is asked no more than a real one ever lists.
     char szName[64] = {};
-    for (intptr_t nId = _Dispatch(effShellGetNextPlugin, 0, 0, szName); nId;
-         nId = _Dispatch(effShellGetNextPlugin, 0, 0, szName))
+    for (uint32_t nAsked = 0;; ++nAsked)
     {
+        if (nAsked == PluginLimits::kMaxSubPlugins)
+        {
+            _CountCutLog(kCountSubPlugins, PluginLimits::kMaxSubPlugins, OZStrW(),
+                         L"OZAudioPluginVST2::_LoadPluginOrSubPlugin");
+            break;
+        }
+        const intptr_t nId = _Dispatch(effShellGetNextPlugin, 0, 0, szName);
+        if (!nId)
+            break;
         const OZStrW sName = AnsiText(szName, sizeof(szName));
         if (!sName.empty())
             _vSubPlugins.push_back(SUBPLUGIN{sName, static_cast<uint32_t>(nId)});
@@ -164,8 +168,28 @@ uint32_t OZAudioPluginVST2::_LoadPluginOrSubPlugin(const OZStrW& arg_sName)
     return 1;
 }
 
-void OZAudioPluginVST2::_Init()
+uint32_t OZAudioPluginVST2::_Init()
 {
+    // Opened first: a plug-in that builds itself when it opens learns the rate and the block size
+    // afterwards, and may set its channel counts then.
+    _Dispatch(effOpen);
+    const int32_t nInputs = _Effect().numInputs;
+    const int32_t nOutputs = _Effect().numOutputs;
+    if (nInputs > static_cast<int32_t>(PluginLimits::kMaxChannels) ||
+        nOutputs > static_cast<int32_t>(PluginLimits::kMaxChannels))
+    {
+        // It would read more channel pointers than any block vector holds: nothing of it is used.
+        OZLog::Write(0,
+                     L"(_Effect().numInputs <= kMaxChannels) && (_Effect().numOutputs <= kMaxChannels) -> Plugin "
+                     L"has " +
+                         OZString::IntToStr(nInputs) + L" inputs and " + OZString::IntToStr(nOutputs) +
+                         L" outputs, more than " + OZString::UIntToStr(PluginLimits::kMaxChannels) + L": " +
+                         _QuotedName(),
+                     L"OZAudioPluginVST2::_LoadPluginOrSubPlugin", __LINE__, OZLog::kError);
+        _Dispatch(effClose);
+        _psVst2AEffect = nullptr;
+        return 0;
+    }
     _NameRead();
     _sTimeInfo = VstTimeInfo{};
     _sTimeInfo.sampleRate = _nSampleRate;
@@ -181,11 +205,10 @@ void OZAudioPluginVST2::_Init()
     _nMidiInChannelMax = HighestChannel(_Dispatch(effGetNumMidiInputChannels));
     _nMidiOutChannelMax = HighestChannel(_Dispatch(effGetNumMidiOutputChannels));
     const float fRate = static_cast<float>(_nSampleRate);
-    _Dispatch(effSetBlockSize, 0, kBlockSize);
     _Dispatch(effSetSampleRate, 0, 0, nullptr, fRate);
+    _Dispatch(effSetBlockSize, 0, kBlockSize);
     _Dispatch(effSetBlockSizeAndSampleRate, 0, kBlockSize, nullptr, fRate);
     _Dispatch(effSetBypass, 0, 0);
-    _Dispatch(effOpen);
     _Dispatch(effSetProcessPrecision, 0, kVstProcessPrecision32);
     _Dispatch(effMainsChanged, 0, 1);
     _Dispatch(effStartProcess);
@@ -193,6 +216,7 @@ void OZAudioPluginVST2::_Init()
     _sInfo.bMidiIn = _Dispatch(effCanDo, 0, 0, szCanDo) == 1 ? 1 : 0;
     _sInfo.nType = DeviceTypeOfCategory(_Dispatch(effGetPlugCategory), _sInfo.nType);
     _timerIdle.Start(0);
+    return 1;
 }
 
 void OZAudioPluginVST2::_NameRead()
@@ -232,7 +256,6 @@ void OZAudioPluginVST2::_Unload()
     _Dispatch(effEditClose);
     _Dispatch(effStopProcess);
     _Dispatch(effMainsChanged, 0, 0);
-    _Dispatch(effSetBlockSize, 0, 0);
     _Dispatch(effClose);
     _psVst2AEffect = nullptr;
 }
@@ -254,6 +277,16 @@ uint32_t OZAudioPluginVST2::DeviceTypeOfCategory(intptr_t arg_nCategory, uint32_
     case kPlugCategGenerator: return OZDeviceInfo::kTypeUndef;
     default: return arg_nUnchanged;
     }
+}
+
+uint32_t OZAudioPluginVST2::_ProgramCount(const wchar_t* arg_pszSource)
+{
+    return _CountBounded(_Effect().numPrograms, PluginLimits::kMaxPrograms, kCountPrograms, arg_pszSource);
+}
+
+uint32_t OZAudioPluginVST2::_ParamCount(const wchar_t* arg_pszSource)
+{
+    return _CountBounded(_Effect().numParams, PluginLimits::kMaxParameters, kCountParameters, arg_pszSource);
 }
 
 uint32_t OZAudioPluginVST2::SubPluginSet(const OZStrW& arg_sName)
@@ -284,22 +317,19 @@ void OZAudioPluginVST2::Process(const WINAL::OZAudioBlocks& arg_rvInputs, WINAL:
         return;
     if (arg_rvInputs.size() < _vpfInputs.size() || arg_rvOutputs.size() < _vpfOutputs.size())
         return;
-    _nAudioThread.store(GetCurrentThreadId(), std::memory_order_relaxed);
+    const OZProcessScope sScope(this);
     // The plug-in was prepared for blocks of kBlockSize frames: longer ones go in pieces.
     for (uint32_t nOffset = 0; nOffset < arg_rsTime.nFrames; nOffset += kBlockSize)
     {
         const uint32_t nLeft = arg_rsTime.nFrames - nOffset;
         _ProcessPiece(arg_rvInputs, arg_rvOutputs, arg_rsTime, nOffset, nLeft < kBlockSize ? nLeft : kBlockSize);
     }
-    _nAudioThread.store(0, std::memory_order_relaxed);
 }
 
 void OZAudioPluginVST2::_ProcessPiece(const WINAL::OZAudioBlocks& arg_rvInputs, WINAL::OZAudioBlocks& arg_rvOutputs,
                                       const OZAudioEngine::TIMEINFO& arg_rsTime, uint32_t arg_nOffset,
                                       uint32_t arg_nFrames)
 {
-    _nBlockSize.store(arg_nFrames, std::memory_order_relaxed);
-
     _sTimeInfo.samplePos = arg_rsTime.fSamplePosition + arg_nOffset;
     _sTimeInfo.sampleRate = arg_rsTime.fSampleRate;
     _sTimeInfo.ppqPos = arg_rsTime.fPpqPosition;
@@ -355,7 +385,8 @@ OZVector<OZStrW> OZAudioPluginVST2::PresetsGet()
     OZVector<OZStrW> vsNames;
     if (!_psVst2AEffect)
         return vsNames;
-    for (int32_t i = 0; i < _Effect().numPrograms; ++i)
+    const int32_t nPrograms = static_cast<int32_t>(_ProgramCount(L"OZAudioPluginVST2::PresetsGet"));
+    for (int32_t i = 0; i < nPrograms; ++i)
     {
         char szName[256];
         szName[0] = 0;
@@ -369,7 +400,7 @@ void OZAudioPluginVST2::PresetSet(int32_t arg_nPreset)
 {
     if (!_psVst2AEffect)
         return;
-    if (arg_nPreset < 0 || arg_nPreset >= _Effect().numPrograms)
+    if (arg_nPreset < 0 || arg_nPreset >= static_cast<int32_t>(_ProgramCount(L"OZAudioPluginVST2::PresetSet")))
     {
         OZLog::Write(0, L"(arg_nPreset >= 0) && (arg_nPreset < _Effect().numPrograms) -> Invalid preset for Plugin",
                      L"OZAudioPluginVST2::PresetSet", __LINE__, OZLog::kWarning);
@@ -393,7 +424,8 @@ OZVector<WINAL::IAudioPlugin::PARAM> OZAudioPluginVST2::ParamGetAll()
     if (!_Effect().getParameter)
         OZLog::Write(0, L"_Effect().getParameter -> Plugin has no 'getParameter()'", L"OZAudioPluginVST2::ParamGetAll",
                      __LINE__, OZLog::kWarning);
-    for (int32_t i = 0; i < _Effect().numParams; ++i)
+    const int32_t nParams = static_cast<int32_t>(_ParamCount(L"OZAudioPluginVST2::ParamGetAll"));
+    for (int32_t i = 0; i < nParams; ++i)
     {
         char szName[256] = {};
         char szLabel[256] = {};
@@ -432,7 +464,7 @@ void OZAudioPluginVST2::ParamSetAll(const VALUES& arg_rsValues)
 {
     if (!_CanSetParameter(L"OZAudioPluginVST2::ParamSetAll") || !arg_rsValues.pfValues)
         return;
-    const uint64_t nParams = NonNegative(_Effect().numParams);
+    const uint64_t nParams = _ParamCount(L"OZAudioPluginVST2::ParamSetAll");
     const uint64_t nCount = arg_rsValues.nCount < nParams ? arg_rsValues.nCount : nParams;
     for (uint64_t i = 0; i < nCount; ++i)
         _Effect().setParameter(_psVst2AEffect, static_cast<int32_t>(i), arg_rsValues.pfValues[i]);
@@ -468,7 +500,18 @@ OZSharedBuffer OZAudioPluginVST2::StateGet()
     const intptr_t nSize = _Dispatch(effGetChunk, 1, 0, &pData);
     if (nSize <= 0 || !pData)
         return OZSharedBuffer();
-    return OZSharedBuffer::Copy(pData, static_cast<uint64_t>(nSize));
+    // The size is the plug-in's word: more than a chunk ever holds, or more than its memory holds,
+    // gives no state rather than a copy that reads past its buffer.
+    const uint64_t nBytes = static_cast<uint64_t>(nSize);
+    if (nBytes > PluginLimits::kMaxChunkBytes || !_IsReadable(pData, nBytes))
+    {
+        OZLog::Write(0,
+                     L"(nSize <= kMaxChunkBytes) && _IsReadable(pData, nSize) -> Invalid chunk of " +
+                         OZString::UInt64ToStr(nBytes) + L" bytes from Plugin " + _QuotedName(),
+                     L"OZAudioPluginVST2::StateGet", __LINE__, OZLog::kError);
+        return OZSharedBuffer();
+    }
+    return OZSharedBuffer::Copy(pData, nBytes);
 }
 
 void OZAudioPluginVST2::StateSet(const OZSharedBuffer& arg_rsState)
@@ -537,14 +580,13 @@ void OZAudioPluginVST2::_OnIdleTimer()
 
 // ------------------------------------------------------------------ the host's answers
 
-bool OZAudioPluginVST2::_OnAudioThread() const
-{
-    const uint32_t nThread = _nAudioThread.load(std::memory_order_relaxed);
-    return nThread && nThread == GetCurrentThreadId();
-}
-
 intptr_t OZAudioPluginVST2::_AudioMasterAutomate(AEffect*, int32_t arg_nIndex, intptr_t, void*, float arg_fOpt)
 {
+    // Often the audio thread: the count is bounded here without a log line.
+    const AEffect* psEffect = _psVst2AEffect;
+    if (!psEffect || arg_nIndex < 0 || arg_nIndex >= psEffect->numParams ||
+        static_cast<uint32_t>(arg_nIndex) >= PluginLimits::kMaxParameters)
+        return 0;
     _ListenersNotify(static_cast<uint32_t>(arg_nIndex), arg_fOpt);
     return 0;
 }
@@ -605,7 +647,8 @@ intptr_t OZAudioPluginVST2::_AudioMasterGetSampleRate(AEffect*, int32_t, intptr_
 
 intptr_t OZAudioPluginVST2::_AudioMasterGetBlockSize(AEffect*, int32_t, intptr_t, void*, float)
 {
-    return _nBlockSize.load(std::memory_order_relaxed);
+    // The most frames one call carries, known before the first block.
+    return kBlockSize;
 }
 
 intptr_t OZAudioPluginVST2::_AudioMasterWillReplaceOrAccumulate(AEffect*, int32_t, intptr_t, void*, float)

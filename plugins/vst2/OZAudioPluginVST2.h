@@ -23,7 +23,8 @@ class OZAudioPluginVST2 : public OZAudioPlugin, public OZVst2Host, public OZTime
 public:
     /** The most events one block passes to the plug-in. */
     static constexpr uint32_t kMaxEvents = 128;
-    /** The block size the plug-in is prepared for; longer blocks are processed in pieces. */
+    /** The block size the plug-in is prepared for (and is told when it asks); longer blocks are
+        processed in pieces. */
     static constexpr uint32_t kBlockSize = 16384;
 
     /** Loads the module; the host is valid when the effect (or a shell's list) came up. */
@@ -75,7 +76,6 @@ protected:
     intptr_t _AudioMasterGetProductString(AEffect*, int32_t, intptr_t, void*, float) override;
     intptr_t _AudioMasterGetVendorVersion(AEffect*, int32_t, intptr_t, void*, float) override;
     intptr_t _AudioMasterCanDo(AEffect*, int32_t, intptr_t, void*, float) override;
-    bool _OnAudioThread() const override;
 
 private:
     // The event list as the protocol passes it: a header followed by kMaxEvents pointers.
@@ -88,7 +88,7 @@ private:
 
     uint32_t _Load(const OZStrW& arg_rszDllPath);
     uint32_t _LoadPluginOrSubPlugin(const OZStrW& arg_sName);
-    void _Init();
+    uint32_t _Init();
     void _NameRead();
     void _Unload();
     void _EditorWindowCreate(HWND arg_hwndParent);
@@ -101,8 +101,9 @@ private:
     // Whether an effect with a setParameter function is loaded; logs the warning under the caller's
     // name when the function is missing.
     bool _CanSetParameter(const wchar_t* arg_pszSource);
-    // The plug-in's name between double quotes, as failure lines end.
-    OZStrW _QuotedName() const;
+    // The effect's program and parameter counts, bounded (the first cut of each is logged).
+    uint32_t _ProgramCount(const wchar_t* arg_pszSource);
+    uint32_t _ParamCount(const wchar_t* arg_pszSource);
 
     HMODULE _hModule = nullptr;
     AEffect* _psVst2AEffect = nullptr;
@@ -113,9 +114,7 @@ private:
     OZTimer _timerIdle;
     VstTimeInfo _sTimeInfo = {};
     uint32_t _nShellId = 0;
-    std::atomic<uint32_t> _nBlockSize{0};
     EVENTLIST _sEvents = {};
     VstMidiEvent _asMidiEvents[kMaxEvents] = {};
     VstPluginMainProc _dllMain = nullptr;
-    std::atomic<uint32_t> _nAudioThread{0};   // the thread of the last Process call
 };

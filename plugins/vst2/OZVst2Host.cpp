@@ -2,6 +2,8 @@
 
 #include "core/log/OZLog.h"
 
+#include <windows.h>
+
 OZVst2Host* OZVst2Host::_pLoading = nullptr;
 
 namespace {
@@ -36,6 +38,10 @@ std::atomic<uint32_t> s_abPending[kOpcodeCount] = {
 
 // Serves the calls that reach no host: the default handlers answer them.
 OZVst2Host s_sDefaultHost;
+
+// Per thread: the host whose process call runs on it, null elsewhere. A thread-local slot of the
+// system's own, which neither allocates nor locks when the audio thread reads or writes it.
+const DWORD s_nProcessSlot = TlsAlloc();
 
 }   // namespace
 
@@ -84,6 +90,24 @@ intptr_t OZVst2Host::_Route(AEffect* arg_psEffect, int32_t arg_nOpcode, int32_t 
     case audioMasterGetLanguage: return 1;   // English
     default: return 0;                       // 5 and everything above 49: no handler, no log
     }
+}
+
+OZVst2Host::OZProcessScope::OZProcessScope(OZVst2Host* arg_pHost)
+    : _pOuter(s_nProcessSlot != TLS_OUT_OF_INDEXES ? TlsGetValue(s_nProcessSlot) : nullptr)
+{
+    if (s_nProcessSlot != TLS_OUT_OF_INDEXES)
+        TlsSetValue(s_nProcessSlot, arg_pHost);
+}
+
+OZVst2Host::OZProcessScope::~OZProcessScope()
+{
+    if (s_nProcessSlot != TLS_OUT_OF_INDEXES)
+        TlsSetValue(s_nProcessSlot, _pOuter);
+}
+
+bool OZVst2Host::_OnAudioThread() const
+{
+    return s_nProcessSlot != TLS_OUT_OF_INDEXES && TlsGetValue(s_nProcessSlot) != nullptr;
 }
 
 bool OZVst2Host::_ClaimOnce(std::atomic<uint32_t>& arg_rbPending) const

@@ -84,6 +84,20 @@ public:
     /** The host whose entry call is under way, null otherwise. */
     static OZVst2Host* _pLoading;
 
+    /** Marks the calling thread as running a host's process call until the scope ends; callbacks on
+        it, those that reach no host included, then log nothing. Allocates nothing. */
+    class OZProcessScope
+    {
+    public:
+        explicit OZProcessScope(OZVst2Host* arg_pHost);
+        ~OZProcessScope();
+        OZProcessScope(const OZProcessScope&) = delete;
+        OZProcessScope& operator=(const OZProcessScope&) = delete;
+
+    private:
+        void* _pOuter;
+    };
+
 protected:
 #define OZ_VST2_DECLARE(nOpcode, Name, bOnce)                                                                          \
     virtual intptr_t _AudioMaster##Name(AEffect* arg_psEffect, int32_t arg_nIndex, intptr_t arg_nValue,                \
@@ -91,11 +105,9 @@ protected:
     OZ_VST2_HANDLERS(OZ_VST2_DECLARE)
 #undef OZ_VST2_DECLARE
 
-    /** Whether the calling thread is this host's audio thread, where nothing is logged. */
-    virtual bool _OnAudioThread() const
-    {
-        return false;
-    }
+    /** Whether the calling thread is inside a host's process call (the audio thread), where nothing
+        is logged. */
+    bool _OnAudioThread() const;
     /** Logs "Not Implemented: VST2: _AudioMaster<Name>()" once per process or on every call, as the
         opcode's handler does, and answers 0. */
     intptr_t _NotImplemented(int32_t arg_nOpcode) const;

@@ -2,9 +2,11 @@
 
 #include "core/log/OZLog.h"
 #include "core/text/OZString.h"
+#include "plugins/OZPluginLimits.h"
 
 #include <cstring>
 #include <new>
+#include <string>
 
 using namespace Steinberg;
 
@@ -57,9 +59,13 @@ OZAudioPluginVST3::OZAudioPluginVST3(const OZStrW& arg_sPath, uint32_t arg_nSamp
     : OZAudioPlugin(arg_sPath, arg_nSampleRate),
       _timerIdle(20, OZAutoInterface<OZTimer::IOnTimer>(static_cast<OZTimer::IOnTimer*>(this), 0), 0)
 {
+    for (std::atomic<int32_t>& rnQueue : _anMidiMap)
+        rnQueue.store(-1, std::memory_order_relaxed);
     if (!_Load(arg_sPath))
         return;
-    const int32 nClasses = _piVst3Factory->countClasses();
+    const int32 nReported = _piVst3Factory->countClasses();
+    const int32 nClasses =
+        _CountBound(nReported, WINAL::PluginLimits::kMaxClasses, L"countClasses()", L"classes", kSourceLoad);
     for (int32 i = 0; i < nClasses; ++i)
     {
         PClassInfo sInfo{};
@@ -69,6 +75,12 @@ OZAudioPluginVST3::OZAudioPluginVST3(const OZStrW& arg_sPath, uint32_t arg_nSamp
         sSubPlugin.sName = AnsiField(sInfo.name);
         sSubPlugin.nId = static_cast<uint32_t>(i);
         _vSubPlugins.push_back(sSubPlugin);
+    }
+    if (_vSubPlugins.empty() && nClasses < nReported)
+    {
+        _LogFailure(L"!_vSubPlugins.empty() -> No audio class among the classes kept, can't load ", kSourceLoad,
+                    __LINE__, OZLog::kError);
+        return;
     }
     if (_vSubPlugins.size() >= 2)
         _bValid = 1;   // waits for SubPluginSet
@@ -84,6 +96,20 @@ OZAudioPluginVST3::~OZAudioPluginVST3()
         _ExitDll();
     if (_hModule)
         FreeLibrary(_hModule);
+}
+
+int32_t OZAudioPluginVST3::_CountBound(int32_t arg_nCount, uint32_t arg_nLimit, const wchar_t* arg_pszCall,
+                                       const wchar_t* arg_pszWhat, const wchar_t* arg_pszSource) const
+{
+    if (arg_nCount <= 0)
+        return 0;
+    if (static_cast<uint32_t>(arg_nCount) <= arg_nLimit)
+        return arg_nCount;
+    const OZStrW sLimit = std::to_wstring(arg_nLimit);
+    const OZStrW sText = OZStrW(arg_pszCall) + L" <= " + sLimit + L" -> Only the first " + sLimit + L" of " +
+                         std::to_wstring(arg_nCount) + L" " + arg_pszWhat + L" are used for ";
+    _LogFailure(sText.c_str(), arg_pszSource, __LINE__, OZLog::kWarning);
+    return static_cast<int32_t>(arg_nLimit);
 }
 
 void OZAudioPluginVST3::_LogFailure(const wchar_t* arg_pszText, const wchar_t* arg_pszSource, uint32_t arg_nLine,
@@ -244,22 +270,27 @@ uint32_t OZAudioPluginVST3::_Init(const OZStrW& arg_sName)
         uint32_t* pbMain;
         const wchar_t* pszInfoText;
         const wchar_t* pszActivateText;
+        const wchar_t* pszCountText;
     };
     const DIRECTION asDirections[] = {
         {Vst::BusDirections::kInput, &_vpfInputs, &_bMainInput,
          L"_ProcessorComponent().getBusInfo(MediaTypes::kAudio, BusDirections::kInput, nBus, sInfo) == kResultOk -> "
          L"Can't 'getBusInfo' for ",
          L"_ProcessorComponent().activateBus(MediaTypes::kAudio, BusDirections::kInput, nBus, 1) == kResultOk -> "
-         L"Can't 'activateBus' for "},
+         L"Can't 'activateBus' for ",
+         L"getBusCount(MediaTypes::kAudio, BusDirections::kInput)"},
         {Vst::BusDirections::kOutput, &_vpfOutputs, &_bMainOutput,
          L"_ProcessorComponent().getBusInfo(MediaTypes::kAudio, BusDirections::kOutput, nBus, sInfo) == kResultOk -> "
          L"Can't 'getBusInfo' for ",
          L"_ProcessorComponent().activateBus(MediaTypes::kAudio, BusDirections::kOutput, nBus, 1) == kResultOk -> "
-         L"Can't 'activateBus' for "},
+         L"Can't 'activateBus' for ",
+         L"getBusCount(MediaTypes::kAudio, BusDirections::kOutput)"},
     };
     for (const DIRECTION& rDirection : asDirections)
     {
-        const int32 nBuses = _piVst3ProcessorComponent->getBusCount(Vst::MediaTypes::kAudio, rDirection.nDirection);
+        const int32 nReported = _piVst3ProcessorComponent->getBusCount(Vst::MediaTypes::kAudio, rDirection.nDirection);
+        const int32 nBuses = _CountBound(nReported, WINAL::PluginLimits::kMaxBuses, rDirection.pszCountText,
+                                         L"audio buses", kSourceInit);
         for (int32 nBus = 0; nBus < nBuses; ++nBus)
         {
             Vst::BusInfo sInfo{};
@@ -268,6 +299,15 @@ uint32_t OZAudioPluginVST3::_Init(const OZStrW& arg_sName)
                 _LogFailure(rDirection.pszInfoText, kSourceInit, __LINE__, OZLog::kError);
             if (sInfo.busType != Vst::BusTypes::kMain)
                 continue;
+            // The plug-in reads and writes as many channels as it reports: fewer cannot be handed to it.
+            if (sInfo.channelCount > static_cast<int32>(WINAL::PluginLimits::kMaxChannels))
+            {
+                const OZStrW sText = L"sInfo.channelCount <= " + std::to_wstring(WINAL::PluginLimits::kMaxChannels) +
+                                     L" -> Too many channels (" + std::to_wstring(sInfo.channelCount) +
+                                     L") on a main bus, can't load ";
+                _LogFailure(sText.c_str(), kSourceInit, __LINE__, OZLog::kError);
+                return 0;
+            }
             if (_piVst3ProcessorComponent->activateBus(Vst::MediaTypes::kAudio, rDirection.nDirection, nBus, 1) !=
                 kResultOk)
                 _LogFailure(rDirection.pszActivateText, kSourceInit, __LINE__, OZLog::kError);
@@ -275,6 +315,13 @@ uint32_t OZAudioPluginVST3::_Init(const OZStrW& arg_sName)
                                           nullptr);
             *rDirection.pbMain = 1;
             break;
+        }
+        // Without a main output among the buses kept the plug-in could not be heard.
+        if (rDirection.nDirection == Vst::BusDirections::kOutput && !_bMainOutput && nBuses < nReported)
+        {
+            _LogFailure(L"_bMainOutput -> No main output bus among the buses kept, can't load ", kSourceInit, __LINE__,
+                        OZLog::kError);
+            return 0;
         }
     }
 
@@ -352,19 +399,12 @@ uint32_t OZAudioPluginVST3::_Init(const OZStrW& arg_sName)
         _sInfo.bPanel = 1;
     }
 
-    // 17: a queue for every automatable parameter going in and every read-only one coming back.
-    const int32 nParameters = _piVst3EditController->getParameterCount();
-    for (int32 i = 0; i < nParameters; ++i)
-    {
-        Vst::ParameterInfo sInfo{};
-        if (_piVst3EditController->getParameterInfo(i, sInfo) != kResultOk)
-            continue;
-        sInfo.title[127] = sInfo.shortTitle[127] = sInfo.units[127] = 0;
-        if (sInfo.flags & Vst::ParameterInfo::kCanAutomate)
-            _sParamsIn.Add(sInfo, _piVst3EditController->getParamNormalized(sInfo.id));
-        else if (sInfo.flags & Vst::ParameterInfo::kIsReadOnly)
-            _sParamsOut.Add(sInfo, _piVst3EditController->getParamNormalized(sInfo.id));
-    }
+    // 17: the parameters, and the MIDI controllers the plug-in maps to them.
+    _ParamsBuild();
+    if (_piVst3EditController->queryInterface(Vst::IMidiMapping::iid, reinterpret_cast<void**>(&_piVst3MidiMapping)) !=
+        kResultOk)
+        _piVst3MidiMapping = nullptr;
+    _MidiMapBuild();
 
     // 18: processing on.
     {
@@ -455,6 +495,8 @@ void OZAudioPluginVST3::_Unload()
         _piVst3AudioProcessor->setProcessing(0);
         ReleaseAndClear(_piVst3AudioProcessor);
     }
+    ReleaseAndClear(_piVst3MidiMapping);
+    _MidiMapBuild();
     if (_piVst3EditController)
     {
         // A controller that is the component itself ends with the component, once.
@@ -473,6 +515,7 @@ void OZAudioPluginVST3::_Unload()
     _sEditor.Destroy();
     _sParamsIn.Clear();
     _sParamsOut.Clear();
+    std::vector<OFFERED>().swap(_vsOffered);
     _vpfInputs.clear();
     _vpfOutputs.clear();
     _vpfPieceInputs.clear();

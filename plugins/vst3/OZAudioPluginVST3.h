@@ -5,11 +5,20 @@
 // state, editor window and restart handling. The host itself is the host application the plug-in is
 // initialised with.
 //
+// Every count the plug-in reports (classes, buses, channels, parameters) is bounded by the plug-in
+// limits; a cut is logged once, and a plug-in whose cut would leave it unusable is refused.
+//
+// Parameters: the user is offered the automatable ones that are neither hidden, read-only nor the
+// program change, indexed in the plug-in's order; every parameter that is not read-only has a queue
+// going in, so that the plug-in's own edits and MIDI controllers it maps reach its processor too.
+//
 // Threads: Process runs on the audio thread and allocates nothing: the event list, the queues, the
 // channel pointers and the process records are sized when the class is initialised and only
 // rewritten per block. Everything else, the idle timer and the plug-in's edit calls run on the UI
 // thread and write the queues' values, which are atomics, without a lock. The plug-in device keeps the
-// audio thread out around SubPluginSet, SampleRateSet and StateSet.
+// audio thread out around SubPluginSet, SampleRateSet and StateSet. StateGet may hand waiting values to
+// the processor itself when no audio runs: an atomic owner word keeps that call and the audio
+// thread's blocks apart without either waiting on the other.
 #include "core/threads/OZTimer.h"
 #include "plugins/OZAudioPlugin.h"
 #include "plugins/vst3/OZVst3Host.h"
@@ -17,6 +26,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -32,16 +42,19 @@ public:
                  const OZAudioEngine::TIMEINFO& arg_rsTime) override;
     /** The host keeps no presets. */
     OZVector<OZStrW> PresetsGet() override;
-    /** One record per automatable parameter: title, units, current value. */
+    /** One record per parameter offered to the user: title, units, current value. */
     OZVector<PARAM> ParamGetAll() override;
-    /** The automatable parameter at that index takes the value with the next block. */
+    /** The offered parameter at that index takes the value: the controller at once, the processor
+        with the next block. */
     void ParamSet(uint32_t arg_nIndex, float arg_fValue) override;
     OZStrW ParamDisplayGet(uint32_t arg_nIndex) override;
     /** A changed rate runs the plug-in's processing set-up again with it. */
     void SampleRateSet(uint32_t arg_nSampleRate) override;
-    /** The component's and the controller's states joined: u32 A, A bytes, u32 B, B bytes. */
+    /** The component's and the controller's states joined: u32 A, A bytes, u32 B, B bytes. Values
+        still waiting for the processor reach it first. */
     OZSharedBuffer StateGet() override;
-    /** Hands both parts back; a chunk whose sizes do not fit is logged and ignored. */
+    /** Hands both parts back; a chunk whose sizes do not fit is logged and ignored. The parameter
+        values are read again from the controller, and values waiting for the processor are dropped. */
     void StateSet(const OZSharedBuffer& arg_rsState) override;
     PANEL PanelGet() override;
     uint32_t PanelSet(const POSITION& arg_rsPosition, HWND arg_hwndParent) override;
@@ -89,7 +102,8 @@ protected:
     /** Stops and lets go of the class; the module and its factory stay. */
     void _Unload();
     bool _EditorWindowCreate(HWND arg_hwndParent);
-    /** Every 20 ms on the UI thread: read-only values the plug-in wrote reach its controller. */
+    /** Every 20 ms on the UI thread: read-only values the plug-in wrote, and values its MIDI
+        controllers set, reach its controller; the listeners hear of offered ones. */
     void _OnIdleTimer();
     Steinberg::tresult _OnParamEdit(Steinberg::Vst::ParamID arg_nId, Steinberg::Vst::ParamValue arg_fValue);
     Steinberg::tresult _OnRestartComponent(Steinberg::int32 arg_nFlags);
@@ -98,6 +112,22 @@ protected:
                      uint32_t arg_nKind) const;
     /** One block of at most the largest block length, from the channel pointers at the offset. */
     void _ProcessPiece(uint32_t arg_nOffset, uint32_t arg_nFrames, const OZAudioEngine::TIMEINFO& arg_rsTime);
+    /** The MIDI events of the piece [offset, offset + frames) into the event list, at their frames
+        within the piece; controllers the plug-in maps become points of its parameter queues. */
+    void _EventsFill(const OZAudioEngine::TIMEINFO& arg_rsTime, uint32_t arg_nOffset, uint32_t arg_nFrames);
+    /** Values waiting for the processor go to it in a process call of no frames, when no audio runs. */
+    void _ParamsFlush();
+    /** Step 17: the parameter queues and the parameters offered. */
+    void _ParamsBuild();
+    /** Which queue each MIDI controller of each channel goes to, as the controller maps them. */
+    void _MidiMapBuild();
+    /** Every queue going in takes the controller's value; listeners hear of offered values that
+        changed. arg_bToProcessor: changed values go to the processor too, else waiting ones are dropped. */
+    void _ValuesReread(bool arg_bToProcessor);
+    /** A count the plug-in reported, at least 0 and at most the limit; a cut is logged as a warning
+        naming the call and what it counts. */
+    int32_t _CountBound(int32_t arg_nCount, uint32_t arg_nLimit, const wchar_t* arg_pszCall, const wchar_t* arg_pszWhat,
+                        const wchar_t* arg_pszSource) const;
 
     Steinberg::ExitModuleProc _ExitDll = nullptr;
     HMODULE _hModule = nullptr;
@@ -112,10 +142,35 @@ protected:
     std::vector<float*> _vpfOutputs;
     OZPlugFrame _iPlugFrame{this};
     OZOnPlugEdit _iOnPlugEdit{this};
-    OZParamChanges _sParamsIn;    // the automatable parameters
-    OZParamChanges _sParamsOut;   // the read-only parameters the plug-in writes back
+    OZParamChanges _sParamsIn{true};   // every parameter that is not read-only
+    OZParamChanges _sParamsOut;        // the read-only parameters the plug-in writes back
     OZTimer _timerIdle;
     EVENTLIST _sEvents;
+
+    /** A parameter offered to the user: its queue going in and its index in the plug-in's numbering. */
+    struct OFFERED
+    {
+        uint32_t nQueue;
+        Steinberg::int32 nPluginIndex;
+    };
+    std::vector<OFFERED> _vsOffered;
+
+    // MIDI controllers the plug-in maps to parameters: per channel and controller number the queue
+    // going in, -1 for none. Written on the UI thread while blocks may read it.
+    static constexpr uint32_t kMidiMapSize = 16 * Steinberg::Vst::kCountCtrlNumber;
+    Steinberg::Vst::IMidiMapping* _piVst3MidiMapping = nullptr;
+    std::atomic<int32_t> _anMidiMap[kMidiMapSize];
+    std::atomic<uint32_t> _bMidiMapped{0};
+
+    // Who calls the processor: 0 nobody, 1 the audio thread, 2 a flush from the UI thread.
+    enum : uint32_t
+    {
+        kOwnerNone = 0,
+        kOwnerAudio = 1,
+        kOwnerFlush = 2,
+    };
+    std::atomic<uint32_t> _nProcessOwner{kOwnerNone};
+    std::atomic<uint32_t> _nBlocksDone{0};   // blocks the audio thread finished
 
     uint32_t _bControllerSeparate = 0;   // the controller is an object of its own, not the component
     uint32_t _bViewAttached = 0;         // the view accepted the editor window

@@ -1,98 +1,177 @@
 // The VST 3 host's block processing, parameters and the calls its plug-in makes back.
 #include "core/log/OZLog.h"
+#include "plugins/OZPluginLimits.h"
 #include "plugins/vst3/OZAudioPluginVST3.h"
 
+#include <windows.h>
+
 #include <algorithm>
+#include <cstring>
 
 using namespace Steinberg;
+
+namespace {
+
+const wchar_t* const kSourceInit = L"OZAudioPluginVST3::_Init";
+
+// What a user may set by hand: hidden parameters, the program change and read-only values are the
+// plug-in's own business.
+bool IsOffered(int32 arg_nFlags)
+{
+    return (arg_nFlags & Vst::ParameterInfo::kCanAutomate) &&
+           !(arg_nFlags &
+             (Vst::ParameterInfo::kIsReadOnly | Vst::ParameterInfo::kIsHidden | Vst::ParameterInfo::kIsProgramChange));
+}
+
+// Everything but a read-only value the plug-in writes back can be sent to its processor.
+bool GoesIn(int32 arg_nFlags)
+{
+    return (arg_nFlags & Vst::ParameterInfo::kCanAutomate) || !(arg_nFlags & Vst::ParameterInfo::kIsReadOnly);
+}
+
+}   // namespace
 
 void OZAudioPluginVST3::Process(const WINAL::OZAudioBlocks& arg_rvInputs, WINAL::OZAudioBlocks& arg_rvOutputs,
                                 const OZAudioEngine::TIMEINFO& arg_rsTime)
 {
     if (_vpfOutputs.empty() || !_piVst3AudioProcessor)
         return;
+    // One block with samples for every channel of the plug-in, or nothing is processed.
+    if (arg_rvInputs.size() < _vpfInputs.size() || arg_rvOutputs.size() < _vpfOutputs.size())
+        return;
     for (size_t i = 0; i < _vpfInputs.size(); ++i)
-        _vpfInputs[i] = arg_rvInputs[i].Samples();
+        if (!(_vpfInputs[i] = arg_rvInputs[i].Samples()))
+            return;
     for (size_t i = 0; i < _vpfOutputs.size(); ++i)
-        _vpfOutputs[i] = arg_rvOutputs[i].Samples();
+        if (!(_vpfOutputs[i] = arg_rvOutputs[i].Samples()))
+            return;
 
-    // MIDI: at most the first 128 events of the record, through the port and channel filter.
-    _sEvents.Clear();
-    const int32_t nPort = _nMidiInPort.load(std::memory_order_relaxed);
-    const int32_t nChannel = _nMidiInChannel.load(std::memory_order_relaxed);
-    if (_sInfo.bMidiIn && arg_rsTime.pMidiEvents && nPort != -2)
+    uint32_t nOwner = kOwnerNone;
+    if (!_nProcessOwner.compare_exchange_strong(nOwner, kOwnerAudio, std::memory_order_acquire))
     {
-        const OZAudioEngine::MIDIEVENTS& rsEvents = *arg_rsTime.pMidiEvents;
-        const uint32_t nCount = std::min<uint32_t>(rsEvents.nCount, EVENTLIST::kSlots);
-        for (uint32_t i = 0; i < nCount && rsEvents.pEvents; ++i)
-        {
-            const OZAudioEngine::MIDIEVENT& rsEvent = rsEvents.pEvents[i];
-            const uint32_t nStatus = rsEvent.nMessage & 0xFF;
-            const int16 nEventChannel = static_cast<int16>(nStatus & 0x0F);
-            const int16 nData1 = static_cast<int16>((rsEvent.nMessage >> 8) & 0x7F);
-            const int16 nData2 = static_cast<int16>((rsEvent.nMessage >> 16) & 0x7F);
-            if ((nChannel != -1 && nChannel != nEventChannel) ||
-                (nPort != -1 && static_cast<uint32_t>(nPort) != rsEvent.nPort))
-                continue;
-            Vst::Event* psEvent = nullptr;
-            switch (nStatus >> 4)
-            {
-            case 0x9:
-                psEvent = _sEvents.Add();
-                psEvent->type = Vst::Event::kNoteOnEvent;
-                psEvent->noteOn.channel = nEventChannel;
-                psEvent->noteOn.pitch = nData1;
-                psEvent->noteOn.velocity = static_cast<float>(nData2) / 127.0f;
-                psEvent->noteOn.noteId = -1;
-                break;
-            case 0x8:
-                psEvent = _sEvents.Add();
-                psEvent->type = Vst::Event::kNoteOffEvent;
-                psEvent->noteOff.channel = nEventChannel;
-                psEvent->noteOff.pitch = nData1;
-                psEvent->noteOff.velocity = static_cast<float>(nData2) / 127.0f;
-                psEvent->noteOff.noteId = -1;
-                break;
-            case 0xA:
-                psEvent = _sEvents.Add();
-                psEvent->type = Vst::Event::kPolyPressureEvent;
-                psEvent->polyPressure.channel = nEventChannel;
-                psEvent->polyPressure.pitch = nData1;
-                psEvent->polyPressure.pressure = static_cast<float>(nData2) / 127.0f;
-                psEvent->polyPressure.noteId = -1;
-                break;
-            case 0xE:
-                // The 14-bit bend (data 2 the high seven bits), 0.5 at rest.
-                psEvent = _sEvents.Add();
-                psEvent->type = Vst::Event::kNoteExpressionValueEvent;
-                psEvent->noteExpressionValue.typeId = Vst::kTuningTypeID;
-                psEvent->noteExpressionValue.noteId = -1;
-                psEvent->noteExpressionValue.value = static_cast<double>(nData1 | (nData2 << 7)) / 16383.0;
-                break;
-            default: break;
-            }
-        }
+        // The UI thread is handing values to the processor: this block stays silent.
+        for (float* pfOutput : _vpfOutputs)
+            std::memset(pfOutput, 0, sizeof(float) * arg_rsTime.nFrames);
+        return;
     }
 
-    // Host blocks longer than the set-up's largest block go in pieces; the events go with the first.
+    // Host blocks longer than the set-up's largest block go in pieces: values set on the UI thread go
+    // with the first, each MIDI event with the piece its frame lies in.
+    _sParamsIn.PendingTake();
     const uint32_t nFrames = arg_rsTime.nFrames;
     uint32_t nOffset = 0;
     do
     {
         const uint32_t nPiece = std::min(nFrames - nOffset, WINAL::kMaxBlockSize);
+        _EventsFill(arg_rsTime, nOffset, nPiece);
+        _sParamsIn.PointsSettle();
         _ProcessPiece(nOffset, nPiece, arg_rsTime);
-        _sEvents.Clear();
+        _sParamsIn.BlockEnd();
         nOffset += nPiece;
     } while (nOffset < nFrames);
+    _nBlocksDone.fetch_add(1, std::memory_order_release);
+    _nProcessOwner.store(kOwnerNone, std::memory_order_release);
+}
+
+void OZAudioPluginVST3::_EventsFill(const OZAudioEngine::TIMEINFO& arg_rsTime, uint32_t arg_nOffset,
+                                    uint32_t arg_nFrames)
+{
+    // MIDI: at most the first 128 events of the record, through the port and channel filter.
+    _sEvents.Clear();
+    const int32_t nPort = _nMidiInPort.load(std::memory_order_relaxed);
+    const int32_t nChannel = _nMidiInChannel.load(std::memory_order_relaxed);
+    if (!_sInfo.bMidiIn || !arg_rsTime.pMidiEvents || !arg_rsTime.pMidiEvents->pEvents || nPort == -2)
+        return;
+    const bool bMapped = _bMidiMapped.load(std::memory_order_acquire) != 0;
+    // A controller the plug-in maps becomes a point of that parameter's queue; true when mapped.
+    auto MapToParam = [this](int16 arg_nChannel, int32 arg_nController, int32 arg_nAt, double arg_fValue) {
+        const int32_t nQueue = _anMidiMap[static_cast<uint32_t>(arg_nChannel) * Vst::kCountCtrlNumber +
+                                          static_cast<uint32_t>(arg_nController)]
+                                   .load(std::memory_order_relaxed);
+        if (nQueue < 0)
+            return false;
+        _sParamsIn.PointAdd(nQueue, arg_nAt, arg_fValue);
+        return true;
+    };
+    const OZAudioEngine::MIDIEVENTS& rsEvents = *arg_rsTime.pMidiEvents;
+    const uint32_t nCount = std::min<uint32_t>(rsEvents.nCount, EVENTLIST::kSlots);
+    for (uint32_t i = 0; i < nCount; ++i)
+    {
+        const OZAudioEngine::MIDIEVENT& rsEvent = rsEvents.pEvents[i];
+        if (rsEvent.nFrameOffset < arg_nOffset || rsEvent.nFrameOffset - arg_nOffset >= arg_nFrames)
+            continue;   // belongs to another piece of a long block
+        const int32 nAt = static_cast<int32>(rsEvent.nFrameOffset - arg_nOffset);
+        const uint32_t nStatus = rsEvent.nMessage & 0xFF;
+        const int16 nEventChannel = static_cast<int16>(nStatus & 0x0F);
+        const int16 nData1 = static_cast<int16>((rsEvent.nMessage >> 8) & 0x7F);
+        const int16 nData2 = static_cast<int16>((rsEvent.nMessage >> 16) & 0x7F);
+        if ((nChannel != -1 && nChannel != nEventChannel) ||
+            (nPort != -1 && static_cast<uint32_t>(nPort) != rsEvent.nPort))
+            continue;
+        Vst::Event* psEvent = nullptr;
+        switch (nStatus >> 4)
+        {
+        case 0x9:
+            if (!(psEvent = _sEvents.Add()))
+                break;
+            psEvent->type = Vst::Event::kNoteOnEvent;
+            psEvent->noteOn.channel = nEventChannel;
+            psEvent->noteOn.pitch = nData1;
+            psEvent->noteOn.velocity = static_cast<float>(nData2) / 127.0f;
+            psEvent->noteOn.noteId = -1;
+            break;
+        case 0x8:
+            if (!(psEvent = _sEvents.Add()))
+                break;
+            psEvent->type = Vst::Event::kNoteOffEvent;
+            psEvent->noteOff.channel = nEventChannel;
+            psEvent->noteOff.pitch = nData1;
+            psEvent->noteOff.velocity = static_cast<float>(nData2) / 127.0f;
+            psEvent->noteOff.noteId = -1;
+            break;
+        case 0xA:
+            if (!(psEvent = _sEvents.Add()))
+                break;
+            psEvent->type = Vst::Event::kPolyPressureEvent;
+            psEvent->polyPressure.channel = nEventChannel;
+            psEvent->polyPressure.pitch = nData1;
+            psEvent->polyPressure.pressure = static_cast<float>(nData2) / 127.0f;
+            psEvent->polyPressure.noteId = -1;
+            break;
+        case 0xB:
+            if (bMapped)
+                MapToParam(nEventChannel, nData1, nAt, static_cast<double>(nData2) / 127.0);
+            break;
+        case 0xD:
+            if (bMapped)
+                MapToParam(nEventChannel, Vst::kAfterTouch, nAt, static_cast<double>(nData1) / 127.0);
+            break;
+        case 0xE:
+        {
+            // The 14-bit bend (data 2 the high seven bits), 0.5 at rest.
+            const double fBend = static_cast<double>(nData1 | (nData2 << 7)) / 16383.0;
+            if ((bMapped && MapToParam(nEventChannel, Vst::kPitchBend, nAt, fBend)) || !(psEvent = _sEvents.Add()))
+                break;
+            psEvent->type = Vst::Event::kNoteExpressionValueEvent;
+            psEvent->noteExpressionValue.typeId = Vst::kTuningTypeID;
+            psEvent->noteExpressionValue.noteId = -1;
+            psEvent->noteExpressionValue.value = fBend;
+            break;
+        }
+        default: break;
+        }
+        if (psEvent)
+            psEvent->sampleOffset = nAt;
+    }
 }
 
 void OZAudioPluginVST3::_ProcessPiece(uint32_t arg_nOffset, uint32_t arg_nFrames,
                                       const OZAudioEngine::TIMEINFO& arg_rsTime)
 {
     for (size_t i = 0; i < _vpfInputs.size(); ++i)
-        _vpfPieceInputs[i] = _vpfInputs[i] ? _vpfInputs[i] + arg_nOffset : nullptr;
+        _vpfPieceInputs[i] = _vpfInputs[i] + arg_nOffset;
     for (size_t i = 0; i < _vpfOutputs.size(); ++i)
-        _vpfPieceOutputs[i] = _vpfOutputs[i] ? _vpfOutputs[i] + arg_nOffset : nullptr;
+        _vpfPieceOutputs[i] = _vpfOutputs[i] + arg_nOffset;
 
     _sInputBus.numChannels = static_cast<int32>(_vpfPieceInputs.size());
     _sInputBus.silenceFlags = 0;
@@ -101,10 +180,13 @@ void OZAudioPluginVST3::_ProcessPiece(uint32_t arg_nOffset, uint32_t arg_nFrames
     _sOutputBus.silenceFlags = 0;
     _sOutputBus.channelBuffers32 = _vpfPieceOutputs.data();
 
+    // A piece starts where the frames before it end, in samples and in quarter notes.
     _sContext = Vst::ProcessContext{};
     _sContext.sampleRate = arg_rsTime.fSampleRate;
     _sContext.projectTimeSamples = static_cast<int64>(arg_rsTime.fSamplePosition) + arg_nOffset;
     _sContext.projectTimeMusic = arg_rsTime.fPpqPosition;
+    if (arg_nOffset && arg_rsTime.fSampleRate > 0.0)
+        _sContext.projectTimeMusic += arg_nOffset / arg_rsTime.fSampleRate * arg_rsTime.fTempo / 60.0;
     _sContext.tempo = arg_rsTime.fTempo;
     _sContext.timeSigNumerator = static_cast<int32>(arg_rsTime.fTimeSigNumerator);
     _sContext.timeSigDenominator = static_cast<int32>(arg_rsTime.fTimeSigDenominator);
@@ -132,16 +214,180 @@ void OZAudioPluginVST3::_ProcessPiece(uint32_t arg_nOffset, uint32_t arg_nFrames
     _piVst3AudioProcessor->process(_sData);
 }
 
+void OZAudioPluginVST3::_ParamsFlush()
+{
+    if (!_piVst3AudioProcessor || !_sParamsIn.Pending())
+        return;
+    // Running audio takes the values with its next block; the state then waits for that block to end,
+    // seen as the owner word leaving the audio thread or another block ending.
+    for (int nTry = 0; nTry < 20 && _sParamsIn.Pending(); ++nTry)
+        Sleep(1);
+    if (!_sParamsIn.Pending())
+    {
+        const uint32_t nDone = _nBlocksDone.load(std::memory_order_acquire);
+        for (int nTry = 0; nTry < 1000 && _nProcessOwner.load(std::memory_order_acquire) == kOwnerAudio &&
+                           _nBlocksDone.load(std::memory_order_acquire) == nDone;
+             ++nTry)
+            Sleep(1);
+        return;
+    }
+    // No audio runs: the processor is called from here, with no frames, no buses and no events (the
+    // parameter flush VST 3 allows). Holding the owner word keeps a block that starts meanwhile out.
+    for (int nTry = 0; nTry < 1000; ++nTry)
+    {
+        uint32_t nOwner = kOwnerNone;
+        if (!_nProcessOwner.compare_exchange_strong(nOwner, kOwnerFlush, std::memory_order_acquire))
+        {
+            Sleep(1);
+            continue;
+        }
+        if (_sParamsIn.Pending())
+        {
+            _sParamsIn.PendingTake();
+            _sParamsIn.PointsSettle();
+            Vst::ProcessContext sContext{};
+            sContext.sampleRate = static_cast<double>(_nSampleRate);
+            Vst::ProcessData sData{};
+            sData.processMode = Vst::ProcessModes::kRealtime;
+            sData.symbolicSampleSize = Vst::SymbolicSampleSizes::kSample32;
+            sData.inputParameterChanges = &_sParamsIn;
+            sData.outputParameterChanges = &_sParamsOut;
+            sData.processContext = &sContext;
+            _piVst3AudioProcessor->process(sData);
+            _sParamsIn.BlockEnd();
+        }
+        _nProcessOwner.store(kOwnerNone, std::memory_order_release);
+        return;
+    }
+}
+
+void OZAudioPluginVST3::_ParamsBuild()
+{
+    const int32 nParameters =
+        _CountBound(_piVst3EditController->getParameterCount(), WINAL::PluginLimits::kMaxParameters,
+                    L"getParameterCount()", L"parameters", kSourceInit);
+    // Counted first, so that each list is sized once however many parameters the plug-in has.
+    size_t nIn = 0;
+    size_t nOut = 0;
+    size_t nOffered = 0;
+    for (int32 i = 0; i < nParameters; ++i)
+    {
+        Vst::ParameterInfo sInfo{};
+        if (_piVst3EditController->getParameterInfo(i, sInfo) != kResultOk)
+            continue;
+        if (!GoesIn(sInfo.flags))
+        {
+            ++nOut;
+            continue;
+        }
+        ++nIn;
+        if (IsOffered(sInfo.flags))
+            ++nOffered;
+    }
+    _sParamsIn.Reserve(nIn);
+    _sParamsOut.Reserve(nOut);
+    _vsOffered.reserve(nOffered);
+    for (int32 i = 0; i < nParameters; ++i)
+    {
+        Vst::ParameterInfo sInfo{};
+        if (_piVst3EditController->getParameterInfo(i, sInfo) != kResultOk)
+            continue;
+        const double fValue = _piVst3EditController->getParamNormalized(sInfo.id);
+        if (!GoesIn(sInfo.flags))
+        {
+            _sParamsOut.Add(sInfo, fValue);
+            continue;
+        }
+        _sParamsIn.Add(sInfo, fValue);
+        if (IsOffered(sInfo.flags))
+        {
+            _sParamsIn.At(_sParamsIn.Count() - 1).OfferedSet(static_cast<int32>(_vsOffered.size()));
+            _vsOffered.push_back(OFFERED{static_cast<uint32_t>(_sParamsIn.Count() - 1), i});
+        }
+    }
+    _sParamsIn.Prepare();
+    _sParamsOut.Prepare();
+}
+
+void OZAudioPluginVST3::_MidiMapBuild()
+{
+    // The assignments first, by parameter id; then one pass over the queues finds each one's.
+    struct ASSIGNMENT
+    {
+        Vst::ParamID nId;
+        uint32_t nSlot;
+    };
+    std::vector<ASSIGNMENT> vsAssignments;
+    if (_piVst3MidiMapping)
+        for (uint32_t nSlot = 0; nSlot < kMidiMapSize; ++nSlot)
+        {
+            Vst::ParamID nId = 0;
+            if (_piVst3MidiMapping->getMidiControllerAssignment(
+                    0, static_cast<int16>(nSlot / Vst::kCountCtrlNumber),
+                    static_cast<Vst::CtrlNumber>(nSlot % Vst::kCountCtrlNumber), nId) == kResultOk)
+                vsAssignments.push_back(ASSIGNMENT{nId, nSlot});
+        }
+    std::sort(vsAssignments.begin(), vsAssignments.end(),
+              [](const ASSIGNMENT& arg_rA, const ASSIGNMENT& arg_rB) { return arg_rA.nId < arg_rB.nId; });
+    std::vector<int32_t> vnMap(kMidiMapSize, -1);
+    bool bMapped = false;
+    for (size_t i = 0; i < _sParamsIn.Count() && !vsAssignments.empty(); ++i)
+    {
+        const Vst::ParamID nId = _sParamsIn.At(i).Id();
+        auto it = std::lower_bound(vsAssignments.begin(), vsAssignments.end(), nId,
+                                   [](const ASSIGNMENT& arg_rA, Vst::ParamID arg_nId) { return arg_rA.nId < arg_nId; });
+        for (; it != vsAssignments.end() && it->nId == nId; ++it)
+            if (vnMap[it->nSlot] < 0)
+            {
+                vnMap[it->nSlot] = static_cast<int32_t>(i);
+                bMapped = true;
+            }
+    }
+    for (uint32_t nSlot = 0; nSlot < kMidiMapSize; ++nSlot)
+        _anMidiMap[nSlot].store(vnMap[nSlot], std::memory_order_relaxed);
+    _bMidiMapped.store(bMapped ? 1 : 0, std::memory_order_release);
+}
+
+void OZAudioPluginVST3::_ValuesReread(bool arg_bToProcessor)
+{
+    if (!arg_bToProcessor)
+        _sParamsIn.PendingDrop();
+    if (!_piVst3EditController)
+        return;
+    for (size_t i = 0; i < _sParamsIn.Count(); ++i)
+    {
+        OZParam& rQueue = _sParamsIn.At(i);
+        const double fValue = _piVst3EditController->getParamNormalized(rQueue.Id());
+        if (fValue == rQueue.ValueGet())
+            continue;
+        if (arg_bToProcessor)
+            _sParamsIn.ValueSend(i, fValue);
+        else
+            rQueue.ValueSet(fValue);
+        if (rQueue.OfferedGet() >= 0)
+            _ListenersNotify(static_cast<uint32_t>(rQueue.OfferedGet()), static_cast<float>(fValue));
+    }
+}
+
 OZVector<WINAL::IAudioPlugin::PARAM> OZAudioPluginVST3::ParamGetAll()
 {
     OZVector<PARAM> vParams;
-    vParams.reserve(_sParamsIn.Count());
-    for (size_t i = 0; i < _sParamsIn.Count(); ++i)
+    vParams.reserve(_vsOffered.size());
+    for (const OFFERED& rsOffered : _vsOffered)
     {
+        OZParam& rQueue = _sParamsIn.At(rsOffered.nQueue);
         PARAM sParam;
-        sParam.sName = _sParamsIn.At(i).Info().title;
-        sParam.sLabel = _sParamsIn.At(i).Info().units;
-        sParam.fValue = _sParamsIn.At(i).ValueGet();
+        // The texts are asked for again rather than kept: a plug-in may have very many parameters.
+        Vst::ParameterInfo sInfo{};
+        if (_piVst3EditController &&
+            _piVst3EditController->getParameterInfo(rsOffered.nPluginIndex, sInfo) == kResultOk &&
+            sInfo.id == rQueue.Id())
+        {
+            sInfo.title[127] = sInfo.units[127] = 0;
+            sParam.sName = sInfo.title;
+            sParam.sLabel = sInfo.units;
+        }
+        sParam.fValue = rQueue.ValueGet();
         vParams.push_back(sParam);
     }
     return vParams;
@@ -149,15 +395,19 @@ OZVector<WINAL::IAudioPlugin::PARAM> OZAudioPluginVST3::ParamGetAll()
 
 void OZAudioPluginVST3::ParamSet(uint32_t arg_nIndex, float arg_fValue)
 {
-    if (arg_nIndex < _sParamsIn.Count())
-        _sParamsIn.At(arg_nIndex).ValueSet(static_cast<double>(arg_fValue));
+    if (arg_nIndex >= _vsOffered.size())
+        return;
+    const uint32_t nQueue = _vsOffered[arg_nIndex].nQueue;
+    _sParamsIn.ValueSend(nQueue, static_cast<double>(arg_fValue));
+    if (_piVst3EditController)
+        _piVst3EditController->setParamNormalized(_sParamsIn.At(nQueue).Id(), static_cast<double>(arg_fValue));
 }
 
 OZStrW OZAudioPluginVST3::ParamDisplayGet(uint32_t arg_nIndex)
 {
-    if (arg_nIndex >= _sParamsIn.Count() || !_piVst3EditController)
+    if (arg_nIndex >= _vsOffered.size() || !_piVst3EditController)
         return OZStrW();
-    const Vst::ParamID nId = _sParamsIn.At(arg_nIndex).Info().id;
+    const Vst::ParamID nId = _sParamsIn.At(_vsOffered[arg_nIndex].nQueue).Id();
     Vst::String128 szText = {};
     _piVst3EditController->getParamStringByValue(nId, _piVst3EditController->getParamNormalized(nId), szText);
     szText[127] = 0;   // the plug-in may fill the whole buffer
@@ -169,21 +419,37 @@ tresult OZAudioPluginVST3::_OnParamEdit(Vst::ParamID arg_nId, Vst::ParamValue ar
     const int32 nIndex = _sParamsIn.Find(arg_nId);
     if (nIndex < 0)
         return kInvalidArgument;
-    _sParamsIn.At(static_cast<size_t>(nIndex)).ValueSet(arg_fValue);
-    _ListenersNotify(static_cast<uint32_t>(nIndex), static_cast<float>(arg_fValue));
+    // The controller moved it: the processor follows with the next block, the user's view at once.
+    _sParamsIn.ValueSend(static_cast<size_t>(nIndex), arg_fValue);
+    const int32 nOffered = _sParamsIn.At(static_cast<size_t>(nIndex)).OfferedGet();
+    if (nOffered >= 0)
+        _ListenersNotify(static_cast<uint32_t>(nOffered), static_cast<float>(arg_fValue));
     return kResultOk;
 }
 
 void OZAudioPluginVST3::_OnIdleTimer()
 {
-    if (!_sParamsOut.MarkTake() || !_piVst3EditController)
+    if (!_piVst3EditController)
         return;
-    for (size_t i = 0; i < _sParamsOut.Count(); ++i)
-    {
-        OZParam& rParam = _sParamsOut.At(i);
-        if (rParam.MarkTake())
-            _piVst3EditController->setParamNormalized(rParam.Info().id, rParam.ValueGet());
-    }
+    if (_sParamsOut.MarkTake())
+        for (size_t i = 0; i < _sParamsOut.Count(); ++i)
+        {
+            OZParam& rParam = _sParamsOut.At(i);
+            if (rParam.MarkTake())
+                _piVst3EditController->setParamNormalized(rParam.Id(), rParam.ValueGet());
+        }
+    // Values MIDI controllers set reach the controller and the user's view.
+    if (_sParamsIn.EchoTake())
+        for (size_t i = 0; i < _sParamsIn.Count(); ++i)
+        {
+            OZParam& rParam = _sParamsIn.At(i);
+            if (!rParam.EchoTake())
+                continue;
+            const double fValue = rParam.ValueGet();
+            _piVst3EditController->setParamNormalized(rParam.Id(), fValue);
+            if (rParam.OfferedGet() >= 0)
+                _ListenersNotify(static_cast<uint32_t>(rParam.OfferedGet()), static_cast<float>(fValue));
+        }
 }
 
 tresult OZAudioPluginVST3::_OnRestartComponent(int32 arg_nFlags)
@@ -192,9 +458,8 @@ tresult OZAudioPluginVST3::_OnRestartComponent(int32 arg_nFlags)
     switch (arg_nFlags)
     {
     case Vst::kParamValuesChanged:
-        if (_piVst3EditController)
-            for (size_t i = 0; i < _sParamsIn.Count(); ++i)
-                _sParamsIn.At(i).ValueSet(_piVst3EditController->getParamNormalized(_sParamsIn.At(i).Info().id));
+        // The controller's values changed: the ones that differ go to the processor too.
+        _ValuesReread(true);
         break;
     case Vst::kReloadComponent:
         OZLog::Write(0, L"Not Implemented: VST3: kReloadComponent", kSource, __LINE__, OZLog::kPlain);
@@ -208,9 +473,7 @@ tresult OZAudioPluginVST3::_OnRestartComponent(int32 arg_nFlags)
     case Vst::kParamTitlesChanged:
         OZLog::Write(0, L"Not Implemented: VST3: kParamTitlesChanged", kSource, __LINE__, OZLog::kPlain);
         break;
-    case Vst::kMidiCCAssignmentChanged:
-        OZLog::Write(0, L"Not Implemented: VST3: kMidiCCAssignmentChanged", kSource, __LINE__, OZLog::kPlain);
-        break;
+    case Vst::kMidiCCAssignmentChanged: _MidiMapBuild(); break;
     case Vst::kNoteExpressionChanged:
         OZLog::Write(0, L"Not Implemented: VST3: kNoteExpressionChanged", kSource, __LINE__, OZLog::kPlain);
         break;

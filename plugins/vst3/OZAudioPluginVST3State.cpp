@@ -34,6 +34,8 @@ OZSharedBuffer OZAudioPluginVST3::StateGet()
 {
     if (!_piVst3ProcessorComponent || !_piVst3EditController)
         return OZSharedBuffer();
+    // An edit that waits for the next block belongs in the state already.
+    _ParamsFlush();
     MemoryStream* pComponent = new (std::nothrow) MemoryStream();
     MemoryStream* pController = new (std::nothrow) MemoryStream();
     OZSharedBuffer sChunk;
@@ -118,6 +120,8 @@ void OZAudioPluginVST3::StateSet(const OZSharedBuffer& arg_rsState)
             pStream->release();
         }
     }
+    // The state's values replace the ones shown and any edit still waiting for the processor.
+    _ValuesReread(false);
 }
 
 bool OZAudioPluginVST3::_EditorWindowCreate(HWND arg_hwndParent)

@@ -7,8 +7,9 @@
 //
 // Threads: the host application's count is process-wide and atomic. The per-block objects are sized
 // on the UI thread while no block runs; during a block the audio thread reads them and the plug-in
-// writes the output list, and between blocks the UI thread writes values. Values and marks are atomics,
-// so neither side takes a lock.
+// writes the output list. Values and marks are atomics that the UI thread writes at any time (a value
+// before its queue's mark, the queue's mark before the list's), so neither side takes a lock; what a
+// block holds besides them belongs to the audio thread.
 #include "vst3/Vst3Abi.h"
 
 #include <atomic>
@@ -61,7 +62,21 @@ public:
         Steinberg::int32 _nCount = 0;
     };
 
-    /** One parameter's queue: always one point, the current value at offset 0. */
+    class OZParamChanges;
+
+    /** A value a block's MIDI controller sets at a frame of the block: the queue it goes into, the
+        frame and the value. */
+    struct POINT
+    {
+        Steinberg::int32 nQueue;
+        Steinberg::int32 nOffset;
+        double fValue;
+    };
+
+    /** One parameter's queue. Outside a block, and in the list the plug-in writes back, it holds one
+        point: the current value at offset 0. In a block of the list going to the plug-in it holds what
+        changed for that block: the value set from the UI thread (offset 0) when that changed, then the
+        points the block's MIDI controllers made, in frame order. */
     class OZParam : public Steinberg::Vst::IParamValueQueue
     {
     public:
@@ -72,46 +87,73 @@ public:
         Steinberg::tresult queryInterface(const Steinberg::TUID, void** arg_ppObject) override;
         Steinberg::uint32 addRef() override { return 1; }
         Steinberg::uint32 release() override { return 1; }
-        Steinberg::Vst::ParamID getParameterId() override { return _sInfo.id; }
-        Steinberg::int32 getPointCount() override { return 1; }
-        /** Offset 0 and the current value, for any index. */
-        Steinberg::tresult getPoint(Steinberg::int32, Steinberg::int32& arg_rnSampleOffset,
+        Steinberg::Vst::ParamID getParameterId() override { return _nId; }
+        Steinberg::int32 getPointCount() override { return _nBlockPoints < 0 ? 1 : _nBlockPoints; }
+        /** Outside a block offset 0 and the current value, for any index; in a block the point at that
+            index, kInvalidArgument beyond them. */
+        Steinberg::tresult getPoint(Steinberg::int32 arg_nIndex, Steinberg::int32& arg_rnSampleOffset,
                                     Steinberg::Vst::ParamValue& arg_rfValue) override;
         /** The value becomes the current one and the queue is marked; index 0. */
         Steinberg::tresult addPoint(Steinberg::int32, Steinberg::Vst::ParamValue arg_fValue,
                                     Steinberg::int32& arg_rnIndex) override;
 
-        const Steinberg::Vst::ParameterInfo& Info() const { return _sInfo; }
+        Steinberg::Vst::ParamID Id() const { return _nId; }
+        Steinberg::int32 Flags() const { return _nFlags; }
         double ValueGet() const { return _fValue.load(std::memory_order_relaxed); }
         void ValueSet(double arg_fValue) { _fValue.store(arg_fValue, std::memory_order_relaxed); }
         /** Clears the mark and answers whether it was set. */
         bool MarkTake() { return _bChanged.exchange(0, std::memory_order_acq_rel) != 0; }
+        /** Clears the mark of a value a MIDI controller set and answers whether it was set. */
+        bool EchoTake() { return _bEcho.exchange(0, std::memory_order_acq_rel) != 0; }
+        /** The index among the parameters offered to the user, or -1. */
+        Steinberg::int32 OfferedGet() const { return _nOffered; }
+        void OfferedSet(Steinberg::int32 arg_nIndex) { _nOffered = arg_nIndex; }
 
     private:
-        Steinberg::Vst::ParameterInfo _sInfo;
+        friend class OZParamChanges;
+
+        Steinberg::Vst::ParamID _nId;
+        Steinberg::int32 _nFlags;
         std::atomic<double> _fValue;
-        std::atomic<uint32_t> _bChanged{0};
+        std::atomic<uint32_t> _bChanged{0};   // a value waits for the plug-in, or one came from it
+        std::atomic<uint32_t> _bEcho{0};      // a MIDI controller set the value: the controller is told
+        Steinberg::int32 _nOffered = -1;
+        // The block under way (audio thread), kept small: a plug-in may have tens of thousands of
+        // queues. -1 outside a block, else the number of points.
+        int16_t _nBlockPoints = -1;
+        uint16_t _bBlockValue = 0;   // point 0 is the value set from the UI thread
+        double _fBlockValue = 0.0;
+        const POINT* _psFirst = nullptr;   // the queue's first MIDI point in the list's points
     };
 
-    /** A list of parameter queues: the automatable parameters going in, the read-only ones coming
-        back. Every queue is passed with every block, changed or not. */
+    /** A list of parameter queues: the parameters going in, the read-only ones coming back. The list
+        going in hands the plug-in only the queues that changed for the block under way; the list
+        coming back shows every queue. */
     class OZParamChanges : public Steinberg::Vst::IParameterChanges
     {
     public:
+        /** Points of MIDI controllers one block holds at most: one per MIDI event the block passes. */
+        static constexpr Steinberg::int32 kPointSlots = EVENTLIST::kSlots;
+
+        /** arg_bChangedOnly: the list going in, which shows only the queues of the block under way. */
+        explicit OZParamChanges(bool arg_bChangedOnly = false) : _bChangedOnly(arg_bChangedOnly) {}
+
         Steinberg::tresult queryInterface(const Steinberg::TUID, void** arg_ppObject) override;
         Steinberg::uint32 addRef() override { return 1; }
         Steinberg::uint32 release() override { return 1; }
-        Steinberg::int32 getParameterCount() override { return static_cast<Steinberg::int32>(_vQueues.size()); }
+        Steinberg::int32 getParameterCount() override;
         /** The queue at arg_nIndex, null outside the list. */
         Steinberg::Vst::IParamValueQueue* getParameterData(Steinberg::int32 arg_nIndex) override;
         /** Marks the list and answers the queue of that id with its index; null and -1 for an id the
-            list does not hold. */
+            list does not hold, and always on the list going in, to which the plug-in adds nothing. */
         Steinberg::Vst::IParamValueQueue* addParameterData(const Steinberg::Vst::ParamID& arg_rnId,
                                                            Steinberg::int32& arg_rnIndex) override;
 
-        /** UI thread, while no block runs. */
+        /** UI thread, while no block runs: queues are added, then Prepare sizes what blocks use. */
+        void Reserve(size_t arg_nCount) { _vQueues.reserve(arg_nCount); }
         void Add(const Steinberg::Vst::ParameterInfo& arg_rsInfo, double arg_fValue);
-        void Clear() { _vQueues.clear(); }
+        void Prepare();
+        void Clear();
 
         size_t Count() const { return _vQueues.size(); }
         OZParam& At(size_t arg_nIndex) { return _vQueues[arg_nIndex]; }
@@ -119,10 +161,37 @@ public:
         Steinberg::int32 Find(Steinberg::Vst::ParamID arg_nId) const;
         /** Clears the list's mark and answers whether it was set. */
         bool MarkTake() { return _bChanged.exchange(0, std::memory_order_acq_rel) != 0; }
+        /** Clears the list's mark of values MIDI controllers set and answers whether it was set. */
+        bool EchoTake() { return _bEcho.exchange(0, std::memory_order_acq_rel) != 0; }
+
+        /** Any thread: the queue takes the value, which goes to the plug-in with the next block. */
+        void ValueSend(size_t arg_nIndex, double arg_fValue);
+        /** Whether a value waits for the plug-in. */
+        bool Pending() const { return _bChanged.load(std::memory_order_acquire) != 0; }
+        /** UI thread, while no block runs: values waiting for the plug-in are dropped. */
+        void PendingDrop();
+
+        // The block under way, audio thread, allocation free. PendingTake (once per host block) puts
+        // the waiting values into it, PointAdd the MIDI controllers' values, PointsSettle orders them
+        // before the plug-in's process call and BlockEnd empties the block after it.
+        void PendingTake();
+        /** False when the points are all in use. The value becomes the queue's current one and is
+            marked for the controller. */
+        bool PointAdd(Steinberg::int32 arg_nQueue, Steinberg::int32 arg_nOffset, double arg_fValue);
+        void PointsSettle();
+        void BlockEnd();
 
     private:
+        void _Activate(OZParam& arg_rQueue, Steinberg::int32 arg_nIndex);
+
         std::vector<OZParam> _vQueues;
+        std::vector<Steinberg::int32> _vnActive;   // the queues of the block under way
+        std::vector<POINT> _vsPoints;              // kPointSlots points of MIDI controllers
+        Steinberg::int32 _nActive = 0;
+        Steinberg::int32 _nPoints = 0;
         std::atomic<uint32_t> _bChanged{0};
+        std::atomic<uint32_t> _bEcho{0};
+        bool _bChangedOnly;
     };
 
 protected:

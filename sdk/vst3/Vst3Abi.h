@@ -266,6 +266,11 @@ struct ParameterInfo
     {
         kCanAutomate = 1 << 0,
         kIsReadOnly = 1 << 1,
+        kIsWrapAround = 1 << 2,
+        kIsList = 1 << 3,
+        kIsHidden = 1 << 4,           // not for the user: reached only through MIDI mapping or the plug-in
+        kIsProgramChange = 1 << 15,   // selects the plug-in's program
+        kIsBypass = 1 << 16,
     };
     ParamID id;
     String128 title;
@@ -548,6 +553,26 @@ enum : int32
     kMidiCCAssignmentChanged = 1 << 5,
     kNoteExpressionChanged = 1 << 6,
     kIoTitlesChanged = 1 << 7,
+};
+
+// MIDI controller numbers as IMidiMapping takes them: 0..127 are the control changes; channel
+// pressure and pitch bend follow, as they carry no controller number of their own.
+typedef int16 CtrlNumber;
+enum : CtrlNumber
+{
+    kAfterTouch = 128,
+    kPitchBend = 129,
+    kCountCtrlNumber = 130,
+};
+
+// Offered by an edit controller that wants MIDI controllers as parameter changes: for an event bus,
+// a channel and a controller number it names the parameter that takes the controller's value.
+class IMidiMapping : public FUnknown
+{
+public:
+    virtual tresult getMidiControllerAssignment(int32 arg_nBusIndex, int16 arg_nChannel, CtrlNumber arg_nController,
+                                                ParamID& arg_rnId) = 0;
+    static constexpr TUID iid = NORVANE_VST3_TUID(0xDF0FF9F7, 0x49B74669, 0xB63AB732, 0x7ADBF5E5);
 };
 
 class IComponentHandler : public FUnknown

@@ -159,3 +159,30 @@ TEST_F(DXHostTest, ListedFilterIsEnumeratedAndReleased)
     Unregister();
     EXPECT_EQ(_pfnObjects(), 0);
 }
+
+// A filter whose enumerators never run out: the host walks as many pins and media types as a real
+// filter has, tells the cut once each, and still releases everything it took.
+TEST_F(DXHostTest, EndlessEnumeratorsAreCut)
+{
+    auto pfnEndless = _sModule.Proc<PFNTESTFILTERENDLESS>("TestFilterEndless");
+    ASSERT_TRUE(pfnEndless);
+    Register();
+    pfnEndless(1);
+    const OZStrW sPath = L"C:\\Plugins\\Endless.dll";
+    {
+        auto piHost = WINAL::LoadPlugin(sPath, WINAL::kPluginDX, 44100);
+        pfnEndless(0);
+        ASSERT_TRUE(piHost.IsValid());
+        EXPECT_EQ(_pfnObjects(), 4);
+    }
+    const OZStrW sCut = L"nCount <= nLimit -> Plugin reports more than ";
+    EXPECT_EQ(_sLog.Count(OZLog::kWarning, sCut + L"256 pins, only the first 256 are used for \"" + sPath + L"\"",
+                          L"OZAudioPluginDX::_FilterCreate"),
+              1u);
+    EXPECT_EQ(_sLog.Count(OZLog::kWarning,
+                          sCut + L"1024 media types, only the first 1024 are used for \"" + sPath + L"\"",
+                          L"OZAudioPluginDX::_FilterCreate"),
+              1u);
+    Unregister();
+    EXPECT_EQ(_pfnObjects(), 0);
+}

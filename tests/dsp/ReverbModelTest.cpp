@@ -1,6 +1,7 @@
 // The reverb network: its start values and line lengths, the first output of an impulse on either
-// channel, the output gains, silence after Mute, the decaying tail without denormals, and no
-// allocation.
+// channel, the output gains, seconds of output against a plain rendering of the network's formulas,
+// recovery from samples that are no numbers, silence after Mute, the decaying tail without
+// denormals, and no allocation.
 #include "devices/OZReverbModel.h"
 
 #include "OZDspTestSignals.h"
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -42,6 +44,100 @@ int32_t FirstNonZero(const std::vector<float>& arg_v)
         if (arg_v[i] != 0.0f)
             return static_cast<int32_t>(i);
     return -1;
+}
+
+// The network written out plainly from its formulas, frame by frame, with delay lines of its own:
+// eight combs with a one-pole low-pass in their feedback and four all-passes per channel, the right
+// channel's lines 23 samples longer, both fed from the mono sum.
+class ReferenceReverb
+{
+public:
+    ReferenceReverb(float arg_fWet, float arg_fDry, float arg_fRoomSize, float arg_fDamp, float arg_fWidth)
+        : _fWet1(arg_fWet * (arg_fWidth / 2.0f + 0.5f)),
+          _fWet2(arg_fWet * ((1.0f - arg_fWidth) / 2.0f)),
+          _fDry(arg_fDry),
+          _fFeedback(arg_fRoomSize),
+          _fDamp1(arg_fDamp),
+          _fDamp2(1.0f - arg_fDamp)
+    {
+        const int anComb[8] = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
+        const int anAllPass[4] = {556, 441, 341, 225};
+        for (int c = 0; c < 2; ++c)
+        {
+            for (int i = 0; i < 8; ++i)
+                _asComb[c][i].vfLine.assign(static_cast<size_t>(anComb[i] + 23 * c), 0.0f);
+            for (int i = 0; i < 4; ++i)
+                _asAllPass[c][i].vfLine.assign(static_cast<size_t>(anAllPass[i] + 23 * c), 0.0f);
+        }
+    }
+
+    void Frame(float arg_fInL, float arg_fInR, float& arg_rfOutL, float& arg_rfOutR)
+    {
+        const float x = (arg_fInL + arg_fInR) * 0.015f;
+        float afOut[2] = {0.0f, 0.0f};
+        for (int c = 0; c < 2; ++c)
+        {
+            for (COMB& rComb : _asComb[c])
+            {
+                // y from the line; the low-pass store; the line takes the input plus the store.
+                const float y = FlushTiny(rComb.vfLine[rComb.nAt]);
+                rComb.fStore = FlushTiny(y * _fDamp2 + rComb.fStore * _fDamp1);
+                rComb.vfLine[rComb.nAt] = x + rComb.fStore * _fFeedback;
+                rComb.nAt = (rComb.nAt + 1) % rComb.vfLine.size();
+                afOut[c] += y;
+            }
+            for (ALLPASS& rAllPass : _asAllPass[c])
+            {
+                const float b = FlushTiny(rAllPass.vfLine[rAllPass.nAt]);
+                const float fIn = afOut[c];
+                afOut[c] = b - fIn;
+                rAllPass.vfLine[rAllPass.nAt] = fIn + b * 0.5f;
+                rAllPass.nAt = (rAllPass.nAt + 1) % rAllPass.vfLine.size();
+            }
+        }
+        arg_rfOutL = afOut[0] * _fWet1 + afOut[1] * _fWet2 + arg_fInL * _fDry;
+        arg_rfOutR = afOut[1] * _fWet1 + afOut[0] * _fWet2 + arg_fInR * _fDry;
+    }
+
+    // The memory, to hold against the model's: element n of a line, a comb's low-pass store.
+    float CombLine(int arg_nChannel, int arg_nComb, int32_t arg_n) const
+    {
+        return _asComb[arg_nChannel][arg_nComb].vfLine[static_cast<size_t>(arg_n)];
+    }
+    float CombStore(int arg_nChannel, int arg_nComb) const { return _asComb[arg_nChannel][arg_nComb].fStore; }
+    float AllPassLine(int arg_nChannel, int arg_nAllPass, int32_t arg_n) const
+    {
+        return _asAllPass[arg_nChannel][arg_nAllPass].vfLine[static_cast<size_t>(arg_n)];
+    }
+
+private:
+    struct COMB
+    {
+        std::vector<float> vfLine;
+        size_t nAt = 0;
+        float fStore = 0.0f;
+    };
+    struct ALLPASS
+    {
+        std::vector<float> vfLine;
+        size_t nAt = 0;
+    };
+    // Zero and denormals (exponent bits all 0) become 0.
+    static float FlushTiny(float arg_f) { return (Bits(arg_f) & 0x7F800000u) == 0 ? 0.0f : arg_f; }
+
+    float _fWet1;
+    float _fWet2;
+    float _fDry;
+    float _fFeedback;
+    float _fDamp1;
+    float _fDamp2;
+    COMB _asComb[2][8];
+    ALLPASS _asAllPass[2][4];
+};
+
+bool IsFiniteFloat(float arg_f)
+{
+    return (Bits(arg_f) & 0x7F800000u) != 0x7F800000u;
 }
 
 }   // namespace
@@ -148,6 +244,183 @@ TEST(ReverbModel, OutputGains)
         if (rCase.fWidth == 0.0f)
         {
             EXPECT_EQ(vOutL, vOutR);   // a mono reverb
+        }
+    }
+}
+
+// Three seconds of a signal and its tail against the plain rendering, sample by sample, at the
+// device's defaults and at settings where every gain, the damping and the cross-feed differ: a
+// swapped damping coefficient, an all-pass of the wrong sign or gain, or a comb fed back from the
+// wrong store all show.
+TEST(ReverbModel, SecondsOfOutputFollowTheFormulas)
+{
+    const struct
+    {
+        const char* pszName;
+        float fWet, fDry, fRoomSize, fDamp, fWidth;
+    } asCases[] = {
+        {"defaults", 1.0f, 0.0f, 0.5f * 0.28f + 0.7f, 0.5f * 0.4f, 1.0f},
+        {"wet 1.5, dry 0.5, room 0.952, damp 0.3, width 0.6", 1.5f, 0.5f, 0.28f * 0.9f + 0.7f, 0.4f * 0.75f, 0.6f},
+        {"darkest and widest", 0.5f, 0.0f, 0.98f, 0.4f, 0.0f},
+    };
+    const int32_t nFrames = 3 * 44100;
+    // Half a second of noise on both sides, an impulse on the left, then the tail.
+    std::vector<float> vInL = Noise(nFrames, 21);
+    std::vector<float> vInR = Noise(nFrames, 22);
+    for (int32_t i = 22050; i < nFrames; ++i)
+        vInL[i] = vInR[i] = 0.0f;
+    vInL[30000] = 1.0f;
+    for (const auto& rCase : asCases)
+    {
+        SCOPED_TRACE(rCase.pszName);
+        auto pModel = std::make_unique<OZReverbModel>();
+        pModel->SetWet(rCase.fWet);
+        pModel->SetDry(rCase.fDry);
+        pModel->SetRoomSize(rCase.fRoomSize);
+        pModel->SetDamp(rCase.fDamp);
+        pModel->SetWidth(rCase.fWidth);
+        pModel->Update();
+        std::vector<float> vOutL;
+        std::vector<float> vOutR;
+        RunBlocks(*pModel, vInL, vInR, vOutL, vOutR, 1000);
+
+        ReferenceReverb reference(rCase.fWet, rCase.fDry, rCase.fRoomSize, rCase.fDamp, rCase.fWidth);
+        double fEnergy = 0.0;
+        int32_t nDifferent = 0;
+        int32_t nFirstDifferent = -1;
+        for (int32_t i = 0; i < nFrames; ++i)
+        {
+            float fL = 0.0f;
+            float fR = 0.0f;
+            reference.Frame(vInL[i], vInR[i], fL, fR);
+            fEnergy += static_cast<double>(fL) * fL + static_cast<double>(fR) * fR;
+            const float fTolerance = 1e-6f + 1e-5f * (std::fabs(fL) + std::fabs(fR));
+            if (std::fabs(vOutL[i] - fL) > fTolerance || std::fabs(vOutR[i] - fR) > fTolerance)
+            {
+                if (nFirstDifferent < 0)
+                    nFirstDifferent = i;
+                ++nDifferent;
+            }
+        }
+        EXPECT_EQ(nDifferent, 0) << "first at frame " << nFirstDifferent;
+        EXPECT_GT(fEnergy, 1.0);   // the comparison saw a signal, not silence
+        // The tail sounds to the end of the three seconds.
+        EXPECT_NE(vOutL[nFrames - 1], 0.0f);
+
+        // The memory too: an all-pass whose output has the wrong sign sounds the same through an
+        // even number of them, but its line does not hold what the formulas put there.
+        const auto Near = [](float arg_fA, float arg_fB) {
+            return std::fabs(arg_fA - arg_fB) <= 1e-9f + 1e-5f * std::fabs(arg_fB);
+        };
+        int32_t nMemory = 0;
+        for (int c = 0; c < 2; ++c)
+        {
+            for (int i = 0; i < OZReverbModel::kCombs; ++i)
+            {
+                const OZReverbModel::Comb& rComb = pModel->GetComb(c, i);
+                nMemory += !Near(rComb.fFilterStore, reference.CombStore(c, i));
+                for (int32_t n = 0; n < rComb.nLength; ++n)
+                    nMemory += !Near(rComb.pfLine[n], reference.CombLine(c, i, n));
+            }
+            for (int i = 0; i < OZReverbModel::kAllPasses; ++i)
+            {
+                const OZReverbModel::AllPass& rAllPass = pModel->GetAllPass(c, i);
+                for (int32_t n = 0; n < rAllPass.nLength; ++n)
+                    nMemory += !Near(rAllPass.pfLine[n], reference.AllPassLine(c, i, n));
+            }
+        }
+        EXPECT_EQ(nMemory, 0);
+    }
+}
+
+// A sample that is no number (NaN, an infinity) counts as silence and does not reach the network's
+// memory: the output goes on exactly as for a 0 there. A network that overflows on huge finite
+// input starts again from silence. Either way every output stays a number.
+TEST(ReverbModel, RecoversFromValuesThatAreNoNumbers)
+{
+    const float fNaN = std::numeric_limits<float>::quiet_NaN();
+    const float fInf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        const char* pszName;
+        float fL, fR;
+    } asSamples[] = {
+        {"NaN on the left", fNaN, 0.25f},
+        {"infinity on the right", 0.25f, fInf},
+        {"minus infinity on both", -fInf, -fInf},
+        {"NaN on both", fNaN, fNaN},
+        {"a sum beyond the largest float", 3e38f, 3e38f},
+    };
+    const int32_t nFrames = 3 * 44100;
+    const std::vector<float> vInL = Noise(nFrames, 31);
+    const std::vector<float> vInR = Noise(nFrames, 32);
+    for (const auto& rCase : asSamples)
+    {
+        SCOPED_TRACE(rCase.pszName);
+        auto pModel = std::make_unique<OZReverbModel>();
+        pModel->SetDry(0.5f);
+        std::vector<float> vBadL = vInL;
+        std::vector<float> vBadR = vInR;
+        vBadL[5000] = rCase.fL;
+        vBadR[5000] = rCase.fR;
+        std::vector<float> vOutL;
+        std::vector<float> vOutR;
+        RunBlocks(*pModel, vBadL, vBadR, vOutL, vOutR, 512);
+
+        auto pSilenced = std::make_unique<OZReverbModel>();
+        pSilenced->SetDry(0.5f);
+        std::vector<float> vZeroL = vInL;
+        std::vector<float> vZeroR = vInR;
+        // What the network is fed there: the numbers among the two, nothing when their sum is none.
+        const bool bSum = !IsFiniteFloat(rCase.fL) || !IsFiniteFloat(rCase.fR) || IsFiniteFloat(rCase.fL + rCase.fR);
+        vZeroL[5000] = IsFiniteFloat(rCase.fL) && bSum ? rCase.fL : 0.0f;
+        vZeroR[5000] = IsFiniteFloat(rCase.fR) && bSum ? rCase.fR : 0.0f;
+        std::vector<float> vExpectedL;
+        std::vector<float> vExpectedR;
+        RunBlocks(*pSilenced, vZeroL, vZeroR, vExpectedL, vExpectedR, 512);
+        int32_t nNoNumbers = 0;
+        for (int32_t i = 0; i < nFrames; ++i)
+            nNoNumbers += !IsFiniteFloat(vOutL[i]) + !IsFiniteFloat(vOutR[i]);
+        EXPECT_EQ(nNoNumbers, 0);
+        // After the bad frame the reverberation is exactly the silenced one's.
+        for (int32_t i = 5001; i < nFrames; ++i)
+        {
+            ASSERT_EQ(Bits(vOutL[i]), Bits(vExpectedL[i])) << i;
+            ASSERT_EQ(Bits(vOutR[i]), Bits(vExpectedR[i])) << i;
+        }
+    }
+
+    // Huge but finite input for a second, then a second of silence: the network overflows, is
+    // cleared, and its output stays a number throughout; afterwards its memory holds numbers only.
+    auto pModel = std::make_unique<OZReverbModel>();
+    std::vector<float> vHuge(2 * 44100, 0.0f);
+    std::fill(vHuge.begin(), vHuge.begin() + 44100, 1.7e38f);
+    std::vector<float> vOutL;
+    std::vector<float> vOutR;
+    RunBlocks(*pModel, vHuge, vHuge, vOutL, vOutR, 4410);
+    int32_t nNoNumbers = 0;
+    int32_t nZeros = 0;
+    for (int32_t i = 0; i < 2 * 44100; ++i)
+    {
+        nNoNumbers += !IsFiniteFloat(vOutL[i]) + !IsFiniteFloat(vOutR[i]);
+        nZeros += i > 1139 && i < 44100 && vOutL[i] == 0.0f;
+    }
+    EXPECT_EQ(nNoNumbers, 0);
+    EXPECT_GT(nZeros, 0);   // it was cleared at least once
+    for (int nChannel = 0; nChannel < 2; ++nChannel)
+    {
+        for (int i = 0; i < OZReverbModel::kCombs; ++i)
+        {
+            const OZReverbModel::Comb& rComb = pModel->GetComb(nChannel, i);
+            EXPECT_TRUE(IsFiniteFloat(rComb.fFilterStore));
+            for (int32_t n = 0; n < rComb.nLength; ++n)
+                ASSERT_TRUE(IsFiniteFloat(rComb.pfLine[n])) << nChannel << "/" << i << "/" << n;
+        }
+        for (int i = 0; i < OZReverbModel::kAllPasses; ++i)
+        {
+            const OZReverbModel::AllPass& rAllPass = pModel->GetAllPass(nChannel, i);
+            for (int32_t n = 0; n < rAllPass.nLength; ++n)
+                ASSERT_TRUE(IsFiniteFloat(rAllPass.pfLine[n])) << nChannel << "/" << i << "/" << n;
         }
     }
 }

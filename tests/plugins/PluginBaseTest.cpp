@@ -4,12 +4,15 @@
 #include "plugins/IAudioPlugin.h"
 #include "plugins/OZAudioPlugin.h"
 #include "plugins/OZPluginEditorWindow.h"
+#include "support/OZAllocationCounter.h"
 #include "support/OZTestLog.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -158,15 +161,14 @@ TEST(PluginBase, ListenersAreKeptOnceAndHeldWhileTheyAreCalled)
     piPlugin->OnParamListen(piSecond, 22, 0);
     piPlugin->OnParamListen(piThird, 33, 0);
     piPlugin->OnParamListen(OZAutoInterface<WINAL::IAudioPlugin::IOnParam>(), 44, 0);
-    EXPECT_EQ(piPlugin->_sListeners.vEntries.size(), 3u);
+    EXPECT_EQ(piPlugin->_sListeners.Count(), 3u);
     piPlugin->OnParamListen(NewRecorder(), 0, 1);   // absent: nothing changes
-    EXPECT_EQ(piPlugin->_sListeners.vEntries.size(), 3u);
+    EXPECT_EQ(piPlugin->_sListeners.Count(), 3u);
 
     // The first listener removes itself during the notification; the second is still called.
     piFirst->pRemoveFrom = piPlugin.PObject();
     piFirst->piRemove = piFirst.PObject();
     piPlugin->_ListenersNotify(5, 0.25f);
-    EXPECT_EQ(piPlugin->_sListeners.nFiring, -1);
     ASSERT_EQ(piFirst->vCalls.size(), 1u);
     EXPECT_EQ(piFirst->vCalls[0].nCookie, 11u);
     ASSERT_EQ(piSecond->vCalls.size(), 1u);
@@ -174,7 +176,18 @@ TEST(PluginBase, ListenersAreKeptOnceAndHeldWhileTheyAreCalled)
     EXPECT_EQ(piSecond->vCalls[0].fValue, 0.25f);
     EXPECT_EQ(piSecond->vCalls[0].nCookie, 22u);
     EXPECT_EQ(piThird->vCalls.size(), 1u);
-    EXPECT_EQ(piPlugin->_sListeners.vEntries.size(), 2u);
+    EXPECT_EQ(piPlugin->_sListeners.Count(), 2u);
+
+    // One that takes a later one out during the notification: the later one is not called.
+    piSecond->pRemoveFrom = piPlugin.PObject();
+    piSecond->piRemove = piThird.PObject();
+    piPlugin->_ListenersNotify(6, 0.5f);
+    EXPECT_EQ(piSecond->vCalls.size(), 2u);
+    EXPECT_EQ(piThird->vCalls.size(), 1u);
+    EXPECT_EQ(piPlugin->_sListeners.Count(), 1u);
+    piSecond->pRemoveFrom = nullptr;
+    EXPECT_EQ(piThird->AddRef(), 2u);   // given back once the notification was over
+    piThird->Release();
 
     // The list holds one reference per listener and gives it back when the plug-in goes.
     EXPECT_EQ(piSecond->AddRef(), 3u);
@@ -182,6 +195,117 @@ TEST(PluginBase, ListenersAreKeptOnceAndHeldWhileTheyAreCalled)
     piPlugin = nullptr;
     EXPECT_EQ(piSecond->AddRef(), 2u);
     piSecond->Release();
+}
+
+// Counts its calls without allocating, from any thread; each call takes a moment, as real work does.
+class OZCounter : public WINAL::IAudioPlugin::IOnParam
+{
+public:
+    void OnParam(uint32_t, float, uint64_t) override
+    {
+        nCalls.fetch_add(1);
+        for (volatile int i = 0; i < 200; i = i + 1)
+        {
+        }
+    }
+    std::atomic<uint64_t> nCalls{0};
+};
+
+OZAutoInterface<OZCounter> NewCounter()
+{
+    auto* pCounter = new OZCounter;
+    OZAutoInterface<OZCounter> piCounter(pCounter);
+    pCounter->Release();
+    return piCounter;
+}
+
+// The plug-in reports changes on two threads at once (its audio thread and the UI thread): each
+// notification reaches every listener once, whatever the other one does meanwhile.
+TEST(PluginBase, TwoThreadsNotifyAtOnce)
+{
+    auto piPlugin = NewTestPlugin();
+    std::vector<OZAutoInterface<OZCounter>> vListeners;
+    for (int i = 0; i < 4; ++i)
+    {
+        vListeners.push_back(NewCounter());
+        piPlugin->OnParamListen(vListeners.back(), static_cast<uint64_t>(i), 0);
+    }
+    constexpr uint64_t kEach = 20000;
+    std::thread audio([&] {
+        for (uint64_t n = 0; n < kEach; ++n)
+            piPlugin->_ListenersNotify(1, 0.5f);
+    });
+    for (uint64_t n = 0; n < kEach; ++n)
+        piPlugin->_ListenersNotify(2, 0.25f);
+    audio.join();
+    for (const auto& piListener : vListeners)
+        EXPECT_EQ(piListener->nCalls.load(), 2 * kEach);
+}
+
+// The audio thread reports changes while the UI thread adds and removes listeners, growing and
+// shrinking the list under it. The walk allocates nothing, every listener listed all along is
+// called exactly once per notification, and a listener is never called once its removal returned.
+TEST(PluginBase, ListenersChangeWhileTheAudioThreadNotifies)
+{
+    auto piPlugin = NewTestPlugin();
+    auto* pSteady = new OZCounter;
+    OZAutoInterface<OZCounter> piSteady(pSteady);
+    pSteady->Release();
+    piPlugin->OnParamListen(piSteady, 1, 0);
+
+    std::atomic<bool> bStop{false};
+    std::atomic<uint64_t> nNotifications{0};
+    std::atomic<uint64_t> nAllocations{0};
+    std::thread audio([&] {
+        OZTest::OZAllocationCounter counter;
+        while (!bStop.load())
+        {
+            piPlugin->_ListenersNotify(7, 0.5f);
+            nNotifications.fetch_add(1);
+        }
+        counter.Disarm();
+        nAllocations = counter.Total();
+    });
+
+    struct REMOVED
+    {
+        OZAutoInterface<OZCounter> piListener;
+        uint64_t nCallsWhenRemoved;
+    };
+    std::vector<REMOVED> vRemoved;
+    while (!nNotifications.load())
+        Sleep(1);
+    const ULONGLONG nEnd = GetTickCount64() + 10000;
+    for (int nRound = 0; (nRound < 300 || nNotifications.load() < 5000) && GetTickCount64() < nEnd; ++nRound)
+    {
+        std::vector<OZAutoInterface<OZCounter>> vListeners;
+        for (int i = 0; i < 8; ++i)
+        {
+            auto* pListener = new OZCounter;
+            vListeners.emplace_back(pListener);
+            pListener->Release();
+            piPlugin->OnParamListen(vListeners.back(), static_cast<uint64_t>(i), 0);
+        }
+        for (auto& piListener : vListeners)
+        {
+            piPlugin->OnParamListen(piListener, 0, 1);
+            vRemoved.push_back(REMOVED{piListener, piListener->nCalls.load()});
+        }
+    }
+    bStop = true;
+    audio.join();
+
+    EXPECT_EQ(nAllocations.load(), 0u);
+    EXPECT_GT(nNotifications.load(), 0u);
+    EXPECT_EQ(piSteady->nCalls.load(), nNotifications.load());
+    size_t nLate = 0;
+    for (const REMOVED& rsRemoved : vRemoved)
+        nLate += rsRemoved.piListener->nCalls.load() != rsRemoved.nCallsWhenRemoved;
+    EXPECT_EQ(nLate, 0u);
+    // Only the steady listener is left, and the removed ones were given back.
+    EXPECT_EQ(piPlugin->_sListeners.Count(), 1u);
+    EXPECT_EQ(vRemoved.front().piListener->AddRef(), 2u);   // held by the record above alone
+    vRemoved.front().piListener->Release();
 }
 
 TEST(PluginLoader, RefusesWithTheLoaderTexts)

@@ -173,7 +173,7 @@ TEST(Vst2Callback, TheHostAnswersEachOpcode)
         {audioMasterTempoAt, 0, 975000},
         {audioMasterNeedIdle, 0, 1},
         {audioMasterGetSampleRate, 0, 48000},
-        {audioMasterGetBlockSize, 0, 300},
+        {audioMasterGetBlockSize, 0, 16384},   // the longest block, not the last
         {audioMasterWillReplaceOrAccumulate, 0, 1},
         {audioMasterGetCurrentProcessLevel, 0, 2},
         {audioMasterGetVendorVersion, 0, 1200},

@@ -1,5 +1,6 @@
 // The VST 2 host's editor window under Xvfb: opened on the first PanelSet, sized to the plug-in's
-// rectangle, centred, idled, resized on request, hidden on close and destroyed with the plug-in.
+// rectangle, centred, idled, resized on request (from any thread), hidden on close and destroyed with
+// the plug-in.
 // A screenshot of the open editor goes to the build folder.
 #include "Vst2TestSupport.h"
 #include "graphics/GraphicsTestSupport.h"
@@ -9,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 using namespace Vst2Test;
 
@@ -94,6 +97,21 @@ TEST(Vst2Editor, OpensSizesIdlesHidesAndCloses)
     EXPECT_EQ(ClientSize(hwnd).cx, 300);
     EXPECT_EQ(ClientSize(hwnd).cy, 150);
     EXPECT_EQ(host->PanelGet().nLeft, sCentre.x);
+
+    // Asked from another thread (its audio thread, say): the asking thread neither waits for the
+    // window's thread nor works on the window; the window's thread resizes when it runs its messages.
+    std::atomic<bool> bAsked{false};
+    std::thread other([&] {
+        module.CallHost(audioMasterSizeWindow, 320, 160);
+        bAsked = true;
+    });
+    for (int i = 0; i < 400 && !bAsked; ++i)
+        Sleep(5);   // no messages run meanwhile
+    EXPECT_TRUE(bAsked.load());
+    EXPECT_EQ(ClientSize(hwnd).cx, 300);
+    EXPECT_TRUE(PumpUntil([&] { return bAsked && ClientSize(hwnd).cx == 320; }));
+    EXPECT_EQ(ClientSize(hwnd).cy, 160);
+    other.join();
 
     // Closing hides; showing again reuses the open editor.
     SendMessageW(hwnd, WM_CLOSE, 0, 0);

@@ -67,16 +67,18 @@ TEST(Vst2Host, PreparesAndClosesTheEffectInItsFixedOrder)
     ASSERT_TRUE(module.IsLoaded());
     OZHost host(PluginPath(L"Gain"), 48000);
     ASSERT_TRUE(host.IsValid());
+    // Opened first, so that an effect that builds itself when it opens learns the rate and the block
+    // size afterwards.
     const std::vector<int32_t> vnInit = {effGetPlugCategory,
+                                         effOpen,
                                          effGetEffectName,
                                          effGetVendorString,
                                          effGetNumMidiInputChannels,
                                          effGetNumMidiOutputChannels,
-                                         effSetBlockSize,
                                          effSetSampleRate,
+                                         effSetBlockSize,
                                          effSetBlockSizeAndSampleRate,
                                          effSetBypass,
-                                         effOpen,
                                          effSetProcessPrecision,
                                          effMainsChanged,
                                          effStartProcess,
@@ -84,11 +86,11 @@ TEST(Vst2Host, PreparesAndClosesTheEffectInItsFixedOrder)
                                          effGetPlugCategory};
     EXPECT_EQ(module.Opcodes(), vnInit);
     const TESTVST2CALL* psCalls = module.Log().asCalls;
-    EXPECT_EQ(psCalls[5].nValue, 16384);    // block size
     EXPECT_EQ(psCalls[6].fOpt, 48000.0f);   // sample rate
-    EXPECT_EQ(psCalls[7].nValue, 16384);
-    EXPECT_EQ(psCalls[7].fOpt, 48000.0f);
-    EXPECT_EQ(psCalls[8].nValue, 0);   // not bypassed
+    EXPECT_EQ(psCalls[7].nValue, 16384);    // block size
+    EXPECT_EQ(psCalls[8].nValue, 16384);
+    EXPECT_EQ(psCalls[8].fOpt, 48000.0f);
+    EXPECT_EQ(psCalls[9].nValue, 0);   // not bypassed
     EXPECT_EQ(psCalls[10].nValue, kVstProcessPrecision32);
     EXPECT_EQ(psCalls[11].nValue, 1);   // mains on
 
@@ -104,12 +106,33 @@ TEST(Vst2Host, PreparesAndClosesTheEffectInItsFixedOrder)
     EXPECT_EQ(host->MidiInChannelMaxGet(), 15u);    // 16 channels
     EXPECT_EQ(host->MidiOutChannelMaxGet(), 15u);   // none reported
 
+    // Closing tells no block size: 0 frames is none an effect can prepare for.
     const uint32_t nBefore = module.Log().nCalls;
     host.Reset();
-    EXPECT_EQ(module.Opcodes(nBefore),
-              (std::vector<int32_t>{effEditClose, effStopProcess, effMainsChanged, effSetBlockSize, effClose}));
+    EXPECT_EQ(module.Opcodes(nBefore), (std::vector<int32_t>{effEditClose, effStopProcess, effMainsChanged, effClose}));
     EXPECT_EQ(psCalls[nBefore + 2].nValue, 0);
-    EXPECT_EQ(psCalls[nBefore + 3].nValue, 0);
+}
+
+// The test effect sizes its buffers when it opens, from the block size the host answers then (its
+// own guess of 2048 for none), and again for every effSetBlockSize: it must hold every block the
+// host hands it, the longest pieces included.
+TEST(Vst2Host, TheEffectLearnsTheBlockSizeItIsCalledWith)
+{
+    OZTestModule module(L"Gain");
+    OZHost host(PluginPath(L"Gain"));
+    ASSERT_TRUE(host.IsValid());
+    EXPECT_EQ(module.Log().nBlockSizeAtOpen, 16384);
+    EXPECT_EQ(module.Log().nBlockSize, 16384);
+    EXPECT_EQ(module.CallHost(audioMasterGetBlockSize), 16384);
+    for (uint32_t nFrames : {64u, 4096u, 16384u, 20000u})
+    {
+        BLOCKS blocks(2, nFrames, 0.25f);
+        host->Process(blocks.vIn, blocks.vOut, Time(nFrames));
+        EXPECT_EQ(module.Log().nOverruns, 0u) << nFrames;
+        // The answer does not follow the last block: the effect sizes for the longest.
+        EXPECT_EQ(module.CallHost(audioMasterGetBlockSize), 16384) << nFrames;
+    }
+    EXPECT_EQ(module.Log().nProcessCalls, 5u);
 }
 
 TEST(Vst2Host, CategoryGivesTheDeviceType)

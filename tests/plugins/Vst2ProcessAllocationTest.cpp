@@ -1,6 +1,6 @@
 // The VST 2 host's process call allocates nothing and logs nothing, not even for the plug-in's own
-// calls back into the host: every allocation of this test program is counted while the counting
-// thread is armed.
+// calls back into the host (those without an effect and its parameter changes included): every
+// allocation of this test program is counted while the counting thread is armed.
 #include "Vst2TestSupport.h"
 #include "core/log/OZLog.h"
 #include "support/OZAllocationCounter.h"
@@ -14,6 +14,13 @@ namespace {
 
 using namespace Vst2Test;
 
+class OZQuietListener : public WINAL::IAudioPlugin::IOnParam
+{
+public:
+    void OnParam(uint32_t, float, uint64_t) override { ++nCalls; }
+    uint32_t nCalls = 0;
+};
+
 TEST(Vst2Process, AllocatesAndLogsNothing)
 {
     OZTestLog log(L"NorvaneTest-plugins", L"vst2-process");
@@ -21,6 +28,13 @@ TEST(Vst2Process, AllocatesAndLogsNothing)
     OZHost host(PluginPath(L"Gain"));
     ASSERT_TRUE(host.IsValid());
     module.pfnOption(kTestVst2OptionAskInProcess, 1);
+    module.pfnOption(kTestVst2OptionAutomateInProcess, 1);
+    // A default that logs on every call, asked without an effect: it reaches no host.
+    module.pfnOption(kTestVst2OptionNullEffectInProcess, audioMasterGetNumAutomatableParameters);
+    auto* pListener = new OZQuietListener;
+    OZAutoInterface<OZQuietListener> piListener(pListener);
+    pListener->Release();
+    host->OnParamListen(piListener, 0, 0);
     std::vector<OZAudioEngine::MIDIEVENT> vEvents(200, OZAudioEngine::MIDIEVENT{0x403C90, 0, 1});
     OZAudioEngine::MIDIEVENTS sEvents{vEvents.data(), 200};
     BLOCKS blocks(2, 20000, 0.5f);
@@ -42,11 +56,17 @@ TEST(Vst2Process, AllocatesAndLogsNothing)
     EXPECT_EQ(module.Log().nLastEvents, 128);
     EXPECT_EQ(log.Read().find(L"askedWhileProcessing"), OZStrW::npos);
     EXPECT_EQ(log.Read().find(L"kVstBarsValid"), OZStrW::npos);
+    EXPECT_EQ(log.Read().find(L"GetNumAutomatableParameters"), OZStrW::npos);
+    EXPECT_EQ(piListener->nCalls, 5u);   // parameter 1, once per process call
 
     // The same questions off the audio thread are logged.
     char szCanDo[] = "askedWhileProcessing";
     module.CallHost(audioMasterCanDo, 0, 0, szCanDo);
     module.CallHost(audioMasterGetTime, 0, kVstBarsValid);
+    OZVst2Host::AudioMasterCallback(nullptr, audioMasterGetNumAutomatableParameters, 0, 0, nullptr, 0.0f);
+    EXPECT_EQ(log.Count(OZLog::kPlain, L"Not Implemented: VST2: _AudioMasterGetNumAutomatableParameters()",
+                        L"OZVst2Host::_AudioMasterGetNumAutomatableParameters"),
+              1u);
     EXPECT_EQ(log.Count(OZLog::kPlain, L"Not Implemented: VST2: CanDo: askedWhileProcessing",
                         L"OZAudioPluginVST2::_AudioMasterCanDo"),
               1u);

@@ -477,3 +477,91 @@ TEST_F(ReWireHostTest, ProcessAllocatesNothing)
     EXPECT_NO_ALLOCATION(piHost->Process(vInputs, vOutputs, sTime));
     EXPECT_EQ(State().nDrives - nDrives, 2u);
 }
+
+// A library that claims more devices, channels and output events than any real one: the lists and
+// buffers stay bounded, each cut is logged once, and the device still plays.
+TEST_F(ReWireHostTest, LyingCountsAreCut)
+{
+    TESTREWIRECONFIG sConfig;
+    sConfig.nDeviceCount = 0x7FFFFFFF;
+    sConfig.nOutputEvents = 0xFFFFFFFF;
+    sConfig.nChannels = 100000;
+    Configure(sConfig);
+    auto piHost = Load();
+    ASSERT_TRUE(piHost.IsValid());
+    const auto vsDevices = piHost->SubPluginsGet();
+    ASSERT_EQ(vsDevices.size(), 1024u);
+    EXPECT_EQ(vsDevices[1023].sName, L"Test Device 1023");
+    const OZStrW sCut = L"nCount <= nLimit -> Plugin reports more than ";
+    EXPECT_EQ(_sLog.Count(OZLog::kWarning,
+                          sCut + L"1024 classes (2147483647), only the first 1024 are used for \"ReWire\"",
+                          L"OZAudioReWire::_RwGetDeviceInfos"),
+              1u);
+
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(piHost->SubPluginSet(L"Test Synth"), 1u);
+    EXPECT_EQ(piHost->PathGet().nOutputs, 256u);
+    EXPECT_EQ(_sLog.Count(OZLog::kWarning,
+                          sCut + L"4096 events (4294967295), only the first 4096 are used for \"ReWire\"", kSource),
+              1u);
+    EXPECT_EQ(_sLog.Count(OZLog::kWarning, sCut + L"256 channels (100000), only the first 256 are used for \"ReWire\"",
+                          kSource),
+              1u);
+
+    WINAL::OZAudioBlocks vInputs;
+    WINAL::OZAudioBlocks vOutputs;
+    WINAL::OZAudioBlocksResize(vOutputs, 256, 32);
+    OZAudioEngine::TIMEINFO sTime;
+    sTime.fSampleRate = 44100.0;
+    sTime.nFrames = 32;
+    piHost->Process(vInputs, vOutputs, sTime);
+    EXPECT_EQ(State().sLastOut.nEventCapacity, 4096u);
+    EXPECT_EQ(vOutputs[255].Samples()[31], TestReWireChannelValue(255));
+}
+
+// A device that will not close stays the host's own: it is neither forgotten open nor replaced,
+// and the switch is refused until it closes.
+TEST_F(ReWireHostTest, ADeviceThatWillNotCloseIsKept)
+{
+    TESTREWIRECONFIG sConfig;
+    sConfig.nDeviceCount = 3;
+    Configure(sConfig);
+    auto piHost = Load();
+    ASSERT_TRUE(piHost.IsValid());
+    ASSERT_EQ(piHost->SubPluginSet(L"Test Synth"), 1u);
+
+    sConfig.bRefuseDeviceClose = 1;
+    Configure(sConfig);
+    for (const wchar_t* pszName : {L"Test Second", L""})
+    {
+        SCOPED_TRACE(testing::Message() << "switch to \"" << OZStrW(pszName).c_str() << "\"");
+        EXPECT_EQ(piHost->SubPluginSet(pszName), 0u);
+        EXPECT_TRUE(State().bDeviceOpen);
+        EXPECT_FALSE(State().bSecondOpen);
+        EXPECT_EQ(piHost->NameGet(), L"Test Synth");
+        EXPECT_EQ(piHost->PanelGet().bEditor, 1u);
+    }
+    EXPECT_TRUE(_sLog.Has(OZLog::kError, L"bCloseOK -> ReWire Device Close Error", L"OZAudioReWire::_RwDeviceClose"));
+    EXPECT_EQ(
+        _sLog.Count(OZLog::kError, L"_nRwDeviceHandle == 0 -> ReWire Device is still open: \"Test Synth\"", kSource),
+        2u);
+    // It still plays.
+    WINAL::OZAudioBlocks vInputs;
+    WINAL::OZAudioBlocks vOutputs;
+    WINAL::OZAudioBlocksResize(vOutputs, 2, 16);
+    OZAudioEngine::TIMEINFO sTime;
+    sTime.fSampleRate = 44100.0;
+    sTime.nFrames = 16;
+    piHost->Process(vInputs, vOutputs, sTime);
+    EXPECT_EQ(vOutputs[1].Samples()[15], TestReWireChannelValue(1));
+
+    // Once it lets go, the switch goes through, and the end of the host closes the new one.
+    sConfig.bRefuseDeviceClose = 0;
+    Configure(sConfig);
+    EXPECT_EQ(piHost->SubPluginSet(L"Test Second"), 1u);
+    EXPECT_FALSE(State().bDeviceOpen);
+    EXPECT_TRUE(State().bSecondOpen);
+    EXPECT_EQ(piHost->NameGet(), L"Test Second");
+    piHost = nullptr;
+    EXPECT_FALSE(State().bSecondOpen);
+}

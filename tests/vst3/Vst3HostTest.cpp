@@ -2,9 +2,8 @@
 // their events, context and parameter queues, state chunks, the editor window, restarts, rate changes
 // and the failure log. The test loads the module file the host loads, so it sees the module's record
 // of the calls the host made.
+#include "Vst3HostTestSupport.h"
 #include "graphics/GraphicsTestSupport.h"
-#include "module/Vst3TestModuleApi.h"
-#include "plugins/vst3/OZAudioPluginVST3.h"
 #include "support/OZTestLog.h"
 
 #include <windows.h>
@@ -17,92 +16,9 @@
 
 using namespace Steinberg;
 
+using namespace Vst3Test;
+
 namespace {
-
-std::wstring TestFolder()
-{
-    wchar_t szPath[MAX_PATH];
-    GetModuleFileNameW(nullptr, szPath, MAX_PATH);
-    std::wstring sPath = szPath;
-    return sPath.substr(0, sPath.rfind(L'\\') + 1);
-}
-
-// One test module as the test sees it: its record and controls.
-class Module
-{
-public:
-    explicit Module(const wchar_t* arg_pszFile) : sPath(TestFolder() + arg_pszFile)
-    {
-        hModule = LoadLibraryW(sPath.c_str());
-        Reset = reinterpret_cast<Vst3TestResetProc>(Proc("Vst3TestReset"));
-        Calls = reinterpret_cast<Vst3TestCallsProc>(Proc("Vst3TestCalls"));
-        Record = reinterpret_cast<Vst3TestRecordProc>(Proc("Vst3TestRecord"));
-        Edit = reinterpret_cast<Vst3TestEditProc>(Proc("Vst3TestEdit"));
-        Restart = reinterpret_cast<Vst3TestRestartProc>(Proc("Vst3TestRestart"));
-        ViewWindow = reinterpret_cast<Vst3TestViewWindowProc>(Proc("Vst3TestViewWindow"));
-        Resize = reinterpret_cast<Vst3TestResizeProc>(Proc("Vst3TestResize"));
-    }
-    ~Module()
-    {
-        if (hModule)
-            FreeLibrary(hModule);
-    }
-    bool Ready() const { return Reset && Calls && Record && Edit && Restart && ViewWindow && Resize; }
-
-    std::wstring sPath;
-    HMODULE hModule = nullptr;
-    Vst3TestResetProc Reset = nullptr;
-    Vst3TestCallsProc Calls = nullptr;
-    Vst3TestRecordProc Record = nullptr;
-    Vst3TestEditProc Edit = nullptr;
-    Vst3TestRestartProc Restart = nullptr;
-    Vst3TestViewWindowProc ViewWindow = nullptr;
-    Vst3TestResizeProc Resize = nullptr;
-
-private:
-    void (*Proc(const char* arg_pszName))()
-    {
-        return hModule ? reinterpret_cast<void (*)()>(GetProcAddress(hModule, arg_pszName)) : nullptr;
-    }
-};
-
-using Host = OZAudioPluginVST3;
-
-class ParamListener : public WINAL::IAudioPlugin::IOnParam
-{
-public:
-    void OnParam(uint32_t arg_nIndex, float arg_fValue, uint64_t arg_nCookie) override
-    {
-        nIndex = arg_nIndex;
-        fValue = arg_fValue;
-        nCookie = arg_nCookie;
-        ++nCalls;
-    }
-    uint32_t nIndex = 0;
-    float fValue = 0;
-    uint64_t nCookie = 0;
-    uint32_t nCalls = 0;
-};
-
-// Blocks of the host's channel counts, a time record of the given frames.
-struct Blocks
-{
-    Blocks(uint32_t arg_nInputs, uint32_t arg_nOutputs, uint32_t arg_nFrames)
-    {
-        WINAL::OZAudioBlocksResize(vIn, arg_nInputs, arg_nFrames);
-        WINAL::OZAudioBlocksResize(vOut, arg_nOutputs, arg_nFrames);
-        sTime.nFrames = arg_nFrames;
-        sTime.fSampleRate = 44100;
-        sTime.fTempo = 120;
-        sTime.fTimeSigNumerator = 4;
-        sTime.fTimeSigDenominator = 4;
-    }
-    void Run(OZAudioPluginVST3& arg_rHost) { arg_rHost.Process(vIn, vOut, sTime); }
-
-    WINAL::OZAudioBlocks vIn;
-    WINAL::OZAudioBlocks vOut;
-    OZAudioEngine::TIMEINFO sTime;
-};
 
 class Vst3Host : public ::testing::Test
 {
@@ -251,13 +167,15 @@ TEST_F(Vst3Host, MidiBecomesNoteEventsAndAtMost128PerBlock)
 
     VST3TESTRECORD& r = *one.Record();
     ASSERT_EQ(4, r.nEvents);
+    // Each event at its frame, as the VST 2 host passes them.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(std::vector<int32_t>({3, 4, 5, 7})[i], r.asEvents[i].sampleOffset) << i;
     const Vst::Event& rOn = r.asEvents[0];
     EXPECT_EQ(Vst::Event::kNoteOnEvent, rOn.type);
     EXPECT_EQ(2, rOn.noteOn.channel);
     EXPECT_EQ(60, rOn.noteOn.pitch);
     EXPECT_FLOAT_EQ(1.0f, rOn.noteOn.velocity);
     EXPECT_EQ(-1, rOn.noteOn.noteId);
-    EXPECT_EQ(0, rOn.sampleOffset);
     const Vst::Event& rOff = r.asEvents[1];
     EXPECT_EQ(Vst::Event::kNoteOffEvent, rOff.type);
     EXPECT_EQ(3, rOff.noteOff.channel);
@@ -300,6 +218,13 @@ TEST_F(Vst3Host, MidiBecomesNoteEventsAndAtMost128PerBlock)
     blocks.Run(*pHost);
     EXPECT_EQ(128, r.nEvents);
     EXPECT_EQ(127, r.asEvents[127].noteOn.pitch);
+
+    // An event at or past the block's end belongs to no frame of it.
+    std::vector<OZAudioEngine::MIDIEVENT> vLate = {{Pack(0x90, 1, 100), 0, 63}, {Pack(0x90, 2, 100), 0, 64}};
+    sEvents = OZAudioEngine::MIDIEVENTS{vLate.data(), 2};
+    blocks.Run(*pHost);
+    ASSERT_EQ(1, r.nEvents);
+    EXPECT_EQ(63, r.asEvents[0].sampleOffset);
 
     // A block without events hands no list.
     blocks.sTime.pMidiEvents = nullptr;
@@ -349,7 +274,7 @@ TEST_F(Vst3Host, BlocksCarryTheContextTheMainBusesAndTheAudio)
     EXPECT_EQ(2, r.nInputChannels);
     EXPECT_EQ(2, r.nOutputChannels);
     EXPECT_EQ(32, r.nSamples);
-    EXPECT_EQ(2, r.nInQueues);
+    EXPECT_EQ(0, r.nInQueues);   // no parameter changed
 
     // The audio: the plug-in's gain (0.5) on every frame from the blocks' start frame.
     for (uint32_t c = 0; c < 2; ++c)
@@ -358,14 +283,26 @@ TEST_F(Vst3Host, BlocksCarryTheContextTheMainBusesAndTheAudio)
     blocks.Run(*pHost);
     EXPECT_FLOAT_EQ(15.5f, blocks.vOut[1].Samples()[30]);
 
-    // A host block longer than the set-up's largest block goes in pieces.
+    // A host block longer than the set-up's largest block goes in pieces; the second starts where the
+    // first ends, in samples and in quarter notes, and holds the events of its own frames.
     Blocks longBlocks(2, 2, WINAL::kMaxBlockSize + 100);
+    longBlocks.sTime.fSamplePosition = 1000;
+    longBlocks.sTime.fPpqPosition = 2.0;
+    longBlocks.sTime.fTempo = 150;
+    std::vector<OZAudioEngine::MIDIEVENT> vEvents = {{0x403C90, 0, 10}, {0x403D90, 0, WINAL::kMaxBlockSize + 10}};
+    OZAudioEngine::MIDIEVENTS sEvents{vEvents.data(), 2};
+    longBlocks.sTime.pMidiEvents = &sEvents;
     const uint32_t nBefore = r.nBlocks;
     longBlocks.vIn[0].Samples()[WINAL::kMaxBlockSize + 99] = 4.0f;
     longBlocks.Run(*pHost);
     EXPECT_EQ(nBefore + 2, r.nBlocks);
     EXPECT_EQ(100, r.nSamples);
     EXPECT_FLOAT_EQ(2.0f, longBlocks.vOut[0].Samples()[WINAL::kMaxBlockSize + 99]);
+    EXPECT_EQ(1000 + int64(WINAL::kMaxBlockSize), r.sContext.projectTimeSamples);
+    EXPECT_DOUBLE_EQ(2.0 + WINAL::kMaxBlockSize / 44100.0 * 150.0 / 60.0, r.sContext.projectTimeMusic);
+    ASSERT_EQ(1, r.nEvents);
+    EXPECT_EQ(61, r.asEvents[0].noteOn.pitch);
+    EXPECT_EQ(10, r.asEvents[0].sampleOffset);
     pHost->Release();
 }
 
@@ -385,11 +322,17 @@ TEST_F(Vst3Host, ParametersEditsAndRestarts)
     EXPECT_EQ(L"", pHost->ParamDisplayGet(2));
 
     Blocks blocks(2, 2, 16);
+    one.Reset(nullptr);
     pHost->ParamSet(1, 0.25f);
-    pHost->ParamSet(2, 0.75f);   // no such automatable parameter: nothing
+    pHost->ParamSet(2, 0.75f);   // no such offered parameter: nothing
+    // The controller hears of it at once, the processor with the next block: only what changed.
+    EXPECT_EQ("ctrl.setParamNormalized(200);", std::string(one.Calls()));
+    EXPECT_EQ(0.25, pHost->ParamGetAll()[1].fValue);
+    EXPECT_EQ(L"200=0.25", pHost->ParamDisplayGet(1));
     blocks.Run(*pHost);
-    EXPECT_EQ(0.5, one.Record()->afInValues[0]);
-    EXPECT_EQ(0.25, one.Record()->afInValues[1]);
+    ASSERT_EQ(1, one.Record()->nInQueues);
+    EXPECT_EQ(200u, one.Record()->anInIds[0]);
+    EXPECT_EQ(0.25, one.Record()->afInValues[0]);
 
     // The plug-in's editor moves a parameter: stored and told to the listeners.
     ParamListener* pListener = new ParamListener();
@@ -404,6 +347,11 @@ TEST_F(Vst3Host, ParametersEditsAndRestarts)
     EXPECT_EQ(0.75, pHost->ParamGetAll()[1].fValue);
     EXPECT_EQ(kInvalidArgument, one.Edit(300, 0.1));   // read-only
     EXPECT_EQ(1u, pListener->nCalls);
+    // The processor follows the plug-in's own edit with the next block.
+    blocks.Run(*pHost);
+    ASSERT_EQ(1, one.Record()->nInQueues);
+    EXPECT_EQ(200u, one.Record()->anInIds[0]);
+    EXPECT_EQ(0.75, one.Record()->afInValues[0]);
 
     // Restarts: parameter values are read again, single other flags are logged, mixtures do nothing.
     struct CASE
@@ -415,7 +363,7 @@ TEST_F(Vst3Host, ParametersEditsAndRestarts)
         {Vst::kIoChanged, L"Not Implemented: VST3: kIoChanged"},
         {Vst::kLatencyChanged, L"Not Implemented: VST3: kLatencyChanged"},
         {Vst::kParamTitlesChanged, L"Not Implemented: VST3: kParamTitlesChanged"},
-        {Vst::kMidiCCAssignmentChanged, L"Not Implemented: VST3: kMidiCCAssignmentChanged"},
+        {Vst::kMidiCCAssignmentChanged, nullptr},   // the mapping is read again
         {Vst::kNoteExpressionChanged, L"Not Implemented: VST3: kNoteExpressionChanged"},
         {Vst::kIoTitlesChanged, L"Not Implemented: VST3: kIoTitlesChanged"},
         {Vst::kParamValuesChanged | Vst::kLatencyChanged, nullptr},
@@ -432,11 +380,22 @@ TEST_F(Vst3Host, ParametersEditsAndRestarts)
             EXPECT_TRUE(log.Has(OZLog::kPlain, rCase.pszText, L"OZAudioPluginVST3::_OnRestartComponent"));
         }
     }
-    pHost->ParamSet(0, 0.9f);
+    // The controller's values change behind the host's back: a mixture of flags still does nothing,
+    // kParamValuesChanged reads them again, tells the listeners and hands them to the processor.
+    blocks.Run(*pHost);
+    one.ControllerSet(100, 0.125);
     EXPECT_EQ(kNotImplemented, one.Restart(Vst::kParamValuesChanged | Vst::kLatencyChanged));
-    EXPECT_FLOAT_EQ(0.9f, static_cast<float>(pHost->ParamGetAll()[0].fValue));
+    EXPECT_EQ(0.5, pHost->ParamGetAll()[0].fValue);
+    const uint32_t nCalls = pListener->nCalls;
     EXPECT_EQ(kNotImplemented, one.Restart(Vst::kParamValuesChanged));
-    EXPECT_EQ(0.5, pHost->ParamGetAll()[0].fValue);   // the controller's own value
+    EXPECT_EQ(0.125, pHost->ParamGetAll()[0].fValue);   // the controller's own value
+    EXPECT_EQ(nCalls + 1, pListener->nCalls);           // only the value that changed
+    EXPECT_EQ(0u, pListener->nIndex);
+    EXPECT_EQ(0.125f, pListener->fValue);
+    blocks.Run(*pHost);
+    ASSERT_EQ(1, one.Record()->nInQueues);
+    EXPECT_EQ(100u, one.Record()->anInIds[0]);
+    EXPECT_EQ(0.125, one.Record()->afInValues[0]);
     pHost->OnParamListen(piListener, 0, 1);
     pHost->Release();
 }

@@ -1,5 +1,6 @@
 // The VST 3 host's process call allocates nothing and logs nothing, around blocks with events,
-// parameter values going in and out, and a block longer than the largest one.
+// parameter values going in and out, MIDI controllers the plug-in maps to parameters, and a block
+// longer than the largest one.
 #include "module/Vst3TestModuleApi.h"
 #include "plugins/vst3/OZAudioPluginVST3.h"
 #include "support/OZAllocationCounter.h"
@@ -50,6 +51,53 @@ TEST(Vst3Process, AllocatesAndLogsNothing)
     }
     EXPECT_EQ(nEntries, log.Entries());
     EXPECT_EQ(20000u - WINAL::kMaxBlockSize, static_cast<uint32_t>(Record()->nSamples));
+    pHost->Release();
+    FreeLibrary(hModule);
+}
+
+TEST(Vst3Process, MappedControllersAndChangedValuesAllocateNothing)
+{
+    OZTestLog log(L"NorvaneTest-vst3", L"ProcessMapped");
+    wchar_t szPath[MAX_PATH];
+    GetModuleFileNameW(nullptr, szPath, MAX_PATH);
+    std::wstring sPath = szPath;
+    sPath = sPath.substr(0, sPath.rfind(L'\\') + 1) + L"Vst3TestMapping.vst3";
+    HMODULE hModule = LoadLibraryW(sPath.c_str());
+    ASSERT_NE(nullptr, hModule);
+    auto Record =
+        reinterpret_cast<Vst3TestRecordProc>(reinterpret_cast<void (*)()>(GetProcAddress(hModule, "Vst3TestRecord")));
+    ASSERT_NE(nullptr, Record);
+
+    OZAudioPluginVST3* pHost = new OZAudioPluginVST3(sPath, 44100);
+    ASSERT_TRUE(pHost->IsValid());
+    // Notes, controllers of every kind on every channel, in both pieces of a long block.
+    std::vector<OZAudioEngine::MIDIEVENT> vEvents;
+    for (uint32_t i = 0; i < 200; ++i)
+    {
+        const uint32_t nStatus = (i % 4 == 0 ? 0x90 : i % 4 == 1 ? 0xB0 : i % 4 == 2 ? 0xD0 : 0xE0) | (i % 16);
+        vEvents.push_back(OZAudioEngine::MIDIEVENT{nStatus | ((i % 128) << 8) | (64u << 16), 0, (i * 151) % 20000});
+    }
+    OZAudioEngine::MIDIEVENTS sEvents{vEvents.data(), static_cast<uint32_t>(vEvents.size())};
+    WINAL::OZAudioBlocks vIn, vOut;
+    WINAL::OZAudioBlocksResize(vIn, 2, 20000);
+    WINAL::OZAudioBlocksResize(vOut, 2, 20000);
+    OZAudioEngine::TIMEINFO sTime;
+    sTime.pMidiEvents = &sEvents;
+    sTime.fSampleRate = 44100;
+    sTime.fTempo = 120;
+    sTime.nFrames = 20000;
+    const size_t nEntries = log.Entries();
+
+    for (int i = 0; i < 4; ++i)
+    {
+        pHost->ParamSet(static_cast<uint32_t>(i % 2), 0.1f * static_cast<float>(i));
+        OZTest::OZAllocationCounter counter;
+        pHost->Process(vIn, vOut, sTime);
+        counter.Disarm();
+        EXPECT_EQ(counter.Total(), 0u) << counter.Describe();
+    }
+    EXPECT_EQ(nEntries, log.Entries());
+    EXPECT_GE(Record()->nPoints, 4u * 96u);   // the controllers did reach the processor
     pHost->Release();
     FreeLibrary(hModule);
 }

@@ -1,6 +1,6 @@
 // An in-process DirectShow filter for the DirectX host's tests: one audio input pin and one audio
 // output pin, each offering one audio media type. It processes nothing; it counts its live objects so
-// a test can see that the host releases what it took.
+// a test can see that the host releases what it took. Made endless, its enumerators never run out.
 #include "TestFilterControl.h"
 
 #include <windows.h>
@@ -14,6 +14,7 @@ namespace {
 
 std::atomic<int32_t> g_nObjects{0};
 std::atomic<int32_t> g_nFiltersCreated{0};
+std::atomic<int32_t> g_bEndless{0};
 
 // Reference counting and QueryInterface over a list of interfaces the object implements.
 template <class Self> class ComObject
@@ -85,7 +86,7 @@ public:
     HRESULT STDMETHODCALLTYPE Next(ULONG arg_nCount, AM_MEDIA_TYPE** arg_ppTypes, ULONG* arg_pnFetched) override
     {
         ULONG nFetched = 0;
-        while (nFetched < arg_nCount && _nPos < 1)
+        while (nFetched < arg_nCount && (_nPos < 1 || g_bEndless))
         {
             arg_ppTypes[nFetched++] = NewAudioType();
             ++_nPos;
@@ -184,9 +185,9 @@ public:
     HRESULT STDMETHODCALLTYPE Next(ULONG arg_nCount, IPin** arg_ppPins, ULONG* arg_pnFetched) override
     {
         ULONG nFetched = 0;
-        while (nFetched < arg_nCount && _nPos < 2)
+        while (nFetched < arg_nCount && (_nPos < 2 || g_bEndless))
         {
-            arg_ppPins[nFetched] = _apPins[_nPos++];
+            arg_ppPins[nFetched] = _apPins[_nPos++ % 2];
             arg_ppPins[nFetched++]->AddRef();
         }
         if (arg_pnFetched)
@@ -337,6 +338,11 @@ extern "C"
     __declspec(dllexport) int32_t TestFiltersCreated()
     {
         return g_nFiltersCreated.load();
+    }
+
+    __declspec(dllexport) void TestFilterEndless(int32_t arg_bEndless)
+    {
+        g_bEndless = arg_bEndless;
     }
 
 }   // extern "C"

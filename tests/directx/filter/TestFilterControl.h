@@ -10,3 +10,5 @@
 typedef int32_t (*PFNTESTFILTEROBJECTS)();
 // How many filters were created since the module was loaded.
 typedef int32_t (*PFNTESTFILTERSCREATED)();
+// Makes the filters' pin and media type enumerators endless (non-zero) or ordinary (0).
+typedef void (*PFNTESTFILTERENDLESS)(int32_t arg_bEndless);

@@ -38,6 +38,11 @@ struct TESTVST2LOG
     void* pEditorParent;     // the window effEditOpen got
     uint32_t nEditorIdles;   // effEditIdle calls
     uint32_t nIdles;         // effIdle calls
+    // Like an effect that builds itself when it opens: it sizes its buffers for the block size the
+    // host answers then (its own guess, 2048, for none), and later for effSetBlockSize.
+    intptr_t nBlockSizeAtOpen;   // audioMasterGetBlockSize asked from effOpen
+    int32_t nBlockSize;          // the block size its buffers hold
+    uint32_t nOverruns;          // process calls with more frames than that
 };
 
 enum : int32_t
@@ -46,6 +51,18 @@ enum : int32_t
     kTestVst2OptionEmptyShell = 2,     // the shell lists no sub-plugin
     kTestVst2OptionAskInProcess = 3,   // the process call asks the host for an unknown capability
                                        // and for time information it does not supply
+    // Lying plug-ins; each takes effect for the effects made afterwards.
+    kTestVst2OptionEndlessShell = 4,           // the shell never answers 0: 1 with names, 2 without
+    kTestVst2OptionPrograms = 5,               // numPrograms claims the value
+    kTestVst2OptionParams = 6,                 // numParams claims the value
+    kTestVst2OptionInputs = 7,                 // numInputs claims the value
+    kTestVst2OptionOutputs = 8,                // numOutputs claims the value
+    kTestVst2OptionChunkSize = 9,              // effGetChunk claims the value as the size of its 16 bytes
+    kTestVst2OptionChunkAtPageEnd = 10,        // the chunk's 16 bytes end a page that no readable page follows
+    kTestVst2OptionAutomateInProcess = 11,     // the process call reports changes of parameters -1,
+                                               // 0x7FFFFFFF, 3 (one past the last) and 1, each to 0.5
+    kTestVst2OptionNullEffectInProcess = 12,   // the process call asks the host (opcode = the value)
+                                               // with a null effect
 };
 
 typedef const TESTVST2LOG* (*PFNTESTVST2LOG)();

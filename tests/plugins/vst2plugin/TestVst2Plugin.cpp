@@ -12,8 +12,10 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -23,6 +25,17 @@ AEffect* g_psLastEffect = nullptr;
 intptr_t g_bNoEditorRect = 0;
 intptr_t g_bEmptyShell = 0;
 intptr_t g_bAskInProcess = 0;
+intptr_t g_nEndlessShell = 0;
+constexpr intptr_t kOwnCount = INTPTR_MIN;   // the variant's own counts
+intptr_t g_nClaimedPrograms = kOwnCount;
+intptr_t g_nClaimedParams = kOwnCount;
+intptr_t g_nClaimedInputs = kOwnCount;
+intptr_t g_nClaimedOutputs = kOwnCount;
+intptr_t g_nClaimedChunkSize = 0;
+intptr_t g_bChunkAtPageEnd = 0;
+intptr_t g_bAutomateInProcess = 0;
+intptr_t g_nNullEffectOpcode = 0;
+uint8_t* g_pPageEndChunk = nullptr;   // the last 16 bytes of a committed page before a reserved one
 
 #if defined(TESTVST2_SYNTH)
 constexpr int32_t kInputs = 0;
@@ -53,7 +66,20 @@ struct TESTEFFECT
     ERect sRect;
     HWND hwndEditor;
     uint32_t nShellNext;   // the shell's position in its sub-plugin list
+    int32_t nBlockSize;    // what its buffers hold, set when it opens
 };
+
+// 16 bytes at the very end of a committed page whose next page is only reserved.
+uint8_t* PageEndChunk()
+{
+    if (!g_pPageEndChunk)
+    {
+        auto* pBase = static_cast<uint8_t*>(VirtualAlloc(nullptr, 2 * 4096, MEM_RESERVE, PAGE_NOACCESS));
+        if (pBase && VirtualAlloc(pBase, 4096, MEM_COMMIT, PAGE_READWRITE))
+            g_pPageEndChunk = pBase + 4096 - 16;
+    }
+    return g_pPageEndChunk;
+}
 
 TESTEFFECT* Self(AEffect* arg_psEffect)
 {
@@ -113,13 +139,23 @@ intptr_t Dispatcher(AEffect* arg_psEffect, int32_t arg_nOpcode, int32_t arg_nInd
         rSelf.hwndEditor = nullptr;
         return 0;
     case effEditIdle: ++g_sLog.nEditorIdles; return 0;
+    case effOpen:
+        g_sLog.nBlockSizeAtOpen = g_pfnHost(arg_psEffect, audioMasterGetBlockSize, 0, 0, nullptr, 0.0f);
+        rSelf.nBlockSize = g_sLog.nBlockSizeAtOpen > 0 ? static_cast<int32_t>(g_sLog.nBlockSizeAtOpen) : 2048;
+        g_sLog.nBlockSize = rSelf.nBlockSize;
+        return 0;
+    case effSetBlockSize:
+        rSelf.nBlockSize = static_cast<int32_t>(arg_nValue);
+        g_sLog.nBlockSize = rSelf.nBlockSize;
+        return 0;
     case effGetChunk:
     {
+        uint8_t* pChunk = g_bChunkAtPageEnd ? PageEndChunk() : rSelf.abChunk;
         const uint32_t nMagic = kChunkMagic;
-        std::memcpy(rSelf.abChunk, &nMagic, 4);
-        std::memcpy(rSelf.abChunk + 4, rSelf.afParams, sizeof(rSelf.afParams));
-        *static_cast<void**>(arg_pPtr) = rSelf.abChunk;
-        return sizeof(rSelf.abChunk);
+        std::memcpy(pChunk, &nMagic, 4);
+        std::memcpy(pChunk + 4, rSelf.afParams, sizeof(rSelf.afParams));
+        *static_cast<void**>(arg_pPtr) = pChunk;
+        return g_nClaimedChunkSize ? g_nClaimedChunkSize : sizeof(rSelf.abChunk);
     }
     case effSetChunk:
     {
@@ -160,6 +196,16 @@ intptr_t Dispatcher(AEffect* arg_psEffect, int32_t arg_nOpcode, int32_t arg_nInd
     {
         static const char* const apszNames[] = {"Sub One", "Sub Two"};
         static const int32_t anIds[] = {VstFourCC('S', 'u', 'b', '1'), VstFourCC('S', 'u', 'b', '2')};
+        if (g_nEndlessShell)
+        {
+            // Never done: a new id every time, with a name or without.
+            const uint32_t nNext = rSelf.nShellNext++;
+            if (g_nEndlessShell == 1)
+                std::snprintf(static_cast<char*>(arg_pPtr), 64, "Endless %u", nNext);
+            else
+                static_cast<char*>(arg_pPtr)[0] = 0;
+            return 0x10000 + nNext;
+        }
         if (rSelf.nShellNext >= 2 || g_bEmptyShell)
         {
             rSelf.nShellNext = 0;
@@ -190,6 +236,15 @@ void ProcessReplacing(AEffect* arg_psEffect, float** arg_ppfInputs, float** arg_
 {
     ++g_sLog.nProcessCalls;
     g_sLog.nLastFrames = arg_nFrames;
+    if (arg_nFrames > Self(arg_psEffect)->nBlockSize)
+        ++g_sLog.nOverruns;   // a real effect would have written past its buffers
+    if (g_bAutomateInProcess)
+    {
+        for (int32_t nIndex : {-1, 0x7FFFFFFF, kParams, 1})
+            g_pfnHost(arg_psEffect, audioMasterAutomate, nIndex, 0, nullptr, 0.5f);
+    }
+    if (g_nNullEffectOpcode)
+        g_pfnHost(nullptr, static_cast<int32_t>(g_nNullEffectOpcode), 0, 0, nullptr, 0.0f);
     const intptr_t nTime = g_pfnHost(arg_psEffect, audioMasterGetTime, 0,
                                      kVstTempoValid | kVstPpqPosValid | kVstTimeSigValid, nullptr, 0.0f);
     if (nTime)
@@ -221,10 +276,10 @@ void ProcessReplacing(AEffect* arg_psEffect, float** arg_ppfInputs, float** arg_
     rsEffect.setParameter = &SetParameter;
     rsEffect.getParameter = &GetParameter;
     rsEffect.processReplacing = &ProcessReplacing;
-    rsEffect.numPrograms = kPrograms;
-    rsEffect.numParams = kParams;
-    rsEffect.numInputs = kInputs;
-    rsEffect.numOutputs = kOutputs;
+    rsEffect.numPrograms = g_nClaimedPrograms != kOwnCount ? static_cast<int32_t>(g_nClaimedPrograms) : kPrograms;
+    rsEffect.numParams = g_nClaimedParams != kOwnCount ? static_cast<int32_t>(g_nClaimedParams) : kParams;
+    rsEffect.numInputs = g_nClaimedInputs != kOwnCount ? static_cast<int32_t>(g_nClaimedInputs) : kInputs;
+    rsEffect.numOutputs = g_nClaimedOutputs != kOwnCount ? static_cast<int32_t>(g_nClaimedOutputs) : kOutputs;
     rsEffect.flags = effFlagsCanReplacing | effFlagsProgramChunks;
 #if defined(TESTVST2_EDITOR)
     rsEffect.flags |= effFlagsHasEditor;
@@ -240,6 +295,7 @@ void ProcessReplacing(AEffect* arg_psEffect, float** arg_ppfInputs, float** arg_
     pSelf->afParams[1] = 0.5f;
     pSelf->afParams[2] = 1.0f;
     pSelf->sRect = ERect{0, 0, 100, 200};
+    pSelf->nBlockSize = 2048;   // its own guess until it opens
     g_psLastEffect = &rsEffect;
     return &rsEffect;
 }
@@ -289,6 +345,15 @@ extern "C" __declspec(dllexport) void TestVst2Reset()
     g_bNoEditorRect = 0;
     g_bEmptyShell = 0;
     g_bAskInProcess = 0;
+    g_nEndlessShell = 0;
+    g_nClaimedPrograms = kOwnCount;
+    g_nClaimedParams = kOwnCount;
+    g_nClaimedInputs = kOwnCount;
+    g_nClaimedOutputs = kOwnCount;
+    g_nClaimedChunkSize = 0;
+    g_bChunkAtPageEnd = 0;
+    g_bAutomateInProcess = 0;
+    g_nNullEffectOpcode = 0;
 }
 
 extern "C" __declspec(dllexport) intptr_t
@@ -305,4 +370,22 @@ extern "C" __declspec(dllexport) void TestVst2Option(int32_t arg_nOption, intptr
         g_bEmptyShell = arg_nValue;
     if (arg_nOption == kTestVst2OptionAskInProcess)
         g_bAskInProcess = arg_nValue;
+    if (arg_nOption == kTestVst2OptionEndlessShell)
+        g_nEndlessShell = arg_nValue;
+    if (arg_nOption == kTestVst2OptionPrograms)
+        g_nClaimedPrograms = arg_nValue;
+    if (arg_nOption == kTestVst2OptionParams)
+        g_nClaimedParams = arg_nValue;
+    if (arg_nOption == kTestVst2OptionInputs)
+        g_nClaimedInputs = arg_nValue;
+    if (arg_nOption == kTestVst2OptionOutputs)
+        g_nClaimedOutputs = arg_nValue;
+    if (arg_nOption == kTestVst2OptionChunkSize)
+        g_nClaimedChunkSize = arg_nValue;
+    if (arg_nOption == kTestVst2OptionChunkAtPageEnd)
+        g_bChunkAtPageEnd = arg_nValue;
+    if (arg_nOption == kTestVst2OptionAutomateInProcess)
+        g_bAutomateInProcess = arg_nValue;
+    if (arg_nOption == kTestVst2OptionNullEffectInProcess)
+        g_nNullEffectOpcode = arg_nValue;
 }

@@ -7,9 +7,12 @@
 #include <cstdint>
 
 // The library offers two devices: kTestReWireFree, which opens once at a time, and kTestReWireBusy,
-// which another application holds already.
+// which another application holds already. With more devices configured, the third is
+// kTestReWireSecond, which opens like the first, and every further one is "Test Device <index>",
+// which never opens.
 constexpr const char* kTestReWireFree = "Test Synth";
 constexpr const char* kTestReWireBusy = "Test Busy";
+constexpr const char* kTestReWireSecond = "Test Second";
 constexpr uint32_t kTestReWireNever = 0xFFFFFFFF;
 
 // Each requested channel i is filled with this value for the whole block.
@@ -20,10 +23,12 @@ inline float TestReWireChannelValue(uint32_t arg_nChannel)
 
 struct TESTREWIRECONFIG
 {
-    uint32_t nCloseOkAfter = 0;    // RWMIsCloseOK refuses this many polls first (kTestReWireNever: always)
-    int32_t bFailOpen = 0;         // RWMOpen answers kReWireError_Unknown
-    uint32_t nChannels = 16;       // channel count of the free device
-    uint32_t nOutputEvents = 32;   // output event capacity of the free device
+    uint32_t nCloseOkAfter = 0;       // RWMIsCloseOK refuses this many polls first (kTestReWireNever: always)
+    int32_t bFailOpen = 0;            // RWMOpen answers kReWireError_Unknown
+    uint32_t nChannels = 16;          // channel count of the free device
+    uint32_t nOutputEvents = 32;      // output event capacity of the free device
+    int32_t nDeviceCount = 2;         // what RWMGetDeviceCount answers
+    int32_t bRefuseDeviceClose = 0;   // RWMIsCloseDeviceOK says no for every device
 };
 
 struct TESTREWIRESTATE
@@ -39,6 +44,7 @@ struct TESTREWIRESTATE
     uint32_t nPanelQuits;
     uint32_t bMixerOpen;
     uint32_t bDeviceOpen;   // the free device is open
+    uint32_t bSecondOpen;   // the second free device is open
     int32_t nOpenRevision;
     ReWire::OPENINFO sOpen;
     ReWire::DRIVEAUDIOINPUT sLastIn;   // its pointers are those of the last call

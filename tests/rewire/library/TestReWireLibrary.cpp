@@ -1,9 +1,11 @@
-// A ReWire library for the host's tests: two devices, one of which another application holds; every
-// requested channel is filled with a known constant, and every call is recorded for the tests.
+// A ReWire library for the host's tests: two devices (or as many as configured), one of which
+// another application holds; every requested channel is filled with a known constant, and every call
+// is recorded for the tests.
 #include "TestReWireControl.h"
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 
 using namespace ReWire;
@@ -11,14 +13,24 @@ using namespace ReWire;
 namespace {
 
 constexpr ReWireHandle kFreeHandle = 0x1000;
+constexpr ReWireHandle kSecondHandle = 0x2000;
 
 TESTREWIRECONFIG g_sConfig;
 TESTREWIRESTATE g_sState = {};
 ReWireBool g_bPanel = 0;
 
+// The open flag of the device behind a handle, null for a handle that names none.
+uint32_t* OpenFlag(ReWireHandle arg_hDevice)
+{
+    return arg_hDevice == kFreeHandle     ? &g_sState.bDeviceOpen
+           : arg_hDevice == kSecondHandle ? &g_sState.bSecondOpen
+                                          : nullptr;
+}
+
 bool IsFree(ReWireHandle arg_hDevice)
 {
-    return arg_hDevice == kFreeHandle && g_sState.bDeviceOpen;
+    const uint32_t* pbOpen = OpenFlag(arg_hDevice);
+    return pbOpen && *pbOpen;
 }
 
 }   // namespace
@@ -31,9 +43,11 @@ extern "C"
         g_sConfig = *arg_psConfig;
         const uint32_t bMixerOpen = g_sState.bMixerOpen;
         const uint32_t bDeviceOpen = g_sState.bDeviceOpen;
+        const uint32_t bSecondOpen = g_sState.bSecondOpen;
         g_sState = TESTREWIRESTATE{};
         g_sState.bMixerOpen = bMixerOpen;
         g_sState.bDeviceOpen = bDeviceOpen;
+        g_sState.bSecondOpen = bSecondOpen;
     }
 
     __declspec(dllexport) void TestReWireState(TESTREWIRESTATE* arg_psState)
@@ -70,17 +84,22 @@ extern "C"
 
     __declspec(dllexport) ReWireError RWM2GetDeviceCountImp(int32_t* arg_pnCount)
     {
-        *arg_pnCount = 2;
+        *arg_pnCount = g_sConfig.nDeviceCount;
         return kReWireError_NoError;
     }
 
     __declspec(dllexport) ReWireError RWM2GetDeviceInfoImp(int32_t arg_nIndex, DEVICEINFO* arg_psInfo)
     {
-        if (arg_nIndex < 0 || arg_nIndex > 1 || arg_psInfo->nSize != sizeof(DEVICEINFO))
+        if (arg_nIndex < 0 || arg_nIndex >= g_sConfig.nDeviceCount || arg_psInfo->nSize != sizeof(DEVICEINFO))
             return kReWireError_BadParameter;
-        strcpy(arg_psInfo->fName, arg_nIndex == 0 ? kTestReWireFree : kTestReWireBusy);
-        arg_psInfo->nChannels = arg_nIndex == 0 ? g_sConfig.nChannels : 2;
-        arg_psInfo->nMaxOutputEvents = arg_nIndex == 0 ? g_sConfig.nOutputEvents : 0;
+        if (arg_nIndex < 3)
+            strcpy(arg_psInfo->fName, arg_nIndex == 0   ? kTestReWireFree
+                                      : arg_nIndex == 1 ? kTestReWireBusy
+                                                        : kTestReWireSecond);
+        else
+            snprintf(arg_psInfo->fName, sizeof(arg_psInfo->fName), "Test Device %d", arg_nIndex);
+        arg_psInfo->nChannels = arg_nIndex == 1 ? 2 : g_sConfig.nChannels;
+        arg_psInfo->nMaxOutputEvents = arg_nIndex == 1 ? 0 : g_sConfig.nOutputEvents;
         return kReWireError_NoError;
     }
 
@@ -88,18 +107,22 @@ extern "C"
     {
         if (!IsFree(arg_hDevice))
             return kReWireError_BadParameter;
-        return RWM2GetDeviceInfoImp(0, arg_psInfo);
+        return RWM2GetDeviceInfoImp(arg_hDevice == kFreeHandle ? 0 : 2, arg_psInfo);
     }
 
     __declspec(dllexport) ReWireError RWM2OpenDeviceImp(int32_t arg_nIndex, ReWireHandle* arg_phDevice)
     {
         ++g_sState.nDeviceOpens;
-        if (arg_nIndex == 1 || (arg_nIndex == 0 && g_sState.bDeviceOpen))
+        if (arg_nIndex == 1)
             return kReWireImplError_DeviceAlreadyOpen;
-        if (arg_nIndex != 0)
+        const ReWireHandle hDevice = arg_nIndex == 0 ? kFreeHandle : arg_nIndex == 2 ? kSecondHandle : 0;
+        uint32_t* pbOpen = OpenFlag(hDevice);
+        if (!pbOpen || arg_nIndex >= g_sConfig.nDeviceCount)
             return kReWireError_BadParameter;
-        g_sState.bDeviceOpen = 1;
-        *arg_phDevice = kFreeHandle;
+        if (*pbOpen)
+            return kReWireImplError_DeviceAlreadyOpen;
+        *pbOpen = 1;
+        *arg_phDevice = hDevice;
         return kReWireError_NoError;
     }
 
@@ -108,14 +131,14 @@ extern "C"
         ++g_sState.nDeviceCloses;
         if (!IsFree(arg_hDevice))
             return kReWireError_BadParameter;
-        g_sState.bDeviceOpen = 0;
+        *OpenFlag(arg_hDevice) = 0;
         g_bPanel = 0;
         return kReWireError_NoError;
     }
 
     __declspec(dllexport) ReWireError RWM2IsCloseDeviceOKImp(ReWireHandle arg_hDevice, ReWireBool* arg_pbOk)
     {
-        *arg_pbOk = IsFree(arg_hDevice);
+        *arg_pbOk = IsFree(arg_hDevice) && !g_sConfig.bRefuseDeviceClose;
         return IsFree(arg_hDevice) ? kReWireError_NoError : kReWireError_BadParameter;
     }
 

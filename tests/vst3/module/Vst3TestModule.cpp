@@ -3,8 +3,12 @@
 // parameter changes and one hidden parameter, component and controller state, and a view whose
 // attached makes a child window. NORVANE_VST3_TEST_CLASSES chooses the factory's classes: 1 one audio
 // class, 3 three audio classes, 2 the controller as class 0 and one audio class after it, 4 one audio
-// class without audio inputs whose component is its own controller. Every call
-// the host makes that a test looks at is recorded, and any of them can be made to fail by name.
+// class without audio inputs whose component is its own controller, 5 one audio class whose
+// controller maps MIDI controllers to parameters, as plug-ins made with a public framework do: a
+// program-change parameter and one hidden parameter per controller of each channel, with controller
+// 7 of channel 1 on the gain. Every call the host makes that a test looks at is recorded, and any of
+// them can be made to fail by name; the processor records every parameter point it receives. Before
+// the host loads it, a test can make the module lie about its counts.
 #include "module/Vst3TestModuleApi.h"
 
 #include <windows.h>
@@ -59,7 +63,35 @@ enum : Vst::ParamID
     kMix = 200,
     kMeter = 300,
     kHidden = 400,
+    kProgram = 500,
+    kFirstController = 10000,   // + channel * kCountCtrlNumber + controller number
+    kFirstExtra = 100000,       // + index: the parameters past the true ones, when asked to answer
 };
+
+struct PARAMENTRY
+{
+    Vst::ParamID nId;
+    const wchar_t* pszTitle;
+    const wchar_t* pszUnits;
+    int32 nFlags;
+};
+#if NORVANE_VST3_TEST_CLASSES == 5
+const PARAMENTRY kParams[] = {
+    {kGain, L"Gain", L"dB", Vst::ParameterInfo::kCanAutomate},
+    {kProgram, L"Program", L"",
+     Vst::ParameterInfo::kCanAutomate | Vst::ParameterInfo::kIsList | Vst::ParameterInfo::kIsProgramChange},
+    {kMeter, L"Meter", L"", Vst::ParameterInfo::kIsReadOnly},
+    {kHidden, L"Hidden", L"", 0},
+    {kMix, L"Mix", L"%", Vst::ParameterInfo::kCanAutomate}};
+constexpr int32 kControllerParams = 16 * Vst::kCountCtrlNumber;
+#else
+const PARAMENTRY kParams[] = {{kGain, L"Gain", L"dB", Vst::ParameterInfo::kCanAutomate},
+                              {kMeter, L"Meter", L"", Vst::ParameterInfo::kIsReadOnly},
+                              {kHidden, L"Hidden", L"", 0},
+                              {kMix, L"Mix", L"%", Vst::ParameterInfo::kCanAutomate}};
+constexpr int32 kControllerParams = 0;
+#endif
+constexpr int32 kTrueParams = static_cast<int32>(sizeof(kParams) / sizeof(kParams[0])) + kControllerParams;
 
 void CopyText(Vst::String128 arg_szTo, const wchar_t* arg_pszFrom)
 {
@@ -187,7 +219,10 @@ public:
 };
 
 // ------------------------------------------------------------------ controller
-class TestController final : public Vst::IEditController, public Vst::IConnectionPoint
+class TestController;
+TestController* g_pController = nullptr;   // the one initialised last
+
+class TestController final : public Vst::IEditController, public Vst::IConnectionPoint, public Vst::IMidiMapping
 {
 public:
     COUNTING
@@ -198,18 +233,45 @@ public:
         QUERY(IPluginBase, Vst::IEditController)
         QUERY(Vst::IEditController, Vst::IEditController)
         QUERY(Vst::IConnectionPoint, Vst::IConnectionPoint)
+#if NORVANE_VST3_TEST_CLASSES == 5
+        QUERY(Vst::IMidiMapping, Vst::IMidiMapping)
+#endif
         return kNoInterface;
+    }
+    // Controller 7 of channel 1 moves the gain; every other controller its own hidden parameter.
+    tresult getMidiControllerAssignment(int32 arg_nBus, int16 arg_nChannel, Vst::CtrlNumber arg_nController,
+                                        Vst::ParamID& arg_rnId) override
+    {
+        ++g_sRecord.nMappingCalls;
+        if (arg_nBus != 0 || arg_nChannel < 0 || arg_nChannel >= 16 || arg_nController < 0 ||
+            arg_nController >= Vst::kCountCtrlNumber)
+            return kResultFalse;
+        arg_rnId = arg_nChannel == 0 && arg_nController == g_sRecord.nGainController
+                       ? Vst::ParamID(kGain)
+                       : Vst::ParamID(kFirstController + arg_nChannel * Vst::kCountCtrlNumber + arg_nController);
+        return kResultOk;
     }
     tresult initialize(FUnknown* arg_piContext) override
     {
         _piHost = nullptr;
         if (arg_piContext)
             arg_piContext->queryInterface(Vst::IHostApplication::iid, reinterpret_cast<void**>(&_piHost));
+        g_pController = this;
         return Answer("ctrl.initialize");
+    }
+    // The controller's values change behind the host's back (its own program list, say).
+    void ValueSet(Vst::ParamID arg_nId, double arg_fValue)
+    {
+        if (arg_nId == kGain)
+            _afValues[0] = arg_fValue;
+        else if (arg_nId == kMix)
+            _afValues[1] = arg_fValue;
     }
     tresult terminate() override
     {
         Call("ctrl.terminate");
+        if (g_pController == this)
+            g_pController = nullptr;
         if (_piHost)
             _piHost->release();
         _piHost = nullptr;
@@ -247,27 +309,40 @@ public:
     int32 getParameterCount() override
     {
         Call("ctrl.getParameterCount");
-        return 4;
+        return g_sRecord.nParameterCount ? g_sRecord.nParameterCount : kTrueParams;
     }
     tresult getParameterInfo(int32 arg_nIndex, Vst::ParameterInfo& arg_rsInfo) override
     {
-        static const struct
-        {
-            Vst::ParamID nId;
-            const wchar_t* pszTitle;
-            const wchar_t* pszUnits;
-            int32 nFlags;
-        } s_asParams[] = {{kGain, L"Gain", L"dB", Vst::ParameterInfo::kCanAutomate},
-                          {kMeter, L"Meter", L"", Vst::ParameterInfo::kIsReadOnly},
-                          {kHidden, L"Hidden", L"", 0},
-                          {kMix, L"Mix", L"%", Vst::ParameterInfo::kCanAutomate}};
-        if (arg_nIndex < 0 || arg_nIndex >= 4)
+        ++g_sRecord.nParameterInfoCalls;
+        constexpr int32 kTable = static_cast<int32>(sizeof(kParams) / sizeof(kParams[0]));
+        if (arg_nIndex < 0 || (arg_nIndex >= kTrueParams && !g_sRecord.bEveryParameter))
             return kInvalidArgument;
         arg_rsInfo = Vst::ParameterInfo{};
-        arg_rsInfo.id = s_asParams[arg_nIndex].nId;
-        CopyText(arg_rsInfo.title, s_asParams[arg_nIndex].pszTitle);
-        CopyText(arg_rsInfo.units, s_asParams[arg_nIndex].pszUnits);
-        arg_rsInfo.flags = s_asParams[arg_nIndex].nFlags;
+        if (arg_nIndex < kTable)
+        {
+            arg_rsInfo.id = kParams[arg_nIndex].nId;
+            CopyText(arg_rsInfo.title, kParams[arg_nIndex].pszTitle);
+            CopyText(arg_rsInfo.units, kParams[arg_nIndex].pszUnits);
+            arg_rsInfo.flags = kParams[arg_nIndex].nFlags;
+        }
+        else if (arg_nIndex < kTrueParams)
+        {
+            const int32 nController = arg_nIndex - kTable;
+            arg_rsInfo.id = kFirstController + static_cast<Vst::ParamID>(nController);
+            wchar_t szTitle[32];
+            std::swprintf(szTitle, 32, L"Ctrl %d|%d", nController / Vst::kCountCtrlNumber,
+                          nController % Vst::kCountCtrlNumber);
+            CopyText(arg_rsInfo.title, szTitle);
+            arg_rsInfo.flags = Vst::ParameterInfo::kCanAutomate | Vst::ParameterInfo::kIsHidden;
+        }
+        else
+        {
+            arg_rsInfo.id = kFirstExtra + static_cast<Vst::ParamID>(arg_nIndex);
+            wchar_t szTitle[32];
+            std::swprintf(szTitle, 32, L"P%d", arg_nIndex);
+            CopyText(arg_rsInfo.title, szTitle);
+            arg_rsInfo.flags = Vst::ParameterInfo::kCanAutomate;
+        }
         return kResultOk;
     }
     tresult getParamStringByValue(Vst::ParamID arg_nId, Vst::ParamValue arg_fValue, Vst::String128 arg_szText) override
@@ -277,9 +352,18 @@ public:
         CopyText(arg_szText, szText);
         return kResultOk;
     }
-    tresult getParamValueByString(Vst::ParamID, TChar*, Vst::ParamValue&) override { return kNotImplemented; }
-    Vst::ParamValue normalizedParamToPlain(Vst::ParamID, Vst::ParamValue arg_fValue) override { return arg_fValue; }
-    Vst::ParamValue plainParamToNormalized(Vst::ParamID, Vst::ParamValue arg_fValue) override { return arg_fValue; }
+    tresult getParamValueByString(Vst::ParamID, TChar*, Vst::ParamValue&) override
+    {
+        return kNotImplemented;
+    }
+    Vst::ParamValue normalizedParamToPlain(Vst::ParamID, Vst::ParamValue arg_fValue) override
+    {
+        return arg_fValue;
+    }
+    Vst::ParamValue plainParamToNormalized(Vst::ParamID, Vst::ParamValue arg_fValue) override
+    {
+        return arg_fValue;
+    }
     Vst::ParamValue getParamNormalized(Vst::ParamID arg_nId) override
     {
         switch (arg_nId)
@@ -387,13 +471,23 @@ public:
         if (arg_nDirection == Vst::BusDirections::kInput)
             return 0;
 #endif
-        return 3;
+        return g_sRecord.nBusCount ? g_sRecord.nBusCount : 3;
     }
     // Inputs: an auxiliary mono bus, then two main stereo buses; outputs: a main stereo bus, then an
     // auxiliary mono bus and a main one of four channels.
     tresult getBusInfo(Vst::MediaType arg_nType, Vst::BusDirection arg_nDirection, int32 arg_nIndex,
                        Vst::BusInfo& arg_rsBus) override
     {
+        ++g_sRecord.nBusInfoCalls;
+        if (arg_nIndex >= 3 || g_sRecord.bAuxBusesOnly)
+        {
+            // Past the true buses (a lying count), or every bus: auxiliary and mono.
+            arg_rsBus.mediaType = arg_nType;
+            arg_rsBus.direction = arg_nDirection;
+            arg_rsBus.channelCount = 1;
+            arg_rsBus.busType = Vst::BusTypes::kAux;
+            return arg_nIndex >= 0 ? kResultOk : kInvalidArgument;
+        }
         if (Fails("getBusInfo(" + std::to_string(arg_nType) + "," + std::to_string(arg_nDirection) + "," +
                   std::to_string(arg_nIndex) + ")"))
             return kResultFalse;
@@ -412,6 +506,9 @@ public:
         const int32(*panBuses)[2] = arg_nDirection == Vst::BusDirections::kInput ? s_anInputs : s_anOutputs;
         arg_rsBus.channelCount = panBuses[arg_nIndex][0];
         arg_rsBus.busType = panBuses[arg_nIndex][1];
+        const int32 nLie = g_sRecord.anChannelCount[arg_nDirection == Vst::BusDirections::kInput ? 0 : 1];
+        if (nLie && arg_rsBus.busType == Vst::BusTypes::kMain)
+            arg_rsBus.channelCount = nLie;
         return kResultOk;
     }
     tresult getRoutingInfo(Vst::RoutingInfo&, Vst::RoutingInfo&) override
@@ -478,6 +575,15 @@ public:
     tresult process(Vst::ProcessData& arg_rsData) override
     {
         VST3TESTRECORD& r = g_sRecord;
+        if (s_nInProcess.fetch_add(1) != 0)
+            ++r.nOverlaps;
+        const tresult nResult = _Process(arg_rsData);
+        s_nInProcess.fetch_sub(1);
+        return nResult;
+    }
+    tresult _Process(Vst::ProcessData& arg_rsData)
+    {
+        VST3TESTRECORD& r = g_sRecord;
         ++r.nBlocks;
         r.nNumInputs = arg_rsData.numInputs;
         r.nInputChannels = arg_rsData.numInputs > 0 ? arg_rsData.inputs[0].numChannels : -1;
@@ -492,18 +598,31 @@ public:
             for (int32 i = 0; i < r.nEvents && i < 130; ++i)
                 arg_rsData.inputEvents->getEvent(i, r.asEvents[i]);
         }
+        if (arg_rsData.numSamples == 0)
+            ++r.nFlushes;
         r.nInQueues = 0;
         if (Vst::IParameterChanges* piChanges = arg_rsData.inputParameterChanges)
         {
             r.nInQueues = piChanges->getParameterCount();
-            for (int32 i = 0; i < r.nInQueues && i < 8; ++i)
+            for (int32 i = 0; i < r.nInQueues; ++i)
             {
                 Vst::IParamValueQueue* piQueue = piChanges->getParameterData(i);
+                const uint32 nId = piQueue->getParameterId();
                 int32 nOffset = 0;
                 double fValue = 0;
-                piQueue->getPoint(piQueue->getPointCount() - 1, nOffset, fValue);
-                r.afInValues[i] = fValue;
-                if (piQueue->getParameterId() == kGain)
+                for (int32 nPoint = 0; nPoint < piQueue->getPointCount(); ++nPoint)
+                {
+                    piQueue->getPoint(nPoint, nOffset, fValue);
+                    if (r.nPoints < sizeof(r.asPoints) / sizeof(r.asPoints[0]))
+                        r.asPoints[r.nPoints] = VST3TESTPOINT{r.nBlocks, nId, nOffset, fValue};
+                    ++r.nPoints;
+                }
+                if (i < 8)
+                {
+                    r.anInIds[i] = nId;
+                    r.afInValues[i] = fValue;
+                }
+                if (nId == kGain)
                     _fGain = fValue;
             }
         }
@@ -514,6 +633,9 @@ public:
             if (Vst::IParamValueQueue* piQueue = arg_rsData.outputParameterChanges->addParameterData(nId, nIndex))
                 piQueue->addPoint(0, r.fMeter, nIndex);
         }
+        // A parameter flush carries no buses.
+        if (arg_rsData.numOutputs < 1 || !arg_rsData.outputs)
+            return kResultOk;
         const float fGain = static_cast<float>(_fGain);
         const int32 nIn = arg_rsData.numInputs > 0 ? arg_rsData.inputs[0].numChannels : 0;
         for (int32 c = 0; c < arg_rsData.outputs[0].numChannels; ++c)
@@ -560,11 +682,14 @@ public:
     }
 
 private:
+    static std::atomic<int> s_nInProcess;
     std::string _sName;
     Vst::IHostApplication* _piHost = nullptr;
     Vst::IConnectionPoint* _piPeer = nullptr;
     double _fGain = 0.5;
 };
+
+std::atomic<int> TestComponent::s_nInProcess{0};
 
 // ------------------------------------------------------------------ one object for both sides
 // A component that is its own edit controller: the controller calls go to a controller object inside
@@ -652,6 +777,9 @@ const CLASSENTRY kClasses[] = {{kComponentIds[0], "Audio Module Class", "Alpha",
                                {kComponentIds[2], "Audio Module Class", "Gamma", 2}};
 #elif NORVANE_VST3_TEST_CLASSES == 4
 const CLASSENTRY kClasses[] = {{kComponentIds[0], "Audio Module Class", "Single", 0}};
+#elif NORVANE_VST3_TEST_CLASSES == 5
+const CLASSENTRY kClasses[] = {{kComponentIds[0], "Audio Module Class", "Test Mapper", 0},
+                               {kControllerId, "Component Controller Class", "Test Mapper Controller", -1}};
 #elif NORVANE_VST3_TEST_CLASSES == 2
 const CLASSENTRY kClasses[] = {{kControllerId, "Component Controller Class", "Controller", -1},
                                {kComponentIds[0], "Audio Module Class", "Alpha", 0}};
@@ -682,16 +810,29 @@ public:
         std::strcpy(arg_psInfo->url, "https://norvane.example/test");
         return kResultOk;
     }
-    int32 countClasses() override { return kClassCount; }
+    int32 countClasses() override { return g_sRecord.nClassCount ? g_sRecord.nClassCount : kClassCount; }
     tresult getClassInfo(int32 arg_nIndex, PClassInfo* arg_psInfo) override
     {
-        if (arg_nIndex < 0 || arg_nIndex >= kClassCount)
+        ++g_sRecord.nClassInfoCalls;
+        if (arg_nIndex < 0 || (arg_nIndex >= kClassCount && !g_sRecord.nExtraClasses))
             return kInvalidArgument;
         *arg_psInfo = PClassInfo{};
-        std::memcpy(arg_psInfo->cid, kClasses[arg_nIndex].pcid, sizeof(TUID));
         arg_psInfo->cardinality = PClassInfo::kManyInstances;
-        std::snprintf(arg_psInfo->category, sizeof(arg_psInfo->category), "%s", kClasses[arg_nIndex].pszCategory);
-        std::snprintf(arg_psInfo->name, sizeof(arg_psInfo->name), "%s", kClasses[arg_nIndex].pszName);
+        if (arg_nIndex >= kClassCount)
+        {
+            // Past the true classes: more of the first audio class under other names.
+            std::memcpy(arg_psInfo->cid, kClasses[0].pcid, sizeof(TUID));
+            std::snprintf(arg_psInfo->name, sizeof(arg_psInfo->name), "Extra %d", static_cast<int>(arg_nIndex));
+            std::snprintf(arg_psInfo->category, sizeof(arg_psInfo->category), "%s", "Audio Module Class");
+        }
+        else
+        {
+            std::memcpy(arg_psInfo->cid, kClasses[arg_nIndex].pcid, sizeof(TUID));
+            std::snprintf(arg_psInfo->category, sizeof(arg_psInfo->category), "%s", kClasses[arg_nIndex].pszCategory);
+            std::snprintf(arg_psInfo->name, sizeof(arg_psInfo->name), "%s", kClasses[arg_nIndex].pszName);
+        }
+        if (g_sRecord.nExtraClasses == 2)
+            std::snprintf(arg_psInfo->category, sizeof(arg_psInfo->category), "%s", "Component Controller Class");
         return kResultOk;
     }
     tresult getClassInfo2(int32 arg_nIndex, PClassInfo2* arg_psInfo) override
@@ -781,6 +922,9 @@ extern "C"
     // The controller's own editor moves a parameter, or the plug-in asks for a restart.
     __declspec(dllexport) tresult Vst3TestEdit(uint32 arg_nId, double arg_fValue)
     {
+        // As a real editor does: the controller takes the value, then tells the host.
+        if (g_pController)
+            g_pController->ValueSet(arg_nId, arg_fValue);
         return g_piHandler ? g_piHandler->performEdit(arg_nId, arg_fValue) : kInternalError;
     }
 
@@ -796,6 +940,12 @@ extern "C"
             return kInternalError;
         ViewRect sRect{0, 0, arg_nWidth, arg_nHeight};
         return g_piFrame->resizeView(g_piView, arg_nWidth < 0 ? nullptr : &sRect);
+    }
+
+    __declspec(dllexport) void Vst3TestControllerSet(uint32 arg_nId, double arg_fValue)
+    {
+        if (g_pController)
+            g_pController->ValueSet(arg_nId, arg_fValue);
     }
 
     __declspec(dllexport) HWND Vst3TestViewWindow()

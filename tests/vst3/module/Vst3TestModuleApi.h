@@ -8,6 +8,16 @@
 
 #include <cstdint>
 
+// One point of a parameter queue the processor received: in which block, for which parameter, at
+// which frame, with which value.
+struct VST3TESTPOINT
+{
+    uint32_t nBlock;
+    uint32_t nId;
+    int32_t nOffset;
+    double fValue;
+};
+
 struct VST3TESTRECORD
 {
     // The last block.
@@ -20,7 +30,12 @@ struct VST3TESTRECORD
     int32_t nEvents = -1;   // -1: the block had no event list
     Steinberg::Vst::Event asEvents[130]{};
     int32_t nInQueues = 0;
-    double afInValues[8]{};   // by queue index
+    uint32_t anInIds[8]{};    // by queue index
+    double afInValues[8]{};   // by queue index: the last point
+    // Every point of the queues going in since the reset, the first 256 kept; nPoints counts all.
+    VST3TESTPOINT asPoints[256]{};
+    uint32_t nPoints = 0;
+    uint32_t nFlushes = 0;   // process calls of no frames
     // Set by the test: the value the block writes into the read-only parameter.
     double fMeter = -1.0;
     // The controller side.
@@ -29,6 +44,24 @@ struct VST3TESTRECORD
     uint32_t nComponentStateSize = 0;   // bytes of the last component setState
     uint32_t nControllerStateSize = 0;
     uint32_t bEmptyControllerState = 0;   // set by the test: the controller writes no state
+
+    // Set by the test before the host loads the module: counts the module lies about (0 keeps the true
+    // one) and what it answers for the indexes beyond its true ones.
+    int32_t nClassCount = 0;
+    uint32_t nExtraClasses = 0;   // 0: they fail, 1: audio classes, 2: every class is a controller class
+    int32_t nBusCount = 0;        // audio buses of each direction; those past the true three are auxiliary
+    uint32_t bAuxBusesOnly = 0;
+    int32_t anChannelCount[2]{};   // of the main buses, by direction
+    int32_t nParameterCount = 0;
+    uint32_t bEveryParameter = 0;   // the parameters past the true ones answer, automatable
+    // How often the host asked.
+    uint32_t nClassInfoCalls = 0;
+    uint32_t nBusInfoCalls = 0;
+    uint32_t nParameterInfoCalls = 0;
+    uint32_t nMappingCalls = 0;
+    // Set by the test at any time: the controller number of channel 1 that moves the gain.
+    int32_t nGainController = 7;
+    uint32_t nOverlaps = 0;   // process calls that began while another was under way
 };
 
 extern "C"
@@ -40,4 +73,5 @@ extern "C"
     typedef Steinberg::tresult (*Vst3TestRestartProc)(Steinberg::int32 arg_nFlags);
     typedef HWND (*Vst3TestViewWindowProc)();
     typedef Steinberg::tresult (*Vst3TestResizeProc)(Steinberg::int32 arg_nWidth, Steinberg::int32 arg_nHeight);
+    typedef void (*Vst3TestControllerSetProc)(Steinberg::uint32 arg_nId, double arg_fValue);
 }

@@ -1,0 +1,100 @@
+// The child process of the log report tests: a program start (start-up, then wait for the parent), a
+// start that logs its identity, and a start that crashes (on one thread, or on two). The mode is the
+// first argument.
+#include "app/OZApplication.h"
+#include "app/OZApplicationAsset.h"
+#include "core/log/OZLog.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <cwchar>
+
+namespace {
+
+// Waits for the parent's named event (or gives up after the time-out).
+void WaitForParent(const wchar_t* arg_pszEvent, DWORD arg_nMilliseconds)
+{
+    HANDLE hEvent = OpenEventW(SYNCHRONIZE, FALSE, arg_pszEvent);
+    if (!hEvent)
+        return;
+    WaitForSingleObject(hEvent, arg_nMilliseconds);
+    CloseHandle(hEvent);
+}
+
+// Stands in for the handler that was there before the program's crash guard (a host's): it ends the
+// process with the exception. Wine would otherwise offer to debug the program, in a box that waits.
+LONG WINAPI EndProcessFilter(EXCEPTION_POINTERS*)
+{
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+DWORD WINAPI FaultingWorker(void*)
+{
+    volatile int* pNowhere = nullptr;
+    *pNowhere = 1;
+    return 0;
+}
+
+}   // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    if (argc < 2)
+        return 100;
+    const std::wstring sMode = argv[1];
+
+    // start <maker> <product> <marker> <event>: a program start that lives until the parent says so.
+    if (sMode == L"start" && argc == 6)
+    {
+        OZApplication::Startup(argv[2], argv[3], OZApplication::kSiteUrl);
+        OZLog::Write(0, argv[4], L"LogReportChild::Start", __LINE__, OZLog::kPlain);
+        WaitForParent(argv[5], 30000);
+        return 0;
+    }
+    // identity <maker> <product> <marker>: a program start that logs its identifier and user folder
+    // after the marker, then writes a document into the user folder and reads it back: 0 when the
+    // reader accepts it as one of the program's own.
+    if (sMode == L"identity" && argc == 5)
+    {
+        OZApplication::Startup(argv[2], argv[3], OZApplication::kSiteUrl);
+        OZLog::Write(0, OZStrW(argv[4]) + L"|" + OZApplication::_sAppId + L"|" + OZApplication::_sUserFolder,
+                     L"LogReportChild::Identity", __LINE__, OZLog::kPlain);
+        const OZStrW sPath = OZApplication::_sUserFolder + L"identity.xml";
+        {
+            OZApplication::ASSET asset = OZApplication::ASSET::New("project", sPath);
+            if (!asset.Commit())
+                return 103;
+        }
+        const bool bAccepted = OZApplication::ASSET::Load(sPath).IsValid();
+        DeleteFileW(sPath.c_str());
+        return bAccepted ? 0 : 104;
+    }
+    // crash <maker> <product> <marker>: a program start that then faults.
+    if (sMode == L"crash" && argc == 5)
+    {
+        SetUnhandledExceptionFilter(EndProcessFilter);
+        OZApplication::Startup(argv[2], argv[3], OZApplication::kSiteUrl);
+        OZLog::Write(0, argv[4], L"LogReportChild::Crash", __LINE__, OZLog::kPlain);
+        volatile int* pNowhere = nullptr;
+        *pNowhere = 1;
+        return 101;
+    }
+    // crash-two <maker> <product> <marker>: a start whose worker thread faults, and whose main thread
+    // faults too while the worker's report is being made.
+    if (sMode == L"crash-two" && argc == 5)
+    {
+        SetUnhandledExceptionFilter(EndProcessFilter);
+        OZApplication::Startup(argv[2], argv[3], OZApplication::kSiteUrl);
+        OZLog::Write(0, argv[4], L"LogReportChild::CrashTwo", __LINE__, OZLog::kPlain);
+        HANDLE hWorker = CreateThread(nullptr, 0, &FaultingWorker, nullptr, 0, nullptr);
+        if (!hWorker)
+            return 102;
+        Sleep(300);
+        volatile int* pNowhere = nullptr;
+        *pNowhere = 2;
+        return 101;
+    }
+    return 100;
+}
