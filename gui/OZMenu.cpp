@@ -69,6 +69,9 @@ OZMenu::OZMenuList::IItem* OZMenu::ItemAdd(const OZStrW& arg_sText)
     // (plug-ins, presets) quadratic to build.
     if (pItem)
     {
+        // The first entry of an emptied list starts the widest over.
+        if (_list.GetItemCount() == 1)
+            _nWidest = 0;
         OZDC dc;
         _nWidest = std::max(_nWidest, _EntryWidth(*pItem, _list.GetItemPara()._oFont.GetHandle(), dc));
     }

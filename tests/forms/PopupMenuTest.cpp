@@ -147,6 +147,11 @@ TEST(PopupMenu, AddingAnEntryMeasuresOnlyThatEntry)
     EXPECT_EQ(rcAdded.height, 200 * 20);
     pMenu->_Measure();
     EXPECT_EQ(*pMenu->GetBounds(), rcAdded);
+
+    // A list emptied and filled again (a combo box's device list) is as wide as its new entries.
+    pMenu->GetList().Clear();
+    pMenu->ItemAdd(L"Short");
+    EXPECT_EQ(pMenu->GetBounds()->width, TextWidth(L"Short", DT_EXPANDTABS));
 }
 
 TEST(PopupMenu, ArrowKeysWrapAroundAndSkipSeparators)
