@@ -52,6 +52,8 @@ METER_BACK = (0x16, 0x19, 0x1D, 0xFF)
 METER_LOW = (0x3C, 0xC8, 0x5A, 0xFF)
 METER_MID = (0xE8, 0xD0, 0x3C, 0xFF)
 METER_HIGH = (0xF0, 0x40, 0x34, 0xFF)
+SSEG_ON = (0xFF, 0xA8, 0x30, 0xFF)
+SSEG_OFF = (0x3C, 0x2C, 0x1C, 0xFF)
 CLEAR = (0, 0, 0, 0)
 
 
@@ -254,6 +256,59 @@ def meter_bar(width=6, height=64):
     return p
 
 
+def screw(size=10):
+    """A screw head: a grey disc with a dark slot."""
+    p = Picture(size, size)
+    c = size / 2.0
+    for y in range(size):
+        for x in range(size):
+            d = math.hypot(x + 0.5 - c, y + 0.5 - c)
+            p.put(x, y, KNOB_EDGE, min(1.0, c - d + 0.5))
+    p.line(2.5, 7.5, 7.5, 2.5, FRAME, 1.5)
+    return p
+
+
+# The seven segments of a 10 x 16 digit cell: (x, y, width, height) of a to g.
+SEGMENTS = {
+    "a": (2, 1, 6, 2), "b": (7, 2, 2, 6), "c": (7, 8, 2, 6), "d": (2, 13, 6, 2),
+    "e": (1, 8, 2, 6), "f": (1, 2, 2, 6), "g": (2, 7, 6, 2),
+}
+# The glyphs of the read-out strip in its order: 0-9, blank digit, empty sign, minus, plus.
+GLYPHS = ["abcdef", "bc", "abdeg", "abcdg", "bcfg", "acdfg", "acdefg", "abc", "abcdefg", "abcdfg", "", "", "g", "g+"]
+
+
+def sseg_digits(width=10, height=16):
+    """The seven-segment strip: every segment of every cell drawn dim, the glyph's segments lit; the
+    plus adds a vertical bar through the middle bar."""
+    p = Picture(width * len(GLYPHS), height)
+    for i, glyph in enumerate(GLYPHS):
+        for name, (x, y, w, h) in SEGMENTS.items():
+            p.fill(i * width + x, y, w, h, SSEG_ON if name in glyph else SSEG_OFF)
+        if "+" in glyph:
+            p.fill(i * width + 4, 4, 2, 8, SSEG_ON)
+    return p
+
+
+def semicolon():
+    """The mark between a left and a right channel read-out: two dots."""
+    p = Picture(4, 10)
+    p.fill(1, 1, 2, 2, SSEG_ON)
+    p.fill(1, 7, 2, 2, SSEG_ON)
+    return p
+
+
+def plugin_logo(size=32):
+    """A plug: a rounded body with two prongs and a cable."""
+    p = Picture(size, size)
+    p.fill(9, 10, 14, 12, KNOB)
+    p.fill(9, 10, 14, 1, KNOB_EDGE)
+    p.fill(9, 21, 14, 1, KNOB_EDGE)
+    p.fill(12, 3, 2, 7, KNOB_EDGE)
+    p.fill(18, 3, 2, 7, KNOB_EDGE)
+    p.fill(15, 22, 2, 8, KNOB_EDGE)
+    return p
+
+
 def pictures():
     """Name (file base name) -> picture."""
     return {
@@ -297,6 +352,14 @@ def pictures():
         "clip_on": lamp(CLIP_OFF, CLIP_ON, True, 8),
         "meter_back": framed(6, 64, METER_BACK, FRAME),
         "meter_bar": meter_bar(),
+        "screw": screw(),
+        "sseg_digits": sseg_digits(),
+        "sseg_back": framed(8, 8, METER_BACK, FRAME),
+        "semicolon": semicolon(),
+        "plugin_logo": plugin_logo(),
+        "track_back": framed(16, 6, METER_BACK, FRAME_EDGE),
+        "scroll_back": Picture(8, 8, METER_BACK),
+        "scroll_handle": framed(8, 16, BUTTON_OVR, FRAME_EDGE),
     }
 
 

@@ -13,4 +13,4 @@
 // Marks a family's source file (at namespace scope, once per file).
 #define OZ_DEVICE_FAMILY(arg_name) extern "C" const int OZDeviceFamily_##arg_name = 1;
 
-#define OZ_DEVICE_FAMILIES(X) X(Input) X(Output)
+#define OZ_DEVICE_FAMILIES(X) X(DX) X(Input) X(Output) X(ReWire) X(VST2) X(VST3)
