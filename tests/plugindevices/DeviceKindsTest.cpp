@@ -280,6 +280,41 @@ TEST(ReWireDevice, ABusyDeviceIsReportedAndKeepsItsName)
     EXPECT_EQ(OZReWireMixer::OpenCount(), 0u);
 }
 
+TEST(ReWireDevice, TheNoneEntryClosesWithoutABoxAndASavedDeviceReopensAtLoad)
+{
+    OZReWireLibrary library;
+    ASSERT_TRUE(library.module.IsLoaded());
+    auto pfnState = library.module.Proc<PFNTESTREWIRESTATE>("TestReWireState");
+    ASSERT_NE(pfnState, nullptr);
+    TESTREWIRESTATE sState;
+    PluginDeviceTest::OZPluginHarness harness;
+    OZAnsweringPhase phase(harness.harness);
+    {
+        OZReWire::OZStateEx state;
+        state.sSubPluginName = Widen(kTestReWireFree);
+        auto piDevice = harness.Make<OZReWire>(state);
+        ASSERT_TRUE(piDevice);
+        pfnState(&sState);
+        EXPECT_EQ(sState.bDeviceOpen, 1u);
+        EXPECT_EQ(piDevice->GetPlugin()->NameGet(), Widen(kTestReWireFree));
+        // The list's "None" entry closes the device: a success, no box.
+        EXPECT_EQ(piDevice->SubPluginSet(L"None"), 1u);
+        pfnState(&sState);
+        EXPECT_EQ(sState.bDeviceOpen, 0u);
+    }
+    {
+        // A saved busy device is given straight to the host at load: no box either.
+        OZReWire::OZStateEx state;
+        state.sSubPluginName = Widen(kTestReWireBusy);
+        auto piDevice = harness.Make<OZReWire>(state);
+        ASSERT_TRUE(piDevice);
+        EXPECT_EQ(piDevice->GetPluginState().sSubPluginName, Widen(kTestReWireBusy));
+    }
+    EXPECT_EQ(phase.nBegins, 0);
+    DeviceTest::OZDeviceHarness::ReleasePass();
+    EXPECT_EQ(OZReWireMixer::OpenCount(), 0u);
+}
+
 TEST(VST3Device, TheFirstTestModuleComesUpAndProcesses)
 {
     PluginDeviceTest::OZPluginHarness harness;

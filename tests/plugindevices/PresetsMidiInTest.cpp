@@ -2,6 +2,8 @@
 // without names show their index, one preset gives an empty disabled box, choosing an entry sets
 // the preset; "none" as port is saved as an empty name and reads back as "any"; the channel wheel's
 // law; a plug-in with an editor opens it instead of the generic panel.
+#include "core/objects/OZMethod.h"
+#include "gui/controls/OZContainer.h"
 #include "gui/controls/OZGroup.h"
 #include "gui/controls/OZWheel.h"
 
@@ -140,4 +142,30 @@ TEST(PluginEditors, APluginWithAnEditorOpensItInsteadOfTheGenericPanel)
     // Showing the device's editor again shows the plug-in's own, not the generic panel.
     piDevice->PanelShow(static_cast<HWND>(nullptr));
     EXPECT_EQ(piDevice->GetGenericPanel(), nullptr);
+}
+
+TEST(PluginKeys, CtrlCCopiesTheDeviceThroughTheRackListsCopy)
+{
+    struct OZCopies
+    {
+        void OnCopy(uintptr_t arg_nDevice)
+        {
+            ++nCopies;
+            nDevice = arg_nDevice;
+        }
+        int nCopies = 0;
+        uintptr_t nDevice = 0;
+    } copies;
+    Vst2Test::OZTestModule module{L"Gain"};
+    PluginDeviceTest::OZPluginHarness harness;
+    auto piDevice = harness.Make<OZVST2>(PluginDeviceTest::Vst2State(L"Gain"));
+    ASSERT_TRUE(piDevice);
+    // The rack list registers its copy after the devices exist: the key finds it when pressed.
+    OZWinUIContext::Register("devcopy", OZMethod<OZCopies, uintptr_t>::Create(&copies, &OZCopies::OnCopy));
+    piDevice->GetPanel()->KeyDown(OZKey(0x43, 0), OZModifiers(0, 1, 1, 0));   // Ctrl+Shift+C: not it
+    EXPECT_EQ(copies.nCopies, 0);
+    piDevice->GetPanel()->KeyDown(OZKey(0x43, 0), OZModifiers(0, 1, 0, 0));
+    EXPECT_EQ(copies.nCopies, 1);
+    EXPECT_EQ(copies.nDevice, reinterpret_cast<uintptr_t>(static_cast<IDevice*>(piDevice.PObject())));
+    OZWinUIContext::Unregister("devcopy");
 }
