@@ -2,12 +2,14 @@
 // without names show their index, one preset gives an empty disabled box, choosing an entry sets
 // the preset; "none" as port is saved as an empty name and reads back as "any"; the channel wheel's
 // law; a plug-in with an editor opens it instead of the generic panel.
+#include "app/OZSettings.h"
 #include "core/objects/OZMethod.h"
 #include "gui/controls/OZContainer.h"
 #include "gui/controls/OZGroup.h"
 #include "gui/controls/OZWheel.h"
 
 #include "PluginDeviceTestSupport.h"
+#include "support/OZTestLog.h"
 
 #include <gtest/gtest.h>
 
@@ -168,4 +170,44 @@ TEST(PluginKeys, CtrlCCopiesTheDeviceThroughTheRackListsCopy)
     EXPECT_EQ(copies.nCopies, 1);
     EXPECT_EQ(copies.nDevice, reinterpret_cast<uintptr_t>(static_cast<IDevice*>(piDevice.PObject())));
     OZWinUIContext::Unregister("devcopy");
+}
+
+TEST(PluginColour, AStoredColourIsKeptAndAutomaticColoursOnlyWhenAsked)
+{
+    OZTestLog log{L"NorvaneTest-plugindevices", L"colour"};   // a settings store of the test's own
+    Vst2Test::OZTestModule module{L"Gain"};
+    PluginDeviceTest::OZPluginHarness harness;
+    const int32_t nWas = OZSettings::GetAutoColorDevices();
+    struct CASE
+    {
+        const char* pszName;
+        int32_t bAuto;
+        bool bStored;
+        bool bColoured;
+    };
+    const CASE asCases[] = {
+        {"stored, automatic off", 0, true, true},
+        {"stored, automatic on", 1, true, true},
+        {"none, automatic off", 0, false, false},
+        {"none, automatic on", 1, false, true},
+    };
+    for (const CASE& rCase : asCases)
+    {
+        SCOPED_TRACE(rCase.pszName);
+        OZSettings::SetAutoColorDevices(rCase.bAuto);
+        ASSERT_EQ(OZSettings::GetAutoColorDevices(), rCase.bAuto);
+        OZVST2::OZStateEx state = PluginDeviceTest::Vst2State(L"Gain");
+        state.nEditorExtVis = 0;
+        if (rCase.bStored)
+            state.SetColor(0xFF8040C0, 1);
+        auto piDevice = harness.Make<OZVST2>(state);
+        ASSERT_TRUE(piDevice);
+        const OZPlugin::OZState& rState = piDevice->GetPluginState();
+        EXPECT_EQ(rState.HasColor() != 0, rCase.bColoured);
+        if (rCase.bStored)
+            EXPECT_EQ(rState.GetColor(), 0xFF8040C0u);
+        const OZXmlElement written = PluginDeviceTest::Written(*piDevice->GetState());
+        EXPECT_EQ(!written.GetAttrStr("color").empty(), rCase.bColoured);
+    }
+    OZSettings::SetAutoColorDevices(nWas);
 }
