@@ -52,6 +52,8 @@ METER_BACK = (0x16, 0x19, 0x1D, 0xFF)
 METER_LOW = (0x3C, 0xC8, 0x5A, 0xFF)
 METER_MID = (0xE8, 0xD0, 0x3C, 0xFF)
 METER_HIGH = (0xF0, 0x40, 0x34, 0xFF)
+SSEG_ON = (0xFF, 0xA8, 0x30, 0xFF)
+SSEG_OFF = (0x3C, 0x2C, 0x1C, 0xFF)
 CLEAR = (0, 0, 0, 0)
 SCREW = (0x8A, 0x92, 0x9C, 0xFF)
 TRACK = (0x12, 0x15, 0x18, 0xFF)
@@ -332,6 +334,26 @@ def sseg_digits(width=10, height=16):
     return p
 
 
+def semicolon():
+    """The mark between a left and a right channel read-out: two dots."""
+    p = Picture(4, 10)
+    p.fill(1, 1, 2, 2, SSEG_ON)
+    p.fill(1, 7, 2, 2, SSEG_ON)
+    return p
+
+
+def plugin_logo(size=32):
+    """A plug: a rounded body with two prongs and a cable."""
+    p = Picture(size, size)
+    p.fill(9, 10, 14, 12, KNOB)
+    p.fill(9, 10, 14, 1, KNOB_EDGE)
+    p.fill(9, 21, 14, 1, KNOB_EDGE)
+    p.fill(12, 3, 2, 7, KNOB_EDGE)
+    p.fill(18, 3, 2, 7, KNOB_EDGE)
+    p.fill(15, 22, 2, 8, KNOB_EDGE)
+    return p
+
+
 def pictures():
     """Name (file base name) -> picture."""
     return {
@@ -385,6 +407,10 @@ def pictures():
         "sseg_back": framed(8, 8, TRACK, FRAME),
         "sseg_digits": sseg_digits(),
         "scope_back": framed(16, 16, SCOPE, FRAME_EDGE),
+        "semicolon": semicolon(),
+        "plugin_logo": plugin_logo(),
+        "scroll_back": Picture(8, 8, METER_BACK),
+        "scroll_handle": framed(8, 16, BUTTON_OVR, FRAME_EDGE),
     }
 
 

@@ -14,6 +14,7 @@
 #define OZ_DEVICE_FAMILY(arg_name) extern "C" const int OZDeviceFamily_##arg_name = 1;
 
 #define OZ_DEVICE_FAMILIES(X)                                                                                          \
+    X(DX)                                                                                                              \
     X(Gain)                                                                                                            \
     X(Input)                                                                                                           \
     X(NoiseGate)                                                                                                       \
@@ -21,5 +22,8 @@
     X(Panner)                                                                                                          \
     X(PeakMeterDevice)                                                                                                 \
     X(PhaseInverter)                                                                                                   \
+    X(ReWire)                                                                                                          \
     X(RMS)                                                                                                             \
-    X(VintageMeter)
+    X(VintageMeter)                                                                                                    \
+    X(VST2)                                                                                                            \
+    X(VST3)

@@ -40,9 +40,10 @@ struct TESTVST2LOG
     uint32_t nIdles;         // effIdle calls
     // Like an effect that builds itself when it opens: it sizes its buffers for the block size the
     // host answers then (its own guess, 2048, for none), and later for effSetBlockSize.
-    intptr_t nBlockSizeAtOpen;   // audioMasterGetBlockSize asked from effOpen
-    int32_t nBlockSize;          // the block size its buffers hold
-    uint32_t nOverruns;          // process calls with more frames than that
+    intptr_t nBlockSizeAtOpen;     // audioMasterGetBlockSize asked from effOpen
+    int32_t nBlockSize;            // the block size its buffers hold
+    uint32_t nOverruns;            // process calls with more frames than that
+    uint32_t nSetParameterCalls;   // setParameter calls, whatever the index
 };
 
 enum : int32_t
@@ -64,6 +65,9 @@ enum : int32_t
     kTestVst2OptionNullEffectInProcess = 12,   // the process call asks the host (opcode = the value)
                                                // with a null effect
 };
+
+// What the constant synth writes on both outputs, every frame.
+constexpr float kTestVst2SynthLevel = 0.25f;
 
 typedef const TESTVST2LOG* (*PFNTESTVST2LOG)();
 typedef void (*PFNTESTVST2RESET)();

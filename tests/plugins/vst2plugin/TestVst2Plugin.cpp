@@ -8,6 +8,9 @@
 //   TESTVST2_NOENTRY     no entry point at all
 //   TESTVST2_EDITOR      the gain effect with an editor
 //   TESTVST2_SYNTH       an instrument, 0 in / 2 out
+//   TESTVST2_CONSTSYNTH  the instrument writing kTestVst2SynthLevel on both outputs
+//   TESTVST2_PARAMS7     the gain effect with seven parameters and no program chunks (its state is
+//                        its parameter values)
 #include "TestVst2Api.h"
 
 #include <windows.h>
@@ -35,24 +38,44 @@ intptr_t g_nClaimedChunkSize = 0;
 intptr_t g_bChunkAtPageEnd = 0;
 intptr_t g_bAutomateInProcess = 0;
 intptr_t g_nNullEffectOpcode = 0;
-uint8_t* g_pPageEndChunk = nullptr;   // the last 16 bytes of a committed page before a reserved one
+uint8_t* g_pPageEndChunk = nullptr;   // the last chunk bytes of a committed page before a reserved one
 
-#if defined(TESTVST2_SYNTH)
+#if defined(TESTVST2_SYNTH) || defined(TESTVST2_CONSTSYNTH)
 constexpr int32_t kInputs = 0;
 constexpr int32_t kCategory = kPlugCategSynth;
-constexpr char kName[] = "Test Synth";
 #else
 constexpr int32_t kInputs = 2;
 constexpr int32_t kCategory = kPlugCategEffect;
+#endif
+#if defined(TESTVST2_SYNTH)
+constexpr char kName[] = "Test Synth";
+#elif defined(TESTVST2_CONSTSYNTH)
+constexpr char kName[] = "Test Const Synth";
+#elif defined(TESTVST2_PARAMS7)
+constexpr char kName[] = "Test Seven";
+#else
 constexpr char kName[] = "Test Gain";
 #endif
+#if defined(TESTVST2_CONSTSYNTH)
+constexpr float kSynthLevel = kTestVst2SynthLevel;
+#else
+constexpr float kSynthLevel = 0.0f;
+#endif
 constexpr int32_t kOutputs = 2;
-constexpr int32_t kParams = 3;
 constexpr int32_t kPrograms = 3;
 constexpr uint32_t kChunkMagic = 0x31434754;   // "TGC1"
 
+#if defined(TESTVST2_PARAMS7)
+constexpr int32_t kParams = 7;
+const char* const g_apszParamNames[kParams] = {"Gain", "Pan", "Mix", "Drive", "Tone", "Width", "Level"};
+const char* const g_apszParamLabels[kParams] = {"dB", "%", "%", "dB", "Hz", "%", "dB"};
+#else
+constexpr int32_t kParams = 3;
 const char* const g_apszParamNames[kParams] = {"Gain", "Pan", "Mix"};
 const char* const g_apszParamLabels[kParams] = {"dB", "%", "%"};
+#endif
+// The chunk: the magic, then every parameter.
+constexpr int32_t kChunkBytes = 4 + kParams * static_cast<int32_t>(sizeof(float));
 const char* const g_apszProgramNames[kPrograms] = {"Unity", "", "Quiet"};
 
 // One effect of the module: the record the host sees and the effect's own state behind it.
@@ -62,21 +85,21 @@ struct TESTEFFECT
     const char* pszName;
     float afParams[kParams];
     int32_t nProgram;
-    uint8_t abChunk[16];
+    uint8_t abChunk[kChunkBytes];
     ERect sRect;
     HWND hwndEditor;
     uint32_t nShellNext;   // the shell's position in its sub-plugin list
     int32_t nBlockSize;    // what its buffers hold, set when it opens
 };
 
-// 16 bytes at the very end of a committed page whose next page is only reserved.
+// The chunk's bytes at the very end of a committed page whose next page is only reserved.
 uint8_t* PageEndChunk()
 {
     if (!g_pPageEndChunk)
     {
         auto* pBase = static_cast<uint8_t*>(VirtualAlloc(nullptr, 2 * 4096, MEM_RESERVE, PAGE_NOACCESS));
         if (pBase && VirtualAlloc(pBase, 4096, MEM_COMMIT, PAGE_READWRITE))
-            g_pPageEndChunk = pBase + 4096 - 16;
+            g_pPageEndChunk = pBase + 4096 - kChunkBytes;
     }
     return g_pPageEndChunk;
 }
@@ -160,7 +183,7 @@ intptr_t Dispatcher(AEffect* arg_psEffect, int32_t arg_nOpcode, int32_t arg_nInd
     case effSetChunk:
     {
         uint32_t nMagic = 0;
-        if (arg_nValue != 16 || !arg_pPtr)
+        if (arg_nValue != kChunkBytes || !arg_pPtr)
             return 0;
         std::memcpy(&nMagic, arg_pPtr, 4);
         if (nMagic != kChunkMagic)
@@ -223,6 +246,7 @@ intptr_t Dispatcher(AEffect* arg_psEffect, int32_t arg_nOpcode, int32_t arg_nInd
 
 void SetParameter(AEffect* arg_psEffect, int32_t arg_nIndex, float arg_fValue)
 {
+    ++g_sLog.nSetParameterCalls;
     if (arg_nIndex >= 0 && arg_nIndex < kParams)
         Self(arg_psEffect)->afParams[arg_nIndex] = arg_fValue;
 }
@@ -259,7 +283,7 @@ void ProcessReplacing(AEffect* arg_psEffect, float** arg_ppfInputs, float** arg_
     for (int32_t c = 0; c < kOutputs; ++c)
     {
         for (int32_t i = 0; i < arg_nFrames; ++i)
-            arg_ppfOutputs[c][i] = kInputs ? arg_ppfInputs[c][i] * fGain : 0.0f;
+            arg_ppfOutputs[c][i] = kInputs ? arg_ppfInputs[c][i] * fGain : kSynthLevel;
     }
 }
 
@@ -280,11 +304,14 @@ void ProcessReplacing(AEffect* arg_psEffect, float** arg_ppfInputs, float** arg_
     rsEffect.numParams = g_nClaimedParams != kOwnCount ? static_cast<int32_t>(g_nClaimedParams) : kParams;
     rsEffect.numInputs = g_nClaimedInputs != kOwnCount ? static_cast<int32_t>(g_nClaimedInputs) : kInputs;
     rsEffect.numOutputs = g_nClaimedOutputs != kOwnCount ? static_cast<int32_t>(g_nClaimedOutputs) : kOutputs;
-    rsEffect.flags = effFlagsCanReplacing | effFlagsProgramChunks;
+    rsEffect.flags = effFlagsCanReplacing;
+#if !defined(TESTVST2_PARAMS7)
+    rsEffect.flags |= effFlagsProgramChunks;
+#endif
 #if defined(TESTVST2_EDITOR)
     rsEffect.flags |= effFlagsHasEditor;
 #endif
-#if defined(TESTVST2_SYNTH)
+#if defined(TESTVST2_SYNTH) || defined(TESTVST2_CONSTSYNTH)
     rsEffect.flags |= effFlagsIsSynth;
 #endif
     rsEffect.object = pSelf;
@@ -294,6 +321,8 @@ void ProcessReplacing(AEffect* arg_psEffect, float** arg_ppfInputs, float** arg_
     pSelf->afParams[0] = 0.5f;   // unity gain
     pSelf->afParams[1] = 0.5f;
     pSelf->afParams[2] = 1.0f;
+    for (int32_t i = 3; i < kParams; ++i)
+        pSelf->afParams[i] = 0.25f;
     pSelf->sRect = ERect{0, 0, 100, 200};
     pSelf->nBlockSize = 2048;   // its own guess until it opens
     g_psLastEffect = &rsEffect;

@@ -1,0 +1,21 @@
+// The VST 3 device and its row in the device factory.
+#include "plugins/devices/OZVST3.h"
+
+#include "core/system/OZStartupOrder.h"
+#include "rack/device/OZDeviceFactory.h"
+#include "rack/device/OZDeviceFamilies.h"
+
+OZ_DEVICE_FAMILY(VST3)
+
+namespace {
+
+const OZDeviceFactory::OZRow<OZVST3, OZVST3::OZStateEx>
+    g_rowVST3 OZ_STARTUP(OZ_STARTUP_PLUGINS)(OZDeviceFactory::kOrderVST3, "vst3", 1, &OZPlugin::OZState::PathOf);
+
+}   // namespace
+
+OZVST3::OZVST3(OZAudioEngine* arg_pEngine, OZControl* arg_pParent, const OZStateEx& arg_rState,
+               const IDevice::EVENTS* arg_pEvents)
+    : OZVST(kInterfaceVST3, arg_pEngine, arg_pParent, new OZStateEx(arg_rState), arg_pEvents)
+{
+}

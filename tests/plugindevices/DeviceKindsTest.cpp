@@ -1,0 +1,335 @@
+// The DirectX and ReWire devices with the project's test filter and test ReWire library, and the VST 3
+// device with the first test module: what each builds, how each processes, and how each fails (an
+// unregistered filter class gives no device and one "error_cantloadplugin" box; a ReWire device
+// another application holds gives the "rewire_alreadyopened" box and keeps its name).
+#include "audio/OZAudioBlock.h"
+#include "gui/OZFormOS.h"
+#include "gui/OZWinUI.h"
+#include "gui/controls/OZModalPhase.h"
+#include "gui/controls/OZPeakMeter.h"
+#include "gui/controls/OZWheel.h"
+#include "plugins/rewire/OZReWireMixer.h"
+#include "rewire/ReWireAbi.h"
+
+#include "../directx/filter/TestFilterControl.h"
+#include "../rewire/library/TestReWireControl.h"
+#include "PluginDeviceTestSupport.h"
+#include "support/OZAllocationCounter.h"
+#include "support/OZTestLog.h"
+#include "support/OZTestModule.h"
+
+#include <dshow.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using PluginDeviceTest::AllNear;
+using PFNGETCLASSOBJECT = HRESULT(STDMETHODCALLTYPE*)(REFCLSID, REFIID, void**);
+
+// A message box's modal phase over a window of the test: counts the boxes, notes their text and
+// answers each with Enter once it shows.
+class OZAnsweringPhase : public OZModalPhase::IHost
+{
+public:
+    explicit OZAnsweringPhase(DeviceTest::OZDeviceHarness& arg_rHarness)
+    {
+        OZSettingsStore::SetFilePath(OZModalPhase::kFileMessageBox,
+                                     DeviceTest::RootFolder() + L"skins\\default\\forms\\messagebox.xml");
+        auto* pWindow = new OZFormOS(arg_rHarness.Renderer());
+        piWindow = OZAutoInterface<OZFormOS>(pWindow);
+        pWindow->Release();
+        pWindow->SetFramed(0);
+        pWindow->SetBounds(40, 50, 640, 480);
+        pWindow->Validate();
+        ShowWindow(pWindow->GetHwnd(), SW_SHOW);
+        s_pCurrent = this;
+        OZModalPhase::SetHost(this);
+    }
+    ~OZAnsweringPhase() override
+    {
+        OZModalPhase::SetHost(nullptr);
+        s_pCurrent = nullptr;
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        {
+            if (msg.message != WM_QUIT)
+                OZWinUI::HandleMessage(msg, nullptr);
+        }
+        piWindow = nullptr;
+    }
+    OZForm* ModalBegin() override
+    {
+        ++nBegins;
+        OZForm* pLayer = new OZForm(piWindow.PObject(), "", 1);
+        piLayer = OZAutoInterface<OZForm>(pLayer);
+        pLayer->Release();
+        SetTimer(nullptr, 0, 100, &_Answer);
+        nGuard = SetTimer(nullptr, 0, 5000, &_NeverHang);
+        return pLayer;
+    }
+    void ModalEnd() override
+    {
+        KillTimer(nullptr, nGuard);
+        piWindow->ChildRemove(piLayer.PObject());
+        piLayer = nullptr;
+    }
+
+    OZAutoInterface<OZFormOS> piWindow;
+    OZAutoInterface<OZForm> piLayer;
+    int nBegins = 0;
+    OZStrW sText;
+    UINT_PTR nGuard = 0;
+
+private:
+    static void CALLBACK _Answer(HWND, UINT, UINT_PTR arg_nId, DWORD)
+    {
+        KillTimer(nullptr, arg_nId);
+        if (OZLabel* pText = OZWinUIContext::_sDefault.GetControl<OZLabel>("msgtext"))
+            s_pCurrent->sText = pText->GetText();
+        PostMessageW(s_pCurrent->piWindow->GetHwnd(), WM_KEYDOWN, VK_RETURN, 1);
+        PostMessageW(s_pCurrent->piWindow->GetHwnd(), WM_KEYUP, VK_RETURN, 0xC0000001);
+    }
+    static void CALLBACK _NeverHang(HWND, UINT, UINT_PTR arg_nId, DWORD)
+    {
+        KillTimer(nullptr, arg_nId);
+        PostQuitMessage(1);
+    }
+    static OZAnsweringPhase* s_pCurrent;
+};
+OZAnsweringPhase* OZAnsweringPhase::s_pCurrent = nullptr;
+
+// The test filter's class registered with COM for this process while the object lives (when asked).
+class OZFilterClass
+{
+public:
+    OZFilterClass()
+    {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        CLSIDFromString(TESTFILTER_CLSID_TEXT, &_sClass);
+        pfnObjects = module.Proc<PFNTESTFILTEROBJECTS>("TestFilterObjects");
+    }
+    ~OZFilterClass() { Unregister(); }
+    bool Register()
+    {
+        auto pfnGetClassObject = module.Proc<PFNGETCLASSOBJECT>("DllGetClassObject");
+        IUnknown* piFactory = nullptr;
+        if (!pfnGetClassObject ||
+            FAILED(pfnGetClassObject(_sClass, IID_IUnknown, reinterpret_cast<void**>(&piFactory))))
+            return false;
+        const HRESULT hr =
+            CoRegisterClassObject(_sClass, piFactory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &_nRegistration);
+        piFactory->Release();
+        return SUCCEEDED(hr);
+    }
+    void Unregister()
+    {
+        if (_nRegistration)
+            CoRevokeClassObject(_nRegistration);
+        _nRegistration = 0;
+    }
+
+    OZTestModule module{L"NorvaneTestFilter.dll"};
+    PFNTESTFILTEROBJECTS pfnObjects = nullptr;
+
+private:
+    CLSID _sClass = {};
+    DWORD _nRegistration = 0;
+};
+
+// The test ReWire library as the machine's ReWire library while the object lives; the machine key is
+// redirected to a key of this program's own.
+class OZReWireLibrary
+{
+public:
+    OZReWireLibrary()
+    {
+        const wchar_t* pszRoot = L"Software\\NorvaneTest-plugindevices\\Machine";
+        RegDeleteTreeW(HKEY_CURRENT_USER, pszRoot);
+        RegCreateKeyExW(HKEY_CURRENT_USER, pszRoot, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &_hMachine, nullptr);
+        RegOverridePredefKey(HKEY_LOCAL_MACHINE, _hMachine);
+        HKEY hKey = nullptr;
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, ReWire::kRegistryKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey,
+                        nullptr);
+        const OZStrW& sPath = module.Path();
+        RegSetValueExW(hKey, ReWire::kRegistryValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(sPath.c_str()),
+                       static_cast<DWORD>((sPath.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(hKey);
+        if (auto pfnConfigure = module.Proc<PFNTESTREWIRECONFIGURE>("TestReWireConfigure"))
+        {
+            const TESTREWIRECONFIG sConfig;
+            pfnConfigure(&sConfig);
+        }
+    }
+    ~OZReWireLibrary()
+    {
+        RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+        if (_hMachine)
+            RegCloseKey(_hMachine);
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\NorvaneTest-plugindevices");
+    }
+
+    OZTestModule module{L"NorvaneTestReWire.dll"};
+
+private:
+    HKEY _hMachine = nullptr;
+};
+
+std::wstring Widen(const char* arg_psz)
+{
+    return std::wstring(arg_psz, arg_psz + strlen(arg_psz));
+}
+
+}   // namespace
+
+TEST(DXDevice, AnUnregisteredFilterClassGivesNoDeviceAndOneBox)
+{
+    OZTestLog log{L"NorvaneTest-plugindevices", L"dx"};
+    OZFilterClass filter;
+    ASSERT_TRUE(filter.module.IsLoaded());
+    PluginDeviceTest::OZPluginHarness harness;
+    OZAnsweringPhase phase(harness.harness);
+    const OZPlugin::OZState* pState = OZPlugin::OZState::OZStateFromPath(L"C:\\Plugins\\Some Filter.dll");
+    const std::unique_ptr<const OZPlugin::OZState> holder(pState);
+    auto piDevice = harness.Make<OZDX>(*pState);
+    EXPECT_FALSE(piDevice);
+    EXPECT_EQ(phase.nBegins, 1);
+    EXPECT_NE(phase.sText.find(L"C:\\Plugins\\Some Filter.dll"), OZStrW::npos);
+    EXPECT_EQ(log.Count(OZLog::kError, L"piDevice -> Can't create Device \"C:\\Plugins\\Some Filter.dll\"",
+                        L"IDevice::Create"),
+              1u);
+    EXPECT_EQ(filter.pfnObjects(), 0);
+}
+
+TEST(DXDevice, TheFilterWorksOnTheRackPairWithTheDevicesVolumeAndMeters)
+{
+    OZFilterClass filter;
+    ASSERT_TRUE(filter.module.IsLoaded());
+    ASSERT_TRUE(filter.Register());
+    PluginDeviceTest::OZPluginHarness harness;
+    std::unique_ptr<OZPlugin::OZState> piState(OZPlugin::OZState::OZStateFromPath(L"C:\\Plugins\\Any.dll"));
+    auto piDevice = harness.Make<OZDX>(*piState);
+    ASSERT_TRUE(piDevice);
+    EXPECT_EQ(piDevice->GetPluginState().sType, "dx");
+    EXPECT_EQ(PluginDeviceTest::Written(*piDevice->GetState()).GetAttrStr("type"), "dx");
+    // No channel selectors: no blocks of its own.
+    EXPECT_EQ(piDevice->GetInputCount(), 0u);
+    EXPECT_TRUE(piDevice->GetOutputBlocks().empty());
+
+    // The test filter passes nothing back: the pair stays as it came, at the device's volume.
+    piDevice->GetPluginState().wheelVol.GetControl()->SetValue(0.5f, 0);
+    WINAL::OZAudioBlocks vBlocks = DeviceTest::Pair(256, 0.2f, 0.4f);
+    piDevice->Process(vBlocks, DeviceTest::Time(256));
+    EXPECT_TRUE(AllNear(vBlocks[0], 256, 0.1f));
+    EXPECT_TRUE(AllNear(vBlocks[1], 256, 0.2f));
+    ASSERT_NE(piDevice->GetMeterR(), nullptr);
+    EXPECT_GT(piDevice->GetMeterR()->GetPosition(), 0.0f);
+
+    WINAL::OZAudioBlocks vLong = DeviceTest::Pair(20000, 0.2f, 0.4f);
+    const OZAudioEngine::TIMEINFO sTime = DeviceTest::Time(20000);
+    piDevice->Process(vLong, sTime);
+    EXPECT_NO_ALLOCATION(piDevice->Process(vLong, sTime));
+}
+
+TEST(ReWireDevice, TheFreeDeviceOpensAndPlaysAtFullLevel)
+{
+    OZReWireLibrary library;
+    ASSERT_TRUE(library.module.IsLoaded());
+    PluginDeviceTest::OZPluginHarness harness;
+    {
+        auto piDevice = harness.Make<OZReWire>(OZReWire::OZStateEx());
+        ASSERT_TRUE(piDevice);
+        EXPECT_EQ(piDevice->IsInstrument(), 1u);
+        OZComboBox* pSubPlugin = piDevice->GetControl<OZComboBox>("subplugin");
+        ASSERT_NE(pSubPlugin, nullptr);
+        EXPECT_TRUE(pSubPlugin->IsVisible());
+        EXPECT_EQ(piDevice->SubPluginSet(Widen(kTestReWireFree)), 1u);
+        EXPECT_EQ(piDevice->GetPluginState().sSubPluginName, Widen(kTestReWireFree));
+        // Channels 1 and 2 of the application carry 1.0 and 2.0.
+        WINAL::OZAudioBlocks vBlocks = DeviceTest::Pair(256, 0.2f, 0.4f);
+        piDevice->Process(vBlocks, DeviceTest::Time(256));
+        EXPECT_TRUE(AllNear(vBlocks[0], 256, 0.2f + TestReWireChannelValue(0)));
+        EXPECT_TRUE(AllNear(vBlocks[1], 256, 0.4f + TestReWireChannelValue(1)));
+        EXPECT_EQ(PluginDeviceTest::Written(*piDevice->GetState()).GetAttrStr("type"), "rewire");
+    }
+    DeviceTest::OZDeviceHarness::ReleasePass();
+    EXPECT_EQ(OZReWireMixer::OpenCount(), 0u);
+}
+
+TEST(ReWireDevice, ABusyDeviceIsReportedAndKeepsItsName)
+{
+    OZReWireLibrary library;
+    ASSERT_TRUE(library.module.IsLoaded());
+    PluginDeviceTest::OZPluginHarness harness;
+    {
+        auto piDevice = harness.Make<OZReWire>(OZReWire::OZStateEx());
+        ASSERT_TRUE(piDevice);
+        OZAnsweringPhase phase(harness.harness);
+        EXPECT_EQ(piDevice->SubPluginSet(Widen(kTestReWireBusy)), 0u);
+        EXPECT_EQ(phase.nBegins, 1);
+        EXPECT_NE(phase.sText.find(L"The ReWire device " + Widen(kTestReWireBusy) + L" is in use"), OZStrW::npos);
+        EXPECT_EQ(piDevice->GetPluginState().sSubPluginName, Widen(kTestReWireBusy));
+        // Written and read back, the name is still there.
+        std::unique_ptr<IDevice::IState> piBack(PluginDeviceTest::RoundTrip(*piDevice->GetState()));
+        auto* pBack = dynamic_cast<OZReWire::OZStateEx*>(piBack.get());
+        ASSERT_NE(pBack, nullptr);
+        EXPECT_EQ(pBack->sSubPluginName, Widen(kTestReWireBusy));
+    }
+    DeviceTest::OZDeviceHarness::ReleasePass();
+    EXPECT_EQ(OZReWireMixer::OpenCount(), 0u);
+}
+
+TEST(ReWireDevice, TheNoneEntryClosesWithoutABoxAndASavedDeviceReopensAtLoad)
+{
+    OZReWireLibrary library;
+    ASSERT_TRUE(library.module.IsLoaded());
+    auto pfnState = library.module.Proc<PFNTESTREWIRESTATE>("TestReWireState");
+    ASSERT_NE(pfnState, nullptr);
+    TESTREWIRESTATE sState;
+    PluginDeviceTest::OZPluginHarness harness;
+    OZAnsweringPhase phase(harness.harness);
+    {
+        OZReWire::OZStateEx state;
+        state.sSubPluginName = Widen(kTestReWireFree);
+        auto piDevice = harness.Make<OZReWire>(state);
+        ASSERT_TRUE(piDevice);
+        pfnState(&sState);
+        EXPECT_EQ(sState.bDeviceOpen, 1u);
+        EXPECT_EQ(piDevice->GetPlugin()->NameGet(), Widen(kTestReWireFree));
+        // The list's "None" entry closes the device: a success, no box.
+        EXPECT_EQ(piDevice->SubPluginSet(L"None"), 1u);
+        pfnState(&sState);
+        EXPECT_EQ(sState.bDeviceOpen, 0u);
+    }
+    {
+        // A saved busy device is given straight to the host at load: no box either.
+        OZReWire::OZStateEx state;
+        state.sSubPluginName = Widen(kTestReWireBusy);
+        auto piDevice = harness.Make<OZReWire>(state);
+        ASSERT_TRUE(piDevice);
+        EXPECT_EQ(piDevice->GetPluginState().sSubPluginName, Widen(kTestReWireBusy));
+    }
+    EXPECT_EQ(phase.nBegins, 0);
+    DeviceTest::OZDeviceHarness::ReleasePass();
+    EXPECT_EQ(OZReWireMixer::OpenCount(), 0u);
+}
+
+TEST(VST3Device, TheFirstTestModuleComesUpAndProcesses)
+{
+    PluginDeviceTest::OZPluginHarness harness;
+    const OZVST3::OZStateEx state(PluginDeviceTest::TestModulePath(L"Vst3TestOne.vst3"));
+    auto piDevice = harness.Make<OZVST3>(state);
+    ASSERT_TRUE(piDevice);
+    EXPECT_EQ(piDevice->GetPluginState().sType, "vst3");
+    EXPECT_GT(piDevice->GetOutputCount(), 0u);
+    WINAL::OZAudioBlocks vBlocks = DeviceTest::Pair(256, 0.2f, 0.4f);
+    piDevice->Process(vBlocks, DeviceTest::Time(256));
+    for (const WINAL::OZAudioBlock& rBlock : vBlocks)
+    {
+        for (uint32_t i = 0; i < 256; ++i)
+            ASSERT_TRUE(std::isfinite(rBlock.Samples()[i]));
+    }
+    std::unique_ptr<IDevice::IState> piBack(PluginDeviceTest::RoundTrip(*piDevice->GetState()));
+    EXPECT_NE(dynamic_cast<OZVST3::OZStateEx*>(piBack.get()), nullptr);
+}
