@@ -22,4 +22,5 @@
     X(PeakMeterDevice)                                                                                                 \
     X(PhaseInverter)                                                                                                   \
     X(RMS)                                                                                                             \
+    X(TapeDeck)                                                                                                        \
     X(VintageMeter)
