@@ -5,9 +5,12 @@
 
 #include "app/OZApplicationAsset.h"
 #include "audio/files/IAudioFile.h"
+#include "core/files/OZFileSystem.h"
 #include "core/localisation/OZLoc.h"
+#include "devices/tapedeck/OZMediaFiles.h"
 #include "gui/OZFormOS.h"
 #include "gui/OZMenu.h"
+#include "gui/controls/OZButton.h"
 #include "gui/controls/OZButtonSwitch.h"
 #include "gui/controls/OZContainer.h"
 #include "gui/controls/OZGroup.h"
@@ -522,4 +525,77 @@ TEST_F(TapeDeck, ADeckThatDiesWhileItLoadsStopsTheDecoderFirst)
     const OZStrW sMono = L"Short.wav\n[16-" + OZLoc::Text(L"units_bits") + L", 48000 " + OZLoc::Text(L"units_hz") +
                          L", " + OZLoc::Text(L"channels_mono") + L"]";
     EXPECT_EQ(piDeck->GetPanel()->GetHint(), sMono);
+}
+
+namespace {
+
+// Answers the open dialog with a path (empty: cancel) and keeps the filter it was shown with.
+class OZOpenAnswer : public OZFileSystem::IDialogs
+{
+public:
+    uint32_t AddRef() override { return 1; }
+    uint32_t Release() override { return 1; }
+    bool ShowOpen(OPENFILENAMEW& arg_rofn) override
+    {
+        ++nShown;
+        // The filter is a list of zero-terminated strings ending with an empty one.
+        vsFilter.clear();
+        for (const wchar_t* p = arg_rofn.lpstrFilter; p && *p; p += wcslen(p) + 1)
+            vsFilter.push_back(p);
+        if (sAnswer.empty())
+            return false;
+        wcsncpy(arg_rofn.lpstrFile, sAnswer.c_str(), arg_rofn.nMaxFile - 1);
+        arg_rofn.lpstrFile[arg_rofn.nMaxFile - 1] = 0;
+        return true;
+    }
+    bool ShowSave(OPENFILENAMEW&) override { return false; }
+    OZStrW ShowBrowse(BROWSEINFOW&) override { return OZStrW(); }
+
+    OZStrW sAnswer;
+    int nShown = 0;
+    std::vector<std::wstring> vsFilter;
+};
+
+}   // namespace
+
+TEST_F(TapeDeck, OpenAsksForAMediaFileAndLoadsTheAnswer)
+{
+    const OZStrW sSong = Wav(L"Song.wav", 4800, 2, 48000);
+    const OZTapeDeck::OZState state;
+    auto piDeck = Make(harness, state);
+    ASSERT_TRUE(piDeck);
+    WINAL::IAudioFile* piRecording = piDeck->GetAudioFile();
+    OZOpenAnswer dialogs;
+    OZFileSystem::SetDialogs(&dialogs);
+    OZButton* pOpen = piDeck->GetControl<OZButton>("open");
+    ASSERT_NE(pOpen, nullptr);
+
+    // Cancelled: nothing changes.
+    pOpen->Click();
+    EXPECT_EQ(dialogs.nShown, 1);
+    EXPECT_EQ(piDeck->GetHandshake(), OZTapeDeck::kDecodeIdle);
+    EXPECT_EQ(piDeck->GetAudioFile(), piRecording);
+    ASSERT_GE(dialogs.vsFilter.size(), 2u);
+    // Each entry's name carries its patterns.
+    EXPECT_EQ(dialogs.vsFilter[0].rfind(L"Audio Files (*.wav;", 0), 0u);
+    EXPECT_EQ(dialogs.vsFilter[dialogs.vsFilter.size() - 2].rfind(L"Media Files (*.wav;", 0), 0u);
+    const bool bVideo = !GetVideoFileExts().empty();
+    bool bVideoEntry = false;
+    for (size_t i = 0; i < dialogs.vsFilter.size(); i += 2)
+        bVideoEntry = bVideoEntry || dialogs.vsFilter[i].rfind(L"Video Files", 0) == 0;
+    EXPECT_EQ(bVideoEntry, bVideo);
+
+    dialogs.sAnswer = sSong;
+    pOpen->Click();
+    ASSERT_TRUE(WaitLoad(*piDeck.PObject()));
+    OZFileSystem::SetDialogs(nullptr);
+    EXPECT_NE(piDeck->GetAudioFile(), piRecording);
+    EXPECT_EQ(piDeck->GetPlayHead().Get().nLength, 4800u);
+    EXPECT_EQ(piDeck->GetControl<OZLabel>("lbl_title")->GetText(), OZStrW(L"Song.wav"));
+
+    // "new" starts another recording.
+    piDeck->GetControl<OZButton>("new")->Click();
+    EXPECT_EQ(piDeck->GetPlayHead().Get().nLength, 0u);
+    EXPECT_TRUE(piDeck->GetDeckState().sPath.empty());
+    EXPECT_EQ(piDeck->GetDeckState().switchEmbed.GetValue(), 1);
 }
