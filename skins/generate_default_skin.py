@@ -60,6 +60,11 @@ TRACK = (0x12, 0x15, 0x18, 0xFF)
 HANDLE = (0xB8, 0xC0, 0xC8, 0xFF)
 HANDLE_OVR = (0xE0, 0xE6, 0xEC, 0xFF)
 BAR = (0x2A, 0x9F, 0xD4, 0xFF)
+SHUTTER = (0x5A, 0x2E, 0x2A, 0xC8)
+SHUTTER_EDGE = (0xE0, 0x9A, 0x2A, 0xFF)
+SHUTTER_OVR = (0x7A, 0x3A, 0x34, 0xD8)
+REC_OFF = (0x6A, 0x2A, 0x26, 0xFF)
+REC_DIM = (0x8E, 0x3A, 0x32, 0xFF)
 DIGIT_ON = (0xFF, 0x6A, 0x2A, 0xFF)
 DIGIT_OFF = (0x2E, 0x16, 0x10, 0xFF)
 SCOPE = (0x0C, 0x14, 0x10, 0xFF)
@@ -354,6 +359,35 @@ def plugin_logo(size=32):
     return p
 
 
+def shutter(inside, width=8, height=18):
+    """A loop-limit shutter of the tape deck's position bar: translucent over the track, with a
+    bright inner edge on the side named by the picture's use (stretched, so drawn plain)."""
+    p = Picture(width, height, inside)
+    p.fill(0, 0, width, 1, SHUTTER_EDGE)
+    p.fill(0, height - 1, width, 1, SHUTTER_EDGE)
+    return p
+
+
+def rec_dot(colour, size=12):
+    """The record switch's round icon."""
+    p = Picture(size, size)
+    c = size / 2.0
+    for y in range(size):
+        for x in range(size):
+            d = math.hypot(x + 0.5 - c, y + 0.5 - c)
+            if d <= c - 1:
+                p.put(x, y, colour, min(1.0, c - 1 - d + 0.5))
+    return p
+
+
+def colon(width=4, height=16):
+    """The separator between the two output read-outs: two dots."""
+    p = Picture(width, height)
+    p.fill(1, 4, 2, 2, DIGIT_ON)
+    p.fill(1, 10, 2, 2, DIGIT_ON)
+    return p
+
+
 def pictures():
     """Name (file base name) -> picture."""
     return {
@@ -411,6 +445,12 @@ def pictures():
         "plugin_logo": plugin_logo(),
         "scroll_back": Picture(8, 8, METER_BACK),
         "scroll_handle": framed(8, 16, BUTTON_OVR, FRAME_EDGE),
+        "tape_shutter": shutter(SHUTTER),
+        "tape_shutter_ovr": shutter(SHUTTER_OVR),
+        "rec_off": rec_dot(REC_OFF),
+        "rec_on": rec_dot(CLIP_ON),
+        "rec_dim": rec_dot(REC_DIM),
+        "tape_colon": colon(),
     }
 
 

@@ -24,6 +24,7 @@
     X(PhaseInverter)                                                                                                   \
     X(ReWire)                                                                                                          \
     X(RMS)                                                                                                             \
+    X(TapeDeck)                                                                                                        \
     X(VintageMeter)                                                                                                    \
     X(VST2)                                                                                                            \
     X(VST3)

@@ -11,11 +11,15 @@
 #include "gui/controls/OZButtonSwitch.h"
 #include "gui/controls/OZContainer.h"
 #include "gui/controls/OZGroup.h"
+#include "gui/controls/OZLabel.h"
+#include "gui/controls/OZProgressBar.h"
 #include "gui/controls/OZPeakMeter.h"
 #include "gui/controls/OZTrackBar.h"
 #include "gui/controls/OZWheel.h"
 
 #include "devices/DevicesTestSupport.h"
+#include "devices/tapedeck/OZTapeDeck.h"
+#include "devices/tapedeck/OZTrackBarEx.h"
 #include "support/OZTestLog.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +112,27 @@ const std::vector<PANEL>& Panels()
              pPanel->SetBounds(pPanel->GetBounds()->left, pPanel->GetBounds()->top, pPanel->GetBounds()->width,
                                pPanel->GetBounds()->height * 2);
              rDevice.GetControl<OZGroup>("expansion")->SetVisible(1);
+         }},
+        // The tape deck with a new recording, its loop limits drawn in and the play position between
+        // them; then the same panel as it looks while a file loads.
+        {"tapedeck", L"tapedeck.xml", L"device-tapedeck.png",
+         [] { return StateOf("<device type=\"tapedeck\" vol=\"0.8\" pan=\"0.3\" loop=\"true\" stereooutr=\"0\"/>"); },
+         [](OZDevice& rDevice) {
+             auto& rDeck = dynamic_cast<OZTapeDeck&>(rDevice);
+             rDeck.GetPositionBar()->SetLimit1(0.2f);
+             rDeck.GetPositionBar()->SetLimit2(0.85f);
+             rDeck.GetPositionBar()->SetValue(0.5f, 1);
+             rDeck.GetControl<OZButtonSwitch>("rec")->SetValue(1);
+             Feed(rDevice, 10, 0.6f, 0.2f);
+         }},
+        {"tapedeckdecoding", L"tapedeck.xml", L"device-tapedeck-decoding.png",
+         [] { return StateOf("<device type=\"tapedeck\"/>"); },
+         [](OZDevice& rDevice) {
+             rDevice.GetControl<OZGroup>("group_normal")->SetVisible(0);
+             rDevice.GetControl<OZGroup>("group_decode")->SetVisible(1);
+             rDevice.GetControl<OZLabel>("lbl_decode")->SetText(OZLoc::Text(L"tapedeck_decode", L"flac"));
+             rDevice.GetControl<OZProgressBar>("progressBar")->Fire(0.45f, 0);
+             rDevice.GetControl<OZProgressBar>("progressBar")->SetText(L"45 %");
          }},
     };
     return s_vPanels;

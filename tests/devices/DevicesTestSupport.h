@@ -11,6 +11,7 @@
 #include "devices/OZPhaseInverter.h"
 #include "devices/OZRMS.h"
 #include "devices/OZVintageMeter.h"
+#include "devices/tapedeck/OZTapeDeck.h"
 #include "gui/controls/OZSSEG.h"
 #include "rack/midi/OZMIDI.h"
 
@@ -41,6 +42,7 @@ inline const std::vector<std::pair<uint32_t, const wchar_t*>>& Skins()
         {OZPhaseInverter::kSkinId, L"phaseinverter.xml"},
         {OZRMS::kSkinId, L"rmsmeter.xml"},
         {OZVintageMeter::kSkinId, L"oscilloscope.xml"},
+        {OZTapeDeck::kSkinId, L"tapedeck.xml"},
     };
     return s_vSkins;
 }

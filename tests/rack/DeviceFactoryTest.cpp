@@ -172,17 +172,18 @@ TEST_F(DeviceFactory, DeviceFilesOfEitherExtensionGiveTheirStateOthersNone)
     EXPECT_EQ(IDevice::CreateStateFromFile(folder.Path(L"d.xml")), nullptr);
     EXPECT_EQ(IDevice::CreateStateFromFile(folder.Path(L"absent.nxd")), nullptr);
 
-    // A family that plays media files makes the state of a dropped one (the tape deck's row does).
+    // A family that plays media files makes the state of a dropped one (the tape deck's row does;
+    // extensions of its own here, which no real family claims).
     OZDeviceFactory::ROW row;
     row.nOrder = OZDeviceFactory::kOrderOthers + 1;
-    row.pfnExtensions = [] { return OZStrW(L".wav.mp3"); };
+    row.pfnExtensions = [] { return OZStrW(L".xwav.xmp3"); };
     row.pfnFromFile = [](const OZStrW&) -> IDevice::IState* { return new OZTestDevice::OZState(); };
     OZDeviceFactory::Add(row);
-    const StatePtr piSong(IDevice::CreateStateFromFile(L"C:\\Music\\song.WAV"));
+    const StatePtr piSong(IDevice::CreateStateFromFile(L"C:\\Music\\song.XWAV"));
     EXPECT_NE(dynamic_cast<OZTestDevice::OZState*>(piSong.get()), nullptr);
-    EXPECT_EQ(IDevice::CreateStateFromFile(L"C:\\Music\\song.ogg"), nullptr);
+    EXPECT_EQ(IDevice::CreateStateFromFile(L"C:\\Music\\song.xogg"), nullptr);
     OZDeviceFactory::Remove(OZDeviceFactory::kOrderOthers + 1, nullptr);
-    EXPECT_EQ(IDevice::CreateStateFromFile(L"C:\\Music\\song.wav"), nullptr);
+    EXPECT_EQ(IDevice::CreateStateFromFile(L"C:\\Music\\song.xwav"), nullptr);
 }
 
 TEST_F(DeviceFactory, ABuiltInDeviceIsLoggedAndATypeBeyondTheKnownOnesHasNoTypeLine)

@@ -1,0 +1,478 @@
+#include "devices/tapedeck/OZTapeDeck.h"
+
+#include "core/localisation/OZLoc.h"
+#include "core/objects/OZMethod.h"
+#include "core/system/OZStartupOrder.h"
+#include "core/xml/OZXmlDocument.h"
+#include "core/system/OZSettingsStore.h"
+#include "devices/tapedeck/OZMediaFiles.h"
+#include "devices/tapedeck/OZTapeDeckState.h"
+#include "devices/tapedeck/OZTrackBarEx.h"
+#include "gui/OZForm.h"
+#include "gui/OZFormOS.h"
+#include "gui/OZMenu.h"
+#include "gui/controls/OZButtonSwitch.h"
+#include "gui/controls/OZContainer.h"
+#include "gui/controls/OZGroup.h"
+#include "gui/controls/OZImage.h"
+#include "gui/controls/OZLabel.h"
+#include "gui/controls/OZProgressBar.h"
+#include "gui/controls/OZSSEG.h"
+#include "gui/controls/OZWheel.h"
+#include "rack/device/OZDeviceFactory.h"
+#include "rack/device/OZDeviceFamilies.h"
+
+OZ_DEVICE_FAMILY(TapeDeck)
+
+namespace {
+
+// The factory's row: "tapedeck" elements, and media files dropped or browsed.
+IDevice::IState* StateFromXml(const OZXmlElement& arg_rElement)
+{
+    return new OZTapeDeck::OZState(arg_rElement);
+}
+bool IsDeckState(const IDevice::IState* arg_piState)
+{
+    return dynamic_cast<const OZTapeDeck::OZState*>(arg_piState) != nullptr;
+}
+IDevice::IState* CloneDeckState(const IDevice::IState* arg_piState)
+{
+    return new OZTapeDeck::OZState(*static_cast<const OZTapeDeck::OZState*>(arg_piState));
+}
+IDevice* CreateDeck(OZAudioEngine* arg_pEngine, const IDevice::IState* arg_piState, OZControl* arg_pParent,
+                    const IDevice::EVENTS* arg_pEvents)
+{
+    return new OZTapeDeck(arg_pEngine, arg_pParent, *static_cast<const OZTapeDeck::OZState*>(arg_piState), arg_pEvents);
+}
+IDevice::IState* StateFromFile(const OZStrW& arg_sPath)
+{
+    return new OZTapeDeck::OZState(arg_sPath);
+}
+
+class OZTapeDeckRow
+{
+public:
+    OZTapeDeckRow()
+    {
+        OZDeviceFactory::ROW row;
+        row.nOrder = OZDeviceFactory::kOrderTapeDeck;
+        row.pszType = "tapedeck";
+        row.pfnFromXml = &StateFromXml;
+        row.pfnIsState = &IsDeckState;
+        row.pfnClone = &CloneDeckState;
+        row.pfnCreate = &CreateDeck;
+        row.pfnExtensions = &GetMediaFileExts;
+        row.pfnFromFile = &StateFromFile;
+        OZDeviceFactory::Add(row);
+    }
+    ~OZTapeDeckRow() { OZDeviceFactory::Remove(OZDeviceFactory::kOrderTapeDeck, &CreateDeck); }
+    OZTapeDeckRow(const OZTapeDeckRow&) = delete;
+    OZTapeDeckRow& operator=(const OZTapeDeckRow&) = delete;
+};
+
+const OZTapeDeckRow g_rowTapeDeck OZ_STARTUP(OZ_STARTUP_DEVICES);
+
+using SELECTOR = OZMethodValue1UD<OZTapeDeck, float, OZTapeDeck::eSelector>;
+
+// The blinking pictures of the "rec" switch's on-state icon: the one shown and the one it alternates
+// with.
+constexpr uint32_t kBlinkShown = OZAnimStyle::kDiffuse;
+constexpr uint32_t kBlinkOther = OZAnimStyle::kSpecular;
+// The alignment code of icons read from a skin (centred).
+constexpr uint32_t kIconAlign = 4;
+
+}   // namespace
+
+// ------------------------------------------------------------------ construction
+
+OZStrW OZTapeDeck::GetDisplayName()
+{
+    return L"OZ TapeDeck";
+}
+
+OZTapeDeck::OZTapeDeck(OZAudioEngine* arg_pEngine, OZControl* arg_pParent, const OZState& arg_rState,
+                       const IDevice::EVENTS* arg_pEvents)
+    : OZDeviceOZ(OZDeviceInfo::kTypeRecorder, arg_pEngine, new OZState(arg_rState), arg_pEvents, GetDisplayName(),
+                 {2, 2}, kSkinId, arg_pParent, kPanelClipLeds | kPanelPowerLed),
+      _ssegMin(this, "min"),
+      _ssegSec(this, "sec"),
+      _ssegMsec(this, "msec"),
+      _ssegBeginMin(this, "begin_min"),
+      _ssegBeginSec(this, "begin_sec"),
+      _ssegBeginMsec(this, "begin_msec"),
+      _ssegEndMin(this, "end_min"),
+      _ssegEndSec(this, "end_sec"),
+      _ssegEndMsec(this, "end_msec"),
+      _ssegThresholdInt(this, "recthreshold_int"),
+      _ssegThresholdFlt(this, "recthreshold_flt"),
+      _barProgress(this, "progressBar"),
+      _groupNormal(this, "group_normal"),
+      _groupDecode(this, "group_decode"),
+      _lblTitle(this, "lbl_title"),
+      _lblDecode(this, "lbl_decode"),
+      _ssegOutL(this, "sseg_out_l"),
+      _ssegOutR(this, "sseg_out_r"),
+      _wheelOutL(this, "device_out_L"),
+      _wheelOutR(this, "device_out_R"),
+      _imgSeparator(this, "img_selector_semicolon_out"),
+      _timerBlink(500, OZAutoInterface<OZTimer::IOnTimer>(this, 0), 0)
+{
+    {
+        OZLoadEnd* pEnd = new OZLoadEnd(this);
+        _piLoaded = OZAutoInterface<OZLoadEnd>(pEnd);
+        pEnd->Release();
+    }
+    OZState& rState = GetDeckState();
+    // A copied state shares its original's file: this deck loads its path or records anew instead,
+    // and never touches the original's play range and position.
+    rState.piFile = nullptr;
+    _pAudioFile = &rState.fileNull;
+    for (auto* pRef : {&_ssegMin, &_ssegSec, &_ssegMsec, &_ssegBeginMin, &_ssegBeginSec, &_ssegBeginMsec, &_ssegEndMin,
+                       &_ssegEndSec, &_ssegEndMsec, &_ssegThresholdInt, &_ssegThresholdFlt, &_ssegOutL, &_ssegOutR})
+        pRef->Get();
+    _barProgress.Get();
+    _groupNormal.Get();
+    _groupDecode.Get();
+    _lblTitle.Get();
+    _lblDecode.Get();
+    _wheelOutL.Get();
+    _wheelOutR.Get();
+    _imgSeparator.Get();
+
+    // The position bar, made from the skin's "trackex" element inside "tapetrans".
+    {
+        OZXmlDocument doc = OZXmlDocument::New();
+        const OZStrW sSkin = OZSettingsStore::GetFilePath(kSkinId);
+        OZGroup* pGroup = GetControl<OZGroup>("tapetrans");
+        if (pGroup && !sSkin.empty() && doc.Load(sSkin))
+        {
+            const OZXmlElement element = doc.GetRoot().FirstChild().FirstChild("trackex");
+            if (element.IsValid())
+            {
+                _pBar = new OZTrackBarEx(pGroup);
+                _pBar->Release();   // the group's child list holds it
+                const std::string sId = element.GetAttrStr("id");
+                if (!sId.empty())
+                    RegisterControl(sId, _pBar);
+                _pBar->ReadSkin(element, this);
+            }
+        }
+    }
+
+    // The bindings resolve in this deck's panel (the base handed them its registry); the saved
+    // position and limits are read before the deck moves them.
+    OZButtonSwitch* pPlay = rState.switchPlay.GetControl();
+    OZButtonSwitch* pRec = rState.switchRec.GetControl();
+    OZButtonSwitch* pLoop = rState.switchLoop.GetControl();
+    OZButtonSwitch* pSync = rState.switchSync.GetControl();
+    OZButtonSwitch* pEmbed = rState.switchEmbed.GetControl();
+    OZButtonSwitch* pOverdub = rState.switchOverdub.GetControl();
+    OZButtonSwitch* pAutoRec = rState.switchAutoRec.GetControl();
+    OZWheel* pVol = rState.wheelVol.GetControl();
+    OZWheel* pPan = rState.wheelPan.GetControl();
+    OZWheel* pThreshold = rState.wheelRecThreshold.GetControl();
+    OZTrackBar* pPos = rState.trackPos.GetControl();
+    _fSavedBegin = rState.fBegin;
+    _fSavedEnd = rState.fEnd;
+    _fSavedPos = rState.trackPos.GetValue();
+    if (pRec)
+    {
+        _asBlink[0] = pRec->GetIconLook().GetMapName(kBlinkShown, OZButton::kPre);
+        _asBlink[1] = pRec->GetIconLook().GetMapName(kBlinkOther, OZButton::kPre);
+    }
+
+    _subscriptions.Value(pVol, this, &OZTapeDeck::_OnEcho);
+    _subscriptions.Value(pPan, this, &OZTapeDeck::_OnEcho);
+    _subscriptions.Value(pThreshold, this, &OZTapeDeck::_OnRecThreshold);
+    _subscriptions.Value(pPos, this, &OZTapeDeck::_OnPosition);
+    if (_pBar)
+    {
+        _subscriptions.Add<OZMethodValue1<OZTapeDeck, float>>(&_pBar->_evLimit1, this, &OZTapeDeck::_OnLimit1);
+        _subscriptions.Add<OZMethodValue1<OZTapeDeck, float>>(&_pBar->_evLimit2, this, &OZTapeDeck::_OnLimit2);
+    }
+    _subscriptions.Value(pPlay, this, &OZTapeDeck::_OnPlay);
+    _subscriptions.Value(pRec, this, &OZTapeDeck::_OnRecord);
+    _subscriptions.Value(pSync, this, &OZTapeDeck::_OnSync);
+    _subscriptions.Value(pLoop, this, &OZTapeDeck::_OnSwitchEcho);
+    _subscriptions.Value(pAutoRec, this, &OZTapeDeck::_OnSwitchEcho);
+    _subscriptions.Value(pOverdub, this, &OZTapeDeck::_OnSwitchEcho);
+    _subscriptions.Value(pEmbed, this, &OZTapeDeck::_OnEmbed);
+    const std::pair<const char*, void (OZTapeDeck::*)()> aClicks[] = {
+        {"open", &OZTapeDeck::_OnOpen}, {"new", &OZTapeDeck::_OnNew}, {"stop", &OZTapeDeck::_OnStop}};
+    for (const auto& [pszName, pMethod] : aClicks)
+    {
+        OZButton* pButton = GetControl<OZButton>(pszName);
+        _subscriptions.Add<OZMethod<OZTapeDeck>>(pButton ? &pButton->_evClick : nullptr, this, pMethod);
+    }
+
+    // The state holds no file here: the limits go to the whole length, the deck stops, recording
+    // is disabled until there is a file.
+    _ShowFileInfo();
+    if (!rState.sPath.empty())
+    {
+        _bApplySaved = 1;
+        _OpenDialog(rState.sPath);
+    }
+    else
+        _NewRecordingName();
+    _OnLimit1(_fSavedBegin);
+    _OnLimit2(_fSavedEnd);
+    _OnPosition(_fSavedPos);
+    _InitOutputs();
+    _OnRecThreshold(pThreshold ? pThreshold->GetValue() : rState.wheelRecThreshold.GetValue());
+    WINAL::OZAudioBlocksResize(_vOwnBlocks, 2, kBlockFrames);
+}
+
+OZTapeDeck::~OZTapeDeck()
+{
+    _StopDecode();
+    _timerBlink.Stop();
+    OZState& rState = GetDeckState();
+    rState.File().VideoTargetSet(nullptr);
+    // A load's end still on its way finds no deck.
+    _piLoaded->pDeck = nullptr;
+    // The deck's material leaves the transport's total (the hook no longer counts this deck once
+    // its rack let it go).
+    if (_pEngine)
+        _pEngine->Transport().Update();
+    _pAudioFile = nullptr;
+    _piAudioFile = nullptr;
+}
+
+OZTapeDeck::OZState& OZTapeDeck::GetDeckState()
+{
+    return *static_cast<OZState*>(_piState);
+}
+
+uint32_t OZTapeDeck::_SampleRate() const
+{
+    return _pEngine ? _pEngine->AL().SampleRate() : 0;
+}
+
+HWND OZTapeDeck::_OwnerWindow() const
+{
+    OZForm* pForm = _pPanel ? _pPanel->GetForm(1) : nullptr;
+    auto* pWindow = dynamic_cast<OZFormOS*>(pForm);
+    return pWindow ? pWindow->GetHwnd() : nullptr;
+}
+
+// ------------------------------------------------------------------ processing
+
+void OZTapeDeck::Process(WINAL::OZAudioBlocks&, const OZAudioEngine::TIMEINFO&)
+{
+    // The UI's seeks and limits reach the audio side at the start of a block.
+    _head.Apply();
+}
+
+// ------------------------------------------------------------------ handlers
+
+void OZTapeDeck::_OnEcho(float)
+{
+}
+
+void OZTapeDeck::_OnSwitchEcho(int)
+{
+}
+
+void OZTapeDeck::_OnRecThreshold(float arg_fValue)
+{
+    OZState& rState = GetDeckState();
+    if (OZWheel* pWheel = rState.wheelRecThreshold.GetControl())
+        pWheel->SetValue(arg_fValue, 0);
+    const float fValue = rState.wheelRecThreshold.GetValue();
+    if (OZSSEG* pInt = _ssegThresholdInt.Cached())
+        pInt->SetNumber(static_cast<int32_t>(fValue));
+    if (OZSSEG* pFlt = _ssegThresholdFlt.Cached())
+        pFlt->SetNumber(static_cast<int32_t>(fValue * 100.0f));
+}
+
+void OZTapeDeck::_OnPlay(int arg_nValue)
+{
+    OZState& rState = GetDeckState();
+    rState.switchPlay.SetValue(arg_nValue);
+    if (rState.switchRec.GetValue() <= 0)
+        return;
+    if (arg_nValue > 0)
+    {
+        // A recording always starts embedded.
+        _OnEmbed(1);
+        _timerBlink.Start(0);
+    }
+    else
+        _StopBlink();
+}
+
+void OZTapeDeck::_OnRecord(int arg_nValue)
+{
+    OZButtonSwitch* pRec = GetDeckState().switchRec.GetControl();
+    if (pRec && pRec->IsEnabled())
+        pRec->SetValue(arg_nValue);
+}
+
+void OZTapeDeck::_OnStop()
+{
+    OZState& rState = GetDeckState();
+    _OnPlay(0);
+    if (rState.switchRec.GetValue() > 0)
+        _StopBlink();
+    _OnRecord(0);
+    _SetPosition(0);
+}
+
+void OZTapeDeck::_OnSync(int arg_nValue)
+{
+    Sync(arg_nValue > 0 ? 1 : 0);
+}
+
+void OZTapeDeck::_OnOpen()
+{
+    _OpenDialog(OZStrW());
+}
+
+void OZTapeDeck::_OnNew()
+{
+    _NewRecordingName();
+}
+
+// ------------------------------------------------------------------ transport
+
+void OZTapeDeck::Play(uint32_t arg_bPlay)
+{
+    if (GetDeckState().switchSync.GetValue() > 0)
+        _OnPlay(arg_bPlay ? 1 : 0);
+}
+
+void OZTapeDeck::Stop()
+{
+    if (GetDeckState().switchSync.GetValue() > 0)
+        _OnStop();
+}
+
+void OZTapeDeck::Record(uint32_t arg_bRecord)
+{
+    if (GetDeckState().switchSync.GetValue() > 0)
+        _OnRecord(arg_bRecord ? 1 : 0);
+}
+
+void OZTapeDeck::Sync(uint32_t arg_bSync)
+{
+    GetDeckState().switchSync.SetValue(arg_bSync ? 1 : 0);
+    if (_pEngine)
+        _pEngine->Transport().Update();
+}
+
+void OZTapeDeck::Seek(uint64_t arg_nPosition)
+{
+    OZState& rState = GetDeckState();
+    if (rState.switchSync.GetValue() <= 0)
+        return;
+    uint64_t nPosition = arg_nPosition;
+    // Material of length 0 has nothing to wrap around.
+    const uint64_t nLength = _head.Get().nLength;
+    if (rState.switchLoop.GetValue() > 0 && nLength != 0)
+        nPosition %= nLength;
+    _SetPosition(nPosition);
+}
+
+void OZTapeDeck::GetTimes(OZAudioTime& arg_rTime)
+{
+    if (GetDeckState().switchSync.GetValue() <= 0)
+    {
+        arg_rTime = OZAudioTime();
+        return;
+    }
+    arg_rTime = OZAudioTime(_head.AudioLength(), _SampleRate());
+}
+
+OZMenu* OZTapeDeck::_OnPopupMenu()
+{
+    OZMenu* pMenu = OZDevice::_OnPopupMenu();
+    if (!pMenu)
+        return pMenu;
+    if (OZMenu::OZMenuList::IItem* piItem = pMenu->ItemAdd(OZLoc::Text(L"tapedeck_export")))
+    {
+        piItem->SetCommand(OZMethod<OZTapeDeck>::Create(this, &OZTapeDeck::_OnExport), 0);
+        piItem->SetEnabled(GetDeckState().HasFile());
+    }
+    return pMenu;
+}
+
+void OZTapeDeck::OnEngineSwitch(const OZAudioEngine&)
+{
+    WINAL::OZAudioBlocksResize(_vOwnBlocks, 2, kBlockFrames);
+}
+
+// ------------------------------------------------------------------ output selectors
+
+void OZTapeDeck::_ShowSeparator()
+{
+    const OZState& rState = GetDeckState();
+    if (OZImage* pImage = _imgSeparator.Cached())
+        pImage->SetVisible(rState.nStereoOutL.load() != -1 && rState.nStereoOutR.load() != -1 ? 1 : 0);
+}
+
+void OZTapeDeck::_InitOutputs()
+{
+    OZState& rState = GetDeckState();
+    const int32_t anRouting[2] = {rState.nStereoOutL.load(), rState.nStereoOutR.load()};
+    OZSSEG* const apDisplays[2] = {_ssegOutL.Cached(), _ssegOutR.Cached()};
+    OZWheel* const apWheels[2] = {_wheelOutL.Cached(), _wheelOutR.Cached()};
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        if (apDisplays[i])
+        {
+            apDisplays[i]->Clear();
+            if (anRouting[i] != -1)
+                apDisplays[i]->SetNumber(anRouting[i] + 1);
+        }
+        if (apWheels[i])
+        {
+            apWheels[i]->SetValue(static_cast<float>(anRouting[i] + 1) * 0.5f, 1);
+            _subscriptions.Add<SELECTOR>(&apWheels[i]->_evValue, this, &OZTapeDeck::_OnOutput, i);
+        }
+    }
+    _ShowSeparator();
+}
+
+void OZTapeDeck::_OnOutput(float arg_fValue, eSelector arg_eSelector)
+{
+    OZState& rState = GetDeckState();
+    const bool bLeft = arg_eSelector == kSelectorL;
+    if (OZWheel* pWheel = bLeft ? _wheelOutL.Cached() : _wheelOutR.Cached())
+        pWheel->SetValue(arg_fValue, 0);
+    int32_t n = static_cast<int32_t>(OZDeviceFrame::Clamp01(arg_fValue) * 2.0f);
+    n = n > 2 ? 2 : n;
+    if (OZSSEG* pDisplay = bLeft ? _ssegOutL.Cached() : _ssegOutR.Cached())
+    {
+        if (n == 0)
+            pDisplay->Clear();
+        else
+            pDisplay->SetNumber(n);
+    }
+    (bLeft ? rState.nStereoOutL : rState.nStereoOutR).store(n - 1);
+    _ShowSeparator();
+}
+
+// ------------------------------------------------------------------ record blink
+
+void OZTapeDeck::OnTimer(uint32_t, uint64_t)
+{
+    OZButtonSwitch* pRec = GetDeckState().switchRec.GetControl();
+    if (!pRec)
+        return;
+    const OZStrW sShown = pRec->GetIconLook().GetMapName(kBlinkShown, OZButton::kPre);
+    const OZStrW sOther = pRec->GetIconLook().GetMapName(kBlinkOther, OZButton::kPre);
+    pRec->SetIcon(sOther, kBlinkShown, OZButton::kPre, kIconAlign);
+    pRec->SetIcon(sShown, kBlinkOther, OZButton::kPre, kIconAlign);
+}
+
+void OZTapeDeck::_StopBlink()
+{
+    _timerBlink.Stop();
+    // The icon ends as the skin made it, whichever picture the blink stopped on.
+    if (OZButtonSwitch* pRec = GetDeckState().switchRec.GetControl())
+    {
+        pRec->SetIcon(_asBlink[0], kBlinkShown, OZButton::kPre, kIconAlign);
+        pRec->SetIcon(_asBlink[1], kBlinkOther, OZButton::kPre, kIconAlign);
+    }
+}

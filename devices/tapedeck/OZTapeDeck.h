@@ -1,0 +1,216 @@
+#pragma once
+// "OZ TapeDeck": records the rack's stereo signal into one audio file, plays the file back into the
+// rack (mixed onto the signal that passes through, once or looping between two limits), follows the
+// product's transport while its "sync" switch is on, loads any audio or video file the program can
+// decode, and keeps a new recording embedded in the project.
+//
+//     devices/tapedeck/OZTapeDeck.cpp          construction, handlers, transport, menu, blink, death
+//     devices/tapedeck/OZTapeDeckPosition.cpp  position, loop limits and time read-outs
+//     devices/tapedeck/OZTapeDeckFiles.cpp     new recording, loading, file information, embedding
+//     devices/tapedeck/OZTapeDeckState.h/.cpp  the persistent state and its "device" element
+//     devices/tapedeck/OZTrackBarEx.h/.cpp     the position bar with its two loop-limit handles
+//     devices/tapedeck/OZPlayHead.h/.cpp       the play head the audio side works on
+//
+// Threads. Construction, handlers, the menu, the blink timer and destruction run on the UI thread.
+// The play head (position, range, length) lives in atomics of the deck's own: the UI posts its
+// seeks and limits into the head's mailbox and the audio side takes them at its next block. The
+// decoder's progress reports (its own thread) only set the progress bar's value and text; the
+// finished file is handed over through a one-slot mailbox and a post to the UI thread, which swaps
+// it in: the audio-side pointer changes under the audio layer's Lock, and the old file is released
+// on the UI thread afterwards. The decoder never takes the UI lock and never waits for the UI.
+// The decode handshake word: 1 no decode, 0 a decode runs, 2 the UI asks it to stop.
+#include "audio/files/IAudioFile.h"
+#include "core/threads/OZTimer.h"
+#include "devices/OZDeviceFrame.h"
+#include "devices/tapedeck/OZPlayHead.h"
+#include "gui/OZUIPost.h"
+#include "rack/device/OZDeviceOZ.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+
+class OZButtonSwitch;
+class OZGroup;
+class OZImage;
+class OZLabel;
+class OZProgressBar;
+class OZSSEG;
+class OZWheel;
+
+class OZTapeDeck : public OZDeviceOZ, public OZTimer::IOnTimer, public WINAL::IOnAudioProgress
+{
+public:
+    class OZState;        // devices/tapedeck/OZTapeDeckState.h
+    class OZTrackBarEx;   // devices/tapedeck/OZTrackBarEx.h
+
+    // The settings-store id of skins\default\devices\tapedeck.xml.
+    static constexpr uint32_t kSkinId = 22;
+    // The frames of the deck's own playback blocks.
+    static constexpr uint32_t kBlockFrames = 16384;
+
+    // Which output side a selector wheel sets.
+    enum eSelector : uint32_t
+    {
+        kSelectorL = 0,
+        kSelectorR = 1,
+    };
+
+    // The decode handshake word.
+    enum : uint32_t
+    {
+        kDecodeRunning = 0,
+        kDecodeIdle = 1,
+        kDecodeStop = 2,
+    };
+
+    static OZStrW GetDisplayName();
+    /** "TapeDeck " + the date ("dd-MM-yy", the user's locale) + the time (" hh-mm-ss", 12-hour clock
+        without a day-half marker): the name of a recording started at that moment. */
+    static OZStrW _NewRecordingName(const SYSTEMTIME& arg_rsTime);
+    /** The file name of the path with the prefix of working copies and embedded entries (a braced
+        GUID and a ".") removed: everything after the last "}." that starts before the last ".". */
+    static OZStrW _TitleFromPath(const OZStrW& arg_sPath);
+
+    OZTapeDeck(OZAudioEngine* arg_pEngine, OZControl* arg_pParent, const OZState& arg_rState,
+               const IDevice::EVENTS* arg_pEvents);
+    ~OZTapeDeck() override;
+
+    // ---- IDevice ----
+    /** [audio thread] Takes the UI's posted play head over; the rack's signal passes on. */
+    void Process(WINAL::OZAudioBlocks& arg_rvBlocks, const OZAudioEngine::TIMEINFO& arg_rTime) override;
+    // The transport: followed only while "sync" is on.
+    void Play(uint32_t arg_bPlay) override;
+    void Stop() override;
+    void Record(uint32_t arg_bRecord) override;
+    /** Also the "sync" switch's handler: sets the switch and refreshes the transport's total. */
+    void Sync(uint32_t arg_bSync) override;
+    /** With "loop" on the position wraps by the length (not for a length of 0). */
+    void Seek(uint64_t arg_nPosition) override;
+    /** With "sync" on the length at the engine's rate; else all zero. */
+    void GetTimes(OZAudioTime& arg_rTime) override;
+
+    // ---- OZDevice ----
+    /** The device menu and the export item (enabled while the deck holds a file). */
+    OZMenu* _OnPopupMenu() override;
+    void OnEngineSwitch(const OZAudioEngine& arg_rEngine) override;
+
+    // ---- OZTimer::IOnTimer: one step of the record blink ----
+    void OnTimer(uint32_t arg_nInterval, uint64_t arg_nUserValue) override;
+    // ---- WINAL::IOnAudioProgress: [decoder thread] a load's progress ----
+    uint32_t OnProgress(uint64_t arg_nDone, uint64_t arg_nTotal, uint32_t arg_nState,
+                        OZAutoInterface<WINAL::IAudioFile>& arg_rpiFile) override;
+
+    // ---- position and limits (OZTapeDeckPosition.cpp), UI thread ----
+    /** Sets the play position (kept within the range) and shows it. */
+    void _SetPosition(uint64_t arg_nFrame);
+    /** Shows one time: 0 range start, 1 position, 2 range end, 3 length (2 and 3 also refresh the
+        transport's total). */
+    void _ShowTime(uint32_t arg_nPoint);
+    void _OnPosition(float arg_fValue);
+    void _OnLimit1(float arg_fValue);
+    void _OnLimit2(float arg_fValue);
+
+    // ---- files (OZTapeDeckFiles.cpp), UI thread ----
+    /** Stops a running load and starts a new, empty, embedded recording. */
+    void _NewRecordingName();
+    /** Loads the file in the background; without a path asks for one first. */
+    void _OpenDialog(const OZStrW& arg_sPath);
+    void _ShowFileInfo();
+    void _AttachVideo();
+    void _OnEmbed(int arg_nValue);
+
+    // ---- handlers, UI thread ----
+    void _OnPlay(int arg_nValue);
+    void _OnRecord(int arg_nValue);
+    void _OnStop();
+    void _OnOutput(float arg_fValue, eSelector arg_eSelector);
+
+    // ---- access ----
+    OZState& GetDeckState();
+    OZTrackBarEx* GetPositionBar() const { return _pBar; }
+    OZPlayHead& GetPlayHead() { return _head; }
+    /** The file the audio side works on (the state's null file while there is none). */
+    WINAL::IAudioFile* GetAudioFile() const { return _pAudioFile; }
+    uint32_t GetHandshake() const { return _nHandshake.load(std::memory_order_acquire); }
+    /** 1 while a finished load waits for the UI thread to take it over. */
+    uint32_t IsLoadPending() const { return _piLoaded->bDone.load(std::memory_order_acquire); }
+    const OZTimer& GetBlinkTimer() const { return _timerBlink; }
+    const WINAL::OZAudioBlocks& GetOwnBlocks() const { return _vOwnBlocks; }
+
+private:
+    // A load's end, handed from the decoder thread to the UI thread by a post. Counted: a post on
+    // its way keeps it (and its OZUIPost) alive after the deck died, and then finds no deck.
+    class OZLoadEnd : public OZInterface
+    {
+    public:
+        explicit OZLoadEnd(OZTapeDeck* arg_pDeck) : pDeck(arg_pDeck) {}
+        ~OZLoadEnd() override;
+        OZLoadEnd(const OZLoadEnd&) = delete;
+        OZLoadEnd& operator=(const OZLoadEnd&) = delete;
+
+        OZTapeDeck* pDeck;                                 // UI thread; null once the deck died
+        std::atomic<WINAL::IAudioFile*> piFile{nullptr};   // one reference, or null for a failed load
+        std::atomic<uint32_t> nSerial{0};                  // the load it ends
+        std::atomic<uint32_t> bDone{0};
+        OZUIPost post{&OZLoadEnd::_OnPosted};
+
+    private:
+        static void _OnPosted(IInterface* arg_piSelf);
+    };
+
+    void _OnRecThreshold(float arg_fValue);
+    void _OnEcho(float arg_fValue);
+    void _OnSwitchEcho(int arg_nValue);
+    void _OnSync(int arg_nValue);
+    void _OnOpen();
+    void _OnNew();
+    void _OnExport();
+    void _InitOutputs();
+    void _ShowSeparator();
+    void _StopBlink();
+    /** Asks a running decode to stop and waits until it did (the word is 1 afterwards). */
+    void _StopDecode();
+    /** [UI thread] The posted end of a load. */
+    void _OnLoadDone();
+    /** [UI thread] Makes the file (null: the null file) the state's and the audio side's, and
+        releases the previous one here. */
+    void _SwapFile(const OZAutoInterface<WINAL::IAudioFile>& arg_piFile);
+    /** The window of the panel's top form, for dialogs. */
+    HWND _OwnerWindow() const;
+    uint32_t _SampleRate() const;
+
+    // The file the audio side works on: the state's file or its null file; changed under Lock.
+    WINAL::IAudioFile* _pAudioFile = nullptr;
+    OZAutoInterface<WINAL::IAudioFile> _piAudioFile;   // the reference behind it (none for the null file)
+
+    OZControlRef<OZSSEG> _ssegMin, _ssegSec, _ssegMsec;
+    OZControlRef<OZSSEG> _ssegBeginMin, _ssegBeginSec, _ssegBeginMsec;
+    OZControlRef<OZSSEG> _ssegEndMin, _ssegEndSec, _ssegEndMsec;
+    OZControlRef<OZSSEG> _ssegThresholdInt, _ssegThresholdFlt;
+    OZControlRef<OZProgressBar> _barProgress;
+    OZControlRef<OZGroup> _groupNormal, _groupDecode;
+    OZControlRef<OZLabel> _lblTitle, _lblDecode;
+    OZControlRef<OZSSEG> _ssegOutL, _ssegOutR;
+    OZControlRef<OZWheel> _wheelOutL, _wheelOutR;
+    OZControlRef<OZImage> _imgSeparator;
+
+    OZTimer _timerBlink;
+    // The skin's two pictures of the "rec" switch's on-state icon, restored when the blink stops.
+    OZStrW _asBlink[2];
+    WINAL::OZAudioBlocks _vOwnBlocks;
+    std::atomic<uint32_t> _nHandshake{kDecodeIdle};
+
+    OZTrackBarEx* _pBar = nullptr;   // a child of "tapetrans": its child list holds the reference
+    OZPlayHead _head;
+
+    OZAutoInterface<OZLoadEnd> _piLoaded;
+    OZStrW _sLoading;   // the path of the last load started
+    std::atomic<uint32_t> _nLoadSerial{0};
+    // The saved limits and position of a deck built from a file, applied when its first load ends.
+    uint32_t _bApplySaved = 0;
+    float _fSavedBegin = 0.0f, _fSavedEnd = 1.0f, _fSavedPos = 0.0f;
+
+    OZDeviceFrame::OZSubscriptions _subscriptions;
+};

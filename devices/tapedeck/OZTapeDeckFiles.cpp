@@ -1,0 +1,266 @@
+// The tape deck's files: a new recording, loading in the background with its progress and stop
+// handshake, the file information on the panel, the video picture and the "embed" switch.
+#include "app/OZApplication.h"
+#include "core/files/OZFileSystem.h"
+#include "core/localisation/OZLoc.h"
+#include "core/objects/OZWinUIContext.h"
+#include "core/text/OZString.h"
+#include "devices/tapedeck/OZMediaFiles.h"
+#include "devices/tapedeck/OZTapeDeck.h"
+#include "devices/tapedeck/OZTapeDeckState.h"
+#include "devices/tapedeck/OZTrackBarEx.h"
+#include "gui/controls/OZButtonSwitch.h"
+#include "gui/controls/OZContainer.h"
+#include "gui/controls/OZGroup.h"
+#include "gui/controls/OZImage.h"
+#include "gui/controls/OZLabel.h"
+#include "gui/controls/OZMessageBox.h"
+#include "gui/controls/OZProgressBar.h"
+
+#include <cwctype>
+
+// ------------------------------------------------------------------ names
+
+OZStrW OZTapeDeck::_NewRecordingName(const SYSTEMTIME& arg_rsTime)
+{
+    wchar_t szDate[64] = {};
+    wchar_t szTime[64] = {};
+    GetDateFormatW(LOCALE_USER_DEFAULT, 0, &arg_rsTime, L"dd-MM-yy", szDate, 64);
+    GetTimeFormatW(LOCALE_USER_DEFAULT, 0, &arg_rsTime, L" hh-mm-ss", szTime, 64);
+    return OZStrW(L"TapeDeck ") + szDate + szTime;
+}
+
+OZStrW OZTapeDeck::_TitleFromPath(const OZStrW& arg_sPath)
+{
+    const OZStrW sName = OZFileSystem::GetFileName(arg_sPath, 1);
+    const size_t nDot = sName.rfind(L'.');
+    if (nDot == OZStrW::npos)
+        return sName;
+    // The last "}." whose "}" stands before the last "." (its "." may be that one).
+    const size_t nPrefix = nDot == 0 ? OZStrW::npos : sName.rfind(L"}.", nDot - 1);
+    return nPrefix == OZStrW::npos ? sName : OZStrW(sName.substr(nPrefix + 2));
+}
+
+// ------------------------------------------------------------------ the file
+
+void OZTapeDeck::_SwapFile(const OZAutoInterface<WINAL::IAudioFile>& arg_piFile)
+{
+    OZState& rState = GetDeckState();
+    OZAutoInterface<WINAL::IAudioFile> piOld = _piAudioFile;
+    OZAutoInterface<WINAL::IAudioFile> piOldState = rState.piFile;
+    rState.piFile = arg_piFile;
+    WINAL::IAudioFile* pNew = &rState.File();
+    const uint64_t nLength = pNew->TimeGet(3).nSamples;
+    // The audio side changes file and play head between two blocks.
+    WINAL::IWinAL* piLayer = _pEngine ? &_pEngine->AL() : nullptr;
+    if (piLayer)
+        piLayer->Lock();
+    _pAudioFile = pNew;
+    _piAudioFile = arg_piFile;
+    _head.Reset(nLength);
+    if (piLayer)
+        piLayer->Unlock();
+    if (piOld.IsValid() && piOld.PObject() != arg_piFile.PObject())
+        piOld->VideoTargetSet(nullptr);
+    // The old file is released here, on the UI thread, when the last reference goes.
+}
+
+void OZTapeDeck::_StopDecode()
+{
+    uint32_t nRunning = kDecodeRunning;
+    if (_nHandshake.compare_exchange_strong(nRunning, kDecodeStop, std::memory_order_acq_rel))
+    {
+        while (_nHandshake.load(std::memory_order_acquire) != kDecodeIdle)
+            Sleep(10);
+    }
+    // A finished load whose post has not run yet is stale from now on.
+    _nLoadSerial.fetch_add(1, std::memory_order_acq_rel);
+    if (WINAL::IAudioFile* piLeft = _piLoaded->piFile.exchange(nullptr))
+        piLeft->Release();
+}
+
+void OZTapeDeck::_NewRecordingName()
+{
+    _StopDecode();
+    SYSTEMTIME sNow;
+    GetLocalTime(&sNow);
+    OZAutoInterface<WINAL::IAudioFile> piFile = WINAL::AudioFileCreate(_NewRecordingName(sNow), _SampleRate());
+    _SwapFile(piFile);
+    OZState& rState = GetDeckState();
+    rState.sPath.clear();
+    if (_groupDecode.Cached() || _groupNormal.Cached())
+    {
+        if (OZGroup* pNormal = _groupNormal.Cached())
+            pNormal->SetVisible(1);
+        if (OZGroup* pDecode = _groupDecode.Cached())
+            pDecode->SetVisible(0);
+    }
+    rState.switchEmbed.SetValue(1);
+    _ShowFileInfo();
+}
+
+void OZTapeDeck::_OpenDialog(const OZStrW& arg_sPath)
+{
+    OZStrW sPath = arg_sPath;
+    if (sPath.empty())
+    {
+        sPath = OZFileSystem::OpenFileDialog(_OwnerWindow(), OZStrW(),
+                                             OZMediaFiles::OpenFilter(GetAudioFileExts(), GetVideoFileExts()));
+        if (sPath.empty())
+            return;
+    }
+    _StopDecode();
+    _sLoading = sPath;
+    _nHandshake.store(kDecodeRunning, std::memory_order_release);
+    OZDeviceFrame::ShowBar(_barProgress.Cached(), 0.0f);
+    if (OZLabel* pLabel = _lblDecode.Cached())
+    {
+        OZStrW sExtension = OZFileSystem::GetExtension(sPath, 0);
+        for (wchar_t& rc : sExtension)
+            rc = static_cast<wchar_t>(std::towlower(rc));
+        pLabel->SetText(OZLoc::Text(L"tapedeck_decode", sExtension));
+    }
+    if (OZGroup* pNormal = _groupNormal.Cached())
+        pNormal->SetVisible(0);
+    if (OZGroup* pDecode = _groupDecode.Cached())
+        pDecode->SetVisible(1);
+    // The decoder reports through OnProgress on its own thread; the deck keeps no reference to it.
+    WINAL::AudioFileOpen(sPath, this);
+}
+
+uint32_t OZTapeDeck::OnProgress(uint64_t arg_nDone, uint64_t arg_nTotal, uint32_t arg_nState,
+                                OZAutoInterface<WINAL::IAudioFile>& arg_rpiFile)
+{
+    // The UI asked this decode to stop (or none runs): it ends at this report, touching nothing.
+    if (_nHandshake.load(std::memory_order_acquire) != kDecodeRunning)
+    {
+        _nHandshake.store(kDecodeIdle, std::memory_order_release);
+        return 0;
+    }
+    const bool bLast = (arg_nState & 2) != 0;
+    // A total of 0 tells nothing about the share: none yet, or all of it at the end.
+    const double fShare =
+        arg_nTotal ? static_cast<double>(arg_nDone) / static_cast<double>(arg_nTotal) : (bLast ? 1.0 : 0.0);
+    OZDeviceFrame::ShowBar(_barProgress.Cached(), OZDeviceFrame::Clamp01(static_cast<float>(fShare)));
+    if (OZProgressBar* pBar = _barProgress.Cached())
+        pBar->SetText(OZString::IntToStr(static_cast<int32_t>(fShare < 2.0e7 ? fShare * 100.0 : 2.0e9)) + L" %");
+    if (!bLast)
+        return 1;
+    // The file goes to the UI thread, which swaps it in; the serial tells it which load this was.
+    // Everything here happens before the word says the decode is over: until then a deck that dies
+    // waits in its destructor.
+    OZLoadEnd& rEnd = *_piLoaded.PObject();
+    WINAL::IAudioFile* piFile = arg_nState == kStateDone ? arg_rpiFile.PObject() : nullptr;
+    if (piFile)
+        piFile->AddRef();
+    rEnd.nSerial.store(_nLoadSerial.load(std::memory_order_acquire), std::memory_order_release);
+    if (WINAL::IAudioFile* piLeft = rEnd.piFile.exchange(piFile))
+        piLeft->Release();   // never reached: the UI drains the slot before every new load
+    rEnd.bDone.store(1, std::memory_order_release);
+    rEnd.post.Request(&rEnd);
+    _nHandshake.store(kDecodeIdle, std::memory_order_release);
+    return 0;
+}
+
+OZTapeDeck::OZLoadEnd::~OZLoadEnd()
+{
+    if (WINAL::IAudioFile* piLeft = piFile.exchange(nullptr))
+        piLeft->Release();
+}
+
+void OZTapeDeck::OZLoadEnd::_OnPosted(IInterface* arg_piSelf)
+{
+    auto* pEnd = dynamic_cast<OZLoadEnd*>(arg_piSelf);
+    if (!pEnd)
+        return;
+    if (pEnd->pDeck)
+        pEnd->pDeck->_OnLoadDone();
+    else if (WINAL::IAudioFile* piLeft = pEnd->piFile.exchange(nullptr))
+        piLeft->Release();
+}
+
+void OZTapeDeck::_OnLoadDone()
+{
+    OZLoadEnd& rEnd = *_piLoaded.PObject();
+    if (!rEnd.bDone.exchange(0, std::memory_order_acq_rel))
+        return;
+    OZAutoInterface<WINAL::IAudioFile> piFile(rEnd.piFile.exchange(nullptr));
+    if (piFile.IsValid())
+        piFile->Release();   // the slot's reference; the smart pointer keeps its own
+    if (rEnd.nSerial.load(std::memory_order_acquire) != _nLoadSerial.load(std::memory_order_acquire))
+        return;   // a load that was stopped or replaced meanwhile
+    if (OZGroup* pNormal = _groupNormal.Cached())
+        pNormal->SetVisible(1);
+    if (OZGroup* pDecode = _groupDecode.Cached())
+        pDecode->SetVisible(0);
+    if (!piFile.IsValid())
+    {
+        // The deck keeps the file it had (an unsaved recording is not lost) and its panel.
+        _bApplySaved = 0;
+        OZMessageBox(4, OZLoc::Text(L"error_cantloadfile", _sLoading), OZApplication::_sProductName, 4);
+        return;
+    }
+    _SwapFile(piFile);
+    GetDeckState().sPath = _sLoading;
+    _ShowFileInfo();
+    if (piFile->HasVideo())
+        _AttachVideo();
+    if (_bApplySaved)
+    {
+        // A deck built from a file keeps the limits and position it was saved with.
+        _bApplySaved = 0;
+        _OnLimit1(_fSavedBegin);
+        _OnLimit2(_fSavedEnd);
+        _OnPosition(_fSavedPos);
+    }
+}
+
+void OZTapeDeck::_ShowFileInfo()
+{
+    OZState& rState = GetDeckState();
+    WINAL::IAudioFile& rFile = rState.File();
+    _OnLimit1(0.0f);
+    _OnLimit2(1.0f);
+    _OnStop();
+    if (OZButtonSwitch* pRec = rState.switchRec.GetControl())
+        pRec->SetEnabled(rFile.StatusGet() != 0 ? 1 : 0);
+    const OZStrW sTitle = _TitleFromPath(rFile.PathGet());
+    if (OZLabel* pTitle = _lblTitle.Cached())
+        pTitle->SetText(sTitle);
+    if (_pPanel)
+    {
+        OZStrW sHint = sTitle + L"\n[" + OZString::UIntToStr(rFile.BitsGet()) + L"-" + OZLoc::Text(L"units_bits");
+        if (rFile.IsFloat())
+            sHint += L" IEEE Float";
+        sHint += L", " + OZString::UIntToStr(rFile.SampleRateGet()) + L" " + OZLoc::Text(L"units_hz") + L", " +
+                 OZLoc::Text(rFile.ChannelsGet() == 1 ? L"channels_mono" : L"channels_stereo") + L"]";
+        _pPanel->SetHint(sHint, 0);
+    }
+    _ShowTime(0);
+    _ShowTime(3);
+}
+
+void OZTapeDeck::_AttachVideo()
+{
+    GetDeckState().File().VideoTargetSet(OZWinUIContext::_sDefault.GetControl<OZImage>("battery_background"));
+}
+
+void OZTapeDeck::_OnEmbed(int arg_nValue)
+{
+    OZState& rState = GetDeckState();
+    rState.switchEmbed.SetValue(arg_nValue);
+    if (arg_nValue > 0)
+        return;
+    // Off, the audio must live in a file of its own. Until the export brings one, only a file that
+    // already has one on disk may leave the project: anything else (a recording's working copy)
+    // would be lost with the temporary folder.
+    const OZStrW& sPath = rState.File().PathGet();
+    const DWORD nAttributes = sPath.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(sPath.c_str());
+    if (!rState.HasFile() || nAttributes == INVALID_FILE_ATTRIBUTES || (nAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        rState.switchEmbed.SetValue(1);
+}
+
+void OZTapeDeck::_OnExport()
+{
+    // The export dialog comes with the deck's export path.
+}

@@ -1,0 +1,153 @@
+#pragma once
+// What the tape deck's tests share: the headless device harness with the deck's skin registered,
+// decks made by the factory, WAV files written by the test, and waiting for a load to end (the
+// decoder reports on its own thread; its end reaches the deck through a post to this thread).
+#include "core/system/OZSettingsStore.h"
+#include "core/xml/OZXmlDocument.h"
+#include "devices/tapedeck/OZTapeDeck.h"
+#include "devices/tapedeck/OZTapeDeckState.h"
+#include "devices/tapedeck/OZTrackBarEx.h"
+#include "gui/OZWinUI.h"
+#include "gui/controls/OZModalPhase.h"
+#include "rack/midi/OZMIDI.h"
+
+#include "support/OZDeviceHarness.h"
+#include "support/OZTestFolder.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace TapeDeckTest {
+
+using StatePtr = std::unique_ptr<IDevice::IState>;
+using ATTRIBUTES = std::vector<std::pair<std::string, std::string>>;
+
+inline OZStrW SkinPath(const wchar_t* arg_pszFile)
+{
+    return DeviceTest::RootFolder() + L"skins\\default\\" + arg_pszFile;
+}
+
+inline void RegisterSkins()
+{
+    OZSettingsStore::SetFilePath(OZTapeDeck::kSkinId, SkinPath(L"devices\\tapedeck.xml"));
+    OZSettingsStore::SetFilePath(OZModalPhase::kFileMessageBox, SkinPath(L"forms\\messagebox.xml"));
+}
+
+// A 16-bit PCM WAV of that many frames and channels at the rate, written by the test: a ramp on
+// the left (frame i: i mod 1000), its negation on the right.
+inline void WriteWav16(const OZStrW& arg_sPath, uint32_t arg_nFrames, uint32_t arg_nChannels, uint32_t arg_nRate)
+{
+    std::ofstream file(arg_sPath.c_str(), std::ios::binary);
+    const auto U32 = [&](uint32_t n) { file.write(reinterpret_cast<const char*>(&n), 4); };
+    const auto U16 = [&](uint16_t n) { file.write(reinterpret_cast<const char*>(&n), 2); };
+    const uint32_t nData = arg_nFrames * arg_nChannels * 2;
+    file.write("RIFF", 4);
+    U32(36 + nData);
+    file.write("WAVEfmt ", 8);
+    U32(16);
+    U16(1);
+    U16(static_cast<uint16_t>(arg_nChannels));
+    U32(arg_nRate);
+    U32(arg_nRate * arg_nChannels * 2);
+    U16(static_cast<uint16_t>(arg_nChannels * 2));
+    U16(16);
+    file.write("data", 4);
+    U32(nData);
+    std::vector<int16_t> vSamples(static_cast<size_t>(arg_nFrames) * arg_nChannels);
+    for (uint32_t i = 0; i < arg_nFrames; ++i)
+    {
+        vSamples[static_cast<size_t>(i) * arg_nChannels] = static_cast<int16_t>(i % 1000);
+        if (arg_nChannels > 1)
+            vSamples[static_cast<size_t>(i) * arg_nChannels + 1] =
+                static_cast<int16_t>(-static_cast<int32_t>(i % 1000));
+    }
+    file.write(reinterpret_cast<const char*>(vSamples.data()), static_cast<std::streamsize>(vSamples.size() * 2));
+}
+
+// A file that claims to be a WAV and is not one.
+inline void WriteDamaged(const OZStrW& arg_sPath)
+{
+    std::ofstream file(arg_sPath.c_str(), std::ios::binary);
+    file << "RIFF\x10\0\0\0WAVEjunkjunkjunk";
+}
+
+// Handles this thread's messages (posted work, timers) once.
+inline void Pump()
+{
+    DeviceTest::OZDeviceHarness::ReleasePass();
+}
+
+// Handles messages until the deck's load has ended and its end was taken over (at most 20 s).
+inline bool WaitLoad(OZTapeDeck& arg_rDeck)
+{
+    for (int i = 0; i < 2000; ++i)
+    {
+        Pump();
+        if (arg_rDeck.GetHandshake() == OZTapeDeck::kDecodeIdle && !arg_rDeck.IsLoadPending())
+        {
+            Pump();
+            return true;
+        }
+        Sleep(10);
+    }
+    return false;
+}
+
+inline StatePtr StateOf(const std::string& arg_sXml)
+{
+    OZXmlDocument doc = OZXmlDocument::New();
+    EXPECT_TRUE(doc.Parse(arg_sXml)) << arg_sXml;
+    return StatePtr(IDevice::CreateState(doc.GetRoot()));
+}
+
+// A deck made by the factory from the state, its panel in the harness's parent.
+inline OZAutoInterface<OZTapeDeck> Make(DeviceTest::OZDeviceHarness& arg_rHarness, const IDevice::IState& arg_rState)
+{
+    IDevice* piDevice = IDevice::Create(&arg_rHarness.Engine(), &arg_rState, arg_rHarness.Parent(), nullptr);
+    OZAutoInterface<OZTapeDeck> piDeck(dynamic_cast<OZTapeDeck*>(piDevice));
+    if (piDevice)
+        piDevice->Release();
+    return piDeck;
+}
+
+inline ATTRIBUTES AttributesOf(const OZXmlElement& arg_rElement)
+{
+    ATTRIBUTES vAttributes;
+    for (const TiXmlAttribute* p = arg_rElement.IsValid() ? arg_rElement.PElement()->FirstAttribute() : nullptr; p;
+         p = p->Next())
+        vAttributes.emplace_back(p->Name(), p->Value());
+    return vAttributes;
+}
+
+inline std::string Attribute(const ATTRIBUTES& arg_rvAttributes, const std::string& arg_sName)
+{
+    for (const auto& [sName, sValue] : arg_rvAttributes)
+    {
+        if (sName == arg_sName)
+            return sValue;
+    }
+    return "<absent>";
+}
+
+struct OZFixture : public ::testing::Test
+{
+    OZFixture()
+    {
+        RegisterSkins();
+        OZMIDI::ClearLinks();
+    }
+    ~OZFixture() override { OZMIDI::ClearLinks(); }
+
+    DeviceTest::OZDeviceHarness harness;
+    OZTestFolder folder{L"tapedeck"};
+};
+
+}   // namespace TapeDeckTest
