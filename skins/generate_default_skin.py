@@ -41,6 +41,17 @@ KNOB_EDGE = (0x90, 0x98, 0xA0, 0xFF)
 BUTTON_DEF = (0x3A, 0x42, 0x4C, 0xFF)
 GROUP = (0x2A, 0x2F, 0x36, 0xFF)
 WHITE = (0xFF, 0xFF, 0xFF, 0xFF)
+MODULE = (0x30, 0x35, 0x3C, 0xFF)
+MODULE_EDGE = (0x56, 0x5E, 0x68, 0xFF)
+SWITCH_ON = (0xE0, 0x9A, 0x2A, 0xFF)
+LED_OFF = (0x24, 0x30, 0x26, 0xFF)
+LED_ON = (0x4C, 0xE0, 0x6A, 0xFF)
+CLIP_OFF = (0x34, 0x22, 0x22, 0xFF)
+CLIP_ON = (0xF0, 0x40, 0x34, 0xFF)
+METER_BACK = (0x16, 0x19, 0x1D, 0xFF)
+METER_LOW = (0x3C, 0xC8, 0x5A, 0xFF)
+METER_MID = (0xE8, 0xD0, 0x3C, 0xFF)
+METER_HIGH = (0xF0, 0x40, 0x34, 0xFF)
 CLEAR = (0, 0, 0, 0)
 
 
@@ -218,6 +229,31 @@ def shadow():
     return p
 
 
+def lamp(off, on, lit, size=12):
+    """A round lamp: a dark rim, the body in its colour, lit with a light centre."""
+    p = Picture(size, size)
+    c = size / 2.0
+    body = on if lit else off
+    for y in range(size):
+        for x in range(size):
+            d = math.hypot(x + 0.5 - c, y + 0.5 - c)
+            p.put(x, y, FRAME, min(1.0, c - d + 0.5))
+            p.put(x, y, body, min(1.0, c - 1 - d + 0.5))
+            if lit:
+                p.put(x, y, WHITE, max(0.0, 0.6 - d / (c - 1)) * 0.8)
+    return p
+
+
+def meter_bar(width=6, height=64):
+    """The level colours from the bottom: green to -12 dB's place, then yellow, red at the top."""
+    p = Picture(width, height)
+    for y in range(height):
+        level = 1.0 - (y + 0.5) / height
+        colour = METER_HIGH if level > 0.9 else METER_MID if level > 0.7 else METER_LOW
+        p.fill(0, y, width, 1, colour)
+    return p
+
+
 def pictures():
     """Name (file base name) -> picture."""
     return {
@@ -252,6 +288,15 @@ def pictures():
         "group_bkgnd": framed(16, 16, GROUP, MENU_EDGE),
         "knob": knob(),
         "sample": Picture(8, 8, WHITE),
+        "module_panel": framed(16, 16, MODULE, MODULE_EDGE),
+        "switch_off": framed(16, 16, BUTTON_DEF, FRAME_EDGE),
+        "switch_on": framed(16, 16, SWITCH_ON, FRAME_EDGE),
+        "led_off": lamp(LED_OFF, LED_ON, False),
+        "led_on": lamp(LED_OFF, LED_ON, True),
+        "clip_off": lamp(CLIP_OFF, CLIP_ON, False, 8),
+        "clip_on": lamp(CLIP_OFF, CLIP_ON, True, 8),
+        "meter_back": framed(6, 64, METER_BACK, FRAME),
+        "meter_bar": meter_bar(),
     }
 
 

@@ -80,6 +80,11 @@ public:
     OZHandle* GetHandle() const { return _pHandle; }
     uint32_t IsHorizontal() const { return _bHorizontal; }
     float GetDefault() const { return _fDefault; }
+    // The value a double-click restores, clamped to [0, 1] (NaN gives 0).
+    void SetDefault(float arg_fValue)
+    {
+        _fDefault = arg_fValue > 0.0f ? (arg_fValue < 1.0f ? arg_fValue : 1.0f) : 0.0f;
+    }
     float GetMinimum() const { return _fMinimum; }
     float GetMaximum() const { return _fMaximum; }
     const OZPoint& GetMargins() const { return _ptMargins; }

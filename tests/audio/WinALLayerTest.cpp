@@ -1,4 +1,4 @@
-#include "OZTestLayer.h"
+#include "support/OZTestLayer.h"
 
 #include "audio/WinALFactory.h"
 #include "core/objects/OZMethod.h"

@@ -1,0 +1,48 @@
+#include "rack/actions/OZActDeviceAddState.h"
+
+#include "core/log/OZLog.h"
+#include "gui/controls/OZContainer.h"
+#include "rack/OZRack.h"
+#include "rack/device/OZDeviceFactory.h"
+
+OZActDeviceAddState::OZActDeviceAddState(OZBattery* arg_pOwner, const OZStrW& arg_sRackId,
+                                         const IDevice::IState* arg_piState, uint32_t arg_nIndex)
+    : _sRackId(arg_sRackId),
+      _pOwner(arg_pOwner),
+      _nIndex(arg_nIndex),
+      _piState(OZDeviceFactory::CloneState(arg_piState))
+{
+    Actions::Do(this);
+}
+
+OZActDeviceAddState::~OZActDeviceAddState()
+{
+    delete _piState;
+}
+
+void OZActDeviceAddState::_Execute()
+{
+    OZRack* pRack = OZRack::Find(_sRackId);
+    _piDevice = nullptr;
+    if (!pRack)
+        return;
+    if (!OZ_CHECK(_piState, L"Invalid Device State", L"OZActDeviceAddState::_Execute"))
+        return;
+    const IDevice::EVENTS events = pRack->DeviceEvents();
+    IDevice* piDevice = IDevice::Create(pRack->GetEngine(), _piState, pRack->GetPanel(), &events);
+    if (!piDevice)
+        return;
+    _piDevice = piDevice;
+    pRack->_DeviceInsert(piDevice, _nIndex);
+    piDevice->Release();   // the rack holds it
+    if (pRack->GetEngine())
+        pRack->GetEngine()->Transport().Update();
+}
+
+void OZActDeviceAddState::Undo()
+{
+    OZRack* pRack = OZRack::Find(_sRackId);
+    if (pRack && _piDevice && pRack->GetDevices().Find(_piDevice) < pRack->GetDevices().Size())
+        pRack->DeviceDelete(_piDevice);
+    _piDevice = nullptr;
+}

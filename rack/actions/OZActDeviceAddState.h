@@ -1,0 +1,39 @@
+#pragma once
+// The undoable addition of a device to a rack, built from a state. The action keeps its own copy of
+// the state (the caller's may go at once) and finds its rack by the rack's identifier, so it still
+// works after the rack list rebuilt the rack; when no rack answers, it does nothing.
+#include "core/text/OZStrW.h"
+#include "core/undo/OZActions.h"
+#include "rack/device/IDevice.h"
+
+#include <cstdint>
+
+class OZBattery;
+
+class OZActDeviceAddState : public Actions::IAction
+{
+public:
+    /** Records the action and performs it; arg_nIndex kLast (0xFFFFFFFF): before the output module. */
+    OZActDeviceAddState(OZBattery* arg_pOwner, const OZStrW& arg_sRackId, const IDevice::IState* arg_piState,
+                        uint32_t arg_nIndex);
+    ~OZActDeviceAddState() override;
+
+    /** Deletes the device it made through an undoable delete. */
+    void Undo() override;
+    /** Makes the device from the state and inserts it. */
+    void Redo() override { _Execute(); }
+    const OZStrW& GetName() override { return _sName; }
+
+    /** The device the last performance made; null when none came up (or after an undo). */
+    IDevice* GetDevice() const { return _piDevice; }
+
+private:
+    void _Execute();
+
+    OZStrW _sRackId;
+    OZBattery* _pOwner;   // kept for the rack list; not used here
+    uint32_t _nIndex;
+    IDevice::IState* _piState;      // owned copy
+    IDevice* _piDevice = nullptr;   // not counted: compared with the rack's list before any use
+    OZStrW _sName;
+};

@@ -1,0 +1,34 @@
+#pragma once
+// The undoable deletion of a device from a rack. The deleted device is kept as a device file in the
+// temporary folder ("history" + a new braced GUID + ".nxd") for as long as the action lives; undoing
+// builds the device again from it, before the output module. The action finds its rack by the
+// rack's identifier, and does nothing when no rack answers or the device is not in it.
+#include "core/text/OZStrW.h"
+#include "core/undo/OZActions.h"
+#include "rack/device/IDevice.h"
+
+class OZRack;
+
+class OZActDeviceDelete : public Actions::IAction
+{
+public:
+    /** Records the action and performs it. */
+    OZActDeviceDelete(OZRack* arg_pRack, IDevice* arg_piDevice);
+    /** Deletes the history file. */
+    ~OZActDeviceDelete() override;
+
+    /** Adds a device built from the history file, before the output module. */
+    void Undo() override;
+    /** Writes the history file, takes the device out of its rack and queues its release. */
+    void Redo() override;
+    const OZStrW& GetName() override { return _sName; }
+
+    const OZStrW& GetHistoryPath() const { return _sHistoryPath; }
+    IDevice* GetDevice() const { return _piDevice; }
+
+private:
+    OZStrW _sRackId;
+    OZStrW _sHistoryPath;
+    IDevice* _piDevice;   // not counted: compared with the rack's list before any use
+    OZStrW _sName;
+};

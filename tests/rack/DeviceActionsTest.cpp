@@ -1,0 +1,190 @@
+// The undo actions on devices: delete and undo with the history file, expand and collapse, the add
+// action's own copy of its state, and actions whose rack or device is gone or was rebuilt.
+#include "core/undo/OZActions.h"
+#include "core/xml/OZXmlDocument.h"
+#include "gui/controls/OZContainer.h"
+#include "gui/controls/OZGroup.h"
+#include "rack/OZRack.h"
+#include "rack/actions/OZActDeviceAddState.h"
+#include "rack/actions/OZActDeviceDelete.h"
+#include "rack/actions/OZActDeviceExpand.h"
+#include "rack/modules/OZInput.h"
+#include "rack/modules/OZOutput.h"
+
+#include "support/OZDeviceHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+OZTestDevice::OZState GainState(float arg_fGain)
+{
+    OZXmlDocument doc = OZXmlDocument::New();
+    EXPECT_TRUE(doc.Parse("<device type=\"testdevice\" gain=\"" + std::to_string(arg_fGain) + "\"/>"));
+    return OZTestDevice::OZState(doc.GetRoot());
+}
+
+// The history files in the folder.
+std::vector<OZStrW> HistoryFiles(const OZTestFolder& arg_rFolder)
+{
+    std::vector<OZStrW> vsFiles;
+    WIN32_FIND_DATAW data;
+    const HANDLE hFind = FindFirstFileW(arg_rFolder.Path(L"history*.nxd").c_str(), &data);
+    if (hFind == INVALID_HANDLE_VALUE)
+        return vsFiles;
+    do
+        vsFiles.push_back(data.cFileName);
+    while (FindNextFileW(hFind, &data));
+    FindClose(hFind);
+    return vsFiles;
+}
+
+struct DeviceActions : public ::testing::Test
+{
+    DeviceActions() { Actions::Clear(); }
+    ~DeviceActions() override { Actions::Clear(); }
+
+    // The test devices between the modules.
+    static std::vector<OZTestDevice*> Middle(OZRack& arg_rRack)
+    {
+        std::vector<OZTestDevice*> vp;
+        for (size_t i = 1; i + 1 < arg_rRack.GetDevices().Size(); ++i)
+            vp.push_back(dynamic_cast<OZTestDevice*>(arg_rRack.GetDevices()[i]));
+        return vp;
+    }
+
+    DeviceTest::OZDeviceHarness harness;
+};
+
+}   // namespace
+
+TEST_F(DeviceActions, AnUndoneDeleteComesBackBeforeTheOutputAndItsFileGoesWithTheHistory)
+{
+    auto piRack = harness.NewRack(nullptr, L"{rack}");
+    const OZTestDevice::OZState quarter = GainState(0.25f), threeQuarters = GainState(0.75f);
+    piRack->DeviceAdd(&quarter, OZRack::kLast);
+    piRack->DeviceAdd(&threeQuarters, OZRack::kLast);
+    const std::vector<OZTestDevice*> vp = Middle(*piRack);
+    ASSERT_EQ(vp.size(), 2u);
+    OZTestDevice* pFirst = vp[0];
+
+    piRack->DeviceDelete(pFirst);
+    EXPECT_EQ(Middle(*piRack), std::vector<OZTestDevice*>{vp[1]});
+    const std::vector<OZStrW> vsFiles = HistoryFiles(harness.TempFolder());
+    ASSERT_EQ(vsFiles.size(), 1u);
+    EXPECT_EQ(vsFiles[0].size(), 7u + 38u + 4u);   // "history", the braced GUID, ".nxd"
+    EXPECT_EQ(vsFiles[0][7], L'{');
+    DeviceTest::OZDeviceHarness::ReleasePass();
+
+    Actions::Undo();
+    const std::vector<OZTestDevice*> vpBack = Middle(*piRack);
+    ASSERT_EQ(vpBack.size(), 2u);
+    EXPECT_EQ(vpBack[0], vp[1]);
+    EXPECT_FLOAT_EQ(vpBack[1]->GetTestState().GetGain().GetValue(), 0.25f);
+    EXPECT_EQ(piRack->GetDevices()[3], static_cast<IDevice*>(piRack->GetOutput()));
+    EXPECT_EQ(Actions::_sHistory.vpiEntries.size(), 3u);   // the undo recorded nothing
+
+    Actions::Redo();   // deletes the device the undo made
+    EXPECT_EQ(Middle(*piRack), std::vector<OZTestDevice*>{vp[1]});
+    EXPECT_EQ(HistoryFiles(harness.TempFolder()).size(), 1u);
+    Actions::Clear();
+    EXPECT_TRUE(HistoryFiles(harness.TempFolder()).empty());
+}
+
+TEST_F(DeviceActions, TheAddActionKeepsItsOwnStateForLaterRedos)
+{
+    auto piRack = harness.NewRack(nullptr, L"{rack}");
+    {
+        const std::unique_ptr<OZTestDevice::OZState> piState(new OZTestDevice::OZState(GainState(0.125f)));
+        EXPECT_NE(piRack->DeviceAdd(piState.get(), 1), nullptr);
+    }
+    Actions::Undo();
+    EXPECT_TRUE(Middle(*piRack).empty());
+    DeviceTest::OZDeviceHarness::ReleasePass();
+    Actions::Redo();
+    ASSERT_EQ(Middle(*piRack).size(), 1u);
+    EXPECT_FLOAT_EQ(Middle(*piRack)[0]->GetTestState().GetGain().GetValue(), 0.125f);
+}
+
+TEST_F(DeviceActions, ExpandDoublesTheHeightAndCollapseHalvesIt)
+{
+    auto piRack = harness.NewRack(nullptr, L"{rack}");
+    const OZTestDevice::OZState state;
+    OZTestDevice* pDevice = dynamic_cast<OZTestDevice*>(piRack->DeviceAdd(&state, OZRack::kLast));
+    ASSERT_NE(pDevice, nullptr);
+    EXPECT_EQ(pDevice->GetHeight(), 75);
+    const int32_t nInput = piRack->GetInput()->GetHeight();
+
+    OZActDeviceExpand* piExpand = new OZActDeviceExpand(pDevice);
+    piExpand->Release();
+    EXPECT_EQ(pDevice->GetHeight(), 150);
+    EXPECT_EQ(pDevice->GetDeviceState().GetExpanded(), 1u);
+    EXPECT_EQ(pDevice->GetControl<OZGroup>("expansion")->IsVisible(), 1u);
+    EXPECT_EQ(piRack->GetOutput()->GetPanel()->GetBounds()->top, nInput + 150);   // the rack re-stacked
+    Actions::Undo();
+    EXPECT_EQ(pDevice->GetHeight(), 75);
+    EXPECT_EQ(pDevice->GetControl<OZGroup>("expansion")->IsVisible(), 0u);
+    EXPECT_EQ(piRack->GetOutput()->GetPanel()->GetBounds()->top, nInput + 75);
+
+    // A panel marked expanded but 75 high collapses to 37.
+    pDevice->GetDeviceState().SetExpanded(1);
+    piExpand = new OZActDeviceExpand(pDevice);
+    piExpand->Release();
+    EXPECT_EQ(pDevice->GetHeight(), 37);
+    EXPECT_EQ(pDevice->GetDeviceState().GetExpanded(), 0u);
+}
+
+TEST_F(DeviceActions, ActionsFindARebuiltRackAndDoNothingWhileItIsGone)
+{
+    // The add action.
+    auto piRack = harness.NewRack(nullptr, L"{rack}");
+    const OZTestDevice::OZState half = GainState(0.5f);
+    piRack->DeviceAdd(&half, OZRack::kLast);
+    Actions::Undo();
+    piRack = nullptr;
+    DeviceTest::OZDeviceHarness::ReleasePass();
+    Actions::Redo();   // no rack answers: nothing
+    Actions::Undo();
+    piRack = harness.NewRack(nullptr, L"{rack}");
+    Actions::Redo();
+    ASSERT_EQ(Middle(*piRack).size(), 1u);
+    EXPECT_FLOAT_EQ(Middle(*piRack)[0]->GetTestState().GetGain().GetValue(), 0.5f);
+
+    // The delete action.
+    Actions::Clear();
+    piRack->DeviceDelete(Middle(*piRack)[0]);
+    EXPECT_TRUE(Middle(*piRack).empty());
+    piRack = nullptr;
+    DeviceTest::OZDeviceHarness::ReleasePass();
+    Actions::Undo();   // gone: nothing
+    Actions::Redo();
+    Actions::Undo();
+    EXPECT_EQ(OZRack::Find(L"{rack}"), nullptr);
+    piRack = harness.NewRack(nullptr, L"{rack}");
+    Actions::Redo();   // the device it names is in no rack: nothing
+    EXPECT_TRUE(Middle(*piRack).empty());
+    Actions::Undo();   // builds it again from the history file, in the rebuilt rack
+    ASSERT_EQ(Middle(*piRack).size(), 1u);
+    EXPECT_FLOAT_EQ(Middle(*piRack)[0]->GetTestState().GetGain().GetValue(), 0.5f);
+
+    // The expand action of a device that was deleted.
+    Actions::Clear();
+    OZTestDevice* pDevice = Middle(*piRack)[0];
+    OZActDeviceExpand* piExpand = new OZActDeviceExpand(pDevice);
+    piExpand->Release();
+    EXPECT_EQ(pDevice->GetHeight(), 150);
+    piRack->DeviceDelete(pDevice);
+    DeviceTest::OZDeviceHarness::ReleasePass();   // the action still holds the device
+    Actions::Undo();                              // the delete: a new device, expanded as it was saved
+    ASSERT_EQ(Middle(*piRack).size(), 1u);
+    OZTestDevice* pBack = Middle(*piRack)[0];
+    EXPECT_NE(pBack, pDevice);
+    EXPECT_EQ(pBack->GetHeight(), 150);
+    Actions::Undo();   // the expand of the deleted device: nothing
+    EXPECT_EQ(pDevice->GetHeight(), 150);
+    EXPECT_EQ(pBack->GetHeight(), 150);
+}
