@@ -53,6 +53,14 @@ METER_LOW = (0x3C, 0xC8, 0x5A, 0xFF)
 METER_MID = (0xE8, 0xD0, 0x3C, 0xFF)
 METER_HIGH = (0xF0, 0x40, 0x34, 0xFF)
 CLEAR = (0, 0, 0, 0)
+SCREW = (0x8A, 0x92, 0x9C, 0xFF)
+TRACK = (0x12, 0x15, 0x18, 0xFF)
+HANDLE = (0xB8, 0xC0, 0xC8, 0xFF)
+HANDLE_OVR = (0xE0, 0xE6, 0xEC, 0xFF)
+BAR = (0x2A, 0x9F, 0xD4, 0xFF)
+DIGIT_ON = (0xFF, 0x6A, 0x2A, 0xFF)
+DIGIT_OFF = (0x2E, 0x16, 0x10, 0xFF)
+SCOPE = (0x0C, 0x14, 0x10, 0xFF)
 
 
 class Picture:
@@ -254,6 +262,76 @@ def meter_bar(width=6, height=64):
     return p
 
 
+def meter_bar_h(width=64, height=6):
+    """The level colours from the left, as meter_bar's from the bottom: for lying meters."""
+    p = Picture(width, height)
+    for x in range(width):
+        level = (x + 0.5) / width
+        colour = METER_HIGH if level > 0.9 else METER_MID if level > 0.7 else METER_LOW
+        p.fill(x, 0, 1, height, colour)
+    return p
+
+
+def screw(size=10):
+    """A round screw head with a slot: the device panel's delete screws."""
+    p = Picture(size, size)
+    c = size / 2.0
+    for y in range(size):
+        for x in range(size):
+            d = math.hypot(x + 0.5 - c, y + 0.5 - c)
+            p.put(x, y, FRAME, min(1.0, c - d + 0.5))
+            p.put(x, y, SCREW, min(1.0, c - 1 - d + 0.5))
+    p.line(2.5, 7.5, 7.5, 2.5, FRAME, 1.5)
+    return p
+
+
+def track_back(width=24, height=20):
+    """The slider's groove, across the middle of a clear picture of the slider's height."""
+    p = Picture(width, height)
+    p.fill(0, 7, width, 6, FRAME_EDGE)
+    p.fill(1, 8, width - 2, 4, TRACK)
+    return p
+
+
+def track_handle(colour):
+    """The slider's knob: a light bar with a dark groove across its middle."""
+    p = framed(10, 18, colour, KNOB_EDGE)
+    p.fill(2, 8, 6, 2, FRAME)
+    return p
+
+
+# The seven-segment glyphs: bit s of a mask lights segment s (a top, b top right, c bottom right,
+# d bottom, e bottom left, f top left, g middle). 0-9, blank, empty sign, minus; the plus is the
+# middle segment and a vertical stroke.
+SEGMENTS = [0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F, 0x00, 0x00, 0x40, 0x40]
+
+
+def sseg_digits(width=10, height=16):
+    """The read-out's strip of 14 glyphs side by side, unlit segments faintly drawn."""
+    p = Picture(width * len(SEGMENTS), height, TRACK)
+    mid = height // 2
+    boxes = [
+        (2, 1, width - 4, 1),                 # a
+        (width - 2, 2, 1, mid - 3),           # b
+        (width - 2, mid + 1, 1, mid - 3),     # c
+        (2, height - 2, width - 4, 1),        # d
+        (1, mid + 1, 1, mid - 3),             # e
+        (1, 2, 1, mid - 3),                   # f
+        (2, mid - 1, width - 4, 1),           # g
+    ]
+    for glyph, mask in enumerate(SEGMENTS):
+        x0 = glyph * width
+        for segment, (x, y, w, h) in enumerate(boxes):
+            lit = mask >> segment & 1
+            if glyph in (10, 11) or not lit:
+                p.fill(x0 + x, y, w, h, DIGIT_OFF)
+            else:
+                p.fill(x0 + x, y, w, h, DIGIT_ON)
+        if glyph == 13:
+            p.fill(x0 + width // 2 - 1, mid - 4, 1, 7, DIGIT_ON)
+    return p
+
+
 def pictures():
     """Name (file base name) -> picture."""
     return {
@@ -297,6 +375,16 @@ def pictures():
         "clip_on": lamp(CLIP_OFF, CLIP_ON, True, 8),
         "meter_back": framed(6, 64, METER_BACK, FRAME),
         "meter_bar": meter_bar(),
+        "meter_bar_h": meter_bar_h(),
+        "screw": screw(),
+        "track_back": track_back(),
+        "track_handle": track_handle(HANDLE),
+        "track_handle_ovr": track_handle(HANDLE_OVR),
+        "bar_back": framed(8, 8, METER_BACK, FRAME),
+        "bar_stripe": Picture(8, 8, BAR),
+        "sseg_back": framed(8, 8, TRACK, FRAME),
+        "sseg_digits": sseg_digits(),
+        "scope_back": framed(16, 16, SCOPE, FRAME_EDGE),
     }
 
 

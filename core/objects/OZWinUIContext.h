@@ -91,6 +91,8 @@ public:
         return _pControl;
     }
     T* operator->() { return Get(); }
+    // The control found so far, looking nothing up (the audio thread reads handles resolved earlier).
+    T* Cached() const { return _pControl; }
 
 private:
     OZWinUIContext* _pContext;

@@ -34,6 +34,9 @@ public:
     void SetMinDb(float arg_fMinDb);
     void SetReleaseTime(uint32_t arg_nMs) { _nRelease = arg_nMs; }
     void SetPeakHold(int32_t arg_nHoldMs, int32_t arg_nTickPx) { _nHoldTime = arg_nHoldMs, _nTick = arg_nTickPx; }
+    // The hold time alone (the skin's "peakHoldTime_ms"), keeping the tick.
+    void SetHoldTime(int32_t arg_nHoldMs) { _nHoldTime = arg_nHoldMs; }
+    int32_t GetHoldTime() const { return _nHoldTime; }
     void SetReflect(uint32_t arg_bReflect) { _bReflect = arg_bReflect; }
 
     void Validate() override;

@@ -5,12 +5,21 @@
 // build asks the linker for OZDeviceFamilyAnchors (rack/device/OZDeviceFamilies.cpp), which refers to
 // every anchor listed here. One line per family file, sorted.
 //
-//     // in devices/gain/OZGain.cpp
+//     // in devices/OZGain.cpp
 //     OZ_DEVICE_FAMILY(Gain)
-//     // here
-//     #define OZ_DEVICE_FAMILIES(X) X(Gain) X(Input) X(Output)
+//     // here, one line each
+//     X(Gain)
 
 // Marks a family's source file (at namespace scope, once per file).
 #define OZ_DEVICE_FAMILY(arg_name) extern "C" const int OZDeviceFamily_##arg_name = 1;
 
-#define OZ_DEVICE_FAMILIES(X) X(Input) X(Output)
+#define OZ_DEVICE_FAMILIES(X)                                                                                          \
+    X(Gain)                                                                                                            \
+    X(Input)                                                                                                           \
+    X(NoiseGate)                                                                                                       \
+    X(Output)                                                                                                          \
+    X(Panner)                                                                                                          \
+    X(PeakMeterDevice)                                                                                                 \
+    X(PhaseInverter)                                                                                                   \
+    X(RMS)                                                                                                             \
+    X(VintageMeter)

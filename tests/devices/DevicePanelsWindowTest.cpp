@@ -1,0 +1,201 @@
+// Every device of the family built from the default skin in a real window, drawn by the CPU back
+// end, with values and levels set the way a user would see them at work. Each screen is saved as
+// device-<type>.png beside the test program for people to look at; the checks ask that the panel
+// shows its picture, that every text the skin names exists, and that no picture and no bound
+// control is missing.
+#include "window/WindowTestSupport.h"
+
+#include "WinGL/IWinGL.h"
+#include "core/localisation/OZLoc.h"
+#include "gui/OZFrame.h"
+#include "gui/controls/OZButtonSwitch.h"
+#include "gui/controls/OZContainer.h"
+#include "gui/controls/OZGroup.h"
+#include "gui/controls/OZPeakMeter.h"
+#include "gui/controls/OZTrackBar.h"
+#include "gui/controls/OZWheel.h"
+
+#include "devices/DevicesTestSupport.h"
+#include "support/OZTestLog.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+namespace {
+
+using namespace DevicesTest;
+
+bool Near(uint32_t arg_nA, uint32_t arg_nB, int arg_nTolerance = 3)
+{
+    for (int nShift = 0; nShift < 24; nShift += 8)
+    {
+        const int nDiff = static_cast<int>((arg_nA >> nShift) & 0xFF) - static_cast<int>((arg_nB >> nShift) & 0xFF);
+        if (std::abs(nDiff) > arg_nTolerance)
+            return false;
+    }
+    return true;
+}
+
+const uint32_t kPanel = 0xFF30353C;   // the device panel's inside
+
+// Texts ("text", "hint") that the elements below the element name, as language keys.
+void CollectTexts(const TiXmlElement* arg_pElement, std::vector<std::string>& arg_rvsKeys)
+{
+    for (const char* pszKey : {"text", "hint"})
+    {
+        if (const char* pszValue = arg_pElement->Attribute(pszKey))
+            arg_rvsKeys.push_back(pszValue);
+    }
+    for (const TiXmlElement* pChild = arg_pElement->FirstChildElement(); pChild; pChild = pChild->NextSiblingElement())
+        CollectTexts(pChild, arg_rvsKeys);
+}
+
+// A signal that moves meters and bars: a sine on the left, a quieter one on the right.
+void Feed(IDevice& arg_riDevice, uint32_t arg_nBuffers, float arg_fLeft, float arg_fRight)
+{
+    WINAL::OZAudioBlocks vBlocks = DeviceTest::Silence(2, 480);
+    for (uint32_t b = 0; b < arg_nBuffers; ++b)
+    {
+        for (uint32_t i = 0; i < 480; ++i)
+        {
+            const float fPhase = 6.2831853f * 1000.0f * static_cast<float>(b * 480 + i) / 48000.0f;
+            vBlocks[0].Samples()[i] = arg_fLeft * std::sin(fPhase);
+            vBlocks[1].Samples()[i] = arg_fRight * std::sin(fPhase * 0.5f);
+        }
+        arg_riDevice.Process(vBlocks, DeviceTest::Time(480));
+    }
+}
+
+struct PANEL
+{
+    const char* pszType;
+    const wchar_t* pszSkin;
+    const wchar_t* pszPicture;
+    std::function<StatePtr()> fnState;
+    // Sets what the screen shows, after the device is made.
+    std::function<void(OZDevice&)> fnShow;
+};
+
+const std::vector<PANEL>& Panels()
+{
+    static const std::vector<PANEL> s_vPanels = {
+        {"gain", L"gain.xml", L"device-gain.png", [] { return StateOf("<device type=\"gain\" gain=\"0.8125\"/>"); },
+         [](OZDevice& rDevice) { Feed(rDevice, 10, 0.4f, 0.1f); }},
+        {"noisegate", L"noisegate.xml", L"device-noisegate.png",
+         [] { return StateOf("<device type=\"noisegate\" gate=\"0.4\"/>"); },
+         [](OZDevice& rDevice) { Feed(rDevice, 10, 0.9f, 0.05f); }},
+        {"panner", L"panner.xml", L"device-panner.png", [] { return StateOf("<device type=\"panner\" pan=\"0.3\"/>"); },
+         [](OZDevice& rDevice) { Feed(rDevice, 10, 0.5f, 0.3f); }},
+        {"peakmeter", L"peakmeter.xml", L"device-peakmeter.png",
+         [] { return StateOf("<device type=\"peakmeter\" peakHold=\"0.7\"/>"); },
+         [](OZDevice& rDevice) { Feed(rDevice, 10, 0.7f, 0.2f); }},
+        {"phaseinverter", L"phaseinverter.xml", L"device-phaseinverter.png",
+         [] { return StateOf("<device type=\"phaseinverter\" invert_r=\"true\"/>"); }, [](OZDevice&) {}},
+        {"rmsmeter", L"rmsmeter.xml", L"device-rmsmeter.png",
+         [] { return StateOf("<device type=\"rmsmeter\" rmsAtt=\"0.3\"/>"); },
+         [](OZDevice& rDevice) { Feed(rDevice, 400, 0.6f, 0.15f); }},
+        // The vintage meter on the oscilloscope's panel, opened to show the settings part too.
+        {"vintagemeter", L"oscilloscope.xml", L"device-vintagemeter.png",
+         [] { return StatePtr(new OZVintageMeter::OZState()); },
+         [](OZDevice& rDevice) {
+             Feed(rDevice, 10, 0.8f, 0.3f);
+             OZContainer* pPanel = rDevice.GetPanel();
+             pPanel->SetBounds(pPanel->GetBounds()->left, pPanel->GetBounds()->top, pPanel->GetBounds()->width,
+                               pPanel->GetBounds()->height * 2);
+             rDevice.GetControl<OZGroup>("expansion")->SetVisible(1);
+         }},
+    };
+    return s_vPanels;
+}
+
+class DevicePanels : public ::testing::TestWithParam<PANEL>
+{
+};
+
+std::string Label(const ::testing::TestParamInfo<PANEL>& arg_rInfo)
+{
+    return arg_rInfo.param.pszType;
+}
+
+}   // namespace
+
+TEST_P(DevicePanels, ThePanelDrawsFromTheDefaultSkinWithEveryTextAndPicture)
+{
+    const PANEL& rPanel = GetParam();
+    OZTestLog log{L"NorvaneTest-devices", L"panels"};
+    DeviceTest::OZDeviceHarness harness(2, 2);
+    RegisterSkins();
+    OZMIDI::ClearLinks();
+
+    // Every text the skin names is a key of the language file.
+    OZXmlDocument skin = OZXmlDocument::New();
+    ASSERT_TRUE(skin.Load(SkinPath(rPanel.pszSkin)));
+    std::vector<std::string> vsKeys;
+    CollectTexts(skin.GetRoot().PElement(), vsKeys);
+    EXPECT_FALSE(vsKeys.empty());
+    for (const std::string& rsKey : vsKeys)
+    {
+        const OZStrW sText = OZLoc::Text(OZStrW(rsKey.begin(), rsKey.end()));
+        EXPECT_NE(sText.rfind(L"NL->", 0), 0u) << rsKey;
+    }
+
+    auto* pWindow = new OZFormOS(harness.Renderer());
+    OZAutoInterface<OZFormOS> piWindow(pWindow);
+    pWindow->Release();
+    pWindow->SetFramed(0);
+    pWindow->SetBounds(30, 30, 260, 220);
+    pWindow->Validate();
+    ASSERT_NE(pWindow->GetHwnd(), nullptr);
+    ShowWindow(pWindow->GetHwnd(), SW_SHOW);
+    WindowTest::KeepOnTop(pWindow->GetHwnd());
+    OZAutoInterface<WINGL::IWinGL> piGL = WINGL::CreateWinGL(WINGL::eAPI_CPU, pWindow->GetHwnd(), 1);
+    ASSERT_TRUE(piGL);
+    harness.Root().SetRenderer(piGL);
+    piGL->GetSurfaceServer()->SetImageFiles(OZVector<OZStrW>{DeviceTest::RootFolder() + L"skins\\default\\images.xml"});
+
+    OZControl* pHolder = new OZControl(pWindow->GetFrame().GetClient());
+    pHolder->Release();
+    pHolder->SetBounds(10, 10, 240, 200);
+    {
+        const StatePtr piState = rPanel.fnState();
+        ASSERT_TRUE(piState);
+        auto piDevice = DevicesTest::Make<OZDevice>(harness, *piState, pHolder);
+        ASSERT_TRUE(piDevice);
+        rPanel.fnShow(*piDevice);
+        pWindow->OnActivate();
+
+        const OZRect rcPanel = *piDevice->GetPanel()->GetBounds();
+        // A point of the panel's own background, between the power switch and the device's controls.
+        const OZPoint ptPanel(10 + 52, 10 + 70);
+        int32_t nWidth = 0, nHeight = 0;
+        std::vector<uint32_t> vPixels;
+        const auto Pixel = [&](const OZPoint& arg_rPoint) {
+            return vPixels[static_cast<size_t>(arg_rPoint.y) * nWidth + arg_rPoint.x];
+        };
+        WindowTest::PumpUntil(
+            [&] {
+                vPixels = WindowTest::Capture(pWindow->GetHwnd(), nWidth, nHeight);
+                return nWidth == 260 && nHeight == 220 && Near(Pixel(ptPanel), kPanel);
+            },
+            15000);
+        WindowTest::PumpFor(300);   // the meters' first fall and the lamps' fades
+        vPixels = WindowTest::Capture(pWindow->GetHwnd(), nWidth, nHeight);
+        WindowTest::SavePixels(rPanel.pszPicture, nWidth, nHeight, vPixels);
+        ASSERT_EQ(nWidth, 260);
+        ASSERT_EQ(nHeight, 220);
+        EXPECT_TRUE(Near(Pixel(ptPanel), kPanel)) << std::hex << Pixel(ptPanel);
+        EXPECT_EQ(rcPanel.width, 240);
+    }
+    EXPECT_EQ(log.CountText(L"Can't load Surface"), 0u) << std::string(rPanel.pszType);
+    EXPECT_EQ(log.CountText(L"Missing Control"), 0u) << std::string(rPanel.pszType);
+    piWindow = nullptr;
+    WindowTest::PumpFor(0);
+    WindowTest::TakeQuit();
+}
+
+INSTANTIATE_TEST_SUITE_P(BuiltIn, DevicePanels, ::testing::ValuesIn(Panels()), Label);
