@@ -7,6 +7,7 @@
 #include "gui/controls/OZContainer.h"
 #include "rack/actions/OZActDeviceAddState.h"
 #include "rack/actions/OZActDeviceDelete.h"
+#include "rack/mixer/OZChannel.h"
 #include "rack/modules/OZInput.h"
 #include "rack/modules/OZOutput.h"
 
@@ -73,6 +74,25 @@ OZRack::OZRack(OZBattery* arg_pOwner, OZAudioEngine* arg_pEngine, const HOOKS& a
         _pOutput = dynamic_cast<OZOutput*>(_list[_list.Size() - 1]);
     }
     OZ_CHECK(_pInput && _pOutput, L"Invalid Rack Modules", L"OZRack::OZRack");
+    if (_pInput && _pOutput && _pChannel)
+    {
+        _pInput->ConnectChannel(_pChannel);
+        _pOutput->ConnectChannel(_pChannel);
+    }
+}
+
+void OZRack::_DetachChannel()
+{
+    OZChannel* pChannel = _pChannel;
+    if (!pChannel)
+        return;
+    _pChannel = nullptr;
+    if (_pInput && _pOutput)
+    {
+        _pInput->DisconnectChannel(pChannel);
+        _pOutput->DisconnectChannel(pChannel);
+    }
+    pChannel->_OnRackDetached(this);
 }
 
 bool OZRack::_CreateDevice(const IDevice::IState* arg_piState, uint32_t arg_nIndex)
@@ -122,6 +142,8 @@ void OZRack::_EnsureModules()
 
 OZRack::~OZRack()
 {
+    // A rack destroyed while still its channel's leaves no pointer behind in the channel.
+    _DetachChannel();
     const OZVector<IDevice*> vpiDevices = _list.Devices();
     _list.Clear();
     for (IDevice* piDevice : vpiDevices)

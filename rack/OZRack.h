@@ -86,6 +86,10 @@ public:
         panel, and re-stacks; the list's reference goes to the caller. */
     void _Detach(IDevice* arg_piDevice);
 
+    /** The rack list lets the rack go: the channel forgets it (blank number, its own colour back)
+        and the modules stop telling the channel. */
+    void _DetachChannel();
+
     /** The fx switch: while 0 only the two modules run. */
     void SetFx(uint32_t arg_bFx) { _bFx.store(arg_bFx ? 1 : 0); }
     uint32_t GetFx() const { return _bFx.load(); }
@@ -112,7 +116,7 @@ private:
     // The module test.
     static bool _IsModule(const IDevice* arg_piDevice);
 
-    OZChannel* _pChannel;
+    OZChannel* _pChannel;   // null once detached
     OZDeviceList _list;
     HOOKS _hooks;
     std::atomic<uint32_t> _bFx{1};

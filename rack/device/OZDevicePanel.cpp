@@ -41,11 +41,6 @@ OZColor PanelColor(OZContainer& arg_rPanel)
     return OZColor(pfColor[0], pfColor[1], pfColor[2], pfColor[3]);
 }
 
-uint32_t PackComponent(float arg_fValue, uint32_t arg_nShift)
-{
-    return (static_cast<uint32_t>(static_cast<int32_t>(arg_fValue * 255.0f)) & 0xFFu) << arg_nShift;
-}
-
 }   // namespace
 
 void OZDevice::_BuildPanel(uint32_t arg_nSkinId, OZControl* arg_pParent, uint32_t arg_nFlags)
@@ -124,8 +119,7 @@ void OZDevice::OnCreated()
 void OZDevice::OnColor(const OZColor& arg_rColor, int32_t arg_bReset)
 {
     const OZColor& rColor = arg_bReset ? _colorDefault : arg_rColor;
-    const uint32_t nColor = PackComponent(rColor.fAlpha, 24) | PackComponent(rColor.fRed, 16) |
-                            PackComponent(rColor.fGreen, 8) | PackComponent(rColor.fBlue, 0);
+    const uint32_t nColor = rColor.ToARGB();
     GetDeviceState().SetColor(nColor, arg_bReset ? 0 : 1);
     if (!_pPanel)
         return;

@@ -1,11 +1,13 @@
 #include "rack/modules/OZInput.h"
 
+#include "core/objects/OZMethod.h"
 #include "core/system/OZStartupOrder.h"
 #include "gui/controls/OZComboBox.h"
 #include "gui/controls/OZLED.h"
 #include "gui/controls/OZPeakMeter.h"
 #include "rack/device/OZDeviceFactory.h"
 #include "rack/device/OZDeviceFamilies.h"
+#include "rack/mixer/OZChannel.h"
 #include "rack/modules/OZModuleSupport.h"
 
 OZ_DEVICE_FAMILY(Input)
@@ -171,6 +173,30 @@ void OZInput::Reset()
     }
     rState.switchInL.Reapply();
     rState.switchInR.Reapply();
+}
+
+void OZInput::ConnectChannel(OZChannel* arg_pChannel)
+{
+    if (!arg_pChannel)
+        return;
+    OZState& rState = GetInputState();
+    if (OZButtonSwitch* pSwitch = rState.switchInL.GetControl())
+        OZMethodValue1<OZChannel, int>::Connect(pSwitch->_evValue, arg_pChannel, &OZChannel::SetInputL);
+    if (OZButtonSwitch* pSwitch = rState.switchInR.GetControl())
+        OZMethodValue1<OZChannel, int>::Connect(pSwitch->_evValue, arg_pChannel, &OZChannel::SetInputR);
+    if (OZWheel* pWheel = rState.wheelSend.GetControl())
+        OZMethodValue1<OZChannel, float>::Connect(pWheel->_evValue, arg_pChannel, &OZChannel::SetSendLevel);
+}
+
+void OZInput::DisconnectChannel(OZChannel* arg_pChannel)
+{
+    OZState& rState = GetInputState();
+    if (OZButtonSwitch* pSwitch = rState.switchInL.GetControl())
+        OZMethodValue1<OZChannel, int>::Disconnect(pSwitch->_evValue, arg_pChannel, &OZChannel::SetInputL);
+    if (OZButtonSwitch* pSwitch = rState.switchInR.GetControl())
+        OZMethodValue1<OZChannel, int>::Disconnect(pSwitch->_evValue, arg_pChannel, &OZChannel::SetInputR);
+    if (OZWheel* pWheel = rState.wheelSend.GetControl())
+        OZMethodValue1<OZChannel, float>::Disconnect(pWheel->_evValue, arg_pChannel, &OZChannel::SetSendLevel);
 }
 
 void OZInput::ShowSend(uint32_t arg_bShow)

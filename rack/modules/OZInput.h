@@ -15,6 +15,8 @@
 #include <atomic>
 #include <cstdint>
 
+class OZChannel;
+
 class OZInput : public OZDeviceOZ
 {
 public:
@@ -72,6 +74,11 @@ public:
     void OnEngineSwitch(const OZAudioEngine& arg_rEngine) override;
     /** Volume, balance and the two input switches back to their defaults (send and inpair stay). */
     void Reset() override;
+    /** The owning channel follows the module: the switches "inl" and "inr" and the knob "send" tell
+        the channel's setters (each delegate once). */
+    void ConnectChannel(OZChannel* arg_pChannel);
+    /** Takes the channel's delegates out again (the channel lets the rack go). */
+    void DisconnectChannel(OZChannel* arg_pChannel);
     /** Shows or hides the send knob and its caption. */
     void ShowSend(uint32_t arg_bShow);
     /** The module is never selected. */

@@ -1,11 +1,13 @@
 #include "rack/modules/OZOutput.h"
 
+#include "core/objects/OZMethod.h"
 #include "core/system/OZStartupOrder.h"
 #include "gui/controls/OZComboBox.h"
 #include "gui/controls/OZLED.h"
 #include "gui/controls/OZPeakMeter.h"
 #include "rack/device/OZDeviceFactory.h"
 #include "rack/device/OZDeviceFamilies.h"
+#include "rack/mixer/OZChannel.h"
 #include "rack/modules/OZModuleSupport.h"
 
 OZ_DEVICE_FAMILY(Output)
@@ -147,6 +149,48 @@ void OZOutput::Reset()
     rState.switchMute.Reapply();
     rState.switchSolo.Reapply();
     rState.switchFx.Reapply();
+}
+
+void OZOutput::ConnectChannel(OZChannel* arg_pChannel)
+{
+    if (!arg_pChannel)
+        return;
+    OZState& rState = GetOutputState();
+    if (OZWheel* pWheel = rState.wheelVol.GetControl())
+        OZMethodValue1<OZChannel, float>::Connect(pWheel->_evValue, arg_pChannel, &OZChannel::SetVolume);
+    if (OZWheel* pWheel = rState.wheelPan.GetControl())
+        OZMethodValue1<OZChannel, float>::Connect(pWheel->_evValue, arg_pChannel, &OZChannel::SetPan);
+    if (OZButtonSwitch* pSwitch = rState.switchSolo.GetControl())
+        pSwitch->_evValue.Add(OZWinUIContext::Lookup("solo"), reinterpret_cast<uintptr_t>(arg_pChannel));
+    if (OZButtonSwitch* pSwitch = rState.switchMute.GetControl())
+        OZMethodValue1<OZChannel, int>::Connect(pSwitch->_evValue, arg_pChannel, &OZChannel::SetMute);
+    if (OZButtonSwitch* pSwitch = rState.switchFx.GetControl())
+        OZMethodValue1<OZChannel, int>::Connect(pSwitch->_evValue, arg_pChannel, &OZChannel::SetFx);
+    SetChannelMeters(arg_pChannel->GetMeterL(), arg_pChannel->GetMeterR());
+}
+
+void OZOutput::DisconnectChannel(OZChannel* arg_pChannel)
+{
+    SetChannelMeters(nullptr, nullptr);
+    OZState& rState = GetOutputState();
+    if (OZWheel* pWheel = rState.wheelVol.GetControl())
+        OZMethodValue1<OZChannel, float>::Disconnect(pWheel->_evValue, arg_pChannel, &OZChannel::SetVolume);
+    if (OZWheel* pWheel = rState.wheelPan.GetControl())
+        OZMethodValue1<OZChannel, float>::Disconnect(pWheel->_evValue, arg_pChannel, &OZChannel::SetPan);
+    if (OZButtonSwitch* pSwitch = rState.switchSolo.GetControl())
+    {
+        // The solo handler is listed once, for this module's channel.
+        for (size_t i = pSwitch->_evValue.GetCount(); i-- > 0;)
+        {
+            const OZEventList::ENTRY& rEntry = pSwitch->_evValue.GetEntry(i);
+            if (rEntry.nUserValue == reinterpret_cast<uintptr_t>(arg_pChannel))
+                pSwitch->_evValue.Remove(rEntry.piListener.PObject());
+        }
+    }
+    if (OZButtonSwitch* pSwitch = rState.switchMute.GetControl())
+        OZMethodValue1<OZChannel, int>::Disconnect(pSwitch->_evValue, arg_pChannel, &OZChannel::SetMute);
+    if (OZButtonSwitch* pSwitch = rState.switchFx.GetControl())
+        OZMethodValue1<OZChannel, int>::Disconnect(pSwitch->_evValue, arg_pChannel, &OZChannel::SetFx);
 }
 
 void OZOutput::SetChannelMeters(OZPeakMeter* arg_pLeft, OZPeakMeter* arg_pRight)

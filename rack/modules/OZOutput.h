@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 
+class OZChannel;
 class OZPeakMeter;
 
 class OZOutput : public OZDeviceOZ
@@ -74,6 +75,12 @@ public:
     /** The module is never selected. */
     void SetSelected(uint32_t) override {}
 
+    /** The owning channel follows the module: "vol" and "pan" tell the channel's setters, "solo" the
+        mixer's exclusive solo (the global handler "solo", with the channel), "mute" and "fx" the
+        channel's setters (each delegate once); the channel's strip meters are fed from then on. */
+    void ConnectChannel(OZChannel* arg_pChannel);
+    /** Takes the channel's delegates and meters out again (the channel lets the rack go). */
+    void DisconnectChannel(OZChannel* arg_pChannel);
     /** 1 while another channel is soloed: nothing reaches the driver. */
     void SetSilenced(uint32_t arg_bSilenced) { _bSilenced.store(arg_bSilenced); }
     uint32_t IsSilenced() const { return _bSilenced.load(); }
