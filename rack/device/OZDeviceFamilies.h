@@ -14,12 +14,19 @@
 #define OZ_DEVICE_FAMILY(arg_name) extern "C" const int OZDeviceFamily_##arg_name = 1;
 
 #define OZ_DEVICE_FAMILIES(X)                                                                                          \
+    X(FilterHPF)                                                                                                       \
+    X(FilterLPF)                                                                                                       \
     X(Gain)                                                                                                            \
     X(Input)                                                                                                           \
     X(NoiseGate)                                                                                                       \
+    X(Oscilloscope)                                                                                                    \
     X(Output)                                                                                                          \
     X(Panner)                                                                                                          \
     X(PeakMeterDevice)                                                                                                 \
+    X(PhaseCorrelator)                                                                                                 \
     X(PhaseInverter)                                                                                                   \
     X(RMS)                                                                                                             \
+    X(Reverb)                                                                                                          \
+    X(SpectrumAnalyzer)                                                                                                \
+    X(SpectrumAnalyzerThirdOctave)                                                                                     \
     X(VintageMeter)

@@ -11,6 +11,13 @@
 #include "devices/OZPhaseInverter.h"
 #include "devices/OZRMS.h"
 #include "devices/OZVintageMeter.h"
+#include "devices/OZFilterHPF.h"
+#include "devices/OZFilterLPF.h"
+#include "devices/OZOscilloscope.h"
+#include "devices/OZPhaseCorrelator.h"
+#include "devices/OZReverb.h"
+#include "devices/OZSpectrumAnalyzer.h"
+#include "devices/OZSpectrumAnalyzerThirdOctave.h"
 #include "gui/controls/OZSSEG.h"
 #include "rack/midi/OZMIDI.h"
 
@@ -41,6 +48,12 @@ inline const std::vector<std::pair<uint32_t, const wchar_t*>>& Skins()
         {OZPhaseInverter::kSkinId, L"phaseinverter.xml"},
         {OZRMS::kSkinId, L"rmsmeter.xml"},
         {OZVintageMeter::kSkinId, L"oscilloscope.xml"},
+        {OZFilterHPF::kSkinId, L"filterHPF.xml"},
+        {OZFilterLPF::kSkinId, L"filterLPF.xml"},
+        {OZPhaseCorrelator::kSkinId, L"phasecorrelator.xml"},
+        {OZReverb::kSkinId, L"reverb.xml"},
+        {OZSpectrumAnalyzer::kSkinId, L"spectrumanalyzer.xml"},
+        {OZSpectrumAnalyzerThirdOctave::kSkinId, L"spectrumanalyzerthirdoctave.xml"},
     };
     return s_vSkins;
 }
