@@ -31,7 +31,7 @@
 //      dropped by the linker from programs that link the static library (a setter defined beside the
 //      global it sets is kept with it): give such a file an anchor
 //          OZ_STARTUP_ANCHOR(OZSystemNewHandler)
-//      and add one line for it to the list in core/OZStartupOrder.cpp.
+//      and add one line for it to the list in core/system/OZStartupOrder.cpp.
 //   4. Start-up code runs under the loader lock when the DLL is loaded: it creates no thread and no
 //      window, loads no library and waits for nothing. It does not log (the log opens later) and does
 //      not use the standard streams (they are built at an unmarked level).

@@ -4,6 +4,9 @@
 #include <io.h>
 
 #include <tinyxml.h>
+#ifndef TIXML_MAX_ELEMENT_DEPTH
+#error "TinyXML was built without the project's patch: run scripts/setup"
+#endif
 
 #include <cctype>
 #include <cstdio>
@@ -13,17 +16,19 @@
 
 namespace {
 
-// TinyXML parses, copies, prints and deletes elements recursively: a document nested thousands of
-// levels deep (a damaged or hostile file) would overflow the stack. No document of the program comes
-// near this depth; deeper ones are refused.
-const size_t kMaxDepth = 256;
+// TinyXML parses, copies, prints and deletes elements recursively, and its parse slows down with the
+// square of the depth: its parser, as the project builds it (scripts/patches/tinyxml.patch), refuses
+// elements nested deeper than this, so every tree it builds is shallow enough for any thread's stack.
+// No document of the program comes near this depth.
+const size_t kMaxDepth = TIXML_MAX_ELEMENT_DEPTH;
 
 // A walk through the text by the rules of TinyXML's parser, without recursion: where each kind of
 // markup ends (a processing instruction or unknown markup at its first '>', a declaration after its
 // quoted values, comments, CDATA), the white space and multi-byte steps of the encoding the parser
 // settles on, and where the parser gives up. It answers whether the elements nest deeper than
-// kMaxDepth before the parser would stop, so that deep documents are refused before the parser
-// (whose work grows with the square of the depth) sees them.
+// kMaxDepth before the parser would stop: a deep document is then refused before any of it is
+// parsed. Only a first refusal: the parser's own limit is what holds, so the walk must never refuse
+// a text the parser reads as shallow.
 class OZNestingScan
 {
 public:
@@ -143,7 +148,9 @@ private:
 
     // One character of text or of a quoted value: an entity reference, a whole UTF-8 sequence (its
     // lead byte decides the length, whatever follows), or one byte. Null where the parser fails.
-    const char* _Step(const char* arg_p) const
+    // *arg_psValue, when given, receives the character as the parser stores it before it has settled
+    // on an encoding (one byte per reference; the only case whose value the scan needs).
+    const char* _Step(const char* arg_p, std::string* arg_psValue = nullptr) const
     {
         const unsigned nLead = Byte(arg_p, 0);
         size_t nLength = 1;
@@ -154,24 +161,55 @@ private:
             for (size_t i = 1; i < nLength; ++i)
             {
                 if (!arg_p[i])
-                    return nullptr;   // the parser would step past the end of the text
+                    return nullptr;   // the parser refuses a sequence that the end of the text cuts
             }
+            if (arg_psValue)
+                arg_psValue->append(arg_p, nLength);
             return arg_p + nLength;
         }
-        if (*arg_p != '&' || arg_p[1] != '#' || !arg_p[2])
-            return arg_p + 1;   // named references have no '<' to hide
-        // A numeric reference runs to the next ';' and must hold only digits of its base.
+        if (*arg_p != '&')
+        {
+            if (arg_psValue)
+                *arg_psValue += *arg_p;
+            return arg_p + 1;
+        }
+        if (arg_p[1] != '#' || !arg_p[2])
+        {
+            // The five named references; any other '&' is dropped from the value.
+            static const char* const s_apszNamed[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"};
+            static const char s_acNamed[] = "&<>\"'";
+            for (size_t i = 0; i < 5; ++i)
+            {
+                const size_t nNamed = std::strlen(s_apszNamed[i]);
+                if (std::strncmp(arg_p, s_apszNamed[i], nNamed) == 0)
+                {
+                    if (arg_psValue)
+                        *arg_psValue += s_acNamed[i];
+                    return arg_p + nNamed;
+                }
+            }
+            return arg_p + 1;
+        }
+        // A numeric reference runs to the next ';' and holds only digits of its base back to the
+        // nearest 'x' or '#' before that ';' (the parser reads it from its end).
         const bool bHex = arg_p[2] == 'x';
         if (bHex && !arg_p[3])
             return nullptr;
         const char* pEnd = std::strchr(arg_p + (bHex ? 3 : 2), ';');
         if (!pEnd)
             return nullptr;
+        uint32_t nValue = 0;
+        uint32_t nUnit = 1;
         for (const char* q = pEnd - 1; *q != (bHex ? 'x' : '#'); --q)
         {
             if (bHex ? !IsHex(*q) : !(*q >= '0' && *q <= '9'))
                 return nullptr;
+            const uint32_t nDigit = *q <= '9' ? *q - '0' : (*q | 0x20) - 'a' + 10;
+            nValue += nUnit * nDigit;
+            nUnit *= bHex ? 16 : 10;
         }
+        if (arg_psValue)
+            *arg_psValue += static_cast<char>(nValue);
         return pEnd + 1;
     }
 
@@ -192,7 +230,7 @@ private:
         return arg_p && *arg_p ? arg_p : nullptr;
     }
 
-    // name = value, the value quoted or bare; *arg_psValue receives a quoted value's text.
+    // name = value, the value quoted or bare; *arg_psValue receives the value as _Step stores it.
     const char* _Attribute(const char* arg_p, std::string* arg_psValue) const
     {
         arg_p = _Name(_SkipWhite(arg_p));
@@ -207,32 +245,46 @@ private:
         if (*arg_p == '"' || *arg_p == '\'')
         {
             const char cQuote = *arg_p++;
-            const char* pStart = arg_p;
             while (arg_p && *arg_p && *arg_p != cQuote)
-                arg_p = _Step(arg_p);
+                arg_p = _Step(arg_p, arg_psValue);
             if (!arg_p || !*arg_p || !arg_p[1])
                 return nullptr;
-            if (arg_psValue)
-                arg_psValue->assign(pStart, arg_p);
             return arg_p + 1;
         }
         for (; *arg_p && !IsWhite(*arg_p) && *arg_p != '/' && *arg_p != '>'; ++arg_p)
         {
             if (*arg_p == '"' || *arg_p == '\'')
                 return nullptr;
+            if (arg_psValue)
+                *arg_psValue += *arg_p;   // a bare value is taken as it stands
         }
         return arg_p;
     }
 
     // "<?xml" and its version, encoding and standalone values up to '>'; anything else in it is
-    // passed over a word at a time. A declaration at the top settles the encoding, as in the parser.
+    // passed over a word at a time. The first declaration at the top settles the encoding as the
+    // parser does, once it is complete: by its last encoding value (up to a zero character), UTF-8
+    // when there is none, it is empty or it starts with "UTF-8" or "UTF8" in any case, else a
+    // single-byte encoding.
     const char* _Declaration(const char* arg_p, bool arg_bTop)
     {
+        const bool bSettles = arg_bTop && _nEncoding == kUnknown;
+        std::string sEncoding;
         arg_p += 5;
         while (*arg_p)
         {
             if (*arg_p == '>')
+            {
+                if (bSettles)
+                {
+                    sEncoding.resize(std::strlen(sEncoding.c_str()));
+                    _nEncoding = sEncoding.empty() || _StartsWith(sEncoding.c_str(), "utf-8", true) ||
+                                         _StartsWith(sEncoding.c_str(), "utf8", true)
+                                     ? kUtf8
+                                     : kLegacy;
+                }
                 return arg_p + 1;
+            }
             arg_p = _SkipWhite(arg_p);
             if (!*arg_p)
                 break;
@@ -240,14 +292,8 @@ private:
                 arg_p = _Attribute(arg_p, nullptr);
             else if (_StartsWith(arg_p, "encoding", true))
             {
-                std::string sEncoding;
-                arg_p = _Attribute(arg_p, &sEncoding);
-                if (arg_p && arg_bTop && _nEncoding == kUnknown)
-                {
-                    for (char& c : sEncoding)
-                        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-                    _nEncoding = sEncoding.empty() || sEncoding == "UTF-8" || sEncoding == "UTF8" ? kUtf8 : kLegacy;
-                }
+                sEncoding.clear();
+                arg_p = _Attribute(arg_p, bSettles ? &sEncoding : nullptr);
             }
             else
             {
@@ -284,109 +330,40 @@ private:
     int _nEncoding = kUnknown;
 };
 
-// Should the walk above and the parser ever differ, the parser still cannot overflow the stack: it
-// runs where the stack holds the deepest nesting the text could hold (every level starts at a '<'),
-// on the calling thread when its stack has that room left, else on a thread of its own whose stack
-// is reserved for it (not committed: the memory is only taken as deep as the parser goes). The tree
-// it built is then measured, and one deeper than kMaxDepth is deleted there too.
-const size_t kStackPerLevel = 1024;
-const size_t kStackBase = 256 << 10;
-
-// The stack left below the caller's frame on this thread.
-size_t StackLeft()
+// TinyXML's file reader turns CR LF and a lone CR into LF before it parses: a file's text is made
+// the same here, so that the scan and the parser read the same bytes.
+void NormaliseLineBreaks(std::vector<char>& arg_rvText)
 {
-    MEMORY_BASIC_INFORMATION info = {};
-    const char* pHere = reinterpret_cast<const char*>(&info);
-    if (!VirtualQuery(pHere, &info, sizeof(info)))
-        return 0;
-    return static_cast<size_t>(pHere - static_cast<const char*>(info.AllocationBase));
-}
-
-// The element nesting of a tree (its deepest element's level), counted without recursion.
-size_t DepthOf(const TiXmlNode* arg_pRoot)
-{
-    size_t nDeepest = 0;
-    size_t nDepth = 1;   // the level of pNode
-    const TiXmlNode* pNode = arg_pRoot->FirstChild();
-    while (pNode)
+    size_t nTo = 0;
+    for (size_t nFrom = 0; nFrom < arg_rvText.size(); ++nFrom)
     {
-        if (pNode->ToElement() && nDepth > nDeepest)
-            nDeepest = nDepth;
-        if (pNode->FirstChild())
+        if (arg_rvText[nFrom] == '\r')
         {
-            pNode = pNode->FirstChild();
-            ++nDepth;
-            continue;
+            arg_rvText[nTo++] = '\n';
+            if (nFrom + 1 < arg_rvText.size() && arg_rvText[nFrom + 1] == '\n')
+                ++nFrom;
         }
-        while (pNode != arg_pRoot && !pNode->NextSibling())
-        {
-            pNode = pNode->Parent();
-            --nDepth;
-        }
-        pNode = pNode == arg_pRoot ? nullptr : pNode->NextSibling();
+        else
+            arg_rvText[nTo++] = arg_rvText[nFrom];
     }
-    return nDeepest;
+    arg_rvText.resize(nTo);
 }
 
-struct OZParseJob
+// Parses the text (up to its first zero byte) into the emptied document. False when the scan refuses
+// it, the parser fails (a refused depth included) or no root element was read (a document type with
+// an internal subset ends the parse before the root); nothing of such a text stays in the document.
+bool ParseChecked(TiXmlDocument& arg_rDocument, const char* arg_pszText)
 {
-    TiXmlDocument* pDocument;
-    FILE* pFile;           // read with the document's own file reader when set
-    const char* pszText;   // else parsed from this text
-    bool bLoaded;
-};
-
-DWORD WINAPI ParseOnDeepStack(void* arg_pJob)
-{
-    OZParseJob& rJob = *static_cast<OZParseJob*>(arg_pJob);
-    TiXmlDocument& rDocument = *rJob.pDocument;
-    if (rJob.pFile)
-        rJob.bLoaded = rDocument.LoadFile(rJob.pFile);
-    else
+    arg_rDocument.Clear();
+    if (!OZNestingScan(arg_pszText).IsBounded())
+        return false;
+    arg_rDocument.Parse(arg_pszText, nullptr, TIXML_DEFAULT_ENCODING);
+    if (arg_rDocument.Error() || !arg_rDocument.RootElement())
     {
-        rDocument.Parse(rJob.pszText, nullptr, TIXML_DEFAULT_ENCODING);
-        rJob.bLoaded = !rDocument.Error();
-    }
-    // A failed parse may have left a part of the tree: nothing of it stays.
-    if (!rJob.bLoaded || DepthOf(&rDocument) > kMaxDepth)
-    {
-        rDocument.Clear();
-        rJob.bLoaded = false;
-    }
-    return 0;
-}
-
-// Parses on a thread whose stack holds one level for every '<' of the text. False when the parse
-// failed, the tree is too deep or the thread could not be made; the document is then empty.
-bool ParseBounded(OZParseJob& arg_rJob, const char* arg_pText, size_t arg_nLength)
-{
-    size_t nOpenings = 0;
-    for (const char* p = arg_pText; (p = static_cast<const char*>(std::memchr(p, '<', arg_pText + arg_nLength - p)));
-         ++p)
-        ++nOpenings;
-    const size_t nStack = kStackBase + nOpenings * kStackPerLevel;
-    arg_rJob.bLoaded = false;
-    if (!OZNestingScan(arg_pText).IsBounded())
-    {
-        arg_rJob.pDocument->Clear();
+        arg_rDocument.Clear();
         return false;
     }
-    // The stack's last pages are its guard: keep clear of them as well.
-    if (nStack + kStackBase <= StackLeft())
-    {
-        ParseOnDeepStack(&arg_rJob);
-        return arg_rJob.bLoaded;
-    }
-    HANDLE hThread =
-        CreateThread(nullptr, nStack, &ParseOnDeepStack, &arg_rJob, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-    if (!hThread)
-    {
-        arg_rJob.pDocument->Clear();
-        return false;
-    }
-    WaitForSingleObject(hThread, INFINITE);
-    CloseHandle(hThread);
-    return arg_rJob.bLoaded;
+    return true;
 }
 
 }   // namespace
@@ -468,16 +445,17 @@ bool OZXmlDocument::Load(const OZStrW& arg_sPath)
     FILE* pFile = _wfopen(arg_sPath.c_str(), L"rb");
     if (!pFile)
         return false;
-    // Read once to size the parser's stack; TinyXML reads the file again from its beginning.
     std::vector<char> vText;
     char acChunk[65536];
     for (size_t nRead; (nRead = std::fread(acChunk, 1, sizeof(acChunk), pFile)) > 0;)
         vText.insert(vText.end(), acChunk, acChunk + nRead);
-    const size_t nLength = vText.size();
-    vText.push_back(0);   // the parser, too, reads up to the first zero byte
-    OZParseJob job = {_pDocument, pFile, nullptr, false};
-    _bLoaded = ParseBounded(job, vText.data(), nLength) ? 1 : 0;
+    const bool bRead = !std::ferror(pFile);
     std::fclose(pFile);
+    if (!bRead)
+        return false;
+    NormaliseLineBreaks(vText);
+    vText.push_back(0);   // the parser reads up to the first zero byte
+    _bLoaded = ParseChecked(*_pDocument, vText.data()) ? 1 : 0;
     return _bLoaded != 0;
 }
 
@@ -505,10 +483,7 @@ bool OZXmlDocument::Parse(const std::string& arg_sText)
 {
     if (!_pDocument)
         return false;
-    _pDocument->Clear();
-    _bLoaded = 0;
-    OZParseJob job = {_pDocument, nullptr, arg_sText.c_str(), false};
-    _bLoaded = ParseBounded(job, arg_sText.c_str(), std::strlen(arg_sText.c_str())) ? 1 : 0;
+    _bLoaded = ParseChecked(*_pDocument, arg_sText.c_str()) ? 1 : 0;
     return _bLoaded != 0;
 }
 

@@ -24,16 +24,17 @@ public:
     // when it is not empty (a failed load leaves the loaded flag 0).
     static OZXmlDocument New(const OZStrW& arg_sPath = OZStrW());
 
-    // Reads the file (binary; TinyXML detects the encoding). False for an empty path, a file that cannot
-    // be opened, malformed XML or elements nested more than 256 levels deep; a failed load leaves the
-    // document empty and the loaded flag 0.
+    // Reads the file (binary, line breaks made LF as TinyXML's file reader does; TinyXML detects the
+    // encoding). False for an empty path, a file that cannot be read, malformed XML, a text without a
+    // root element or elements nested more than 256 levels deep; a failed load leaves the document
+    // empty and the loaded flag 0.
     bool Load(const OZStrW& arg_sPath);
     // Writes the whole document in text mode (line breaks become CR LF). The text goes to a sibling
     // temporary file that replaces the target only when completely written, so a failed save keeps the
     // old file. False on any failure.
     bool Save(const OZStrW& arg_sPath) const;
-    // Replaces the document's content with the parsed UTF-8 text (refused like a file beyond 256
-    // levels of elements); the loaded flag is the result.
+    // Replaces the document's content with the parsed UTF-8 text (refused as a file would be); the
+    // loaded flag is the result.
     bool Parse(const std::string& arg_sText);
     // The whole document printed by TinyXML (four-blank indentation, LF line breaks).
     std::string ToString() const;

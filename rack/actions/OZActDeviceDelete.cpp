@@ -1,6 +1,7 @@
 #include "rack/actions/OZActDeviceDelete.h"
 
 #include "app/OZApplication.h"
+#include "core/log/OZLog.h"
 #include "core/text/OZGuid.h"
 #include "rack/OZRack.h"
 #include "rack/device/OZDevice.h"
@@ -31,6 +32,13 @@ void OZActDeviceDelete::Redo()
     if (!_sHistoryPath.empty())
         DeleteFileW(_sHistoryPath.c_str());
     _piDevice->SaveToFile(_sHistoryPath);
+    // Without its history file an undo could not bring the device back: it stays in its rack.
+    if (GetFileAttributesW(_sHistoryPath.c_str()) == INVALID_FILE_ATTRIBUTES)
+    {
+        OZLog::Write(0, L"History file not written: device not deleted", L"OZActDeviceDelete::Redo", __LINE__,
+                     OZLog::kError);
+        return;
+    }
     pRack->_Detach(_piDevice);
     _piDevice->Destroy();   // the list's reference goes to the release queue
 }
@@ -40,6 +48,8 @@ void OZActDeviceDelete::Undo()
     OZRack* pRack = OZRack::Find(_sRackId);
     if (!pRack)
         return;
+    if (_piDevice && pRack->GetDevices().Find(_piDevice) < pRack->GetDevices().Size())
+        return;   // the delete was refused: the device never left
     const std::unique_ptr<IDevice::IState> piState(IDevice::CreateStateFromFile(_sHistoryPath));
     _piDevice = piState ? pRack->DeviceAdd(piState.get(), OZRack::kLast) : nullptr;
 }

@@ -49,8 +49,11 @@ float OZVBinding::ReadValue(const OZXmlElement& arg_rElement, const char* arg_ps
     const std::string sLower = OZString::ToLowerA(sText);
     if (sLower.find("nan") != std::string::npos || sLower.find("inf") != std::string::npos)
         return arg_fDefault;
-    const float fValue = static_cast<float>(std::strtod(sText.c_str(), nullptr));
-    return std::isfinite(fValue) ? Clamp01(fValue) : arg_fDefault;
+    // Checked as a double: narrowing a number beyond float's range is undefined.
+    const double dValue = std::strtod(sText.c_str(), nullptr);
+    if (!std::isfinite(dValue) || std::fabs(dValue) > 3.0e38)
+        return arg_fDefault;
+    return Clamp01(static_cast<float>(dValue));
 }
 
 void OZVBinding::WriteValue(OZXmlElement& arg_rElement, const char* arg_pszName, int arg_nValue)

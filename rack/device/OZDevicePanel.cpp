@@ -154,9 +154,10 @@ OZMenu* OZDevice::_OnPopupMenu()
         uint32_t bEnabled;
         uint32_t bPredicate;
     };
+    // Copy and cut reach the rack list's copy and cut, which register as "devcopy" and "devcut".
     const ENTRY aEntries[] = {
-        {L"object_copy", "devcopy", nullptr, 0, 0},
-        {L"object_cut", "devcut", nullptr, 0, 0},
+        {L"object_copy", "devcopy", nullptr, 1, 0},
+        {L"object_cut", "devcut", nullptr, 1, 0},
         {L"device_paste", "device_paste", nullptr, 0, 1},
         {L"device_replace", "device_replace", nullptr, 0, 1},
         {L"-", nullptr, nullptr, 0, 0},
@@ -166,13 +167,18 @@ OZMenu* OZDevice::_OnPopupMenu()
         {L"-", nullptr, nullptr, 0, 0},
         {L"device_save", nullptr, OZMethod<OZDevice>::Create(this, &OZDevice::_OnSaveCommand), 1, 0},
     };
+    IDevice* piSelf = this;
     for (const ENTRY& rEntry : aEntries)
     {
         const bool bSeparator = rEntry.pszKey[0] == L'-';
         OZMenu::OZMenuList::IItem* piItem = pMenu->ItemAdd(bSeparator ? OZStrW(L"-") : OZLoc::Text(rEntry.pszKey));
         if (!piItem || bSeparator)
             continue;
-        piItem->SetCommand(rEntry.pszHandler ? OZWinUIContext::Lookup(rEntry.pszHandler) : rEntry.piOwn, 0);
+        // The global handlers hear which device the menu is for (pasting after it, replacing it).
+        if (rEntry.pszHandler)
+            piItem->SetCommand(OZWinUIContext::Lookup(rEntry.pszHandler), reinterpret_cast<uintptr_t>(piSelf));
+        else
+            piItem->SetCommand(rEntry.piOwn, 0);
         piItem->SetEnabled(rEntry.bEnabled);
         if (rEntry.bPredicate)
         {

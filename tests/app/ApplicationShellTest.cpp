@@ -1,7 +1,7 @@
 // What the application asks of the system and the site: the document types it registers, and the
 // check for a newer version against the local test server.
 #include "AppTestSupport.h"
-#include "TestHttpServer.h"
+#include "support/TestHttpServer.h"
 
 #include "core/files/OZResource.h"
 #include "core/text/OZString.h"

@@ -129,8 +129,10 @@ std::vector<uint8_t> WavBytes(const WavSpec& arg_rSpec)
         arg_rSpec.nDataSize != ~0u ? arg_rSpec.nDataSize : static_cast<uint32_t>(arg_rSpec.vData.size());
     std::vector<uint8_t> v;
     PutTag(v, "RIFF");
-    PutU32(v, static_cast<uint32_t>(4 + 8 + nFmt + arg_rSpec.vBetween.size() + 8 + arg_rSpec.vData.size()));
+    PutU32(v, static_cast<uint32_t>(4 + arg_rSpec.vBefore.size() + 8 + nFmt + arg_rSpec.vBetween.size() + 8 +
+                                    arg_rSpec.vData.size()));
     PutTag(v, "WAVE");
+    v.insert(v.end(), arg_rSpec.vBefore.begin(), arg_rSpec.vBefore.end());
     PutTag(v, "fmt ");
     PutU32(v, arg_rSpec.nFmtSize != ~0u ? arg_rSpec.nFmtSize : nFmt);
     PutU16(v, arg_rSpec.nTag);

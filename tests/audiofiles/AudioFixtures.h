@@ -25,9 +25,9 @@ uint16_t U16At(const std::vector<uint8_t>& arg_v, size_t arg_nOffset);
 void PutU32(std::vector<uint8_t>& arg_v, uint32_t arg_n);
 void PutU16(std::vector<uint8_t>& arg_v, uint16_t arg_n);
 
-// A RIFF/WAVE file: "fmt " chunk (16 bytes plus arg_vFmtExtra), optional chunks between "fmt " and
-// "data" (arg_vBetween, already framed), then "data" with the given bytes. arg_nDataSize overrides
-// the data chunk's size field when not ~0u.
+// A RIFF/WAVE file: optional chunks before "fmt " (arg_vBefore, already framed), "fmt " chunk (16
+// bytes plus arg_vFmtExtra), optional chunks between "fmt " and "data" (arg_vBetween), then "data"
+// with the given bytes. arg_nDataSize overrides the data chunk's size field when not ~0u.
 struct WavSpec
 {
     uint16_t nTag = 1;
@@ -35,6 +35,7 @@ struct WavSpec
     uint32_t nRate = 44100;
     uint16_t nBits = 16;
     uint16_t nBlockAlign = 0;   // 0: channels x bits / 8
+    std::vector<uint8_t> vBefore;
     std::vector<uint8_t> vFmtExtra;
     std::vector<uint8_t> vBetween;
     std::vector<uint8_t> vData;

@@ -33,8 +33,8 @@ std::vector<uint8_t> RampData16(uint32_t arg_nFrames)
     return Bytes16(v);
 }
 
-// A chunk framed as writers put it between "fmt " and "data": id, size, body, a pad byte after an
-// odd body.
+// A chunk framed as writers put it before "fmt " or between "fmt " and "data": id, size, body, a pad
+// byte after an odd body.
 std::vector<uint8_t> Chunk(const char* arg_pszId, const std::vector<uint8_t>& arg_vBody)
 {
     std::vector<uint8_t> v(arg_pszId, arg_pszId + 4);
@@ -190,6 +190,25 @@ const HeaderCase kHeaderCases[] = {
          return Spec([](WavSpec& s) { s.vBetween = {'J', 'U', 'N', 'K', 8 + 200, 0, 0, 0}; });
      },
      false, 0},
+    // Recording tools reserve room for a larger header ("JUNK") and put metadata ("bext") first.
+    {"JunkBeforeFmt", [] { return Spec([](WavSpec& s) { s.vBefore = Chunk("JUNK", std::vector<uint8_t>(28)); }); },
+     true, 100},
+    {"BextAndOddChunkBeforeFmt",
+     [] {
+         return Spec([](WavSpec& s) {
+             s.vBefore = Chunk("bext", std::vector<uint8_t>(602, 0x20)) + Chunk("odd ", {1, 2, 3});
+             s.vBetween = InfoList();
+         });
+     },
+     true, 100},
+    {"ChunkBeforeFmtRunsPastTheFile",
+     [] { return Spec([](WavSpec& s) { s.vBefore = {'J', 'U', 'N', 'K', 0xF0, 0xFF, 0xFF, 0xFF}; }); }, false, 0},
+    {"ChunkBeforeFmtHidesIt",
+     [] {
+         // Its size takes in the format chunk: the next chunk header read is "data".
+         return Spec([](WavSpec& s) { s.vBefore = {'J', 'U', 'N', 'K', 8 + 16, 0, 0, 0}; });
+     },
+     false, 0},
     {"ThreeChannels", [] { return Spec([](WavSpec& s) { s.nChannels = 3; }); }, false, 0},
     {"MonoRateZero",
      [] {
@@ -260,10 +279,29 @@ TEST_P(WavHeader, LoadsWhatTheFileHoldsOrFailsCleanly)
 INSTANTIATE_TEST_SUITE_P(Table, WavHeader, ::testing::ValuesIn(kHeaderCases),
                          [](const ::testing::TestParamInfo<HeaderCase>& i) { return std::string(i.param.pszName); });
 
+// A format that is neither PCM nor float is Media Foundation's to read, also behind a leading chunk.
+TEST(WavFile, FormatBehindALeadingChunkIsJudgedByItsTag)
+{
+    for (const uint16_t nTag : {uint16_t(1), uint16_t(0xFFFE)})
+    {
+        WavSpec spec;
+        spec.nTag = nTag;
+        spec.vBefore = Chunk("JUNK", std::vector<uint8_t>(28));
+        spec.vData = RampData16(10);
+        const std::wstring sPath = WriteWav(L"leading-" + std::to_wstring(nTag) + L".wav", spec);
+        OZFile source(sPath, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0);
+        OZAudioFileWAV* p = new OZAudioFileWAV(source, nullptr);
+        EXPECT_EQ(p->IsLoaded(), nTag == 1 ? 1u : 0u) << nTag;
+        EXPECT_EQ(p->IsUnsupported(), nTag == 1 ? 0u : 1u) << nTag;
+        p->Release();
+    }
+}
+
 // Files whose samples do not follow a 16-byte format record directly: a float file as common tools
-// write it (an 18-byte record, "fact" and "LIST" chunks) and a PCM file with a long format chunk.
-// They load; recording onto them and writing the header back keeps every byte before the samples
-// (the samples keep their offset), and an export gets the plain 44-byte header.
+// write it (an 18-byte record, "fact" and "LIST" chunks), a PCM file with a long format chunk and one
+// as recorders write it ("JUNK" and "bext" before the format chunk). They load; recording onto them
+// and writing the header back keeps every byte before the samples (the samples keep their offset),
+// and an export gets the plain 44-byte header.
 TEST(WavFile, ChunksBeforeTheSamplesAreKeptOnWriteBackAndLeftOutOfExports)
 {
     std::vector<uint8_t> vFloats;
@@ -284,12 +322,15 @@ TEST(WavFile, ChunksBeforeTheSamplesAreKeptOnWriteBackAndLeftOutOfExports)
     WavSpec longFmtSpec;
     longFmtSpec.vFmtExtra.assign(34, 0x5A);
     longFmtSpec.vData = RampData16(8);
+    WavSpec recorderSpec;
+    recorderSpec.vBefore = Chunk("JUNK", std::vector<uint8_t>(28)) + Chunk("bext", std::vector<uint8_t>(602, 0x41));
+    recorderSpec.vData = RampData16(8);
 
     struct
     {
         const wchar_t* pszName;
         const WavSpec& rSpec;
-    } aCases[] = {{L"float-tool", floatSpec}, {L"long-fmt", longFmtSpec}};
+    } aCases[] = {{L"float-tool", floatSpec}, {L"long-fmt", longFmtSpec}, {L"recorder", recorderSpec}};
     for (const auto& c : aCases)
     {
         SCOPED_TRACE(Narrow(c.pszName));

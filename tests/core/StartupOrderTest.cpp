@@ -45,7 +45,7 @@ struct OZRecordBeforeMain
         OZWinUIContext::Register("coreStartup",
                                  OZMethod<OZRecordBeforeMain, void>::Create(this, &OZRecordBeforeMain::_Nothing));
         g_seen.bHandlerRegistry =
-            OZWinUIContext::Lookup("coreStartup").IsValid() && !OZWinUIContext::Lookup("coremoreUnknown").IsValid();
+            OZWinUIContext::Lookup("coreStartup").IsValid() && !OZWinUIContext::Lookup("coreStartupUnknown").IsValid();
         OZWinUIContext::Unregister("coreStartup");
         // So does the default name context, with a map of its own.
         OZWinUIContext::_sDefault.RegisterHandler(

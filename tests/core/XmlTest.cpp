@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 
 namespace {
 
@@ -179,6 +180,163 @@ TEST_F(Xml, NestingIsCountedTheWayTheParserReadsIt)
     // A processing instruction and a declaration with '>' in a value are fine at a normal depth.
     EXPECT_TRUE(doc.Parse("<r><?x >?><a><?xml version='>'?><b/></a></r>"));
     EXPECT_EQ(doc.GetRoot().FirstChild("a").FirstChild().GetName(), "b");
+}
+
+std::string Repeated(const std::string& arg_sPiece, size_t arg_nCount)
+{
+    std::string s;
+    s.reserve(arg_sPiece.size() * arg_nCount);
+    for (size_t i = 0; i < arg_nCount; ++i)
+        s += arg_sPiece;
+    return s;
+}
+
+// The parser counts the depth itself: an element below 256 enclosing ones fails the parse, however
+// the text got there, and a very deep text fails as soon as the limit is passed.
+TEST_F(Xml, ParserRefusesElementsBeyondTheDepthLimit)
+{
+    EXPECT_EQ(TIXML_MAX_ELEMENT_DEPTH, 256);
+    const struct
+    {
+        const char* pszName;
+        std::string sText;
+        bool bParses;
+    } aCases[] = {
+        {"256 levels", Repeated("<a>", 256) + Repeated("</a>", 256), true},
+        {"an empty element at level 256", Repeated("<a>", 255) + "<b/>" + Repeated("</a>", 255), true},
+        {"an empty element at level 257", Repeated("<a>", 256) + "<b/>" + Repeated("</a>", 256), false},
+        {"200,000 levels", Repeated("<a>", 200000), false},
+    };
+    for (const auto& c : aCases)
+    {
+        TiXmlDocument doc;
+        doc.Parse(c.sText.c_str());
+        EXPECT_EQ(!doc.Error(), c.bParses) << c.pszName;
+        if (!c.bParses)
+            EXPECT_EQ(doc.ErrorId(), TiXmlBase::TIXML_ERROR_TOO_DEEP) << c.pszName;
+    }
+}
+
+// Where the nesting scan used to read the text differently from the parser: the encoding the parser
+// settles on (a declaration without "encoding", a value that only starts with "utf-8", two
+// "encoding" values) decides whether a multi-byte lead swallows a quote. Texts the parser reads as
+// shallow load; texts it reads as deep are refused, and quickly.
+TEST_F(Xml, EncodingIsSettledAsTheParserSettlesIt)
+{
+    const std::string sDeep = Repeated("<a>", 300);
+    // In UTF-8 the lead byte takes the quote after it: the value runs on to the next quote.
+    const std::string sSwallowed = "<r a='\xC3'>" + sDeep + "'/>";
+    const std::string sHidden = "<r a='\xC3'/><!--'>" + sDeep;
+    const struct
+    {
+        const char* pszName;
+        std::string sText;
+        bool bLoads;
+    } aCases[] = {
+        {"no encoding: UTF-8", "<?xml version=\"1.0\"?>" + sSwallowed, true},
+        {"no encoding: UTF-8, deep", "<?xml version=\"1.0\"?>" + sHidden, false},
+        {"UTF-8 by prefix", "<?xml version=\"1.0\" encoding=\"utf-8x\"?>" + sSwallowed, true},
+        {"UTF8 by prefix, any case", "<?xml version=\"1.0\" encoding=\"Utf8-ish\"?>" + sSwallowed, true},
+        {"the last encoding holds: UTF-8", "<?xml encoding=\"latin1\" encoding=\"utf-8\"?>" + sSwallowed, true},
+        {"the last encoding holds: single bytes", "<?xml encoding=\"utf-8\" encoding=\"latin1\"?>" + sHidden, true},
+        {"a reference in the encoding", "<?xml encoding=\"utf&#45;8\"?>" + sSwallowed, true},
+        {"a bare encoding value", "<?xml encoding=latin1 ?>" + sHidden, true},
+        {"single bytes: the quote ends the value", "<?xml version=\"1.0\" encoding=\"latin1\"?>" + sSwallowed, false},
+        {"the issue's 200,000 levels", "<?xml version=\"1.0\"?><r a='\xC3'/><!--'>" + Repeated("<a>", 200000), false},
+    };
+    OZXmlDocument doc = OZXmlDocument::New();
+    for (const auto& c : aCases)
+    {
+        EXPECT_EQ(doc.Parse(c.sText), c.bLoads) << c.pszName;
+        EXPECT_EQ(doc.GetRoot().IsValid(), c.bLoads) << c.pszName;
+        WriteBytes(_sFolder + L"encoding.xml", c.sText);
+        EXPECT_EQ(doc.Load(_sFolder + L"encoding.xml"), c.bLoads) << c.pszName;
+    }
+}
+
+// A file is scanned as the parser reads it: after CR LF and a lone CR have become LF.
+TEST_F(Xml, LoadReadsLineBreaksAsTheParserDoes)
+{
+    const std::string sDeep = Repeated("<a>", 300);
+    const std::string sDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+    // A three-byte lead: raw it takes CR LF, after the change it takes LF and the quote.
+    const std::string sCrLf = sDeclaration + "\r\n<r a='\xE0\r\n'>" + sDeep + "'/>\r\n";
+    OZXmlDocument doc = OZXmlDocument::New();
+    WriteBytes(_sFolder + L"lines.xml", sCrLf);
+    EXPECT_TRUE(doc.Load(_sFolder + L"lines.xml"));
+    EXPECT_EQ(doc.GetRoot().GetName(), "r");
+    EXPECT_EQ(doc.GetRoot().GetAttrStr("a").substr(0, 5), "\xE0\n'><");
+    EXPECT_FALSE(doc.Parse(sCrLf));   // a text is parsed as it stands: the lead takes CR LF there
+
+    WriteBytes(_sFolder + L"lines.xml", "<r a='1\r2\r\n3'/>");
+    EXPECT_TRUE(doc.Load(_sFolder + L"lines.xml"));
+    EXPECT_EQ(doc.GetRoot().GetAttrStr("a"), "1\n2\n3");
+}
+
+// Texts that end inside a multi-byte character, and texts without a root element, fail.
+TEST_F(Xml, CutCharactersAndMissingRootsAreRefused)
+{
+    const std::string sBom = "\xEF\xBB\xBF";
+    const struct
+    {
+        const char* pszName;
+        std::string sText;
+    } aCases[] = {
+        {"text ends in a lead byte", sBom + "<r>\xF0"},
+        {"text ends in a cut sequence", sBom + "<r>\xE2\x82"},
+        {"value ends in a lead byte", sBom + "<r a='\xE2"},
+        {"declaration ends in a lead byte", sBom + "<r/><?xml version='\xF0"},
+        {"unfinished declaration", "<r/><?xml version='1.0' "},
+        {"document type with an internal subset", "<!DOCTYPE r [<!ENTITY e \"x\">]><r/>"},
+        {"declaration only", "<?xml version=\"1.0\"?>"},
+        {"comment only", "<!-- nothing -->"},
+    };
+    OZXmlDocument doc = OZXmlDocument::New();
+    for (const auto& c : aCases)
+    {
+        ASSERT_TRUE(doc.Parse("<kept/>"));
+        EXPECT_FALSE(doc.Parse(c.sText)) << c.pszName;
+        EXPECT_FALSE(doc.GetRoot().IsValid()) << c.pszName;
+        EXPECT_EQ(doc.ToString(), "") << c.pszName;
+        WriteBytes(_sFolder + L"cut.xml", c.sText);
+        EXPECT_FALSE(doc.Load(_sFolder + L"cut.xml")) << c.pszName;
+    }
+    // A complete character at the very end is fine, and so is a document type without a subset.
+    EXPECT_TRUE(doc.Parse(sBom + "<r>\xE2\x82\xAC</r>"));
+    EXPECT_EQ(doc.GetRoot().GetText(), "\xE2\x82\xAC");
+    EXPECT_TRUE(doc.Parse("<!DOCTYPE r><r/>"));
+}
+
+// With the depth bounded by the parser, documents are parsed, copied, printed and freed on the
+// calling thread: a thread with a small stack handles the deepest document accepted.
+TEST_F(Xml, DeepestAcceptedDocumentFitsASmallStack)
+{
+    struct JOB
+    {
+        std::string sText;
+        bool bParsed = false;
+        std::string sPrinted;
+    } job;
+    job.sText = Repeated("<a x='1'>", 256) + "text" + Repeated("</a>", 256);
+    auto Run = [](void* arg_pJob) -> DWORD {
+        JOB& rJob = *static_cast<JOB*>(arg_pJob);
+        OZXmlDocument doc = OZXmlDocument::New();
+        rJob.bParsed = doc.Parse(rJob.sText);
+        OZXmlDocument copy = OZXmlDocument::New();
+        copy.AppendRoot(doc.GetRoot());   // a deep copy of the whole tree
+        rJob.sPrinted = copy.ToString();
+        doc.Parse(rJob.sText + Repeated("<a>", 1000));   // refused at level 257
+        return 0;
+    };
+    HANDLE hThread = CreateThread(nullptr, 128 << 10, Run, &job, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    ASSERT_NE(hThread, nullptr);
+    EXPECT_EQ(WaitForSingleObject(hThread, 60000), WAIT_OBJECT_0);
+    DWORD nCode = 0;
+    EXPECT_TRUE(GetExitCodeThread(hThread, &nCode));
+    EXPECT_EQ(nCode, 0u);
+    CloseHandle(hThread);
+    EXPECT_TRUE(job.bParsed);
+    EXPECT_NE(job.sPrinted.find("text"), std::string::npos);
 }
 
 // A load that fails leaves nothing of what the document held before.

@@ -1,5 +1,6 @@
 // The undo actions on devices: delete and undo with the history file, expand and collapse, the add
 // action's own copy of its state, and actions whose rack or device is gone or was rebuilt.
+#include "app/OZApplication.h"
 #include "core/undo/OZActions.h"
 #include "core/xml/OZXmlDocument.h"
 #include "gui/controls/OZContainer.h"
@@ -93,6 +94,28 @@ TEST_F(DeviceActions, AnUndoneDeleteComesBackBeforeTheOutputAndItsFileGoesWithTh
     EXPECT_EQ(HistoryFiles(harness.TempFolder()).size(), 1u);
     Actions::Clear();
     EXPECT_TRUE(HistoryFiles(harness.TempFolder()).empty());
+}
+
+TEST_F(DeviceActions, ADeleteWhoseHistoryFileCannotBeWrittenKeepsTheDevice)
+{
+    auto piRack = harness.NewRack(nullptr, L"{rack}");
+    const OZTestDevice::OZState quarter = GainState(0.25f);
+    piRack->DeviceAdd(&quarter, OZRack::kLast);
+    ASSERT_EQ(Middle(*piRack).size(), 1u);
+    OZTestDevice* pDevice = Middle(*piRack)[0];
+
+    // The temporary folder is a path below a plain file: nothing can be written there.
+    const OZStrW sBlocker = harness.TempFolder().Path(L"blocker");
+    OZTestFolder::WriteBytes(sBlocker, "x");
+    const OZStrW sOldTemp = OZApplication::_sTempFolder;
+    OZApplication::_sTempFolder = sBlocker + L"\\sub";
+    piRack->DeviceDelete(pDevice);
+    OZApplication::_sTempFolder = sOldTemp;
+
+    EXPECT_EQ(Middle(*piRack), std::vector<OZTestDevice*>{pDevice});
+    Actions::Undo();   // must not add a second device beside the one that stayed
+    EXPECT_EQ(Middle(*piRack), std::vector<OZTestDevice*>{pDevice});
+    EXPECT_FLOAT_EQ(pDevice->GetTestState().GetGain().GetValue(), 0.25f);
 }
 
 TEST_F(DeviceActions, TheAddActionKeepsItsOwnStateForLaterRedos)

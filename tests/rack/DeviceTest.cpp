@@ -312,8 +312,12 @@ TEST_F(DeviceFixture, TheMenusPasteEntriesFollowTheClipboard)
             vbEnabled.push_back(dynamic_cast<OZMenu::OZMenuList::IItem*>(piItem)->IsEnabled());
         return vbEnabled;
     };
-    const std::vector<uint32_t> vbEmpty{0, 0, 0, 0, 0, 1, 0, 1, 0, 1};
-    const std::vector<uint32_t> vbDevices{0, 0, 1, 1, 0, 1, 0, 1, 0, 1};
+    const std::vector<uint32_t> vbEmpty{1, 1, 0, 0, 0, 1, 0, 1, 0, 1};
+    const std::vector<uint32_t> vbDevices{1, 1, 1, 1, 0, 1, 0, 1, 0, 1};
+
+    // The rack list's handlers hear the device the menu is for.
+    auto* piPaste = dynamic_cast<OZMenu::OZMenuList::IItem*>(rList.GetItems()[2]);
+    EXPECT_EQ(piPaste->GetId(), UserValueOf(piDevice.PObject()));
 
     Clipboard::Set(nullptr);
     EXPECT_EQ(Enabled(), vbEmpty);

@@ -46,7 +46,15 @@ void OZAudioFileWAV::_HeaderTemplate()
     std::memset(&_sFormat, 0, sizeof(_sFormat));
     IdSet(_sDataHeader.szId, "data");
     _sDataHeader.nSize = 0;
+    _nFormatAt = sizeof(RIFFHEADER);
     _bUnsupported = 0;
+}
+
+void OZAudioFileWAV::_HeaderPlain()
+{
+    _nFormatAt = sizeof(RIFFHEADER);
+    _sFmtHeader.nSize = 16;
+    _nHeaderSize = kRecordHeaderBytes;
 }
 
 OZAudioFileWAV::OZAudioFileWAV(uint32_t arg_bOpen, const OZStrW& arg_sPath, IOnAudioProgress* arg_piListener)
@@ -150,8 +158,7 @@ OZAudioFileWAV::OZAudioFileWAV(const OZFile& arg_rSource, const EXPORTOPTIONS& a
         }
         if (bCopied)
         {
-            _sFmtHeader.nSize = 16;
-            _nHeaderSize = kRecordHeaderBytes;
+            _HeaderPlain();
             HeaderWrite(&fileTemp, arg_rOptions.nRange);
             fileTemp.Close();
             _bLoaded = OZFileSystem::CopyFile(sTemp, arg_sTarget, 1) ? 1 : 0;
@@ -169,8 +176,7 @@ OZAudioFileWAV::~OZAudioFileWAV() = default;
 void OZAudioFileWAV::_WorkingCreate()
 {
     _fileWork.Open(_sWorkPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS, 1);
-    _sFmtHeader.nSize = 16;
-    _nHeaderSize = kRecordHeaderBytes;
+    _HeaderPlain();
     uint8_t aZero[kRecordHeaderBytes] = {};
     _fileWork.Write(aZero, kRecordHeaderBytes);
 }
@@ -186,13 +192,26 @@ bool OZAudioFileWAV::_HeaderParse()
     if (_fileWork.Read(&_sRiff, sizeof(_sRiff)) != sizeof(_sRiff) || !IdIs(_sRiff.szRiff, "RIFF") ||
         !IdIs(_sRiff.szWave, "WAVE"))
         return false;
-    if (_fileWork.Read(&_sFmtHeader, sizeof(_sFmtHeader)) != sizeof(_sFmtHeader) || !IdIs(_sFmtHeader.szId, "fmt "))
-        return false;
+    // Recording tools put chunks before "fmt " too ("JUNK" holding room for a larger header, "bext"
+    // with broadcast metadata): each is skipped by its size, never past the end of the file.
+    uint64_t nAt = sizeof(_sRiff);
+    for (;;)
+    {
+        if (nAt + sizeof(_sFmtHeader) > nFileSize)
+            return false;
+        _fileWork.Seek(static_cast<int64_t>(nAt), 0);
+        if (_fileWork.Read(&_sFmtHeader, sizeof(_sFmtHeader)) != sizeof(_sFmtHeader))
+            return false;
+        if (IdIs(_sFmtHeader.szId, "fmt "))
+            break;
+        nAt += sizeof(_sFmtHeader) + ChunkBytes(_sFmtHeader.nSize);
+    }
+    _nFormatAt = static_cast<uint32_t>(nAt);
     // The chunk size comes from the file: at least the 16 bytes of the basic record, and within
     // what the file holds. Only the 40 bytes of the record are taken; the rest of a longer chunk
     // is skipped like any other chunk, never read or held.
     const uint32_t nFmtSize = _sFmtHeader.nSize;
-    uint64_t nAt = sizeof(_sRiff) + sizeof(_sFmtHeader) + ChunkBytes(nFmtSize);
+    nAt += sizeof(_sFmtHeader) + ChunkBytes(nFmtSize);
     if (nFmtSize < 16 || nAt > nFileSize)
         return false;
     std::memset(&_sFormat, 0, sizeof(_sFormat));
@@ -292,6 +311,8 @@ void OZAudioFileWAV::HeaderWrite(OZFile* arg_pFile, uint32_t arg_bRange)
     sRiff.nSize = static_cast<uint32_t>(nData + _nHeaderSize - 8);
     pFile->Seek(0, 0);
     pFile->Write(&sRiff, sizeof(sRiff));
+    // Chunks a parsed file holds before its format chunk stay as they are too.
+    pFile->Seek(_nFormatAt, 0);
     pFile->Write(&_sFmtHeader, sizeof(_sFmtHeader));
     pFile->Write(&_sFormat, std::min<uint32_t>(_sFmtHeader.nSize, sizeof(_sFormat)));
     // What a parsed file holds between the record and the samples (the rest of a long format
@@ -428,8 +449,7 @@ void OZAudioFileWAV::_FormatSetPCM(uint32_t arg_nChannels, uint32_t arg_nSampleR
     _sFormat.nBits = static_cast<uint16_t>(arg_nBits);
     _sFormat.nBlockAlign = static_cast<uint16_t>(arg_nBits / 8 * arg_nChannels);
     _sFormat.nByteRate = _sFormat.nBlockAlign * arg_nSampleRate;
-    _sFmtHeader.nSize = 16;
-    _nHeaderSize = kRecordHeaderBytes;
+    _HeaderPlain();
     OZAudioBlocksResize(_vBlocks, arg_nChannels, 0);
 }
 

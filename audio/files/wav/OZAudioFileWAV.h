@@ -5,8 +5,8 @@
 // records into a new float working copy.
 //
 // File layout read and written: "RIFF" size "WAVE", "fmt " n <format record>, "data" size <frames>.
-// Chunks between "fmt " and "data" in a parsed PCM or float file are skipped and kept as they are;
-// files this class creates or exports have none.
+// Chunks before "fmt " and between "fmt " and "data" in a parsed PCM or float file are skipped and
+// kept as they are; files this class creates or exports have none.
 #include "audio/files/OZAudioFile.h"
 
 #include <atomic>
@@ -109,6 +109,8 @@ public:
 
 protected:
     void _HeaderTemplate();
+    /** The plain 44-byte header of a file this class writes: format chunk at 12, 16-byte record. */
+    void _HeaderPlain();
     bool _HeaderParse();
     void _WorkingCreate();
     /** The sample-format code of the header: 2 float, 3/4/5/6 for 8/16/24/32-bit PCM, 0 otherwise. */
@@ -127,6 +129,7 @@ protected:
     void _ExportBegin(const EXPORTOPTIONS& arg_rOptions, uint64_t arg_nRangeStart, uint64_t arg_nRangeEnd);
 
     uint32_t _nHeaderSize = kRecordHeaderBytes;   // bytes before the samples: where they start
+    uint32_t _nFormatAt = sizeof(RIFFHEADER);     // where the "fmt " chunk header is
     std::unique_ptr<uint8_t[]> _pBuffer;
     RIFFHEADER _sRiff;
     CHUNKHEADER _sFmtHeader;

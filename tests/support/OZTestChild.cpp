@@ -1,8 +1,8 @@
-#include "CorenetChild.h"
+#include "support/OZTestChild.h"
 
 #include <vector>
 
-CorenetChild::~CorenetChild()
+OZTestChild::~OZTestChild()
 {
     if (_hProcess)
     {
@@ -15,21 +15,21 @@ CorenetChild::~CorenetChild()
     }
 }
 
-std::wstring CorenetChild::BuiltPath(const std::wstring& arg_sName)
+std::wstring OZTestChild::BuiltPath(const std::wstring& arg_sName)
 {
     wchar_t szModule[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, szModule, MAX_PATH);
     std::wstring sPath = szModule;
-    sPath = sPath.substr(0, sPath.rfind(L'\\') + 1) + L"..\\corenet-child\\" + arg_sName;
+    sPath = sPath.substr(0, sPath.rfind(L'\\') + 1) + L"..\\" + arg_sName;
     wchar_t szFull[MAX_PATH] = {};
     if (GetFullPathNameW(sPath.c_str(), MAX_PATH, szFull, nullptr))
         sPath = szFull;
     return sPath;
 }
 
-bool CorenetChild::Start(const std::wstring& arg_sArguments)
+bool OZTestChild::Start(const std::wstring& arg_sArguments)
 {
-    const std::wstring sPath = BuiltPath(L"corenet_child.exe");
+    const std::wstring sPath = BuiltPath(_sProgram);
     std::wstring sCommand = L"\"" + sPath + L"\" " + arg_sArguments;
     std::vector<wchar_t> vCommand(sCommand.begin(), sCommand.end());
     vCommand.push_back(0);
@@ -43,12 +43,12 @@ bool CorenetChild::Start(const std::wstring& arg_sArguments)
     return true;
 }
 
-bool CorenetChild::Wait(uint32_t arg_nMilliseconds)
+bool OZTestChild::Wait(uint32_t arg_nMilliseconds)
 {
     return _hProcess && WaitForSingleObject(_hProcess, arg_nMilliseconds) == WAIT_OBJECT_0;
 }
 
-uint32_t CorenetChild::ExitCode() const
+uint32_t OZTestChild::ExitCode() const
 {
     DWORD nCode = 0xFFFFFFFF;
     if (!_hProcess || !GetExitCodeProcess(_hProcess, &nCode) || nCode == STILL_ACTIVE)
@@ -56,9 +56,9 @@ uint32_t CorenetChild::ExitCode() const
     return nCode;
 }
 
-uint32_t CorenetChild::Run(const std::wstring& arg_sArguments)
+uint32_t OZTestChild::Run(const std::wstring& arg_sProgram, const std::wstring& arg_sArguments)
 {
-    CorenetChild child;
+    OZTestChild child(arg_sProgram);
     if (!child.Start(arg_sArguments) || !child.Wait(180000))
         return 0xFFFFFFFF;
     return child.ExitCode();

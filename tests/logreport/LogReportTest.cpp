@@ -1,7 +1,7 @@
 // Program starts and crashes in child processes against a local site: the log's rotation and upload,
 // the system report, and the crash report's dump and uploads.
-#include "CorenetChild.h"
-#include "TestHttpServer.h"
+#include "support/OZTestChild.h"
+#include "support/TestHttpServer.h"
 
 #include "app/OZApplication.h"
 #include "core/text/OZBase64.h"
@@ -24,9 +24,10 @@
 
 namespace {
 
-const wchar_t kMaker[] = L"NorvaneTest-corenet";
-const wchar_t kProduct[] = L"NorvaneTest-corenet-app";
-const wchar_t kEvent[] = L"NorvaneTest-corenet-start";
+const wchar_t kMaker[] = L"NorvaneTest-logreport";
+const wchar_t kProduct[] = L"NorvaneTest-logreport-app";
+const wchar_t kEvent[] = L"NorvaneTest-logreport-start";
+const wchar_t kChild[] = L"logreport-child\\logreport_child.exe";
 
 std::string ReadBytes(const std::wstring& arg_sPath)
 {
@@ -141,7 +142,7 @@ TEST_F(ProgramStart, SecondStartRotatesTheLogAndSendsThePreviousOne)
 {
     // The first run: nothing to move aside or send; the report heads the new log.
     {
-        CorenetChild child;
+        OZTestChild child(kChild);
         ASSERT_TRUE(child.Start(Arguments(L"start", L"first-run-marker")));
         ASSERT_TRUE(WaitForLog(L"first-run-marker"));
         Sleep(300);   // time for a (wrong) upload of a previous log to arrive
@@ -190,7 +191,7 @@ TEST_F(ProgramStart, SecondStartRotatesTheLogAndSendsThePreviousOne)
     // The second run moves the first run's log aside and sends it; its own log starts afresh.
     ResetEvent(_hEvent);
     {
-        CorenetChild child;
+        OZTestChild child(kChild);
         ASSERT_TRUE(child.Start(Arguments(L"start", L"second-run-marker")));
         const bool bUploaded = _server.WaitForRequests(1, 30000);
         SetEvent(_hEvent);
@@ -216,7 +217,7 @@ TEST_F(ProgramStart, SecondStartRotatesTheLogAndSendsThePreviousOne)
 // identifier, so that its own reader accepts them.
 TEST_F(ProgramStart, StartupSetsTheIdentifierAndTheUserFolder)
 {
-    EXPECT_EQ(CorenetChild::Run(Arguments(L"identity", L"identity-marker")), 0u);
+    EXPECT_EQ(OZTestChild::Run(kChild, Arguments(L"identity", L"identity-marker")), 0u);
     const std::wstring sLog = AsText(ReadBytes(_sFolder + L"ErrorLog.html"));
     EXPECT_NE(sLog.find(L"identity-marker|518046|" + _sFolder), std::wstring::npos) << testing::PrintToString(sLog);
 }
@@ -225,7 +226,7 @@ TEST_F(ProgramStart, StartupSetsTheIdentifierAndTheUserFolder)
 // and the site has received the log and then the dump.
 TEST_F(ProgramStart, CrashLeavesADumpAndSendsLogAndDump)
 {
-    EXPECT_EQ(CorenetChild::Run(Arguments(L"crash", L"crash-run-marker")), 0xC0000005u);
+    EXPECT_EQ(OZTestChild::Run(kChild, Arguments(L"crash", L"crash-run-marker")), 0xC0000005u);
 
     const std::string sDump = ReadBytes(_sFolder + L"crashdump.dmp");
     ASSERT_GE(sDump.size(), 32u);
@@ -246,7 +247,7 @@ TEST_F(ProgramStart, CrashLeavesADumpAndSendsLogAndDump)
 // the process does not end in the middle of it.
 TEST_F(ProgramStart, SecondFaultWaitsForTheReport)
 {
-    EXPECT_EQ(CorenetChild::Run(Arguments(L"crash-two", L"crash-two-marker")), 0xC0000005u);
+    EXPECT_EQ(OZTestChild::Run(kChild, Arguments(L"crash-two", L"crash-two-marker")), 0xC0000005u);
 
     const std::string sDump = ReadBytes(_sFolder + L"crashdump.dmp");
     ASSERT_GE(sDump.size(), 32u);

@@ -1,4 +1,4 @@
-// A module of the corenet tests that a test loads and unloads as a host does with the program's
+// A module that the module unload test loads and unloads as a host does with the program's
 // plug-in: the core linked into a DLL of its own, with two entry points.
 #include "core/log/OZCrashGuard.h"
 #include "core/internet/OZRequest.h"
@@ -7,13 +7,13 @@
 
 // Starts an asynchronous GET with the given time-out that nobody listens to, as the log's start-up
 // upload does.
-extern "C" __declspec(dllexport) void CorenetModuleStartRequest(const wchar_t* arg_pszUrl, uint32_t arg_nTimeout)
+extern "C" __declspec(dllexport) void UnloadModuleStartRequest(const wchar_t* arg_pszUrl, uint32_t arg_nTimeout)
 {
     Internet::OZRequest::SetTimeout(arg_nTimeout);
     (new Internet::OZRequest(arg_pszUrl, 1, OZStrW(), nullptr, 0))->Release();
 }
 
-extern "C" __declspec(dllexport) void CorenetModuleInstallCrashGuard()
+extern "C" __declspec(dllexport) void UnloadModuleInstallCrashGuard()
 {
     OZCrashGuard::Install();
 }

@@ -1,7 +1,7 @@
 // The core inside a module that its host unloads (the program as a plug-in): what the core started
 // there must not run on in, or point into, unloaded code.
-#include "CorenetChild.h"
-#include "TestHttpServer.h"
+#include "support/OZTestChild.h"
+#include "support/TestHttpServer.h"
 
 #include <windows.h>
 
@@ -30,14 +30,14 @@ TEST(ModuleUnload, RequestKeepsItsModuleAndCrashGuardLeavesWithIt)
     });
     const LPTOP_LEVEL_EXCEPTION_FILTER pOriginal = SetUnhandledExceptionFilter(&HostFilter);
 
-    HMODULE hModule = LoadLibraryW(CorenetChild::BuiltPath(L"corenet_module.dll").c_str());
+    HMODULE hModule = LoadLibraryW(OZTestChild::BuiltPath(L"moduleunload-child\\unload_module.dll").c_str());
     ASSERT_NE(hModule, nullptr);
     using PFNSTART = void (*)(const wchar_t*, uint32_t);
     using PFNINSTALL = void (*)();
     const PFNSTART pfnStart =
-        reinterpret_cast<PFNSTART>(reinterpret_cast<void*>(GetProcAddress(hModule, "CorenetModuleStartRequest")));
-    const PFNINSTALL pfnInstall = reinterpret_cast<PFNINSTALL>(
-        reinterpret_cast<void*>(GetProcAddress(hModule, "CorenetModuleInstallCrashGuard")));
+        reinterpret_cast<PFNSTART>(reinterpret_cast<void*>(GetProcAddress(hModule, "UnloadModuleStartRequest")));
+    const PFNINSTALL pfnInstall =
+        reinterpret_cast<PFNINSTALL>(reinterpret_cast<void*>(GetProcAddress(hModule, "UnloadModuleInstallCrashGuard")));
     ASSERT_NE(pfnStart, nullptr);
     ASSERT_NE(pfnInstall, nullptr);
     pfnInstall();
@@ -47,12 +47,12 @@ TEST(ModuleUnload, RequestKeepsItsModuleAndCrashGuardLeavesWithIt)
     // The host lets the module go while the request waits for its answer. Were the module unloaded
     // now, the request's thread would return into unloaded code when its time-out ends.
     FreeLibrary(hModule);
-    EXPECT_NE(GetModuleHandleW(L"corenet_module.dll"), nullptr);
+    EXPECT_NE(GetModuleHandleW(L"unload_module.dll"), nullptr);
     bool bUnloaded = false;
     for (int i = 0; i < 600 && !bUnloaded; ++i)
     {
         Sleep(50);
-        bUnloaded = GetModuleHandleW(L"corenet_module.dll") == nullptr;
+        bUnloaded = GetModuleHandleW(L"unload_module.dll") == nullptr;
     }
     EXPECT_TRUE(bUnloaded);
     if (bUnloaded)

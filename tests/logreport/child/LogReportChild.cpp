@@ -1,10 +1,9 @@
-// The child process of the corenet tests: a program start (start-up, then wait for the parent), a
-// start that crashes (on one thread, or on two), and the clipboard's other process. The mode is the first argument;
-// getters answer through the exit code.
+// The child process of the log report tests: a program start (start-up, then wait for the parent), a
+// start that logs its identity, and a start that crashes (on one thread, or on two). The mode is the
+// first argument.
 #include "app/OZApplication.h"
 #include "app/OZApplicationAsset.h"
 #include "core/log/OZLog.h"
-#include "core/system/OZSystemClipboard.h"
 
 #include <windows.h>
 
@@ -37,13 +36,6 @@ DWORD WINAPI FaultingWorker(void*)
     return 0;
 }
 
-uint32_t FloatBits(float arg_f)
-{
-    uint32_t n = 0;
-    std::memcpy(&n, &arg_f, sizeof(n));
-    return n;
-}
-
 }   // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -57,7 +49,7 @@ int wmain(int argc, wchar_t** argv)
     if (sMode == L"start" && argc == 6)
     {
         OZApplication::Startup(argv[2], argv[3], OZApplication::kSiteUrl);
-        OZLog::Write(0, argv[4], L"CorenetChild::Start", __LINE__, OZLog::kPlain);
+        OZLog::Write(0, argv[4], L"LogReportChild::Start", __LINE__, OZLog::kPlain);
         WaitForParent(argv[5], 30000);
         return 0;
     }
@@ -68,7 +60,7 @@ int wmain(int argc, wchar_t** argv)
     {
         OZApplication::Startup(argv[2], argv[3], OZApplication::kSiteUrl);
         OZLog::Write(0, OZStrW(argv[4]) + L"|" + OZApplication::_sAppId + L"|" + OZApplication::_sUserFolder,
-                     L"CorenetChild::Identity", __LINE__, OZLog::kPlain);
+                     L"LogReportChild::Identity", __LINE__, OZLog::kPlain);
         const OZStrW sPath = OZApplication::_sUserFolder + L"identity.xml";
         {
             OZApplication::ASSET asset = OZApplication::ASSET::New("project", sPath);
@@ -84,7 +76,7 @@ int wmain(int argc, wchar_t** argv)
     {
         SetUnhandledExceptionFilter(EndProcessFilter);
         OZApplication::Startup(argv[2], argv[3], OZApplication::kSiteUrl);
-        OZLog::Write(0, argv[4], L"CorenetChild::Crash", __LINE__, OZLog::kPlain);
+        OZLog::Write(0, argv[4], L"LogReportChild::Crash", __LINE__, OZLog::kPlain);
         volatile int* pNowhere = nullptr;
         *pNowhere = 1;
         return 101;
@@ -95,7 +87,7 @@ int wmain(int argc, wchar_t** argv)
     {
         SetUnhandledExceptionFilter(EndProcessFilter);
         OZApplication::Startup(argv[2], argv[3], OZApplication::kSiteUrl);
-        OZLog::Write(0, argv[4], L"CorenetChild::CrashTwo", __LINE__, OZLog::kPlain);
+        OZLog::Write(0, argv[4], L"LogReportChild::CrashTwo", __LINE__, OZLog::kPlain);
         HANDLE hWorker = CreateThread(nullptr, 0, &FaultingWorker, nullptr, 0, nullptr);
         if (!hWorker)
             return 102;
@@ -104,32 +96,5 @@ int wmain(int argc, wchar_t** argv)
         *pNowhere = 2;
         return 101;
     }
-    if (sMode == L"set-float" && argc == 3)
-    {
-        const uint32_t nBits = static_cast<uint32_t>(std::wcstoul(argv[2], nullptr, 16));
-        float f = 0.0f;
-        std::memcpy(&f, &nBits, sizeof(f));
-        OZSystemClipboard::SetFloat(f);
-        return 0;
-    }
-    if (sMode == L"set-long" && argc == 3)
-    {
-        OZSystemClipboard::SetLong(static_cast<int32_t>(std::wcstol(argv[2], nullptr, 10)));
-        return 0;
-    }
-    if (sMode == L"set-text" && argc == 3)
-    {
-        OZSystemClipboard::SetText(argv[2]);
-        return 0;
-    }
-    if (sMode == L"get-float")
-        return static_cast<int>(FloatBits(OZSystemClipboard::GetFloat()));
-    if (sMode == L"get-long")
-        return OZSystemClipboard::GetLong();
-    if (sMode == L"get-bool")
-        return static_cast<int>(OZSystemClipboard::GetBool());
-    // has-text <text>: 0 when the clipboard holds exactly that text.
-    if (sMode == L"has-text" && argc == 3)
-        return OZSystemClipboard::GetText() == argv[2] ? 0 : 1;
     return 100;
 }

@@ -1,4 +1,4 @@
-#include "TestHttpServer.h"
+#include "support/TestHttpServer.h"
 
 #include "core/text/OZBuffer.h"
 #include "core/files/OZFile.h"
@@ -78,7 +78,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(_server.Start());
-        _sFolder = OZFileSystem::GetTempFolder() + L"NorvaneTest-corenet-request\\";
+        _sFolder = OZFileSystem::GetTempFolder() + L"NorvaneTest-internet-request\\";
         CreateDirectoryW(_sFolder.c_str(), nullptr);
     }
     void TearDown() override
