@@ -328,10 +328,15 @@ void ThirdOctave::Process(WINAL::OZAudioBlocks& arg_rvBlocks, const OZAudioEngin
     const float k = 9.0f * rState.wheelGain.GetValue() + 1.0f;
     for (uint32_t b = 0; b < kBands; ++b)
     {
-        // A level that stopped being finite is cleared, so the band recovers.
-        float& rfLevel = _vDetectors[b]._fLevel;
-        if (!std::isfinite(rfLevel))
-            rfLevel = 0.0f;
-        OZDeviceFrame::ShowBar(_apBars[b], BarOf(k * rfLevel));
+        // A band that stopped being finite (a sample that was no number) is cleared, memories and
+        // level, so it recovers.
+        FilteredDetector& rDetector = _vDetectors[b];
+        if (!std::isfinite(rDetector._fLevel))
+        {
+            rDetector._fLevel = 0.0f;
+            for (CFxRbjFilter& rSection : rDetector._vCascade)
+                rSection._fX1 = rSection._fX2 = rSection._fY1 = rSection._fY2 = 0.0f;
+        }
+        OZDeviceFrame::ShowBar(_apBars[b], BarOf(k * rDetector._fLevel));
     }
 }

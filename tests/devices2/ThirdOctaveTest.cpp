@@ -206,3 +206,16 @@ TEST_F(ThirdOctaveTest, ALongBlockShowsWhatShortOnesShow)
         EXPECT_NEAR(Bar(*piWhole, b), Bar(*piSteps, b), 0.02f) << b;
     EXPECT_GT(Bar(*piWhole, 18), 0.4f);
 }
+
+TEST_F(ThirdOctaveTest, ABandRecoversFromASampleThatIsNoNumber)
+{
+    auto piAnalyzer = MakeAnalyzer("monL=\"true\" monLR=\"false\"");
+    ASSERT_TRUE(piAnalyzer);
+    WINAL::OZAudioBlocks vBad = DeviceTest::Pair(512, 0.1f, 0.0f);
+    vBad[0].Samples()[100] = std::nanf("");
+    piAnalyzer->Process(vBad, DeviceTest::Time(512));
+    uint64_t nFrame = 0;
+    Sine(*piAnalyzer, 48000.0f, 4.0f, nFrame);
+    EXPECT_NEAR(piAnalyzer->GetDetector(18)._fLevel, 0.1007f, 5e-4f);
+    EXPECT_NEAR(Bar(*piAnalyzer, 18), 0.501f, 3e-3f);
+}
