@@ -1,6 +1,7 @@
 // The model records of the 3D scene and their normals.
 #include "WinGL/I3dScene.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace WINGL {
@@ -20,11 +21,6 @@ void Normalise(float& arg_rX, float& arg_rY, float& arg_rZ)
     }
     else
         arg_rX = arg_rY = arg_rZ = 0.0f;
-}
-
-bool SamePosition(const I3dScene::VERTEX& arg_rA, const I3dScene::VERTEX& arg_rB)
-{
-    return arg_rA.x == arg_rB.x && arg_rA.y == arg_rB.y && arg_rA.z == arg_rB.z;
 }
 
 }   // namespace
@@ -82,49 +78,112 @@ void I3dScene::_ComputeNormals(OZObject& arg_rObject)
 void I3dScene::_SmoothNormals(OZSubset& arg_rSubset)
 {
     OZVector<FACE>& rvFaces = arg_rSubset.GetFaces();
-    const size_t nFaces = rvFaces.size();
-    // Every sum is taken over the face normals; the results are written back only at the end.
-    OZVector<float> vfNormals(nFaces * 9);
-    for (size_t f = 0; f < nFaces; ++f)
+    const size_t nCorners = rvFaces.size() * 3;
+    auto Corner = [&](size_t arg_n) -> const VERTEX& { return rvFaces[arg_n / 3].v[arg_n % 3]; };
+    auto Mask = [&](size_t arg_n) { return rvFaces[arg_n / 3].nSmoothing; };
+
+    // The corners sorted by position, so that corners at exactly one position (compared as floats:
+    // -0 meets +0) lie side by side. A position with a NaN equals nothing, not even itself: such a
+    // corner keeps its own normal and stays out of the order.
+    struct KEY
     {
-        const FACE& rFace = rvFaces[f];
-        for (uint32_t c = 0; c < 3; ++c)
-        {
-            const VERTEX& rCorner = rFace.v[c];
-            float sx = rCorner.nx, sy = rCorner.ny, sz = rCorner.nz;
-            if (rFace.nSmoothing != 0)
-            {
-                for (size_t g = 0; g < nFaces; ++g)
-                {
-                    const FACE& rOther = rvFaces[g];
-                    if ((rOther.nSmoothing & rFace.nSmoothing) == 0)
-                        continue;
-                    for (uint32_t d = 0; d < 3; ++d)
-                    {
-                        if ((g == f && d == c) || !SamePosition(rOther.v[d], rCorner))
-                            continue;
-                        sx += rOther.v[d].nx;
-                        sy += rOther.v[d].ny;
-                        sz += rOther.v[d].nz;
-                    }
-                }
-            }
-            Normalise(sx, sy, sz);
-            float* pfOut = &vfNormals[(f * 3 + c) * 3];
-            pfOut[0] = sx;
-            pfOut[1] = sy;
-            pfOut[2] = sz;
-        }
+        float x, y, z;
+        uint32_t nCorner;
+    };
+    OZVector<KEY> vOrder;
+    vOrder.reserve(nCorners);
+    for (size_t n = 0; n < nCorners; ++n)
+    {
+        const VERTEX& r = Corner(n);
+        if (!std::isnan(r.x) && !std::isnan(r.y) && !std::isnan(r.z))
+            vOrder.push_back(KEY{r.x, r.y, r.z, static_cast<uint32_t>(n)});
     }
-    for (size_t f = 0; f < nFaces; ++f)
+    auto Less = [](const KEY& a, const KEY& b) {
+        if (a.x != b.x)
+            return a.x < b.x;
+        if (a.y != b.y)
+            return a.y < b.y;
+        return a.z < b.z;
+    };
+    std::sort(vOrder.begin(), vOrder.end(), Less);
+
+    // Every sum is taken over the face normals; the results are written back only at the end. A
+    // corner with groups m sums the normals of all corners at its position (itself included) whose
+    // groups share a bit with m: per position, the normals are first summed per distinct group
+    // mask, and each mask's result is made once.
+    OZVector<float> vfNormals(nCorners * 3);
+    for (size_t n = 0; n < nCorners; ++n)
     {
-        for (uint32_t c = 0; c < 3; ++c)
+        const VERTEX& r = Corner(n);
+        vfNormals[n * 3 + 0] = r.nx;
+        vfNormals[n * 3 + 1] = r.ny;
+        vfNormals[n * 3 + 2] = r.nz;
+    }
+    struct MASKSUM
+    {
+        uint32_t nMask;
+        float afSum[3];
+        float afResult[3];
+        bool bDone;
+    };
+    OZVector<MASKSUM> vMasks;
+    auto FindMask = [&](uint32_t arg_nMask) {
+        return std::find_if(vMasks.begin(), vMasks.end(),
+                            [arg_nMask](const MASKSUM& r) { return r.nMask == arg_nMask; });
+    };
+    for (size_t nBegin = 0; nBegin < vOrder.size();)
+    {
+        size_t nEnd = nBegin + 1;
+        while (nEnd < vOrder.size() && !Less(vOrder[nBegin], vOrder[nEnd]))
+            ++nEnd;
+        vMasks.clear();
+        for (size_t k = nBegin; k < nEnd; ++k)
         {
-            const float* pfIn = &vfNormals[(f * 3 + c) * 3];
-            rvFaces[f].v[c].nx = pfIn[0];
-            rvFaces[f].v[c].ny = pfIn[1];
-            rvFaces[f].v[c].nz = pfIn[2];
+            const uint32_t nMask = Mask(vOrder[k].nCorner);
+            if (nMask == 0)
+                continue;
+            auto it = FindMask(nMask);
+            if (it == vMasks.end())
+                it = vMasks.insert(vMasks.end(), MASKSUM{nMask, {0.0f, 0.0f, 0.0f}, {}, false});
+            const VERTEX& rCorner = Corner(vOrder[k].nCorner);
+            it->afSum[0] += rCorner.nx;
+            it->afSum[1] += rCorner.ny;
+            it->afSum[2] += rCorner.nz;
         }
+        for (size_t k = nBegin; k < nEnd; ++k)
+        {
+            const uint32_t nMask = Mask(vOrder[k].nCorner);
+            if (nMask == 0)
+                continue;
+            MASKSUM& rMask = *FindMask(nMask);
+            if (!rMask.bDone)
+            {
+                float sx = 0.0f, sy = 0.0f, sz = 0.0f;
+                for (const MASKSUM& rOther : vMasks)
+                {
+                    if ((rOther.nMask & nMask) == 0)
+                        continue;
+                    sx += rOther.afSum[0];
+                    sy += rOther.afSum[1];
+                    sz += rOther.afSum[2];
+                }
+                rMask.afResult[0] = sx;
+                rMask.afResult[1] = sy;
+                rMask.afResult[2] = sz;
+                rMask.bDone = true;
+            }
+            std::copy(rMask.afResult, rMask.afResult + 3, &vfNormals[vOrder[k].nCorner * 3]);
+        }
+        nBegin = nEnd;
+    }
+    for (size_t n = 0; n < nCorners; ++n)
+    {
+        float* pf = &vfNormals[n * 3];
+        Normalise(pf[0], pf[1], pf[2]);
+        VERTEX& r = rvFaces[n / 3].v[n % 3];
+        r.nx = pf[0];
+        r.ny = pf[1];
+        r.nz = pf[2];
     }
 }
 

@@ -29,7 +29,7 @@ uint64_t UserValueOf(const OZAnimator& arg_rAnimator)
 
 OZControl::OZControl(OZControl* arg_pParent)
     : _pSelf(this),
-      _hCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32512))),
+      _hCursor(OZWinUI::SystemCursor(32512)),
       _animShow(0, nullptr, 1.0f, OZAnimator::kSine),
       _animMove(0, nullptr, 1.0f, OZAnimator::kSine),
       _animSize(0, nullptr, 1.0f, OZAnimator::kSine),

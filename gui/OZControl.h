@@ -165,6 +165,9 @@ protected:
     // The last visible, enabled child whose bounds hold the point; null for none.
     OZControl* _ChildAt(const OZPoint& arg_rPoint) const;
     void _MakeDragTarget(IDragDropData* arg_pData);
+    // A point in the coordinates of the control's form (those of GetAbsoluteRect) in those of the
+    // outermost form, where hints are placed; unchanged without a form.
+    OZPoint _InOutermostForm(const OZPoint& arg_rPoint);
     // Asks the menu listeners for a context menu, else the parent.
     void _ContextMenu(const OZPoint& arg_rPoint);
     // 1 on the thread that made the control (its UI thread): only there may animators start.

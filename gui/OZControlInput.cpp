@@ -279,6 +279,26 @@ void OZControl::DragDrop(IDragDropData* arg_pData, const OZPoint& arg_rPoint)
         pChild->DragDrop(arg_pData, Within(arg_rPoint, pChild->_rcBounds));
 }
 
+// ------------------------------------------------------------------ hint places
+
+OZPoint OZControl::_InOutermostForm(const OZPoint& arg_rPoint)
+{
+    // Each form adds its place in its parent: in the parent's client area for a client form, over
+    // the parent's whole frame for a child form.
+    OZPoint pt = arg_rPoint;
+    for (OZForm* pForm = GetForm(0); pForm && pForm->GetParentForm(); pForm = pForm->GetParentForm())
+    {
+        const OZRect& rcForm = *pForm->GetBounds();
+        pt = OZPoint(pt.x + rcForm.left, pt.y + rcForm.top);
+        if (!pForm->IsChildForm())
+        {
+            const OZRect& rcClient = *pForm->GetParentForm()->GetFrame().GetClient()->GetBounds();
+            pt = OZPoint(pt.x + rcClient.left, pt.y + rcClient.top);
+        }
+    }
+    return pt;
+}
+
 // ------------------------------------------------------------------ context menu
 
 void OZControl::_ContextMenu(const OZPoint& arg_rPoint)

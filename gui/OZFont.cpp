@@ -117,9 +117,11 @@ OZRect& OZFont::MeasureText(OZRect& arg_rOut, const OZStrW& arg_sText, HFONT arg
         return arg_rOut;
     arg_rDC.SelectFont(arg_hFont);
     RECT rc = {0, 0, arg_nWidth, 0};
-    // The text is the caller's: DrawText must not write the shortened text back into it.
-    DrawTextW(arg_rDC.GetDC(), arg_sText.c_str(), -1, &rc,
-              (arg_nFormat & ~static_cast<uint32_t>(DT_MODIFYSTRING)) | DT_CALCRECT);
+    // The text is the caller's: DrawText must not write the shortened text back into it. The
+    // vertical placement belongs to drawing, not measuring: with it, the measured rectangle is moved
+    // inside the zero-high one and comes back about half as high as the text.
+    const uint32_t nDropped = DT_MODIFYSTRING | DT_VCENTER | DT_BOTTOM;
+    DrawTextW(arg_rDC.GetDC(), arg_sText.c_str(), -1, &rc, (arg_nFormat & ~nDropped) | DT_CALCRECT);
     arg_rDC.RestoreFont();
     arg_rOut = OZRect(rc.left, rc.top, rc.right - rc.left + 2, rc.bottom - rc.top + 2);
     return arg_rOut;

@@ -47,8 +47,9 @@ public:
     float GetSize() const { return _fSize; }
     uint32_t GetQuality() const { return _nQuality; }
 
-    // Measures the text with DrawTextW (DT_CALCRECT added, DT_MODIFYSTRING removed: the text is
-    // never written) in the rectangle (0, 0, width, 0); the
+    // Measures the text with DrawTextW (DT_CALCRECT added; DT_MODIFYSTRING removed: the text is
+    // never written; DT_VCENTER and DT_BOTTOM removed: they place, not size) in the rectangle
+    // (0, 0, width, 0); the
     // result is the measured rectangle two pixels wider and higher. An empty text or a null font
     // gives (0, 0, width - 1, -1, width, 0). Returns the out rectangle.
     static OZRect& MeasureText(OZRect& arg_rOut, const OZStrW& arg_sText, HFONT arg_hFont, int32_t arg_nWidth,

@@ -1,6 +1,7 @@
 #include "gui/OZForm.h"
 
 #include "core/objects/OZMethod.h"
+#include "gui/OZDockable.h"
 #include "gui/OZEventFire.h"
 #include "gui/OZWinUI.h"
 
@@ -60,9 +61,12 @@ int32_t Clamp(int32_t arg_nValue, int32_t arg_nMin, int32_t arg_nMax)
     return arg_nValue < arg_nMin ? arg_nMin : std::min(arg_nValue, arg_nMax);
 }
 
-// A drag of a form itself: that form is never its own target.
+// A drag of a form itself (a dockable panel dragged by its caption moves under the pointer): that
+// form is never its own target and never hides the targets beneath it.
 OZForm* DraggedForm(IDragDropData* arg_pData)
 {
+    if (auto* pDockable = dynamic_cast<OZDragDropData<OZDockable*>*>(arg_pData))
+        return pDockable->GetData();
     auto* pDragged = dynamic_cast<OZDragDropData<OZForm*>*>(arg_pData);
     return pDragged ? pDragged->GetData() : nullptr;
 }
@@ -119,9 +123,19 @@ OZForm* OZForm::Find(const std::string& arg_sName)
 
 // ------------------------------------------------------------------ form lists
 
+bool OZForm::Encloses(const OZForm* arg_pForm) const
+{
+    for (const OZForm* pForm = arg_pForm; pForm; pForm = pForm->GetParentForm())
+    {
+        if (pForm == this)
+            return true;
+    }
+    return false;
+}
+
 void OZForm::ChildAdd(OZForm* arg_pForm, uint32_t arg_bAsChild)
 {
-    if (!arg_pForm || arg_pForm == this)
+    if (!arg_pForm || arg_pForm->Encloses(this))
         return;
     if (arg_bAsChild ? std::find(_vpChildForms.begin(), _vpChildForms.end(), arg_pForm) != _vpChildForms.end()
                      : std::find(_vpChildren.begin(), _vpChildren.end(), arg_pForm) != _vpChildren.end())

@@ -117,7 +117,8 @@ public:
     virtual void Invalidate();
 
     // ---- form lists ----
-    // Into the child-form list (flag set) or the client-form list; a form already there is ignored.
+    // Into the child-form list (flag set) or the client-form list; a form already there is ignored,
+    // and so are this form and its ancestors (a form inside itself would loop every parent walk).
     void ChildAdd(OZForm* arg_pForm, uint32_t arg_bAsChild);
     void ChildRemove(OZForm* arg_pForm);
     void ClientAdd(OZControl* arg_pControl);
@@ -131,6 +132,8 @@ public:
     OZForm* GetClientForm(size_t arg_nIndex) const { return static_cast<OZForm*>(_vpChildren[arg_nIndex]); }
     OZForm* GetParentForm() const { return static_cast<OZForm*>(_pParent); }
     uint32_t IsChildForm() const { return _bAsChild; }
+    // Whether the form is this one or lies somewhere inside it.
+    bool Encloses(const OZForm* arg_pForm) const;
 
     // ---- modal loop ----
     // Shows the form over the layer form and pumps the thread's messages until the form closes;

@@ -78,34 +78,25 @@ void OZFormGL::Show(uint32_t arg_bVisible, uint32_t arg_bNotify)
     bool bAnimated = false;
 
     _fAngleTarget = bOn ? _show.fAngleOn : _show.fAngleOff;
-    if (_show.animAngle.GetDuration() != 0)
-    {
-        _fAngleStart = _fAngle;
-        _show.animAngle.Start(0, 0);
+    _fAngleStart = _fAngle;
+    if (_show.animAngle.Start(0, 0))
         bAnimated = true;
-    }
     else
         _fAngleStart = _fAngle = _fAngleTarget;
 
     _vScale.fTargetX = bOn ? _show.fScaleOnX : _show.fScaleOffX;
     _vScale.fTargetY = bOn ? _show.fScaleOnY : _show.fScaleOffY;
-    if (_show.animScale.GetDuration() != 0)
-    {
-        _vScale.fStartX = _vScale.fCurX;
-        _vScale.fStartY = _vScale.fCurY;
-        _show.animScale.Start(0, 0);
+    _vScale.fStartX = _vScale.fCurX;
+    _vScale.fStartY = _vScale.fCurY;
+    if (_show.animScale.Start(0, 0))
         bAnimated = true;
-    }
     else
         _vScale.Set(_vScale.fTargetX, _vScale.fTargetY);
 
     _fAlphaTarget = bOn ? _show.fAlphaOn : _show.fAlphaOff;
-    if (_show.animAlpha.GetDuration() != 0)
-    {
-        _fAlphaStart = _fAlpha;
-        _show.animAlpha.Start(0, 0);
+    _fAlphaStart = _fAlpha;
+    if (_show.animAlpha.Start(0, 0))
         bAnimated = true;
-    }
     else
     {
         _fAlphaStart = _fAlpha = _fAlphaTarget;
@@ -115,27 +106,38 @@ void OZFormGL::Show(uint32_t arg_bVisible, uint32_t arg_bNotify)
 
     _ptTrans.nTargetX = bOn ? _show.nTransOnX : _show.nTransOffX;
     _ptTrans.nTargetY = bOn ? _show.nTransOnY : _show.nTransOffY;
-    if (_show.animTrans.GetDuration() != 0)
-    {
-        _ptTrans.nStartX = _ptTrans.nCurX;
-        _ptTrans.nStartY = _ptTrans.nCurY;
-        _show.animTrans.Start(0, 0);
+    _ptTrans.nStartX = _ptTrans.nCurX;
+    _ptTrans.nStartY = _ptTrans.nCurY;
+    if (_show.animTrans.Start(0, 0))
         bAnimated = true;
-    }
     else
         _ptTrans.Set(_ptTrans.nTargetX, _ptTrans.nTargetY);
 
     if (!bAnimated)
     {
         Invalidate();
-        if (!arg_bVisible && _bReleaseHidden)
-            OZWinUI::ReleaseLater(this);
+        _ReleaseIfGone();
     }
+}
+
+void OZFormGL::_ReleaseIfGone()
+{
+    // Only once every part of the hide animation has ended: whichever of them ends last.
+    if (_bVisible || !_bReleaseHidden)
+        return;
+    for (const OZAnimator* pAnimator : {&_show.animAlpha, &_show.animScale, &_show.animAngle, &_show.animTrans})
+    {
+        if (pAnimator->IsRunning())
+            return;
+    }
+    OZWinUI::ReleaseLater(this);
 }
 
 void OZFormGL::OnAnimation(float arg_fValue, uint64_t arg_nUserValue)
 {
     const float t = arg_fValue;
+    // The animator that ends has stopped before its last tick arrives here.
+    const bool bEnded = t == 0.0f || t == 1.0f;
     if (arg_nUserValue == UserValueOf(_show.animAngle))
     {
         _fAngle = _fAngleStart + (_fAngleTarget - _fAngleStart) * t;
@@ -159,14 +161,16 @@ void OZFormGL::OnAnimation(float arg_fValue, uint64_t arg_nUserValue)
         if (_piAlphaLaw)
             _fAlpha += _piAlphaLaw->GetOffset(t);
         Invalidate();
-        if (t == 0.0f || t == 1.0f)
+        if (bEnded)
         {
             OnVisible(_bVisible);
             _evVisible.Fire<int32_t>(static_cast<int32_t>(_bVisible));
-            if (!_bVisible && _bReleaseHidden)
-                OZWinUI::ReleaseLater(this);
         }
     }
+    else
+        return;
+    if (bEnded)
+        _ReleaseIfGone();
 }
 
 // ------------------------------------------------------------------ bounds and states

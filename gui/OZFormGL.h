@@ -64,6 +64,9 @@ protected:
     // The scale, move and turn of the show animation applied to a quad.
     void _Transform(OZQuad& arg_rQuad) const;
     void _DrawShadow(const OZRect& arg_rRect, float arg_fOpacity);
+    // A hidden form that is released when hidden goes to the release queue once no part of its
+    // show animation runs any more.
+    void _ReleaseIfGone();
 
     OZAutoInterface<WINGL::IFxBase> _piFx;
     OZAutoInterface<WINGL::ISurface> _piSurface;

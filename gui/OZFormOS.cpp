@@ -25,7 +25,7 @@ const wchar_t* const kClassName = L"OZFormOS";
 
 HCURSOR Arrow()
 {
-    return LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
+    return OZWinUI::SystemCursor(32512);
 }
 
 bool KeyIsDown(int arg_nKey)
@@ -354,17 +354,29 @@ void OZFormOS::KillFocus(OZForm* arg_pForm)
     arg_pForm->OnDeactivate();
 }
 
+namespace {
+
+// Whether the form lies in the subtree of the other (or is it).
+bool InSubtree(const OZForm* arg_pForm, const OZForm* arg_pSubtree)
+{
+    for (const OZForm* pForm = arg_pForm; pForm; pForm = pForm->GetParentForm())
+    {
+        if (pForm == arg_pSubtree)
+            return true;
+    }
+    return false;
+}
+
+}   // namespace
+
 void OZFormOS::ForgetForm(const OZForm* arg_pForm)
 {
-    // The focused form may lie anywhere inside the leaving subtree; it is not told (it is leaving).
-    for (const OZForm* pForm = _pFocused; pForm; pForm = pForm->GetParentForm())
-    {
-        if (pForm == arg_pForm)
-        {
-            _pFocused = nullptr;
-            return;
-        }
-    }
+    // The focused form and the drop target may lie anywhere inside the leaving subtree, which may
+    // die before the next key or the drop. The focused form is not told (it is leaving).
+    if (InSubtree(_pFocused, arg_pForm))
+        _pFocused = nullptr;
+    if (InSubtree(_pDropForm, arg_pForm))
+        _pDropForm = nullptr;
 }
 
 void OZFormOS::SetCapture(OZForm*)

@@ -5,6 +5,7 @@
 #include "gui/OZEventFire.h"
 #include "gui/OZForm.h"
 #include "gui/OZSkin.h"
+#include "gui/OZWinUI.h"
 
 #include <functional>
 
@@ -202,9 +203,14 @@ void OZFrame::Invalidate()
 
 void OZFrame::SetFocus(OZControl* arg_pControl)
 {
-    if (!arg_pControl || !arg_pControl->IsVisible() || !arg_pControl->IsEnabled() || !arg_pControl->CanCapture() ||
-        arg_pControl == _pFocused)
+    if (!arg_pControl || !arg_pControl->CanCapture() || arg_pControl == _pFocused)
         return;
+    // A control inside a hidden or disabled container can be neither seen nor used.
+    for (const OZWinUIObject* pUp = arg_pControl; pUp && pUp != this; pUp = pUp->GetParent())
+    {
+        if (!pUp->IsVisible() || !pUp->IsEnabled())
+            return;
+    }
     if (OZControl* pPrevious = _pFocused)
     {
         pPrevious->SetFocused(0);
@@ -218,11 +224,19 @@ void OZFrame::SetFocus(OZControl* arg_pControl)
 
 void OZFrame::KillFocus(OZControl* arg_pControl)
 {
-    if (!arg_pControl || arg_pControl != _pFocused)
+    // A container that is hidden, disabled or taken out of the tree takes the focus of everything
+    // inside it along: the focused control may die with it, and must not keep the keys meanwhile.
+    OZControl* pFocused = _pFocused;
+    if (!arg_pControl || !pFocused)
         return;
-    arg_pControl->SetFocused(0);
-    arg_pControl->OnFocus(0);
+    const OZWinUIObject* pUp = pFocused;
+    while (pUp && pUp != arg_pControl)
+        pUp = pUp->GetParent();
+    if (!pUp)
+        return;
     _pFocused = nullptr;
+    pFocused->SetFocused(0);
+    pFocused->OnFocus(0);
     Invalidate();
 }
 
@@ -371,7 +385,7 @@ uint32_t OZFrame::CursorOfZone(uint32_t arg_nZone)
 
 void OZFrame::_SetCursor(uint32_t arg_nZone)
 {
-    _hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(CursorOfZone(arg_nZone)));
+    _hCursor = OZWinUI::SystemCursor(CursorOfZone(arg_nZone));
     ::SetCursor(_hCursor);
 }
 
@@ -409,7 +423,7 @@ void OZFrame::MouseMove(const OZPoint& arg_rPoint, const OZModifiers& arg_rModif
         }
         // Without sizing the border is plain background: no zone, the arrow.
         _nZone = _bNoSize ? 0 : ZoneAt(arg_rPoint);
-        _hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(CursorOfZone(_nZone)));
+        _hCursor = OZWinUI::SystemCursor(CursorOfZone(_nZone));
         _HoverEnter(arg_rModifiers);
         ::SetCursor(_hCursor);
         return;

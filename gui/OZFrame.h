@@ -113,8 +113,6 @@ protected:
     void _OwnMouseUp(const OZPoint& arg_rPoint, const OZModifiers& arg_rModifiers);
 
     OZForm* _pForm;
-    OZCaption* _pCaption;   // a child of the frame
-    OZClient* _pClient;     // a child of the frame
     uint32_t _nZone = 0;
     OZPoint _ptPressCursor;
     OZPoint _ptPressCorner;
@@ -124,4 +122,7 @@ protected:
     OZAutoInterface<OZToolBar> _piToolBar;
     OZAutoInterface<OZStatusBar> _piStatusBar;
     uint32_t _bNoSize = 0;
+    // Made last: as they are made they already ask the frame (focus, redraw), which must be whole.
+    OZCaption* _pCaption;   // a child of the frame
+    OZClient* _pClient;     // a child of the frame
 };

@@ -65,7 +65,17 @@ OZMenu::OZMenuList::IItem* OZMenu::ItemAdd(const OZStrW& arg_sText)
     auto* pMenuItem = dynamic_cast<OZMenuList::IItem*>(pItem);
     if (pMenuItem)
         pMenuItem->SetMarkerIcon(_list.GetMarkerIcon());
-    _Measure();
+    // Only the new entry is measured: measuring them all on every addition makes long menus
+    // (plug-ins, presets) quadratic to build.
+    if (pItem)
+    {
+        // The first entry of an emptied list starts the widest over.
+        if (_list.GetItemCount() == 1)
+            _nWidest = 0;
+        OZDC dc;
+        _nWidest = std::max(_nWidest, _EntryWidth(*pItem, _list.GetItemPara()._oFont.GetHandle(), dc));
+    }
+    _Size();
     return pMenuItem;
 }
 
@@ -84,25 +94,33 @@ void OZMenu::SetItemPara(const OZParaStyle& arg_rStyle)
     _Measure();
 }
 
+int32_t OZMenu::_EntryWidth(OZListView::IItem& arg_rItem, HFONT arg_hFont, OZDC& arg_rDC)
+{
+    OZStrW sText = arg_rItem.GetText();
+    if (auto* pMenuItem = dynamic_cast<OZMenuList::IItem*>(&arg_rItem); pMenuItem && !pMenuItem->GetAccelText().empty())
+        sText += L'\t' + pMenuItem->GetAccelText();
+    OZRect rc;
+    OZFont::MeasureText(rc, sText, arg_hFont, 0, DT_EXPANDTABS, arg_rDC);
+    return rc.width;
+}
+
 void OZMenu::_Measure()
 {
     OZDC dc;
-    OZParaStyle& rPara = _list.GetItemPara();
-    const HFONT hFont = rPara._oFont.GetHandle();
-    int32_t nWidest = 0;
-    const OZVector<OZListView::IItem*> vpItems = _list.GetItems();
-    for (OZListView::IItem* pItem : vpItems)
-    {
-        OZStrW sText = pItem->GetText();
-        if (auto* pMenuItem = dynamic_cast<OZMenuList::IItem*>(pItem); pMenuItem && !pMenuItem->GetAccelText().empty())
-            sText += L'\t' + pMenuItem->GetAccelText();
-        OZRect rc;
-        OZFont::MeasureText(rc, sText, hFont, 0, DT_EXPANDTABS, dc);
-        nWidest = std::max(nWidest, rc.width);
-    }
+    const HFONT hFont = _list.GetItemPara()._oFont.GetHandle();
+    _nWidest = 0;
+    for (OZListView::IItem* pItem : _list.GetItems())
+        _nWidest = std::max(_nWidest, _EntryWidth(*pItem, hFont, dc));
+    _Size();
+}
+
+void OZMenu::_Size()
+{
+    const OZParaStyle& rPara = _list.GetItemPara();
     const int32_t nBorder = _frame.GetBorder();
-    const int32_t nWidth = std::max(_nMinWidth, rPara._rcMargins.left + rPara._rcMargins.width + 2 * nBorder + nWidest);
-    int32_t nHeight = static_cast<int32_t>(vpItems.size()) * _nItemHeight + 2 * nBorder;
+    const int32_t nWidth =
+        std::max(_nMinWidth, rPara._rcMargins.left + rPara._rcMargins.width + 2 * nBorder + _nWidest);
+    int32_t nHeight = static_cast<int32_t>(_list.GetItemCount()) * _nItemHeight + 2 * nBorder;
     if (_nMaxHeight != 0 && nHeight >= _nMaxHeight)
         nHeight = _nMaxHeight;
     const OZRect& rc = *GetBounds();

@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+class OZDC;
+
 class OZMenu : public OZFormPopup, public IMenu
 {
 public:
@@ -150,8 +152,10 @@ public:
     int32_t GetMinWidth() const { return _nMinWidth; }
     int32_t GetMaxHeight() const { return _nMaxHeight; }
 
-    // Sizes the menu to its entries at its current top-left corner.
+    // Measures every entry again and sizes the menu to them at its current top-left corner.
     void _Measure();
+    // Sizes the menu to the widest entry measured and the number of entries.
+    void _Size();
     // Opens the sub-menu beside the menu at the entry's offset, or closes the open one for null.
     void _ShowSubMenu(IMenu* arg_pSubMenu, long arg_nOffset);
 
@@ -167,4 +171,9 @@ protected:
     int32_t _nItemHeight = 0;
     int32_t _nMinWidth = 0;
     int32_t _nMaxHeight = 0;
+    int32_t _nWidest = 0;   // the widest entry's text (with its shortcut) as last measured
+
+private:
+    // The width of an entry's text and shortcut text.
+    int32_t _EntryWidth(OZListView::IItem& arg_rItem, HFONT arg_hFont, OZDC& arg_rDC);
 };

@@ -69,6 +69,11 @@ public:
     // "*name" is a named integer; anything else a decimal integer.
     static int32_t ReadInt(const OZXmlElement& arg_rElement, const char* arg_pszName, const OZXmlElement* arg_pStyle,
                            int32_t arg_nDefault);
+    // A float key that must lie within [minimum, maximum]: a value outside is logged under the
+    // reader's name and becomes the nearer bound; a value that is no number keeps the default.
+    static float ReadFloatWithin(const OZXmlElement& arg_rElement, const char* arg_pszName,
+                                 const OZXmlElement* arg_pStyle, float arg_fDefault, float arg_fMinimum,
+                                 float arg_fMaximum, const wchar_t* arg_pszReader);
     // Dock mode from "align": the first of l, t, r, b, p found (1 to 5), else 0.
     static uint32_t ReadAlign(const OZXmlElement& arg_rElement, const OZXmlElement* arg_pStyle);
     // Anchor bits from "anchors": l 1, t 2, r 4, b 8, vc 16, hc 32.

@@ -2,10 +2,13 @@
 #include "gui/OZSkin.h"
 #include "gui/OZWinUI.h"
 
+#include "core/log/OZLog.h"
 #include "core/text/OZString.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 int32_t OZSkin::_snLastRight = 0;
 int32_t OZSkin::_snLastBottom = 0;
@@ -92,6 +95,21 @@ int32_t OZSkin::ReadInt(const OZXmlElement& arg_rElement, const char* arg_pszNam
     if (!sValue.empty() && sValue[0] == '*')
         return FindValue(sValue);
     return arg_rElement.GetAttrInt(arg_pszName, arg_pStyle, arg_nDefault);
+}
+
+float OZSkin::ReadFloatWithin(const OZXmlElement& arg_rElement, const char* arg_pszName, const OZXmlElement* arg_pStyle,
+                              float arg_fDefault, float arg_fMinimum, float arg_fMaximum, const wchar_t* arg_pszReader)
+{
+    const float fValue = arg_rElement.GetAttrFloat(arg_pszName, arg_pStyle, arg_fDefault);
+    if (fValue >= arg_fMinimum && fValue <= arg_fMaximum)
+        return fValue;
+    const float fTaken = std::isnan(fValue) ? arg_fDefault : (fValue < arg_fMinimum ? arg_fMinimum : arg_fMaximum);
+    const std::string sName = arg_pszName;
+    const std::wstring sText = L"Skin value \"" + std::wstring(sName.begin(), sName.end()) + L"\" = " +
+                               std::to_wstring(fValue) + L" outside " + std::to_wstring(arg_fMinimum) + L" to " +
+                               std::to_wstring(arg_fMaximum) + L"; " + std::to_wstring(fTaken) + L" taken";
+    OZLog::Write(0, sText, arg_pszReader, __LINE__, OZLog::kWarning);
+    return fTaken;
 }
 
 uint32_t OZSkin::ReadAlign(const OZXmlElement& arg_rElement, const OZXmlElement* arg_pStyle)

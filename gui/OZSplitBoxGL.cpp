@@ -22,7 +22,7 @@ const uint32_t kCursorWestEast = 32644;
 OZSplitBoxGL::OZSplitter::OZSplitter(uint32_t arg_bHorizontal, OZSplitBoxGL* arg_pBox, OZControl* arg_pParent)
     : OZButton(arg_pParent), _bHorizontal(arg_bHorizontal ? 1 : 0), _pBox(arg_pBox)
 {
-    _hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(_bHorizontal ? kCursorNorthSouth : kCursorWestEast));
+    _hCursor = OZWinUI::SystemCursor(_bHorizontal ? kCursorNorthSouth : kCursorWestEast);
 }
 
 void OZSplitBoxGL::OZSplitter::SetThickness(int32_t arg_nPixels)
@@ -169,7 +169,8 @@ void OZSplitBoxGL::_OnSplitterDrag(const OZSize& arg_rOffset, uint32_t arg_bStar
 
 void OZSplitBoxGL::PartAdd(OZForm* arg_pForm, uint32_t arg_nPart)
 {
-    if (!arg_pForm || arg_pForm == this)
+    // The box itself or a form that holds it would end up inside itself.
+    if (!arg_pForm || arg_pForm->Encloses(this))
         return;
     const bool bDocked = arg_pForm->GetAlign() != kAlignNone;
     arg_pForm->SetAnchors(0);
@@ -257,16 +258,30 @@ OZSplitBoxGL* OZSplitBoxGL::FromState(const OZXmlElement& arg_rElement, OZForm* 
 {
     if (!arg_rElement.IsValid() || arg_rElement.GetName() != "splitform")
         return nullptr;
-    OZSplitBoxGL* pBox = new OZSplitBoxGL(arg_rElement.GetAttrBool("horz", nullptr, false) ? 1 : 0, nullptr);
-    pBox->StyleSplitter(arg_rElement.GetAttrStr("style", nullptr, "global"));
-    const OZRect rc = arg_rElement.GetAttrRect("bounds", nullptr, OZRect(0, 0, 0, 0));
-    pBox->SetBounds(rc.left, rc.top, rc.width, rc.height);
+    OZSplitBoxGL* pBox = _Made(arg_rElement);
     if (arg_pParent)
     {
         arg_pParent->ChildAdd(pBox, arg_bAsChild);
         pBox->Release();   // the parent's list holds it
     }
-    // The parts' elements, in child order: the named forms and split boxes docked in each.
+    pBox->_ReadParts(arg_rElement);
+    return pBox;
+}
+
+OZSplitBoxGL* OZSplitBoxGL::_Made(const OZXmlElement& arg_rElement)
+{
+    OZSplitBoxGL* pBox = new OZSplitBoxGL(arg_rElement.GetAttrBool("horz", nullptr, false) ? 1 : 0, nullptr);
+    pBox->StyleSplitter(arg_rElement.GetAttrStr("style", nullptr, "global"));
+    const OZRect rc = arg_rElement.GetAttrRect("bounds", nullptr, OZRect(0, 0, 0, 0));
+    pBox->SetBounds(rc.left, rc.top, rc.width, rc.height);
+    return pBox;
+}
+
+void OZSplitBoxGL::_ReadParts(const OZXmlElement& arg_rElement)
+{
+    // The parts' elements, in child order: the named forms and split boxes docked in each. Each
+    // nested box is docked before its own parts are read, so that a form it names is checked
+    // against the whole chain of boxes above it: a form that holds a box may not go into that box.
     uint32_t nPart = 0;
     for (OZXmlElement part = arg_rElement.FirstChild("form"); part.IsValid() && nPart < 2;
          part = part.NextSibling("form"), ++nPart)
@@ -275,25 +290,23 @@ OZSplitBoxGL* OZSplitBoxGL::FromState(const OZXmlElement& arg_rElement, OZForm* 
         {
             if (child.GetName() == "splitform")
             {
-                // Made without a parent first, then docked: PartAdd takes its own reference.
-                OZSplitBoxGL* pInner = FromState(child, nullptr, 0);
-                pBox->PartAdd(pInner, nPart);
+                OZSplitBoxGL* pInner = _Made(child);
+                PartAdd(pInner, nPart);   // takes its own reference
+                pInner->_ReadParts(child);
                 pInner->Release();
             }
             else if (child.GetName() == "form")
             {
-                OZForm* pForm = OZForm::Find(child.GetAttrStr("id"));
-                if (pForm && pForm != pBox)
-                    pBox->PartAdd(pForm, nPart);
+                if (OZForm* pForm = OZForm::Find(child.GetAttrStr("id")))
+                    PartAdd(pForm, nPart);
             }
         }
     }
     const std::string sState = arg_rElement.GetAttrStr("state");
     if (sState == "max")
-        pBox->Maximize();
+        Maximize();
     else if (sState == "min")
-        pBox->Minimize();
-    pBox->SetSplit(arg_rElement.GetAttrFloat("split", nullptr, 0.0f));
-    pBox->Show(arg_rElement.GetAttrBool("visible", nullptr, true) ? 1 : 0, 0);
-    return pBox;
+        Minimize();
+    SetSplit(arg_rElement.GetAttrFloat("split", nullptr, 0.0f));
+    Show(arg_rElement.GetAttrBool("visible", nullptr, true) ? 1 : 0, 0);
 }

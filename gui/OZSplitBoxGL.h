@@ -58,7 +58,8 @@ public:
     void Maximize() override;
     // Appends a "splitform" element holding the parts' states.
     void SaveState(OZXmlElement& arg_rParent) override;
-    // Puts a form into part 0 or 1, maximised there (nothing for null or the box itself).
+    // Puts a form into part 0 or 1, maximised there (nothing for null, the box itself or a form that
+    // holds the box).
     virtual void PartAdd(OZForm* arg_pForm, uint32_t arg_nPart);
     // Takes a form out of part 1 (non-zero index) or part 0.
     virtual void PartRemove(OZForm* arg_pForm, uint32_t arg_nPart);
@@ -82,14 +83,19 @@ public:
 
     // Rebuilds a split box from its "splitform" element under the parent: "horz", "style", "bounds",
     // "state", "split" and "visible"; the named forms of its parts are found by id among the living
-    // forms, nested "splitform" elements become split boxes again. The parent's list holds the only
-    // reference to the answer; null for an element of another tag.
+    // forms (a form that would hold its own box is left where it is), nested "splitform" elements
+    // become split boxes again. The parent's list holds the only reference to the answer; null for
+    // an element of another tag.
     static OZSplitBoxGL* FromState(const OZXmlElement& arg_rElement, OZForm* arg_pParent, uint32_t arg_bAsChild);
 
     // Listeners of (box, ratio), called after every layout.
     OZEventList _evSplit;
 
 protected:
+    // A box of the element's "horz", "style" and "bounds", held by the caller's reference.
+    static OZSplitBoxGL* _Made(const OZXmlElement& arg_rElement);
+    // Docks the parts the element names, then takes its "state", "split" and "visible".
+    void _ReadParts(const OZXmlElement& arg_rElement);
     // The handle's drags: the first one remembers where the handle was.
     void _OnSplitterDrag(const OZSize& arg_rOffset, uint32_t arg_bStart);
 

@@ -1,5 +1,7 @@
 #include "gui/OZWinUI.h"
 
+#include <atomic>
+
 CRITICAL_SECTION OZWinUI::_csUI;
 OZVector<IDestroy*> OZWinUI::_vpiRelease;
 
@@ -13,7 +15,28 @@ BOOL CALLBACK InitLockOnce(PINIT_ONCE, PVOID, PVOID*)
     return TRUE;
 }
 
+// The system cursors' ids run from 32512 (the arrow) to 32651 (help); they are shared handles that
+// never need freeing.
+const uint32_t kFirstCursor = 32512;
+const uint32_t kCursorCount = 140;
+std::atomic<HCURSOR> g_ahCursors[kCursorCount];
+
 }   // namespace
+
+HCURSOR OZWinUI::SystemCursor(uint32_t arg_nId)
+{
+    if (arg_nId < kFirstCursor || arg_nId >= kFirstCursor + kCursorCount)
+        return LoadCursorW(nullptr, MAKEINTRESOURCEW(arg_nId));
+    std::atomic<HCURSOR>& rSlot = g_ahCursors[arg_nId - kFirstCursor];
+    HCURSOR hCursor = rSlot.load(std::memory_order_acquire);
+    if (!hCursor)
+    {
+        // Two threads may both load it: they get the same shared handle.
+        hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(arg_nId));
+        rSlot.store(hCursor, std::memory_order_release);
+    }
+    return hCursor;
+}
 
 OZWinUI::OZWinUI()
 {

@@ -45,6 +45,11 @@ public:
         return static_cast<int32_t>(static_cast<float>(arg_nOuter - arg_nInner) * 0.5f + 0.5f);
     }
 
+    // A system cursor by id (32512 the arrow, 32513 the text beam, 32642-32646 the sizing arrows,
+    // 32649 the hand). Each is loaded once: every control takes one as it is made, and loading costs
+    // far more than the control. Any thread.
+    static HCURSOR SystemCursor(uint32_t arg_nId);
+
     static void LockUI();
     static void UnlockUI();
 

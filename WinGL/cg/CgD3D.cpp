@@ -1,6 +1,7 @@
 // The Direct3D side of the effect runtime: compiling with the system's HLSL compiler, creating the
 // programs on the attached device, constant buffers, binding. Direct3D 10 and 11 devices are
-// attached per context; the Direct3D 9 device is one for the process.
+// attached per context. The Direct3D 9 calls name no context: cgD3D9SetDevice chooses the device
+// this thread's next programs are made on, and each program keeps the device it was made on.
 #include "WinGL/cg/CgInternal.h"
 #include "cg/cgD3D10.h"
 #include "cg/cgD3D11.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-IDirect3DDevice9* s_pD3D9 = nullptr;
+thread_local IDirect3DDevice9* s_pD3D9 = nullptr;
 
 using D3DCOMPILE_FN = HRESULT(WINAPI*)(LPCVOID, SIZE_T, LPCSTR, const D3D_SHADER_MACRO*, ID3DInclude*, LPCSTR, LPCSTR,
                                        UINT, UINT, ID3DBlob**, ID3DBlob**);
@@ -59,19 +60,14 @@ void ReleaseApiObjects(_CGcontext* arg_pContext, CgApi arg_eApi)
                 ReleaseOf(pProgram->pVS10);
                 ReleaseOf(pProgram->pPS10);
             }
-            else if (arg_eApi == CgApi::D3D9)
-            {
-                ReleaseOf(pProgram->pVS9);
-                ReleaseOf(pProgram->pPS9);
-            }
-            for (CGbuffer pBuffer : pProgram->aBuffers)
-            {
-                if (pBuffer && arg_eApi == CgApi::D3D11)
-                    ReleaseOf(pBuffer->pD3D11);
-                if (pBuffer && arg_eApi == CgApi::D3D10)
-                    ReleaseOf(pBuffer->pD3D10);
-            }
         }
+    }
+    for (_CGbuffer* pBuffer : arg_pContext->vBuffers)
+    {
+        if (arg_eApi == CgApi::D3D11)
+            ReleaseOf(pBuffer->pD3D11);
+        if (arg_eApi == CgApi::D3D10)
+            ReleaseOf(pBuffer->pD3D10);
     }
 }
 
@@ -82,7 +78,7 @@ UINT Rounded16(size_t arg_nSize)
 
 bool EnsureBuffer11(_CGbuffer& arg_rBuffer)
 {
-    ID3D11Device* pDevice = arg_rBuffer.pContext->pD3D11;
+    ID3D11Device* pDevice = arg_rBuffer.pContext ? arg_rBuffer.pContext->pD3D11 : nullptr;
     if (arg_rBuffer.pD3D11 || !pDevice || arg_rBuffer.vData.empty())
         return arg_rBuffer.pD3D11 != nullptr;
     D3D11_BUFFER_DESC oDesc = {};
@@ -97,7 +93,7 @@ bool EnsureBuffer11(_CGbuffer& arg_rBuffer)
 
 bool EnsureBuffer10(_CGbuffer& arg_rBuffer)
 {
-    ID3D10Device* pDevice = arg_rBuffer.pContext->pD3D10;
+    ID3D10Device* pDevice = arg_rBuffer.pContext ? arg_rBuffer.pContext->pD3D10 : nullptr;
     if (arg_rBuffer.pD3D10 || !pDevice || arg_rBuffer.vData.empty())
         return arg_rBuffer.pD3D10 != nullptr;
     D3D10_BUFFER_DESC oDesc = {};
@@ -122,15 +118,16 @@ const _CGparameter* BufferParameter(const _CGprogram& arg_rProgram, int arg_nSlo
 void Upload9(const _CGprogram& arg_rProgram, int arg_nSlot, const _CGbuffer& arg_rBuffer)
 {
     const _CGparameter* pParameter = BufferParameter(arg_rProgram, arg_nSlot);
-    if (!s_pD3D9 || !pParameter || arg_rBuffer.vData.empty())
+    IDirect3DDevice9* pDevice = arg_rProgram.pD3D9;
+    if (!pDevice || !pParameter || arg_rBuffer.vData.empty())
         return;
     std::vector<float> vRegisters((arg_rBuffer.vData.size() + 15) / 16 * 4, 0.0f);
     std::memcpy(vRegisters.data(), arg_rBuffer.vData.data(), arg_rBuffer.vData.size());
     const UINT nCount = static_cast<UINT>(vRegisters.size() / 4);
     if (arg_rProgram.eDomain == CG_VERTEX_DOMAIN)
-        s_pD3D9->SetVertexShaderConstantF(static_cast<UINT>(pParameter->nRegister), vRegisters.data(), nCount);
+        pDevice->SetVertexShaderConstantF(static_cast<UINT>(pParameter->nRegister), vRegisters.data(), nCount);
     else
-        s_pD3D9->SetPixelShaderConstantF(static_cast<UINT>(pParameter->nRegister), vRegisters.data(), nCount);
+        pDevice->SetPixelShaderConstantF(static_cast<UINT>(pParameter->nRegister), vRegisters.data(), nCount);
 }
 
 const char* TargetName(CGprofile arg_eProfile)
@@ -139,11 +136,6 @@ const char* TargetName(CGprofile arg_eProfile)
 }
 
 }   // namespace
-
-IDirect3DDevice9* CgD3D9Device()
-{
-    return s_pD3D9;
-}
 
 ID3DBlob* CgCompileHLSL(const std::string& arg_sCode, const std::string& arg_sEntry, const char* arg_pszTarget,
                         std::string& arg_rsError)
@@ -227,8 +219,12 @@ bool CgCreateOnDevice(_CGprogram& arg_rProgram, std::string& arg_rsError)
         hr = bVertex ? pContext->pD3D10->CreateVertexShader(pCode, nCode, &arg_rProgram.pVS10)
                      : pContext->pD3D10->CreatePixelShader(pCode, nCode, &arg_rProgram.pPS10);
     else
+    {
         hr = bVertex ? s_pD3D9->CreateVertexShader(static_cast<const DWORD*>(pCode), &arg_rProgram.pVS9)
                      : s_pD3D9->CreatePixelShader(static_cast<const DWORD*>(pCode), &arg_rProgram.pPS9);
+        if (SUCCEEDED(hr))
+            arg_rProgram.pD3D9 = s_pD3D9;
+    }
     if (FAILED(hr))
     {
         arg_rsError = HResultText(bVertex ? "creating the vertex program" : "creating the fragment program", hr);
@@ -239,42 +235,29 @@ bool CgCreateOnDevice(_CGprogram& arg_rProgram, std::string& arg_rsError)
 
 void CgUploadBuffer(_CGbuffer& arg_rBuffer)
 {
-    bool bDone11 = false, bDone10 = false;
+    // Direct3D 10 and 11: into the buffer's own object, bound or not (one made later starts with
+    // the data).
+    _CGcontext* pContext = arg_rBuffer.pContext;
+    if (pContext && (arg_rBuffer.pD3D11 || arg_rBuffer.pD3D10))
+    {
+        std::vector<uint8_t> v(Rounded16(arg_rBuffer.vData.size()), 0);
+        std::memcpy(v.data(), arg_rBuffer.vData.data(), arg_rBuffer.vData.size());
+        if (arg_rBuffer.pD3D11 && pContext->pD3D11)
+        {
+            ID3D11DeviceContext* pImmediate = nullptr;
+            pContext->pD3D11->GetImmediateContext(&pImmediate);
+            pImmediate->UpdateSubresource(arg_rBuffer.pD3D11, 0, nullptr, v.data(), 0, 0);
+            pImmediate->Release();
+        }
+        if (arg_rBuffer.pD3D10 && pContext->pD3D10)
+            pContext->pD3D10->UpdateSubresource(arg_rBuffer.pD3D10, 0, nullptr, v.data(), 0, 0);
+    }
+    // Direct3D 9 and OpenGL keep constants in the device or the program: only where the buffer
+    // sits now (binding sends the attached buffers again).
     for (auto& r : arg_rBuffer.vAttached)
     {
         _CGprogram* pProgram = r.first;
-        if (pProgram->pVS11 || pProgram->pPS11)
-        {
-            if (bDone11)
-                continue;
-            bDone11 = true;
-            if (arg_rBuffer.pD3D11)
-            {
-                ID3D11DeviceContext* pImmediate = nullptr;
-                arg_rBuffer.pContext->pD3D11->GetImmediateContext(&pImmediate);
-                std::vector<uint8_t> v(Rounded16(arg_rBuffer.vData.size()), 0);
-                std::memcpy(v.data(), arg_rBuffer.vData.data(), arg_rBuffer.vData.size());
-                pImmediate->UpdateSubresource(arg_rBuffer.pD3D11, 0, nullptr, v.data(), 0, 0);
-                pImmediate->Release();
-            }
-            else
-                EnsureBuffer11(arg_rBuffer);
-        }
-        else if (pProgram->pVS10 || pProgram->pPS10)
-        {
-            if (bDone10)
-                continue;
-            bDone10 = true;
-            if (arg_rBuffer.pD3D10)
-            {
-                std::vector<uint8_t> v(Rounded16(arg_rBuffer.vData.size()), 0);
-                std::memcpy(v.data(), arg_rBuffer.vData.data(), arg_rBuffer.vData.size());
-                arg_rBuffer.pContext->pD3D10->UpdateSubresource(arg_rBuffer.pD3D10, 0, nullptr, v.data(), 0, 0);
-            }
-            else
-                EnsureBuffer10(arg_rBuffer);
-        }
-        else if (pProgram->pVS9 || pProgram->pPS9)
+        if (pProgram->pVS9 || pProgram->pPS9)
             Upload9(*pProgram, r.second, arg_rBuffer);
         else if (pProgram->nGLProgram)
             CgGLUpload(*pProgram, r.second, arg_rBuffer);
@@ -317,7 +300,9 @@ extern "C"
 
     HRESULT cgD3D11LoadProgram(CGprogram program, UINT)
     {
-        return program && CgBuildProgram(*program) ? S_OK : E_FAIL;
+        return program && CgGuarded(program->pEffect->pContext, false, [&] { return CgBuildProgram(*program); })
+                   ? S_OK
+                   : E_FAIL;
     }
 
     ID3DBlob* cgD3D11GetIASignatureByPass(CGpass pass)
@@ -332,24 +317,26 @@ extern "C"
         ID3D11Device* pDevice = program->pEffect->pContext->pD3D11;
         if (!pDevice)
             return E_FAIL;
-        ID3D11DeviceContext* pImmediate = nullptr;
-        pDevice->GetImmediateContext(&pImmediate);
-        if (program->pVS11)
-            pImmediate->VSSetShader(program->pVS11, nullptr, 0);
-        else
-            pImmediate->PSSetShader(program->pPS11, nullptr, 0);
-        for (UINT i = 0; i < 16; ++i)
-        {
-            CGbuffer pBuffer = program->aBuffers[i];
-            if (!pBuffer || !EnsureBuffer11(*pBuffer))
-                continue;
+        return CgGuarded(program->pEffect->pContext, E_FAIL, [&] {
+            ID3D11DeviceContext* pImmediate = nullptr;
+            pDevice->GetImmediateContext(&pImmediate);
             if (program->pVS11)
-                pImmediate->VSSetConstantBuffers(i, 1, &pBuffer->pD3D11);
+                pImmediate->VSSetShader(program->pVS11, nullptr, 0);
             else
-                pImmediate->PSSetConstantBuffers(i, 1, &pBuffer->pD3D11);
-        }
-        pImmediate->Release();
-        return S_OK;
+                pImmediate->PSSetShader(program->pPS11, nullptr, 0);
+            for (UINT i = 0; i < 16; ++i)
+            {
+                CGbuffer pBuffer = program->aBuffers[i];
+                if (!pBuffer || !EnsureBuffer11(*pBuffer))
+                    continue;
+                if (program->pVS11)
+                    pImmediate->VSSetConstantBuffers(i, 1, &pBuffer->pD3D11);
+                else
+                    pImmediate->PSSetConstantBuffers(i, 1, &pBuffer->pD3D11);
+            }
+            pImmediate->Release();
+            return S_OK;
+        });
     }
 
     // ---- Direct3D 10 ----
@@ -385,7 +372,9 @@ extern "C"
 
     HRESULT cgD3D10LoadProgram(CGprogram program, UINT)
     {
-        return program && CgBuildProgram(*program) ? S_OK : E_FAIL;
+        return program && CgGuarded(program->pEffect->pContext, false, [&] { return CgBuildProgram(*program); })
+                   ? S_OK
+                   : E_FAIL;
     }
 
     ID3D10Blob* cgD3D10GetIASignatureByPass(CGpass pass)
@@ -400,33 +389,30 @@ extern "C"
         ID3D10Device* pDevice = program->pEffect->pContext->pD3D10;
         if (!pDevice)
             return E_FAIL;
-        if (program->pVS10)
-            pDevice->VSSetShader(program->pVS10);
-        else
-            pDevice->PSSetShader(program->pPS10);
-        for (UINT i = 0; i < 16; ++i)
-        {
-            CGbuffer pBuffer = program->aBuffers[i];
-            if (!pBuffer || !EnsureBuffer10(*pBuffer))
-                continue;
+        return CgGuarded(program->pEffect->pContext, E_FAIL, [&] {
             if (program->pVS10)
-                pDevice->VSSetConstantBuffers(i, 1, &pBuffer->pD3D10);
+                pDevice->VSSetShader(program->pVS10);
             else
-                pDevice->PSSetConstantBuffers(i, 1, &pBuffer->pD3D10);
-        }
-        return S_OK;
+                pDevice->PSSetShader(program->pPS10);
+            for (UINT i = 0; i < 16; ++i)
+            {
+                CGbuffer pBuffer = program->aBuffers[i];
+                if (!pBuffer || !EnsureBuffer10(*pBuffer))
+                    continue;
+                if (program->pVS10)
+                    pDevice->VSSetConstantBuffers(i, 1, &pBuffer->pD3D10);
+                else
+                    pDevice->PSSetConstantBuffers(i, 1, &pBuffer->pD3D10);
+            }
+            return S_OK;
+        });
     }
 
     // ---- Direct3D 9 ----
 
+    // The device this thread's next programs are made on; programs already made keep theirs.
     HRESULT cgD3D9SetDevice(IDirect3DDevice9* device)
     {
-        if (s_pD3D9 != device)
-        {
-            // The programs of every context were made on the old device.
-            for (_CGcontext* pContext : CgContexts())
-                ReleaseApiObjects(pContext, CgApi::D3D9);
-        }
         s_pD3D9 = device;
         return S_OK;
     }
@@ -452,28 +438,33 @@ extern "C"
 
     HRESULT cgD3D9LoadProgram(CGprogram program, BOOL, DWORD)
     {
-        return program && CgBuildProgram(*program) ? S_OK : E_FAIL;
+        return program && CgGuarded(program->pEffect->pContext, false, [&] { return CgBuildProgram(*program); })
+                   ? S_OK
+                   : E_FAIL;
     }
 
     HRESULT cgD3D9BindProgram(CGprogram program)
     {
-        if (!program || !s_pD3D9 || !(program->pVS9 || program->pPS9))
+        if (!program || !program->pD3D9 || !(program->pVS9 || program->pPS9))
             return E_FAIL;
-        if (program->pVS9)
-            s_pD3D9->SetVertexShader(program->pVS9);
-        else
-            s_pD3D9->SetPixelShader(program->pPS9);
-        for (int i = 0; i < 16; ++i)
-            if (program->aBuffers[i])
-                Upload9(*program, i, *program->aBuffers[i]);
-        return S_OK;
+        return CgGuarded(program->pEffect->pContext, E_FAIL, [&] {
+            if (program->pVS9)
+                program->pD3D9->SetVertexShader(program->pVS9);
+            else
+                program->pD3D9->SetPixelShader(program->pPS9);
+            for (int i = 0; i < 16; ++i)
+                if (program->aBuffers[i])
+                    Upload9(*program, i, *program->aBuffers[i]);
+            return S_OK;
+        });
     }
 
     HRESULT cgD3D9SetTexture(CGparameter parameter, IDirect3DBaseTexture9* texture)
     {
-        if (!parameter || !s_pD3D9 || parameter->nUnit < 0)
+        IDirect3DDevice9* pDevice = parameter ? parameter->pProgram->pD3D9 : nullptr;
+        if (!pDevice || parameter->nUnit < 0)
             return E_FAIL;
-        return s_pD3D9->SetTexture(static_cast<DWORD>(parameter->nUnit), texture);
+        return pDevice->SetTexture(static_cast<DWORD>(parameter->nUnit), texture);
     }
 
 }   // extern "C"

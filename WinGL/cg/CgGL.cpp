@@ -45,11 +45,11 @@ template <class T> void Load(T& arg_rpfn, const char* arg_pszName, bool& arg_rbC
     arg_rbComplete = arg_rbComplete && arg_rpfn != nullptr;
 }
 
-// The entry points for the current context (loaded again when the context changes); null when no
-// context is current or the driver lacks GLSL.
+// The entry points for the context current on this thread (loaded again when it changes); null
+// when no context is current or the driver lacks GLSL.
 const GLSLCALLS* Calls()
 {
-    static GLSLCALLS s_oCalls;
+    thread_local GLSLCALLS s_oCalls;
     HGLRC hContext = wglGetCurrentContext();
     if (!hContext)
         return nullptr;
@@ -285,7 +285,7 @@ extern "C"
     void cgGLLoadProgram(CGprogram program)
     {
         if (program)
-            CgBuildProgram(*program);
+            CgGuarded(program->pEffect->pContext, false, [&] { return CgBuildProgram(*program); });
     }
 
     // Puts the pass's linked program in use and sends it the buffers attached to this program.
@@ -295,9 +295,11 @@ extern "C"
         if (!c)
             return;
         c->glUseProgram(program->nGLProgram);
-        for (int i = 0; i < 16; ++i)
-            if (program->aBuffers[i])
-                UploadInUse(*c, *program, i, *program->aBuffers[i]);
+        CgGuardedVoid([&] {
+            for (int i = 0; i < 16; ++i)
+                if (program->aBuffers[i])
+                    UploadInUse(*c, *program, i, *program->aBuffers[i]);
+        });
     }
 
     // Binds the texture to the sampler's texture unit (0 unbinds).

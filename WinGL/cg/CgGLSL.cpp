@@ -10,12 +10,12 @@
 //   read as expressions on the array. Matrices are read by rows, as the program uploads them:
 //   mul(M, v) becomes v * M.
 #include "WinGL/cg/CgInternal.h"
+#include "WinGL/cg/CgScanner.h"
 
 #include <cctype>
 #include <cstring>
 #include <functional>
 #include <map>
-#include <regex>
 #include <set>
 
 namespace {
@@ -62,10 +62,29 @@ std::vector<FIELD> Fields(const std::string& arg_sBody, char arg_cSeparator)
             continue;
         const std::string s = arg_sBody.substr(nStart, i - nStart);
         nStart = i + 1;
-        static const std::regex s_re(R"(^\s*(?:(?:in|uniform|const)\s+)?(\w+)\s+(\w+)\s*(?::\s*(\w+))?\s*$)");
-        std::smatch m;
-        if (std::regex_match(s, m, s_re))
-            v.push_back({m[1], m[2], m[3].matched ? Semantic(m[3]) : std::string()});
+        // "[in|uniform|const] TYPE NAME [: SEMANTIC]"
+        CgScanner oScan(s);
+        FIELD oField;
+        std::string sFirst;
+        if (!oScan.Word(sFirst))
+            continue;
+        const size_t nAfter = oScan.Pos();
+        const bool bQualifier = sFirst == "in" || sFirst == "uniform" || sFirst == "const";
+        if (!(bQualifier && oScan.Word(oField.sType) && oScan.Word(oField.sName)))
+        {
+            // Without a qualifier ("const x" alone is a field x of type const).
+            oScan.SetPos(nAfter);
+            oField.sType = sFirst;
+            if (!oScan.Word(oField.sName))
+                continue;
+        }
+        std::string sSemantic;
+        if (oScan.Take(':') && !oScan.Word(sSemantic))
+            continue;
+        if (!oScan.AtEnd())
+            continue;
+        oField.sSemantic = sSemantic.empty() ? std::string() : Semantic(sSemantic);
+        v.push_back(oField);
     }
     return v;
 }
@@ -128,9 +147,17 @@ std::string ReplaceWords(std::string arg_s, const std::map<std::string, std::str
 // Rewrites calls of the named functions, innermost arguments first.
 using CALLWRITER = std::function<std::string(const std::vector<std::string>&)>;
 
+// Calls nest no deeper than this: a source that does is refused rather than followed down the stack.
+const int kMaxCallDepth = 64;
+
 std::string RewriteCalls(const std::string& arg_s, const std::map<std::string, CALLWRITER>& arg_mWriters,
-                         std::string& arg_rsError)
+                         std::string& arg_rsError, int arg_nDepth = 0)
 {
+    if (arg_nDepth > kMaxCallDepth)
+    {
+        arg_rsError = "error: calls nested too deeply";
+        return arg_s;
+    }
     std::string sOut;
     size_t i = 0;
     while (i < arg_s.size())
@@ -181,7 +208,11 @@ std::string RewriteCalls(const std::string& arg_s, const std::map<std::string, C
             return arg_s;
         }
         for (std::string& s : vArgs)
-            s = RewriteCalls(s, arg_mWriters, arg_rsError);
+        {
+            s = RewriteCalls(s, arg_mWriters, arg_rsError, arg_nDepth + 1);
+            if (!arg_rsError.empty())
+                return arg_s;
+        }
         sOut += it->second(vArgs);
         i = p + 1;
     }
@@ -264,12 +295,62 @@ std::string GlslType(const std::string& arg_sType)
     return it != TypeAndIntrinsicWords().end() ? it->second : arg_sType;
 }
 
-// Removes the semantics of struct members, parameters and the return value.
+// Removes the semantics of struct members and parameters ("TYPE NAME : SEMANTIC" before ';', ','
+// or ')') and of the return value (": SEMANTIC" between ')' and '{').
 std::string WithoutSemantics(const std::string& arg_s)
 {
-    static const std::regex s_reMember(R"((\w+\s+\w+)\s*:\s*\w+\s*([;,)]))");
-    static const std::regex s_reReturn(R"(\)\s*:\s*\w+\s*\{)");
-    return std::regex_replace(std::regex_replace(arg_s, s_reMember, "$1$2"), s_reReturn, ")\n{");
+    std::string sOut;
+    sOut.reserve(arg_s.size());
+    // What the output ends with, blanks aside: the last two names in a row, or a ')'.
+    size_t i = 0;
+    std::string sLast, sBefore;
+    bool bAfterParen = false;
+    while (i < arg_s.size())
+    {
+        const char c = arg_s[i];
+        if (c == ':')
+        {
+            CgScanner oScan(arg_s, i + 1);
+            std::string sSemantic;
+            const char cNext = oScan.Word(sSemantic) ? oScan.Peek() : '\0';
+            const bool bMember = !sBefore.empty() && (cNext == ';' || cNext == ',' || cNext == ')');
+            const bool bReturn = bAfterParen && cNext == '{';
+            if (bMember || bReturn)
+            {
+                while (!sOut.empty() && CgIsSpace(sOut.back()))
+                    sOut.pop_back();
+                if (bReturn)
+                    sOut += '\n';
+                oScan.SkipSpace();
+                i = oScan.Pos();
+                sLast.clear();
+                sBefore.clear();
+                bAfterParen = false;
+                continue;
+            }
+        }
+        if (CgIsWordStart(c))
+        {
+            size_t j = i;
+            while (j < arg_s.size() && CgIsWordChar(arg_s[j]))
+                ++j;
+            sBefore = sLast;
+            sLast.assign(arg_s, i, j - i);
+            sOut.append(arg_s, i, j - i);
+            bAfterParen = false;
+            i = j;
+            continue;
+        }
+        if (!CgIsSpace(c))
+        {
+            sLast.clear();
+            sBefore.clear();
+            bAfterParen = c == ')';
+        }
+        sOut += c;
+        ++i;
+    }
+    return sOut;
 }
 
 }   // namespace
@@ -303,7 +384,6 @@ bool CgTranslateGLSL(const _CGprogram& arg_rProgram, std::string& arg_rsCode, st
     std::set<size_t> setReached;
     std::set<std::string> setUsed;
     std::vector<size_t> vPending{itEntry->second};
-    static const std::regex s_reWord(R"([A-Za-z_]\w*)");
     while (!vPending.empty())
     {
         const size_t nItem = vPending.back();
@@ -311,13 +391,13 @@ bool CgTranslateGLSL(const _CGprogram& arg_rProgram, std::string& arg_rsCode, st
         if (!setReached.insert(nItem).second)
             continue;
         const std::string& s = rSource.vItems[nItem].sText;
-        for (std::sregex_iterator it(s.begin(), s.end(), s_reWord), end; it != end; ++it)
-        {
-            setUsed.insert(it->str());
-            auto itFunction = mFunctions.find(it->str());
+        CgForEachWord(s, [&](size_t arg_nPos, size_t arg_nLength) {
+            const std::string sWord = s.substr(arg_nPos, arg_nLength);
+            auto itFunction = mFunctions.find(sWord);
             if (itFunction != mFunctions.end() && !setReached.count(itFunction->second))
                 vPending.push_back(itFunction->second);
-        }
+            setUsed.insert(sWord);
+        });
     }
 
     std::string sCode = "#version 120\n";
@@ -334,12 +414,15 @@ bool CgTranslateGLSL(const _CGprogram& arg_rProgram, std::string& arg_rsCode, st
         for (const FIELD& rField : Fields(rBuffer.sBody, ';'))
         {
             const std::string r = rBuffer.sName + "[" + std::to_string(nRegister);
-            static const std::regex s_reMatrix(R"(^(?:float|half)([2-4])x([2-4])$)");
-            std::smatch m;
-            if (std::regex_match(rField.sType, m, s_reMatrix))
+            // "floatRxC" or "halfRxC", R and C from 2 to 4.
+            const std::string& t = rField.sType;
+            const size_t nBase = t.compare(0, 5, "float") == 0 ? 5 : (t.compare(0, 4, "half") == 0 ? 4 : 0);
+            const bool bMatrix = nBase && t.size() == nBase + 3 && t[nBase] >= '2' && t[nBase] <= '4' &&
+                                 t[nBase + 1] == 'x' && t[nBase + 2] >= '2' && t[nBase + 2] <= '4';
+            if (bMatrix)
             {
-                const int nRows = std::stoi(m[1]);
-                const int nColumns = std::stoi(m[2]);
+                const int nRows = t[nBase] - '0';
+                const int nColumns = t[nBase + 2] - '0';
                 if (nRows != nColumns)
                 {
                     arg_rsError = "error: " + rField.sName + ": only square matrices in buffers on GLSL";
@@ -391,16 +474,23 @@ bool CgTranslateGLSL(const _CGprogram& arg_rProgram, std::string& arg_rsCode, st
 
     // main(): the entry's inputs from the stage's inputs, its result to the stage's outputs.
     const std::string& sEntryText = rSource.vItems[itEntry->second].sText;
-    static const std::regex s_reHeader(R"(^\s*(\w+)\s+(\w+)\s*\(([^)]*)\)\s*(?::\s*(\w+))?)");
-    std::smatch m;
-    if (!std::regex_search(sEntryText, m, s_reHeader))
+    // "TYPE NAME(PARAMETERS) [: SEMANTIC]"
+    CgScanner oHeader(sEntryText);
+    std::string sReturnType, sName, sReturnSemantic;
+    const bool bHeader = oHeader.Word(sReturnType) && oHeader.Word(sName) && oHeader.Take('(');
+    const size_t nParameters = oHeader.Pos();
+    const size_t nClose = bHeader ? sEntryText.find(')', nParameters) : std::string::npos;
+    if (nClose == std::string::npos)
     {
         arg_rsError = "error: cannot read the signature of " + arg_rProgram.sEntry;
         return false;
     }
-    const std::string sReturnType = m[1];
-    const std::string sReturnSemantic = m[4].matched ? Semantic(m[4]) : std::string();
-    const std::vector<FIELD> vParameters = Fields(m[3], ',');
+    oHeader.SetPos(nClose + 1);
+    if (oHeader.Take(':') && oHeader.Word(sReturnSemantic))
+        sReturnSemantic = Semantic(sReturnSemantic);
+    else
+        sReturnSemantic.clear();
+    const std::vector<FIELD> vParameters = Fields(sEntryText.substr(nParameters, nClose - nParameters), ',');
     const std::string sEntryName = ReplaceWords(arg_rProgram.sEntry, TypeAndIntrinsicWords());
 
     std::string sDeclarations, sMain = "void main()\n{\n";

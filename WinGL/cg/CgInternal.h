@@ -1,8 +1,10 @@
 #pragma once
 // The effect runtime's objects behind the opaque handles of sdk/cg: a context owns its effects
-// and buffers; an effect owns its parsed source, techniques, passes and programs. Programs are
-// translated per profile (CgTranslate.cpp) and compiled and created on the device of their API
-// only when a technique is validated or a program loaded.
+// and knows its buffers; an effect owns its parsed source, techniques, passes and programs.
+// Programs are translated per profile (CgTranslate.cpp) and compiled and created on the device of
+// their API only when a technique is validated or a program loaded. A context serves one device:
+// what its programs and buffers made on it goes when the device is detached or the context is
+// destroyed.
 #include "cg/cg.h"
 
 #include <d3d10.h>
@@ -10,6 +12,7 @@
 #include <d3d9.h>
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,13 +80,14 @@ struct _CGprogram;
 
 struct _CGbuffer
 {
-    _CGcontext* pContext = nullptr;
+    _CGcontext* pContext = nullptr;   // null once the context is gone
     std::vector<uint8_t> vData;
-    // Where the buffer is attached: program and slot.
+    // The program slots that hold the buffer now (a slot given to another buffer leaves the list).
     std::vector<std::pair<_CGprogram*, int>> vAttached;
     ID3D11Buffer* pD3D11 = nullptr;
     ID3D10Buffer* pD3D10 = nullptr;
     ~_CGbuffer();
+    void _ReleaseDeviceObjects();
 };
 
 struct _CGparameter
@@ -116,12 +120,15 @@ struct _CGprogram
     ID3D10PixelShader* pPS10 = nullptr;
     IDirect3DVertexShader9* pVS9 = nullptr;
     IDirect3DPixelShader9* pPS9 = nullptr;
+    IDirect3DDevice9* pD3D9 = nullptr;   // the device pVS9 or pPS9 was made on
     unsigned int nGLShader = 0;
     unsigned int nGLProgram = 0;
     void* pGLContext = nullptr;   // the OpenGL context the objects belong to
     CGbuffer aBuffers[16] = {};
     ~_CGprogram();
     void _ReleaseDeviceObjects();
+    // Puts the buffer (or none) in the slot, keeping both sides' records.
+    void _SetBuffer(int arg_nSlot, CGbuffer arg_pBuffer);
 };
 
 struct _CGpass
@@ -152,8 +159,11 @@ struct _CGcontext
     std::string sListing;
     bool bListing = false;
     std::vector<std::unique_ptr<_CGeffect>> vEffects;
+    // The buffers made in the context and not yet destroyed (their owners destroy them).
+    std::vector<_CGbuffer*> vBuffers;
     ID3D11Device* pD3D11 = nullptr;
     ID3D10Device* pD3D10 = nullptr;
+    ~_CGcontext();
     void SetListing(const std::string& arg_sText)
     {
         sListing = arg_sText;
@@ -167,8 +177,37 @@ struct _CGcontext
 };
 
 // ---- shared between the runtime's files ----
-// Every context made (they live as long as the process).
-std::vector<_CGcontext*>& CgContexts();
+// Runs the body of a C entry: no exception leaves it. A failure answers arg_failed and, where a
+// context is given, leaves a listing that says why.
+template <class R, class F> R CgGuarded(_CGcontext* arg_pContext, R arg_failed, F arg_fnBody) noexcept
+{
+    try
+    {
+        return arg_fnBody();
+    }
+    catch (const std::exception& e)
+    {
+        try
+        {
+            if (arg_pContext)
+                arg_pContext->SetListing(std::string("error: ") + e.what());
+        }
+        catch (...)
+        {
+        }
+    }
+    catch (...)
+    {
+    }
+    return arg_failed;
+}
+template <class F> void CgGuardedVoid(F arg_fnBody) noexcept
+{
+    CgGuarded(nullptr, 0, [&] {
+        arg_fnBody();
+        return 0;
+    });
+}
 // Parses the source; false with a message on a syntax error.
 bool CgParse(const char* arg_pszText, CGSOURCE& arg_rSource, std::string& arg_rsError);
 // The API a profile compiles for; CgApi::None for a profile this runtime cannot build.
@@ -184,8 +223,6 @@ ID3DBlob* CgCompileHLSL(const std::string& arg_sCode, const std::string& arg_sEn
 bool CgCreateOnDevice(_CGprogram& arg_rProgram, std::string& arg_rsError);
 // Compiles (once) and creates; false with the listing set in the context.
 bool CgBuildProgram(_CGprogram& arg_rProgram);
-// The one Direct3D 9 device (null when none is attached).
-IDirect3DDevice9* CgD3D9Device();
 // Creates the program's GLSL objects in the current OpenGL context; false with a message.
 bool CgGLCreate(_CGprogram& arg_rProgram, std::string& arg_rsError);
 // Writes the program as GLSL (glslv, glslf); false with a message when it cannot be written.

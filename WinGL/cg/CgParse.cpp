@@ -6,21 +6,21 @@
 //   TYPE NAME(ARGUMENTS) [: SEMANTIC] { ... }     a function
 //   technique NAME { pass [NAME] { VertexProgram = compile PROFILE ENTRY();
 //                                  FragmentProgram = compile PROFILE ENTRY(); } }
-// Comments are // and /* */.
+// Comments are // and /* */. Statements are read by CgScanner: no pattern matching that recurses
+// over a source's length.
 #include "WinGL/cg/CgInternal.h"
+#include "WinGL/cg/CgScanner.h"
 
-#include <cctype>
 #include <cstring>
-#include <regex>
 
 namespace {
 
 std::string Trim(const std::string& arg_s)
 {
     size_t b = 0, e = arg_s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(arg_s[b])))
+    while (b < e && CgIsSpace(arg_s[b]))
         ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(arg_s[e - 1])))
+    while (e > b && CgIsSpace(arg_s[e - 1]))
         --e;
     return arg_s.substr(b, e - b);
 }
@@ -30,7 +30,7 @@ bool SkipSpace(const char*& p, int& arg_rnLine)
 {
     for (;;)
     {
-        while (*p && std::isspace(static_cast<unsigned char>(*p)))
+        while (*p && CgIsSpace(*p))
         {
             if (*p == '\n')
                 ++arg_rnLine;
@@ -57,49 +57,167 @@ bool SkipSpace(const char*& p, int& arg_rnLine)
     }
 }
 
-std::string FirstWord(const std::string& arg_s)
+std::string Error(int arg_nLine, const std::string& arg_sText)
 {
-    size_t i = 0;
-    while (i < arg_s.size() && (std::isalnum(static_cast<unsigned char>(arg_s[i])) || arg_s[i] == '_'))
-        ++i;
-    return arg_s.substr(0, i);
+    return "(" + std::to_string(arg_nLine) + ") : error: " + arg_sText;
 }
 
-// The names declared in a member list ("float4x4 a; float b[2];" gives a, b).
+// The names declared in a member list ("float4x4 a; float b[2] : X;" gives a, b): the last name
+// of each declaration before its array size and semantic.
 std::vector<std::string> MemberNames(const std::string& arg_sBody)
 {
     std::vector<std::string> vs;
-    static const std::regex s_re(R"(([A-Za-z_]\w*)\s*(\[[^\]]*\])?\s*(:\s*\w+\s*)?;)");
-    for (std::sregex_iterator it(arg_sBody.begin(), arg_sBody.end(), s_re), end; it != end; ++it)
-        vs.push_back((*it)[1]);
+    size_t nStart = 0;
+    for (size_t i = 0; i < arg_sBody.size(); ++i)
+    {
+        if (arg_sBody[i] != ';')
+            continue;
+        std::string sDeclaration = arg_sBody.substr(nStart, i - nStart);
+        nStart = i + 1;
+        // Without its semantic and its array size.
+        const size_t nColon = sDeclaration.find(':');
+        if (nColon != std::string::npos)
+            sDeclaration.erase(nColon);
+        const size_t nBracket = sDeclaration.find('[');
+        if (nBracket != std::string::npos)
+            sDeclaration.erase(nBracket);
+        size_t e = sDeclaration.size();
+        while (e > 0 && CgIsSpace(sDeclaration[e - 1]))
+            --e;
+        size_t b = e;
+        while (b > 0 && CgIsWordChar(sDeclaration[b - 1]))
+            --b;
+        if (b < e && CgIsWordStart(sDeclaration[b]))
+            vs.push_back(sDeclaration.substr(b, e - b));
+    }
     return vs;
 }
 
+// "technique NAME { pass [NAME] { VertexProgram = compile PROFILE ENTRY(); FragmentProgram = ...; } }"
 bool ParseTechnique(const std::string& arg_s, CGSOURCETECHNIQUE& arg_rTechnique)
 {
-    static const std::regex s_reName(R"(^technique\s+(\w+)\s*\{)");
-    std::smatch m;
-    if (!std::regex_search(arg_s, m, s_reName))
+    CgScanner oScan(arg_s);
+    if (!oScan.Keyword("technique") || !oScan.Word(arg_rTechnique.sName) || !oScan.Take('{'))
         return false;
-    arg_rTechnique.sName = m[1];
-    static const std::regex s_rePass(R"(\bpass\b\s*\w*\s*\{)");
-    arg_rTechnique.bPass = std::regex_search(arg_s, s_rePass);
-    static const std::regex s_reProgram(
-        R"((VertexProgram|FragmentProgram)\s*=\s*compile\s+(\w+)\s+(\w+)\s*\(\s*\)\s*;)");
-    for (std::sregex_iterator it(arg_s.begin(), arg_s.end(), s_reProgram), end; it != end; ++it)
+    while (!oScan.AtEnd())
     {
-        if ((*it)[1] == "VertexProgram")
+        std::string sWord;
+        if (!oScan.Word(sWord))
         {
-            arg_rTechnique.sVertexProfile = (*it)[2];
-            arg_rTechnique.sVertexEntry = (*it)[3];
+            oScan.SetPos(oScan.Pos() + 1);
+            continue;
         }
-        else
+        if (sWord == "pass")
         {
-            arg_rTechnique.sFragmentProfile = (*it)[2];
-            arg_rTechnique.sFragmentEntry = (*it)[3];
+            const size_t nAfter = oScan.Pos();
+            std::string sName;
+            oScan.Word(sName);
+            if (oScan.Take('{'))
+                arg_rTechnique.bPass = true;
+            else
+                oScan.SetPos(nAfter);
+            continue;
         }
+        if (sWord != "VertexProgram" && sWord != "FragmentProgram")
+            continue;
+        const size_t nAfter = oScan.Pos();
+        std::string sProfile, sEntry;
+        if (!oScan.Take('=') || !oScan.Keyword("compile") || !oScan.Word(sProfile) || !oScan.Word(sEntry) ||
+            !oScan.Take('(') || !oScan.Take(')') || !oScan.Take(';'))
+        {
+            oScan.SetPos(nAfter);
+            continue;
+        }
+        (sWord == "VertexProgram" ? arg_rTechnique.sVertexProfile : arg_rTechnique.sFragmentProfile) = sProfile;
+        (sWord == "VertexProgram" ? arg_rTechnique.sVertexEntry : arg_rTechnique.sFragmentEntry) = sEntry;
     }
     return true;
+}
+
+// "cbuffer NAME : BUFFER[n] { members };" with n from 0 to 15.
+bool ParseBuffer(const std::string& arg_s, CGSOURCEBUFFER& arg_rBuffer)
+{
+    CgScanner oScan(arg_s);
+    uint32_t nIndex = 0;
+    if (!oScan.Keyword("cbuffer") || !oScan.Word(arg_rBuffer.sName) || !oScan.Take(':') || !oScan.Keyword("BUFFER") ||
+        !oScan.Take('[') || !oScan.Number(15, nIndex) || !oScan.Take(']') || !oScan.Take('{'))
+        return false;
+    const size_t nBodyStart = oScan.Pos();
+    const size_t nBodyEnd = arg_s.rfind('}');
+    if (nBodyEnd == std::string::npos || nBodyEnd < nBodyStart)
+        return false;
+    oScan.SetPos(nBodyEnd + 1);
+    if (!oScan.Take(';') || !oScan.AtEnd())
+        return false;
+    arg_rBuffer.nIndex = static_cast<int>(nIndex);
+    arg_rBuffer.sBody = arg_s.substr(nBodyStart, nBodyEnd - nBodyStart);
+    arg_rBuffer.vsMembers = MemberNames(arg_rBuffer.sBody);
+    return true;
+}
+
+// "sampler2D NAME : TEXUNITn;" (or samplerCUBE); false with the message.
+bool ParseSampler(const std::string& arg_s, CGSOURCESAMPLER& arg_rSampler, std::string& arg_rsMessage)
+{
+    CgScanner oScan(arg_s);
+    std::string sKind;
+    oScan.Word(sKind);
+    arg_rSampler.bCube = sKind == "samplerCUBE";
+    if (!oScan.Word(arg_rSampler.sName) || !oScan.Take(':') || !oScan.Word(arg_rSampler.sSemantic) ||
+        !oScan.Take(';') || !oScan.AtEnd())
+    {
+        arg_rsMessage = "a sampler needs a name and a TEXUNIT";
+        return false;
+    }
+    const std::string& sSemantic = arg_rSampler.sSemantic;
+    uint32_t nUnit = 0;
+    CgScanner oUnit(sSemantic, 7);
+    if (sSemantic.compare(0, 7, "TEXUNIT") != 0 || !oUnit.Number(15, nUnit) || oUnit.Pos() != sSemantic.size())
+    {
+        // Long digit strings are cut in the message.
+        arg_rsMessage = "unknown sampler semantic " + sSemantic.substr(0, 40);
+        return false;
+    }
+    arg_rSampler.nUnit = static_cast<int>(nUnit);
+    return true;
+}
+
+// A function: only names and blanks before its first '(', which comes before its body and any
+// '='; the name is the last name before the '('.
+bool FunctionName(const std::string& arg_s, std::string& arg_rsName)
+{
+    const size_t nParen = arg_s.find('(');
+    const size_t nBrace = arg_s.find('{');
+    const size_t nEquals = arg_s.find('=');
+    if (nParen == std::string::npos || nBrace == std::string::npos || nParen > nBrace ||
+        (nEquals != std::string::npos && nEquals < nParen))
+        return false;
+    size_t nWords = 0;
+    CgScanner oScan(arg_s);
+    std::string sWord;
+    while (oScan.Word(sWord))
+        ++nWords;
+    // A return type (one name at least) and the function's name.
+    if (nWords < 2 || oScan.Peek() != '(' || oScan.Pos() != nParen)
+        return false;
+    arg_rsName = sWord;
+    return true;
+}
+
+// A uniform: "TYPE NAME [ARRAY] = VALUE;" or "TYPE NAME [ARRAY];".
+bool UniformName(const std::string& arg_s, std::string& arg_rsName)
+{
+    CgScanner oScan(arg_s);
+    std::string sType;
+    if (!oScan.Word(sType) || !oScan.Word(arg_rsName))
+        return false;
+    if (oScan.Take('['))
+    {
+        const size_t nClose = arg_s.find(']', oScan.Pos());
+        if (nClose == std::string::npos)
+            return false;
+        oScan.SetPos(nClose + 1);
+    }
+    return oScan.Take('=') || oScan.Take(';');
 }
 
 }   // namespace
@@ -112,13 +230,14 @@ bool CgParse(const char* arg_pszText, CGSOURCE& arg_rSource, std::string& arg_rs
     {
         if (!SkipSpace(p, nLine))
         {
-            arg_rsError = "(" + std::to_string(nLine) + ") : error: unterminated comment";
+            arg_rsError = Error(nLine, "unterminated comment");
             return false;
         }
         if (!*p)
             break;
+        // One statement, its comments each kept as one blank: nothing after this sees a comment.
         const int nStart = nLine;
-        const char* pStart = p;
+        std::string sStatement;
         int nDepth = 0;
         bool bEnded = false;
         while (*p && !bEnded)
@@ -127,9 +246,11 @@ bool CgParse(const char* arg_pszText, CGSOURCE& arg_rSource, std::string& arg_rs
             {
                 if (!SkipSpace(p, nLine))
                     break;
+                sStatement += ' ';
                 continue;
             }
             const char c = *p++;
+            sStatement += c;
             if (c == '\n')
                 ++nLine;
             else if (c == '{')
@@ -146,10 +267,10 @@ bool CgParse(const char* arg_pszText, CGSOURCE& arg_rSource, std::string& arg_rs
         }
         if (!bEnded)
         {
-            arg_rsError = "(" + std::to_string(nStart) + ") : error: unbalanced braces or missing ';'";
+            arg_rsError = Error(nStart, "unbalanced braces or missing ';'");
             return false;
         }
-        std::string sStatement = Trim(std::string(pStart, p));
+        sStatement = Trim(sStatement);
         // A declaration that ends with a brace may be followed by its ';'.
         const char* pAfter = p;
         int nAfter = nLine;
@@ -161,83 +282,62 @@ bool CgParse(const char* arg_pszText, CGSOURCE& arg_rSource, std::string& arg_rs
         if (sStatement.back() == '}')
             sStatement += ";";
 
-        const std::string sWord = FirstWord(sStatement);
-        std::smatch m;
+        CgScanner oScan(sStatement);
+        std::string sWord;
+        oScan.Word(sWord);
         if (sWord == "technique")
         {
             CGSOURCETECHNIQUE oTechnique;
             if (!ParseTechnique(sStatement, oTechnique))
             {
-                arg_rsError = "(" + std::to_string(nStart) + ") : error: technique without a name";
+                arg_rsError = Error(nStart, "technique without a name");
                 return false;
             }
             arg_rSource.vTechniques.push_back(oTechnique);
         }
         else if (sWord == "cbuffer")
         {
-            static const std::regex s_re(R"(^cbuffer\s+(\w+)\s*:\s*BUFFER\s*\[\s*(\d+)\s*\]\s*\{([\s\S]*)\}\s*;$)");
-            if (!std::regex_match(sStatement, m, s_re) || std::stoi(m[2]) > 15)
+            CGSOURCEBUFFER oBuffer;
+            if (!ParseBuffer(sStatement, oBuffer))
             {
-                arg_rsError = "(" + std::to_string(nStart) + ") : error: cbuffer needs a name and BUFFER[0..15]";
+                arg_rsError = Error(nStart, "cbuffer needs a name and BUFFER[0..15]");
                 return false;
             }
-            CGSOURCEBUFFER oBuffer;
-            oBuffer.sName = m[1];
-            oBuffer.nIndex = std::stoi(m[2]);
-            oBuffer.sBody = m[3];
-            oBuffer.vsMembers = MemberNames(oBuffer.sBody);
             arg_rSource.vOrder.emplace_back(0, static_cast<int>(arg_rSource.vBuffers.size()));
             arg_rSource.vBuffers.push_back(oBuffer);
         }
         else if (sWord == "sampler2D" || sWord == "samplerCUBE")
         {
-            static const std::regex s_re(R"(^(sampler2D|samplerCUBE)\s+(\w+)\s*:\s*(\w+)\s*;$)");
-            static const std::regex s_reUnit(R"(TEXUNIT([0-9]+))");
-            if (!std::regex_match(sStatement, m, s_re))
-            {
-                arg_rsError = "(" + std::to_string(nStart) + ") : error: a sampler needs a name and a TEXUNIT";
-                return false;
-            }
             CGSOURCESAMPLER oSampler;
-            oSampler.bCube = m[1] == "samplerCUBE";
-            oSampler.sName = m[2];
-            oSampler.sSemantic = m[3];
-            std::smatch mUnit;
-            if (!std::regex_match(oSampler.sSemantic, mUnit, s_reUnit) || std::stoi(mUnit[1]) > 15)
+            std::string sMessage;
+            if (!ParseSampler(sStatement, oSampler, sMessage))
             {
-                arg_rsError =
-                    "(" + std::to_string(nStart) + ") : error: unknown sampler semantic " + oSampler.sSemantic;
+                arg_rsError = Error(nStart, sMessage);
                 return false;
             }
-            oSampler.nUnit = std::stoi(mUnit[1]);
             arg_rSource.vOrder.emplace_back(1, static_cast<int>(arg_rSource.vSamplers.size()));
             arg_rSource.vSamplers.push_back(oSampler);
         }
         else if (sWord == "struct")
         {
-            static const std::regex s_re(R"(^struct\s+(\w+))");
-            if (!std::regex_search(sStatement, m, s_re))
+            std::string sName;
+            if (!oScan.Word(sName))
             {
-                arg_rsError = "(" + std::to_string(nStart) + ") : error: struct without a name";
+                arg_rsError = Error(nStart, "struct without a name");
                 return false;
             }
-            arg_rSource.vItems.push_back(CGSOURCEITEM{CGSOURCEITEM::kStruct, m[1], sStatement});
+            arg_rSource.vItems.push_back(CGSOURCEITEM{CGSOURCEITEM::kStruct, sName, sStatement});
         }
         else
         {
-            const size_t nParen = sStatement.find('(');
-            const size_t nBrace = sStatement.find('{');
-            const size_t nEquals = sStatement.find('=');
-            static const std::regex s_reFunction(R"(^[\w\s]+?\b(\w+)\s*\()");
-            static const std::regex s_reUniform(R"(^\w+\s+(\w+)\s*(\[[^\]]*\])?\s*(=|;))");
-            if (nParen != std::string::npos && nBrace != std::string::npos && nParen < nBrace &&
-                (nEquals == std::string::npos || nParen < nEquals) && std::regex_search(sStatement, m, s_reFunction))
-                arg_rSource.vItems.push_back(CGSOURCEITEM{CGSOURCEITEM::kFunction, m[1], sStatement});
-            else if (std::regex_search(sStatement, m, s_reUniform))
-                arg_rSource.vItems.push_back(CGSOURCEITEM{CGSOURCEITEM::kUniform, m[1], sStatement});
+            std::string sName;
+            if (FunctionName(sStatement, sName))
+                arg_rSource.vItems.push_back(CGSOURCEITEM{CGSOURCEITEM::kFunction, sName, sStatement});
+            else if (UniformName(sStatement, sName))
+                arg_rSource.vItems.push_back(CGSOURCEITEM{CGSOURCEITEM::kUniform, sName, sStatement});
             else
             {
-                arg_rsError = "(" + std::to_string(nStart) + ") : error: unexpected '" + sStatement.substr(0, 40) + "'";
+                arg_rsError = Error(nStart, "unexpected '" + sStatement.substr(0, 40) + "'");
                 return false;
             }
         }

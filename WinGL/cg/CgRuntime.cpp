@@ -3,19 +3,29 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 _CGbuffer::~_CGbuffer()
 {
+    _ReleaseDeviceObjects();
+}
+
+void _CGbuffer::_ReleaseDeviceObjects()
+{
     if (pD3D11)
         pD3D11->Release();
     if (pD3D10)
         pD3D10->Release();
+    pD3D11 = nullptr;
+    pD3D10 = nullptr;
 }
 
 _CGprogram::~_CGprogram()
 {
+    for (int i = 0; i < 16; ++i)
+        _SetBuffer(i, nullptr);
     _ReleaseDeviceObjects();
     if (pBlob)
         pBlob->Release();
@@ -34,7 +44,35 @@ void _CGprogram::_ReleaseDeviceObjects()
     ReleaseOf(pPS10);
     ReleaseOf(pVS9);
     ReleaseOf(pPS9);
+    pD3D9 = nullptr;
     CgGLRelease(*this);
+}
+
+void _CGprogram::_SetBuffer(int arg_nSlot, CGbuffer arg_pBuffer)
+{
+    CGbuffer& rpSlot = aBuffers[arg_nSlot];
+    if (rpSlot == arg_pBuffer)
+        return;
+    if (rpSlot)
+    {
+        auto& rv = rpSlot->vAttached;
+        rv.erase(std::remove(rv.begin(), rv.end(), std::make_pair(this, arg_nSlot)), rv.end());
+    }
+    rpSlot = arg_pBuffer;
+    if (arg_pBuffer)
+        arg_pBuffer->vAttached.emplace_back(this, arg_nSlot);
+}
+
+_CGcontext::~_CGcontext()
+{
+    // The programs go first (they leave their buffers' records); the buffers stay with their owners
+    // but lose what they made on the device.
+    vEffects.clear();
+    for (_CGbuffer* pBuffer : vBuffers)
+    {
+        pBuffer->_ReleaseDeviceObjects();
+        pBuffer->pContext = nullptr;
+    }
 }
 
 namespace {
@@ -51,13 +89,17 @@ _CGprogram* NewProgram(_CGeffect* arg_pEffect, CGdomain arg_eDomain, const std::
     return arg_pEffect->vPrograms.back().get();
 }
 
-}   // namespace
-
-std::vector<_CGcontext*>& CgContexts()
+_CGcontext* ContextOf(CGtechnique arg_cgTechnique)
 {
-    static std::vector<_CGcontext*> s_vContexts;
-    return s_vContexts;
+    return arg_cgTechnique ? arg_cgTechnique->pEffect->pContext : nullptr;
 }
+
+_CGcontext* ContextOf(CGprogram arg_cgProgram)
+{
+    return arg_cgProgram ? arg_cgProgram->pEffect->pContext : nullptr;
+}
+
+}   // namespace
 
 bool CgBuildProgram(_CGprogram& arg_rProgram)
 {
@@ -87,9 +129,12 @@ extern "C"
 
     CGcontext cgCreateContext(void)
     {
-        _CGcontext* pContext = new _CGcontext;
-        CgContexts().push_back(pContext);
-        return pContext;
+        return CgGuarded(nullptr, static_cast<CGcontext>(nullptr), [] { return new _CGcontext; });
+    }
+
+    void cgDestroyContext(CGcontext context)
+    {
+        CgGuardedVoid([&] { delete context; });
     }
 
     const char* cgGetLastListing(CGcontext context)
@@ -101,54 +146,70 @@ extern "C"
     {
         if (!context)
             return nullptr;
-        context->ClearListing();
-        std::unique_ptr<_CGeffect> pEffect(new _CGeffect);
-        pEffect->pContext = context;
-        std::string sError;
-        if (!CgParse(source, pEffect->oSource, sError))
-        {
-            context->SetListing(sError);
-            return nullptr;
-        }
-        _CGtechnique* pPrevious = nullptr;
-        for (const CGSOURCETECHNIQUE& r : pEffect->oSource.vTechniques)
-        {
-            std::unique_ptr<_CGtechnique> p(new _CGtechnique);
-            p->pEffect = pEffect.get();
-            p->sName = r.sName;
-            p->bHasPass = r.bPass;
-            if (r.bPass)
+        return CgGuarded(context, static_cast<CGeffect>(nullptr), [&]() -> CGeffect {
+            context->ClearListing();
+            std::unique_ptr<_CGeffect> pEffect(new _CGeffect);
+            pEffect->pContext = context;
+            std::string sError;
+            if (!CgParse(source, pEffect->oSource, sError))
             {
-                p->oPass.pVertex = NewProgram(pEffect.get(), CG_VERTEX_DOMAIN, r.sVertexProfile, r.sVertexEntry);
-                p->oPass.pFragment =
-                    NewProgram(pEffect.get(), CG_FRAGMENT_DOMAIN, r.sFragmentProfile, r.sFragmentEntry);
+                context->SetListing(sError);
+                return nullptr;
             }
-            if (pPrevious)
-                pPrevious->pNext = p.get();
-            pPrevious = p.get();
-            pEffect->vTechniques.push_back(std::move(p));
-        }
-        context->vEffects.push_back(std::move(pEffect));
-        return context->vEffects.back().get();
+            _CGtechnique* pPrevious = nullptr;
+            for (const CGSOURCETECHNIQUE& r : pEffect->oSource.vTechniques)
+            {
+                std::unique_ptr<_CGtechnique> p(new _CGtechnique);
+                p->pEffect = pEffect.get();
+                p->sName = r.sName;
+                p->bHasPass = r.bPass;
+                if (r.bPass)
+                {
+                    p->oPass.pVertex = NewProgram(pEffect.get(), CG_VERTEX_DOMAIN, r.sVertexProfile, r.sVertexEntry);
+                    p->oPass.pFragment =
+                        NewProgram(pEffect.get(), CG_FRAGMENT_DOMAIN, r.sFragmentProfile, r.sFragmentEntry);
+                }
+                if (pPrevious)
+                    pPrevious->pNext = p.get();
+                pPrevious = p.get();
+                pEffect->vTechniques.push_back(std::move(p));
+            }
+            context->vEffects.push_back(std::move(pEffect));
+            return context->vEffects.back().get();
+        });
     }
 
     CGeffect cgCreateEffectFromFile(CGcontext context, const char* filename, const char** args)
     {
         if (!context || !filename)
             return nullptr;
-        FILE* pFile = std::fopen(filename, "rb");
-        if (!pFile)
-        {
-            context->SetListing(std::string("error: cannot open ") + filename);
-            return nullptr;
-        }
-        std::string sText;
-        char ac[4096];
-        size_t n;
-        while ((n = std::fread(ac, 1, sizeof(ac), pFile)) > 0)
-            sText.append(ac, n);
-        std::fclose(pFile);
-        return cgCreateEffect(context, sText.c_str(), args);
+        return CgGuarded(context, static_cast<CGeffect>(nullptr), [&]() -> CGeffect {
+            FILE* pFile = std::fopen(filename, "rb");
+            if (!pFile)
+            {
+                context->SetListing(std::string("error: cannot open ") + filename);
+                return nullptr;
+            }
+            std::string sText;
+            char ac[4096];
+            size_t n;
+            while ((n = std::fread(ac, 1, sizeof(ac), pFile)) > 0)
+                sText.append(ac, n);
+            std::fclose(pFile);
+            return cgCreateEffect(context, sText.c_str(), args);
+        });
+    }
+
+    void cgDestroyEffect(CGeffect effect)
+    {
+        if (!effect)
+            return;
+        CgGuardedVoid([&] {
+            auto& rv = effect->pContext->vEffects;
+            rv.erase(std::remove_if(rv.begin(), rv.end(),
+                                    [effect](const std::unique_ptr<_CGeffect>& p) { return p.get() == effect; }),
+                     rv.end());
+        });
     }
 
     CGtechnique cgGetFirstTechnique(CGeffect effect)
@@ -170,15 +231,17 @@ extern "C"
     {
         if (!technique)
             return CG_FALSE;
-        _CGcontext* pContext = technique->pEffect->pContext;
-        pContext->ClearListing();
-        if (!technique->bHasPass || !technique->oPass.pVertex || !technique->oPass.pFragment)
-        {
-            pContext->SetListing("error: technique " + technique->sName + " has no pass with two programs");
-            return CG_FALSE;
-        }
-        return CgBuildProgram(*technique->oPass.pVertex) && CgBuildProgram(*technique->oPass.pFragment) ? CG_TRUE
-                                                                                                        : CG_FALSE;
+        _CGcontext* pContext = ContextOf(technique);
+        return CgGuarded(pContext, CG_FALSE, [&]() -> CGbool {
+            pContext->ClearListing();
+            if (!technique->bHasPass || !technique->oPass.pVertex || !technique->oPass.pFragment)
+            {
+                pContext->SetListing("error: technique " + technique->sName + " has no pass with two programs");
+                return CG_FALSE;
+            }
+            return CgBuildProgram(*technique->oPass.pVertex) && CgBuildProgram(*technique->oPass.pFragment) ? CG_TRUE
+                                                                                                            : CG_FALSE;
+        });
     }
 
     CGpass cgGetFirstPass(CGtechnique technique)
@@ -202,10 +265,12 @@ extern "C"
     {
         if (!program || name_space != CG_GLOBAL)
             return nullptr;
-        std::string sError;
-        if (!CgTranslate(*program, sError) || program->vParameters.empty())
-            return nullptr;
-        return program->vParameters.front().get();
+        return CgGuarded(ContextOf(program), static_cast<CGparameter>(nullptr), [&]() -> CGparameter {
+            std::string sError;
+            if (!CgTranslate(*program, sError) || program->vParameters.empty())
+                return nullptr;
+            return program->vParameters.front().get();
+        });
     }
 
     CGparameter cgGetNextParameter(CGparameter parameter)
@@ -242,32 +307,35 @@ extern "C"
     {
         if (!context || size <= 0)
             return nullptr;
-        _CGbuffer* pBuffer = new _CGbuffer;
-        pBuffer->pContext = context;
-        pBuffer->vData.assign(static_cast<size_t>(size), 0);
-        if (data)
-            std::memcpy(pBuffer->vData.data(), data, static_cast<size_t>(size));
-        return pBuffer;
+        return CgGuarded(context, static_cast<CGbuffer>(nullptr), [&]() -> CGbuffer {
+            std::unique_ptr<_CGbuffer> pBuffer(new _CGbuffer);
+            pBuffer->pContext = context;
+            pBuffer->vData.assign(static_cast<size_t>(size), 0);
+            if (data)
+                std::memcpy(pBuffer->vData.data(), data, static_cast<size_t>(size));
+            context->vBuffers.push_back(pBuffer.get());
+            return pBuffer.release();
+        });
     }
 
     void cgSetProgramBuffer(CGprogram program, int index, CGbuffer buffer)
     {
         if (!program || index < 0 || index >= 16)
             return;
-        program->aBuffers[index] = buffer;
-        if (buffer)
-            buffer->vAttached.emplace_back(program, index);
+        CgGuardedVoid([&] { program->_SetBuffer(index, buffer); });
     }
 
     void cgSetBufferData(CGbuffer buffer, int size, const void* data)
     {
         if (!buffer || !data)
             return;
-        if (size > 0)
-            buffer->vData.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
-        else
-            std::memcpy(buffer->vData.data(), data, buffer->vData.size());
-        CgUploadBuffer(*buffer);
+        CgGuardedVoid([&] {
+            if (size > 0)
+                buffer->vData.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+            else
+                std::memcpy(buffer->vData.data(), data, buffer->vData.size());
+            CgUploadBuffer(*buffer);
+        });
     }
 
     int cgGetBufferSize(CGbuffer buffer)
@@ -279,10 +347,17 @@ extern "C"
     {
         if (!buffer)
             return;
-        for (auto& r : buffer->vAttached)
-            if (r.first->aBuffers[r.second] == buffer)
-                r.first->aBuffers[r.second] = nullptr;
-        delete buffer;
+        CgGuardedVoid([&] {
+            while (!buffer->vAttached.empty())
+            {
+                const auto oAttached = buffer->vAttached.back();
+                oAttached.first->_SetBuffer(oAttached.second, nullptr);
+            }
+            if (_CGcontext* pContext = buffer->pContext)
+                pContext->vBuffers.erase(std::remove(pContext->vBuffers.begin(), pContext->vBuffers.end(), buffer),
+                                         pContext->vBuffers.end());
+            delete buffer;
+        });
     }
 
 }   // extern "C"

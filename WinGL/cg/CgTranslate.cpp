@@ -4,9 +4,9 @@
 // model 4 on, and constant registers (every member starting a register) below it; matrices are
 // read by rows, as the program uploads them.
 #include "WinGL/cg/CgInternal.h"
+#include "WinGL/cg/CgScanner.h"
 
 #include <map>
-#include <regex>
 #include <set>
 
 namespace {
@@ -41,24 +41,42 @@ const PROFILE s_aProfiles[] = {
 std::set<std::string> Identifiers(const std::string& arg_s)
 {
     std::set<std::string> s;
-    static const std::regex s_re(R"([A-Za-z_]\w*)");
-    for (std::sregex_iterator it(arg_s.begin(), arg_s.end(), s_re), end; it != end; ++it)
-        s.insert(it->str());
+    CgForEachWord(arg_s, [&](size_t arg_nPos, size_t arg_nLength) { s.insert(arg_s.substr(arg_nPos, arg_nLength)); });
     return s;
 }
 
+// The rows of a matrix type name ("float4x3" gives 4), or 0 for another name.
+int MatrixRows(const std::string& arg_sWord)
+{
+    for (const char* pszBase : {"float", "half", "int"})
+    {
+        const size_t n = std::char_traits<char>::length(pszBase);
+        if (arg_sWord.size() == n + 3 && arg_sWord.compare(0, n, pszBase) == 0 && arg_sWord[n] >= '1' &&
+            arg_sWord[n] <= '4' && arg_sWord[n + 1] == 'x' && arg_sWord[n + 2] >= '1' && arg_sWord[n + 2] <= '4')
+            return arg_sWord[n] - '0';
+    }
+    return 0;
+}
+
 // Registers a member takes when each starts a register: rows of a matrix (read by rows), array
-// length, else 1.
+// length, else 1. An array length past any register file counts as that file.
 int RegisterCount(const std::string& arg_sMember)
 {
-    static const std::regex s_reMatrix(R"(\b(float|half|int)([1-4])x([1-4])\b)");
-    static const std::regex s_reArray(R"(\[\s*(\d+)\s*\])");
-    std::smatch m;
     int nRows = 1;
-    if (std::regex_search(arg_sMember, m, s_reMatrix))
-        nRows = std::stoi(m[2]);
-    if (std::regex_search(arg_sMember, m, s_reArray))
-        nRows *= std::stoi(m[1]);
+    CgForEachWord(arg_sMember, [&](size_t arg_nPos, size_t arg_nLength) {
+        const int n = MatrixRows(arg_sMember.substr(arg_nPos, arg_nLength));
+        if (n && nRows == 1)
+            nRows = n;
+    });
+    const size_t nBracket = arg_sMember.find('[');
+    if (nBracket != std::string::npos)
+    {
+        CgScanner oScan(arg_sMember, nBracket + 1);
+        uint32_t nLength = 0;
+        const bool bFits = oScan.Number(4096, nLength);
+        if (oScan.Take(']'))
+            nRows *= static_cast<int>(bFits ? nLength : 4096);
+    }
     return nRows;
 }
 
@@ -81,13 +99,31 @@ std::vector<std::string> Members(const std::string& arg_sBody)
 
 std::string RowMajor(const std::string& arg_sMember)
 {
-    static const std::regex s_reMatrix(R"(^(float[1-4]x[1-4]))");
-    return std::regex_replace(arg_sMember, s_reMatrix, "row_major $1");
+    const size_t n = std::char_traits<char>::length("float4x4");
+    const bool bMatrix = arg_sMember.size() >= n && MatrixRows(arg_sMember.substr(0, n)) &&
+                         arg_sMember.compare(0, 5, "float") == 0 && CgIsWordAt(arg_sMember, 0, n);
+    return bMatrix ? "row_major " + arg_sMember : arg_sMember;
 }
 
-std::string ReplaceWord(const std::string& arg_s, const std::string& arg_sFrom, const std::string& arg_sTo)
+// "tex2D(s," and "texCUBE(s," become "s_tex.Sample(s,".
+std::string TextureObjectCalls(const std::string& arg_s)
 {
-    return std::regex_replace(arg_s, std::regex("\\b" + arg_sFrom + "\\b"), arg_sTo);
+    std::string sOut;
+    size_t nCopied = 0;
+    CgForEachWord(arg_s, [&](size_t arg_nPos, size_t arg_nLength) {
+        if (arg_nPos < nCopied || (arg_s.compare(arg_nPos, arg_nLength, "tex2D") != 0 &&
+                                   arg_s.compare(arg_nPos, arg_nLength, "texCUBE") != 0))
+            return;
+        CgScanner oScan(arg_s, arg_nPos + arg_nLength);
+        std::string sSampler;
+        if (!oScan.Take('(') || !oScan.Word(sSampler) || !oScan.Take(','))
+            return;
+        sOut.append(arg_s, nCopied, arg_nPos - nCopied);
+        sOut += sSampler + "_tex.Sample(" + sSampler + ",";
+        nCopied = oScan.Pos();
+    });
+    sOut.append(arg_s, nCopied, std::string::npos);
+    return sOut;
 }
 
 }   // namespace
@@ -225,14 +261,11 @@ bool CgTranslate(_CGprogram& arg_rProgram, std::string& arg_rsError)
         else if (setReached.count(i))
             sCode += rItem.sText + "\n";
     }
-    static const std::regex s_reTex2D(R"(\btex2D\s*\(\s*(\w+)\s*,)");
-    static const std::regex s_reTexCube(R"(\btexCUBE\s*\(\s*(\w+)\s*,)");
-    sCode = std::regex_replace(sCode, s_reTex2D, "$1_tex.Sample($1,");
-    sCode = std::regex_replace(sCode, s_reTexCube, "$1_tex.Sample($1,");
+    sCode = TextureObjectCalls(sCode);
     if (!bSM4)
     {
-        sCode = ReplaceWord(sCode, "SV_Position", "POSITION");
-        sCode = ReplaceWord(sCode, "SV_Target", "COLOR");
+        sCode = CgReplaceWord(sCode, "SV_Position", "POSITION");
+        sCode = CgReplaceWord(sCode, "SV_Target", "COLOR");
     }
     (void)bVertex;
     arg_rProgram.sCode = sCode;

@@ -1,5 +1,7 @@
 #include "WinGL/d3d11/OZDdsReader.h"
 
+#include <windows.h>
+
 #include <cstring>
 
 namespace WINGL {
@@ -203,6 +205,29 @@ bool OZDdsReader::Read(const uint8_t* arg_pBytes, size_t arg_nSize, DDSIMAGE& ar
     arg_rImage.nMipLevels = nLevels;
     arg_rImage.nFaces = nFaces;
     return true;
+}
+
+bool OZDdsReader::ReadFile(const OZStrW& arg_sPath, DDSIMAGE& arg_rImage)
+{
+    arg_rImage = DDSIMAGE();
+    // Read, not mapped: a mapped file that shrinks or whose volume goes away faults on access,
+    // which nothing here could catch; the image copies every byte anyway.
+    std::vector<uint8_t> vBytes;
+    HANDLE hFile = CreateFileW(arg_sPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return false;
+    LARGE_INTEGER nSize = {};
+    if (GetFileSizeEx(hFile, &nSize) && nSize.QuadPart > 0 && nSize.QuadPart < (1LL << 31))
+    {
+        vBytes.resize(static_cast<size_t>(nSize.QuadPart));
+        DWORD nRead = 0;
+        if (!::ReadFile(hFile, vBytes.data(), static_cast<DWORD>(vBytes.size()), &nRead, nullptr) ||
+            nRead != vBytes.size())
+            vBytes.clear();
+    }
+    CloseHandle(hFile);
+    return !vBytes.empty() && Read(vBytes.data(), vBytes.size(), arg_rImage);
 }
 
 }   // namespace WINGL

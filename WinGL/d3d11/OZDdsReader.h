@@ -7,6 +7,8 @@
 // Uncompressed pixels come out as R, G, B, A bytes (DXGI_FORMAT_R8G8B8A8_UNORM); compressed blocks
 // are kept as they are (BC1, BC2, BC3). Subresources are in the order Direct3D expects for initial
 // data: face by face, each face's mip levels from the largest.
+#include "core/text/OZStrW.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -46,6 +48,9 @@ public:
     // Fills the record from the whole file in memory; false (the record empty) for anything that
     // is not a complete image of a supported kind.
     static bool Read(const uint8_t* arg_pBytes, size_t arg_nSize, DDSIMAGE& arg_rImage);
+    // The same from a file, read whole; false for a file that is missing, unreadable or 2 GiB or
+    // larger, as for a bad image.
+    static bool ReadFile(const OZStrW& arg_sPath, DDSIMAGE& arg_rImage);
 };
 
 }   // namespace WINGL

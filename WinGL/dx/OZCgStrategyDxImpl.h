@@ -9,14 +9,6 @@ namespace WINGL {
 
 namespace CgStrategyDx {
 
-// The device the context's programs are made on, one per generation. An effect that outlives its
-// back end keeps the use count up; the next back end's device must still replace the dead one.
-template <class Api> const void*& AttachedDevice()
-{
-    static const void* s_pDevice = nullptr;
-    return s_pDevice;
-}
-
 inline OZStrW ProfileName(CGprofile arg_eProfile)
 {
     return OZString::MultiByteToWide(cgGetProfileString(arg_eProfile), OZString::kEncodingAnsi);
@@ -35,37 +27,36 @@ template <class Api> uint32_t OZCgStrategyDx<Api>::_Init()
 {
     const OZStrW sSource = OZStrW(Api::kStrategyClass) + L"::_Init";
     const OZStrW sName = Api::kName;
-    if (!_cgContext)
+    // The device's first strategy makes its context and attaches it; later ones find both.
+    if (_UseDevice(&_riWinGL.Device()))
     {
-        _cgContext = cgCreateContext();
-        if (!_cgContext)
+        CGcontext cgContext = cgCreateContext();
+        if (!cgContext)
             OZLog::Write(0, L"_cgContext = cgCreateContext() -> Can't create Cg-context for " + sName, sSource,
                          __LINE__, OZLog::kError);
+        else
+        {
+            _SetContext(cgContext, [](CGcontext arg_cgContext) { Api::cgSetDevice(arg_cgContext, nullptr); });
+            if (Api::cgSetDevice(cgContext, &_riWinGL.Device()) != S_OK)
+                OZLog::Write(0, Api::kCgSetDeviceFailed, sSource, __LINE__, OZLog::kError);
+            else
+            {
+                Api::cgRegisterStates(cgContext);
+                OZLog::Write(0,
+                             L"Latest VS-Profile: " + CgStrategyDx::ProfileName(Api::cgLatestVertexProfile()) + L" (" +
+                                 sName + L")",
+                             sSource, __LINE__, OZLog::kInformation);
+                OZLog::Write(0,
+                             L"Latest PS-Profile: " + CgStrategyDx::ProfileName(Api::cgLatestPixelProfile()) + L" (" +
+                                 sName + L")",
+                             sSource, __LINE__, OZLog::kInformation);
+            }
+        }
     }
     if (!_cgContext)
         return 0;
-    // The first live strategy of a device attaches it; later ones of that device find it attached.
     _bCounted = 1;
     Api::CgUseCount().fetch_add(1);
-    const void*& rpAttached = CgStrategyDx::AttachedDevice<Api>();
-    if (rpAttached != &_riWinGL.Device())
-    {
-        rpAttached = &_riWinGL.Device();
-        if (Api::cgSetDevice(_cgContext, &_riWinGL.Device()) != S_OK)
-            OZLog::Write(0, Api::kCgSetDeviceFailed, sSource, __LINE__, OZLog::kError);
-        else
-        {
-            Api::cgRegisterStates(_cgContext);
-            OZLog::Write(0,
-                         L"Latest VS-Profile: " + CgStrategyDx::ProfileName(Api::cgLatestVertexProfile()) + L" (" +
-                             sName + L")",
-                         sSource, __LINE__, OZLog::kInformation);
-            OZLog::Write(0,
-                         L"Latest PS-Profile: " + CgStrategyDx::ProfileName(Api::cgLatestPixelProfile()) + L" (" +
-                             sName + L")",
-                         sSource, __LINE__, OZLog::kInformation);
-        }
-    }
     return 1;
 }
 
@@ -74,11 +65,9 @@ template <class Api> OZCgStrategyDx<Api>::~OZCgStrategyDx()
     if (_pInputLayout)
         _pInputLayout->Release();
     _pInputLayout = nullptr;
-    if (_bCounted && Api::CgUseCount().fetch_sub(1) == 1)
-    {
-        Api::cgSetDevice(_cgContext, nullptr);
-        CgStrategyDx::AttachedDevice<Api>() = nullptr;
-    }
+    // The device itself is detached by its state when its last strategy goes (the base).
+    if (_bCounted)
+        Api::CgUseCount().fetch_sub(1);
 }
 
 template <class Api> uint32_t OZCgStrategyDx<Api>::Load(const OZStrW& arg_sName)

@@ -1,6 +1,7 @@
 #pragma once
-// A DDS image already read (2D or cube map, with its mip chain) made into a texture and its
-// shader-resource view on a Direct3D 10 or 11 device.
+// A DDS image (2D or cube map, with its mip chain) made into a texture and its shader-resource view
+// on a Direct3D 10 or 11 device, through the project's own reader (the system's file loaders are
+// not used).
 #include "WinGL/d3d11/OZDdsReader.h"
 #include "WinGL/dx/OZDxApi.h"
 
@@ -51,6 +52,17 @@ typename Api::ShaderResourceView* _CreateDdsViewDx(typename Api::Device* arg_piD
     // The view keeps the texture.
     piTexture->Release();
     return piView;
+}
+
+// The same from a file; null (and nothing made) when the file is missing, not a supported DDS
+// image, or the device refuses it.
+template <class Api>
+typename Api::ShaderResourceView* _CreateDdsViewDx(typename Api::Device* arg_piDevice, const OZStrW& arg_sPath)
+{
+    DDSIMAGE oImage;
+    if (!arg_piDevice || !OZDdsReader::ReadFile(arg_sPath, oImage))
+        return nullptr;
+    return _CreateDdsViewDx<Api>(arg_piDevice, oImage);
 }
 
 }   // namespace WINGL

@@ -32,7 +32,7 @@ public:
     void FillRect(int32_t arg_nX, int32_t arg_nY, int32_t arg_nWidth, int32_t arg_nHeight,
                   const uint32_t* arg_pnColor) override;
     // The pixels as R, G, B, A bytes of a dynamic texture; the back end's lock word is held until
-    // Unlock.
+    // the matching Unlock, or until the surface dies. Locks nest.
     void Lock(LOCKRECT& arg_rLock) override;
     void Unlock() override;
 
@@ -76,6 +76,8 @@ protected:
     RenderTargetView* _piRTV = nullptr;
     DepthStencilView* _piDSV = nullptr;
     uint32_t _bMapped = 0;
+    uint32_t _nLocks = 0;   // how often this surface holds its owner's lock word
+    LOCKRECT _oMapped = {nullptr, 0, 0};
 };
 
 // The window surface: draws into the swap chain's back buffer, and is never drawn as an image.
@@ -87,10 +89,5 @@ public:
     void Resize(int32_t arg_nWidth, int32_t arg_nHeight, uint32_t arg_nAlphaMode) override;
     void _Create() override;
 };
-
-// Makes a texture and its shader-resource view from a DDS file; null (and nothing made) when the file
-// is missing, not a supported DDS image, or the device refuses it.
-ID3D10ShaderResourceView* _CreateDdsView(ID3D10Device* arg_piDevice, const OZStrW& arg_sPath);
-ID3D11ShaderResourceView* _CreateDdsView(ID3D11Device* arg_piDevice, const OZStrW& arg_sPath);
 
 }   // namespace WINGL

@@ -3,6 +3,7 @@
 // are instantiated.
 #include "WinGL/WinGLDxgi.h"
 #include "WinGL/cpu/OZSurfaceCPU.h"
+#include "WinGL/dx/OZDdsViewDx.h"
 #include "WinGL/dx/OZSurfaceDx.h"
 #include "WinGL/dx/OZWinGLDx.h"
 #include "core/files/OZFileSystem.h"
@@ -22,8 +23,14 @@ OZSurfaceDx<Api>::OZSurfaceDx(OZWinGLDx<Api>* arg_pOwner, int32_t arg_nWidth, in
 
 template <class Api> OZSurfaceDx<Api>::~OZSurfaceDx()
 {
-    if (_bMapped && _piTexture && GetOwnerDx())
-        Api::UnmapTexture(*GetOwnerDx()->GetContext(), _piTexture);
+    // A surface that dies locked gives the lock word back, or the back end stays locked for good.
+    if (OZWinGLDx<Api>* pOwner = GetOwnerDx())
+    {
+        if (_bMapped && _piTexture)
+            Api::UnmapTexture(*pOwner->GetContext(), _piTexture);
+        for (; _nLocks > 0; --_nLocks)
+            pOwner->Unlock();
+    }
     _ReleasePrototype();
     _ReleaseTexture();
     _ReleaseTargetViews();
@@ -61,6 +68,9 @@ template <class Api> void OZSurfaceDx<Api>::_OnOwnerLost()
     _ReleaseTexture();
     _ReleaseTargetViews();
     _bMapped = 0;
+    _oMapped = LOCKRECT{nullptr, 0, 0};
+    // The lock word goes with the back end.
+    _nLocks = 0;
 }
 
 template <class Api> OZSurfaceCPU* OZSurfaceDx<Api>::_NewPrototype(int32_t arg_nWidth, int32_t arg_nHeight)
@@ -199,13 +209,17 @@ template <class Api> void OZSurfaceDx<Api>::Clear()
 template <class Api> void OZSurfaceDx<Api>::Lock(LOCKRECT& arg_rLock)
 {
     // Callers test the data pointer: a surface that gives no access hands out none.
-    arg_rLock.pData = nullptr;
-    arg_rLock.nPitch = 0;
-    arg_rLock.nOrder = 0;
+    arg_rLock = LOCKRECT{nullptr, 0, 0};
     OZWinGLDx<Api>* pOwner = GetOwnerDx();
     if (!pOwner)
         return;
     pOwner->Lock();
+    // A nested lock hands out the mapping the first one made.
+    if (_nLocks++ > 0)
+    {
+        arg_rLock = _oMapped;
+        return;
+    }
     if (_nDirty)
     {
         _nDirty = 0;
@@ -217,18 +231,23 @@ template <class Api> void OZSurfaceDx<Api>::Lock(LOCKRECT& arg_rLock)
     if (Api::MapTexture(*pOwner->GetContext(), _piTexture, sMapped) != S_OK)
         return;
     _bMapped = 1;
-    arg_rLock.pData = sMapped.pData;
-    arg_rLock.nPitch = sMapped.RowPitch;
+    _oMapped = LOCKRECT{sMapped.pData, sMapped.RowPitch, 0};
+    arg_rLock = _oMapped;
 }
 
 template <class Api> void OZSurfaceDx<Api>::Unlock()
 {
     OZWinGLDx<Api>* pOwner = GetOwnerDx();
-    if (!pOwner)
+    // Only what this surface locked is given back: the back end's own lock is not its to free.
+    if (!pOwner || _nLocks == 0)
         return;
-    if (_bMapped && _piTexture)
-        Api::UnmapTexture(*pOwner->GetContext(), _piTexture);
-    _bMapped = 0;
+    if (--_nLocks == 0)
+    {
+        if (_bMapped && _piTexture)
+            Api::UnmapTexture(*pOwner->GetContext(), _piTexture);
+        _bMapped = 0;
+        _oMapped = LOCKRECT{nullptr, 0, 0};
+    }
     pOwner->Unlock();
 }
 
@@ -246,7 +265,7 @@ uint32_t OZSurfaceDx<Api>::LoadFromFile(const OZStrW& arg_sPath, int32_t arg_nWi
         OZWinGLDx<Api>* pOwner = GetOwnerDx();
         if (!pOwner || !pOwner->GetDevice())
             return 0;
-        ShaderResourceView* piView = _CreateDdsView(pOwner->GetDevice(), arg_sPath);
+        ShaderResourceView* piView = _CreateDdsViewDx<Api>(pOwner->GetDevice(), arg_sPath);
         if (!piView)
             return 0;
         _ReleaseTexture();

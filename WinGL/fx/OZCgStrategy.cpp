@@ -7,11 +7,13 @@
 #include "core/text/OZBuffer.h"
 #include "core/text/OZString.h"
 
+#include <algorithm>
 #include <cstring>
+#include <cwctype>
+#include <iterator>
 
 namespace WINGL {
 
-CGcontext OZCgStrategy::_cgContext = nullptr;
 std::atomic<uint32_t> _nCgUseD3D09{0};
 std::atomic<uint32_t> _nCgUseD3D10{0};
 std::atomic<uint32_t> _nCgUseD3D11{0};
@@ -21,9 +23,9 @@ namespace {
 const wchar_t* const kLoad = L"OZCgStrategy::Load";
 
 // The context's latest listing, or "?" when it has none.
-OZStrW Listing()
+OZStrW Listing(CGcontext arg_cgContext)
 {
-    const char* pszListing = cgGetLastListing(OZCgStrategy::_cgContext);
+    const char* pszListing = cgGetLastListing(arg_cgContext);
     if (!pszListing)
         return L"?";
     return OZString::MultiByteToWide(pszListing, OZString::kEncodingAnsi);
@@ -34,31 +36,13 @@ OZStrW Quoted(const OZStrW& arg_sName)
     return OZStrW(L"\"") + arg_sName + L"\"";
 }
 
-CGeffect CompileResource(const OZStrW& arg_sName)
+// Names compare without regard to case (resources and Windows file names alike).
+std::string KeyText(const OZStrW& arg_s)
 {
-    const OZStrW sResource = OZFileSystem::GetFileName(arg_sName, 0);
-    const OZResource::BYTES oBytes = OZResource::LoadBytes(sResource, L"CFX");
-    if (!oBytes.pData || oBytes.nSize == 0)
-        return nullptr;
-    // The runtime reads the source up to a zero byte, which the resource does not carry.
-    OZBuffer oText(oBytes.nSize + 1, true);
-    std::memcpy(oText.Data(), oBytes.pData, static_cast<size_t>(oBytes.nSize));
-    CGeffect cgEffect = cgCreateEffect(OZCgStrategy::_cgContext, oText.DataAs<const char>(), nullptr);
-    oText.Free();
-    return cgEffect;
-}
-
-CGeffect CompileFile(const OZStrW& arg_sName)
-{
-    OZFindFile oFind(arg_sName + L".*");
-    if (!oFind.IsValid())
-        return nullptr;
-    OZStrW sPath = OZFileSystem::GetFolder(arg_sName);
-    if (!sPath.empty() && sPath.back() != L'\\')
-        sPath += L"\\";
-    sPath += oFind.GetData().cFileName;
-    const std::string sAnsi = OZString::WideToMultiByte(sPath, OZString::kEncodingAnsi);
-    return cgCreateEffectFromFile(OZCgStrategy::_cgContext, sAnsi.c_str(), nullptr);
+    OZStrW s = arg_s;
+    for (wchar_t& c : s)
+        c = static_cast<wchar_t>(std::towupper(c));
+    return OZString::WideToMultiByte(s, OZString::kEncodingUtf8);
 }
 
 }   // namespace
@@ -67,20 +51,90 @@ OZCgStrategy::OZCgStrategy(OZWinGL* arg_pOwner) : OZImplementation(arg_pOwner)
 {
 }
 
-OZCgStrategy::~OZCgStrategy() = default;
+OZCgStrategy::~OZCgStrategy()
+{
+    if (!_pDevice)
+        return;
+    if (_cgEffect)
+        _pDevice->ReleaseEffect(_cgEffect);
+    _pDevice->Release();
+}
+
+bool OZCgStrategy::_UseDevice(const void* arg_pDevice)
+{
+    bool bFirst = false;
+    _pDevice = OZCgDevice::Acquire(arg_pDevice, bFirst);
+    _cgContext = _pDevice->GetContext();
+    return bFirst;
+}
+
+void OZCgStrategy::_SetContext(CGcontext arg_cgContext, OZCgDevice::DETACH arg_pfnDetach)
+{
+    _pDevice->_SetContext(arg_cgContext, arg_pfnDetach);
+    _cgContext = arg_cgContext;
+}
 
 uint32_t OZCgStrategy::Load(const OZStrW& arg_sName)
 {
     if (arg_sName.empty())
         return 0;
+    if (_cgEffect && _pDevice)
+        _pDevice->ReleaseEffect(_cgEffect);
+    _cgEffect = nullptr;
+    _cgTechnique = nullptr;
+    _cgVertexProgram = _cgFragmentProgram = nullptr;
+    std::fill(std::begin(_acgSamplers), std::end(_acgSamplers), nullptr);
+
+    // The source's key: its resource name or its file; a file's version is its time and size, so
+    // that a file changed on disk is compiled again. A compiled source is shared on the device.
+    std::string sKey, sVersion;
+    OZResource::BYTES oBytes = {};
+    std::string sPath;
     if (arg_sName.find(L":\\") != OZStrW::npos)
-        _cgEffect = CompileFile(arg_sName);
+    {
+        OZFindFile oFind(arg_sName + L".*");
+        if (oFind.IsValid())
+        {
+            OZStrW sFound = OZFileSystem::GetFolder(arg_sName);
+            if (!sFound.empty() && sFound.back() != L'\\')
+                sFound += L"\\";
+            sFound += oFind.GetData().cFileName;
+            sPath = OZString::WideToMultiByte(sFound, OZString::kEncodingAnsi);
+            const WIN32_FIND_DATAW& rData = oFind.GetData();
+            sKey = "FILE:" + KeyText(sFound);
+            sVersion = std::to_string(rData.ftLastWriteTime.dwHighDateTime) + ":" +
+                       std::to_string(rData.ftLastWriteTime.dwLowDateTime) + "|" + std::to_string(rData.nFileSizeHigh) +
+                       ":" + std::to_string(rData.nFileSizeLow);
+        }
+    }
     else
-        _cgEffect = CompileResource(arg_sName);
+    {
+        const OZStrW sResource = OZFileSystem::GetFileName(arg_sName, 0);
+        oBytes = OZResource::LoadBytes(sResource, L"CFX");
+        if (oBytes.pData && oBytes.nSize != 0)
+            sKey = "CFX:" + KeyText(sResource);
+    }
+    if (!sKey.empty() && _pDevice)
+        _cgEffect = _pDevice->UseEffect(sKey, sVersion);
+    if (!_cgEffect && !sKey.empty())
+    {
+        if (!sPath.empty())
+            _cgEffect = cgCreateEffectFromFile(_cgContext, sPath.c_str(), nullptr);
+        else
+        {
+            // The runtime reads the source up to a zero byte, which the resource does not carry.
+            OZBuffer oText(oBytes.nSize + 1, true);
+            std::memcpy(oText.Data(), oBytes.pData, static_cast<size_t>(oBytes.nSize));
+            _cgEffect = cgCreateEffect(_cgContext, oText.DataAs<const char>(), nullptr);
+            oText.Free();
+        }
+        if (_cgEffect && _pDevice)
+            _pDevice->KeepEffect(sKey, sVersion, _cgEffect);
+    }
     if (!_cgEffect)
     {
-        OZLog::Write(0, OZStrW(L"_cgEffect -> Can't create Effect ") + Quoted(arg_sName) + L" - " + Listing(), kLoad,
-                     __LINE__, OZLog::kError);
+        OZLog::Write(0, OZStrW(L"_cgEffect -> Can't create Effect ") + Quoted(arg_sName) + L" - " + Listing(_cgContext),
+                     kLoad, __LINE__, OZLog::kError);
         return 0;
     }
 
@@ -98,7 +152,7 @@ uint32_t OZCgStrategy::Load(const OZStrW& arg_sName)
         {
             OZLog::Write(0,
                          OZStrW(L"funcCgValidateTechnique -> Can't validate Technique for ") + Quoted(arg_sName) +
-                             L" - " + Listing(),
+                             L" - " + Listing(_cgContext),
                          kLoad, __LINE__, OZLog::kWarning);
             _cgTechnique = cgGetNextTechnique(_cgTechnique);
         }
@@ -155,6 +209,14 @@ CGbuffer OZCgStrategy::_CreateBuffer(const char* arg_pszName, uint64_t arg_nSize
     if (cgBuffer)
         cgSetProgramBuffer(cgProgram, cgGetParameterBufferIndex(cgParameter), cgBuffer);
     return cgBuffer;
+}
+
+void OZCgStrategy::_AttachBuffer(const char* arg_pszName, uint32_t arg_nSelector, CGbuffer arg_cgBuffer)
+{
+    CGprogram cgProgram = arg_nSelector == 0 ? _cgVertexProgram : _cgFragmentProgram;
+    CGparameter cgParameter = cgProgram ? cgGetNamedProgramParameter(cgProgram, CG_GLOBAL, arg_pszName) : nullptr;
+    if (cgParameter && arg_cgBuffer)
+        cgSetProgramBuffer(cgProgram, cgGetParameterBufferIndex(cgParameter), arg_cgBuffer);
 }
 
 }   // namespace WINGL

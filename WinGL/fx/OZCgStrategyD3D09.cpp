@@ -9,10 +9,6 @@ namespace WINGL {
 
 namespace {
 
-// The device the context's programs are made on. An effect that outlives its back end keeps the
-// use count up; the next back end's device must still replace the dead one.
-const void* g_pAttachedDevice = nullptr;
-
 OZStrW ProfileName(CGprofile arg_eProfile)
 {
     return OZString::MultiByteToWide(cgGetProfileString(arg_eProfile), OZString::kEncodingAnsi);
@@ -29,33 +25,33 @@ OZCgStrategyD3D09::OZCgStrategyD3D09(OZWinGL* arg_pOwner, ICgHostD3D09& arg_rHos
 uint32_t OZCgStrategyD3D09::_Init()
 {
     const wchar_t* const kSource = L"OZCgStrategyD3D09::_Init";
-    if (!_cgContext)
+    // The device's first strategy makes its context and attaches it; later ones find both.
+    if (_UseDevice(&_riWinGL.Device()))
     {
-        _cgContext = cgCreateContext();
-        if (!_cgContext)
+        CGcontext cgContext = cgCreateContext();
+        if (!cgContext)
             OZLog::Write(0, L"_cgContext = cgCreateContext() -> Can't create Cg-context for D3D09", kSource, __LINE__,
                          OZLog::kError);
+        else
+        {
+            _SetContext(cgContext, [](CGcontext) { cgD3D9SetDevice(nullptr); });
+            if (cgD3D9SetDevice(&_riWinGL.Device()) != D3D_OK)
+                OZLog::Write(0, L"cgD3D9SetDevice(&_riWinGL.Device()) == D3D_OK -> Can't set Device for D3D09", kSource,
+                             __LINE__, OZLog::kError);
+            else
+            {
+                cgD3D9RegisterStates(cgContext);
+                OZLog::Write(0, L"Latest VS-Profile: " + ProfileName(cgD3D9GetLatestVertexProfile()) + L" (D3D09)",
+                             kSource, __LINE__, OZLog::kInformation);
+                OZLog::Write(0, L"Latest PS-Profile: " + ProfileName(cgD3D9GetLatestPixelProfile()) + L" (D3D09)",
+                             kSource, __LINE__, OZLog::kInformation);
+            }
+        }
     }
     if (!_cgContext)
         return 0;
-    // The first live strategy of a device attaches it; later ones of that device find it attached.
     _bCounted = 1;
     _nCgUseD3D09.fetch_add(1);
-    if (g_pAttachedDevice != &_riWinGL.Device())
-    {
-        g_pAttachedDevice = &_riWinGL.Device();
-        if (cgD3D9SetDevice(&_riWinGL.Device()) != D3D_OK)
-            OZLog::Write(0, L"cgD3D9SetDevice(&_riWinGL.Device()) == D3D_OK -> Can't set Device for D3D09", kSource,
-                         __LINE__, OZLog::kError);
-        else
-        {
-            cgD3D9RegisterStates(_cgContext);
-            OZLog::Write(0, L"Latest VS-Profile: " + ProfileName(cgD3D9GetLatestVertexProfile()) + L" (D3D09)", kSource,
-                         __LINE__, OZLog::kInformation);
-            OZLog::Write(0, L"Latest PS-Profile: " + ProfileName(cgD3D9GetLatestPixelProfile()) + L" (D3D09)", kSource,
-                         __LINE__, OZLog::kInformation);
-        }
-    }
     return 1;
 }
 
@@ -64,15 +60,15 @@ OZCgStrategyD3D09::~OZCgStrategyD3D09()
     if (_pDeclaration)
         _pDeclaration->Release();
     _pDeclaration = nullptr;
-    if (_bCounted && _nCgUseD3D09.fetch_sub(1) == 1)
-    {
-        cgD3D9SetDevice(nullptr);
-        g_pAttachedDevice = nullptr;
-    }
+    // The device itself is detached by its state when its last strategy goes (the base).
+    if (_bCounted)
+        _nCgUseD3D09.fetch_sub(1);
 }
 
 uint32_t OZCgStrategyD3D09::Load(const OZStrW& arg_sName)
 {
+    // The runtime makes Direct3D 9 programs on the device set last on this thread: this one's.
+    cgD3D9SetDevice(&_riWinGL.Device());
     if (!OZCgStrategy::Load(arg_sName))
         return 0;
     cgD3D9LoadProgram(_cgVertexProgram, FALSE, 0);

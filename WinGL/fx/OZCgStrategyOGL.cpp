@@ -16,17 +16,19 @@ OZCgStrategyOGL::OZCgStrategyOGL(OZWinGL* arg_pOwner, ICgHostOGL& arg_rHost)
 uint32_t OZCgStrategyOGL::_Init()
 {
     const wchar_t* const kSource = L"OZCgStrategyOGL::_Init";
-    if (_cgContext)
+    // Each OpenGL context has its own effect state; its first strategy makes it.
+    if (!_UseDevice(_riWinGL.GetContext()))
         return 1;
-    _cgContext = cgCreateContext();
-    if (!_cgContext)
+    CGcontext cgContext = cgCreateContext();
+    if (!cgContext)
     {
         // Still valid: the effect's Load then finds no effect and says so.
         OZLog::Write(0, L"_cgContext = cgCreateContext() -> Can't create Cg-context for OGL", kSource, __LINE__,
                      OZLog::kError);
         return 1;
     }
-    cgGLRegisterStates(_cgContext);
+    _SetContext(cgContext, nullptr);
+    cgGLRegisterStates(cgContext);
     _eVertexProfile = cgGLGetLatestProfile(CG_GL_VERTEX);
     _eFragmentProfile = cgGLGetLatestProfile(CG_GL_FRAGMENT);
     cgGLEnableProfile(_eVertexProfile);

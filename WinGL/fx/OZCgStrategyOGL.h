@@ -3,6 +3,8 @@
 // bind; the material's textures set on the samplers by name.
 #include "WinGL/fx/OZCgStrategy.h"
 
+#include <windows.h>
+
 namespace WINGL {
 
 class ISurface;
@@ -11,6 +13,8 @@ class ISurface;
 class ICgHostOGL
 {
 public:
+    // The back end's rendering context: the device its effects are made for.
+    virtual HGLRC GetContext() const = 0;
     // The texture name of one of this back end's surfaces, brought up to date; 0 for none.
     virtual uint32_t _TextureName(ISurface* arg_piSurface) = 0;
 

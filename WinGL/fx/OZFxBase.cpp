@@ -124,8 +124,16 @@ void OZFxBase::End()
 
 void OZFxBase::_Bind()
 {
-    if (_riStrategy)
-        _riStrategy->BindPrograms();
+    if (!_riStrategy)
+        return;
+    // Effects of one source share its programs: the one bound brings its own constant buffers.
+    const FXBUFFER* apBuffers[2] = {_pVertexBuffer, _pPixelBuffer ? &_pPixelBuffer->oBuffer : nullptr};
+    for (const FXBUFFER* pBuffer : apBuffers)
+    {
+        if (pBuffer && pBuffer->cgBuffer)
+            _riStrategy->_AttachBuffer(pBuffer->pszName, pBuffer->nSelector, pBuffer->cgBuffer);
+    }
+    _riStrategy->BindPrograms();
 }
 
 uint32_t OZFxBase::Apply(const MATERIAL& arg_rMaterial)

@@ -14,6 +14,24 @@ namespace {
 #define GL_TEXTURE_MAX_ANISOTROPY_EXT 0x84FE
 #endif
 
+// Binds a texture on the active unit for the scope and then puts back what the unit held: an
+// upload during a material's binding must not take the texture of a slot bound before it.
+class OZTextureBinding
+{
+public:
+    explicit OZTextureBinding(GLuint arg_nTexture)
+    {
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &_nPrevious);
+        glBindTexture(GL_TEXTURE_2D, arg_nTexture);
+    }
+    ~OZTextureBinding() { glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(_nPrevious)); }
+    OZTextureBinding(const OZTextureBinding&) = delete;
+    OZTextureBinding& operator=(const OZTextureBinding&) = delete;
+
+private:
+    GLint _nPrevious = 0;
+};
+
 }   // namespace
 
 OZSurfaceOGL::OZSurfaceOGL(OZWinGLOGL* arg_pOwner, int32_t arg_nWidth, int32_t arg_nHeight, uint32_t arg_bOwnerCounted)
@@ -91,7 +109,7 @@ void OZSurfaceOGL::_Create()
         _nTexture = n;
         _nAnisotropy = pOwner->GetAnisotropy();
     }
-    glBindTexture(GL_TEXTURE_2D, _nTexture);
+    const OZTextureBinding oBinding(_nTexture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_FALSE);
@@ -112,7 +130,6 @@ void OZSurfaceOGL::_Create()
                  static_cast<GLsizei>(_nHeight), 0, GL_BGRA, GL_UNSIGNED_BYTE, pPixels);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     _ReleasePrototype();
-    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 void OZSurfaceOGL::_Update()
@@ -200,10 +217,9 @@ void OZSurfaceOGL::_SetAnisotropy(uint32_t arg_nLevel)
     _nAnisotropy = arg_nLevel;
     if (_nTexture == kNone)
         return;
-    glBindTexture(GL_TEXTURE_2D, _nTexture);
+    const OZTextureBinding oBinding(_nTexture);
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT,
                     arg_nLevel == 0 ? 1.0f : static_cast<float>(arg_nLevel));
-    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 void OZSurfaceOGL::Clear()

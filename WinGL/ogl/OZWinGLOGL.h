@@ -108,7 +108,7 @@ public:
     static constexpr uint32_t kQuadVertices = 36;
     static constexpr uint32_t kFloatsPerVertex = 12;
     const float* GetQuadBuffer() const { return _afQuad; }
-    HGLRC GetContext() const { return _hRC; }
+    HGLRC GetContext() const override { return _hRC; }
     HDC GetDC() const { return _hDC; }
     // The version text of the driver.
     const OZStrW& GetVersion() const { return _sVersion; }

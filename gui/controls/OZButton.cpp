@@ -21,7 +21,7 @@ WINGL::ISurface* PictureOf(const WINGL::MATERIAL& arg_rMaterial)
 OZButton::OZButton(OZControl* arg_pParent) : OZShadowCast(arg_pParent)
 {
     _bCapture = 1;
-    _hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32649));
+    _hCursor = OZWinUI::SystemCursor(32649);
     _caption._nFlags = OZText::kShadowBlur;
 }
 

@@ -14,6 +14,9 @@ OZCaption::OZCapBtn::OZCapBtn(OZCaption* arg_pCaption) : OZButton(arg_pCaption)
 OZCaption::OZCaption(OZControl* arg_pParent, OZForm* arg_pForm) : OZGroup(arg_pParent), _pForm(arg_pForm)
 {
     SetAnchors(kAnchorLeft | kAnchorRight);
+    // The title keeps to the middle of the bar's height, as the caption buttons do, whatever the
+    // bar's height and the font's.
+    _pTitle->SetAnchors(kAnchorLeft | kAnchorVCenter);
 }
 
 OZCaption::OZCapBtn* OZCaption::CreateButton(uint32_t arg_nKind)

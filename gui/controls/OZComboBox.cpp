@@ -211,10 +211,9 @@ void OZComboBox::ReadSkin(const OZXmlElement& arg_rElement, OZWinUIContext* arg_
         OZSkin::ReadMaterial(arg_rElement, asNames, "dropdownbkgnd", &style);
         OZSkinColors colors;
         OZSkin::ReadColors(arg_rElement, colors, "dropdownbkgnd", &style);
-        OZFrame& rFrame = _menu.GetFrame();
-        rFrame.SetImage(asNames[OZAnimStyle::kDiffuse], OZImage::kCrop, OZAnimStyle::kDiffuse);
-        colors.CopyTo(rFrame.GetLook().material);
-        rFrame.Invalidate();
+        // Stretched over the whole drop-down, as every popup menu's background: the picture is a
+        // small tile, and cropped it would leave the entries floating without a background.
+        _menu.SetBackground(asNames[OZAnimStyle::kDiffuse], colors);
     }
     const std::string sShow = style.GetAttrStr("show");
     if (!sShow.empty())

@@ -6,6 +6,7 @@
 #include "core/xml/OZXmlElement.h"
 #include "gui/OZDC.h"
 #include "gui/OZSkin.h"
+#include "gui/OZWinUI.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -34,7 +35,7 @@ OZEdit::OZEdit(OZControl* arg_pParent)
     : OZControl(arg_pParent), _timerBlink(500, OZAutoInterface<OZTimer::IOnTimer>(this, 0), 0)
 {
     _bCapture = 1;
-    _hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32513));
+    _hCursor = OZWinUI::SystemCursor(32513);
 }
 
 OZEdit::~OZEdit()
@@ -88,6 +89,9 @@ void OZEdit::SetCaret(uint32_t arg_nIndex, uint32_t arg_bExtend)
     if (nIndex == _nCaret && HasSelection() == (arg_bExtend != 0))
         return;
     _nCaret = nIndex;
+    // The field may not have been drawn yet (focused as its form opens): the text area follows the
+    // bounds and margins as they are now.
+    _LayoutTextArea();
     const int32_t nPixel = _Width(nIndex);
     // Scroll so the caret stays inside the text area.
     const int32_t nCaret = _rcScroll.left + nPixel;
@@ -323,6 +327,12 @@ void OZEdit::OnAnimation(float arg_fValue, uint64_t arg_nUserValue)
 
 // ------------------------------------------------------------------ layout and drawing
 
+void OZEdit::_LayoutTextArea()
+{
+    _rcText = OZRect(_rcMargins.left, _rcMargins.top, _rcBounds.width - _rcMargins.width - _rcMargins.left,
+                     _rcBounds.height - _rcMargins.height - _rcMargins.top);
+}
+
 void OZEdit::Validate()
 {
     const uint32_t nDirty = _nDirty;
@@ -333,8 +343,7 @@ void OZEdit::Validate()
         OZMaterial::Load(_lookFocus, piRenderer);
     }
     if (nDirty & (kDirtyAll | kDirtySize))
-        _rcText = OZRect(_rcMargins.left, _rcMargins.top, _rcBounds.width - _rcMargins.width - _rcMargins.left,
-                         _rcBounds.height - _rcMargins.height - _rcMargins.top);
+        _LayoutTextArea();
     if ((nDirty & (kDirtyAll | kDirtySize | kDirtyText)) && _piRenderer)
     {
         WINGL::MATERIAL& rMaterial = _lookText.material;

@@ -86,6 +86,8 @@ private:
     void _Insert(const OZStrW& arg_sText);
     void _Copy();
     void _Paste();
+    // The text area: the bounds less the margins.
+    void _LayoutTextArea();
     // A background state at once, or faded by the background animator.
     bool _SelectBack(uint32_t arg_nState);
 

@@ -126,6 +126,7 @@ public:
     // The index of the first item with exactly that text, -1 for none.
     int32_t FindItem(const OZStrW& arg_sText) const;
     OZVector<IItem*> GetItems() const { return _vpItems; }
+    size_t GetItemCount() const { return _vpItems.size(); }
     OZVector<OZStrW> GetItemTexts() const;
     // The selected items in tree order (a selected item stands for its sub-items).
     OZVector<IItem*> GetSelectedItems() const;

@@ -113,9 +113,9 @@ void OZRuler::ReadSkin(const OZXmlElement& arg_rElement, OZWinUIContext* arg_pCo
     if (_look.ReadMaps(arg_rElement, "rulerMaps", &style))
         _nDirty |= kDirtyImage;
     OZSkin::ReadPara(_label, arg_rElement, &style);
-    _fTickLength = arg_rElement.GetAttrFloat("tickLength_01", &style, _fTickLength);
-    if (std::isnan(_fTickLength))
-        _fTickLength = 0.0f;
+    // A fraction of the breadth.
+    _fTickLength =
+        OZSkin::ReadFloatWithin(arg_rElement, "tickLength_01", &style, _fTickLength, 0.0f, 1.0f, L"OZRuler::ReadSkin");
     // A negative interval has no meaning: it draws nothing, as 0 does.
     const int32_t nInterval =
         OZSkin::ReadInt(arg_rElement, "tickInterval_px", &style, static_cast<int32_t>(_nInterval));

@@ -41,6 +41,7 @@ public:
     uint32_t IsHorizontal() const { return _bHorizontal; }
     uint32_t GetSides() const { return _nSides; }
     uint32_t GetInterval() const { return _nInterval; }
+    float GetTickLength() const { return _fTickLength; }
     OZAnimStyle& GetLook() { return _look; }
 
 private:

@@ -1,14 +1,25 @@
 #include "gui/controls/OZSSEG.h"
 
+#include "core/log/OZLog.h"
 #include "core/xml/OZXmlElement.h"
 #include "gui/OZSkin.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 OZSSEG::OZSSEG(int32_t arg_nDigits, OZControl* arg_pParent) : OZImage(arg_pParent)
 {
-    const size_t nCells = arg_nDigits > 0 ? static_cast<size_t>(arg_nDigits) : 0;
+    size_t nCells = arg_nDigits > 0 ? static_cast<size_t>(arg_nDigits) : 0;
+    // Every int with its sign fits into 11 cells; a skin asking for millions would build as many
+    // controls.
+    if (nCells > kMaxCells)
+    {
+        OZLog::Write(
+            0, L"Seven-segment display of " + std::to_wstring(nCells) + L" digits cut to " + std::to_wstring(kMaxCells),
+            L"OZSSEG::OZSSEG", __LINE__, OZLog::kWarning);
+        nCells = kMaxCells;
+    }
     _anGlyphs.reset(new std::atomic<uint8_t>[nCells > 0 ? nCells : 1]);
     for (size_t i = 0; i < nCells; ++i)
     {

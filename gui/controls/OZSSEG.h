@@ -32,7 +32,10 @@ public:
         kSignPlus = 2,
     };
 
-    // A negative count makes no cells.
+    // The most cells a display has.
+    static constexpr size_t kMaxCells = 16;
+
+    // A negative count makes no cells; a count above the most is cut to it (and logged).
     explicit OZSSEG(int32_t arg_nDigits = 0, OZControl* arg_pParent = nullptr);
 
     // Shows the number; only its lowest digits when it has more than the cells hold. Nothing without

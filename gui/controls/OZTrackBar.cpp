@@ -2,9 +2,10 @@
 
 #include "core/objects/OZMethod.h"
 #include "core/objects/OZWinUIContext.h"
-#include "core/system/OZSystemClipboard.h"
+#include "core/system/OZClipboard.h"
 #include "core/xml/OZXmlElement.h"
 #include "gui/OZSkin.h"
+#include "gui/OZWinUI.h"
 #include "gui/controls/OZLamp.h"
 
 #include <cmath>
@@ -78,11 +79,15 @@ void OZTrackBar::SetValue(float arg_fValue, uint32_t arg_bSilent)
     _fValue.store(fValue, std::memory_order_relaxed);
     if (!_IsOwnThread())
     {
+        // The next paint places the handle; only listeners need the UI thread to be woken (a post
+        // costs the audio thread far more than the store).
         _bPlacePending.store(1, std::memory_order_release);
-        if (!arg_bSilent)
-            _bNotifyPending.store(1, std::memory_order_release);
-        _postPending.Request(static_cast<IEditorFLOAT*>(this));
         Invalidate();
+        if (!arg_bSilent)
+        {
+            _bNotifyPending.store(1, std::memory_order_release);
+            _postPending.Request(static_cast<IEditorFLOAT*>(this));
+        }
         return;
     }
     PlaceHandle();
@@ -139,7 +144,9 @@ void OZTrackBar::_OnPosted(IInterface* arg_piSelf)
 
 void OZTrackBar::Paint(uint32_t arg_nTime)
 {
-    _TakeOverPending();   // also when the posted request was lost
+    // Listeners never run inside a paint: they may change the tree being drawn.
+    if (_bPlacePending.exchange(0, std::memory_order_acquire))
+        PlaceHandle();
     OZImage::Paint(arg_nTime);
 }
 
@@ -210,16 +217,16 @@ void OZTrackBar::OnKeyDown(const OZKey& arg_rKey, const OZModifiers& arg_rModifi
         break;
     case VK_END: SetValue(1.0f, 0); break;
     case VK_HOME: SetValue(0.0f, 0); break;
+    // The program's value clipboard, which knobs share: the user's text clipboard stays as it was.
     case 'C':
         if (arg_rModifiers.bCtrl)
-            OZSystemClipboard::SetFloat(fValue);
+            Clipboard::SetFloat(fValue);
         break;
     case 'V':
         if (arg_rModifiers.bCtrl)
         {
-            OZSystemClipboard::_RegisterFormats();
-            if (::IsClipboardFormatAvailable(OZSystemClipboard::_snFormatFloat))
-                SetValue(OZSystemClipboard::GetFloat(), 0);
+            if (const float* pfValue = Clipboard::GetFloat())
+                SetValue(*pfValue, 0);
         }
         break;
     default: break;
@@ -251,9 +258,12 @@ void OZTrackBar::ShowHint(const OZStrW& arg_sText, uint32_t arg_bFlag, uint32_t 
         pParent->ShowHint(arg_sText, arg_bFlag, arg_bImmediate, arg_pPoint);
         return;
     }
+    // Below a horizontal bar's handle, above a vertical one's, in the coordinates of the outermost
+    // form (as the knob's).
     const OZRect rcHandle = _pHandle->GetAbsoluteRect();
-    const OZPoint ptHint = _bHorizontal ? OZPoint(rcHandle.right - rcHandle.width / 2, rcHandle.bottom + 10)
-                                        : OZPoint(rcHandle.left + rcHandle.width / 2, rcHandle.top - 10);
+    const OZPoint ptHint =
+        _InOutermostForm(_bHorizontal ? OZPoint(rcHandle.right - rcHandle.width / 2, rcHandle.bottom + 10)
+                                      : OZPoint(rcHandle.left + rcHandle.width / 2, rcHandle.top - 10));
     const OZStrW sText = _piHintLaw->ToText(this, GetValue());
     if (sText.empty())
         pParent->ShowHint(_sHint, _bHintFlag, arg_bImmediate, &ptHint);
@@ -354,10 +364,9 @@ void OZTrackBar::ReadSkin(const OZXmlElement& arg_rElement, OZWinUIContext* arg_
     SetValue(arg_rElement.GetAttrFloat("value", &style, GetValue()), 0);
     const float fDefault = arg_rElement.GetAttrFloat("valueDef", &style, GetValue());
     _fDefault = std::isnan(fDefault) || fDefault < 0.0f ? 0.0f : (fDefault > 1.0f ? 1.0f : fDefault);
-    const float fSense = arg_rElement.GetAttrFloat("sense", &style, _fSense);
-    if (std::isfinite(fSense))
-        _fSense = fSense;
+    _fSense =
+        OZSkin::ReadFloatWithin(arg_rElement, "sense", &style, _fSense, -kMaxSense, kMaxSense, L"OZTrackBar::ReadSkin");
     if (arg_rElement.GetAttrBool("altCursor", &style))
-        _pHandle->SetCursorShape(LoadCursorW(nullptr, MAKEINTRESOURCEW(32644)));
+        _pHandle->SetCursorShape(OZWinUI::SystemCursor(32644));
     ReadAttributes(style, arg_rElement, arg_pContext);
 }

@@ -5,8 +5,8 @@
 // Derived sliders narrow the range through the minimum and maximum and add handles of their own.
 //
 // Threads: the audio and MIDI threads set values too. Off the UI thread a value is stored
-// atomically and the UI thread is asked (by a posted message, and at the next paint) to place the
-// handle and tell the listeners.
+// atomically; the next paint places the handle, and only a set that is not silent posts a message
+// for the UI thread to tell the listeners.
 #include "core/objects/OZEventList.h"
 #include "gui/IEditor.h"
 #include "gui/OZHint.h"
@@ -46,6 +46,10 @@ public:
         OZPoint ptCorrection;   // added to the saved cursor position on release
     };
 
+    // The largest drag sensitivity a skin may give, either way ("sense"; 1 moves the handle with the
+    // pointer).
+    static constexpr float kMaxSense = 100.0f;
+
     explicit OZTrackBar(uint32_t arg_bHorizontal = 1, OZControl* arg_pParent = nullptr);
     ~OZTrackBar() override;
 
@@ -80,6 +84,7 @@ public:
     OZHandle* GetHandle() const { return _pHandle; }
     uint32_t IsHorizontal() const { return _bHorizontal; }
     float GetDefault() const { return _fDefault; }
+    float GetSense() const { return _fSense; }
     // The value a double-click restores, clamped to [0, 1] (NaN gives 0).
     void SetDefault(float arg_fValue)
     {
@@ -117,7 +122,8 @@ protected:
     float _fSense = 1.0f;
     uint32_t _bHorizontal;
     OZAutoInterface<OZHint::OZLaw> _piHintLaw;
-    // Work handed from other threads to the UI thread's next paint.
+    // Work handed from other threads to the UI thread: the handle's place (next paint or post) and
+    // the listeners (post).
     std::atomic<uint32_t> _bPlacePending{0};
     std::atomic<uint32_t> _bNotifyPending{0};
     OZUIPost _postPending{&OZTrackBar::_OnPosted};

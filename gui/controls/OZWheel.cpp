@@ -45,7 +45,7 @@ uint32_t FrameOf(WINGL::ISurface* arg_piStrip, float arg_fValue)
 
 OZWheel::OZWheel(OZControl* arg_pParent) : OZMIP(arg_pParent)
 {
-    _hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32649));
+    _hCursor = OZWinUI::SystemCursor(32649);
     _bCapture = 1;
     SetPerspective(1);
     SetEnabled(1);
@@ -182,14 +182,10 @@ void OZWheel::ShowHint(const OZStrW& arg_sText, uint32_t arg_bFlag, uint32_t arg
         pParent->ShowHint(sText, bFlag, arg_bImmediate, arg_pPoint);
         return;
     }
-    // Centred above the knob's top edge, in the coordinates of the outermost form: the form's client
-    // part and every enclosing form add their positions.
+    // Centred above the knob's top edge, in the coordinates of the outermost form. The absolute
+    // rectangle already holds the place of the form's client area.
     const OZRect rc = GetAbsoluteRect();
-    OZRect rcPoint;
-    pForm->MapToForm(rcPoint, OZRect(rc.left + rc.width / 2, rc.top - 10, 0, 0), 1);
-    OZPoint pt(rcPoint.left, rcPoint.top);
-    for (OZForm* pInner = pForm; pInner->GetParentForm(); pInner = pInner->GetParentForm())
-        pt = OZPoint(pt.x + pInner->GetBounds()->left, pt.y + pInner->GetBounds()->top);
+    const OZPoint pt = _InOutermostForm(OZPoint(rc.left + rc.width / 2, rc.top - 10));
     const OZStrW sLawText = _piHintLaw->ToText(this, _fValue.load());
     if (sLawText.empty())
         pParent->ShowHint(_sHint, _bHintFlag, arg_bImmediate, &pt);
@@ -294,6 +290,7 @@ void OZWheel::ReadSkin(const OZXmlElement& arg_rElement, OZWinUIContext* arg_pCo
     _piHintLaw = sLaw.empty() ? nullptr : OZHint::LawFind(sLaw);
     SetValue(arg_rElement.GetAttrFloat("value", &style, _fValue.load()), 0);
     SetDefault(arg_rElement.GetAttrFloat("valueDef", &style, _fValue.load()));
-    _fSense = arg_rElement.GetAttrFloat("sense", &style, _fSense);
+    _fSense =
+        OZSkin::ReadFloatWithin(arg_rElement, "sense", &style, _fSense, -kMaxSense, kMaxSense, L"OZWheel::ReadSkin");
     ReadAttributes(style, arg_rElement, arg_pContext);
 }

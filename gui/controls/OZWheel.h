@@ -22,6 +22,10 @@
 class OZWheel : public OZMIP, public virtual IEditorFLOAT
 {
 public:
+    // The largest drag sensitivity a skin may give, either way ("sense"; 1 covers the range in 200
+    // pixels).
+    static constexpr float kMaxSense = 100.0f;
+
     explicit OZWheel(OZControl* arg_pParent = nullptr);
     ~OZWheel() override;
 

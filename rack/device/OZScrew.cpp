@@ -1,9 +1,11 @@
 #include "rack/device/OZScrew.h"
 
+#include "gui/OZWinUI.h"
+
 OZScrew::OZScrew(OZControl* arg_pParent) : OZMIP(arg_pParent)
 {
     SetEnabled(1);
-    _hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32649));   // IDC_HAND
+    _hCursor = OZWinUI::SystemCursor(32649);   // IDC_HAND, loaded once for every screw
 }
 
 void OZScrew::OnMouseEnter(const OZModifiers&)

@@ -58,11 +58,16 @@ extern "C"
 #define CG_TRUE 1
 
     CGcontext cgCreateContext(void);
+    // Destroys the context's effects and what they made on its device; buffers made in it stay
+    // with their owners, who still destroy them, but no longer reach a device.
+    void cgDestroyContext(CGcontext context);
     // The messages of the latest failed compile or validation in the context, or null.
     const char* cgGetLastListing(CGcontext context);
     // An effect from source text / from a file (path in the ANSI code page); null on a compile error.
     CGeffect cgCreateEffect(CGcontext context, const char* source, const char** args);
     CGeffect cgCreateEffectFromFile(CGcontext context, const char* filename, const char** args);
+    // Destroys the effect with its techniques and programs.
+    void cgDestroyEffect(CGeffect effect);
     CGtechnique cgGetFirstTechnique(CGeffect effect);
     CGtechnique cgGetNextTechnique(CGtechnique technique);
     const char* cgGetTechniqueName(CGtechnique technique);

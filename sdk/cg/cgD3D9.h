@@ -1,5 +1,6 @@
 #pragma once
-// Direct3D 9 calls of the effect runtime. One device for all contexts, as the API has it.
+// Direct3D 9 calls of the effect runtime. The calls name no context, as the API has it: the device
+// set is the one the calling thread's next programs are made on; each program keeps its own.
 #include "cg/cg.h"
 
 #include <d3d9.h>

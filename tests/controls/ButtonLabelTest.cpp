@@ -186,6 +186,39 @@ TEST(Label, AutosizeAndRenderingOnlyOnChange)
     EXPECT_GT(sized.pControl->GetBounds()->width, rcText.width);
 }
 
+// The height of one line of the font, as GDI draws it.
+int32_t LineHeight(HFONT arg_hFont)
+{
+    OZDC dc;
+    dc.SelectFont(arg_hFont);
+    TEXTMETRICW metrics = {};
+    GetTextMetricsW(dc.GetDC(), &metrics);
+    dc.RestoreFont();
+    return metrics.tmHeight;
+}
+
+TEST(Label, AutosizedLabelIsAsHighAsTheFontsLineWhateverItsVerticalAlignment)
+{
+    // A vertically centred or bottom-aligned paragraph measured with its placement flags comes
+    // back about half as high: titles and group captions were cut.
+    for (const char* pszAlign : {"", "vc", "b", "hc vc", "w vc", "vc ..."})
+    {
+        SCOPED_TRACE(pszAlign);
+        const std::string sStyles = std::string("<styles><para name=\"p\" fontName=\"Tahoma\" fontScale=\"1.5\" "
+                                                "color=\"ffffffff\" align=\"") +
+                                    pszAlign + "\"/></styles>";
+        SKINNED<OZLabel> label("<label rect=\"5 6 1 1\" para=\"p\" autosize=\"true\"/>", sStyles);
+        label.pControl->SetText(L"Norvane gjpqy");
+        OZFont font = label.pControl->GetParaStyle()._oFont;
+        const int32_t nLine = LineHeight(font.GetHandle());
+        EXPECT_GT(nLine, 12);
+        EXPECT_EQ(label.pControl->GetBounds()->height, nLine + 2);
+
+        SKINNED<OZGroup> group("<group rect=\"0 0 200 100\" para=\"p\" text=\"title_key\"/>", sStyles);
+        EXPECT_EQ(group.pControl->GetTitle()->GetBounds()->height, nLine + 2);
+    }
+}
+
 TEST(Label, AmbientRendersIntoTheAmbientMap)
 {
     SKINNED<OZLabel> label("<label rect=\"0 0 50 10\" ambient=\"true\"/>");

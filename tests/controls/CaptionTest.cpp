@@ -88,4 +88,24 @@ TEST(Caption, LiesInFormCoordinatesAndFollowsItsParentsWidth)
     pCaption->CreateButton(OZCaption::kClose)->Click();
 }
 
+TEST(Caption, TitleKeepsToTheMiddleOfTheBarsHeight)
+{
+    auto piParent = NewRoot();
+    piParent->SetBounds(0, 0, 300, 200);
+    OZCaption* pCaption = new OZCaption(piParent.PObject(), nullptr);
+    pCaption->Release();   // the parent holds it
+    pCaption->SetBounds(0, 0, 300, 30);
+    OZLabel* pTitle = pCaption->GetTitle();
+    pTitle->SetText(L"Norvane");
+    const OZRect rcTitle = *pTitle->GetBounds();
+    ASSERT_GT(rcTitle.height, 10);
+    EXPECT_EQ(rcTitle.left, 0);
+    EXPECT_EQ(rcTitle.top, OZWinUI::CenterOffset(30, rcTitle.height));
+    // A higher bar, a longer title: still in the middle.
+    pCaption->SetBounds(0, 0, 300, 50);
+    EXPECT_EQ(pTitle->GetBounds()->top, OZWinUI::CenterOffset(50, rcTitle.height));
+    pTitle->SetText(L"Norvane - a longer title");
+    EXPECT_EQ(pTitle->GetBounds()->top, OZWinUI::CenterOffset(50, rcTitle.height));
+}
+
 }   // namespace

@@ -171,6 +171,23 @@ TEST(ComboBox, ChosenEntryTakesTheSelectionColourAndThePreviousOneLosesIt)
     EXPECT_EQ(Entry(0)->GetCaptionPara()._nColor, nNormal);
 }
 
+TEST(ComboBox, DropDownBackgroundIsStretchedOverTheWholeDropDown)
+{
+    // The picture is a small tile: cropped, only 16 x 16 of it showed and the entries floated.
+    COMBO combo;
+    combo.ui.piWinGL->GetServer().SetImageSize(L"tile", 16, 16);
+    OZXmlDocument doc = OZXmlDocument::New();
+    ASSERT_TRUE(doc.Parse("<combo rect=\"20 30 120 24\" itemsheight=\"20\" dropdownbkgnd=\"tile\"/>"));
+    combo.pCombo->ReadSkin(doc.GetRoot(), nullptr);
+    combo.pCombo->Open();
+    OZFrame& rFrame = combo.Menu().GetFrame();
+    EXPECT_EQ(rFrame.GetFit(), static_cast<uint32_t>(OZImage::kStretch));
+    rFrame.Validate();
+    const OZRect& rcMenu = *combo.Menu().GetBounds();
+    EXPECT_EQ(rcMenu.height, 60);
+    EXPECT_EQ(rFrame.GetDrawRect(), OZRect(0, 0, rcMenu.width, rcMenu.height));
+}
+
 TEST(ComboBox, ClearLeavesNoTextNoEntriesAndNoChoice)
 {
     COMBO combo;

@@ -310,6 +310,35 @@ TEST(Edit, FocusThroughAFormsFrame)
     OZControl::_pHovered = OZControl::_pCaptured = nullptr;
 }
 
+TEST(Edit, FieldFocusedBeforeItsFirstPaintShowsItsText)
+{
+    // A form that opens with a focused field: the focus selects the whole text before the field was
+    // ever drawn, and the text must stay in view.
+    GuiTest::FAKEUI ui;
+    OZSkin::Clear();
+    auto piHost = GuiTest::NewRoot<OZFocusHost>();
+    piHost->SetBounds(0, 0, 300, 200);
+    piHost->SetRenderer(ui.piRenderer);
+    OZEdit* pEdit = GuiTest::NewChild<OZEdit>(piHost.PObject());
+    OZXmlDocument doc = OZXmlDocument::New();
+    ASSERT_TRUE(doc.Parse("<edit rect=\"10 10 150 24\" text=\"focused\"/>"));
+    pEdit->ReadSkin(doc.GetRoot(), nullptr);
+    ASSERT_NE(pEdit->GetText(), L"");
+    piHost->SetFocus(pEdit);
+    EXPECT_EQ(pEdit->GetAnchor(), 0u);
+    EXPECT_EQ(pEdit->GetCaret(), static_cast<uint32_t>(pEdit->GetText().size()));
+    EXPECT_EQ(pEdit->GetScroll(), 0);
+    EXPECT_EQ(pEdit->GetCaretX(), WidthOf(pEdit->GetText()));
+
+    // The first paint draws the text from the start of the text area.
+    ui.piWinGL->vCalls.clear();
+    pEdit->Validate();
+    const std::vector<GuiTest::FAKECALL> vTexts = ui.piWinGL->CallsOf("DrawText");
+    ASSERT_EQ(vTexts.size(), 1u);
+    EXPECT_EQ(vTexts[0].sSurface, pEdit->GetText());
+    EXPECT_EQ(vTexts[0].oQuad.topLeft.x, 0) << "the text's left edge in the text area";
+}
+
 TEST(Edit, LongTextScrollsToKeepTheCaretInside)
 {
     EDITTREE edit("<edit rect=\"0 0 60 20\"/>");

@@ -1,13 +1,22 @@
 // Track bars: handle placement by orientation, drags past the ends with the cursor correction,
-// keys by orientation, a minimum set by a derived slider, defaults without a skin, firing, and
-// values set from another thread.
+// keys by orientation, the value clipboard, a minimum set by a derived slider, defaults without a
+// skin, firing, the value hint's place, and values set from another thread.
 #include "controls/ReadoutTestSupport.h"
+#include "core/objects/OZWinUIContext.h"
+#include "core/system/OZClipboard.h"
+#include "core/system/OZSystemClipboard.h"
+#include "gui/OZForm.h"
+#include "gui/OZHint.h"
 #include "gui/controls/OZTrackBar.h"
+#include "gui/controls/OZWheel.h"
+#include "support/OZTestImportPatch.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <thread>
 
 namespace {
@@ -152,6 +161,40 @@ TEST(TrackBar, KeysFollowTheOrientation)
     }
 }
 
+TEST(TrackBar, CopyAndPasteGoThroughTheValueClipboardKnobsShare)
+{
+    // The user's text on the system clipboard stays as it was.
+    HWND hwnd = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    ASSERT_TRUE(OpenClipboard(hwnd));
+    EmptyClipboard();
+    CloseClipboard();
+    OZSystemClipboard::SetText(L"the user's text");
+    Clipboard::Set(nullptr);
+
+    TRACK track("<track style=\"h\" rect=\"0 0 200 30\" value=\"0.7\"/>", nullptr, kStyles);
+    const OZModifiers kCtrl(0, 1, 0, 0);
+    track.p->GetHandle()->KeyDown(OZKey('C', 0), kCtrl);
+    EXPECT_EQ(OZSystemClipboard::GetText(), L"the user's text");
+    ASSERT_NE(Clipboard::GetFloat(), nullptr);
+    EXPECT_FLOAT_EQ(*Clipboard::GetFloat(), 0.7f);
+
+    // A knob's copy pastes into the bar, and the bar's into a knob.
+    OZWheel* pWheel = GuiTest::NewChild<OZWheel>(track.pPanel);
+    pWheel->KeyDown(OZKey('V', 0), kCtrl);
+    EXPECT_FLOAT_EQ(pWheel->GetValue(), 0.7f);
+    pWheel->SetValue(0.2f, 1);
+    pWheel->KeyDown(OZKey('C', 0), kCtrl);
+    track.p->GetHandle()->KeyDown(OZKey('V', 0), kCtrl);
+    EXPECT_FLOAT_EQ(track.p->GetValue(), 0.2f);
+    // Nothing but a float: the paste does nothing.
+    Clipboard::Set(new Clipboard::OZContainer<int>(1));
+    track.p->GetHandle()->KeyDown(OZKey('V', 0), kCtrl);
+    EXPECT_FLOAT_EQ(track.p->GetValue(), 0.2f);
+    Clipboard::Set(nullptr);
+    DestroyWindow(hwnd);
+}
+
 TEST(TrackBar, MinimumOfADerivedSlider)
 {
     TRACK track("", nullptr, kStyles);
@@ -198,6 +241,96 @@ TEST(TrackBar, FiringMovesTheHandleAndTellsTheListeners)
     EXPECT_EQ(piLog->vfValues.size(), 2u);
 }
 
+// A law that writes the value as a percentage.
+class OZPercentLaw : public OZHint::OZLaw
+{
+public:
+    OZStrW ToText(OZControl*, float arg_fValue) override
+    {
+        return std::to_wstring(static_cast<int>(std::lround(arg_fValue * 100))) + L" %";
+    }
+};
+
+// The outermost form: records the hints that reach it instead of showing them.
+class OZHintRecorder : public OZForm
+{
+public:
+    OZHintRecorder() : OZForm(nullptr, std::string(), 0) {}
+    void ShowHint(const OZStrW& arg_sText, uint32_t, uint32_t, const OZPoint* arg_pPoint) override
+    {
+        vsTexts.push_back(arg_sText);
+        vptPoints.push_back(arg_pPoint ? *arg_pPoint : OZPoint(-1, -1));
+    }
+    std::vector<OZStrW> vsTexts;
+    std::vector<OZPoint> vptPoints;
+};
+
+TEST(TrackBar, ValueHintsOfBarsAndKnobsSitBesideThemInTheOutermostForm)
+{
+    // A panel with a caption and a border inside a window with its own: the hint's point takes the
+    // panel's place and both client areas' places once each.
+    GuiTest::FAKEUI ui;
+    OZSkin::Clear();
+    OZXmlDocument styles = OZXmlDocument::New();
+    ASSERT_TRUE(styles.Parse(kStyles));
+    OZSkin::LoadStyles(styles.GetRoot());
+    auto* pLaw = new OZPercentLaw();
+    OZHint::LawEntry("percent") = OZAutoInterface<OZHint::OZLaw>(pLaw);
+    pLaw->Release();
+    auto* pTop = new OZHintRecorder();
+    OZAutoInterface<OZHintRecorder> piTop(pTop);
+    pTop->Release();
+    pTop->SetBounds(0, 0, 500, 400);
+    pTop->SetBorder(4);
+    pTop->GetFrame().Layout(20, 0, 0, 0);
+    auto* pPanel = new OZForm(pTop, std::string(), 0);
+    pPanel->Release();   // the top's list holds it
+    pPanel->SetBounds(50, 40, 300, 200);
+    pPanel->SetBorder(3);
+    pPanel->GetFrame().Layout(16, 0, 0, 0);
+    const OZRect rcTopClient = *pTop->GetFrame().GetClient()->GetBounds();
+    ASSERT_EQ(rcTopClient.left, 4);
+    ASSERT_EQ(rcTopClient.top, 24);
+    const OZPoint ptPanel(50 + 4, 40 + 24);   // the panel's form origin in the top's coordinates
+
+    OZXmlDocument doc = OZXmlDocument::New();
+    ASSERT_TRUE(doc.Parse("<client><track id=\"bar\" style=\"h\" rect=\"10 10 200 30\" hintLaw=\"percent\"/>"
+                          "<track id=\"fader\" style=\"v\" horz=\"false\" rect=\"220 10 30 150\" hintLaw=\"percent\"/>"
+                          "<wheel id=\"knob\" rect=\"260 40 30 30\" hintLaw=\"percent\"/></client>"));
+    OZWinUIContext context;
+    OZControl::CreateControls(doc.GetRoot(), pPanel->GetFrame().GetClient(), &context);
+    auto* pBar = context.GetControl<OZTrackBar>("bar");
+    auto* pFader = context.GetControl<OZTrackBar>("fader");
+    auto* pKnob = context.GetControl<OZWheel>("knob");
+    ASSERT_TRUE(pBar && pFader && pKnob);
+
+    const OZModifiers kLeftButton(1, 0, 0, 0);
+    pBar->OnMouseDouble(OZPoint(), kLeftButton);
+    pFader->OnMouseDouble(OZPoint(), kLeftButton);
+    pKnob->MouseDouble(OZPoint(), kLeftButton);
+    ASSERT_EQ(pTop->vptPoints.size(), 3u);
+    EXPECT_EQ(pTop->vsTexts[0], L"100 %");
+    // Centred below the bar's handle, above the fader's handle, above the knob.
+    const OZRect rcBar = pBar->GetHandle()->GetAbsoluteRect();
+    const OZRect rcFader = pFader->GetHandle()->GetAbsoluteRect();
+    const OZRect rcKnob = pKnob->GetAbsoluteRect();
+    EXPECT_EQ(pTop->vptPoints[0], OZPoint(ptPanel.x + rcBar.right - rcBar.width / 2, ptPanel.y + rcBar.bottom + 10));
+    EXPECT_EQ(pTop->vptPoints[1], OZPoint(ptPanel.x + rcFader.left + rcFader.width / 2, ptPanel.y + rcFader.top - 10));
+    EXPECT_EQ(pTop->vptPoints[2], OZPoint(ptPanel.x + rcKnob.left + 15, ptPanel.y + rcKnob.top - 10));
+    // The panel's own client place is in the absolute rectangles already: the knob's top lies
+    // 19 + 40 below the panel's origin.
+    EXPECT_EQ(rcKnob.top, 3 + 16 + 40);
+    OZHint::LawEntry("percent") = nullptr;
+    OZSkin::Clear();
+}
+
+void PumpPosted()
+{
+    MSG msg;   // the run loop's part: the posted requests
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
+}
+
 TEST(TrackBar, ValueFromAnotherThreadIsPlacedAndToldOnTheUIThread)
 {
     TRACK track("<track style=\"h\" rect=\"0 0 200 30\" value=\"0\"/>", nullptr, kStyles);
@@ -206,10 +339,52 @@ TEST(TrackBar, ValueFromAnotherThreadIsPlacedAndToldOnTheUIThread)
     EXPECT_EQ(track.p->GetValue(), 1.0f);
     EXPECT_EQ(HandleAt(*track.p), OZPoint(5, 10));   // not moved by the other thread
     EXPECT_TRUE(piLog->vfValues.empty());
+    // The paint places the handle but calls no listener: listeners may change the tree it draws.
     track.Paint();
     EXPECT_EQ(HandleAt(*track.p), OZPoint(175, 10));
+    EXPECT_TRUE(piLog->vfValues.empty());
+    PumpPosted();
     EXPECT_EQ(piLog->vfValues, std::vector<float>{1.0f});
     EXPECT_EQ(piLog->vnThreads, std::vector<DWORD>{GetCurrentThreadId()});
+}
+
+// Counts the messages posted while it is in place.
+std::atomic<int> g_nPosts{0};
+BOOL WINAPI CountingPostMessage(HWND arg_hwnd, UINT arg_nMessage, WPARAM arg_wParam, LPARAM arg_lParam)
+{
+    ++g_nPosts;
+    using PFN = BOOL(WINAPI*)(HWND, UINT, WPARAM, LPARAM);
+    static const auto s_pfnReal =
+        reinterpret_cast<PFN>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "PostMessageW")));
+    return s_pfnReal(arg_hwnd, arg_nMessage, arg_wParam, arg_lParam);
+}
+
+TEST(TrackBar, SilentSetsFromAnotherThreadPostNothing)
+{
+    // The transport read-outs set their position bar from the audio thread on every block: a post
+    // costs that thread far more than the store, and the next paint places the handle anyway.
+    TRACK track("<track style=\"h\" rect=\"0 0 200 30\" value=\"0\"/>", nullptr, kStyles);
+    const auto piLog = Listen(*track.p);
+    g_nPosts = 0;
+    {
+        OZTestImportPatch patch("user32.dll", "PostMessageW", reinterpret_cast<void*>(&CountingPostMessage));
+        ASSERT_TRUE(patch.IsSet());
+        std::thread([&] {
+            for (int i = 1; i <= 1000; ++i)
+                track.p->SetValue(static_cast<float>(i) / 1000.0f, 1);
+        }).join();
+        EXPECT_EQ(g_nPosts.load(), 0);
+        // A set the listeners must hear is posted (once for a burst).
+        std::thread([&] {
+            track.p->SetValue(0.5f, 0);
+            track.p->SetValue(0.25f, 0);
+        }).join();
+        EXPECT_EQ(g_nPosts.load(), 1);
+    }
+    track.Paint();
+    EXPECT_EQ(HandleAt(*track.p), OZPoint(47, 10));   // 5 + 170 x 0.25
+    PumpPosted();
+    EXPECT_EQ(piLog->vfValues, std::vector<float>{0.25f});
 }
 
 TEST(TrackBar, ValueFromAnotherThreadReachesListenersOfAHiddenBar)
@@ -217,9 +392,7 @@ TEST(TrackBar, ValueFromAnotherThreadReachesListenersOfAHiddenBar)
     TRACK track("<track style=\"h\" rect=\"0 0 200 30\" value=\"0\" visible=\"false\"/>", nullptr, kStyles);
     const auto piLog = Listen(*track.p);
     std::thread([&] { track.p->SetValue(0.5f, 0); }).join();
-    MSG msg;   // the run loop's part: the posted request, without any paint
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessageW(&msg);
+    PumpPosted();   // without any paint
     EXPECT_EQ(HandleAt(*track.p), OZPoint(90, 10));
     EXPECT_EQ(piLog->vfValues, std::vector<float>{0.5f});
     EXPECT_EQ(piLog->vnThreads, std::vector<DWORD>{GetCurrentThreadId()});

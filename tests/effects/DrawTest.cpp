@@ -159,3 +159,107 @@ TEST(Drawing, EffectsDrawATexturedQuadThatReadsBackExactly)
     // Without a texture the effect binds nothing and the draw is skipped.
     EXPECT_FALSE(piHost->DrawQuad(MATERIAL(), aCases[0].afColor));
 }
+
+// Two back ends on two devices (two product windows, plug-in editors) draw in turn, each through
+// effects of its own device: every draw lands where its own world matrix puts it, effects made
+// while both live work on either, and once everything is released neither device keeps a reference.
+TEST(Drawing, BackEndsOnTwoDevicesDrawInTurnAndLetTheirDevicesGo)
+{
+    ID3D11Device* apDevices[2] = {};
+    for (ID3D11Device*& p : apDevices)
+    {
+        ID3D11DeviceContext* pContext = nullptr;
+        ASSERT_TRUE(OZD3D11Readback::CreateDevice(D3D_FEATURE_LEVEL_11_0, &p, &pContext));
+        pContext->Release();
+    }
+    {
+        OZAutoInterface<HostD3D11> apiHosts[2];
+        MATERIAL aoMaterials[2];
+        for (int i = 0; i < 2; ++i)
+        {
+            HostD3D11* p = new HostD3D11(apDevices[i], 7, 8, 8, true);
+            apiHosts[i] = OZAutoInterface<HostD3D11>(p);
+            p->Release();
+            ASSERT_EQ(p->IsValid(), 1u) << i;
+            auto piTexture = p->CreateSurfaceSized(1, 1);
+            ASSERT_TRUE(dynamic_cast<TextureSurface*>(piTexture.PObject())->SetPixels(apDevices[i], {0, 0, 255, 255}));
+            aoMaterials[i].textures[1] = piTexture;
+        }
+        // Later effects too: a form effect per back end, made after both exist.
+        OZAutoInterface<IFxBase> apiForms[2];
+        for (int i = 0; i < 2; ++i)
+            apiForms[i] = apiHosts[i]->CreateEffect(eFX_Default, L"fxForm.cgfx");
+        const float afWhite[4] = {1, 1, 1, 1};
+        for (int nRound = 0; nRound < 4; ++nRound)
+        {
+            for (int i = 0; i < 2; ++i)
+            {
+                SCOPED_TRACE(testing::Message() << "round " << nRound << ", back end " << i);
+                HostD3D11& rHost = *apiHosts[i];
+                const bool bForm = nRound >= 2;
+                if (bForm)
+                {
+                    ASSERT_TRUE(apiForms[i].IsValid());
+                    apiForms[i]->Begin();
+                }
+                // The quad covers the whole target, or only its right half.
+                const bool bShifted = (nRound + i) % 2 != 0;
+                rHost.LoadIdentity(kMatrixWorld);
+                rHost.Translate(kMatrixWorld, bShifted ? 4.0f : 0.0f, 0.0f, 0.0f);
+                rHost.ClearTarget();
+                ASSERT_TRUE(rHost.DrawQuad(aoMaterials[i], afWhite));
+                const std::vector<uint8_t> v = rHost.ReadTarget();
+                ASSERT_EQ(v.size(), 8u * 8u * 4u);
+                EXPECT_EQ(v[(1 * 8 + 1) * 4 + 3], bShifted ? 0 : 255);
+                EXPECT_EQ(v[(1 * 8 + 6) * 4 + 3], 255);
+                // The form effect forces red.
+                EXPECT_EQ(v[(1 * 8 + 6) * 4 + 0], bForm ? 255 : 0);
+                EXPECT_EQ(v[(1 * 8 + 6) * 4 + 2], 255);
+                if (bForm)
+                    apiForms[i]->End();
+            }
+        }
+    }
+    for (ID3D11Device* p : apDevices)
+        EXPECT_EQ(p->Release(), 0u);
+}
+
+// Effects of one source share its compiled programs but not their constants: two Lambert effects
+// with lights on opposite sides, drawn in turn, each light their own side every time.
+TEST(Drawing, EffectsOfOneSourceDrawWithTheirOwnConstants)
+{
+    ASSERT_NE(SharedDevice(), nullptr);
+    auto piHost = NewHost(true);
+    auto piTexture = piHost->CreateSurfaceSized(1, 1);
+    ASSERT_TRUE(dynamic_cast<TextureSurface*>(piTexture.PObject())->SetPixels(SharedDevice(), {255, 255, 255, 255}));
+    MATERIAL oMaterial;
+    oMaterial.textures[1] = piTexture;
+    OZAutoInterface<IFxLambert> apiLights[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        apiLights[i] = OZAutoInterface<IFxLambert>::FromFx(piHost->CreateEffect(eFX_Lambert, L""));
+        ASSERT_TRUE(apiLights[i].IsValid());
+        apiLights[i]->SetLightPosition(i == 0 ? -4.0f : 12.0f, 4.0f, 2.0f);
+    }
+    EXPECT_EQ(dynamic_cast<OZFxBase*>(apiLights[0].PObject())->GetStrategy()->GetEffect(),
+              dynamic_cast<OZFxBase*>(apiLights[1].PObject())->GetStrategy()->GetEffect());
+    const float afWhite[4] = {1, 1, 1, 1};
+    std::vector<uint8_t> avFirst[2];
+    for (int nDraw = 0; nDraw < 4; ++nDraw)
+    {
+        SCOPED_TRACE(nDraw);
+        const int i = nDraw % 2;
+        apiLights[i]->Begin();
+        piHost->ClearTarget();
+        ASSERT_TRUE(piHost->DrawQuad(oMaterial, afWhite));
+        apiLights[i]->End();
+        const std::vector<uint8_t> v = piHost->ReadTarget();
+        ASSERT_EQ(v.size(), 8u * 8u * 4u);
+        const int nLeft = v[(4 * 8 + 0) * 4], nRight = v[(4 * 8 + 7) * 4];
+        EXPECT_GT(i == 0 ? nLeft : nRight, (i == 0 ? nRight : nLeft) + 20) << nLeft << " " << nRight;
+        if (nDraw < 2)
+            avFirst[i] = v;
+        else
+            EXPECT_EQ(v, avFirst[i]);
+    }
+}

@@ -237,7 +237,7 @@ TEST_F(Effects, ASourceWithoutSamplersLoadsAndBindsNoTexture)
     EXPECT_EQ(piPhong->SetTextures(MATERIAL()), 0u);
 }
 
-TEST_F(Effects, OnlyTheFirstLiveStrategyOfADeviceAttachesIt)
+TEST_F(Effects, EachDeviceHasItsOwnContextThatItsFirstStrategyAttaches)
 {
     auto piHost = NewHost();
     const OZStrW sProfile = L"Latest VS-Profile: vs_5_0 (D3D11)";
@@ -245,41 +245,45 @@ TEST_F(Effects, OnlyTheFirstLiveStrategyOfADeviceAttachesIt)
     OZCgStrategy* pFirst = piHost->NewStrategy();
     EXPECT_EQ(pFirst->IsValid(), 1u);
     EXPECT_EQ(_oLog.CountText(sProfile), nBefore + 1);
-    EXPECT_EQ(cgD3D11GetDevice(OZCgStrategy::_cgContext), s_pDevice);
+    const CGcontext cgContext = pFirst->GetContext();
+    ASSERT_NE(cgContext, nullptr);
+    EXPECT_EQ(cgD3D11GetDevice(cgContext), s_pDevice);
 
     OZCgStrategy* pSecond = piHost->NewStrategy();
     EXPECT_EQ(pSecond->IsValid(), 1u);
+    EXPECT_EQ(pSecond->GetContext(), cgContext);
     EXPECT_EQ(_oLog.CountText(sProfile), nBefore + 1);
 
-    pFirst->Release();
-    EXPECT_EQ(cgD3D11GetDevice(OZCgStrategy::_cgContext), s_pDevice);
-    pSecond->Release();
-    EXPECT_EQ(cgD3D11GetDevice(OZCgStrategy::_cgContext), nullptr);
-
-    // A later back end's first strategy attaches its device again.
-    OZCgStrategy* pAgain = piHost->NewStrategy();
-    EXPECT_EQ(_oLog.CountText(sProfile), nBefore + 2);
-    EXPECT_EQ(cgD3D11GetDevice(OZCgStrategy::_cgContext), s_pDevice);
-
-    // A strategy that outlives its back end must not keep the next back end's device out: the
-    // newer device takes the context over, and the last release detaches it.
+    // A second device while the first lives: a context of its own, with its own device.
     ID3D11Device* pOther = nullptr;
-    ID3D11DeviceContext* pContext = nullptr;
-    ASSERT_TRUE(OZD3D11Readback::CreateDevice(D3D_FEATURE_LEVEL_11_0, &pOther, &pContext));
-    pContext->Release();
+    ID3D11DeviceContext* pImmediate = nullptr;
+    ASSERT_TRUE(OZD3D11Readback::CreateDevice(D3D_FEATURE_LEVEL_11_0, &pOther, &pImmediate));
+    pImmediate->Release();
+    OZCgStrategy* pNewer = nullptr;
     {
         HostD3D11* pHost = new HostD3D11(pOther, 7, 8, 8, false);
         OZAutoInterface<HostD3D11> piOther(pHost);
         pHost->Release();
-        OZCgStrategy* pNewer = piOther->NewStrategy();
-        EXPECT_EQ(cgD3D11GetDevice(OZCgStrategy::_cgContext), pOther);
-        EXPECT_EQ(_oLog.CountText(sProfile), nBefore + 3);
-        pAgain->Release();
-        EXPECT_EQ(cgD3D11GetDevice(OZCgStrategy::_cgContext), pOther);
-        pNewer->Release();
+        pNewer = piOther->NewStrategy();
     }
-    EXPECT_EQ(cgD3D11GetDevice(OZCgStrategy::_cgContext), nullptr);
-    pOther->Release();
+    EXPECT_EQ(pNewer->IsValid(), 1u);
+    EXPECT_NE(pNewer->GetContext(), cgContext);
+    EXPECT_EQ(cgD3D11GetDevice(pNewer->GetContext()), pOther);
+    EXPECT_EQ(cgD3D11GetDevice(cgContext), s_pDevice);
+    EXPECT_EQ(_oLog.CountText(sProfile), nBefore + 2);
+
+    // The device's state goes with its last strategy, and the next strategy starts it again.
+    pFirst->Release();
+    EXPECT_NE(OZCgDevice::Find(s_pDevice), nullptr);
+    pSecond->Release();
+    EXPECT_EQ(OZCgDevice::Find(s_pDevice), nullptr);
+    OZCgStrategy* pAgain = piHost->NewStrategy();
+    EXPECT_EQ(_oLog.CountText(sProfile), nBefore + 3);
+    EXPECT_EQ(cgD3D11GetDevice(pAgain->GetContext()), s_pDevice);
+    pAgain->Release();
+    pNewer->Release();
+    EXPECT_EQ(OZCgDevice::Find(pOther), nullptr);
+    EXPECT_EQ(pOther->Release(), 0u);
 }
 
 TEST_F(Effects, CreateEffectMakesTheClassOfTheIdWhenItsSourceLoads)
@@ -306,11 +310,14 @@ TEST_F(Effects, CreateEffectMakesTheClassOfTheIdWhenItsSourceLoads)
         {7, L"", false, false},
         {-1, L"", false, false},
     };
+    // A live strategy keeps the device's context, and with it the listing of each failure.
+    OZAutoInterface<OZCgStrategy> piKeep(piHost->NewStrategy(), 1);
+    piKeep->Release();
     for (const CASE& c : aCases)
     {
         SCOPED_TRACE(c.nId);
         auto piEffect = piHost->CreateEffect(static_cast<eFX>(c.nId), c.pszName);
-        const char* pszListing = cgGetLastListing(OZCgStrategy::_cgContext);
+        const char* pszListing = cgGetLastListing(piKeep->GetContext());
         EXPECT_EQ(piEffect.IsValid(), c.bMade) << (pszListing ? pszListing : "");
         EXPECT_EQ(OZAutoInterface<IFxPhong>::FromFx(piEffect).IsValid(), c.bPhong);
     }
@@ -413,4 +420,55 @@ TEST_F(Effects, PhongApplyReportsOnlyChangedCoefficients)
         EXPECT_EQ(piPhong->Apply(*aSteps[i].pMaterial), aSteps[i].nResult);
         EXPECT_EQ(piPhong->GetPixelBuffer()->_GetValue(1), aSteps[i].pMaterial->fKs);
     }
+}
+
+// Panels that come and go make the same effects again and again: each source is compiled once per
+// device, and a file that changed on disk is compiled anew.
+TEST_F(Effects, AnEffectIsCompiledOncePerDeviceAndSource)
+{
+    auto piHost = NewHost(7, true);
+    ASSERT_EQ(piHost->IsValid(), 1u);
+    auto EffectOf = [](const OZAutoInterface<IFxBase>& arg_pi) {
+        OZFxBase* p = dynamic_cast<OZFxBase*>(arg_pi.PObject());
+        return p ? p->GetStrategy()->GetEffect() : nullptr;
+    };
+    const CGeffect cgBump = EffectOf(piHost->CreateEffect(eFX_Phong, L"fxPhongBump.cgfx"));
+    ASSERT_NE(cgBump, nullptr);
+    for (int i = 0; i < 20; ++i)
+    {
+        OZAutoInterface<IFxBase> pi = piHost->CreateEffect(eFX_Phong, i % 2 ? L"FXPHONGBUMP" : L"fxPhongBump.cgfx");
+        ASSERT_TRUE(pi.IsValid());
+        EXPECT_EQ(EffectOf(pi), cgBump) << i;
+    }
+    // The default effect's source and this one: nothing more is held.
+    ASSERT_NE(OZCgDevice::Find(s_pDevice), nullptr);
+    EXPECT_EQ(OZCgDevice::Find(s_pDevice)->GetEffectCount(), 2u);
+    EXPECT_NE(EffectOf(piHost->CreateEffect(eFX_Phong, L"fxPhong.cgfx")), cgBump);
+
+    const OZStrW sPath = _oFolder.Path(L"changing.cgfx");
+    OZTestFolder::WriteBytes(sPath, kTrivial + Technique("FIRST", "vs_5_0", "ps_5_0"));
+    const CGeffect cgFile = EffectOf(piHost->CreateEffect(eFX_Default, sPath));
+    ASSERT_NE(cgFile, nullptr);
+    EXPECT_EQ(EffectOf(piHost->CreateEffect(eFX_Default, sPath)), cgFile);
+    OZTestFolder::WriteBytes(sPath, kTrivial + Technique("SECOND_VERSION", "vs_5_0", "ps_5_0"));
+    OZAutoInterface<IFxBase> piChanged = piHost->CreateEffect(eFX_Default, sPath);
+    ASSERT_TRUE(piChanged.IsValid());
+    EXPECT_NE(EffectOf(piChanged), cgFile);
+    EXPECT_STREQ(cgGetTechniqueName(dynamic_cast<OZFxBase*>(piChanged.PObject())->GetStrategy()->GetTechnique()),
+                 "SECOND_VERSION");
+    // The file's first version, no longer used, went.
+    EXPECT_EQ(OZCgDevice::Find(s_pDevice)->GetEffectCount(), 4u);
+
+    // Another device compiles its own.
+    ID3D11Device* pOther = nullptr;
+    ID3D11DeviceContext* pContext = nullptr;
+    ASSERT_TRUE(OZD3D11Readback::CreateDevice(D3D_FEATURE_LEVEL_11_0, &pOther, &pContext));
+    pContext->Release();
+    {
+        HostD3D11* p = new HostD3D11(pOther, 7, 8, 8, true);
+        OZAutoInterface<HostD3D11> piOther(p);
+        p->Release();
+        EXPECT_NE(EffectOf(piOther->CreateEffect(eFX_Phong, L"fxPhongBump.cgfx")), cgBump);
+    }
+    EXPECT_EQ(pOther->Release(), 0u);
 }

@@ -180,6 +180,48 @@ TEST(FormGL, FadeTellsItsListenersAtItsEndAndReleasesAfterIt)
     EXPECT_EQ(piDestroyed->vValues.size(), 1u);
 }
 
+TEST(FormGL, HiddenFormIsReleasedWhenTheLastPartOfItsAnimationEnds)
+{
+    // Context menus are released once hidden; a show style that only scales, turns or moves them
+    // (no fade) must release them too, after the longest of its animations.
+    const struct
+    {
+        const char* pszName;
+        uint32_t nAlpha, nScale, nAngle, nTrans;
+    } aCases[] = {
+        {"scale", 0, 200, 0, 0},
+        {"turn", 0, 0, 200, 0},
+        {"move", 0, 0, 0, 200},
+        {"fade shorter than the move", 60, 0, 0, 250},
+        {"scale shorter than the fade", 250, 60, 0, 0},
+    };
+    for (const auto& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.pszName);
+        CLEAN clean;
+        OZFormGL* pForm = new OZFormGL(nullptr, "menu", 0);
+        OZShowStyle show;
+        show.animAlpha = OZAnimator(rCase.nAlpha, nullptr, 1.0f, OZAnimator::kLinear);
+        show.animScale = OZAnimator(rCase.nScale, nullptr, 1.0f, OZAnimator::kLinear);
+        show.animAngle = OZAnimator(rCase.nAngle, nullptr, 1.0f, OZAnimator::kLinear);
+        show.animTrans = OZAnimator(rCase.nTrans, nullptr, 1.0f, OZAnimator::kLinear);
+        show.fScaleOffX = show.fScaleOffY = 0.5f;
+        show.fAngleOff = 1.0f;
+        show.nTransOffY = 30;
+        pForm->SetShow(show);
+        auto piDestroyed = NewListener<OZValueListener<OZForm*>>();
+        pForm->_evDestroy.Add(piDestroyed, 0);
+        pForm->SetReleaseHidden(1);
+
+        const DWORD nStart = GetTickCount();
+        pForm->Show(0, 0);
+        EXPECT_TRUE(piDestroyed->vValues.empty());   // the animation runs first
+        PumpUntil([&] { return !piDestroyed->vValues.empty(); });
+        ASSERT_EQ(piDestroyed->vValues.size(), 1u);
+        EXPECT_GE(GetTickCount() - nStart, 190u);   // not before the longest part ended
+    }
+}
+
 TEST(FormGL, MinimiseHidesAndMaximiseCoversTheParentsClientArea)
 {
     GLTREE tree;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,59 @@ TEST(Frame, FocusGoesOnlyToVisibleEnabledKeyboardControls)
     EXPECT_EQ(rFrame.GetFocused(), pB);
     rFrame.KillFocus(pB);
     EXPECT_EQ(rFrame.GetFocused(), nullptr);
+}
+
+// A keyboard control that tells when it dies.
+class OZMortalKeyControl : public OZKeyControl
+{
+public:
+    explicit OZMortalKeyControl(OZControl* arg_pParent) : OZKeyControl(arg_pParent) {}
+    ~OZMortalKeyControl() override { *pbDead = true; }
+    bool* pbDead = nullptr;
+};
+
+TEST(Frame, AContainerThatHidesOrGoesTakesTheFocusOfWhatIsInside)
+{
+    SIZED sized;
+    OZFrame& rFrame = sized.pForm->GetFrame();
+    OZControl* pClient = rFrame.GetClient();
+    auto* pOther = GuiTest::NewChild<OZKeyControl>(pClient);
+    // A panel with a box inside and a field in the box, as a tab sheet or a device panel holds them.
+    auto* pPanel = GuiTest::NewChild<OZControl>(pClient);
+    auto* pBox = GuiTest::NewChild<OZControl>(pPanel);
+    auto* pField = GuiTest::NewChild<OZMortalKeyControl>(pBox);
+    bool bDead = false;
+    pField->pbDead = &bDead;
+
+    // Hidden or disabled, the panel takes the focus and the keys along; meanwhile the field cannot
+    // take the focus back.
+    const std::function<void(uint32_t)> aSwitches[] = {[&](uint32_t b) { pPanel->SetVisible(b); },
+                                                       [&](uint32_t b) { pPanel->SetEnabled(b); }};
+    for (const auto& fnSwitch : aSwitches)
+    {
+        rFrame.SetFocus(pField);
+        ASSERT_EQ(rFrame.GetFocused(), pField);
+        fnSwitch(0);
+        EXPECT_EQ(rFrame.GetFocused(), nullptr);
+        EXPECT_EQ(pField->IsFocused(), 0u);
+        sized.pForm->KeyDown(OZKey('X', L'x'), OZModifiers());
+        rFrame.SetFocus(pField);
+        EXPECT_EQ(rFrame.GetFocused(), nullptr);
+        fnSwitch(1);
+    }
+    EXPECT_TRUE(pField->vnKeys.empty());
+    EXPECT_EQ(pField->vnFocus, (std::vector<uint32_t>{1, 0, 1, 0}));
+
+    // Taken out of the tree and dying with it, the panel leaves no focus on the dead field: keys,
+    // the wheel and the next focus change reach nothing that died.
+    rFrame.SetFocus(pField);
+    pClient->ChildRemove(pPanel);
+    EXPECT_TRUE(bDead);
+    EXPECT_EQ(rFrame.GetFocused(), nullptr);
+    sized.pForm->KeyDown(OZKey('X', L'x'), OZModifiers());
+    sized.pForm->MouseWheel(120, OZModifiers());
+    rFrame.SetFocus(pOther);
+    EXPECT_EQ(rFrame.GetFocused(), pOther);
 }
 
 TEST(Frame, NonClientSkinMakesTheBarsAndTheClientControls)

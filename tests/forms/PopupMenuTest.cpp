@@ -12,6 +12,7 @@
 #include "gui/OZMenu.h"
 #include "gui/controls/OZMainMenu.h"
 #include "gui/controls/OZMenuItem.h"
+#include "support/OZTestImportPatch.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,45 @@ TEST(PopupMenu, MeasuresTextAndShortcutWithExpandedTabsBordersMarginsAndMaximumH
     pLong->SetMinWidth(300);
     pLong->_Measure();
     EXPECT_EQ(pLong->GetBounds()->width, 300);
+}
+
+// Counts the texts measured while it is in place.
+int g_nMeasured = 0;
+int WINAPI CountingDrawText(HDC arg_hdc, LPCWSTR arg_pszText, int arg_nCount, LPRECT arg_pRect, UINT arg_nFormat)
+{
+    if (arg_nFormat & DT_CALCRECT)
+        ++g_nMeasured;
+    using PFN = int(WINAPI*)(HDC, LPCWSTR, int, LPRECT, UINT);
+    static const auto s_pfnReal =
+        reinterpret_cast<PFN>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "DrawTextW")));
+    return s_pfnReal(arg_hdc, arg_pszText, arg_nCount, arg_pRect, arg_nFormat);
+}
+
+TEST(PopupMenu, AddingAnEntryMeasuresOnlyThatEntry)
+{
+    // Long menus (plug-ins, presets) are built entry by entry: measuring every entry again on each
+    // addition made building them quadratic.
+    MENUTREE tree;
+    OZMenu* pMenu = NewMenu(tree.piTop.PObject());
+    g_nMeasured = 0;
+    {
+        OZTestImportPatch patch("user32.dll", "DrawTextW", reinterpret_cast<void*>(&CountingDrawText));
+        ASSERT_TRUE(patch.IsSet());
+        for (int i = 0; i < 200; ++i)
+            pMenu->ItemAdd(i == 120 ? L"The widest entry of them all" : L"Entry " + std::to_wstring(i));
+    }
+    EXPECT_EQ(g_nMeasured, 200);
+    // The widest entry decides, as a full measuring finds.
+    const OZRect rcAdded = *pMenu->GetBounds();
+    EXPECT_EQ(rcAdded.width, TextWidth(L"The widest entry of them all", DT_EXPANDTABS));
+    EXPECT_EQ(rcAdded.height, 200 * 20);
+    pMenu->_Measure();
+    EXPECT_EQ(*pMenu->GetBounds(), rcAdded);
+
+    // A list emptied and filled again (a combo box's device list) is as wide as its new entries.
+    pMenu->GetList().Clear();
+    pMenu->ItemAdd(L"Short");
+    EXPECT_EQ(pMenu->GetBounds()->width, TextWidth(L"Short", DT_EXPANDTABS));
 }
 
 TEST(PopupMenu, ArrowKeysWrapAroundAndSkipSeparators)

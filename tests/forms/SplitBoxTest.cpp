@@ -270,4 +270,52 @@ TEST(SplitBox, NestedSplitformBuildsNestedBoxes)
     EXPECT_EQ(pInner->GetPart(1)->GetClientFormCount(), 0u);
 }
 
+// The forms above a form, counted up to a limit that only a loop reaches.
+int AncestorCount(const OZForm* arg_pForm)
+{
+    int n = 0;
+    for (const OZForm* p = arg_pForm->GetParentForm(); p && n < 100; p = p->GetParentForm())
+        ++n;
+    return n;
+}
+
+TEST(SplitBox, SplitformNamingAFormThatHoldsTheBoxLeavesThatFormWhereItIs)
+{
+    // A workspace file written by hand or damaged names the forms the box is built in: moving them
+    // into the box would put a form inside itself, and every walk up the parents would loop.
+    std::vector<std::string> vsLog;
+    CLEAN clean;
+    OZXmlDocument doc = OZXmlDocument::New();
+    ASSERT_TRUE(doc.Parse(R"(<splitform bounds="0 0 300 200" split="0.5" state="normal" horz="false">
+        <form><form id="panel"/><form id="top"/></form>
+        <form><splitform bounds="0 0 100 100" split="0.5" state="max" horz="true">
+            <form><form id="panel"/></form><form><form id="side"/></form></splitform></form>
+      </splitform>)"));
+    auto piTop = NewTop(&vsLog, 400, 300);
+    OZLogForm* pPanel = NewForm(piTop.PObject(), "panel", 0, &vsLog);
+    OZLogForm* pSide = NewForm(piTop.PObject(), "side", 0, &vsLog);
+    OZSplitBoxGL* pBox = OZSplitBoxGL::FromState(doc.GetRoot(), pPanel, 0);
+    ASSERT_NE(pBox, nullptr);
+    ASSERT_EQ(AncestorCount(pBox), 2);   // the panel, then the top
+    EXPECT_EQ(pBox->GetParentForm(), pPanel);
+    EXPECT_EQ(pPanel->GetParentForm(), piTop.PObject());
+    EXPECT_EQ(piTop->GetParentForm(), nullptr);
+    EXPECT_EQ(pBox->GetPart(0)->GetClientFormCount(), 0u);
+    // The nested box was built and took the form it may take.
+    ASSERT_EQ(pBox->GetPart(1)->GetClientFormCount(), 1u);
+    auto* pInner = dynamic_cast<OZSplitBoxGL*>(pBox->GetPart(1)->GetClientForm(0));
+    ASSERT_NE(pInner, nullptr);
+    EXPECT_EQ(pInner->GetPart(0)->GetClientFormCount(), 0u);
+    EXPECT_EQ(pSide->GetParentForm(), pInner->GetPart(1));
+    pBox->Invalidate();   // walks the parents: ends
+
+    // Nor does any form take one of its ancestors among its children.
+    pInner->GetPart(0)->ChildAdd(pPanel, 0);
+    pBox->PartAdd(pBox, 1);
+    pPanel->ChildAdd(piTop.PObject(), 1);
+    EXPECT_EQ(AncestorCount(pSide), 6);
+    EXPECT_EQ(pPanel->GetParentForm(), piTop.PObject());
+    EXPECT_EQ(piTop->GetParentForm(), nullptr);
+}
+
 }   // namespace

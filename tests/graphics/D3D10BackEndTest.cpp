@@ -382,3 +382,16 @@ TEST_F(D3D10, LockGivesRowsOfRgbaBytesAndFreesTheWordOnUnlock)
     ASSERT_EQ(oImage.vPixels.size(), 64u * 64u);
     EXPECT_EQ(oImage.At(63, 63), 0xFF112233u);
 }
+
+TEST_F(D3D10, ASurfaceDestroyedWhileLockedFreesTheLockWord)
+{
+    ASSERT_NE(hWnd, nullptr) << "no display";
+    ASSERT_TRUE(Create());
+    OZAutoInterface<ISurface> pi = piGL->CreateSurfaceSized(16, 16);
+    LOCKRECT oLock = {};
+    pi->Lock(oLock);
+    ASSERT_NE(oLock.pData, nullptr);
+    pi = OZAutoInterface<ISurface>();
+    EXPECT_EQ(pGL->GetLockOwner(), 0u);
+    EXPECT_TRUE(GraphicsTest::LocksWithin(*piGL, 5000));
+}

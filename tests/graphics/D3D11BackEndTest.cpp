@@ -216,6 +216,29 @@ TEST_F(D3D11, LockGivesRowsOfRgbaBytes)
     piGL->Unlock();
 }
 
+// A surface that dies while locked gives the back end's lock word back: another thread can take
+// it at once, and the lock after it is a fresh one.
+TEST_F(D3D11, ASurfaceDestroyedWhileLockedFreesTheLockWord)
+{
+    ASSERT_NE(hWnd, nullptr) << "no display";
+    OZAutoInterface<IWinGL> piGL = Create();
+    ASSERT_NE(pGL->GetDevice(), nullptr);
+    for (uint32_t nLocks : {1u, 2u})
+    {
+        SCOPED_TRACE(nLocks);
+        OZAutoInterface<ISurface> pi = piGL->CreateSurfaceSized(16, 16);
+        LOCKRECT oLock = {};
+        for (uint32_t i = 0; i < nLocks; ++i)
+            pi->Lock(oLock);
+        ASSERT_NE(oLock.pData, nullptr);
+        EXPECT_EQ(pGL->GetLockOwner(), GetCurrentThreadId());
+        pi = OZAutoInterface<ISurface>();
+        EXPECT_EQ(pGL->GetLockOwner(), 0u);
+        EXPECT_EQ(pGL->GetLockDepth(), 0u);
+        EXPECT_TRUE(GraphicsTest::LocksWithin(*piGL, 5000));
+    }
+}
+
 TEST_F(D3D11, ASameSizeResizeKeepsTheBackBufferAndANewSizeRemakesIt)
 {
     ASSERT_NE(hWnd, nullptr) << "no display";

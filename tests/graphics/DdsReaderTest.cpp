@@ -3,6 +3,7 @@
 // order, and files that are short, too large or whose header lies are refused.
 #include "WinGL/d3d11/OZDdsReader.h"
 #include "support/OZTestDds.h"
+#include "support/OZTestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,30 @@ TEST(DdsReader, RefusesShortOversizedAndLyingFiles)
         EXPECT_TRUE(oImage.data.empty()) << rCase.pszName;
     }
     EXPECT_FALSE(OZDdsReader::Read(nullptr, 500, oImage));
+}
+
+// Both Direct3D generations read their DDS files here: a file gives what its bytes give, and a
+// missing, empty or cut file gives nothing.
+TEST(DdsReader, FilesAreReadWholeAndCheckedAsTheirBytes)
+{
+    OZTestFolder oFolder(L"dds");
+    const std::string sGood = Header(4, 4, 3, Argb32()) + Pattern(4 * (16 + 4 + 1));
+    OZTestFolder::WriteBytes(oFolder.Path(L"good.dds"), sGood);
+    OZTestFolder::WriteBytes(oFolder.Path(L"empty.dds"), "");
+    OZTestFolder::WriteBytes(oFolder.Path(L"cut.dds"), sGood.substr(0, sGood.size() - 1));
+    DDSIMAGE oFromBytes, oFromFile;
+    ASSERT_TRUE(Read(sGood, oFromBytes));
+    ASSERT_TRUE(OZDdsReader::ReadFile(oFolder.Path(L"good.dds"), oFromFile));
+    EXPECT_EQ(oFromFile.data, oFromBytes.data);
+    EXPECT_EQ(oFromFile.levels.size(), 3u);
+    EXPECT_EQ(oFromFile.nFormat, oFromBytes.nFormat);
+    for (const wchar_t* pszName : {L"missing.dds", L"empty.dds", L"cut.dds"})
+    {
+        oFromFile.nWidth = 99;
+        EXPECT_FALSE(OZDdsReader::ReadFile(oFolder.Path(pszName), oFromFile));
+        EXPECT_EQ(oFromFile.nWidth, 0u);
+        EXPECT_TRUE(oFromFile.data.empty());
+    }
 }
 
 }   // namespace

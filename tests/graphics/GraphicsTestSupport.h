@@ -159,4 +159,25 @@ inline std::string MakePng(uint32_t arg_nWidth, uint32_t arg_nHeight, bool arg_b
     return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", sHeader) + chunk("IDAT", sZlib) + chunk("IEND", "");
 }
 
+// Whether another thread takes and gives back the back end's lock word within the time.
+inline bool LocksWithin(WINGL::IWinGL& arg_rGL, DWORD arg_nMilliseconds)
+{
+    HANDLE hThread = CreateThread(
+        nullptr, 0,
+        [](void* arg_p) -> DWORD {
+            static_cast<WINGL::IWinGL*>(arg_p)->Lock();
+            static_cast<WINGL::IWinGL*>(arg_p)->Unlock();
+            return 0;
+        },
+        &arg_rGL, 0, nullptr);
+    if (!hThread)
+        return false;
+    const bool bDone = WaitForSingleObject(hThread, arg_nMilliseconds) == WAIT_OBJECT_0;
+    // A thread still spinning waits for a word that is never freed: it must not outlive the back end.
+    if (!bDone)
+        TerminateThread(hThread, 1);
+    CloseHandle(hThread);
+    return bDone;
+}
+
 }   // namespace GraphicsTest

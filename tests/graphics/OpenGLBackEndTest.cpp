@@ -454,7 +454,8 @@ TEST_F(OpenGL, EveryEffectSourceCompilesAndLinksAsGlsl)
         SCOPED_TRACE(testing::Message() << c.eId << " "
                                         << OZString::WideToMultiByte(c.pszName, OZString::kEncodingAnsi));
         OZAutoInterface<IFxBase> piEffect = pGL->CreateEffect(c.eId, c.pszName);
-        const char* pszListing = cgGetLastListing(OZCgStrategy::_cgContext);
+        const char* pszListing =
+            cgGetLastListing(dynamic_cast<OZFxBase*>(pGL->GetDefaultEffect())->GetStrategy()->GetContext());
         ASSERT_TRUE(piEffect.IsValid()) << (pszListing ? pszListing : "");
         OZFxBase* pEffect = dynamic_cast<OZFxBase*>(piEffect.PObject());
         EXPECT_STREQ(cgGetTechniqueName(pEffect->GetStrategy()->GetTechnique()), "OGL_GLSL");
@@ -469,6 +470,41 @@ TEST_F(OpenGL, EveryEffectSourceCompilesAndLinksAsGlsl)
     }
     // The Gaussian blur has no source here: it fails as it does on every back end.
     EXPECT_FALSE(pGL->CreateEffect(eFX_GaussianBlur, L"").IsValid());
+}
+
+// Each texture unit keeps the texture set on it while the later slots' images upload (and take
+// their anisotropy): the ambient map on unit 0 is still there when the draw runs.
+TEST_F(OpenGL, UploadsOfLaterSlotsLeaveTheEarlierUnitsBound)
+{
+    ASSERT_EQ(Create()->IsValid(), 1u);
+    auto pfnActiveTexture =
+        reinterpret_cast<PFNGLACTIVETEXTUREPROC>(reinterpret_cast<void*>(wglGetProcAddress("glActiveTexture")));
+    ASSERT_NE(pfnActiveTexture, nullptr);
+    OZAutoInterface<IFxBase> piBump = pGL->CreateEffect(eFX_Phong, L"fxPhongBump.cgfx");
+    ASSERT_TRUE(piBump.IsValid());
+    std::vector<OZAutoInterface<ISurface>> vImages;
+    for (uint32_t i = 0; i < 4; ++i)
+        vImages.push_back(
+            Image(2, 2, true, [i](uint32_t, uint32_t) { return 0xFF000000u | (0x40u << (8 * (i % 3))); }));
+    MATERIAL oMaterial;
+    for (uint32_t i = 0; i < 4; ++i)
+        oMaterial.textures[i] = vImages[i];
+    // The ambient map is already a texture; the others upload during the material step.
+    OGL(vImages[0])->_Update();
+    ASSERT_NE(OGL(vImages[0])->GetTexture(), OZSurfaceOGL::kNone);
+    pGL->SetAnisotropy(pGL->GetMaxAnisotropy());
+    piBump->Begin();
+    EXPECT_NE(pGL->_ApplyEffect(oMaterial) & kFxTextureBound, 0u);
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE(i);
+        pfnActiveTexture(GL_TEXTURE0 + i);
+        GLint nBound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &nBound);
+        EXPECT_EQ(static_cast<uint32_t>(nBound), OGL(vImages[i])->GetTexture());
+    }
+    pfnActiveTexture(GL_TEXTURE0);
+    piBump->End();
 }
 
 // A GLSL technique counts only when its pair compiles and links in the current context; the walk

@@ -6,6 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace {
 
 class SkinStyles : public ::testing::Test
@@ -162,6 +169,90 @@ TEST_F(SkinStyles, EffectsAreFoundByNameAndCounted)
     OZSkin::RegisterFx("phongbump", nullptr);
     EXPECT_FALSE(OZSkin::FindFx("phongbump"));
     pFx->Release();
+}
+
+// Every paragraph alignment in the skins that ship (and those the window tests load) is made only of
+// words the reader knows: an unknown one, such as "c" for "hc", is passed over without a word and
+// leaves the captions of a whole skin flush left.
+bool KnownAlignment(const std::string& arg_sToken)
+{
+    static const char* const apszWords[] = {"...", "file", "vc", "hc", "l", "t", "r", "b", "w"};
+    std::function<bool(size_t)> fnFrom = [&](size_t nAt) {
+        if (nAt == arg_sToken.size())
+            return true;
+        for (const char* pszWord : apszWords)
+        {
+            const std::string sWord = pszWord;
+            if (arg_sToken.compare(nAt, sWord.size(), sWord) == 0 && fnFrom(nAt + sWord.size()))
+                return true;
+        }
+        return false;
+    };
+    return !arg_sToken.empty() && fnFrom(0);
+}
+
+void XmlFilesBelow(const std::wstring& arg_sFolder, std::vector<std::wstring>& arg_rvFiles)
+{
+    WIN32_FIND_DATAW data;
+    HANDLE hFind = FindFirstFileW((arg_sFolder + L"\\*").c_str(), &data);
+    if (hFind == INVALID_HANDLE_VALUE)
+        return;
+    do
+    {
+        const std::wstring sName = data.cFileName;
+        if (sName == L"." || sName == L"..")
+            continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            XmlFilesBelow(arg_sFolder + L"\\" + sName, arg_rvFiles);
+        else if (sName.size() > 4 && sName.compare(sName.size() - 4, 4, L".xml") == 0)
+            arg_rvFiles.push_back(arg_sFolder + L"\\" + sName);
+    } while (FindNextFileW(hFind, &data));
+    FindClose(hFind);
+}
+
+void CheckParagraphs(const OZXmlElement& arg_rElement, const std::wstring& arg_sFile, int& arg_rnSeen)
+{
+    for (OZXmlElement child = arg_rElement.FirstChild(); child.IsValid(); child = child.NextSibling())
+    {
+        if (child.GetName() == "para")
+        {
+            const std::string sAlign = child.GetAttrStr("align");
+            size_t nAt = 0;
+            while (nAt < sAlign.size())
+            {
+                const size_t nEnd = std::min(sAlign.find(' ', nAt), sAlign.size());
+                const std::string sToken = sAlign.substr(nAt, nEnd - nAt);
+                if (!sToken.empty())
+                {
+                    ++arg_rnSeen;
+                    EXPECT_TRUE(KnownAlignment(sToken)) << "\"" << sToken << "\" in para \"" << child.GetAttrStr("name")
+                                                        << "\" of " << std::string(arg_sFile.begin(), arg_sFile.end());
+                }
+                nAt = nEnd + 1;
+            }
+        }
+        CheckParagraphs(child, arg_sFile, arg_rnSeen);
+    }
+}
+
+TEST(ShippedSkins, ParagraphAlignmentsUseOnlyKnownWords)
+{
+    // Tests run from tests/<folder>: the repository root is two folders up.
+    std::vector<std::wstring> vFiles;
+    XmlFilesBelow(L"..\\..\\skins", vFiles);
+    XmlFilesBelow(L"..\\window\\skins", vFiles);
+    ASSERT_FALSE(vFiles.empty());
+    int nSeen = 0;
+    for (const std::wstring& sFile : vFiles)
+    {
+        OZXmlDocument doc = OZXmlDocument::New();
+        if (!doc.Load(sFile))
+            continue;   // the XML tests' deliberately broken files are not skins
+        CheckParagraphs(doc.GetRoot(), sFile, nSeen);
+    }
+    EXPECT_GT(nSeen, 10);
+    EXPECT_FALSE(KnownAlignment("c"));
+    EXPECT_TRUE(KnownAlignment("hc"));
 }
 
 }   // namespace

@@ -1,11 +1,14 @@
 // The 3D scene: normals and smoothing groups of the records, lookup by name, and the drawable
 // subset's build and draw steps as every back end runs them.
 #include "WinGL/ogl/OZ3dSceneOGL.h"
+#include "core/files/OZResource.h"
 #include "scene3d/SceneTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <random>
 
 using SceneTest::SceneBackEnd;
 using SceneTest::TestScene;
@@ -124,6 +127,125 @@ TEST(SceneNormals, SumsUseFaceNormalsOnlyAndDegenerateFacesGetNoDirection)
     for (uint32_t f = 0; f < 3; ++f)
         ExpectNormal(rvFaces[f].v[0], kThird, kThird, kThird);
     ExpectNormal(rvFaces[3].v[0], 0, 0, 0);
+}
+
+namespace {
+
+// The smoothing sums written out face by face and corner by corner, as the rule states them: the
+// reference the sorted smoothing must agree with.
+void ReferenceSmoothing(OZVector<I3dScene::FACE>& arg_rvFaces)
+{
+    const size_t nFaces = arg_rvFaces.size();
+    std::vector<float> vf(nFaces * 9);
+    for (size_t f = 0; f < nFaces; ++f)
+    {
+        for (uint32_t c = 0; c < 3; ++c)
+        {
+            const I3dScene::VERTEX& r = arg_rvFaces[f].v[c];
+            double sx = r.nx, sy = r.ny, sz = r.nz;
+            for (size_t g = 0; g < nFaces && arg_rvFaces[f].nSmoothing; ++g)
+            {
+                if ((arg_rvFaces[g].nSmoothing & arg_rvFaces[f].nSmoothing) == 0)
+                    continue;
+                for (uint32_t d = 0; d < 3; ++d)
+                {
+                    const I3dScene::VERTEX& o = arg_rvFaces[g].v[d];
+                    if ((g == f && d == c) || o.x != r.x || o.y != r.y || o.z != r.z)
+                        continue;
+                    sx += o.nx;
+                    sy += o.ny;
+                    sz += o.nz;
+                }
+            }
+            const double fLength = std::sqrt(sx * sx + sy * sy + sz * sz);
+            const double fScale = fLength > 0.0 && std::isfinite(fLength) ? 1.0 / fLength : 0.0;
+            vf[(f * 3 + c) * 3 + 0] = static_cast<float>(sx * fScale);
+            vf[(f * 3 + c) * 3 + 1] = static_cast<float>(sy * fScale);
+            vf[(f * 3 + c) * 3 + 2] = static_cast<float>(sz * fScale);
+        }
+    }
+    for (size_t n = 0; n < nFaces * 3; ++n)
+    {
+        I3dScene::VERTEX& r = arg_rvFaces[n / 3].v[n % 3];
+        r.nx = vf[n * 3];
+        r.ny = vf[n * 3 + 1];
+        r.nz = vf[n * 3 + 2];
+    }
+}
+
+// Both smoothings of the faces (face normals first) agree corner by corner.
+void ExpectSmoothingAsReference(OZVector<I3dScene::FACE> arg_vFaces)
+{
+    for (I3dScene::FACE& rFace : arg_vFaces)
+        I3dScene::_FaceNormal(rFace);
+    I3dScene::OZSubset subset(arg_vFaces, L"s");
+    I3dScene::_SmoothNormals(subset);
+    ReferenceSmoothing(arg_vFaces);
+    const auto& rvSmoothed = subset.GetFaces();
+    ASSERT_EQ(rvSmoothed.size(), arg_vFaces.size());
+    size_t nDifferent = 0;
+    for (size_t f = 0; f < arg_vFaces.size(); ++f)
+    {
+        for (uint32_t c = 0; c < 3; ++c)
+        {
+            const I3dScene::VERTEX &a = rvSmoothed[f].v[c], &e = arg_vFaces[f].v[c];
+            if (std::fabs(a.nx - e.nx) > 1e-5f || std::fabs(a.ny - e.ny) > 1e-5f || std::fabs(a.nz - e.nz) > 1e-5f)
+            {
+                if (++nDifferent <= 5)
+                    ADD_FAILURE() << "face " << f << " corner " << c << ": (" << a.nx << ", " << a.ny << ", " << a.nz
+                                  << ") instead of (" << e.nx << ", " << e.ny << ", " << e.nz << ")";
+            }
+        }
+    }
+    EXPECT_EQ(nDifferent, 0u);
+}
+
+}   // namespace
+
+// The smoothing sorts corners by position instead of comparing every pair: on the built-in model
+// and on a grid with mixed groups, shared and signed-zero positions, a NaN corner and faces of no
+// area it gives the normals of the pairwise rule.
+TEST(SceneNormals, SortedSmoothingGivesThePairwiseNormals)
+{
+    SceneBackEnd backEnd;
+    OZAutoInterface<IStream> piStream = OZResource::LoadStream(L"BOX", L"3DS");
+    ASSERT_TRUE(piStream);
+    OZAutoInterface<I3dScene> piScene = backEnd.Load3dSceneFromStream(piStream.PObject());
+    ASSERT_TRUE(piScene);
+    const auto& rObject = static_cast<TestScene*>(piScene.PObject())->GetObject(0);
+    ASSERT_EQ(rObject.GetSubsets().size(), 1u);
+    {
+        SCOPED_TRACE("built-in model");
+        ExpectSmoothingAsReference(rObject.GetSubsets()[0]->GetFaces());
+    }
+
+    std::mt19937 random(7);
+    const uint32_t anMasks[] = {0, 1, 1, 1, 2, 3, 4, 6, 0x80000000u, 0xFFFFFFFFu};
+    const int nSide = 24;
+    auto GridPoint = [&](int x, int y) {
+        // Heights that tilt the faces; the first row's x is -0 where the next row's is +0.
+        return At(x == 0 && y % 2 ? -0.0f : static_cast<float>(x), static_cast<float>(y),
+                  static_cast<float>((x * 7 + y * 3) % 5) * 0.25f);
+    };
+    OZVector<I3dScene::FACE> vFaces;
+    for (int y = 0; y < nSide; ++y)
+    {
+        for (int x = 0; x < nSide; ++x)
+        {
+            const uint32_t nMask = anMasks[random() % (sizeof(anMasks) / sizeof(anMasks[0]))];
+            vFaces.push_back(I3dScene::FACE(GridPoint(x, y), GridPoint(x + 1, y), GridPoint(x + 1, y + 1), nMask));
+            vFaces.push_back(I3dScene::FACE(GridPoint(x, y), GridPoint(x + 1, y + 1), GridPoint(x, y + 1),
+                                            anMasks[random() % (sizeof(anMasks) / sizeof(anMasks[0]))]));
+        }
+    }
+    const float fNaN = std::numeric_limits<float>::quiet_NaN();
+    vFaces.push_back(I3dScene::FACE(At(fNaN, 0, 0), GridPoint(0, 0), GridPoint(1, 0), 1));
+    vFaces.push_back(I3dScene::FACE(GridPoint(3, 3), GridPoint(3, 3), GridPoint(4, 4), 1));
+    vFaces.push_back(I3dScene::FACE(GridPoint(3, 3), GridPoint(4, 3), GridPoint(3, 3), 3));
+    {
+        SCOPED_TRACE("grid");
+        ExpectSmoothingAsReference(vFaces);
+    }
 }
 
 TEST(Scene, FindsByExactNameAndNeverByEmptyName)

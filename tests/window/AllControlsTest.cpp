@@ -1,19 +1,25 @@
 // Every control of the widget set on one form (tests/window/skins/allcontrols/), in its usual states,
 // in a real window drawn by a graphics back end. The screen is saved as controls-all-<back end>.png
-// beside the test program for people to look at; the checks only ask that each control drew
-// something where the layout puts it, and that the states differ where their pictures do.
+// beside the test program for people to look at, with the combo box's drop-down open in
+// controls-all-dropdown-<back end>.png. The checks ask that each control drew something where the
+// layout puts it, that the states differ where their pictures do, and what the screen once showed
+// wrong: the title whole and in the middle of the caption, the focused field's text, the captions
+// centred, the drop-down's background over all of it.
 #include "window/WindowTestSupport.h"
 
 #include "WinGL/IWinGL.h"
 #include "core/localisation/OZLoc.h"
 #include "core/objects/OZWinUIContext.h"
 #include "core/xml/OZXmlDocument.h"
+#include "gui/OZDC.h"
 #include "gui/OZFrame.h"
 #include "gui/controls/OZButton.h"
 #include "gui/controls/OZButtonSwitch.h"
+#include "gui/controls/OZCaption.h"
 #include "gui/controls/OZComboBox.h"
 #include "gui/controls/OZDisplay.h"
 #include "gui/controls/OZEdit.h"
+#include "gui/controls/OZLabel.h"
 #include "gui/controls/OZListView.h"
 #include "gui/controls/OZMIP.h"
 #include "gui/controls/OZPeakMeter.h"
@@ -22,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -143,6 +151,41 @@ OZStrW WritePictures(const OZTestFolder& arg_rFolder, const OZStrW& arg_sRoot)
     return arg_rFolder.Path(L"images.xml");
 }
 
+int Brightness(uint32_t arg_nColor)
+{
+    return static_cast<int>(((arg_nColor >> 16) & 0xFF) + ((arg_nColor >> 8) & 0xFF) + (arg_nColor & 0xFF)) / 3;
+}
+
+// The smallest rectangle holding every pixel of the area that the test takes for ink (empty: none).
+template <class INK>
+OZRect Ink(const std::vector<uint32_t>& arg_rvPixels, int32_t arg_nWidth, const OZRect& arg_rArea, INK arg_fnInk)
+{
+    int32_t nLeft = INT32_MAX, nTop = INT32_MAX, nRight = -1, nBottom = -1;
+    const int32_t nHeight = static_cast<int32_t>(arg_rvPixels.size()) / arg_nWidth;
+    for (int32_t y = std::max(arg_rArea.top, 0); y <= arg_rArea.bottom && y < nHeight; ++y)
+    {
+        for (int32_t x = std::max(arg_rArea.left, 0); x <= arg_rArea.right && x < arg_nWidth; ++x)
+        {
+            if (!arg_fnInk(arg_rvPixels[static_cast<size_t>(y) * arg_nWidth + x]))
+                continue;
+            nLeft = std::min(nLeft, x), nRight = std::max(nRight, x);
+            nTop = std::min(nTop, y), nBottom = std::max(nBottom, y);
+        }
+    }
+    return nRight < 0 ? OZRect(0, 0, 0, 0) : OZRect(nLeft, nTop, nRight - nLeft + 1, nBottom - nTop + 1);
+}
+
+// The height of one line of the font, as GDI draws it.
+int32_t LineHeight(HFONT arg_hFont)
+{
+    OZDC dc;
+    dc.SelectFont(arg_hFont);
+    TEXTMETRICW metrics = {};
+    GetTextMetricsW(dc.GetDC(), &metrics);
+    dc.RestoreFont();
+    return metrics.tmHeight;
+}
+
 bool Near(uint32_t arg_nA, uint32_t arg_nB, int arg_nTolerance = 2)
 {
     for (int nShift = 0; nShift < 24; nShift += 8)
@@ -159,6 +202,7 @@ struct BACKENDCASE
     const char* pszName;
     int32_t nApi;
     const wchar_t* pszScreenshot;
+    const wchar_t* pszDropDownScreenshot;
 };
 
 class AllControls : public ::testing::TestWithParam<BACKENDCASE>
@@ -297,7 +341,8 @@ TEST_P(AllControls, EveryControlDrawsInItsUsualStates)
     EXPECT_TRUE(Near(At("btn_hover", 4, 4), 0xFF4E5864)) << std::hex << At("btn_hover", 4, 4);
     EXPECT_TRUE(Near(At("btn_pressed", 4, 4), 0xFF2A7FD4)) << std::hex << At("btn_pressed", 4, 4);
     EXPECT_FALSE(Near(At("switch_on", 4, 4), At("switch_off", 4, 4)));
-    EXPECT_TRUE(Near(At("edit_focus", 4, 4), 0xFFF4F0C0)) << std::hex << At("edit_focus", 4, 4);
+    // The focused field's text is selected from its left edge on: its background shows at the right.
+    EXPECT_TRUE(Near(At("edit_focus", 140, 4), 0xFFF4F0C0)) << std::hex << At("edit_focus", 140, 4);
     EXPECT_TRUE(Near(At("edit_plain", 4, 4), 0xFFD8DCE0)) << std::hex << At("edit_plain", 4, 4);
     // The progress bar is filled to 60 %; the crop fit shows the picture's corner mark at its size.
     EXPECT_TRUE(Near(At("progress", 40, 14), 0xFF2A9F54, 4)) << std::hex << At("progress", 40, 14);
@@ -310,13 +355,65 @@ TEST_P(AllControls, EveryControlDrawsInItsUsualStates)
     EXPECT_TRUE(Near(At("list", 20, 2 * (szItem.height + 2) + 10), 0xFF2A7FD4))
         << std::hex << At("list", 20, 2 * (szItem.height + 2) + 10);
 
+    // What the screen showed wrong once. The form's title is whole (nothing of it cut at the top)
+    // and in the middle of the caption bar.
+    OZCaption* pCaption = pWindow->GetFrame().GetCaption();
+    OZLabel* pTitle = pCaption->GetTitle();
+    OZFont titleFont = pTitle->GetParaStyle()._oFont;
+    const int32_t nLine = LineHeight(titleFont.GetHandle());
+    const OZRect rcCaption = pCaption->GetAbsoluteRect();
+    const OZRect rcTitle = pTitle->GetAbsoluteRect();
+    EXPECT_EQ(rcTitle.height, nLine + 2);
+    EXPECT_EQ(rcTitle.top - rcCaption.top, OZWinUI::CenterOffset(rcCaption.height, rcTitle.height));
+    const OZRect rcTitleInk = Ink(vPixels, nWidth, rcTitle, [](uint32_t c) { return Brightness(c) > 160; });
+    EXPECT_GE(rcTitleInk.height, nLine / 2) << "the title's letters are whole";
+    EXPECT_GT(rcTitleInk.top, rcTitle.top) << "nothing of the title is cut at its top";
+    EXPECT_LT(rcTitleInk.bottom, rcTitle.bottom);
+    // The focused field shows its text, from the start of its text area.
+    const OZRect rcFocus = Get("edit_focus")->GetAbsoluteRect();
+    const OZRect rcFocusInk = Ink(vPixels, nWidth, rcFocus, [](uint32_t c) { return Brightness(c) < 80; });
+    EXPECT_GT(rcFocusInk.width, 20) << "the focused field's text shows";
+    EXPECT_LT(rcFocusInk.left, rcFocus.left + 12);
+    // Button, switch and combo captions are centred.
+    for (const char* pszId : {"btn_plain", "btn_hover", "btn_pressed", "switch_off", "switch_on", "combo"})
+    {
+        const OZRect rc = Get(pszId)->GetAbsoluteRect();
+        const OZRect rcInk = Ink(vPixels, nWidth, rc, [](uint32_t c) { return Brightness(c) > 160; });
+        ASSERT_GT(rcInk.width, 4) << pszId;
+        EXPECT_NEAR(rcInk.left + rcInk.width / 2.0, rc.left + rc.width / 2.0, 3.0) << pszId;
+        EXPECT_NEAR(rcInk.top + rcInk.height / 2.0, rc.top + rc.height / 2.0, 3.0) << pszId;
+    }
+
+    // The combo box's drop-down: its background covers it whole, and the chosen entry stands out.
+    auto* pCombo = context.GetControl<OZComboBox>("combo");
+    pCombo->Open();
+    OZMenu& rDropDown = pCombo->GetMenu();
+    const OZRect rcDrop = *rDropDown.GetBounds();
+    PumpUntil(
+        [&] {
+            vPixels = Capture(pWindow->GetHwnd(), nWidth, nHeight);
+            return Near(Pixel(rcDrop.right - 3, rcDrop.bottom - 3), 0xFF14181C);
+        },
+        5000);
+    SavePixels(GetParam().pszDropDownScreenshot, nWidth, nHeight, vPixels);
+    EXPECT_EQ(rcDrop.height, 3 * 20);
+    for (const OZPoint& pt : {OZPoint(rcDrop.right - 3, rcDrop.bottom - 3), OZPoint(rcDrop.right - 3, rcDrop.top + 25),
+                              OZPoint(rcDrop.left + rcDrop.width / 2, rcDrop.bottom - 2)})
+    {
+        EXPECT_TRUE(Near(Pixel(pt.x, pt.y), 0xFF14181C)) << pt.x << "," << pt.y << " " << std::hex << Pixel(pt.x, pt.y);
+    }
+    const OZRect rcChosen(rcDrop.left, rcDrop.top, rcDrop.width, 20);
+    const OZRect rcChosenInk = Ink(vPixels, nWidth, rcChosen, [](uint32_t c) { return Near(c, 0xFFFFD24A, 40); });
+    EXPECT_GT(rcChosenInk.width, 10) << "the chosen entry is written in its own colour";
+    rDropDown.Show(0);
+
     // Unwind the press so that no capture outlives the test.
     context.GetControl<OZButton>("btn_pressed")->OnMouseUp(OZPoint(500, 500), OZModifiers());
 }
 
 const BACKENDCASE kBackEnds[] = {
-    {"Cpu", WINGL::eAPI_CPU, L"controls-all-cpu.png"},
-    {"Direct3D11", WINGL::eAPI_D3D11FL11, L"controls-all-d3d11.png"},
+    {"Cpu", WINGL::eAPI_CPU, L"controls-all-cpu.png", L"controls-all-dropdown-cpu.png"},
+    {"Direct3D11", WINGL::eAPI_D3D11FL11, L"controls-all-d3d11.png", L"controls-all-dropdown-d3d11.png"},
 };
 
 INSTANTIATE_TEST_SUITE_P(BackEnds, AllControls, ::testing::ValuesIn(kBackEnds),

@@ -347,7 +347,7 @@ TEST_F(AppWindow, ComboBoxDropDownOpensInTheMainWindow)
     OZXmlDocument doc = OZXmlDocument::New();
     ASSERT_TRUE(doc.Parse("<client><combo id=\"testcombo\" rect=\"40 40 160 24\" backDef=\"capbtn_ovr\""
                           " itemsbackovr=\"menu_item_ovr\" dropdownbkgnd=\"menu_bkgnd\" itemsheight=\"22\""
-                          " itemspara=\"menu\" para=\"menu\" itemsselcolor=\"ff7fc8ff\">"
+                          " itemspara=\"menu\" para=\"menu\" itemsselcolor=\"ffffd24a\">"
                           "<item text=\"menu_file_new\"/><item text=\"menu_file_open\"/>"
                           "<item text=\"menu_file_save\"/></combo></client>"));
     OZControl::CreateControls(doc.GetRoot(), rApp.GetFrame().GetClient(), nullptr);
