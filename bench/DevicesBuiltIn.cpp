@@ -19,6 +19,13 @@
 #include "devices/OZPhaseInverter.h"
 #include "devices/OZRMS.h"
 #include "devices/OZVintageMeter.h"
+#include "devices/OZFilterHPF.h"
+#include "devices/OZFilterLPF.h"
+#include "devices/OZOscilloscope.h"
+#include "devices/OZPhaseCorrelator.h"
+#include "devices/OZReverb.h"
+#include "devices/OZSpectrumAnalyzer.h"
+#include "devices/OZSpectrumAnalyzerThirdOctave.h"
 #include "gui/IRenderer.h"
 #include "gui/OZSkin.h"
 #include "gui/OZWinUI.h"
@@ -54,6 +61,12 @@ const struct
     {OZPhaseInverter::kSkinId, L"phaseinverter.xml"},
     {OZRMS::kSkinId, L"rmsmeter.xml"},
     {OZVintageMeter::kSkinId, L"oscilloscope.xml"},
+    {OZFilterHPF::kSkinId, L"filterHPF.xml"},
+    {OZFilterLPF::kSkinId, L"filterLPF.xml"},
+    {OZPhaseCorrelator::kSkinId, L"phasecorrelator.xml"},
+    {OZReverb::kSkinId, L"reverb.xml"},
+    {OZSpectrumAnalyzer::kSkinId, L"spectrumanalyzer.xml"},
+    {OZSpectrumAnalyzerThirdOctave::kSkinId, L"spectrumanalyzerthirdoctave.xml"},
 };
 
 // The state of a "device" element given as text.
@@ -79,6 +92,13 @@ const struct
      [] { return FromXml("<device type=\"phaseinverter\" invert_l=\"true\" invert_r=\"true\"/>"); }},
     {"RMS meter", [] { return FromXml("<device type=\"rmsmeter\"/>"); }},
     {"vintage meter", [] { return new OZVintageMeter::OZState(); }},
+    {"high-pass 63 taps, 1269 Hz", [] { return FromXml("<device type=\"filterHPF\"/>"); }},
+    {"low-pass 63 taps, 1269 Hz", [] { return FromXml("<device type=\"filterLPF\"/>"); }},
+    {"reverb, dry 0.5, wet 1/3", [] { return FromXml("<device type=\"reverb\" dry=\"0.25\"/>"); }},
+    {"phase correlator", [] { return FromXml("<device type=\"correlator\"/>"); }},
+    {"spectrum analyser (1024-point transform)", [] { return FromXml("<device type=\"spectrumanalyzer\"/>"); }},
+    {"third-octave analyser, 32 bands, L+R", [] { return FromXml("<device type=\"spectrumanalyzerthirdoctave\"/>"); }},
+    {"oscilloscope", [] { return FromXml("<device type=\"oscilloscope\"/>"); }},
 };
 
 OZStrW RootFolder()

@@ -44,6 +44,9 @@ public:
     float* Taps() const { return _pfTaps; }
     uint32_t WindowType() const { return _nWindowType; }
     uint32_t Form() const { return _nForm; }
+    /** The window and form that the next design uses; the taps stay as they are until then. */
+    void SetWindowType(uint32_t arg_nWindowType) { _nWindowType = arg_nWindowType; }
+    void SetForm(uint32_t arg_nForm) { _nForm = arg_nForm; }
 
     /** Windowed-sinc low-pass at arg_fCutoff Hz for arg_fSampleRate Hz, in the kernel's form. */
     void DesignLowPass(float arg_fCutoff, float arg_fSampleRate);

@@ -15,15 +15,22 @@
 
 #define OZ_DEVICE_FAMILIES(X)                                                                                          \
     X(DX)                                                                                                              \
+    X(FilterHPF)                                                                                                       \
+    X(FilterLPF)                                                                                                       \
     X(Gain)                                                                                                            \
     X(Input)                                                                                                           \
     X(NoiseGate)                                                                                                       \
+    X(Oscilloscope)                                                                                                    \
     X(Output)                                                                                                          \
     X(Panner)                                                                                                          \
     X(PeakMeterDevice)                                                                                                 \
+    X(PhaseCorrelator)                                                                                                 \
     X(PhaseInverter)                                                                                                   \
+    X(Reverb)                                                                                                          \
     X(ReWire)                                                                                                          \
     X(RMS)                                                                                                             \
+    X(SpectrumAnalyzer)                                                                                                \
+    X(SpectrumAnalyzerThirdOctave)                                                                                     \
     X(TapeDeck)                                                                                                        \
     X(VintageMeter)                                                                                                    \
     X(VST2)                                                                                                            \

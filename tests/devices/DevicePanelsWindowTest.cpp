@@ -134,6 +134,42 @@ const std::vector<PANEL>& Panels()
              rDevice.GetControl<OZProgressBar>("progressBar")->Fire(0.45f, 0);
              rDevice.GetControl<OZProgressBar>("progressBar")->SetText(L"45 %");
          }},
+        {"filterHPF", L"filterHPF.xml", L"device-filterHPF.png",
+         [] { return StateOf("<device type=\"filterHPF\" Fc=\"0.6\"/>"); },
+         [](OZDevice& rDevice) { Feed(rDevice, 10, 0.5f, 0.2f); }},
+        {"filterLPF", L"filterLPF.xml", L"device-filterLPF.png",
+         [] { return StateOf("<device type=\"filterLPF\" Fc=\"0.35\"/>"); },
+         [](OZDevice& rDevice) {
+             rDevice.GetControl<OZButtonSwitch>("dbgBtnWindow")->SetValue(1);
+             Feed(rDevice, 10, 0.5f, 0.2f);
+         }},
+        {"reverb", L"reverb.xml", L"device-reverb.png",
+         [] { return StateOf("<device type=\"reverb\" dry=\"0.4\" wet=\"0.25\" damp=\"0.3\"/>"); },
+         [](OZDevice& rDevice) { Feed(rDevice, 10, 0.5f, 0.2f); }},
+        // Out-of-phase material: the lower bar and the latched warning lamp.
+        {"correlator", L"phasecorrelator.xml", L"device-correlator.png",
+         [] { return StateOf("<device type=\"correlator\"/>"); },
+         [](OZDevice& rDevice) {
+             WINAL::OZAudioBlocks vBlocks = DeviceTest::Pair(480, 0.5f, -0.2f);
+             for (int n = 0; n < 300; ++n)
+                 rDevice.Process(vBlocks, DeviceTest::Time(480));
+         }},
+        {"spectrumanalyzer", L"spectrumanalyzer.xml", L"device-spectrumanalyzer.png",
+         [] { return StateOf("<device type=\"spectrumanalyzer\"/>"); },
+         [](OZDevice& rDevice) { Feed(rDevice, 10, 0.02f, 0.3f); }},
+        {"spectrumanalyzerthirdoctave", L"spectrumanalyzerthirdoctave.xml", L"device-spectrumanalyzerthirdoctave.png",
+         [] { return StateOf("<device type=\"spectrumanalyzerthirdoctave\" gain=\"0.3\"/>"); },
+         [](OZDevice& rDevice) { Feed(rDevice, 200, 0.5f, 0.3f); }},
+        {"oscilloscope", L"oscilloscope.xml", L"device-oscilloscope.png",
+         [] { return StateOf("<device type=\"oscilloscope\" scalex_l=\"0.3\" scalex_r=\"0.3\"/>"); },
+         [](OZDevice& rDevice) { Feed(rDevice, 10, 0.8f, 0.4f); }},
+        // Opened through the device's own expand, settings part and all.
+        {"oscilloscope_expanded", L"oscilloscope.xml", L"device-oscilloscope-expanded.png",
+         [] { return StateOf("<device type=\"oscilloscope\" scalex_l=\"0.3\" btn_sync=\"true\"/>"); },
+         [](OZDevice& rDevice) {
+             Feed(rDevice, 10, 0.8f, 0.4f);
+             rDevice.Expand();
+         }},
     };
     return s_vPanels;
 }

@@ -12,6 +12,13 @@
 #include "devices/OZRMS.h"
 #include "devices/OZVintageMeter.h"
 #include "devices/tapedeck/OZTapeDeck.h"
+#include "devices/OZFilterHPF.h"
+#include "devices/OZFilterLPF.h"
+#include "devices/OZOscilloscope.h"
+#include "devices/OZPhaseCorrelator.h"
+#include "devices/OZReverb.h"
+#include "devices/OZSpectrumAnalyzer.h"
+#include "devices/OZSpectrumAnalyzerThirdOctave.h"
 #include "gui/controls/OZSSEG.h"
 #include "rack/midi/OZMIDI.h"
 
@@ -43,6 +50,12 @@ inline const std::vector<std::pair<uint32_t, const wchar_t*>>& Skins()
         {OZRMS::kSkinId, L"rmsmeter.xml"},
         {OZVintageMeter::kSkinId, L"oscilloscope.xml"},
         {OZTapeDeck::kSkinId, L"tapedeck.xml"},
+        {OZFilterHPF::kSkinId, L"filterHPF.xml"},
+        {OZFilterLPF::kSkinId, L"filterLPF.xml"},
+        {OZPhaseCorrelator::kSkinId, L"phasecorrelator.xml"},
+        {OZReverb::kSkinId, L"reverb.xml"},
+        {OZSpectrumAnalyzer::kSkinId, L"spectrumanalyzer.xml"},
+        {OZSpectrumAnalyzerThirdOctave::kSkinId, L"spectrumanalyzerthirdoctave.xml"},
     };
     return s_vSkins;
 }
