@@ -163,8 +163,6 @@ TEST_F(Export, AnEncodingRunsOnTheWorkerAndEndsWithItsResult)
     {
         SCOPED_TRACE(c.pszName);
         rFile->vReports = c.vReports;
-        OZStrW sText;
-        float fBar = -1.0f;
         OZStrW sSummary;
         std::vector<std::function<bool()>> vSteps = {[&] {
             Control<OZWheel>("wheel_quality")->SetValue(0.75f, 0);
@@ -174,26 +172,14 @@ TEST_F(Export, AnEncodingRunsOnTheWorkerAndEndsWithItsResult)
         }};
         if (c.nResult == 0)
         {
+            // No last report: the worker ends, the options come back, and the user closes.
             vSteps.push_back([&] {
                 if (Dialog().Handshake() != OZAudioEncode::kIdle)
                     return false;
                 Pump();
-                if (!OptionsShown())
-                    return false;
-                sText = Control<OZProgressBar>("progressBar")->GetText();
-                fBar = Control<OZProgressBar>("progressBar")->GetValue();
-                return true;
+                return OptionsShown();
             });
             vSteps.push_back(Close());
-        }
-        else
-        {
-            // The worker closes the dialog itself; the bar is read from the dialog's last state.
-            vSteps.push_back([&] {
-                sText = Control<OZProgressBar>("progressBar")->GetText();
-                fBar = Control<OZProgressBar>("progressBar")->GetValue();
-                return true;
-            });
         }
         const uint32_t nResult = Run(L"C:\\out\\take.ogg", vSteps);
         EXPECT_EQ(nResult, c.nResult);
@@ -201,11 +187,8 @@ TEST_F(Export, AnEncodingRunsOnTheWorkerAndEndsWithItsResult)
         EXPECT_FLOAT_EQ(rFile->sOptions.fQuality, 0.75f);
         EXPECT_EQ(rFile->sOptions.nSampleRate, 48000u);
         EXPECT_EQ(rFile->sOptions.nRange, 0u);
-        if (c.nResult == 0)
-        {
-            EXPECT_EQ(sText, OZStrW(c.pszText));
-            EXPECT_FLOAT_EQ(fBar, c.fBar);
-        }
+        EXPECT_EQ(rFile->sBarText, OZStrW(c.pszText));
+        EXPECT_FLOAT_EQ(rFile->fBar, c.fBar);
     }
 }
 
@@ -312,7 +295,7 @@ TEST_F(Export, EmbedOffExportsAndReloadsOnlyWhatWasWritten)
                          }});
         rState.switchEmbed.GetControl()->SetValue(0);
         EXPECT_EQ(pAnswer->sInitial.find(L"TapeDeck "), 0u);
-        EXPECT_EQ(pAnswer->sFilter, std::wstring(L"WAV Files"));
+        EXPECT_EQ(pAnswer->sFilter, std::wstring(L"WAV Files (*.wav)"));
         if (!c.bReloaded)
         {
             // The recording stays, embedded.

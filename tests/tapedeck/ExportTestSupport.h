@@ -5,6 +5,8 @@
 
 #include "audio/files/IAudioFile.h"
 #include "core/objects/OZInterface.h"
+#include "devices/tapedeck/OZAudioEncode.h"
+#include "gui/controls/OZProgressBar.h"
 
 #include <windows.h>
 
@@ -84,7 +86,9 @@ public:
         OZAutoInterface<WINAL::IAudioFile> piNone;
         for (const REPORT& r : vReports)
         {
-            if (!arg_piListener->OnProgress(r.nDone, r.nTotal, r.nState, piNone))
+            const uint32_t bGoOn = arg_piListener->OnProgress(r.nDone, r.nTotal, r.nState, piNone);
+            Seen(arg_piListener);
+            if (!bGoOn)
                 return;
         }
         const REPORT sAgain = vReports.empty() ? REPORT{1, 10, 0} : vReports.back();
@@ -93,6 +97,18 @@ public:
             if (!arg_piListener->OnProgress(sAgain.nDone, sAgain.nTotal, sAgain.nState, piNone))
                 return;
             Sleep(5);
+        }
+    }
+    // What the dialog's bar shows after a report (on this worker thread, which set it).
+    void Seen(WINAL::IOnAudioProgress* arg_piListener)
+    {
+        if (auto* pDialog = dynamic_cast<OZAudioEncode*>(arg_piListener))
+        {
+            if (OZProgressBar* pBar = pDialog->GetControl<OZProgressBar>("progressBar"))
+            {
+                sBarText = pBar->GetText();
+                fBar = pBar->GetValue();
+            }
         }
     }
     uint32_t HasVideo() override { return 0; }
@@ -105,6 +121,8 @@ public:
     std::atomic<int> nSaves{0};
     OZStrW sTarget;
     WINAL::EXPORTOPTIONS sOptions;
+    OZStrW sBarText;
+    float fBar = -1.0f;
 
 private:
     OZStrW _sPath{L"scripted.wav"};
