@@ -5,6 +5,7 @@
 
 #include "core/objects/OZInterface.h"
 #include "gui/controls/OZWheel.h"
+#include "support/OZTestLog.h"
 
 #include <windows.h>
 
@@ -333,6 +334,8 @@ public:
     uint64_t Write(WINAL::OZAudioBlock& arg_rLeft, WINAL::OZAudioBlock&, uint32_t arg_nFrames, uint32_t) override
     {
         WaitForSingleObject(_hGate, INFINITE);
+        if (_nPosition >= nRefuseFrom)
+            return 0;   // the disk is full
         if (_nPosition + arg_nFrames > vfLeft.size())
             vfLeft.resize(_nPosition + arg_nFrames, -1.0f);
         std::copy(arg_rLeft.Samples(), arg_rLeft.Samples() + arg_nFrames,
@@ -364,6 +367,7 @@ public:
 
     std::vector<float> vfLeft;   // frames written, by position
     uint64_t nStartLength = 0;
+    uint64_t nRefuseFrom = ~0ull;   // writes at or after this frame are refused
 
 private:
     HANDLE _hGate;
@@ -432,4 +436,37 @@ TEST_F(TapeDeckProcess, ADiskThatBlocksNeverHoldsTheAudioThread)
     EXPECT_EQ(piDeck->GetDisk().nMissed.load(), 10u * kBlock);
     pStuck->Open();
     piDeck->_OnStop();
+}
+
+TEST_F(TapeDeckProcess, AWriteTheDiskRefusesEndsTheRecordingWithOneLogLine)
+{
+    OZTestLog log{L"NorvaneTest-tapedeck", L"refused"};
+    const OZTapeDeck::OZState state;
+    auto piDeck = Make(harness, state);
+    ASSERT_TRUE(piDeck);
+    auto* pFile = new OZGatedFile();
+    OZAutoInterface<WINAL::IAudioFile> piFile(pFile);
+    pFile->Release();
+    pFile->nRefuseFrom = 10 * kBlock;
+    pFile->Open();
+    piDeck->_SwapFile(piFile);
+    OZTapeDeck::OZState& rState = piDeck->GetDeckState();
+    rState.switchRec.GetControl()->SetValue(1);
+    Play(*piDeck.PObject(), 1);
+    for (uint32_t i = 0; i < 20; ++i)
+    {
+        WINAL::OZAudioBlocks vBlocks = DeviceTest::Pair(kBlock, 0.5f, 0.5f);
+        piDeck->Process(vBlocks, DeviceTest::Time(kBlock));
+    }
+    EXPECT_TRUE(piDeck->DrainToFile());
+    // The refusal reaches the UI thread: the recording ends, what was written stays.
+    for (int i = 0; i < 100 && rState.switchRec.GetValue() != 0; ++i)
+    {
+        Pump();
+        Sleep(10);
+    }
+    EXPECT_EQ(rState.switchRec.GetValue(), 0);
+    EXPECT_EQ(rState.switchPlay.GetValue(), 0);
+    EXPECT_EQ(pFile->vfLeft.size(), 10u * kBlock);
+    EXPECT_EQ(log.CountText(L"Recording stopped: the disk refused to write"), 1u);
 }
