@@ -3,7 +3,8 @@
 // and max, with the frames the disk thread had not read (played as silence) and the recorded frames
 // it could not take (dropped): 0 expected. Then the export of the 60 s recording to WAV, Ogg and
 // FLAC against real time. The deck is built headless, as the device tests build it, so the program
-// runs from the repository: the build folder must be <root>\build.
+// runs from the repository: the build folder must be <root>\build, or the root is given as the
+// first argument.
 #include "audio/files/IAudioFile.h"
 #include "core/system/OZSettingsStore.h"
 #include "devices/tapedeck/OZTapeDeck.h"
@@ -156,9 +157,16 @@ public:
 
 }   // namespace
 
-int main()
+int main(int arg_nArgs, char** arg_ppszArgs)
 {
-    const std::wstring sRoot = ProgramFolder() + L"..\\..\\";
+    std::wstring sRoot = ProgramFolder() + L"..\\..\\";
+    if (arg_nArgs > 1)
+    {
+        const std::string sGiven = arg_ppszArgs[1];
+        sRoot.assign(sGiven.begin(), sGiven.end());
+        if (!sRoot.empty() && sRoot.back() != L'\\')
+            sRoot += L'\\';
+    }
     DeviceTest::OZDeviceHarness harness;
     OZSettingsStore::SetFilePath(OZTapeDeck::kSkinId, sRoot + L"skins\\default\\devices\\tapedeck.xml");
     OZTestFolder folder(L"bench-tapedeck");
