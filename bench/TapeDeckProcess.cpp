@@ -118,6 +118,15 @@ void Print(const char* arg_pszName, const FIGURES& arg_rs)
     std::fflush(stdout);
 }
 
+// The audio side takes what the UI posted (a stop's rewind) before the disk reads ahead for it, as
+// a running driver would make it do at once.
+void Settle(OZTapeDeck& arg_rDeck)
+{
+    WINAL::OZAudioBlocks vNone = DeviceTest::Silence(2, kFrames);
+    arg_rDeck.Process(vNone, DeviceTest::Time(0));
+    Sleep(200);
+}
+
 bool WaitLoad(OZTapeDeck& arg_rDeck)
 {
     for (int i = 0; i < 6000; ++i)
@@ -185,14 +194,14 @@ int main(int arg_nArgs, char** arg_ppszArgs)
             std::printf("the deck did not load %ls (is the skin at %ls?)\n", sWav.c_str(), sRoot.c_str());
             return 1;
         }
-        Sleep(200);   // the disk reads ahead
+        Settle(*piDeck.PObject());   // the disk reads ahead
         piDeck->GetDeckState().switchPlay.SetValue(1);
         const FIGURES sPlay = Run(*piDeck.PObject(), 0.0f);
         Print("playing a float WAV", sPlay);
         piDeck->_OnStop();
         piDeck->GetDeckState().switchOverdub.SetValue(1);
         piDeck->GetDeckState().switchRec.GetControl()->SetValue(1);
-        Sleep(200);
+        Settle(*piDeck.PObject());
         piDeck->GetDeckState().switchPlay.SetValue(1);
         const FIGURES sDub = Run(*piDeck.PObject(), 0.125f);
         Print("overdubbing a float WAV", sDub);
