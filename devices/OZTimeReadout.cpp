@@ -1,5 +1,8 @@
 #include "devices/OZTimeReadout.h"
 
+#include "gui/controls/OZSSEG.h"
+#include "gui/controls/OZTrackBar.h"
+
 #include <windows.h>
 
 OZTimeReadout::OZTimeReadout(IAudioMaxTimes* arg_piMaxTimes)
@@ -34,6 +37,12 @@ OZTimeReadout::DIGITS OZTimeReadout::DigitsOf(uint64_t arg_nSamples, uint32_t ar
 
 void OZTimeReadout::Update()
 {
+    if (GetCurrentThreadId() != _nUiThreadId)
+    {
+        _bTotalStale.store(1, std::memory_order_release);
+        return;
+    }
+    _bTotalStale.store(0, std::memory_order_release);
     OZAudioTime sLongest;
     if (_piMaxTimes)
         _piMaxTimes->MaxTimesGet(sLongest);
@@ -59,17 +68,45 @@ int OZTimeReadout::SetPosition(uint64_t arg_nPosition)
         _Show();
     else
         _bDirty.store(1, std::memory_order_release);
-    return 1;
+    const bool bEnd = nLength != 0 && arg_nPosition >= nLength;
+    const bool bRecords = bRecording.load(std::memory_order_acquire) != 0 ||
+                          (nStatus.load(std::memory_order_acquire) & kStatusRecording) != 0;
+    return bEnd && !bRecords ? 0 : 1;
 }
 
 void OZTimeReadout::Refresh()
 {
-    if (_bDirty.exchange(0, std::memory_order_acq_rel))
+    if (_bTotalStale.load(std::memory_order_acquire))
+        Update();
+    else if (_bDirty.exchange(0, std::memory_order_acq_rel))
         _Show();
 }
 
 void OZTimeReadout::_Show()
 {
-    // The seven-segment fields and the position bar are controls of the main window; the program
-    // has no control classes for them yet, so there is nothing to write into.
+    _bDirty.store(0, std::memory_order_release);
+    OZWinUIContext& rContext = OZWinUIContext::_sDefault;
+    const auto Show = [&rContext](const char* arg_pszMin, const char* arg_pszSec, const char* arg_pszMsec,
+                                  const DIGITS& arg_rsDigits) {
+        if (OZSSEG* pMin = rContext.GetControl<OZSSEG>(arg_pszMin))
+            pMin->SetNumber(static_cast<int32_t>(arg_rsDigits.nMinutes));
+        if (OZSSEG* pSec = rContext.GetControl<OZSSEG>(arg_pszSec))
+            pSec->SetNumber(static_cast<int32_t>(arg_rsDigits.nSeconds));
+        if (OZSSEG* pMsec = rContext.GetControl<OZSSEG>(arg_pszMsec))
+            pMsec->SetNumber(static_cast<int32_t>(arg_rsDigits.nHundredths));
+    };
+    Show("trans_min", "trans_sec", "trans_msec", _sPosition.Load());
+    Show("transtotal_min", "transtotal_sec", "transtotal_msec", _sTotal.Load());
+    if (OZTrackBar* pSeek = rContext.GetControl<OZTrackBar>("transseek"))
+    {
+        // Within the bar's own range; moving it here tells nobody (it is no seek).
+        float fValue = _fSeek.load(std::memory_order_acquire);
+        fValue = fValue < pSeek->GetMinimum() ? pSeek->GetMinimum()
+                                              : (fValue > pSeek->GetMaximum() ? pSeek->GetMaximum() : fValue);
+        if (fValue != pSeek->GetValue())
+        {
+            pSeek->SetValue(fValue, 1);
+            pSeek->PlaceHandle();
+        }
+    }
 }

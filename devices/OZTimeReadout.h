@@ -6,8 +6,10 @@
 // Threads: SetPosition runs on the audio thread (the callback's transport advance) and on the UI
 // thread (seek, stop). The values live in atomics; the controls are written only on the UI thread,
 // at once when the change comes from there and at the next Refresh otherwise, so the audio thread
-// never touches the GUI. The named controls resolve lazily: until the main window exists nothing
-// is shown.
+// never touches the GUI. Update asks every rack for its devices' material, which only the UI thread
+// may do: off it, Update only marks the total stale and the next Refresh recomputes it. The main
+// form's fields are looked up by name whenever they are shown: nothing is shown while the form
+// does not exist, and a form that went away leaves nothing behind.
 #include "audio/IAudioMaxTimes.h"
 #include "core/objects/OZAudioTime.h"
 #include "core/objects/OZWinUIContext.h"
@@ -45,13 +47,18 @@ public:
     OZTimeReadout(const OZTimeReadout&) = delete;
     OZTimeReadout& operator=(const OZTimeReadout&) = delete;
 
-    /** Asks the hook for the longest material, shows it as the total, then shows the position again
-        so the bar follows the new length. */
+    /** [UI thread] Asks the hook for the longest material, shows it as the total, then shows the
+        position again so the bar follows the new length. Off the UI thread: marks the total stale. */
     void Update();
-    /** Stores and shows the position (frames). Always answers 1: the readout sets no end. */
+    /** Stores and shows the position (frames). Answers 0 at the end of the material (a length that
+        is not 0, reached, while the transport does not record), else 1: a synced deck that records
+        grows the length in step, and is never cut or rewound. */
     int SetPosition(uint64_t arg_nPosition);
-    /** [UI thread] Shows what changed on other threads since the last showing. */
+    /** [UI thread] Recomputes a stale total and shows what changed on other threads since the last
+        showing. */
     void Refresh();
+    /** 1 while an Update off the UI thread waits for Refresh. */
+    uint32_t IsTotalStale() const { return _bTotalStale.load(std::memory_order_acquire); }
 
     uint64_t PositionGet() const { return _nPosition.load(std::memory_order_acquire); }
     uint32_t SampleRateGet() const { return _nSampleRate.load(std::memory_order_acquire); }
@@ -127,5 +134,6 @@ private:
     OZSharedDigits _sTotal;
     std::atomic<float> _fSeek{0.0f};
     std::atomic<uint32_t> _bDirty{0};
+    std::atomic<uint32_t> _bTotalStale{0};
     uint32_t _nUiThreadId;
 };

@@ -4,8 +4,10 @@
 // while it plays or records.
 //
 // The UI thread does not write the audio side's head. It posts a whole new head into a mailbox
-// (a sequence count that is odd while the UI writes, four words, and a generation number) and the
-// audio thread takes it over at the start of its next block (Apply). Until then the UI sees what it
+// (a sequence count that is odd while the UI writes, four words, a mask of the words the UI set, and
+// a generation number) and the audio thread takes it over at the start of its next block (Apply).
+// Only the words the UI set are taken: a limit moved while the deck plays or records leaves the
+// position and the length the audio side has reached as they are. Until then the UI sees what it
 // posted; afterwards what the audio side made of it (the position moves while the deck plays).
 // Values are kept as a file keeps them: start <= end <= length, start <= position <= end.
 //
@@ -58,9 +60,23 @@ public:
     uint64_t AudioLength() const { return _nLength.load(std::memory_order_relaxed); }
     /** The generation of the head the audio side works on (the disk thread drops older material). */
     uint32_t AudioGeneration() const { return _nApplied.load(std::memory_order_acquire); }
+    /** Playback moved the position (within the range). */
+    void AudioPositionSet(uint64_t arg_nFrame) { _nPosition.store(arg_nFrame, std::memory_order_release); }
+    /** A recording wrote up to the frame: the position goes there, and the length and the range end
+        follow it when it passes them (a recording never overwrites one place over and over). */
+    void AudioRecordTo(uint64_t arg_nFrame);
 
 private:
-    void _Post(const HEAD& arg_rsHead);
+    // The words of a post.
+    enum : uint32_t
+    {
+        kMaskPosition = 1,
+        kMaskStart = 2,
+        kMaskEnd = 4,
+        kMaskLength = 8,
+        kMaskAll = 15,
+    };
+    void _Post(const HEAD& arg_rsHead, uint32_t arg_nMask);
     HEAD _Audio() const;
 
     // The audio side's head.
@@ -70,9 +86,10 @@ private:
     std::atomic<uint64_t> _nLength{0};
     // The mailbox.
     std::atomic<uint32_t> _nSequence{0};
-    std::atomic<uint64_t> _anMail[4] = {};
+    std::atomic<uint64_t> _anMail[5] = {};
     std::atomic<uint32_t> _nGeneration{0};
     std::atomic<uint32_t> _nApplied{0};
     // The UI's last post.
     HEAD _sPosted;
+    uint32_t _nPostedMask = 0;
 };

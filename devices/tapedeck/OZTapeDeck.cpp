@@ -1,6 +1,7 @@
 #include "devices/tapedeck/OZTapeDeck.h"
 
 #include "core/localisation/OZLoc.h"
+#include "core/log/OZLog.h"
 #include "core/objects/OZMethod.h"
 #include "core/system/OZStartupOrder.h"
 #include "core/xml/OZXmlDocument.h"
@@ -121,6 +122,10 @@ OZTapeDeck::OZTapeDeck(OZAudioEngine* arg_pEngine, OZControl* arg_pParent, const
         OZLoadEnd* pEnd = new OZLoadEnd(this);
         _piLoaded = OZAutoInterface<OZLoadEnd>(pEnd);
         pEnd->Release();
+        OZDiskNotice* pNotice = new OZDiskNotice(this);
+        _piNotice = OZAutoInterface<OZDiskNotice>(pNotice);
+        pNotice->Release();
+        _disk.SetNotice(&OZDiskNotice::Request, pNotice);
     }
     OZState& rState = GetDeckState();
     // A copied state shares its original's file: this deck loads its path or records anew instead,
@@ -227,6 +232,11 @@ OZTapeDeck::~OZTapeDeck()
 {
     _StopDecode();
     _timerBlink.Stop();
+    // The disk thread writes what was recorded, then ends before the file goes.
+    _disk.Drain(5000);
+    _disk.Stop();
+    _LogMisses();
+    _piNotice->pDeck = nullptr;
     OZState& rState = GetDeckState();
     rState.File().VideoTargetSet(nullptr);
     // A load's end still on its way finds no deck.
@@ -256,12 +266,66 @@ HWND OZTapeDeck::_OwnerWindow() const
     return pWindow ? pWindow->GetHwnd() : nullptr;
 }
 
-// ------------------------------------------------------------------ processing
+// ------------------------------------------------------------------ the disk thread's reports
 
-void OZTapeDeck::Process(WINAL::OZAudioBlocks&, const OZAudioEngine::TIMEINFO&)
+void OZTapeDeck::OZDiskNotice::Request(void* arg_pSelf)
 {
-    // The UI's seeks and limits reach the audio side at the start of a block.
-    _head.Apply();
+    auto* pSelf = static_cast<OZDiskNotice*>(arg_pSelf);
+    pSelf->post.Request(pSelf);
+}
+
+void OZTapeDeck::OZDiskNotice::_OnPosted(IInterface* arg_piSelf)
+{
+    auto* pSelf = dynamic_cast<OZDiskNotice*>(arg_piSelf);
+    if (pSelf && pSelf->pDeck)
+        pSelf->pDeck->_OnWriteRefused();
+}
+
+void OZTapeDeck::_OnWriteRefused()
+{
+    OZLog::Write(0, L"Recording stopped: the disk refused to write \"" + GetDeckState().File().PathGet() + L"\"",
+                 L"OZTapeDeck::_OnWriteRefused", __LINE__, OZLog::kError);
+    // The recording ends; what was written stays.
+    _OnPlay(0);
+    _OnRecord(0);
+}
+
+void OZTapeDeck::_LogMisses()
+{
+    const uint64_t nMissed = _disk.nMissed.load(std::memory_order_relaxed);
+    const uint64_t nDropped = _disk.nDropped.load(std::memory_order_relaxed);
+    if (nMissed != _nMissedLogged)
+        OZLog::Write(
+            0, std::to_wstring(nMissed - _nMissedLogged) + L" frames played as silence: the disk had not read them yet",
+            L"OZTapeDeck::_LogMisses", __LINE__, OZLog::kWarning);
+    if (nDropped != _nDroppedLogged)
+        OZLog::Write(0, std::to_wstring(nDropped - _nDroppedLogged) + L" recorded frames dropped: the disk fell behind",
+                     L"OZTapeDeck::_LogMisses", __LINE__, OZLog::kWarning);
+    _nMissedLogged = nMissed;
+    _nDroppedLogged = nDropped;
+}
+
+void OZTapeDeck::_ShowRecordedRange()
+{
+    const OZPlayHead::HEAD sHead = _head.Get();
+    if (_pBar && sHead.nLength)
+        _pBar->ShowLimit2(static_cast<float>(sHead.nEnd) / static_cast<float>(sHead.nLength));
+    _ShowTime(3);
+}
+
+bool OZTapeDeck::DrainToFile(uint32_t arg_nTimeoutMs)
+{
+    const bool bDrained = _disk.Drain(arg_nTimeoutMs);
+    const OZPlayHead::HEAD sHead = _head.Get();
+    if (GetDeckState().HasFile())
+        OZDeckDisk::RangeSync(GetDeckState().File(), sHead.nStart, sHead.nEnd);
+    return bDrained;
+}
+
+void OZTapeDeck::SaveXml(OZXmlElement& arg_rElement)
+{
+    DrainToFile();
+    OZDeviceOZ::SaveXml(arg_rElement);
 }
 
 // ------------------------------------------------------------------ handlers
@@ -290,6 +354,8 @@ void OZTapeDeck::_OnPlay(int arg_nValue)
 {
     OZState& rState = GetDeckState();
     rState.switchPlay.SetValue(arg_nValue);
+    if (arg_nValue <= 0)
+        _LogMisses();
     if (rState.switchRec.GetValue() <= 0)
         return;
     if (arg_nValue > 0)
@@ -299,7 +365,10 @@ void OZTapeDeck::_OnPlay(int arg_nValue)
         _timerBlink.Start(0);
     }
     else
+    {
         _StopBlink();
+        _ShowRecordedRange();
+    }
 }
 
 void OZTapeDeck::_OnRecord(int arg_nValue)
@@ -400,6 +469,8 @@ OZMenu* OZTapeDeck::_OnPopupMenu()
 void OZTapeDeck::OnEngineSwitch(const OZAudioEngine&)
 {
     WINAL::OZAudioBlocksResize(_vOwnBlocks, 2, kBlockFrames);
+    // The rings hold at least a second at the new rate.
+    _RestartDisk();
 }
 
 // ------------------------------------------------------------------ output selectors
@@ -457,6 +528,7 @@ void OZTapeDeck::_OnOutput(float arg_fValue, eSelector arg_eSelector)
 
 void OZTapeDeck::OnTimer(uint32_t, uint64_t)
 {
+    _ShowRecordedRange();
     OZButtonSwitch* pRec = GetDeckState().switchRec.GetControl();
     if (!pRec)
         return;

@@ -10,6 +10,9 @@
 //     devices/tapedeck/OZTapeDeckState.h/.cpp  the persistent state and its "device" element
 //     devices/tapedeck/OZTrackBarEx.h/.cpp     the position bar with its two loop-limit handles
 //     devices/tapedeck/OZPlayHead.h/.cpp       the play head the audio side works on
+//     devices/tapedeck/OZTapeDeckProcess.cpp   recording and playback on the audio thread
+//     devices/tapedeck/OZDeckDisk.h/.cpp       the disk thread with the record and play rings
+//     devices/tapedeck/OZTapeDeckExport.cpp    the export dialog's part: embed off and export
 //
 // Threads. Construction, handlers, the menu, the blink timer and destruction run on the UI thread.
 // The play head (position, range, length) lives in atomics of the deck's own: the UI posts its
@@ -19,9 +22,16 @@
 // it in: the audio-side pointer changes under the audio layer's Lock, and the old file is released
 // on the UI thread afterwards. The decoder never takes the UI lock and never waits for the UI.
 // The decode handshake word: 1 no decode, 0 a decode runs, 2 the UI asks it to stop.
+//
+// The audio thread never touches the file: it records into the disk thread's record ring and plays
+// from its play ring (OZDeckDisk), and sets "play" and the read-outs through their atomic setters;
+// the switches' handlers and the blink then run on the UI thread. A file swap drains the record
+// ring, stops the disk thread, exchanges the file under the audio layer's Lock, starts the disk
+// thread again and releases the old file, all on the UI thread.
 #include "audio/files/IAudioFile.h"
 #include "core/threads/OZTimer.h"
 #include "devices/OZDeviceFrame.h"
+#include "devices/tapedeck/OZDeckDisk.h"
 #include "devices/tapedeck/OZPlayHead.h"
 #include "gui/OZUIPost.h"
 #include "rack/device/OZDeviceOZ.h"
@@ -119,6 +129,10 @@ public:
     void _OpenDialog(const OZStrW& arg_sPath);
     void _ShowFileInfo();
     void _AttachVideo();
+    /** Makes the file (null: the null file) the state's and the audio side's: the record ring
+        drained, the disk thread stopped, the pointer exchanged under the audio layer's Lock, the
+        disk thread started on the new file, the previous one released here. */
+    void _SwapFile(const OZAutoInterface<WINAL::IAudioFile>& arg_piFile);
     void _OnEmbed(int arg_nValue);
 
     // ---- handlers, UI thread ----
@@ -138,6 +152,16 @@ public:
     uint32_t IsLoadPending() const { return _piLoaded->bDone.load(std::memory_order_acquire); }
     const OZTimer& GetBlinkTimer() const { return _timerBlink; }
     const WINAL::OZAudioBlocks& GetOwnBlocks() const { return _vOwnBlocks; }
+    OZDeckDisk& GetDisk() { return _disk; }
+    /** [UI thread] Waits until everything recorded so far is in the file (at most that long), and
+        gives the file the play range the UI shows: exports and saves read it afterwards. */
+    bool DrainToFile(uint32_t arg_nTimeoutMs = 5000);
+    /** Exports the file to the path through the export dialog; answers whether the export finished
+        with success. UI thread. */
+    uint32_t _ExportTo(const OZStrW& arg_sPath);
+
+    /** The device element; the recording so far reaches the file first. */
+    void SaveXml(OZXmlElement& arg_rElement) override;
 
 private:
     // A load's end, handed from the decoder thread to the UI thread by a post. Counted: a post on
@@ -160,6 +184,31 @@ private:
         static void _OnPosted(IInterface* arg_piSelf);
     };
 
+    // A refused disk write, handed from the disk thread to the UI thread (counted, as OZLoadEnd).
+    class OZDiskNotice : public OZInterface
+    {
+    public:
+        explicit OZDiskNotice(OZTapeDeck* arg_pDeck) : pDeck(arg_pDeck) {}
+        OZTapeDeck* pDeck;   // UI thread; null once the deck died
+        OZUIPost post{&OZDiskNotice::_OnPosted};
+        static void Request(void* arg_pSelf);
+
+    private:
+        static void _OnPosted(IInterface* arg_piSelf);
+    };
+
+    /** [audio thread] One piece of at most kBlockFrames frames. */
+    void _ProcessPiece(float* arg_pfLeft, float* arg_pfRight, uint32_t arg_nFrames);
+    /** [audio thread] Shows the position (and, recording, the length) on the deck's read-outs. */
+    void _ShowAudioTimes(uint64_t arg_nPosition, uint64_t arg_nLength, uint32_t arg_bRecording);
+    /** [UI thread] Logs the frames played as silence and dropped since the last time. */
+    void _LogMisses();
+    /** [UI thread] A recording moved the range end: limit 2 and the end read-outs follow. */
+    void _ShowRecordedRange();
+    /** [UI thread] The disk refused a write: the recording ends. */
+    void _OnWriteRefused();
+    /** [UI thread] Stops the disk thread and starts it again with the rings sized for the rate. */
+    void _RestartDisk();
     void _OnRecThreshold(float arg_fValue);
     void _OnEcho(float arg_fValue);
     void _OnSwitchEcho(int arg_nValue);
@@ -174,9 +223,6 @@ private:
     void _StopDecode();
     /** [UI thread] The posted end of a load. */
     void _OnLoadDone();
-    /** [UI thread] Makes the file (null: the null file) the state's and the audio side's, and
-        releases the previous one here. */
-    void _SwapFile(const OZAutoInterface<WINAL::IAudioFile>& arg_piFile);
     /** The window of the panel's top form, for dialogs. */
     HWND _OwnerWindow() const;
     uint32_t _SampleRate() const;
@@ -204,6 +250,18 @@ private:
 
     OZTrackBarEx* _pBar = nullptr;   // a child of "tapetrans": its child list holds the reference
     OZPlayHead _head;
+    OZDeckDisk _disk{_head};
+    OZAutoInterface<OZDiskNotice> _piNotice;
+    // The file's channel count, for the audio side.
+    std::atomic<uint32_t> _nChannels{0};
+    // The audio side's recording: whether one runs, its take number, and where the earlier take
+    // ended when it started (an overdub adds nothing after it).
+    uint32_t _bRecording = 0;
+    uint32_t _nTake = 0;
+    uint64_t _nOldTakeEnd = 0;
+    // What _LogMisses reported last.
+    uint64_t _nMissedLogged = 0;
+    uint64_t _nDroppedLogged = 0;
 
     OZAutoInterface<OZLoadEnd> _piLoaded;
     OZStrW _sLoading;   // the path of the last load started

@@ -17,6 +17,7 @@
 #include "gui/controls/OZMessageBox.h"
 #include "gui/controls/OZProgressBar.h"
 
+#include <algorithm>
 #include <cwctype>
 
 // ------------------------------------------------------------------ names
@@ -46,23 +47,42 @@ OZStrW OZTapeDeck::_TitleFromPath(const OZStrW& arg_sPath)
 void OZTapeDeck::_SwapFile(const OZAutoInterface<WINAL::IAudioFile>& arg_piFile)
 {
     OZState& rState = GetDeckState();
+    // What was recorded into the old file reaches it before the disk thread leaves it.
+    _disk.Drain(5000);
+    _disk.Stop();
     OZAutoInterface<WINAL::IAudioFile> piOld = _piAudioFile;
     OZAutoInterface<WINAL::IAudioFile> piOldState = rState.piFile;
     rState.piFile = arg_piFile;
     WINAL::IAudioFile* pNew = &rState.File();
     const uint64_t nLength = pNew->TimeGet(3).nSamples;
-    // The audio side changes file and play head between two blocks.
+    // The audio side changes file, play head and rings between two blocks.
     WINAL::IWinAL* piLayer = _pEngine ? &_pEngine->AL() : nullptr;
     if (piLayer)
         piLayer->Lock();
     _pAudioFile = pNew;
     _piAudioFile = arg_piFile;
+    _nChannels.store(std::min<uint32_t>(pNew->ChannelsGet(), 2), std::memory_order_relaxed);
     _head.Reset(nLength);
+    _disk.Reset(_SampleRate());
     if (piLayer)
         piLayer->Unlock();
+    _disk.Start(arg_piFile.IsValid() ? pNew : nullptr);
     if (piOld.IsValid() && piOld.PObject() != arg_piFile.PObject())
         piOld->VideoTargetSet(nullptr);
     // The old file is released here, on the UI thread, when the last reference goes.
+}
+
+void OZTapeDeck::_RestartDisk()
+{
+    _disk.Drain(5000);
+    _disk.Stop();
+    WINAL::IWinAL* piLayer = _pEngine ? &_pEngine->AL() : nullptr;
+    if (piLayer)
+        piLayer->Lock();
+    _disk.Reset(_SampleRate());
+    if (piLayer)
+        piLayer->Unlock();
+    _disk.Start(_piAudioFile.IsValid() ? _piAudioFile.PObject() : nullptr);
 }
 
 void OZTapeDeck::_StopDecode()
@@ -251,16 +271,21 @@ void OZTapeDeck::_OnEmbed(int arg_nValue)
     rState.switchEmbed.SetValue(arg_nValue);
     if (arg_nValue > 0)
         return;
-    // Off, the audio must live in a file of its own. Until the export brings one, only a file that
-    // already has one on disk may leave the project: anything else (a recording's working copy)
-    // would be lost with the temporary folder.
-    const OZStrW& sPath = rState.File().PathGet();
-    const DWORD nAttributes = sPath.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(sPath.c_str());
-    if (!rState.HasFile() || nAttributes == INVALID_FILE_ATTRIBUTES || (nAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        rState.switchEmbed.SetValue(1);
-}
-
-void OZTapeDeck::_OnExport()
-{
-    // The export dialog comes with the deck's export path.
+    // Off, the audio must go to a file of its own: asked for, exported, and loaded from there. Until
+    // an export has finished with success the audio stays embedded, so a recording that exists only
+    // as a working copy is never left behind.
+    uint32_t bExported = 0;
+    OZStrW sPath;
+    if (rState.HasFile())
+    {
+        sPath = OZFileSystem::SaveFileDialog(_OwnerWindow(),
+                                             OZFileSystem::GetFileName(_TitleFromPath(rState.File().PathGet()), 0),
+                                             L"WAV Files?.wav@Ogg/Vorbis?.ogg@FLAC?.flac");
+        if (!sPath.empty())
+            bExported = _ExportTo(sPath);
+    }
+    if (bExported)
+        _OpenDialog(sPath);
+    else
+        _OnEmbed(1);
 }

@@ -59,6 +59,16 @@ void OZTapeDeck::OZTrackBarEx::SetLimit2(float arg_fValue)
     _evLimit2.Fire<float>(_fMaximum);
 }
 
+void OZTapeDeck::OZTrackBarEx::ShowLimit2(float arg_fValue)
+{
+    const float fLimit = Within(arg_fValue, _fMinimum, 1.0f);
+    if (fLimit == _fMaximum)
+        return;
+    _fMaximum = fLimit;
+    PlaceLimitHandles();
+    SetValue(GetValue(), 1);
+}
+
 void OZTapeDeck::OZTrackBarEx::PlaceLimitHandles()
 {
     const int32_t nW = _rcBounds.width, nH = _rcBounds.height;

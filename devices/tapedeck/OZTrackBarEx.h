@@ -27,6 +27,9 @@ public:
     void SetLimit1(float arg_fValue);
     /** Limit 2 within [limit 1, 1]; as SetLimit1, with "onLimit2". */
     void SetLimit2(float arg_fValue);
+    /** Limit 2 within [limit 1, 1] as a recording moves it: shutters placed, the value kept within
+        the limits silently, no event (the play range has moved already). */
+    void ShowLimit2(float arg_fValue);
     void AddLimit1Listener(const OZAutoInterface<IEvent>& arg_piListener) { _evLimit1.Add(arg_piListener, 0); }
     void AddLimit2Listener(const OZAutoInterface<IEvent>& arg_piListener) { _evLimit2.Add(arg_piListener, 0); }
     /** Shutter 1 from the left edge to lw + (W - 2 lw) x limit 1, shutter 2 from lw + (W - 2 lw) x

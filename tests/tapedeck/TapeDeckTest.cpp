@@ -84,6 +84,23 @@ private:
     UINT_PTR _nTimer = 0;
 };
 
+// Cancels every save dialog.
+class OZCancelSave : public OZFileSystem::IDialogs
+{
+public:
+    uint32_t AddRef() override { return 1; }
+    uint32_t Release() override { return 1; }
+    bool ShowOpen(OPENFILENAMEW&) override { return false; }
+    bool ShowSave(OPENFILENAMEW&) override
+    {
+        ++nShown;
+        return false;
+    }
+    OZStrW ShowBrowse(BROWSEINFOW&) override { return OZStrW(); }
+
+    int nShown = 0;
+};
+
 struct TapeDeck : public OZFixture
 {
     // A deck that loaded the file (a 16-bit WAV the test writes), its load finished.
@@ -368,7 +385,11 @@ TEST_F(TapeDeck, StoppingARecordingEndsTheBlinkWithTheIconAsTheSkinMadeIt)
     const OZStrW sOther = pRec->GetIconLook().GetMapName(OZAnimStyle::kSpecular, OZButton::kPre);
     ASSERT_FALSE(sShown.empty());
     ASSERT_FALSE(sOther.empty());
+    // Switching "embed" off asks for a file of its own; cancelled, the recording stays embedded.
+    OZCancelSave cancel;
+    OZFileSystem::SetDialogs(&cancel);
     rState.switchEmbed.SetValue(0);
+    OZFileSystem::SetDialogs(nullptr);
 
     piDeck->_OnRecord(1);
     piDeck->_OnPlay(1);
@@ -422,12 +443,13 @@ TEST_F(TapeDeck, EmbeddedAudioTravelsInsideTheProjectContainer)
     EXPECT_EQ(piAgain->GetControl<OZLabel>("lbl_title")->GetText(), OZStrW(L"Song.wav"));
     EXPECT_EQ(piAgain->GetDeckState().switchEmbed.GetValue(), 1);
 
-    // With "embed" off the file's own path is written.
-    piDeck->GetDeckState().switchEmbed.SetValue(0);
-    EXPECT_EQ(piDeck->GetDeckState().switchEmbed.GetValue(), 0);
-    OZXmlElement rack = OZXmlElement::Create("rack");
-    piDeck->SaveXml(rack);
-    EXPECT_EQ(rack.FirstChild("device").GetAttrStrW("path"), folder.Path(L"Song.wav"));
+    // With "embed" off the file's own path is written (switching it off on the panel exports to a
+    // file of its own first: a state that holds it off writes what it has).
+    OZTapeDeck::OZState copy(piDeck->GetDeckState());
+    copy.switchEmbed.SetValue(0);
+    OZXmlElement device = OZXmlElement::Create("device");
+    copy.WriteXml(device, nullptr);
+    EXPECT_EQ(device.GetAttrStrW("path"), folder.Path(L"Song.wav"));
 }
 
 TEST_F(TapeDeck, ANewRecordingCannotLeaveTheProjectWithoutAFileOfItsOwn)
@@ -435,7 +457,12 @@ TEST_F(TapeDeck, ANewRecordingCannotLeaveTheProjectWithoutAFileOfItsOwn)
     const OZTapeDeck::OZState state;
     auto piDeck = Make(harness, state);
     ASSERT_TRUE(piDeck);
+    // Asked for a file of its own, the user cancels: the recording stays embedded.
+    OZCancelSave cancel;
+    OZFileSystem::SetDialogs(&cancel);
     piDeck->GetDeckState().switchEmbed.GetControl()->SetValue(0);
+    OZFileSystem::SetDialogs(nullptr);
+    EXPECT_EQ(cancel.nShown, 1);
     EXPECT_EQ(piDeck->GetDeckState().switchEmbed.GetValue(), 1);
 }
 

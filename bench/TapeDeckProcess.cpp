@@ -1,0 +1,241 @@
+// The tape deck on the audio thread, at a driver's pace (256 frames at 48 kHz): the time of each
+// Process call over 60 s of playing a 32-bit float WAV, of recording and of overdubbing, as p50, p99
+// and max, with the frames the disk thread had not read (played as silence) and the recorded frames
+// it could not take (dropped): 0 expected. Then the export of the 60 s recording to WAV, Ogg and
+// FLAC against real time. The deck is built headless, as the device tests build it, so the program
+// runs from the repository: the build folder must be <root>\build, or the root is given as the
+// first argument.
+#include "audio/files/IAudioFile.h"
+#include "core/system/OZSettingsStore.h"
+#include "devices/tapedeck/OZTapeDeck.h"
+#include "devices/tapedeck/OZTapeDeckState.h"
+
+#include "support/OZBench.h"
+#include "support/OZDeviceHarness.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kFrames = 256;
+constexpr uint32_t kRate = 48000;
+constexpr uint32_t kBlocks = 60 * kRate / kFrames;   // 60 s
+
+std::wstring ProgramFolder()
+{
+    wchar_t szPath[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, szPath, MAX_PATH);
+    std::wstring sPath(szPath);
+    return sPath.substr(0, sPath.find_last_of(L'\\') + 1);
+}
+
+void WriteFloatWav(const std::wstring& arg_sPath, uint32_t arg_nFrames)
+{
+    std::ofstream file(arg_sPath.c_str(), std::ios::binary);
+    const auto U32 = [&](uint32_t n) { file.write(reinterpret_cast<const char*>(&n), 4); };
+    const auto U16 = [&](uint16_t n) { file.write(reinterpret_cast<const char*>(&n), 2); };
+    const uint32_t nData = arg_nFrames * 8;
+    file.write("RIFF", 4);
+    U32(36 + nData);
+    file.write("WAVEfmt ", 8);
+    U32(16);
+    U16(3);
+    U16(2);
+    U32(kRate);
+    U32(kRate * 8);
+    U16(8);
+    U16(32);
+    file.write("data", 4);
+    U32(nData);
+    std::vector<float> vChunk(2 * 48000);
+    for (uint32_t nDone = 0; nDone < arg_nFrames; nDone += 48000)
+    {
+        const uint32_t n = std::min<uint32_t>(48000, arg_nFrames - nDone);
+        for (uint32_t i = 0; i < n; ++i)
+            vChunk[2 * i] = vChunk[2 * i + 1] = 0.25f * static_cast<float>((nDone + i) % 97) / 97.0f;
+        file.write(reinterpret_cast<const char*>(vChunk.data()), static_cast<std::streamsize>(n * 8));
+    }
+}
+
+struct FIGURES
+{
+    double fP50 = 0.0, fP99 = 0.0, fMax = 0.0;
+    uint64_t nMissed = 0, nDropped = 0;
+};
+
+// Runs 60 s of blocks on an audio thread of its own at real-time pace while this (the UI) thread
+// handles the deck's posts.
+FIGURES Run(OZTapeDeck& arg_rDeck, float arg_fInput)
+{
+    const uint64_t nMissed0 = arg_rDeck.GetDisk().nMissed.load(), nDropped0 = arg_rDeck.GetDisk().nDropped.load();
+    std::vector<double> vfNs(kBlocks);
+    std::atomic<bool> bDone{false};
+    std::thread audio([&] {
+        WINAL::OZAudioBlocks vBlocks = DeviceTest::Pair(kFrames, arg_fInput, arg_fInput);
+        const OZAudioEngine::TIMEINFO time = DeviceTest::Time(kFrames);
+        const double fStart = OZBench::Now();
+        for (uint32_t i = 0; i < kBlocks; ++i)
+        {
+            const double fDue = fStart + static_cast<double>(i) * kFrames / kRate;
+            while (OZBench::Now() < fDue)
+                Sleep(fDue - OZBench::Now() > 0.002 ? 1 : 0);
+            std::fill(vBlocks[0].Samples(), vBlocks[0].Samples() + kFrames, arg_fInput);
+            std::fill(vBlocks[1].Samples(), vBlocks[1].Samples() + kFrames, arg_fInput);
+            const double f0 = OZBench::Now();
+            arg_rDeck.Process(vBlocks, time);
+            vfNs[i] = (OZBench::Now() - f0) * 1e9;
+        }
+        bDone = true;
+    });
+    while (!bDone.load())
+    {
+        DeviceTest::OZDeviceHarness::ReleasePass();
+        Sleep(5);
+    }
+    audio.join();
+    FIGURES s;
+    std::sort(vfNs.begin(), vfNs.end());
+    s.fP50 = vfNs[vfNs.size() / 2];
+    s.fP99 = vfNs[vfNs.size() * 99 / 100];
+    s.fMax = vfNs.back();
+    s.nMissed = arg_rDeck.GetDisk().nMissed.load() - nMissed0;
+    s.nDropped = arg_rDeck.GetDisk().nDropped.load() - nDropped0;
+    return s;
+}
+
+void Print(const char* arg_pszName, const FIGURES& arg_rs)
+{
+    std::printf("%-28s %10.0f %10.0f %10.0f %10llu %10llu\n", arg_pszName, arg_rs.fP50, arg_rs.fP99, arg_rs.fMax,
+                static_cast<unsigned long long>(arg_rs.nMissed), static_cast<unsigned long long>(arg_rs.nDropped));
+    std::fflush(stdout);
+}
+
+// The audio side takes what the UI posted (a stop's rewind) before the disk reads ahead for it, as
+// a running driver would make it do at once.
+void Settle(OZTapeDeck& arg_rDeck)
+{
+    WINAL::OZAudioBlocks vNone = DeviceTest::Silence(2, kFrames);
+    arg_rDeck.Process(vNone, DeviceTest::Time(0));
+    Sleep(200);
+}
+
+bool WaitLoad(OZTapeDeck& arg_rDeck)
+{
+    for (int i = 0; i < 6000; ++i)
+    {
+        DeviceTest::OZDeviceHarness::ReleasePass();
+        if (arg_rDeck.GetHandshake() == OZTapeDeck::kDecodeIdle && !arg_rDeck.IsLoadPending())
+        {
+            DeviceTest::OZDeviceHarness::ReleasePass();
+            return true;
+        }
+        Sleep(10);
+    }
+    return false;
+}
+
+OZAutoInterface<OZTapeDeck> Make(DeviceTest::OZDeviceHarness& arg_rHarness, const OZTapeDeck::OZState& arg_rState)
+{
+    IDevice* piDevice = IDevice::Create(&arg_rHarness.Engine(), &arg_rState, arg_rHarness.Parent(), nullptr);
+    OZAutoInterface<OZTapeDeck> piDeck(dynamic_cast<OZTapeDeck*>(piDevice));
+    if (piDevice)
+        piDevice->Release();
+    return piDeck;
+}
+
+// An export's listener: waits for the last report.
+class OZExportWait : public WINAL::IOnAudioProgress
+{
+public:
+    uint32_t OnProgress(uint64_t, uint64_t, uint32_t arg_nState, OZAutoInterface<WINAL::IAudioFile>&) override
+    {
+        if (arg_nState & 2)
+            nState = arg_nState;
+        return 1;
+    }
+    uint32_t nState = 0;
+};
+
+}   // namespace
+
+int main(int arg_nArgs, char** arg_ppszArgs)
+{
+    std::wstring sRoot = ProgramFolder() + L"..\\..\\";
+    if (arg_nArgs > 1)
+    {
+        const std::string sGiven = arg_ppszArgs[1];
+        sRoot.assign(sGiven.begin(), sGiven.end());
+        if (!sRoot.empty() && sRoot.back() != L'\\')
+            sRoot += L'\\';
+    }
+    DeviceTest::OZDeviceHarness harness;
+    OZSettingsStore::SetFilePath(OZTapeDeck::kSkinId, sRoot + L"skins\\default\\devices\\tapedeck.xml");
+    OZTestFolder folder(L"bench-tapedeck");
+    const std::wstring sWav = folder.Path(L"seventy.wav");
+    WriteFloatWav(sWav, 70 * kRate);
+
+    std::printf("Process per block of %u frames at %u Hz (a block is %.0f ns), 60 s each, at the driver's pace\n",
+                kFrames, kRate, 1e9 * kFrames / kRate);
+    std::printf("%-28s %10s %10s %10s %10s %10s\n", "", "p50 ns", "p99 ns", "max ns", "missed", "dropped");
+    int nFailures = 0;
+    {
+        const OZTapeDeck::OZState state(sWav);
+        auto piDeck = Make(harness, state);
+        if (!piDeck || !WaitLoad(*piDeck.PObject()))
+        {
+            std::printf("the deck did not load %ls (is the skin at %ls?)\n", sWav.c_str(), sRoot.c_str());
+            return 1;
+        }
+        Settle(*piDeck.PObject());   // the disk reads ahead
+        piDeck->GetDeckState().switchPlay.SetValue(1);
+        const FIGURES sPlay = Run(*piDeck.PObject(), 0.0f);
+        Print("playing a float WAV", sPlay);
+        piDeck->_OnStop();
+        piDeck->GetDeckState().switchOverdub.SetValue(1);
+        piDeck->GetDeckState().switchRec.GetControl()->SetValue(1);
+        Settle(*piDeck.PObject());
+        piDeck->GetDeckState().switchPlay.SetValue(1);
+        const FIGURES sDub = Run(*piDeck.PObject(), 0.125f);
+        Print("overdubbing a float WAV", sDub);
+        piDeck->_OnStop();
+        nFailures += (sPlay.nMissed + sPlay.nDropped + sDub.nMissed + sDub.nDropped) ? 1 : 0;
+    }
+    {
+        const OZTapeDeck::OZState state;
+        auto piDeck = Make(harness, state);
+        piDeck->GetDeckState().switchRec.GetControl()->SetValue(1);
+        piDeck->GetDeckState().switchPlay.SetValue(1);
+        const FIGURES sRec = Run(*piDeck.PObject(), 0.25f);
+        Print("recording", sRec);
+        piDeck->_OnStop();
+        nFailures += (sRec.nMissed + sRec.nDropped) ? 1 : 0;
+
+        // The 60 s just recorded, exported as the export dialog's worker does.
+        piDeck->DrainToFile();
+        std::printf("\nexport of the 60 s recording\n%-28s %10s %10s\n", "", "seconds", "x real time");
+        for (const wchar_t* pszExtension : {L"wav", L"ogg", L"flac"})
+        {
+            WINAL::EXPORTOPTIONS sOptions;
+            sOptions.nSampleRate = kRate;
+            sOptions.fQuality = 0.5f;
+            OZExportWait wait;
+            const double f0 = OZBench::Now();
+            piDeck->GetDeckState().File().SaveAs(folder.Path((std::wstring(L"export.") + pszExtension).c_str()),
+                                                 sOptions, &wait);
+            const double fSeconds = OZBench::Now() - f0;
+            std::printf("%-28ls %10.2f %10.1f%s\n", pszExtension, fSeconds, 60.0 / fSeconds,
+                        wait.nState == 6 ? "" : "   (FAILED)");
+            nFailures += wait.nState == 6 ? 0 : 1;
+        }
+    }
+    std::fflush(stdout);
+    return nFailures ? 1 : 0;
+}

@@ -1,0 +1,32 @@
+// The tape deck's export: the menu item, and the export dialog run on the deck's file.
+#include "core/files/OZFileSystem.h"
+#include "devices/tapedeck/OZAudioEncode.h"
+#include "devices/tapedeck/OZTapeDeck.h"
+#include "devices/tapedeck/OZTapeDeckState.h"
+
+uint32_t OZTapeDeck::_ExportTo(const OZStrW& arg_sPath)
+{
+    OZState& rState = GetDeckState();
+    if (!rState.HasFile() || arg_sPath.empty())
+        return 0;
+    // The export reads the working copy through handles of its own: everything recorded so far
+    // reaches it first, with the play range the panel shows as the work area.
+    DrainToFile();
+    auto* pDialog = new OZAudioEncode(rState.piFile, arg_sPath);
+    // Only a last report with the success bit means the target was written.
+    const uint32_t bDone = (pDialog->Result() & WINAL::IOnAudioProgress::kStateDone & 4) ? 1 : 0;
+    pDialog->Release();
+    return bDone;
+}
+
+void OZTapeDeck::_OnExport()
+{
+    OZState& rState = GetDeckState();
+    if (!rState.HasFile())
+        return;
+    const OZStrW sPath = OZFileSystem::SaveFileDialog(
+        _OwnerWindow(), OZFileSystem::GetFileName(_TitleFromPath(rState.File().PathGet()), 0),
+        L"WAV Files?.wav@Ogg/Vorbis?.ogg@FLAC?.flac");
+    if (!sPath.empty())
+        _ExportTo(sPath);
+}

@@ -1,0 +1,204 @@
+// The tape deck on the audio thread: auto-record, recording and overdubbing into the record ring,
+// playback out of the play ring with its loop, balance, output routing and the meters. Nothing here
+// touches the file, waits, allocates or takes a lock; "play" and the read-outs change through their
+// atomic setters and their handlers run on the UI thread.
+#include "devices/tapedeck/OZTapeDeck.h"
+#include "devices/tapedeck/OZTapeDeckState.h"
+#include "devices/tapedeck/OZTrackBarEx.h"
+#include "gui/controls/OZPeakMeter.h"
+#include "gui/controls/OZSSEG.h"
+
+#include <algorithm>
+
+void OZTapeDeck::Process(WINAL::OZAudioBlocks& arg_rvBlocks, const OZAudioEngine::TIMEINFO& arg_rTime)
+{
+    if (!IsPowerOn())
+        return;
+    if (arg_rvBlocks.size() < 2)
+        return;
+    // The UI's seeks and limits reach the audio side at the start of a block; the disk thread
+    // then reads from the new place.
+    {
+        const uint64_t nWas = _head.AudioPosition(), nStartWas = _head.AudioStart(), nEndWas = _head.AudioEnd();
+        if (_head.Apply() &&
+            (_head.AudioPosition() != nWas || _head.AudioStart() != nStartWas || _head.AudioEnd() != nEndWas))
+            _disk.Resync(_head.AudioPosition());
+    }
+    {
+        const OZState& rState = GetDeckState();
+        // A plain recording needs nothing read; playing, armed or overdubbing does.
+        _disk.SetWants(rState.switchRec.GetValue() > 0 && rState.switchOverdub.GetValue() <= 0 ? 0 : 1,
+                       rState.switchLoop.GetValue() > 0 ? 1 : 0);
+    }
+    float* pfLeft = arg_rvBlocks[0].Samples();
+    float* pfRight = arg_rvBlocks[1].Samples();
+    const uint32_t nFrames =
+        std::min(OZDeviceFrame::Frames(arg_rTime, arg_rvBlocks[0]), OZDeviceFrame::Frames(arg_rTime, arg_rvBlocks[1]));
+    OZDeviceFrame::ForEachPiece(nFrames, [&](uint32_t arg_nOffset, uint32_t arg_nCount) {
+        _ProcessPiece(pfLeft + arg_nOffset, pfRight + arg_nOffset, arg_nCount);
+    });
+    // The meters show the rack's signal after the deck's mix.
+    if (OZPeakMeter* pMeter = GetMeterL())
+        pMeter->SetLevel(OZDeviceFrame::Peak(pfLeft, nFrames));
+    if (OZPeakMeter* pMeter = GetMeterR())
+        pMeter->SetLevel(OZDeviceFrame::Peak(pfRight, nFrames));
+}
+
+void OZTapeDeck::_ProcessPiece(float* arg_pfLeft, float* arg_pfRight, uint32_t arg_nFrames)
+{
+    OZState& rState = GetDeckState();
+    uint32_t bPlay = rState.switchPlay.GetValue() > 0 ? 1 : 0;
+    const uint32_t bRec = rState.switchRec.GetValue() > 0 ? 1 : 0;
+    const uint32_t bOverdub = rState.switchOverdub.GetValue() > 0 ? 1 : 0;
+    const uint32_t bLoop = rState.switchLoop.GetValue() > 0 ? 1 : 0;
+
+    // Armed with auto-record: the first block above the threshold starts the recording, and is
+    // recorded itself.
+    if (!bPlay && bRec && rState.switchAutoRec.GetValue() > 0)
+    {
+        const float fThreshold = rState.wheelRecThreshold.GetValue();
+        if (OZDeviceFrame::Peak(arg_pfLeft, arg_nFrames) > fThreshold ||
+            OZDeviceFrame::Peak(arg_pfRight, arg_nFrames) > fThreshold)
+        {
+            rState.switchPlay.SetValue(1);
+            bPlay = 1;
+        }
+    }
+    const uint32_t bRecording = bPlay && bRec;
+    if (_bRecording && !bRecording)
+    {
+        // The take ended: what the disk read ahead before it is stale.
+        _bRecording = 0;
+        _disk.Resync(_head.AudioPosition());
+    }
+    if (!bPlay)
+        return;
+
+    float* pfOwnLeft = _vOwnBlocks.size() > 0 ? _vOwnBlocks[0].Samples() : nullptr;
+    float* pfOwnRight = _vOwnBlocks.size() > 1 ? _vOwnBlocks[1].Samples() : nullptr;
+    if (!pfOwnLeft || !pfOwnRight)
+        return;
+    const uint64_t nPosition = _head.AudioPosition();
+    const uint32_t nChannels = _nChannels.load(std::memory_order_relaxed);
+
+    if (bRecording)
+    {
+        if (!_bRecording)
+        {
+            // What the disk read ahead is the earlier take an overdub adds (a plain take reads
+            // nothing); it is dropped when the take ends.
+            _bRecording = 1;
+            ++_nTake;
+            _nOldTakeEnd = _head.AudioLength();
+        }
+        _disk.PushRecord(nPosition, arg_pfLeft, arg_pfRight, arg_nFrames, bOverdub ? 0 : 1, _nTake);
+        if (bOverdub && nPosition < _nOldTakeEnd)
+        {
+            // The earlier take joins the signal that passes on (the disk thread adds it to the
+            // file itself, from what the file holds).
+            const uint32_t nWanted = static_cast<uint32_t>(std::min<uint64_t>(arg_nFrames, _nOldTakeEnd - nPosition));
+            uint32_t bResync = 0;
+            const uint32_t nGot = _disk.ReadMain(nPosition, pfOwnLeft, pfOwnRight, nWanted, bResync);
+            _disk.nMissed.fetch_add(nWanted - nGot, std::memory_order_relaxed);
+            if (nChannels >= 1)
+                OZDeviceFrame::MixAdd(arg_pfLeft, pfOwnLeft, nWanted, 1.0f);
+            if (nChannels >= 2)
+                OZDeviceFrame::MixAdd(arg_pfRight, pfOwnRight, nWanted, 1.0f);
+            if (bResync)
+                _disk.Resync(nPosition + arg_nFrames);
+        }
+        _head.AudioRecordTo(nPosition + arg_nFrames);
+        _ShowAudioTimes(nPosition + arg_nFrames, _head.AudioLength(), 1);
+        return;
+    }
+
+    // Playback: the frames up to the range end come from the play ring, those after it (the block
+    // that reaches the end plays them once, up to the file's end) from the tail; anything the disk
+    // has not read yet, and anything after the file's end, is silence.
+    const uint64_t nStart = _head.AudioStart();
+    const uint64_t nEnd = _head.AudioEnd();
+    const uint64_t nLength = _head.AudioLength();
+    uint32_t bResync = 0;
+    uint32_t bGoesOn = 0;
+    uint64_t nNext = nPosition;
+    uint32_t nFilled = 0;
+    if (nPosition < nEnd)
+    {
+        const uint32_t nMain = static_cast<uint32_t>(std::min<uint64_t>(arg_nFrames, nEnd - nPosition));
+        const uint32_t nGot = _disk.ReadMain(nPosition, pfOwnLeft, pfOwnRight, nMain, bResync);
+        uint64_t nMissed = nMain - nGot;
+        nFilled = nMain;
+        if (nMain < arg_nFrames && nLength > nEnd)
+        {
+            const uint32_t nTail = static_cast<uint32_t>(std::min<uint64_t>(arg_nFrames - nMain, nLength - nEnd));
+            nMissed += nTail - _disk.ReadTail(nEnd, nEnd, pfOwnLeft + nMain, pfOwnRight + nMain, nTail);
+            nFilled += nTail;
+        }
+        _disk.nMissed.fetch_add(nMissed, std::memory_order_relaxed);
+        bGoesOn = nPosition + arg_nFrames < nEnd ? 1 : 0;
+        nNext = std::min<uint64_t>(nPosition + arg_nFrames, nEnd);
+    }
+    std::fill(pfOwnLeft + nFilled, pfOwnLeft + arg_nFrames, 0.0f);
+    std::fill(pfOwnRight + nFilled, pfOwnRight + arg_nFrames, 0.0f);
+    if (!bGoesOn)
+    {
+        if (bLoop)
+            nNext = nStart;   // the stream runs on at the range start
+        else
+            rState.switchPlay.SetValue(0);
+    }
+    _head.AudioPositionSet(nNext);
+    if (bResync)
+        _disk.Resync(nNext);
+
+    float* pfDeckLeft = nChannels >= 1 ? pfOwnLeft : nullptr;
+    float* pfDeckRight = nChannels >= 2 ? pfOwnRight : nullptr;
+    const float fPan = rState.wheelPan.GetValue();
+    if (pfDeckLeft && pfDeckRight && fPan != 0.5f)
+    {
+        if (fPan < 0.5f)
+        {
+            const float fShare = (0.5f - fPan) * 2.0f;
+            OZDeviceFrame::MixAdd(pfDeckLeft, pfDeckRight, arg_nFrames, fShare);
+            OZDeviceFrame::Scale(pfDeckRight, arg_nFrames, 1.0f - fShare);
+        }
+        else
+        {
+            const float fShare = (fPan - 0.5f) * 2.0f;
+            OZDeviceFrame::MixAdd(pfDeckRight, pfDeckLeft, arg_nFrames, fShare);
+            OZDeviceFrame::Scale(pfDeckLeft, arg_nFrames, 1.0f - fShare);
+        }
+    }
+    const float fVolume = rState.wheelVol.GetValue();
+    const auto Source = [&](int32_t arg_nRouting) -> const float* {
+        return arg_nRouting == 0 ? pfDeckLeft : (arg_nRouting == 1 ? pfDeckRight : nullptr);
+    };
+    if (const float* pfSource = Source(rState.nStereoOutL.load(std::memory_order_relaxed)))
+        OZDeviceFrame::MixAdd(arg_pfLeft, pfSource, arg_nFrames, fVolume);
+    if (const float* pfSource = Source(rState.nStereoOutR.load(std::memory_order_relaxed)))
+        OZDeviceFrame::MixAdd(arg_pfRight, pfSource, arg_nFrames, fVolume);
+    _ShowAudioTimes(nNext, nLength, 0);
+}
+
+void OZTapeDeck::_ShowAudioTimes(uint64_t arg_nPosition, uint64_t arg_nLength, uint32_t arg_bRecording)
+{
+    const uint32_t nRate = _SampleRate();
+    const auto Show = [nRate](uint64_t arg_nFrames, OZSSEG* arg_pMin, OZSSEG* arg_pSec, OZSSEG* arg_pMsec) {
+        const OZTimeReadout::DIGITS sDigits = OZTimeReadout::DigitsOf(arg_nFrames, nRate);
+        if (arg_pMin)
+            arg_pMin->SetNumber(static_cast<int32_t>(sDigits.nMinutes));
+        if (arg_pSec)
+            arg_pSec->SetNumber(static_cast<int32_t>(sDigits.nSeconds));
+        if (arg_pMsec)
+            arg_pMsec->SetNumber(static_cast<int32_t>(sDigits.nHundredths));
+    };
+    Show(arg_nPosition, _ssegMin.Cached(), _ssegSec.Cached(), _ssegMsec.Cached());
+    if (_pBar)
+        _pBar->SetValue(arg_nLength ? static_cast<float>(arg_nPosition) / static_cast<float>(arg_nLength) : 0.0f, 1);
+    if (!arg_bRecording)
+        return;
+    Show(arg_nLength, _ssegEndMin.Cached(), _ssegEndSec.Cached(), _ssegEndMsec.Cached());
+    // Off the UI thread this only marks the transport's total stale.
+    if (_pEngine)
+        _pEngine->Transport().Update();
+}
