@@ -24,7 +24,7 @@ OZRackStates::OZRackStates(const std::vector<float>& arg_vfGains)
     _vpiStates.push_back(&_output);
 }
 
-OZBatteryFixture::OZBatteryFixture(uint32_t arg_nChannels) : _harness(4, 4)
+OZBatteryFixture::OZBatteryFixture(uint32_t arg_nChannels, bool arg_bMake) : _harness(4, 4)
 {
     Actions::Clear();
     Clipboard::Set(nullptr);
@@ -34,7 +34,13 @@ OZBatteryFixture::OZBatteryFixture(uint32_t arg_nChannels) : _harness(4, 4)
     _pMixer.reset(new OZMixer(&_harness.Engine()));
     _piPicks = OZAutoInterface<OZChannelPicks>(new OZChannelPicks(), 1);
     _piPicks->Release();
-    _piBattery = OZAutoInterface<OZBattery>(new OZBattery(nullptr, nullptr, &_harness.Engine(),
+    if (arg_bMake)
+        Make(nullptr, arg_nChannels);
+}
+
+void OZBatteryFixture::Make(OZForm* arg_pParent, uint32_t arg_nChannels)
+{
+    _piBattery = OZAutoInterface<OZBattery>(new OZBattery(arg_pParent, arg_pParent, &_harness.Engine(),
                                                           OZAutoInterface<IEvent>(_piPicks.PObject()),
                                                           OZAutoInterface<IEvent>()),
                                             1);
@@ -47,6 +53,8 @@ OZBatteryFixture::OZBatteryFixture(uint32_t arg_nChannels) : _harness(4, 4)
         _vpChannels.push_back(new OZChannel(_pMixer.get(), _piBattery.PObject(), &_harness.Engine(), i,
                                             OZAutoInterface<IEvent>(), doc.GetRoot().FirstChild("channelstyle"),
                                             pStrips));
+    if (arg_pParent)
+        _piBattery->_SetupShading();
     _piBattery->ConnectEvents();
 }
 
@@ -56,7 +64,8 @@ OZBatteryFixture::~OZBatteryFixture()
     Clipboard::Set(nullptr);
     Actions::Clear();
     Pass();
-    _piBattery->Clear();
+    if (_piBattery)
+        _piBattery->Clear();
     Pass();
     for (OZChannel* pChannel : _vpChannels)
         delete pChannel;

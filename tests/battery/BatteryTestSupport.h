@@ -57,7 +57,10 @@ class OZAnswers;
 class OZBatteryFixture
 {
 public:
-    explicit OZBatteryFixture(uint32_t arg_nChannels = 4);
+    explicit OZBatteryFixture(uint32_t arg_nChannels = 4, bool arg_bMake = true);
+    // The rack list (its dockable form under the parent, when given) and the channels; the
+    // constructor makes them unless told not to, so a test can build a window first.
+    void Make(OZForm* arg_pParent, uint32_t arg_nChannels = 4);
     ~OZBatteryFixture();
     OZBatteryFixture(const OZBatteryFixture&) = delete;
     OZBatteryFixture& operator=(const OZBatteryFixture&) = delete;
