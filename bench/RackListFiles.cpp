@@ -58,7 +58,9 @@ int main()
     for (uint32_t i = 2; i < 32; ++i)
         f.AddRack(i);
     f.AddRack(1);
-    f.Battery().SelectRack(f.Battery().GetRacks()[16], 0);
+    // The glide from the row's place to the 17th rack centred; its animator is driven by hand.
+    f.Battery().SelectRack(f.Battery().GetRacks()[16], 1);
+    f.Battery().GetGlide().Stop();
     float fT = 0.0f;
     const double fFrame = OZBench::Measure(
         [&] {
