@@ -311,14 +311,14 @@ TEST(ChannelStrip, ResetStatePutsTheControlsBackAndTakesTheSendsWithTheirCounts)
     EXPECT_EQ(f.Channel(9).GetExpectedSends(), 0u);
 }
 
-TEST(ChannelStrip, TheMenuOffersTheColourAndOnlyDraggedRackFilesAreAccepted)
+TEST(ChannelStrip, TheMenuOffersTheColourAndRackLoadAndOnlyDraggedRackFilesAreAccepted)
 {
     OZMixerFixture f;
     OZChannel& rChannel = f.Channel(0);
     OZMenu* pMenu = nullptr;
     rChannel.PopupMenu(&pMenu);
     ASSERT_NE(pMenu, nullptr);
-    EXPECT_EQ(pMenu->GetList().GetItemTexts(), OZVector<OZStrW>{L"Colour..."});
+    EXPECT_EQ(pMenu->GetList().GetItemTexts(), (OZVector<OZStrW>{L"Colour...", L"-", L"Load rack..."}));
     pMenu->Release();
 
     struct ROW
