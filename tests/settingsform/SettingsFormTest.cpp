@@ -650,18 +650,28 @@ TEST_F(SettingsForm, DriverListWithoutAsioShowsBothHeadingsInARow)
             EXPECT_FALSE(v.GetControl<OZComboBox>("combo_audio_resampling")->IsEnabled());
         },
         "dlgCancel"));
-    OZVector<OZStrW> vsExpected{L"- ASIO -", L"- DirectSound -"};
+    // The machine's ASIO drivers (none on a fresh prefix) stand between the two headings.
+    OZVector<OZStrW> vsAsio;
+    for (const WINAL::DRIVER& rsDriver : WINAL::DriversGet())
+        if (rsDriver.nType == WINAL::kDriverASIO)
+            vsAsio.push_back(rsDriver.sName);
+    OZVector<OZStrW> vsExpected{L"- ASIO -"};
+    vsExpected.insert(vsExpected.end(), vsAsio.begin(), vsAsio.end());
+    vsExpected.push_back(L"- DirectSound -");
     vsExpected.insert(vsExpected.end(), vsDevices.begin(), vsDevices.end());
     vsExpected.push_back(L"-");
     vsExpected.push_back(L"No audio driver");
     EXPECT_EQ(vsTexts, vsExpected);
     ASSERT_EQ(vnValues.size(), vsExpected.size());
+    const size_t nDirectSound = 2 + vsAsio.size();
     EXPECT_FALSE(vbEnabled[0]);
-    EXPECT_FALSE(vbEnabled[1]);
+    EXPECT_FALSE(vbEnabled[nDirectSound - 1]);
+    for (size_t i = 0; i < vsAsio.size(); ++i)
+        EXPECT_EQ(vnValues[1 + i], uint64_t(WINAL::kDriverASIO));
     for (size_t i = 0; i < vsDevices.size(); ++i)
     {
-        EXPECT_EQ(vnValues[2 + i], uint64_t(WINAL::kDriverDirectSound));
-        EXPECT_TRUE(vbEnabled[2 + i]);
+        EXPECT_EQ(vnValues[nDirectSound + i], uint64_t(WINAL::kDriverDirectSound));
+        EXPECT_TRUE(vbEnabled[nDirectSound + i]);
     }
     EXPECT_FALSE(vbEnabled[vbEnabled.size() - 2]);
     EXPECT_EQ(vnValues.back(), 0u);
