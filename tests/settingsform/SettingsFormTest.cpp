@@ -14,6 +14,7 @@
 #include "audio/WinALFactory.h"
 #include "audio/midi/OZMidiDevice.h"
 #include "core/files/OZFS.h"
+#include "core/files/OZFileSystem.h"
 #include "core/localisation/OZLoc.h"
 #include "core/objects/OZDragDropData.h"
 #include "core/objects/OZWinUIContext.h"
@@ -400,6 +401,61 @@ TEST_F(SettingsForm, OkStoresInOrderAndRescansOnlyTheListsThatChanged)
     }
     EXPECT_EQ(vsAtRescan, LIST{sNew});
     EXPECT_EQ(nCheckAtRescan, 1);
+    OZWinUIContext::Unregister("plugins_rescan");
+    OZWinUIContext::Unregister("browser_rescan");
+}
+
+// The folder browser: each add button asks it once; an answer is added to its own list, a cancelled
+// browser adds nothing and changes nothing.
+class BrowseAnswers : public OZInterface, public OZFileSystem::IDialogs
+{
+public:
+    BrowseAnswers() { OZFileSystem::SetDialogs(this); }
+    ~BrowseAnswers() override { OZFileSystem::SetDialogs(nullptr); }
+    bool ShowOpen(OPENFILENAMEW&) override { return false; }
+    bool ShowSave(OPENFILENAMEW&) override { return false; }
+    OZStrW ShowBrowse(BROWSEINFOW&) override
+    {
+        ++nAsked;
+        OZStrW sAnswer;
+        if (!vsAnswers.empty())
+        {
+            sAnswer = vsAnswers.front();
+            vsAnswers.erase(vsAnswers.begin());
+        }
+        return sAnswer;
+    }
+    OZVector<OZStrW> vsAnswers;
+    int nAsked = 0;
+};
+
+TEST_F(SettingsForm, AddButtonsAddTheBrowsersFolderToTheirOwnList)
+{
+    auto* pPlugins = new CountingHandler();
+    auto* pBrowser = new CountingHandler();
+    OZWinUIContext::Register("plugins_rescan", OZAutoInterface<IEvent>(pPlugins));
+    OZWinUIContext::Register("browser_rescan", OZAutoInterface<IEvent>(pBrowser));
+    pPlugins->Release();
+    pBrowser->Release();
+    OZSettings::SetPluginDirs({L"C:\\One"});
+    BrowseAnswers answers;
+
+    // Cancelled on both lists.
+    ASSERT_TRUE(Show(1, [&](VIEW& v) {
+        v.GetControl<OZButton>("btn_diraddplugins")->_evClick.Fire();
+        v.GetControl<OZButton>("btn_diraddbrowser")->_evClick.Fire();
+    }));
+    EXPECT_EQ(answers.nAsked, 2);
+    EXPECT_EQ(pPlugins->nFired + pBrowser->nFired, 0);
+    EXPECT_EQ(OZSettings::GetPluginDirs(), LIST{L"C:\\One"});
+
+    // An answer for the browser's list only.
+    answers.vsAnswers = {L"D:\\Loops"};
+    ASSERT_TRUE(Show(1, [&](VIEW& v) { v.GetControl<OZButton>("btn_diraddbrowser")->_evClick.Fire(); }));
+    EXPECT_EQ(pPlugins->nFired, 0);
+    EXPECT_EQ(pBrowser->nFired, 1);
+    EXPECT_EQ(OZSettings::GetPluginDirs(), LIST{L"C:\\One"});
+    EXPECT_EQ(OZSettings::GetBrowserDirs(), LIST{L"D:\\Loops"});
     OZWinUIContext::Unregister("plugins_rescan");
     OZWinUIContext::Unregister("browser_rescan");
 }
