@@ -99,8 +99,10 @@ public:
         void Fire(uint64_t arg_nUserValue) override;
     };
 
-    // The form: a GL form read from the skin, with its own registry of its controls' names.
-    class OZView : public OZFormGL, public OZWinUIContext
+    // The form: a GL form read from the skin, with its own registry of its controls' names. The
+    // registry comes first so that it dies last: the form's controls and dialog handlers leave it as
+    // they die.
+    class OZView : public OZWinUIContext, public OZFormGL
     {
     public:
         // Reads the skin, connects the controls to the settings' events and handlers, and disables
