@@ -121,6 +121,11 @@ void OZSettings::SetBrowserDirs(const OZVector<OZStrW>& arg_vsDirs)
     OZSettingsStore::SetString(kBrowserDirs, _JoinList(arg_vsDirs));
 }
 
+void OZSettings::_SetVideoPerformance(float arg_fPerformance)
+{
+    OZSettingsStore::SetFloat(kVideoPerformance, arg_fPerformance);
+}
+
 OZVector<OZStrW> OZSettings::GetMidiIns()
 {
     return _SplitList(OZSettingsStore::GetString(kMidiIns, OZStrW()));

@@ -75,6 +75,8 @@ public:
     OZEventList& SwitchEvent() { return _eventSwitch; }
     /** Fired whenever the current layer reports a new sample rate, likewise. */
     OZEventList& RateEvent() { return _eventRate; }
+    /** True inside a VST 2 host: the engine stays on its built-in layer and Switch does nothing. */
+    bool IsHosted() const { return _alVST2.IsHosted(); }
     /** The transport block of the main window. */
     OZTimeReadout& Transport() { return _sTransport; }
 

@@ -2,14 +2,23 @@
 // switches when the test lets it (TestAsioRun), with the channels, sample types, buffer sizes, refused
 // rates and outputReady support the test configured, and a copy of every output half for the test to
 // read. Test-only code.
+//
+// The same module serves a second class, the free-running driver for other processes (the program run
+// on a machine without a sound card, end-to-end tests): its thread makes a switch every buffer's worth
+// of real time, with its inputs from a WAV file and its outputs recorded into another.
 #include "asio/AsioAbi.h"
 #include "TestAsioDriverControl.h"
+#include "TestAsioWavFiles.h"
 
 #include <windows.h>
 #include <objbase.h>
 
+#include <mmsystem.h>
+#include <olectl.h>
+
 #include <atomic>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -23,6 +32,36 @@ const CLSID& TestClsid()
     }();
     return s_sClsid;
 }
+
+const CLSID& FreeClsid()
+{
+    static CLSID s_sClsid = [] {
+        CLSID sClsid = {};
+        CLSIDFromString(TESTASIO_FREE_CLSID_TEXT, &sClsid);
+        return sClsid;
+    }();
+    return s_sClsid;
+}
+
+// What the free-running driver offers: stereo in and out of 32-bit float, any usual rate.
+TESTASIOCONFIG FreeRunningConfig()
+{
+    TESTASIOCONFIG sConfig;
+    sConfig.nMinFrames = 64;
+    sConfig.nMaxFrames = 8192;
+    sConfig.nPreferredFrames = 512;
+    sConfig.nOutputFill = 0;
+    return sConfig;
+}
+
+std::wstring Environment(const wchar_t* arg_pszName)
+{
+    wchar_t szValue[MAX_PATH * 2] = {};
+    const DWORD nLength = GetEnvironmentVariableW(arg_pszName, szValue, MAX_PATH * 2);
+    return nLength > 0 && nLength < MAX_PATH * 2 ? std::wstring(szValue, nLength) : std::wstring();
+}
+
+HMODULE g_hModule = nullptr;
 
 // Everything the test sets and reads, guarded by one lock (never held across a host callback).
 CRITICAL_SECTION g_csState;
@@ -43,11 +82,18 @@ std::atomic<TestAsioDriver*> g_pCurrent{nullptr};
 class TestAsioDriver : public IAsioDriver
 {
 public:
-    TestAsioDriver()
+    explicit TestAsioDriver(bool arg_bFreeRunning = false) : _bFreeRunning(arg_bFreeRunning)
     {
         EnterCriticalSection(&g_csState);
-        _sConfig = g_sConfig;
+        _sConfig = arg_bFreeRunning ? FreeRunningConfig() : g_sConfig;
         LeaveCriticalSection(&g_csState);
+        if (_bFreeRunning)
+        {
+            const std::wstring sInput = Environment(L"NORVANE_TESTASIO_INPUT");
+            if (!sInput.empty())
+                _reader.Open(sInput);
+            _sOutputPath = Environment(L"NORVANE_TESTASIO_OUTPUT");
+        }
         _fRate = _sConfig.fRate;
         _hGrant = CreateEventW(nullptr, FALSE, FALSE, nullptr);
         _hDone = CreateEventW(nullptr, FALSE, FALSE, nullptr);
@@ -70,7 +116,8 @@ public:
     {
         if (!arg_ppObject)
             return E_POINTER;
-        if (IsEqualIID(arg_rIid, IID_IUnknown) || IsEqualIID(arg_rIid, TestClsid()))
+        // ASIO hosts ask for the interface under the driver's own class id.
+        if (IsEqualIID(arg_rIid, IID_IUnknown) || IsEqualIID(arg_rIid, _bFreeRunning ? FreeClsid() : TestClsid()))
         {
             *arg_ppObject = static_cast<IAsioDriver*>(this);
             AddRef();
@@ -90,7 +137,10 @@ public:
 
     // ---- the driver ----
     ASIOBool init(void*) override { return _sConfig.bFailInit ? ASIOFalse : ASIOTrue; }
-    void getDriverName(char* arg_pszName) override { std::strcpy(arg_pszName, "Norvane Test ASIO"); }
+    void getDriverName(char* arg_pszName) override
+    {
+        std::strcpy(arg_pszName, _bFreeRunning ? TESTASIO_FREE_NAME : "Norvane Test ASIO");
+    }
     int32_t getDriverVersion() override { return 7; }
     void getErrorMessage(char* arg_pszText) override { std::strcpy(arg_pszText, "Test driver refused to start"); }
 
@@ -108,6 +158,9 @@ public:
             _sCallbacks.asioMessage(kAsioSelectorSupported, kAsioSupportsTimeInfo, nullptr, nullptr) == 1 &&
             _sCallbacks.asioMessage(kAsioSupportsTimeInfo, 0, nullptr, nullptr) == 1)
             _bUseTimeInfo = 1;
+        // The recording starts with the first start and runs on until the driver is released.
+        if (_bFreeRunning && !_sOutputPath.empty() && !_writer.IsOpen())
+            _writer.Open(_sOutputPath, static_cast<uint32_t>(_sConfig.nOutputs), static_cast<uint32_t>(_fRate.load()));
         _hThread = CreateThread(nullptr, 0, &TestAsioDriver::_ThreadProc, this, 0, nullptr);
         g_nRunning = _hThread ? 1 : 0;
         return _hThread ? ASE_OK : ASE_HWMalfunction;
@@ -147,6 +200,8 @@ public:
     }
     ASIOError canSampleRate(ASIOSampleRate arg_fRate) override
     {
+        if (_bFreeRunning)
+            return arg_fRate >= 8000.0 && arg_fRate <= 192000.0 ? ASE_OK : ASE_NoClock;
         for (int32_t i = 0; i < _sConfig.nRefusedRates && i < 4; ++i)
             if (_sConfig.afRefusedRates[i] == arg_fRate)
                 return ASE_NoClock;
@@ -311,6 +366,11 @@ private:
 
     void _Loop()
     {
+        if (_bFreeRunning)
+        {
+            _FreeLoop();
+            return;
+        }
         for (;;)
         {
             WaitForSingleObject(_hGrant, INFINITE);
@@ -324,9 +384,46 @@ private:
         }
     }
 
+    // A switch every buffer's worth of real time, measured from the start so that rounding never
+    // adds up; a driver that fell more than a few buffers behind starts counting afresh.
+    void _FreeLoop()
+    {
+        LARGE_INTEGER nFrequency = {}, nStart = {}, nNow = {};
+        QueryPerformanceFrequency(&nFrequency);
+        QueryPerformanceCounter(&nStart);
+        timeBeginPeriod(1);
+        uint64_t nBuffers = 0;
+        while (!_bStop.load())
+        {
+            const double fRate = _fRate.load() > 0.0 ? _fRate.load() : 44100.0;
+            const double fDue = static_cast<double>(nBuffers) * static_cast<double>(_nFrames) / fRate;
+            QueryPerformanceCounter(&nNow);
+            const double fElapsed =
+                static_cast<double>(nNow.QuadPart - nStart.QuadPart) / static_cast<double>(nFrequency.QuadPart);
+            if (fElapsed < fDue)
+            {
+                WaitForSingleObject(_hGrant, static_cast<DWORD>((fDue - fElapsed) * 1000.0) + 1);
+                continue;
+            }
+            if (fElapsed - fDue > 4.0 * static_cast<double>(_nFrames) / fRate)
+            {
+                nStart = nNow;
+                nBuffers = 0;
+            }
+            _Switch();
+            ++nBuffers;
+        }
+        timeEndPeriod(1);
+    }
+
     void _Switch()
     {
         const int32_t nIndex = _nIndex;
+        if (_bFreeRunning)
+        {
+            _FreeSwitch(nIndex);
+            return;
+        }
         EnterCriticalSection(&g_csState);
         for (BUFFER& rsBuffer : _vsBuffers)
         {
@@ -341,7 +438,48 @@ private:
                 std::memset(pHalf, _sConfig.nOutputFill, rsBuffer.nBytes);
         }
         LeaveCriticalSection(&g_csState);
+        _Callback(nIndex);
 
+        EnterCriticalSection(&g_csState);
+        for (BUFFER& rsBuffer : _vsBuffers)
+            if (!rsBuffer.bIsInput)
+                g_vvLastOutput[static_cast<size_t>(rsBuffer.nChannel)] = rsBuffer.avHalves[nIndex];
+        LeaveCriticalSection(&g_csState);
+        _SwitchDone();
+    }
+
+    // Inputs from the file, the host's turn, then every output channel into the recording (a
+    // channel the host did not ask for records silence).
+    void _FreeSwitch(int32_t arg_nIndex)
+    {
+        const uint32_t nFrames = static_cast<uint32_t>(_nFrames);
+        _vfSilence.assign(nFrames, 0.0f);
+        for (BUFFER& rsBuffer : _vsBuffers)
+        {
+            float* pfHalf = reinterpret_cast<float*>(rsBuffer.avHalves[arg_nIndex].data());
+            if (rsBuffer.bIsInput)
+                _reader.Read(static_cast<uint32_t>(rsBuffer.nChannel), pfHalf, nFrames);
+            else
+                std::memset(pfHalf, 0, rsBuffer.nBytes);
+        }
+        _reader.Advance(nFrames);
+        _Callback(arg_nIndex);
+        if (_writer.IsOpen())
+        {
+            const float* apfChannels[kTestAsioMaxChannels] = {};
+            for (int32_t c = 0; c < _sConfig.nOutputs && c < kTestAsioMaxChannels; ++c)
+            {
+                const BUFFER* psBuffer = _FindBuffer(ASIOFalse, c);
+                apfChannels[c] = psBuffer ? reinterpret_cast<const float*>(psBuffer->avHalves[arg_nIndex].data())
+                                          : _vfSilence.data();
+            }
+            _writer.Write(apfChannels, nFrames);
+        }
+        _SwitchDone();
+    }
+
+    void _Callback(int32_t arg_nIndex)
+    {
         g_nSwitchThread = static_cast<int64_t>(GetCurrentThreadId());
         if (_bUseTimeInfo)
         {
@@ -351,24 +489,26 @@ private:
             sTime.timeInfo.samplePosition.lo = static_cast<uint32_t>(_nPosition);
             sTime.timeInfo.sampleRate = _fRate.load();
             sTime.timeInfo.flags = kSystemTimeValid | kSamplePositionValid | kSampleRateValid;
-            _sCallbacks.bufferSwitchTimeInfo(&sTime, nIndex, ASIOTrue);
+            _sCallbacks.bufferSwitchTimeInfo(&sTime, arg_nIndex, ASIOTrue);
         }
         else
-            _sCallbacks.bufferSwitch(nIndex, ASIOTrue);
+            _sCallbacks.bufferSwitch(arg_nIndex, ASIOTrue);
+    }
 
-        EnterCriticalSection(&g_csState);
-        for (BUFFER& rsBuffer : _vsBuffers)
-            if (!rsBuffer.bIsInput)
-                g_vvLastOutput[static_cast<size_t>(rsBuffer.nChannel)] = rsBuffer.avHalves[nIndex];
-        LeaveCriticalSection(&g_csState);
-
+    void _SwitchDone()
+    {
         _nPosition += static_cast<uint64_t>(_nFrames);
-        _nIndex = 1 - nIndex;
+        _nIndex = 1 - _nIndex;
         ++g_nSwitches;
         SetEvent(_hDone);
     }
 
     std::atomic<long> _nRefs{1};
+    const bool _bFreeRunning;
+    TestAsioWavReader _reader;
+    TestAsioWavWriter _writer;
+    std::wstring _sOutputPath;
+    std::vector<float> _vfSilence;
     TESTASIOCONFIG _sConfig;
     std::atomic<double> _fRate{44100.0};
     std::vector<BUFFER> _vsBuffers;
@@ -387,6 +527,7 @@ private:
 class TestAsioFactory : public IClassFactory
 {
 public:
+    explicit TestAsioFactory(bool arg_bFreeRunning) : _bFreeRunning(arg_bFreeRunning) {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID arg_rIid, void** arg_ppObject) override
     {
         if (IsEqualIID(arg_rIid, IID_IUnknown) || IsEqualIID(arg_rIid, IID_IClassFactory))
@@ -403,7 +544,7 @@ public:
     {
         if (arg_piOuter)
             return CLASS_E_NOAGGREGATION;
-        TestAsioDriver* pDriver = new TestAsioDriver();
+        TestAsioDriver* pDriver = new TestAsioDriver(_bFreeRunning);
         const HRESULT hr = pDriver->QueryInterface(arg_rIid, arg_ppObject);
         pDriver->Release();
         return hr;
@@ -413,15 +554,28 @@ public:
         g_nModuleRefs += arg_bLock ? 1 : -1;
         return S_OK;
     }
+
+private:
+    const bool _bFreeRunning;
 };
-TestAsioFactory g_sFactory;
+TestAsioFactory g_sFactory(false);
+TestAsioFactory g_sFreeFactory(true);
+
+bool SetText(HKEY arg_hKey, const wchar_t* arg_pszName, const std::wstring& arg_rsValue)
+{
+    return RegSetValueExW(arg_hKey, arg_pszName, 0, REG_SZ, reinterpret_cast<const BYTE*>(arg_rsValue.c_str()),
+                          static_cast<DWORD>((arg_rsValue.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
 
 }   // namespace
 
-BOOL WINAPI DllMain(HINSTANCE, DWORD arg_nReason, LPVOID)
+BOOL WINAPI DllMain(HINSTANCE arg_hModule, DWORD arg_nReason, LPVOID)
 {
     if (arg_nReason == DLL_PROCESS_ATTACH)
+    {
+        g_hModule = arg_hModule;
         InitializeCriticalSection(&g_csState);
+    }
     return TRUE;
 }
 
@@ -430,9 +584,40 @@ extern "C"
 
     __declspec(dllexport) HRESULT __stdcall DllGetClassObject(REFCLSID arg_rClsid, REFIID arg_rIid, void** arg_ppObject)
     {
+        if (IsEqualCLSID(arg_rClsid, FreeClsid()))
+            return g_sFreeFactory.QueryInterface(arg_rIid, arg_ppObject);
         if (!IsEqualCLSID(arg_rClsid, TestClsid()))
             return CLASS_E_CLASSNOTAVAILABLE;
         return g_sFactory.QueryInterface(arg_rIid, arg_ppObject);
+    }
+
+    // Registers the free-running driver on the machine (its class and its entry in the installed
+    // ASIO drivers), for other processes: "wine regsvr32 NorvaneTestAsio.dll".
+    __declspec(dllexport) HRESULT __stdcall DllRegisterServer()
+    {
+        wchar_t szPath[MAX_PATH] = {};
+        GetModuleFileNameW(g_hModule, szPath, MAX_PATH);
+        HKEY hClass = nullptr;
+        if (RegCreateKeyExW(HKEY_CLASSES_ROOT, L"CLSID\\" TESTASIO_FREE_CLSID_TEXT L"\\InprocServer32", 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &hClass, nullptr) != ERROR_SUCCESS)
+            return SELFREG_E_CLASS;
+        const bool bClass = SetText(hClass, nullptr, szPath) && SetText(hClass, L"ThreadingModel", L"Both");
+        RegCloseKey(hClass);
+        HKEY hDriver = nullptr;
+        if (!bClass || RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\ASIO\\" TEXT(TESTASIO_FREE_NAME), 0, nullptr, 0,
+                                       KEY_ALL_ACCESS, nullptr, &hDriver, nullptr) != ERROR_SUCCESS)
+            return SELFREG_E_CLASS;
+        const bool bDriver = SetText(hDriver, L"CLSID", TESTASIO_FREE_CLSID_TEXT) &&
+                             SetText(hDriver, L"Description", L"Norvane free-running test driver");
+        RegCloseKey(hDriver);
+        return bDriver ? S_OK : SELFREG_E_CLASS;
+    }
+
+    __declspec(dllexport) HRESULT __stdcall DllUnregisterServer()
+    {
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\ASIO\\" TEXT(TESTASIO_FREE_NAME));
+        RegDeleteTreeW(HKEY_CLASSES_ROOT, L"CLSID\\" TESTASIO_FREE_CLSID_TEXT);
+        return S_OK;
     }
 
     // The test keeps the module loaded itself; COM never unloads it underneath a driver object.

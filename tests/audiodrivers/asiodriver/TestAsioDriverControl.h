@@ -7,6 +7,14 @@
 // The driver's class id, {4E6F7276-616E-6554-6573-744153494F31}.
 #define TESTASIO_CLSID_TEXT L"{4E6F7276-616E-6554-6573-744153494F31}"
 
+// The free-running driver's class id, {4E6F7276-616E-6554-6573-744153494F32}, and the name under which
+// DllRegisterServer lists it as an installed ASIO driver. It runs on its own, paced in real time: it
+// reads its inputs from the WAV file named by the environment variable NORVANE_TESTASIO_INPUT
+// (silence without one, and once the file is used up) and writes its outputs to the WAV file named by
+// NORVANE_TESTASIO_OUTPUT (32-bit float), both read when the driver is made.
+#define TESTASIO_FREE_CLSID_TEXT L"{4E6F7276-616E-6554-6573-744153494F32}"
+#define TESTASIO_FREE_NAME "Norvane Free-Running ASIO"
+
 constexpr int32_t kTestAsioMaxChannels = 8;
 
 struct TESTASIOCONFIG
