@@ -154,6 +154,8 @@ private:
     // rack after the channels have let them go.
     void _SelectRackOf(OZChannel* arg_pChannel, uint32_t arg_bAnimate);
     void _ClearRacks();
+    // Why a channel element's "rack" child cannot be loaded; empty when it can (or there is none).
+    static OZStrW _CheckRack(const OZXmlElement& arg_rChannel);
 
     OZVector<OZChannel*> _vpChannels;   // owned; capacity for every channel from construction
     std::atomic<uint32_t> _nChannels{0};

@@ -15,3 +15,8 @@ void OZMixer::_SelectRackOf(OZChannel*, uint32_t)
 void OZMixer::_ClearRacks()
 {
 }
+
+OZStrW OZMixer::_CheckRack(const OZXmlElement&)
+{
+    return OZStrW();
+}
