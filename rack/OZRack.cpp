@@ -57,6 +57,7 @@ OZRack::OZRack(OZBattery* arg_pOwner, OZAudioEngine* arg_pEngine, const HOOKS& a
         AddHook(_pPanel->_evDragMove, _hooks.ppiDragMove, 0);
         AddHook(_pPanel->_evKeyDown, _hooks.ppiKeyDown, nSelf);
     }
+    _ConnectPanel();
 
     if (arg_pvpiStates && !arg_pvpiStates->empty())
     {
@@ -153,6 +154,11 @@ OZRack::~OZRack()
     }
     if (_pPanel)
     {
+        // The panel's listeners name this rack: they go with it.
+        _pPanel->_evMenu.Clear();
+        _pPanel->_evDragOver.Clear();
+        _pPanel->_evDragLeave.Clear();
+        _pPanel->_evDrop.Clear();
         if (auto* pParent = dynamic_cast<OZControl*>(_pPanel->GetParent()))
             pParent->ChildRemove(_pPanel);
         _pPanel->Release();

@@ -12,9 +12,11 @@
 // Threads: Process runs on the audio thread; everything else on the UI thread. Every list edit is a
 // guarded edit of OZDeviceList: only pointers move inside the audio layer's lock; devices are made,
 // destroyed and re-stacked outside it.
+#include "core/files/OZFS.h"
 #include "core/objects/OZWinUIContext.h"
 #include "core/undo/OZActions.h"
 #include "gui/IDestroy.h"
+#include "gui/OZDragDrop.h"
 #include "rack/OZDeviceList.h"
 #include "rack/device/IDevice.h"
 
@@ -24,8 +26,11 @@
 class OZBattery;
 class OZChannel;
 class OZContainer;
+class OZImage;
 class OZInput;
+class OZMenu;
 class OZOutput;
+class OZXmlElement;
 
 class OZRack : public IDestroy, public OZWinUIContext, public Actions::OZUnique
 {
@@ -45,6 +50,23 @@ public:
         const OZAutoInterface<IEvent>* ppiDeviceSelect = nullptr;   // every device's selection hook
         const OZAutoInterface<IEvent>* ppiDeviceKey = nullptr;      // every device's key hook
         const OZAutoInterface<IEvent>* ppiKeyDown = nullptr;        // the panel's keys, the rack as user value
+    };
+
+    // The base of the rack's events: they hold the rack (not counted; it owns them).
+    class OZRackEvent
+    {
+    public:
+        explicit OZRackEvent(OZRack* arg_pRack) : _pRack(arg_pRack) {}
+
+    protected:
+        OZRack* _pRack;
+    };
+    // Firing it pastes the clipboard into the rack (Ctrl+V on the rack's panel).
+    class OZOnDevicePaste : public IEvent, public OZRackEvent
+    {
+    public:
+        using OZRackEvent::OZRackEvent;
+        void Fire(uint64_t arg_nUserValue) override;
     };
 
     /** Builds the panel from the "rackstyle" of the rack list's skin (id 0) inside the control
@@ -90,6 +112,41 @@ public:
         and the modules stop telling the channel. */
     void _DetachChannel();
 
+    // ---- rack files (OZRackFile.cpp) ----
+    /** Appends the rack's "rack" element (its devices' "device" elements in list order) to the
+        element, in the element's own document. */
+    void SaveXml(OZXmlElement& arg_rElement);
+    /** With an element as SaveXml; without one asks for a file and writes a rack file. */
+    void SaveToFile(OZXmlElement* arg_pElement);
+    /** Writes a rack file at the path; false (logged) when it could not be written. */
+    bool _WriteFile(const OZStrW& arg_sPath);
+    /** The states of the "device" children of a "rack" element (unknown types skipped); the caller
+        owns them. */
+    static OZVector<IDevice::IState*> CreateState(const OZXmlElement& arg_riTag);
+    /** Reads and checks a rack file: this application's "rack" root, the input module first, the
+        output module last and no module between. On success the states (the caller owns them) and
+        true; otherwise nothing, the reason, and false. */
+    static bool ReadFile(const OZStrW& arg_sPath, OZVector<IDevice::IState*>& arg_rvpiStates, OZStrW& arg_rsReason);
+
+    // ---- drag and drop, menu and paste (OZRackDrag.cpp) ----
+    /** Accepts device states, dragged devices and device, rack and media files; shows the insertion
+        marker where the drop would insert. */
+    void _OnDragOver(const DRAGDROPSTRUCT& arg_rsDrag, int32_t& arg_rnAccept);
+    /** The marker goes and the panels close up. */
+    void _OnDragLeave();
+    /** Adds dropped states and files, moves dropped devices here; a rack file replaces the rack
+        (after the drop has returned). */
+    void _OnDrop(IDragDropData* arg_pData, const OZPoint& arg_rPoint);
+    /** The list index a drop at the point inserts at (between the modules); -1 over the dragged
+        device itself. */
+    int32_t _InsertIndex(const OZPoint& arg_rPoint, const IDevice* arg_piDragged);
+    /** The rack's context menu (one reference handed over). */
+    void _OnPopupMenu(OZMenu** arg_ppMenu);
+    /** Copied states become new devices before the output module; cut devices move there. */
+    void Paste();
+    /** The insertion marker while something is dragged over the rack; null otherwise. */
+    OZImage* GetGhost() const { return _pGhost; }
+
     /** The fx switch: while 0 only the two modules run. */
     void SetFx(uint32_t arg_bFx) { _bFx.store(arg_bFx ? 1 : 0); }
     uint32_t GetFx() const { return _bFx.load(); }
@@ -115,6 +172,15 @@ private:
     void _EnsureModules();
     // The module test.
     static bool _IsModule(const IDevice* arg_piDevice);
+    // The menu's "rack_save": asks for a file.
+    void _OnSaveCommand();
+    // Connects the panel's drag, drop, menu and paste (construction).
+    void _ConnectPanel();
+    // Re-stacks with a gap of the marker's height before the index, and moves the marker there.
+    void _LayoutWithGap(uint32_t arg_nIndex, int32_t arg_nHeight);
+    // Whether a device file, rack file or media file (in this order) is among the files; sets the
+    // rack-file flag for a rack file.
+    static bool _AcceptsFiles(const FS::FILES& arg_rvsFiles, bool& arg_rbRackFile);
 
     OZChannel* _pChannel;   // null once detached
     OZDeviceList _list;
@@ -128,4 +194,6 @@ private:
     uint32_t _nHeight = 0;
     OZAudioEngine* _pEngine;
     WINAL::OZAudioBlocks _vNone;   // what Process answers for a rack whose modules could not be made
+    OZImage* _pGhost = nullptr;    // the panel's list holds it
+    OZAutoInterface<IEvent> _piPaste;
 };

@@ -12,3 +12,7 @@ struct VPDevice
     OZVector<IDevice*> vpiDevices;
     uint64_t nReserved = 0;   // always 0; no reader uses it
 };
+
+// The clipboard and drag payloads that carry the record (and copied states) are specialised there:
+// every file that names them sees the specialisations.
+#include "rack/clipboard/OZDeviceClipboard.h"

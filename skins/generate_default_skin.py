@@ -68,6 +68,13 @@ REC_DIM = (0x8E, 0x3A, 0x32, 0xFF)
 DIGIT_ON = (0xFF, 0x6A, 0x2A, 0xFF)
 DIGIT_OFF = (0x2E, 0x16, 0x10, 0xFF)
 SCOPE = (0x0C, 0x14, 0x10, 0xFF)
+RACK = (0x1C, 0x20, 0x25, 0xFF)
+RACK_EDGE = (0x3A, 0x42, 0x4C, 0xFF)
+RACK_SELECTED = (0x2A, 0x7F, 0xD4, 0xFF)
+GHOST = (0x2A, 0x7F, 0xD4, 0x50)
+GHOST_EDGE = (0x6A, 0xB0, 0xF0, 0xC0)
+LAMP_GLOW = (0xFF, 0xE6, 0xA0, 0xFF)
+LAMP_BULB = (0xFF, 0xF6, 0xD8, 0xFF)
 
 
 class Picture:
@@ -388,6 +395,32 @@ def colon(width=4, height=16):
     return p
 
 
+def bulb(size=96):
+    """The rack list's lamp: a bright bulb in a warm glow that fades out towards the edges."""
+    p = Picture(size, size)
+    c = size / 2.0
+    for y in range(size):
+        for x in range(size):
+            d = math.hypot(x + 0.5 - c, y + 0.5 - c) / c
+            glow = max(0.0, 1.0 - d) ** 2
+            p.put(x, y, LAMP_GLOW, glow * 0.9)
+            p.put(x, y, LAMP_BULB, min(1.0, (0.2 - d) * size / 4))
+    return p
+
+
+def ghost(width=16, height=16):
+    """Where dropped devices land: a translucent band with a light edge, drawn stretched."""
+    p = framed(width, height, GHOST, GHOST_EDGE, 2)
+    return p
+
+
+def selection_frame(width=16, height=16):
+    """The selected rack's frame: a coloured edge round a clear inside, drawn stretched."""
+    p = Picture(width, height)
+    p.edge(RACK_SELECTED, 2)
+    return p
+
+
 def pictures():
     """Name (file base name) -> picture."""
     return {
@@ -451,6 +484,10 @@ def pictures():
         "rec_on": rec_dot(CLIP_ON),
         "rec_dim": rec_dot(REC_DIM),
         "tape_colon": colon(),
+        "rack_panel": framed(16, 16, RACK, RACK_EDGE),
+        "rack_frame": selection_frame(),
+        "device_ghost": ghost(),
+        "lamp": bulb(),
     }
 
 

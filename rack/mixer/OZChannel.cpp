@@ -102,6 +102,7 @@ OZChannel::OZChannel(OZMixer* arg_pMixer, OZBattery* arg_pBattery, OZAudioEngine
         OZMethodValue1<OZChannel, OZMenu**>::Connect(_pPanel->_evMenu, this, &OZChannel::PopupMenu);
         OZMethodValue2<OZChannel, const DRAGDROPSTRUCT&, int32_t&>::Connect(_pPanel->_evDragOver, this,
                                                                             &OZChannel::_OnDragOver);
+        OZMethodValue2<OZChannel, IDragDropData*, const OZPoint&>::Connect(_pPanel->_evDrop, this, &OZChannel::_OnDrop);
         _pPanel->_evMouseDown.Add(arg_piSelect, reinterpret_cast<uintptr_t>(this));
         _pPanel->SetHint(OZLoc::Text(L"mixer_channel_num", std::to_wstring(arg_nIndex + 1)), _pPanel->GetHintFlag());
     }
@@ -149,6 +150,7 @@ void OZChannel::_ConnectStrip()
 
 OZChannel::~OZChannel()
 {
+    _ForgetPostedLoads(this);
     // A rack that outlives its channel no longer tells it anything.
     if (OZRack* pRack = GetRack())
         pRack->_DetachChannel();
@@ -325,6 +327,9 @@ void OZChannel::PopupMenu(OZMenu** arg_ppMenu)
     pMenu->ReadSkin(style, nullptr);
     if (OZMenu::OZMenuList::IItem* piItem = pMenu->ItemAdd(OZLoc::Text(L"color_set")))
         piItem->SetCommand(OZMethod<OZChannel>::Create(this, &OZChannel::_OnColorSet), 0);
+    pMenu->ItemAdd(L"-");
+    if (OZMenu::OZMenuList::IItem* piItem = pMenu->ItemAdd(OZLoc::Text(L"rack_load")))
+        piItem->SetCommand(OZMethod<OZChannel>::Create(this, &OZChannel::_OnRackLoadCommand), 0);
     *arg_ppMenu = pMenu;
 }
 

@@ -28,6 +28,7 @@
 #include "gui/OZDragDrop.h"
 #include "gui/controls/OZPalette.h"
 #include "rack/bindings/OZVControl.h"
+#include "rack/device/IDevice.h"
 
 #include <atomic>
 #include <cstdint>
@@ -159,6 +160,24 @@ public:
     /** The values (each applied to its control, listeners told, then its link), the colour and the
         send records. */
     void LoadSends(const OZXmlElement& arg_rElement);
+
+    // ---- the rack's file and the strip's drops (OZChannelRack.cpp) ----
+    /** Gives the channel a new rack built from the states (null: the two modules) when it has none;
+        1 when a rack was made. */
+    int RackAdd(const OZVector<const IDevice::IState*>* arg_pvpiStates = nullptr);
+    /** Replaces the channel's rack by the one in the rack file (an empty path asks for the file). The
+        file is read and checked first: a file that does not load leaves the rack as it was, logs the
+        file and the reason, and with arg_bShowError tells the user ("error_cantloadfile"). 1 when the
+        rack was replaced. */
+    int RackLoad(const OZStrW& arg_sPath, uint32_t arg_bShowError = 1);
+    /** RackLoad of the path once the current message (a drop) has returned. */
+    void _PostRackLoad(const OZStrW& arg_sPath);
+    /** A dying channel's posted loads are dropped. */
+    static void _ForgetPostedLoads(const OZChannel* arg_pChannel);
+    /** The menus' "rack_load": asks for a rack file. */
+    void _OnRackLoadCommand();
+    /** A dropped file list: its first rack file replaces the rack (after the drop has returned). */
+    void _OnDrop(IDragDropData* arg_pData, const OZPoint& arg_rPoint);
 
     // ---- colour, menu, drops ----
     /** The palette's colour (or, with reset, the skin's) becomes the strip's. */

@@ -102,10 +102,21 @@ void OZChannel::LoadSends(const OZXmlElement& arg_rElement)
         piLayer->Unlock();
 }
 
-void OZChannel::_SaveRack(OZRack*, OZXmlElement&)
+void OZChannel::_SaveRack(OZRack* arg_pRack, OZXmlElement& arg_rElement)
 {
+    arg_pRack->SaveToFile(&arg_rElement);
 }
 
-void OZChannel::_LoadRack(const OZXmlElement&)
+void OZChannel::_LoadRack(const OZXmlElement& arg_rElement)
 {
+    OZXmlElement rack = arg_rElement.FirstChild("rack");
+    if (!rack.IsValid())
+        return;
+    // Another application's rack arrives empty: the reader logs it and the rack has only its modules.
+    const OZXmlElement accepted = AcceptAppTag(rack);
+    OZVector<IDevice::IState*> vpiStates = OZRack::CreateState(accepted);
+    const OZVector<const IDevice::IState*> vpiConst(vpiStates.begin(), vpiStates.end());
+    RackAdd(&vpiConst);
+    for (IDevice::IState* piState : vpiStates)
+        delete piState;
 }

@@ -14,6 +14,7 @@
 #include "gui/controls/OZLamp.h"
 #include "gui/controls/OZScrollBox.h"
 #include "gui/controls/OZWheel.h"
+#include "rack/OZBattery.h"
 #include "rack/OZRack.h"
 #include "rack/actions/OZActSelectChannel.h"
 #include "rack/mixer/OZChannel.h"
@@ -50,6 +51,10 @@ OZMixer::OZMixer(OZForm* arg_pParent, OZAudioEngine* arg_pEngine, const OZAutoIn
     _pSelect = new OZOnChannelSelect(this);
     _piSelect = OZAutoInterface<IEvent>(_pSelect);
     _pSelect->Release();
+    _piBattery =
+        OZAutoInterface<OZBattery>(new OZBattery(arg_pParent, arg_pParent, arg_pEngine, _piSelect, arg_piDeviceHook));
+    _piBattery->Release();
+    _pBattery = _piBattery.PObject();
 
     _piLamp = OZAutoInterface<OZLamp>(new OZLamp("mixer"));
     _piLamp->Release();
@@ -75,6 +80,9 @@ OZMixer::~OZMixer()
     _nChannels.store(0);
     if (piLayer)
         piLayer->Unlock();
+    // The racks go first: they tell their channels.
+    _pBattery = nullptr;
+    _piBattery = nullptr;
     for (OZChannel* pChannel : _vpChannels)
         delete pChannel;
     _vpChannels.clear();
@@ -111,6 +119,8 @@ void OZMixer::BuildForm()
     _strips = OZControlRef<OZControl>(nullptr, "mixer");
     BuildChannels(style, GetStripHolder());
     LayoutChannels();
+    if (_pBattery)
+        _pBattery->_SetupShading();
 }
 
 void OZMixer::BuildChannels(const OZXmlElement& arg_rStripStyle, OZControl* arg_pParent)

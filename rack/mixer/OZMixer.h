@@ -161,8 +161,9 @@ private:
     std::atomic<uint32_t> _nChannels{0};
     OZAudioEngine* _pEngine;
     OZOnChannelSelect* _pSelect;
-    OZAutoInterface<IEvent> _piSelect;   // holds the select event
-    OZBattery* _pBattery = nullptr;      // the rack list, when the product has one
+    OZAutoInterface<IEvent> _piSelect;       // holds the select event
+    OZAutoInterface<OZBattery> _piBattery;   // the rack list
+    OZBattery* _pBattery = nullptr;
     OZChannel* _pActive = nullptr;
     OZAutoInterface<WINGL::IFxPhong> _piFx;
     OZAutoInterface<OZLamp> _piLamp;

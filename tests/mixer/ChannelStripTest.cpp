@@ -318,7 +318,7 @@ TEST(ChannelStrip, TheMenuOffersTheColourAndOnlyDraggedRackFilesAreAccepted)
     OZMenu* pMenu = nullptr;
     rChannel.PopupMenu(&pMenu);
     ASSERT_NE(pMenu, nullptr);
-    EXPECT_EQ(pMenu->GetList().GetItemTexts(), OZVector<OZStrW>{L"Colour..."});
+    EXPECT_EQ(pMenu->GetList().GetItemTexts(), (OZVector<OZStrW>{L"Colour...", L"-", L"Load rack..."}));
     pMenu->Release();
 
     struct ROW

@@ -310,3 +310,23 @@ TEST_F(MIXERXML, AnActiveOutsideTheChannelsSelectsNothingAndNoMixerLeavesItClear
     EXPECT_EQ(f.Mixer().Load(doc.GetRoot()), 1);
     EXPECT_EQ(f.Mixer().GetActiveChannel(), nullptr);
 }
+
+TEST(MixerForm, InsertWithEveryChannelHoldingARackSelectsChannelZeroAndAddsNothing)
+{
+    OZMixerFixture f;
+    for (uint32_t i = 0; i < OZMixer::kChannels; ++i)
+        f.Attach(i, MixerTest::RACKSPEC{});
+    f.Mixer().SelectChannel(&f.Channel(12), 0);
+    std::vector<OZRack*> vpRacks;
+    for (uint32_t i = 0; i < OZMixer::kChannels; ++i)
+        vpRacks.push_back(f.Channel(i).GetRack());
+    OZAutoInterface<IEvent> piInsert = OZWinUIContext::Lookup("rack_add");
+    ASSERT_TRUE(piInsert.IsValid());
+    piInsert->Fire(0);
+    EXPECT_EQ(f.Mixer().GetActiveChannel(), &f.Channel(0));
+    for (uint32_t i = 0; i < OZMixer::kChannels; ++i)
+        EXPECT_EQ(f.Channel(i).GetRack(), vpRacks[i]) << i;
+    // The chosen channel became active before the selection was recorded: its undo stays there.
+    Actions::Undo();
+    EXPECT_EQ(f.Mixer().GetActiveChannel(), &f.Channel(0));
+}

@@ -1,0 +1,140 @@
+// The rack list's device commands (copy, cut, delete, drag) and the transport fan-out to every
+// device of every rack.
+#include "core/system/OZClipboard.h"
+#include "gui/OZDockable.h"
+#include "rack/OZBattery.h"
+#include "rack/clipboard/OZDeviceClipboard.h"
+
+#include <windows.h>
+
+OZVector<IDevice*> OZBattery::GetSelectedDevices() const
+{
+    OZVector<IDevice*> vpiSelected;
+    for (OZRack* pRack : _vpRacks)
+    {
+        const OZVector<IDevice*> vpiRack = pRack->GetSelectedDevices();
+        vpiSelected.insert(vpiSelected.end(), vpiRack.begin(), vpiRack.end());
+    }
+    return vpiSelected;
+}
+
+bool OZBattery::HoldsDevice(const IDevice* arg_piDevice) const
+{
+    for (OZRack* pRack : _vpRacks)
+    {
+        if (pRack->GetDevices().Find(const_cast<IDevice*>(arg_piDevice)) < pRack->GetDevices().Size())
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+OZVector<const IDevice::IState*> StatesOf(const OZVector<IDevice*>& arg_rvpiDevices)
+{
+    OZVector<const IDevice::IState*> vpiStates;
+    for (IDevice* piDevice : arg_rvpiDevices)
+    {
+        if (const IDevice::IState* piState = piDevice->GetState())
+            vpiStates.push_back(piState);
+    }
+    return vpiStates;
+}
+
+}   // namespace
+
+void OZBattery::CopySelected()
+{
+    Clipboard::Set(new Clipboard::OZContainer<OZVector<const IDevice::IState*>>(StatesOf(GetSelectedDevices())));
+}
+
+void OZBattery::CutSelected()
+{
+    VPDevice sDevices;
+    sDevices.vpiDevices = GetSelectedDevices();
+    Clipboard::Set(new Clipboard::OZContainer<VPDevice>(sDevices));
+}
+
+void OZBattery::DeleteSelected()
+{
+    for (OZRack* pRack : OZVector<OZRack*>(_vpRacks))
+        pRack->DeleteSelected();
+}
+
+IDragDropData* OZBattery::_NewDragPayload(uint32_t arg_bCopy) const
+{
+    if (arg_bCopy)
+        return new OZDragDropData<OZVector<const IDevice::IState*>>(StatesOf(GetSelectedDevices()));
+    VPDevice sDevices;
+    sDevices.vpiDevices = GetSelectedDevices();
+    return new OZDragDropData<VPDevice>(sDevices);
+}
+
+void OZBattery::_OnDeviceDragStart(uint32_t arg_bFirst)
+{
+    // The skin fires the handler on every move of a drag; only its first move starts one.
+    if (!arg_bFirst || !_pForm)
+        return;
+    OZForm* pOuter = _pForm;
+    while (pOuter->GetParentForm())
+        pOuter = pOuter->GetParentForm();
+    IDragDropData* piPayload = _NewDragPayload(GetKeyState(VK_SHIFT) < 0 ? 1 : 0);
+    pOuter->DragStart(piPayload, nullptr);
+    piPayload->Release();
+}
+
+// ------------------------------------------------------------------ the transport
+
+void OZBattery::DevicesPlay(uint32_t arg_bPlay)
+{
+    for (OZRack* pRack : _vpRacks)
+        for (IDevice* piDevice : pRack->GetDevices().Devices())
+            piDevice->Play(arg_bPlay);
+}
+
+void OZBattery::DevicesStop()
+{
+    for (OZRack* pRack : _vpRacks)
+        for (IDevice* piDevice : pRack->GetDevices().Devices())
+            piDevice->Stop();
+}
+
+void OZBattery::DevicesRecord(uint32_t arg_bRecord)
+{
+    for (OZRack* pRack : _vpRacks)
+        for (IDevice* piDevice : pRack->GetDevices().Devices())
+            piDevice->Record(arg_bRecord);
+}
+
+void OZBattery::DevicesSync(uint32_t arg_bSync)
+{
+    for (OZRack* pRack : _vpRacks)
+        for (IDevice* piDevice : pRack->GetDevices().Devices())
+            piDevice->Sync(arg_bSync);
+}
+
+void OZBattery::DevicesSeek(uint64_t arg_nPosition)
+{
+    // Also on the audio thread: the vectors change only while it is kept out.
+    for (OZRack* pRack : _vpRacks)
+        for (IDevice* piDevice : pRack->GetDevices().Devices())
+            piDevice->Seek(arg_nPosition);
+}
+
+void OZBattery::GetMaxTimes(OZAudioTime& arg_rTimes)
+{
+    arg_rTimes = OZAudioTime();
+    for (OZRack* pRack : _vpRacks)
+    {
+        OZAudioTime rackBest;
+        for (IDevice* piDevice : pRack->GetDevices().Devices())
+        {
+            OZAudioTime times;
+            piDevice->GetTimes(times);
+            if (times.nSamples > rackBest.nSamples)
+                rackBest = times;
+        }
+        if (rackBest.nSamples > arg_rTimes.nSamples)
+            arg_rTimes = rackBest;
+    }
+}

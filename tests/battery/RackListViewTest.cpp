@@ -1,0 +1,168 @@
+// The rack list's view: the background picture (undoable, from the dialog or a dropped picture), and
+// three racks in the real rack-list skin drawn by the CPU back end in a window, with the lamp placed
+// from its relative position. The window is saved as battery-three-racks.png beside the test
+// program for people to look at.
+#include "BatteryTestSupport.h"
+
+#include "window/WindowTestSupport.h"
+
+#include "WinGL/IWinGL.h"
+#include "core/system/OZSettingsStore.h"
+#include "gui/OZDockable.h"
+#include "gui/OZFormOS.h"
+#include "gui/OZFrame.h"
+#include "gui/controls/OZContainer.h"
+#include "gui/controls/OZImage.h"
+#include "gui/controls/OZLamp.h"
+#include "gui/controls/OZScrollBox.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+using namespace BatteryTest;
+
+OZAutoInterface<IDragDropData> Files(const FS::FILES& arg_vsFiles)
+{
+    OZAutoInterface<IDragDropData> piData(new OZDragDropData<const FS::FILES>(arg_vsFiles), 1);
+    piData->Release();
+    return piData;
+}
+
+TEST(RackListView, BackgroundIsUndoableAndTakesDroppedPictures)
+{
+    OZBatteryFixture f;
+    auto* pImage = new OZImage(f.Harness().Parent());
+    pImage->Release();   // the parent holds it
+    OZWinUIContext::_sDefault.RegisterControl("battery_background", pImage);
+    const auto Shown = [&] { return pImage->GetLook().asNames[1]; };
+
+    f.Battery().SetBackground(L"c:\\first.png");
+    f.Battery().SetBackground(L"c:\\second.jpg");
+    EXPECT_EQ(f.Battery().GetBackground(), L"c:\\second.jpg");
+    EXPECT_EQ(Shown(), L"c:\\second.jpg");
+    Actions::Undo();
+    EXPECT_EQ(f.Battery().GetBackground(), L"c:\\first.png");
+    EXPECT_EQ(Shown(), L"c:\\first.png");
+    {
+        // A cancelled picture dialog clears the background (undoably too).
+        OZDialogs dialogs;
+        f.Battery().SetBackground(OZStrW());
+        ASSERT_EQ(dialogs.vsFilters.size(), 1u);
+        EXPECT_EQ(dialogs.vsFilters[0], L"Image Formats (*.jpg;*.bmp;*.png;*.tif)|*.jpg;*.bmp;*.png;*.tif|");
+        EXPECT_EQ(f.Battery().GetBackground(), L"");
+        EXPECT_EQ(Shown(), L"");
+        Actions::Undo();
+        EXPECT_EQ(Shown(), L"c:\\first.png");
+    }
+    // Drops on the box: only lists with a picture, and the first picture of them.
+    OZControl* pBox = f.Harness().Battery();
+    const OZPoint pt(5, 5);
+    const struct
+    {
+        FS::FILES vsFiles;
+        int32_t nAccept;
+    } aCases[] = {
+        {{L"c:\\notes.txt"}, 0},
+        {{L"c:\\notes.txt", L"c:\\wall.PNG", L"c:\\other.bmp"}, 1},
+    };
+    for (const auto& rCase : aCases)
+    {
+        int32_t nAccept = 0;
+        f.Battery()._OnDragOverImage({Files(rCase.vsFiles).PObject(), &pt}, nAccept);
+        EXPECT_EQ(nAccept, rCase.nAccept);
+    }
+    pBox->_evDrop.Fire<IDragDropData*, const OZPoint&>(Files({L"c:\\notes.txt"}).PObject(), pt);
+    EXPECT_EQ(f.Battery().GetBackground(), L"c:\\first.png");
+    pBox->_evDrop.Fire<IDragDropData*, const OZPoint&>(
+        Files({L"c:\\notes.txt", L"c:\\wall.PNG", L"c:\\other.bmp"}).PObject(), pt);
+    EXPECT_EQ(f.Battery().GetBackground(), L"c:\\wall.PNG");
+    OZWinUIContext::_sDefault.UnregisterControl(pImage);
+}
+
+TEST(RackListView, ThreeRacksInTheRackListSkin)
+{
+    OZBatteryFixture f(4, false);
+    OZSettingsStore::SetFilePath(DeviceTest::OZDeviceHarness::kRackListSkin,
+                                 DeviceTest::RootFolder() + L"skins\\default\\forms\\battery.xml");
+    auto* pWindow = new OZFormOS(f.Harness().Renderer());
+    OZAutoInterface<OZFormOS> piWindow(pWindow);
+    pWindow->Release();
+    pWindow->SetFramed(0);
+    pWindow->SetBounds(20, 20, 780, 560);
+    pWindow->Validate();
+    ASSERT_NE(pWindow->GetHwnd(), nullptr);
+    ShowWindow(pWindow->GetHwnd(), SW_SHOW);
+    WindowTest::KeepOnTop(pWindow->GetHwnd());
+    OZAutoInterface<WINGL::IWinGL> piGL = WINGL::CreateWinGL(WINGL::eAPI_CPU, pWindow->GetHwnd(), 1);
+    ASSERT_TRUE(piGL);
+    f.Harness().Root().SetRenderer(piGL);
+    piGL->GetSurfaceServer()->SetImageFiles(OZVector<OZStrW>{DeviceTest::RootFolder() + L"skins\\default\\images.xml"});
+
+    f.Make(pWindow);
+    OZDockable* pForm = f.Battery().GetForm();
+    ASSERT_NE(pForm, nullptr);
+    auto* pBox = dynamic_cast<OZScrollBox*>(f.Battery().GetBox());
+    ASSERT_NE(pBox, nullptr);
+    EXPECT_EQ(pBox->GetParent(), pForm->GetFrame().GetClient());
+    EXPECT_TRUE(pBox->IsExtentFixed());
+    pForm->SetBounds(10, 10, 760, 520);
+    f.Battery().Show();
+
+    // The lamp: the middle of the top edge by default, centred on its light, and it follows a resize.
+    ASSERT_NE(f.Battery().GetLampControl(), nullptr);
+    EXPECT_EQ(f.Battery().GetLamp()._nX, 380);
+    EXPECT_EQ(f.Battery().GetLamp()._nY, 0);
+    EXPECT_EQ(f.Battery().GetLamp()._nHeight, 100);
+    EXPECT_EQ(f.Battery().GetLampControl()->GetBounds()->left, 380 - 48);
+    EXPECT_EQ(f.Battery().GetLampControl()->GetBounds()->top, -48);
+    f.Battery()._fLampX = 0.25f;
+    f.Battery()._fLampY = 0.5f;
+    pForm->SetBounds(10, 10, 700, 500);
+    EXPECT_EQ(f.Battery().GetLamp()._nX, 175);
+    EXPECT_EQ(f.Battery().GetLamp()._nY, 250);
+    // Dragging the lamp moves its light and stores its place relative to the form.
+    const OZRect rcLamp = *f.Battery().GetLampControl()->GetBounds();
+    f.Battery()._OnLampDrag(OZSize(0, 0), 1);
+    f.Battery()._OnLampDrag(OZSize(70, -50), 0);
+    EXPECT_EQ(f.Battery().GetLamp()._nX, 175 + 70);
+    EXPECT_EQ(f.Battery().GetLamp()._nY, 250 - 50);
+    EXPECT_NEAR(f.Battery()._fLampX, (rcLamp.left + 70 + 48) / 700.0f, 1e-5);
+    EXPECT_NEAR(f.Battery()._fLampY, (rcLamp.top - 50 + 48) / 500.0f, 1e-5);
+    f.Battery()._fLampX = 0.5f;
+    f.Battery()._fLampY = 0.0f;
+    pForm->SetBounds(10, 10, 760, 520);
+
+    f.AddRack(0, {0.5f});
+    OZRack* pMiddle = f.AddRack(1, {1.0f, 0.25f});
+    f.AddRack(3);
+    f.Battery().SelectRack(pMiddle, 0);
+    f.Battery()._MoveRacksTo(20);
+    EXPECT_EQ(pMiddle->GetPanel()->GetParent(), pBox);
+    EXPECT_EQ(pMiddle->GetPanel()->GetState(), 1);
+    // Every rack as tall as the tallest rack or the box.
+    for (OZRack* pRack : f.Battery().GetRacks())
+        EXPECT_EQ(pRack->GetPanel()->GetBounds()->height,
+                  std::max<int32_t>(pBox->GetBounds()->height, static_cast<int32_t>(pMiddle->GetHeight())));
+
+    int32_t nWidth = 0, nHeight = 0;
+    std::vector<uint32_t> vPixels;
+    WindowTest::PumpUntil(
+        [&] {
+            vPixels = WindowTest::Capture(pWindow->GetHwnd(), nWidth, nHeight);
+            return false;
+        },
+        1500);
+    WindowTest::SavePixels(L"battery-three-racks.png", nWidth, nHeight, vPixels);
+    ASSERT_EQ(nWidth, 780);
+    ASSERT_EQ(nHeight, 560);
+
+    f.Battery().Clear();
+    piWindow = nullptr;
+    WindowTest::PumpFor(0);
+    WindowTest::TakeQuit();
+}
+
+}   // namespace
