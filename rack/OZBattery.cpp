@@ -11,6 +11,7 @@
 #include "gui/OZDockable.h"
 #include "gui/OZWinUI.h"
 #include "gui/controls/OZContainer.h"
+#include "gui/controls/OZImage.h"
 #include "gui/controls/OZLamp.h"
 #include "gui/controls/OZMessageBox.h"
 #include "rack/actions/OZActRackAdd.h"
@@ -164,14 +165,30 @@ OZBattery::~OZBattery()
         if (OZWinUIContext::Lookup(rHandler.first).PObject() == rHandler.second.PObject())
             OZWinUIContext::Unregister(rHandler.first);
     }
+    // Nothing that may outlive the rack list keeps a listener that names it.
     if (_pBox)
     {
         OZMethod<OZBattery>::Disconnect(_pBox->_evSize, this, &OZBattery::_OnResize);
         OZMethodValue1<OZBattery, OZMenu**>::Disconnect(_pBox->_evMenu, this, &OZBattery::PopupMenu);
+        OZMethodValue2<OZBattery, const DRAGDROPSTRUCT&, int32_t&>::Disconnect(_pBox->_evDragOver, this,
+                                                                               &OZBattery::_OnDragOverImage);
+        OZMethodValue2<OZBattery, IDragDropData*, const OZPoint&>::Disconnect(_pBox->_evDrop, this,
+                                                                              &OZBattery::_OnDropImage);
+        _pBox->_evMouseDown.Remove(_piRacksDown.PObject());
+        _pBox->_evDragMove.Remove(_piRacksDragMove.PObject());
+        _pBox->_evMouseUp.Remove(_piRacksRelease.PObject());
+    }
+    if (_pLampControl)
+    {
+        OZMethod<OZBattery>::Disconnect(_pLampControl->_evMouseUp, this, &OZBattery::ToggleLamp);
+        OZMethodValue2<OZBattery, const OZSize&, uint32_t>::Disconnect(_pLampControl->_evDragMove, this,
+                                                                       &OZBattery::_OnLampDrag);
     }
     if (_pForm)
     {
         OZMethod<OZBattery>::Disconnect(_pForm->_evSize, this, &OZBattery::_OnFormSize);
+        if (OZForm* pParent = _pForm->GetParentForm())
+            pParent->ChildRemove(_pForm);
         _pForm->Release();
         _pForm = nullptr;
     }

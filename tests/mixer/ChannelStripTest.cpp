@@ -311,7 +311,7 @@ TEST(ChannelStrip, ResetStatePutsTheControlsBackAndTakesTheSendsWithTheirCounts)
     EXPECT_EQ(f.Channel(9).GetExpectedSends(), 0u);
 }
 
-TEST(ChannelStrip, TheMenuOffersTheColourAndOnlyDraggedRackFilesAreAccepted)
+TEST(ChannelStrip, TheMenuOffersTheColourAndRackLoadAndOnlyDraggedRackFilesAreAccepted)
 {
     OZMixerFixture f;
     OZChannel& rChannel = f.Channel(0);
