@@ -1,5 +1,10 @@
 #pragma once
-// MIDI learn: the process-wide table that links MIDI Control Changes to controls.
+// MIDI learn: the process-wide table that links MIDI Control Changes to controls, and the hub that
+// listens to the MIDI input ports, runs the learn dialog, drives the linked controls, blinks the MIDI
+// activity lamp, keeps the last 128 messages for the audio callback and hosts the MIDI monitor.
+//
+//     rack/midi/OZMIDILinkTable.cpp   the table, its spin word and its operations
+//     rack/midi/OZMIDIHub.cpp         the hub: ports, dispatch, learn, monitor, ring
 //
 // The table has one entry per (input port, MIDI channel, controller) for the ports 0 to 7: 8 x 16 x
 // 128 = 16384 vectors of control pointers, at index (port x 16 + channel) x 128 + controller. An
@@ -10,15 +15,31 @@
 // Threads: every table operation takes the spin word LinkLock for its whole table access, so the
 // operations may come from any thread; none of them allocates while another thread waits on the
 // word for longer than one vector edit.
+//
+// The hub's OnMIDI runs on the system's MIDI callback threads (one per port, possibly). There it only
+// filters, lights the lamp, writes the ring and sets linked wheels, track bars and switches through
+// their thread-safe setters, all under the spin word, so the controls' listeners run later on the
+// UI thread and no control dies meanwhile. A linked button's click and the learn step go to the UI
+// thread by a post, which checks there that the control is still linked (or still the learn target)
+// and reads Shift from the UI thread's keyboard state. Called on the UI thread itself, OnMIDI fires
+// the value controls after releasing the spin word, each checked again just before, so a listener
+// may reach the table. Writers of the ring take turns on a flag of their own; the callback reads it.
+#include "audio/OZAudioEngine.h"
+#include "audio/midi/OZMidiDevice.h"
+#include "core/objects/OZWinUIContext.h"
 #include "core/xml/OZXmlElement.h"
+#include "gui/OZUIPost.h"
 
 #include <atomic>
 #include <cstdint>
 #include <string>
 
 class OZControl;
+class OZDockable;
+class OZForm;
+class OZFormGL;
 
-class OZMIDI
+class OZMIDI : public MIDI::OZDevice::IOnMIDI, public OZWinUIContext
 {
 public:
     // Table dimensions: a link is valid only inside them.
@@ -81,6 +102,56 @@ public:
     static LinkTable _sLearnTable;
     static std::atomic<uint32_t> LinkLock;
 
+    // ---- the hub ----
+
+    // One monitored message, laid out as the audio callback's MIDI event: {short message, port, 0}.
+    using MESSAGE = OZAudioEngine::MIDIEVENT;
+    enum : uint32_t
+    {
+        kRingSize = 128,
+        // Linked buttons clicked by messages not yet handled on the UI thread; more are dropped.
+        kClickQueue = 64,
+        // The skin file of the learn form in the settings store.
+        kSkinMidiLearn = 9,
+    };
+
+    /** Builds the hub on the UI thread: the monitor "midimon" as a dockable of the main form, the
+        ring emptied, the handler "midimon" in the hub's registry, and one log line per system MIDI
+        port. No port is opened. The main form may be null (no monitor parent, learn centred on
+        nothing). */
+    explicit OZMIDI(OZForm* arg_pMainForm);
+    /** Closes every port first, so no message arrives while the hub goes. */
+    ~OZMIDI() override;
+    OZMIDI(const OZMIDI&) = delete;
+    OZMIDI& operator=(const OZMIDI&) = delete;
+
+    /** [MIDI callback thread, or the UI thread] One short message of an input port. */
+    void OnMIDI(uint32_t arg_nPort, const uint32_t& arg_rnMessage, uint64_t arg_nUserValue) override;
+    /** Runs the learn dialog for the control: the next Control Change of ports 0 to 7 links it (Shift
+        held keeps the controller's other controls); closing the form links nothing. UI thread. */
+    void _OnLearn(OZControl* arg_pControl);
+    /** Closes every open port, opens the named ones and listens to them. UI thread. */
+    void OpenPorts(const OZVector<OZStrW>& arg_vsNames);
+    /** The handler "midimon": shows the monitor. */
+    void ShowMonitor();
+
+    /** The delegates the control menu uses for "midi_learn" and "midi_reset" (a control as value). */
+    const OZAutoInterface<IEvent>& GetLearnEvent() const { return _piLearn; }
+    const OZAutoInterface<IEvent>& GetResetEvent() const { return _piReset; }
+    OZDockable* GetMonitor() const { return _piMonitor.PObject(); }
+    OZFormGL* GetLearnForm() const { return _pLearnForm; }
+    OZControl* GetLearnTarget() const { return _pTarget.load(std::memory_order_acquire); }
+    MIDI::OZDevice& GetPorts() { return _ports; }
+
+    /** [the audio callback; one reader] The messages written since the last call, as one run of the
+        ring: from the read position to the write position, or to the ring's end when the writer has
+        wrapped (the rest comes with the next call). The read position moves past them. */
+    void ReadEvents(OZAudioEngine::MIDIEVENTS& arg_rEvents);
+    /** The ring itself and its positions (the monitor and tests read them). */
+    const MESSAGE* GetRing() const { return _aRing; }
+    uint32_t GetRingWrite() const { return _nRingWrite.load(std::memory_order_acquire); }
+    uint32_t GetRingRead() const { return _nRingRead.load(std::memory_order_relaxed); }
+
 private:
     // Holds the spin word for one scope: compare-and-exchange 0 -> 1 until it succeeds, then 0.
     class OZLinkLock
@@ -91,4 +162,51 @@ private:
         OZLinkLock(const OZLinkLock&) = delete;
         OZLinkLock& operator=(const OZLinkLock&) = delete;
     };
+
+    // A linked button to click on the UI thread, with the link that reached it.
+    struct CLICK
+    {
+        OZControl* pControl;
+        LINK link;
+    };
+
+    // The value controls of the entry get the Control Change's value: wheels and track bars value /
+    // 127, switches 1 from 64 on; buttons are queued for the UI thread. Holds the spin word off the
+    // UI thread; on it, checks each control again just before firing it.
+    void _Dispatch(const LINK& arg_rLink, uint32_t arg_nValue);
+    // Fires one value control; 0 for a control that is not a value control.
+    static uint32_t _FireValue(OZControl* arg_pControl, uint32_t arg_nValue);
+    // Whether the control stands in the link's entry now (takes the spin word).
+    static bool _IsLinked(const OZControl* arg_pControl, const LINK& arg_rLink);
+    // Queues a button click for the UI thread; the caller holds the spin word.
+    void _QueueClick(OZControl* arg_pControl, const LINK& arg_rLink);
+    // Appends the message to the ring (writers take turns).
+    void _RingWrite(uint32_t arg_nPort, uint32_t arg_nMessage);
+    // [UI thread] The posted work: the learn step, then the queued clicks.
+    static void _OnPosted(IInterface* arg_piSelf);
+    void _FinishLearn();
+    void _RunClicks();
+    // The reset event's body (the control menu's "midi_reset").
+    void _OnReset(OZControl* arg_pControl) { Unlink(arg_pControl); }
+
+    OZForm* _pMainForm;
+    OZAutoInterface<OZDockable> _piMonitor;
+    OZFormGL* _pLearnForm = nullptr;
+    MIDI::OZDevice _ports;
+    OZAutoInterface<IEvent> _piLearn;
+    OZAutoInterface<IEvent> _piReset;
+    std::atomic<OZControl*> _pTarget{nullptr};
+    // A learned Control Change waiting for the UI thread: 0 for none, else 1 << 32 | port << 24 |
+    // channel << 16 | controller << 8 | value.
+    std::atomic<uint64_t> _nLearned{0};
+    MESSAGE _aRing[kRingSize];
+    std::atomic<uint32_t> _nRingRead{0};
+    std::atomic<uint32_t> _nRingWrite{0};
+    std::atomic<uint32_t> _bRingWriting{0};
+    // Clicks queued by dispatches (written under the spin word) and taken on the UI thread.
+    CLICK _aClicks[kClickQueue];
+    std::atomic<uint32_t> _nClickWrite{0};
+    std::atomic<uint32_t> _nClickRead{0};
+    OZControlRef<OZControl> _activity;
+    OZUIPost _post{&OZMIDI::_OnPosted};
 };

@@ -148,6 +148,19 @@ public:
     void _OnRackDetached(OZRack* arg_pRack);
     OZRack* GetRack() const { return _pRack.load(); }
 
+    // ---- the "channel" element (OZChannelXml.cpp) ----
+    /** Appends the channel's "channel" element, with its rack, to the element (the "mixer"). */
+    void SavePreset(OZXmlElement& arg_rElement);
+    /** Appends the "channel" element without the rack: "app", "ver", the eight values (each with its
+        link when MIDI-linked), "color" when set, one "send" child per send; answers it. */
+    OZXmlElement SaveXml(OZXmlElement& arg_rElement);
+    /** Configures the channel from a checked "channel" element of a cleared mixer: its rack, then
+        LoadSends, the colour, and the expected counts of its targets. */
+    void LoadXml(const OZXmlElement& arg_rElement);
+    /** The values (each applied to its control, listeners told, then its link), the colour and the
+        send records. */
+    void LoadSends(const OZXmlElement& arg_rElement);
+
     // ---- the rack's file and the strip's drops (OZChannelRack.cpp) ----
     /** Gives the channel a new rack built from the states (null: the two modules) when it has none;
         1 when a rack was made. */
@@ -191,6 +204,9 @@ private:
     // The files a strip takes: rack files.
     static const wchar_t* const kRackExtensions;
 
+    // The rack's element in the channel's, and the rack from it (OZChannelXml.cpp).
+    void _SaveRack(OZRack* arg_pRack, OZXmlElement& arg_rElement);
+    void _LoadRack(const OZXmlElement& arg_rElement);
     // Removes every send in one guarded edit; the targets' expected counts follow.
     void _ClearSends();
     // Connects the strip's controls to the setters and the global handlers (construction step 7).

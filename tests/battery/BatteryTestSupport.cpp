@@ -31,7 +31,7 @@ OZBatteryFixture::OZBatteryFixture(uint32_t arg_nChannels, bool arg_bMake) : _ha
     OZSettingsStore::SetFilePath(OZModalPhase::kFileMessageBox,
                                  DeviceTest::RootFolder() + L"skins\\default\\forms\\messagebox.xml");
     _pAnswers.reset(new OZAnswers({}));
-    _pMixer.reset(new OZMixer(&_harness.Engine()));
+    _pMixer.reset(new OZMixer(nullptr, &_harness.Engine(), OZAutoInterface<IEvent>()));
     _piPicks = OZAutoInterface<OZChannelPicks>(new OZChannelPicks(), 1);
     _piPicks->Release();
     if (arg_bMake)

@@ -29,7 +29,7 @@ OZMixerFixture::OZMixerFixture(uint32_t arg_nInputs, uint32_t arg_nOutputs)
     pStrips->Release();   // the parent holds it
     pStrips->SetBounds(0, 0, 64 * 32, 320);
     _pStrips = pStrips;
-    _pMixer.reset(new OZMixer(&_harness.Engine()));
+    _pMixer.reset(new OZMixer(nullptr, &_harness.Engine(), OZAutoInterface<IEvent>()));
     OZXmlDocument doc = OZXmlDocument::New(DeviceTest::DataPath(L"mixer\\mixer.xml"));
     _pMixer->BuildChannels(doc.GetRoot().FirstChild("channelstyle"), _pStrips);
     _vInputs = DeviceTest::Silence(arg_nInputs, WINAL::kMaxBlockSize);

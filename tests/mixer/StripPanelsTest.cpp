@@ -66,7 +66,7 @@ TEST(StripPanels, FourStripsDrawInTheirTintsWithTheirSwitches)
     pStrips->Release();
     pStrips->SetBounds(10, 10, 4 * 64, 320);
     {
-        OZMixer mixer(&harness.Engine());
+        OZMixer mixer(nullptr, &harness.Engine(), OZAutoInterface<IEvent>());
         OZXmlDocument doc = OZXmlDocument::New(DeviceTest::DataPath(L"mixer\\mixer.xml"));
         mixer.BuildChannels(doc.GetRoot().FirstChild("channelstyle"), pStrips);
         // Side by side; the strips past the fourth lie outside the window.
