@@ -68,6 +68,7 @@ REC_DIM = (0x8E, 0x3A, 0x32, 0xFF)
 DIGIT_ON = (0xFF, 0x6A, 0x2A, 0xFF)
 DIGIT_OFF = (0x2E, 0x16, 0x10, 0xFF)
 SCOPE = (0x0C, 0x14, 0x10, 0xFF)
+MODAL = (0x0A, 0x0C, 0x0F, 0xA8)
 
 
 class Picture:
@@ -451,6 +452,8 @@ def pictures():
         "rec_on": rec_dot(CLIP_ON),
         "rec_dim": rec_dot(REC_DIM),
         "tape_colon": colon(),
+        "modal_bkgnd": Picture(8, 8, MODAL),
+        "list_bkgnd": framed(16, 16, METER_BACK, MENU_EDGE),
     }
 
 
