@@ -74,6 +74,8 @@ OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
       _pDock(new OZDockable(this, "")),
       _pLamp(new OZLamp("global")),
       _pMixer(new OZMixer(&_engine)),
+      _plugins(this),
+      _browser(this),
       _pSettings(new OZSettings(&_engine)),
       _timerFade(100, nullptr, 0),
       _timerBlink(500, nullptr, 0),
@@ -86,6 +88,7 @@ OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
     _timerFade.AddListener(OZAutoInterface<OZTimer::IOnTimer>(this, 0), reinterpret_cast<uint64_t>(&_timerFade));
     _timerBlink.AddListener(OZAutoInterface<OZTimer::IOnTimer>(this, 0), reinterpret_cast<uint64_t>(&_timerBlink));
 
+    _forms = {&_plugins, &_browser};
     _SkinFileList();
     _AddMeterFont();
     _spProduct = this;
@@ -185,6 +188,8 @@ OZRect OZProduct::_DefaultPlacement()
 
 void OZProduct::_OnAppDesign()
 {
+    for (OZProductForm* pForm : _forms)
+        pForm->BuildForm();
 }
 
 void OZProduct::_OnAppNewVersion(const OZStrW& arg_sVersion)

@@ -10,6 +10,8 @@
 // Only one product lives in a process at a time (see CreateProduct). Everything here runs on the
 // UI thread that built it, except OnProcess (the audio thread), which only marks the audio alive.
 #include "app/OZApplication.h"
+#include "app/OZBrowser.h"
+#include "app/OZPlugins.h"
 #include "audio/IOnProcess.h"
 #include "audio/OZAudioEngine.h"
 #include "audio/drivers/vst2/VST2Plugin.h"
@@ -108,6 +110,7 @@ public:
     // What tests and later parts reach.
     OZAudioEngine& GetEngine() { return _engine; }
     OZMixer* GetMixer() const { return _pMixer; }
+    const OZVector<OZProductForm*>& GetForms() const { return _forms; }
     OZLamp* GetLamp() const { return _pLamp; }
     OZTimer& GetFadeTimer() { return _timerFade; }
     OZTimer& GetBlinkTimer() { return _timerBlink; }
@@ -120,6 +123,8 @@ private:
     OZDockable* _pDock;   // one reference; the main window's list holds another
     OZLamp* _pLamp;
     OZMixer* _pMixer;
+    OZPlugins _plugins;
+    OZBrowser _browser;
     OZSettings* _pSettings;
     OZVector<HWND> _vModalHidden;
     std::atomic<uint32_t> _bAudioAlive{0};
@@ -131,6 +136,8 @@ private:
     double _dSignatureD = 4.0;
     double _dSignatureMax = 8.0;
     uint32_t _bCpuAttach = 1;
+    // The docked panels in the order the design step builds them and workspaces walk them.
+    OZVector<OZProductForm*> _forms;
     OZStrW _sWorkspacePath;
     uint32_t _bUserWorkspace = 0;
     OZControlRef<OZControl> _monitorInterfaceOnline;
