@@ -1,6 +1,7 @@
 #include "app/product/OZProduct.h"
 
 #include "app/OZSettings.h"
+#include "app/OZSplash.h"
 #include "core/files/OZResource.h"
 #include "core/localisation/OZLoc.h"
 #include "core/log/OZLog.h"
@@ -75,6 +76,7 @@ OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
       _pLamp(new OZLamp("global")),
       _pMixer(new OZMixer(&_engine)),
       _plugins(this),
+      _about(this),
       _browser(this),
       _pSettings(new OZSettings(&_engine)),
       _timerFade(100, nullptr, 0),
@@ -104,6 +106,9 @@ OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
     {
         OZLog::Write(0, L"_bIsValid -> Can't initialize graphics subsystem", L"OZProduct::OZProduct", __LINE__,
                      OZLog::kError);
+        // The user has read it once this returns; no splash may stay behind (inside a host).
+        OZSplash::SetStatus(OZLoc::Text(L"error_gfx"));
+        OZSplash::Close();
         return;
     }
     // The window a VST 2 host's close ends, as the user's Alt+X would.
@@ -115,6 +120,7 @@ OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
     _timerFade.Start(0);
     AppProjNew();
     _RegisterDocTypes();
+    OZSplash::Close();
     _ProcessCommandLine();
     if (OZSettings::GetAutoCheckForUpdates())
         _CheckVersion();

@@ -9,6 +9,7 @@
 //
 // Only one product lives in a process at a time (see CreateProduct). Everything here runs on the
 // UI thread that built it, except OnProcess (the audio thread), which only marks the audio alive.
+#include "app/OZAbout.h"
 #include "app/OZApplication.h"
 #include "app/OZBrowser.h"
 #include "app/OZPlugins.h"
@@ -124,6 +125,7 @@ private:
     OZLamp* _pLamp;
     OZMixer* _pMixer;
     OZPlugins _plugins;
+    OZAbout _about;
     OZBrowser _browser;
     OZSettings* _pSettings;
     OZVector<HWND> _vModalHidden;

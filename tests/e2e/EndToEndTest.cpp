@@ -239,6 +239,9 @@ TEST_F(EndToEnd, BackEndThatCannotStartEndsTheProgramWithoutALoop)
     const bool bEnded = WaitFor(
         [&] {
             bWindowSeen = bWindowSeen || !WindowsOf(sProcess.dwProcessId, L"Untitled - Norvane").empty();
+            // The splash tells why and waits for the user's click.
+            for (HWND hwnd : WindowsOf(sProcess.dwProcessId, OZStrW(), L"OZSplash::_hwndSplash"))
+                PostMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(20, 20));
             return WaitForSingleObject(sProcess.hProcess, 0) == WAIT_OBJECT_0;
         },
         30000);
