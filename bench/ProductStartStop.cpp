@@ -44,8 +44,8 @@ public:
         GetFullPathNameW((OZFileSystem::GetModuleFolder(OZStrW()) + L"..\\..").c_str(), MAX_PATH, szRoot, nullptr);
         std::wstring sText = L"\xFEFF";
         sText += szRoot;
-        HANDLE hFile = CreateFileW((_sData + L"\\Redirect.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
-                                   nullptr);
+        HANDLE hFile =
+            CreateFileW((_sData + L"\\Redirect.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         DWORD nWritten = 0;
         WriteFile(hFile, sText.c_str(), static_cast<DWORD>(sText.size() * 2), &nWritten, nullptr);
         CloseHandle(hFile);

@@ -124,6 +124,9 @@ OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
     _ProcessCommandLine();
     if (OZSettings::GetAutoCheckForUpdates())
         _CheckVersion();
+    // A first start without a driver opens the settings; inside a host the host is the driver.
+    if (!_sbPluginMode && !WINAL::DriverIsSet(_engine.AL().DriverGet()))
+        _OnAppSettings();
 }
 
 OZProduct::~OZProduct()
