@@ -7,12 +7,16 @@
 
 #include "app/OZSplash.h"
 #include "core/files/OZResource.h"
+#include "support/OZTestChild.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -170,6 +174,82 @@ TEST_F(Splash, SecondStartWhileOneRunsDoesNothingAndCloseWithoutOneNeither)
     StartSplash();
     EXPECT_NE(ShownWindow(), nullptr);
     EndSplash();
+}
+
+TEST_F(Splash, ShadowMovesAwayFromTheCursor)
+{
+    StartSplash();
+    const HWND hwnd = ShownWindow();
+    ASSERT_NE(hwnd, nullptr);
+    HWND hwndShadow = nullptr;
+    for (HWND hWindow : SplashWindows())
+        hwndShadow = hWindow != hwnd ? hWindow : hwndShadow;
+    ASSERT_NE(hwndShadow, nullptr);
+    const int nWidth = GetSystemMetrics(SM_CXSCREEN), nHeight = GetSystemMetrics(SM_CYSCREEN);
+    const int nLeft = (nWidth - 600 + 1) / 2, nTop = (nHeight - 400 + 1) / 2;
+    // The shadow follows within a round of the splash's loop (50 ms).
+    const auto ShadowAfterCursorAt = [&](int arg_nX, int arg_nY, int arg_nExpectedX, int arg_nExpectedY) {
+        SetCursorPos(arg_nX, arg_nY);
+        RECT rc = {};
+        WaitFor(
+            [&] {
+                GetWindowRect(hwndShadow, &rc);
+                return std::abs(rc.left - arg_nExpectedX) <= 1 && std::abs(rc.top - arg_nExpectedY) <= 1;
+            },
+            3000);
+        return rc;
+    };
+    // Top-left corner: about 25 pixels to the right and down; the middle: none; bottom-right: the other way.
+    RECT rc = ShadowAfterCursorAt(0, 0, nLeft + 25, nTop + 25);
+    EXPECT_EQ(rc.left, nLeft + 25);
+    EXPECT_EQ(rc.top, nTop + 25);
+    rc = ShadowAfterCursorAt(nWidth / 2, nHeight / 2, nLeft, nTop);
+    EXPECT_EQ(rc.left, nLeft);
+    EXPECT_EQ(rc.top, nTop);
+    rc = ShadowAfterCursorAt(nWidth - 1, nHeight - 1, nLeft - 25, nTop - 25);
+    EXPECT_NEAR(rc.left, nLeft - 25, 1);
+    EXPECT_NEAR(rc.top, nTop - 25, 1);
+    EXPECT_EQ(rc.right - rc.left, 600);
+    // The splash itself stays in the middle.
+    GetWindowRect(hwnd, &rc);
+    EXPECT_EQ(rc.left, nLeft);
+    EndSplash();
+}
+
+// The program and its plug-in module carry the three images as PNG with 8-bit red, green, blue and
+// alpha, in the sizes the splash lays out.
+TEST(SplashImages, ProgramAndPluginModuleCarryThem)
+{
+    const struct
+    {
+        const wchar_t* pszName;
+        uint32_t nWidth, nHeight;
+    } aImages[] = {{L"splash", 600, 400}, {L"splashshadow", 600, 400}, {L"msgbox", 500, 350}};
+    for (const wchar_t* pszModule : {L"Norvane.exe", L"Norvane.dll"})
+    {
+        const std::wstring sPath = OZTestChild::BuiltPath(pszModule);
+        HMODULE hModule =
+            LoadLibraryExW(sPath.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        ASSERT_NE(hModule, nullptr) << std::string(sPath.begin(), sPath.end());
+        for (const auto& rImage : aImages)
+        {
+            HRSRC hInfo = FindResourceW(hModule, rImage.pszName, L"IMG");
+            ASSERT_NE(hInfo, nullptr);
+            const auto* pData = static_cast<const uint8_t*>(LockResource(LoadResource(hModule, hInfo)));
+            ASSERT_NE(pData, nullptr);
+            ASSERT_GE(SizeofResource(hModule, hInfo), 33u);
+            EXPECT_EQ(std::memcmp(pData, "\x89PNG\r\n\x1a\n", 8), 0);
+            const auto BigEndian = [&](size_t arg_nAt) {
+                return uint32_t(pData[arg_nAt]) << 24 | uint32_t(pData[arg_nAt + 1]) << 16 |
+                       uint32_t(pData[arg_nAt + 2]) << 8 | uint32_t(pData[arg_nAt + 3]);
+            };
+            EXPECT_EQ(BigEndian(16), rImage.nWidth);
+            EXPECT_EQ(BigEndian(20), rImage.nHeight);
+            EXPECT_EQ(pData[24], 8) << "8 bits a channel";
+            EXPECT_EQ(pData[25], 6) << "red, green, blue and alpha";
+        }
+        FreeLibrary(hModule);
+    }
 }
 
 TEST_F(Splash, CloseDuringTheFadeInFadesInAndOutAndEnds)
