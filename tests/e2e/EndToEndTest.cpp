@@ -320,7 +320,7 @@ TEST_F(EndToEnd, PluginRunsInTheHostClosesWithEffCloseAndAdmitsOneInstanceAtATim
         host.Reset();
         EXPECT_FALSE(IsWindow(hwnd));
         // The application's thread holds the module until it has left it.
-        EXPECT_TRUE(WaitFor([&] { return GetModuleHandleW(sDll.c_str()) == nullptr; }, 10000));
+        EXPECT_TRUE(WaitFor([&] { return GetModuleHandleW(L"Norvane.dll") == nullptr; }, 10000));
         if (nRound == 0)
             nThreadsBefore = ThreadCount();
         else
