@@ -41,6 +41,8 @@ class OZTrackBar;
 class OZWheel;
 class OZMixer;
 class OZSettings;
+class OZSplitBoxGL;
+class OZXmlElement;
 
 class OZProduct : public OZAppWinUI,
                   public IOnMorph,
@@ -151,6 +153,28 @@ public:
     uint32_t MeterThreadsRunning() const { return _bRunThreads.load(); }
     // The status line: driver with its technology, rate, buffer length and graphics back end.
     void _UpdateStatus();
+
+    // ---- workspace ----
+    // With an element (a project's), applies it at once; else loads a file (the dialog's choice
+    // without a path) through an undoable action.
+    void _WorkSpaceLoad(const OZStrW& arg_sPath = OZStrW(), const OZXmlElement* arg_pElement = nullptr);
+    // With an element, appends a "workspace" child to it; else saves to a file the user picks.
+    void _WorkSpaceSave(OZXmlElement* arg_pElement = nullptr);
+    void _WorkSpaceReset();
+    void _WorkSpaceUserRestore();
+    void _WorkSpaceUserSave();
+    // Loads a workspace file and applies it; false (nothing changed) for a missing, foreign or
+    // refused file.
+    bool _WorkSpaceApplyFile(const OZStrW& arg_sPath);
+    // The rack list's background and lamp position with the main window's form state.
+    void _WriteBackground(OZXmlElement& arg_rElement);
+    void _WorkspaceXml(const OZXmlElement& arg_rElement, uint32_t& arg_rnPosition, OZSplitBoxGL* arg_pParent);
+    const OZStrW& GetWorkspacePath() const { return _sWorkspacePath; }
+    const OZStrW& GetBackground() const { return _sBackground; }
+    float GetLampPosX() const { return _fLampPosX; }
+    float GetLampPosY() const { return _fLampPosY; }
+    // A workspace holds at most this many split boxes.
+    static constexpr uint32_t kMaxSplitBoxes = 16;
     // The fade timer moves the interface-online lamp a tenth towards lit while audio runs and
     // towards hidden while it does not; the blink timer swaps the record switch's captions.
     void OnTimer(uint32_t arg_nInterval, uint64_t arg_nUserValue) override;
@@ -235,6 +259,10 @@ private:
     OZControlRef<OZLabel> _lblStatus{nullptr, "lbl_status"};
     OZStrW _sWorkspacePath;
     uint32_t _bUserWorkspace = 0;
+    // What the rack list shows behind its racks and where its lamp stands.
+    OZStrW _sBackground;
+    float _fLampPosX = 0.5f;
+    float _fLampPosY = 0.0f;
     OZControlRef<OZControl> _monitorInterfaceOnline;
     OZControlRef<OZButtonSwitch> _transRec;
     OZControlRef<OZControl> _newVersion;
