@@ -2,6 +2,8 @@
 
 #include "core/files/OZFS.h"
 #include "core/files/OZResource.h"
+#include "core/log/OZLog.h"
+#include "core/text/OZString.h"
 #include "gui/OZDesktop.h"
 #include "gui/OZDragImage.h"
 #include "gui/OZWinUI.h"
@@ -115,7 +117,12 @@ void OZFormOS::_CreateWindow()
         return;
 
     OleInitialize(nullptr);   // S_FALSE when this thread has it already; either way drops can register
-    _bDropRegistered = SUCCEEDED(RegisterDragDrop(_hwnd, &_dropTarget)) ? 1 : 0;
+    const HRESULT hrDrop = RegisterDragDrop(_hwnd, &_dropTarget);
+    _bDropRegistered = SUCCEEDED(hrDrop) ? 1 : 0;
+    // Without it nothing dropped from another program arrives: worth a line in the log.
+    OZ_CHECK(SUCCEEDED(hrDrop),
+             L"Can't register the drop target, error 0x" + OZString::UIntToStr(static_cast<uint32_t>(hrDrop), 16),
+             L"OZFormOS::_CreateWindow");
     if (!_bFramed)
     {
         // A top-level window gets a caption whatever its style asks for: take it away again.
@@ -587,6 +594,20 @@ void OZFormOS::_ShellDragEnter(IDataObject* arg_piData, DWORD* arg_pnEffect)
     auto* pData = new OZDragDropData<const FS::FILES>(vsFiles);
     DragStart(pData, nullptr);
     pData->Release();
+}
+
+HRESULT STDMETHODCALLTYPE OZFormOS::OZDropTarget::QueryInterface(REFIID arg_rId, void** arg_ppObject)
+{
+    if (!arg_ppObject)
+        return E_POINTER;
+    if (IsEqualIID(arg_rId, IID_IUnknown) || IsEqualIID(arg_rId, IID_IDropTarget))
+    {
+        *arg_ppObject = static_cast<IDropTarget*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *arg_ppObject = nullptr;
+    return E_NOINTERFACE;
 }
 
 HRESULT STDMETHODCALLTYPE OZFormOS::OZDropTarget::DragEnter(IDataObject* arg_piData, DWORD, POINTL, DWORD* arg_pnEffect)

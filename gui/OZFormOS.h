@@ -28,7 +28,9 @@ public:
         OZDropTarget(const OZDropTarget&) = delete;
         OZDropTarget& operator=(const OZDropTarget&) = delete;
 
-        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override { return E_NOTIMPL; }
+        // IUnknown and IDropTarget: registration asks for them, and COM hands a drop from another
+        // program over only to a target that answers them.
+        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID arg_rId, void** arg_ppObject) override;
         ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
         ULONG STDMETHODCALLTYPE Release() override { return 1; }
         HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* arg_piData, DWORD arg_nKeyState, POINTL arg_ptPoint,

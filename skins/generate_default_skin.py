@@ -453,7 +453,6 @@ def pictures():
         "rec_dim": rec_dot(REC_DIM),
         "tape_colon": colon(),
         "modal_bkgnd": Picture(8, 8, MODAL),
-        "list_bkgnd": framed(16, 16, METER_BACK, MENU_EDGE),
     }
 
 

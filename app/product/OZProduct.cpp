@@ -1,6 +1,7 @@
 #include "app/product/OZProduct.h"
 
 #include "app/OZSettings.h"
+#include "app/OZSplash.h"
 #include "core/files/OZResource.h"
 #include "core/localisation/OZLoc.h"
 #include "core/log/OZLog.h"
@@ -74,6 +75,9 @@ OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
       _pDock(new OZDockable(this, "")),
       _pLamp(new OZLamp("global")),
       _pMixer(new OZMixer(&_engine)),
+      _plugins(this),
+      _about(this),
+      _browser(this),
       _pSettings(new OZSettings(&_engine)),
       _timerFade(100, nullptr, 0),
       _timerBlink(500, nullptr, 0),
@@ -86,6 +90,7 @@ OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
     _timerFade.AddListener(OZAutoInterface<OZTimer::IOnTimer>(this, 0), reinterpret_cast<uint64_t>(&_timerFade));
     _timerBlink.AddListener(OZAutoInterface<OZTimer::IOnTimer>(this, 0), reinterpret_cast<uint64_t>(&_timerBlink));
 
+    _forms = {&_plugins, &_browser};
     _SkinFileList();
     _AddMeterFont();
     _spProduct = this;
@@ -101,6 +106,9 @@ OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
     {
         OZLog::Write(0, L"_bIsValid -> Can't initialize graphics subsystem", L"OZProduct::OZProduct", __LINE__,
                      OZLog::kError);
+        // The user has read it once this returns; no splash may stay behind (inside a host).
+        OZSplash::SetStatus(OZLoc::Text(L"error_gfx"));
+        OZSplash::Close();
         return;
     }
     // The window a VST 2 host's close ends, as the user's Alt+X would.
@@ -114,9 +122,13 @@ OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
     AppProjNew();
     _StartMeterThreads();
     _RegisterDocTypes();
+    OZSplash::Close();
     _ProcessCommandLine();
     if (OZSettings::GetAutoCheckForUpdates())
         _CheckVersion();
+    // A first start without a driver opens the settings; inside a host the host is the driver.
+    if (!_sbPluginMode && !WINAL::DriverIsSet(_engine.AL().DriverGet()))
+        _OnAppSettings();
 }
 
 OZProduct::~OZProduct()
@@ -188,6 +200,8 @@ OZRect OZProduct::_DefaultPlacement()
 
 void OZProduct::_OnAppDesign()
 {
+    for (OZProductForm* pForm : _forms)
+        pForm->BuildForm();
 }
 
 void OZProduct::_OnAppNewVersion(const OZStrW& arg_sVersion)

@@ -9,7 +9,10 @@
 //
 // Only one product lives in a process at a time (see CreateProduct). Everything here runs on the
 // UI thread that built it, except OnProcess (the audio thread), which only marks the audio alive.
+#include "app/OZAbout.h"
 #include "app/OZApplication.h"
+#include "app/OZBrowser.h"
+#include "app/OZPlugins.h"
 #include "audio/IOnProcess.h"
 #include "audio/OZAudioEngine.h"
 #include "audio/drivers/vst2/VST2Plugin.h"
@@ -199,6 +202,7 @@ public:
     // What tests and later parts reach.
     OZAudioEngine& GetEngine() { return _engine; }
     OZMixer* GetMixer() const { return _pMixer; }
+    const OZVector<OZProductForm*>& GetForms() const { return _forms; }
     OZLamp* GetLamp() const { return _pLamp; }
     OZTimer& GetFadeTimer() { return _timerFade; }
     OZTimer& GetBlinkTimer() { return _timerBlink; }
@@ -216,6 +220,9 @@ private:
     OZDockable* _pDock;   // one reference; the main window's list holds another
     OZLamp* _pLamp;
     OZMixer* _pMixer;
+    OZPlugins _plugins;
+    OZAbout _about;
+    OZBrowser _browser;
     OZSettings* _pSettings;
     OZVector<HWND> _vModalHidden;
     std::atomic<uint32_t> _bAudioAlive{0};
@@ -257,6 +264,8 @@ private:
     OZControlRef<OZProgressBar> _usageCpuAudio{nullptr, "usagecpuaudio"};
     OZControlRef<OZProgressBar> _usageMem{nullptr, "usagemem"};
     OZControlRef<OZLabel> _lblStatus{nullptr, "lbl_status"};
+    // The docked panels in the order the design step builds them and workspaces walk them.
+    OZVector<OZProductForm*> _forms;
     OZStrW _sWorkspacePath;
     uint32_t _bUserWorkspace = 0;
     // What the rack list shows behind its racks and where its lamp stands.

@@ -1,6 +1,7 @@
 // CreateProduct: the program's run from start-up to teardown, in both modules, and the claim that
 // keeps a process to one live product.
 #include "app/OZApplication.h"
+#include "app/OZSplash.h"
 #include "app/product/OZProduct.h"
 #include "app/product/OZProductClaim.h"
 #include "core/files/OZResource.h"
@@ -116,6 +117,7 @@ extern "C" __declspec(dllexport) void CreateProduct(OZProduct** arg_ppProduct)
     }
 
     OZApplication::Startup(L"Ozmira", L"Norvane", OZApplication::kSiteUrl);
+    OZSplash::Start();
     OZProduct::_sbPluginMode = arg_ppProduct ? 1 : 0;
 
     OZWinUI* pRoot = new OZWinUI();

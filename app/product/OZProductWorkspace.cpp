@@ -1,6 +1,7 @@
 // The workspace: the layout of the main window's panels and split boxes, the rack list's background
 // and lamp, saved to and loaded from workspace files and projects.
 #include "app/OZApplicationAsset.h"
+#include "app/OZProductForm.h"
 #include "app/product/OZProduct.h"
 #include "core/files/OZFileSystem.h"
 #include "core/log/OZLog.h"
@@ -65,9 +66,11 @@ void OZProduct::_WorkSpaceLoad(const OZStrW& arg_sPath, const OZXmlElement* arg_
             LogInvalid(__LINE__);
             return;
         }
-        for (const char* pszPanel : {"plugins", "browser", "mixer"})
-            if (OZForm* pForm = OZForm::Find(pszPanel))
+        for (OZProductForm* pPanel : _forms)
+            if (OZDockable* pForm = pPanel->GetForm())
                 pForm->Close();
+        if (OZForm* pMixer = OZForm::Find("mixer"))
+            pMixer->Close();
         _sBackground = arg_pElement->GetAttrStrW("background");
         _fLampPosX = arg_pElement->GetAttrFloat("lampPosX", nullptr, 0.5f);
         _fLampPosY = arg_pElement->GetAttrFloat("lampPosY", nullptr, 0.0f);

@@ -33,3 +33,9 @@ float* Clipboard::GetFloat()
     auto* pFloat = dynamic_cast<OZContainer<float>*>(Get());
     return pFloat ? &pFloat->value : nullptr;
 }
+
+int* Clipboard::GetInt()
+{
+    auto* pInt = dynamic_cast<OZContainer<int>*>(Get());
+    return pInt ? &pInt->value : nullptr;
+}

@@ -28,5 +28,8 @@ void Set(IData* arg_pData);
 void SetFloat(float arg_fValue);
 // The float the slot holds; null when it holds nothing or anything but a float container.
 float* GetFloat();
+// The int the slot holds (a copied switch's value); null when it holds nothing or anything but an int
+// container.
+int* GetInt();
 
 }   // namespace Clipboard

@@ -48,7 +48,8 @@ OZStrW RootFolder()
 }
 
 // The commands and registries a product fills and must leave empty again.
-const char* const kCommands[] = {"app_exit", "app_project_new", "app_project_save", "appProjChanged", "app_undo"};
+const char* const kCommands[] = {"app_exit", "app_project_new", "app_project_save", "appProjChanged",
+                                 "app_undo", "plugins",         "browser"};
 
 class Product : public ::testing::Test
 {
@@ -167,6 +168,12 @@ TEST_F(Product, StartsAndTearsDownLeavingNothingBehindThreeTimesInARow)
         for (const char* pszCommand : kCommands)
             EXPECT_TRUE(OZWinUIContext::Lookup(pszCommand).IsValid()) << pszCommand;
         EXPECT_TRUE(rProduct.GetFadeTimer().IsRunning());
+        // The panels in the order the design step builds them, built from their skins.
+        ASSERT_EQ(rProduct.GetForms().size(), 2u);
+        EXPECT_EQ(rProduct.GetForms()[0]->GetForm()->GetName(), "plugins");
+        EXPECT_EQ(rProduct.GetForms()[1]->GetForm()->GetName(), "browser");
+        EXPECT_NE(OZWinUIContext::_sDefault.GetControl<OZControl>("pluginslist"), nullptr);
+        EXPECT_NE(OZWinUIContext::_sDefault.GetControl<OZControl>("browser"), nullptr);
         EXPECT_FALSE(rProduct.GetBlinkTimer().IsRunning());
 
         Destroy();

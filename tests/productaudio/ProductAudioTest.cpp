@@ -276,6 +276,9 @@ TEST_F(ProductAudio, StatusLineFollowsTheTestAsioDriver)
     TESTASIOCONFIG sConfig;
     sConfig.fRate = 48000.0;
     sDriver.Configure(&sConfig);
+    // Stored as the settings store keeps it, so that the start-up opens it and asks nothing.
+    OZSettingsStore::SetInt(L"audiotype", static_cast<int32_t>(WINAL::kDriverASIO));
+    OZSettingsStore::SetString(L"audioname", TestAsioDriverHost::kDriverNameW);
     OZProduct& rProduct = Create(false);
     ASSERT_TRUE(rProduct.IsValid());
     rProduct.GetEngine().Switch(WINAL::DRIVER(TestAsioDriverHost::kDriverNameW, WINAL::kDriverASIO), 48000, 256);

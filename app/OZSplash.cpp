@@ -1,0 +1,243 @@
+#include "app/OZSplash.h"
+
+#include "WinGL/ISurface.h"
+#include "core/files/OZResource.h"
+#include "gui/OZDesktop.h"
+#include "gui/OZFont.h"
+#include "gui/OZText.h"
+
+#include <mmsystem.h>
+
+#include <cmath>
+
+OZSplash* OZSplash::_spSplash = nullptr;
+
+namespace {
+
+const wchar_t kClassName[] = L"OZSplash::_hwndSplash";
+
+// Topmost tool windows without frame, disabled: they take no mouse input until a message is shown.
+const DWORD kExStyle = WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
+const DWORD kStyle = WS_POPUP | WS_DISABLED;
+
+void RegisterSplashClass(HMODULE arg_hModule)
+{
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof(WNDCLASSEXW);
+    wc.lpfnWndProc = &OZSplash::_WndProc;
+    wc.hInstance = arg_hModule;
+    wc.hCursor = LoadCursorW(nullptr, IDC_HAND);
+    wc.lpszClassName = kClassName;
+    RegisterClassExW(&wc);   // a second registration fails harmlessly
+}
+
+HWND CreateSplashWindow(HMODULE arg_hModule)
+{
+    HWND hwnd = CreateWindowExW(kExStyle, kClassName, L"", kStyle, 0, 0, 0, 0, nullptr, nullptr, arg_hModule, nullptr);
+    if (!hwnd)
+    {
+        // A splash that just ended may have taken the class away between our registration and now.
+        RegisterSplashClass(arg_hModule);
+        hwnd = CreateWindowExW(kExStyle, kClassName, L"", kStyle, 0, 0, 0, 0, nullptr, nullptr, arg_hModule, nullptr);
+    }
+    return hwnd;
+}
+
+}   // namespace
+
+OZSplash::OZSplash() : OZThread(1, this, 0)
+{
+}
+
+void OZSplash::Start()
+{
+    if (_spSplash)
+        return;
+    // A failed allocation stops the program (operator new's failure goes to the out-of-memory stop).
+    OZSplash* pSplash = new OZSplash();
+    if (!pSplash->GetHandle())
+    {
+        // No thread: nobody would ever end this splash.
+        pSplash->Release();
+        return;
+    }
+    _spSplash = pSplash;
+    pSplash->Release();   // the thread's reference keeps it from here on
+    pSplash->Resume();
+}
+
+void OZSplash::SetStatus(const OZStrW& arg_sText)
+{
+    OZSplash* pSplash = _spSplash;
+    if (!pSplash || arg_sText.empty())
+        return;
+    pSplash->_sStatus = arg_sText;
+    pSplash->_bStatusChanged.store(1, std::memory_order_release);
+    while (!pSplash->_bAcknowledged.load(std::memory_order_acquire) &&
+           !pSplash->_bCannotDraw.load(std::memory_order_acquire))
+        Sleep(50);
+}
+
+void OZSplash::Close()
+{
+    if (!_spSplash)
+        return;
+    _spSplash->_bCloseRequested.store(1, std::memory_order_release);
+    _spSplash = nullptr;
+}
+
+LRESULT CALLBACK OZSplash::_WndProc(HWND arg_hwnd, UINT arg_nMessage, WPARAM arg_wParam, LPARAM arg_lParam)
+{
+    return DefWindowProcW(arg_hwnd, arg_nMessage, arg_wParam, arg_lParam);
+}
+
+OZAutoInterface<WINGL::ISurface> OZSplash::_LoadImage(const wchar_t* arg_pszName)
+{
+    if (!_piWinGL)
+        return OZAutoInterface<WINGL::ISurface>();
+    OZAutoInterface<IStream> piStream = OZResource::LoadStream(arg_pszName, L"img");
+    if (!piStream)
+        return OZAutoInterface<WINGL::ISurface>();
+    OZAutoInterface<WINGL::ISurface> piImage = _piWinGL->CreateSurfaceFromStream(piStream.PObject(), -1, -1);
+    if (piImage && (piImage->GetWidth() == 0 || piImage->GetHeight() == 0))
+        return OZAutoInterface<WINGL::ISurface>();
+    return piImage;
+}
+
+POINT OZSplash::_CentredAt(int32_t arg_nWidth, int32_t arg_nHeight) const
+{
+    return POINT{static_cast<LONG>((_nScreenWidth - arg_nWidth) * 0.5 + 0.5),
+                 static_cast<LONG>((_nScreenHeight - arg_nHeight) * 0.5 + 0.5)};
+}
+
+POINT OZSplash::_ShadowAt(int32_t arg_nWidth, int32_t arg_nHeight) const
+{
+    // No offset with the cursor in the middle of the screen, 25 pixels away from it at a corner.
+    POINT ptCursor = {0, 0};
+    GetCursorPos(&ptCursor);
+    const double dX = (_nScreenWidth - arg_nWidth) * 0.5 + 0.5;
+    const double dY = (_nScreenHeight - arg_nHeight) * 0.5 + 0.5;
+    const double dOffsetX = _nScreenWidth > 0 ? (1.0 - ptCursor.x / (_nScreenWidth * 0.5)) * 25.0 : 0.0;
+    const double dOffsetY = _nScreenHeight > 0 ? (1.0 - ptCursor.y / (_nScreenHeight * 0.5)) * 25.0 : 0.0;
+    return POINT{static_cast<LONG>(std::trunc(dX) + dOffsetX), static_cast<LONG>(std::trunc(dY) + dOffsetY)};
+}
+
+void OZSplash::_Fade(uint32_t arg_bIn)
+{
+    const HWND hwndSplash = _hwndSplash.load(std::memory_order_relaxed);
+    const DWORD nStart = timeGetTime();
+    DWORD nTime = 0;
+    do
+    {
+        const double dPhase = arg_bIn ? nTime / 250.0 : 1.0 - nTime / 250.0;
+        const float fAlpha = static_cast<float>(std::sin(dPhase * 1.571));
+        // No image: the windows keep theirs and take the constant alpha.
+        _piWinGL->UpdateLayered(hwndSplash, OZAutoInterface<WINGL::ISurface>(), fAlpha);
+        if (_nShadowWidth)
+            _piWinGL->UpdateLayered(_hwndShadow, OZAutoInterface<WINGL::ISurface>(), fAlpha);
+        nTime = timeGetTime() - nStart;
+    } while (nTime <= 250);
+}
+
+void OZSplash::OnThread(uint64_t)
+{
+    const OZDesktop desktop;
+    _nScreenWidth = desktop.GetScreenWidth();
+    _nScreenHeight = desktop.GetScreenHeight();
+    const HMODULE hModule = OZResource::GetModule();
+    RegisterSplashClass(hModule);
+    const HWND hwndSplash = CreateSplashWindow(hModule);
+    _hwndShadow = CreateSplashWindow(hModule);
+    _hwndSplash.store(hwndSplash, std::memory_order_release);
+
+    // The CPU back end draws both windows.
+    if (hwndSplash && _hwndShadow)
+        _piWinGL = WINGL::CreateWinGL(WINGL::eAPI_CPU, hwndSplash, 1);
+    const OZAutoInterface<WINGL::ISurface> piShadow = _LoadImage(L"splashshadow");
+    const OZAutoInterface<WINGL::ISurface> piSplash = _LoadImage(L"splash");
+    const uint32_t bShown = piSplash ? 1 : 0;
+    if (bShown)
+    {
+        if (piShadow)
+        {
+            _nShadowWidth = static_cast<int32_t>(piShadow->GetWidth());
+            _nShadowHeight = static_cast<int32_t>(piShadow->GetHeight());
+            _piWinGL->UpdateLayered(_hwndShadow, piShadow, 0.0f);
+            const POINT pt = _ShadowAt(_nShadowWidth, _nShadowHeight);
+            SetWindowPos(_hwndShadow, HWND_TOP, pt.x, pt.y, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+        }
+        _piWinGL->UpdateLayered(hwndSplash, piSplash, 0.0f);
+        const POINT pt =
+            _CentredAt(static_cast<int32_t>(piSplash->GetWidth()), static_cast<int32_t>(piSplash->GetHeight()));
+        SetWindowPos(hwndSplash, HWND_TOP, pt.x, pt.y, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+        _Fade(1);
+    }
+    else
+    {
+        // Nothing to show: a message could never be clicked, so nobody waits for one.
+        _bCannotDraw.store(1, std::memory_order_release);
+    }
+
+    while (!_bCloseRequested.load(std::memory_order_acquire))
+    {
+        MSG msg;
+        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        {
+            // Only a shown message can be clicked: before it the windows take no input.
+            if (msg.message == WM_LBUTTONUP && _bMessageShown)
+                _bAcknowledged.store(1, std::memory_order_release);
+            DispatchMessageW(&msg);
+        }
+        if (_nShadowWidth)
+        {
+            const POINT pt = _ShadowAt(_nShadowWidth, _nShadowHeight);
+            MoveWindow(_hwndShadow, pt.x, pt.y, _nShadowWidth, _nShadowHeight, FALSE);
+        }
+        if (_bStatusChanged.exchange(0, std::memory_order_acq_rel))
+        {
+            ShowWindow(_hwndShadow, SW_HIDE);
+            _DrawStatus();
+        }
+        Sleep(50);
+    }
+
+    if (bShown)
+        _Fade(0);
+    _piWinGL = nullptr;
+    if (hwndSplash)
+        DestroyWindow(hwndSplash);
+    if (_hwndShadow)
+        DestroyWindow(_hwndShadow);
+    _hwndSplash.store(nullptr, std::memory_order_release);
+    _hwndShadow = nullptr;
+    // Fails while another splash's windows use the class: that splash unregisters it when it ends.
+    UnregisterClassW(kClassName, hModule);
+}
+
+void OZSplash::_DrawStatus()
+{
+    const OZStrW sText = _sStatus;
+    const HWND hwndSplash = _hwndSplash.load(std::memory_order_relaxed);
+    OZAutoInterface<WINGL::ISurface> piMessage = _LoadImage(L"msgbox");
+    if (!piMessage)
+    {
+        _bCannotDraw.store(1, std::memory_order_release);
+        return;
+    }
+    const int32_t nWidth = static_cast<int32_t>(piMessage->GetWidth());
+    const int32_t nHeight = static_cast<int32_t>(piMessage->GetHeight());
+    OZText text;
+    text._sText = sText;
+    text._oFont = OZFont(1.0f, OZFont::kBold, 1);
+    text._nColor = 0xC8FFFFFFu;
+    text._rcText = OZRect(0, 0, nWidth, nHeight);
+    text._rcMargins = OZRect(100, 0, 100, 0);   // left, top, right, bottom
+    // A word-wrapped block, each line centred, the block centred vertically.
+    text._nFormat = DT_CENTER | DT_VCENTER | DT_WORDBREAK | DT_SINGLELINE;
+    piMessage->DrawText(text);
+    _piWinGL->UpdateLayered(hwndSplash, piMessage, 1.0f);
+    EnableWindow(hwndSplash, TRUE);
+    const POINT pt = _CentredAt(nWidth, nHeight);
+    SetWindowPos(hwndSplash, HWND_TOP, pt.x, pt.y, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+    _bMessageShown = 1;
+}

@@ -1,0 +1,343 @@
+// The splash screen on its own thread, with the images this program carries: one splash at a time,
+// Close during the fade-in still fades in and out, an empty status changes nothing, a message waits
+// for its click (a click before the message counts for nothing), and without images nobody waits.
+// Every case ends with the splash's thread gone and no window of its class left. The splash with a
+// message is saved as splash-message.png beside the test program.
+#include "window/WindowTestSupport.h"
+
+#include "app/OZSplash.h"
+#include "core/files/OZResource.h"
+#include "support/OZTestChild.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace WindowTest;
+
+const wchar_t kClass[] = L"OZSplash::_hwndSplash";
+
+// The windows of the splash's class in this process.
+std::vector<HWND> SplashWindows()
+{
+    std::vector<HWND> vWindows;
+    EnumWindows(
+        [](HWND arg_hwnd, LPARAM arg_lParam) -> BOOL {
+            DWORD nProcess = 0;
+            GetWindowThreadProcessId(arg_hwnd, &nProcess);
+            wchar_t szClass[64] = {};
+            GetClassNameW(arg_hwnd, szClass, 64);
+            if (nProcess == GetCurrentProcessId() && lstrcmpW(szClass, kClass) == 0)
+                reinterpret_cast<std::vector<HWND>*>(arg_lParam)->push_back(arg_hwnd);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&vWindows));
+    return vWindows;
+}
+
+// Waits until the condition holds or the time is up (milliseconds); answers the condition.
+template <class F> bool WaitFor(F arg_fnDone, DWORD arg_nLimit = 10000)
+{
+    const DWORD nStart = GetTickCount();
+    while (!arg_fnDone())
+    {
+        if (GetTickCount() - nStart >= arg_nLimit)
+            return arg_fnDone();
+        Sleep(10);
+    }
+    return true;
+}
+
+// The screen's pixels under a window, as 0xAARRGGBB rows from the top.
+std::vector<uint32_t> CaptureScreen(HWND arg_hwnd, int32_t& arg_rnWidth, int32_t& arg_rnHeight)
+{
+    RECT rc = {};
+    GetWindowRect(arg_hwnd, &rc);
+    arg_rnWidth = rc.right - rc.left;
+    arg_rnHeight = rc.bottom - rc.top;
+    std::vector<uint32_t> vPixels(static_cast<size_t>(arg_rnWidth) * static_cast<size_t>(arg_rnHeight));
+    if (vPixels.empty())
+        return vPixels;
+    HDC hScreen = GetDC(nullptr);
+    HDC hMemory = CreateCompatibleDC(hScreen);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = arg_rnWidth;
+    info.bmiHeader.biHeight = -arg_rnHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* pBits = nullptr;
+    HBITMAP hBitmap = CreateDIBSection(hMemory, &info, DIB_RGB_COLORS, &pBits, nullptr, 0);
+    HGDIOBJ hOld = SelectObject(hMemory, hBitmap);
+    BitBlt(hMemory, 0, 0, arg_rnWidth, arg_rnHeight, hScreen, rc.left, rc.top, SRCCOPY);
+    GdiFlush();
+    for (size_t i = 0; i < vPixels.size(); ++i)
+        vPixels[i] = static_cast<const uint32_t*>(pBits)[i] | 0xFF000000u;
+    SelectObject(hMemory, hOld);
+    DeleteObject(hBitmap);
+    DeleteDC(hMemory);
+    ReleaseDC(nullptr, hScreen);
+    return vPixels;
+}
+
+class Splash : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        // Whatever a case left running goes, and its thread with it.
+        if (OZSplash::GetRunning())
+            EndSplash();
+        OZResource::SetModule(hModuleBefore);
+        EXPECT_TRUE(SplashWindows().empty());
+    }
+
+    // Starts a splash; answers a handle of its thread (the splash closes its own when it ends).
+    HANDLE StartSplash()
+    {
+        OZSplash::Start();
+        OZSplash* pSplash = OZSplash::GetRunning();
+        EXPECT_NE(pSplash, nullptr);
+        HANDLE hThread = nullptr;
+        if (pSplash)
+            DuplicateHandle(GetCurrentProcess(), pSplash->GetHandle(), GetCurrentProcess(), &hThread, SYNCHRONIZE,
+                            FALSE, 0);
+        hRunning = hThread;
+        return hThread;
+    }
+    // Closes the running splash and waits for its thread; answers the milliseconds it took.
+    DWORD EndSplash()
+    {
+        const DWORD nStart = GetTickCount();
+        OZSplash::Close();
+        EXPECT_EQ(OZSplash::GetRunning(), nullptr);
+        if (hRunning)
+        {
+            EXPECT_EQ(WaitForSingleObject(hRunning, 10000), WAIT_OBJECT_0) << "the splash's thread ends";
+            CloseHandle(hRunning);
+            hRunning = nullptr;
+        }
+        return GetTickCount() - nStart;
+    }
+    // The splash window once its thread has made it and shown it.
+    HWND ShownWindow()
+    {
+        OZSplash* pSplash = OZSplash::GetRunning();
+        HWND hwnd = nullptr;
+        WaitFor([&] { return pSplash && (hwnd = pSplash->GetWindow()) != nullptr && IsWindowVisible(hwnd); });
+        return hwnd;
+    }
+
+    const HMODULE hModuleBefore = OZResource::GetModule();
+    HANDLE hRunning = nullptr;
+};
+
+TEST_F(Splash, SecondStartWhileOneRunsDoesNothingAndCloseWithoutOneNeither)
+{
+    OZSplash::Close();   // none runs
+    EXPECT_EQ(OZSplash::GetRunning(), nullptr);
+    StartSplash();
+    OZSplash* pFirst = OZSplash::GetRunning();
+    const HWND hwnd = ShownWindow();
+    ASSERT_NE(hwnd, nullptr);
+    OZSplash::Start();
+    EXPECT_EQ(OZSplash::GetRunning(), pFirst);
+    Sleep(300);
+    // The splash and its shadow, nothing more: topmost tool windows without input until a message.
+    const std::vector<HWND> vWindows = SplashWindows();
+    EXPECT_EQ(vWindows.size(), 2u);
+    for (HWND hWindow : vWindows)
+    {
+        EXPECT_EQ(GetWindowLongPtrW(hWindow, GWL_EXSTYLE) & (WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_LAYERED),
+                  WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_LAYERED);
+        EXPECT_FALSE(IsWindowEnabled(hWindow));
+    }
+    RECT rc = {};
+    GetWindowRect(hwnd, &rc);
+    EXPECT_EQ(rc.right - rc.left, 600);
+    EXPECT_EQ(rc.bottom - rc.top, 400);
+    EXPECT_EQ(rc.left, (GetSystemMetrics(SM_CXSCREEN) - 600 + 1) / 2);
+    EXPECT_EQ(rc.top, (GetSystemMetrics(SM_CYSCREEN) - 400 + 1) / 2);
+    EndSplash();
+    EXPECT_TRUE(SplashWindows().empty());
+
+    // After Close a new Start makes a new splash.
+    StartSplash();
+    EXPECT_NE(ShownWindow(), nullptr);
+    EndSplash();
+}
+
+TEST_F(Splash, ShadowMovesAwayFromTheCursor)
+{
+    StartSplash();
+    const HWND hwnd = ShownWindow();
+    ASSERT_NE(hwnd, nullptr);
+    HWND hwndShadow = nullptr;
+    for (HWND hWindow : SplashWindows())
+        hwndShadow = hWindow != hwnd ? hWindow : hwndShadow;
+    ASSERT_NE(hwndShadow, nullptr);
+    const int nWidth = GetSystemMetrics(SM_CXSCREEN), nHeight = GetSystemMetrics(SM_CYSCREEN);
+    const int nLeft = (nWidth - 600 + 1) / 2, nTop = (nHeight - 400 + 1) / 2;
+    // The shadow follows within a round of the splash's loop (50 ms).
+    const auto ShadowAfterCursorAt = [&](int arg_nX, int arg_nY, int arg_nExpectedX, int arg_nExpectedY) {
+        SetCursorPos(arg_nX, arg_nY);
+        RECT rc = {};
+        WaitFor(
+            [&] {
+                GetWindowRect(hwndShadow, &rc);
+                return std::abs(rc.left - arg_nExpectedX) <= 1 && std::abs(rc.top - arg_nExpectedY) <= 1;
+            },
+            3000);
+        return rc;
+    };
+    // Top-left corner: about 25 pixels to the right and down; the middle: none; bottom-right: the other way.
+    RECT rc = ShadowAfterCursorAt(0, 0, nLeft + 25, nTop + 25);
+    EXPECT_EQ(rc.left, nLeft + 25);
+    EXPECT_EQ(rc.top, nTop + 25);
+    rc = ShadowAfterCursorAt(nWidth / 2, nHeight / 2, nLeft, nTop);
+    EXPECT_EQ(rc.left, nLeft);
+    EXPECT_EQ(rc.top, nTop);
+    rc = ShadowAfterCursorAt(nWidth - 1, nHeight - 1, nLeft - 25, nTop - 25);
+    EXPECT_NEAR(rc.left, nLeft - 25, 1);
+    EXPECT_NEAR(rc.top, nTop - 25, 1);
+    EXPECT_EQ(rc.right - rc.left, 600);
+    // The splash itself stays in the middle.
+    GetWindowRect(hwnd, &rc);
+    EXPECT_EQ(rc.left, nLeft);
+    EndSplash();
+}
+
+// The program and its plug-in module carry the three images as PNG with 8-bit red, green, blue and
+// alpha, in the sizes the splash lays out.
+TEST(SplashImages, ProgramAndPluginModuleCarryThem)
+{
+    const struct
+    {
+        const wchar_t* pszName;
+        uint32_t nWidth, nHeight;
+    } aImages[] = {{L"splash", 600, 400}, {L"splashshadow", 600, 400}, {L"msgbox", 500, 350}};
+    for (const wchar_t* pszModule : {L"Norvane.exe", L"Norvane.dll"})
+    {
+        const std::wstring sPath = OZTestChild::BuiltPath(pszModule);
+        HMODULE hModule =
+            LoadLibraryExW(sPath.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        ASSERT_NE(hModule, nullptr) << std::string(sPath.begin(), sPath.end());
+        for (const auto& rImage : aImages)
+        {
+            HRSRC hInfo = FindResourceW(hModule, rImage.pszName, L"IMG");
+            ASSERT_NE(hInfo, nullptr);
+            const auto* pData = static_cast<const uint8_t*>(LockResource(LoadResource(hModule, hInfo)));
+            ASSERT_NE(pData, nullptr);
+            ASSERT_GE(SizeofResource(hModule, hInfo), 33u);
+            EXPECT_EQ(std::memcmp(pData, "\x89PNG\r\n\x1a\n", 8), 0);
+            const auto BigEndian = [&](size_t arg_nAt) {
+                return uint32_t(pData[arg_nAt]) << 24 | uint32_t(pData[arg_nAt + 1]) << 16 |
+                       uint32_t(pData[arg_nAt + 2]) << 8 | uint32_t(pData[arg_nAt + 3]);
+            };
+            EXPECT_EQ(BigEndian(16), rImage.nWidth);
+            EXPECT_EQ(BigEndian(20), rImage.nHeight);
+            EXPECT_EQ(pData[24], 8) << "8 bits a channel";
+            EXPECT_EQ(pData[25], 6) << "red, green, blue and alpha";
+        }
+        FreeLibrary(hModule);
+    }
+}
+
+TEST_F(Splash, CloseDuringTheFadeInFadesInAndOutAndEnds)
+{
+    StartSplash();
+    ASSERT_NE(hRunning, nullptr);
+    // Closed before its thread has even made its windows: both fades of 250 ms still run.
+    const DWORD nTook = EndSplash();
+    EXPECT_GE(nTook, 450u);
+    EXPECT_TRUE(SplashWindows().empty());
+}
+
+TEST_F(Splash, EmptyStatusNeitherShowsAMessageNorWaits)
+{
+    StartSplash();
+    const HWND hwnd = ShownWindow();
+    ASSERT_NE(hwnd, nullptr);
+    const DWORD nStart = GetTickCount();
+    OZSplash::SetStatus(L"");
+    EXPECT_LT(GetTickCount() - nStart, 50u);
+    Sleep(200);
+    EXPECT_FALSE(IsWindowEnabled(hwnd)) << "no message";
+    RECT rc = {};
+    GetWindowRect(hwnd, &rc);
+    EXPECT_EQ(rc.right - rc.left, 600);
+    EndSplash();
+}
+
+TEST_F(Splash, MessageWaitsForItsClickAndAnEarlierClickCountsForNothing)
+{
+    StartSplash();
+    const HWND hwnd = ShownWindow();
+    ASSERT_NE(hwnd, nullptr);
+    // A click on the plain splash is no answer to a message that comes later.
+    PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(300, 200));
+    PostMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(300, 200));
+    Sleep(400);
+
+    std::atomic<bool> bReturned{false};
+    std::atomic<bool> bEarly{false};
+    std::atomic<bool> bShown{false};
+    RECT rcMessage = {};
+    std::thread clicker([&] {
+        // The message shows once the window takes input.
+        bShown = WaitFor([&] { return IsWindowEnabled(hwnd) != FALSE; });
+        Sleep(300);
+        bEarly = bReturned.load();
+        GetWindowRect(hwnd, &rcMessage);
+        int32_t nWidth = 0, nHeight = 0;
+        const std::vector<uint32_t> vPixels = CaptureScreen(hwnd, nWidth, nHeight);
+        SavePixels(L"splash-message.png", nWidth, nHeight, vPixels);
+        PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(250, 175));
+        PostMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(250, 175));
+    });
+    OZSplash::SetStatus(L"Norvane can't start its graphics. Please update the graphics driver and try again.");
+    bReturned = true;
+    clicker.join();
+    EXPECT_TRUE(bShown);
+    EXPECT_FALSE(bEarly) << "the caller waited for the click";
+    EXPECT_EQ(rcMessage.right - rcMessage.left, 500);
+    EXPECT_EQ(rcMessage.bottom - rcMessage.top, 350);
+    EXPECT_EQ(rcMessage.left, (GetSystemMetrics(SM_CXSCREEN) - 500 + 1) / 2);
+    // The shadow is hidden from the message on.
+    size_t nVisible = 0;
+    for (HWND hWindow : SplashWindows())
+        nVisible += IsWindowVisible(hWindow) ? 1 : 0;
+    EXPECT_EQ(nVisible, 1u);
+
+    // Acknowledged once: a further message returns at once.
+    const DWORD nStart = GetTickCount();
+    OZSplash::SetStatus(L"again");
+    EXPECT_LT(GetTickCount() - nStart, 50u);
+    EndSplash();
+}
+
+TEST_F(Splash, WithoutImagesNobodyWaitsAndTheSplashStillEnds)
+{
+    // A module that carries none of the images.
+    OZResource::SetModule(GetModuleHandleW(L"kernel32.dll"));
+    StartSplash();
+    ASSERT_NE(hRunning, nullptr);
+    const DWORD nStart = GetTickCount();
+    OZSplash::SetStatus(L"Norvane can't start its graphics.");
+    EXPECT_LT(GetTickCount() - nStart, 5000u);
+    for (HWND hWindow : SplashWindows())
+        EXPECT_FALSE(IsWindowVisible(hWindow));
+    EndSplash();
+    OZSplash::SetStatus(L"none runs");   // returns at once
+}
+
+}   // namespace

@@ -1,0 +1,104 @@
+// Files dragged from another program: the OS window's drop target answers the interfaces COM asks
+// for when it registers the target, so that a second process dragging a file list with OLE (the
+// helper drop_source.exe) reaches the window, which hands the paths to the form that takes them.
+#include "window/WindowTestSupport.h"
+
+#include "core/files/OZFS.h"
+#include "gui/GuiTestSupport.h"
+#include "support/OZTestChild.h"
+
+#include <gtest/gtest.h>
+
+#include <ole2.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace WindowTest;
+
+// A window that takes file lists and records what is dropped on it.
+class OZFileWindow : public OZRecordingWindow
+{
+public:
+    using OZRecordingWindow::OZRecordingWindow;
+    uint32_t DragOver(IDragDropData* arg_pData, const OZPoint&) override
+    {
+        ++nOvers;
+        return dynamic_cast<OZDragDropData<const FS::FILES>*>(arg_pData) ? 1 : 0;
+    }
+    void Drop(IDragDropData* arg_pData, const OZPoint&) override
+    {
+        if (auto* pFiles = dynamic_cast<OZDragDropData<const FS::FILES>*>(arg_pData))
+            vDropped.push_back(pFiles->GetData());
+    }
+    std::vector<FS::FILES> vDropped;
+    int nOvers = 0;
+};
+
+TEST(ShellDrop, TargetAnswersTheInterfacesCOMAsksFor)
+{
+    GuiTest::FAKEUI ui;
+    OZAutoInterface<OZFileWindow> piWindow = NewWindow<OZFileWindow>(ui.piRenderer, OZRect(60, 60, 200, 100));
+    OZFormOS::OZDropTarget& rTarget = piWindow->GetDropTarget();
+    const struct
+    {
+        const char* pszName;
+        const IID* pId;
+        HRESULT hrExpected;
+    } aCases[] = {
+        {"IUnknown", &IID_IUnknown, S_OK},
+        {"IDropTarget", &IID_IDropTarget, S_OK},
+        {"IMarshal", &IID_IMarshal, E_NOINTERFACE},
+        {"IDataObject", &IID_IDataObject, E_NOINTERFACE},
+    };
+    for (const auto& rCase : aCases)
+    {
+        void* pObject = reinterpret_cast<void*>(1);
+        EXPECT_EQ(rTarget.QueryInterface(*rCase.pId, &pObject), rCase.hrExpected) << rCase.pszName;
+        if (rCase.hrExpected == S_OK)
+        {
+            EXPECT_EQ(pObject, static_cast<IDropTarget*>(&rTarget)) << rCase.pszName;
+            static_cast<IUnknown*>(pObject)->Release();
+        }
+        else
+        {
+            EXPECT_EQ(pObject, nullptr) << rCase.pszName;
+        }
+    }
+    EXPECT_EQ(rTarget.QueryInterface(IID_IUnknown, nullptr), E_POINTER);
+    // The window registered it: a second registration is refused as one too many.
+    EXPECT_EQ(RegisterDragDrop(piWindow->GetHwnd(), &rTarget), DRAGDROP_E_ALREADYREGISTERED);
+    piWindow = nullptr;
+    TakeQuit();
+}
+
+TEST(ShellDrop, FileDraggedFromAnotherProgramReachesTheForm)
+{
+    GuiTest::FAKEUI ui;
+    OZAutoInterface<OZFileWindow> piWindow = NewWindow<OZFileWindow>(ui.piRenderer, OZRect(60, 60, 300, 200));
+    KeepOnTop(piWindow->GetHwnd());
+    PumpFor(100);
+    RECT rc = {};
+    GetWindowRect(piWindow->GetHwnd(), &rc);
+    const int nX = (rc.left + rc.right) / 2, nY = (rc.top + rc.bottom) / 2;
+
+    OZTestFolder oFolder(L"shelldrop");
+    const OZStrW sFile = oFolder.Path(L"Song Project.nxp");
+    OZTestFolder::WriteBytes(sFile, "project");
+    OZTestChild child(L"drop-source\\drop_source.exe");
+    ASSERT_TRUE(child.Start(std::to_wstring(nX) + L" " + std::to_wstring(nY) + L" \"" + sFile + L"\""));
+    // The drag reaches this window through COM, served by this thread's message loop.
+    EXPECT_TRUE(PumpUntil([&] { return child.Wait(0); }, 30000)) << "the drag ends";
+    PumpFor(100);
+    EXPECT_EQ(child.ExitCode(), 0u) << "the drop was taken";
+    EXPECT_GT(piWindow->nOvers, 0);
+    ASSERT_EQ(piWindow->vDropped.size(), 1u);
+    EXPECT_EQ(piWindow->vDropped[0], FS::FILES{sFile});
+    EXPECT_EQ(piWindow->GetDragData(), nullptr) << "the drag is over";
+    piWindow = nullptr;
+    TakeQuit();
+}
+
+}   // namespace

@@ -1,0 +1,201 @@
+// The other program of the shell drop test: drags a list of files from its own process with OLE, as
+// a file manager does, onto whatever window lies at a screen point.
+//
+//     drop_source.exe <x> <y> <path>...
+//
+// The pointer is put on the point; the drag offers the paths as a file list (CF_HDROP) and lets
+// the button go after a few steps, so that the window under the pointer gets the drag's enter,
+// moves and the drop. The exit code is 0 for a drop the target took, 1 for one it refused, 2 for
+// a failed drag and 100 for wrong arguments.
+#include <ole2.h>
+#include <shlobj.h>
+#include <windows.h>
+
+#include <cstring>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+class OZFormats : public IEnumFORMATETC
+{
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID arg_rId, void** arg_ppObject) override
+    {
+        if (IsEqualIID(arg_rId, IID_IUnknown) || IsEqualIID(arg_rId, IID_IEnumFORMATETC))
+        {
+            *arg_ppObject = static_cast<IEnumFORMATETC*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *arg_ppObject = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++_nRefs; }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        const ULONG n = --_nRefs;
+        if (n == 0)
+            delete this;
+        return n;
+    }
+    HRESULT STDMETHODCALLTYPE Next(ULONG arg_nCount, FORMATETC* arg_pOut, ULONG* arg_pnFetched) override
+    {
+        ULONG n = 0;
+        if (arg_nCount > 0 && _nNext == 0)
+        {
+            arg_pOut[0] = FORMATETC{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+            _nNext = 1;
+            n = 1;
+        }
+        if (arg_pnFetched)
+            *arg_pnFetched = n;
+        return n == arg_nCount ? S_OK : S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE Skip(ULONG arg_nCount) override
+    {
+        _nNext += arg_nCount;
+        return _nNext <= 1 ? S_OK : S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE Reset() override
+    {
+        _nNext = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Clone(IEnumFORMATETC** arg_ppOut) override
+    {
+        auto* pClone = new OZFormats();
+        pClone->_nNext = _nNext;
+        *arg_ppOut = pClone;
+        return S_OK;
+    }
+
+private:
+    ULONG _nRefs = 1;
+    ULONG _nNext = 0;
+};
+
+class OZFileList : public IDataObject
+{
+public:
+    explicit OZFileList(const std::vector<std::wstring>& arg_rvsFiles) : _vsFiles(arg_rvsFiles) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID arg_rId, void** arg_ppObject) override
+    {
+        if (IsEqualIID(arg_rId, IID_IUnknown) || IsEqualIID(arg_rId, IID_IDataObject))
+        {
+            *arg_ppObject = static_cast<IDataObject*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *arg_ppObject = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++_nRefs; }
+    ULONG STDMETHODCALLTYPE Release() override { return --_nRefs; }   // lives on main's stack
+    HRESULT STDMETHODCALLTYPE GetData(FORMATETC* arg_pFormat, STGMEDIUM* arg_pMedium) override
+    {
+        if (arg_pFormat->cfFormat != CF_HDROP || !(arg_pFormat->tymed & TYMED_HGLOBAL))
+            return DV_E_FORMATETC;
+        std::wstring sList;
+        for (const std::wstring& rsFile : _vsFiles)
+            sList += rsFile + L'\0';
+        sList += L'\0';
+        const size_t nBytes = sizeof(DROPFILES) + sList.size() * sizeof(wchar_t);
+        HGLOBAL hGlobal = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, nBytes);
+        if (!hGlobal)
+            return E_OUTOFMEMORY;
+        auto* pDrop = static_cast<DROPFILES*>(GlobalLock(hGlobal));
+        pDrop->pFiles = sizeof(DROPFILES);
+        pDrop->fWide = TRUE;
+        std::memcpy(pDrop + 1, sList.data(), sList.size() * sizeof(wchar_t));
+        GlobalUnlock(hGlobal);
+        arg_pMedium->tymed = TYMED_HGLOBAL;
+        arg_pMedium->hGlobal = hGlobal;
+        arg_pMedium->pUnkForRelease = nullptr;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* arg_pFormat) override
+    {
+        return arg_pFormat && arg_pFormat->cfFormat == CF_HDROP ? S_OK : DV_E_FORMATETC;
+    }
+    HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC* arg_pOut) override
+    {
+        if (arg_pOut)
+            arg_pOut->ptd = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD arg_nDirection, IEnumFORMATETC** arg_ppOut) override
+    {
+        if (arg_nDirection != DATADIR_GET)
+            return E_NOTIMPL;
+        *arg_ppOut = new OZFormats();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override
+    {
+        return OLE_E_ADVISENOTSUPPORTED;
+    }
+    HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
+    HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
+
+private:
+    ULONG _nRefs = 1;
+    std::vector<std::wstring> _vsFiles;
+};
+
+// Holds the button for a number of steps, then lets it go over the target.
+class OZReleasingSource : public IDropSource
+{
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID arg_rId, void** arg_ppObject) override
+    {
+        if (IsEqualIID(arg_rId, IID_IUnknown) || IsEqualIID(arg_rId, IID_IDropSource))
+        {
+            *arg_ppObject = static_cast<IDropSource*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *arg_ppObject = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL arg_bEscape, DWORD) override
+    {
+        if (arg_bEscape)
+            return DRAGDROP_S_CANCEL;
+        return ++_nSteps >= 6 ? DRAGDROP_S_DROP : S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
+
+private:
+    int _nSteps = 0;
+};
+
+}   // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    if (argc < 4)
+        return 100;
+    const int nX = static_cast<int>(std::wcstol(argv[1], nullptr, 10));
+    const int nY = static_cast<int>(std::wcstol(argv[2], nullptr, 10));
+    std::vector<std::wstring> vsFiles;
+    for (int i = 3; i < argc; ++i)
+        vsFiles.emplace_back(argv[i]);
+    if (FAILED(OleInitialize(nullptr)))
+        return 2;
+    SetCursorPos(nX, nY);
+    OZFileList data(vsFiles);
+    OZReleasingSource source;
+    DWORD nEffect = DROPEFFECT_NONE;
+    const HRESULT hr = DoDragDrop(&data, &source, DROPEFFECT_COPY, &nEffect);
+    OleUninitialize();
+    if (hr == DRAGDROP_S_DROP)
+        return nEffect == DROPEFFECT_COPY ? 0 : 1;
+    return 2;
+}
