@@ -117,8 +117,10 @@ OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
     _LoadSkin();
     const OZRect& rc = *GetBounds();
     _OnBoundsChanged(OZSize(rc.width, rc.height));
-    _timerFade.Start(0);
+    _ConnectControls();
+    _ConnectTransport();
     AppProjNew();
+    _StartMeterThreads();
     _RegisterDocTypes();
     OZSplash::Close();
     _ProcessCommandLine();
@@ -133,6 +135,7 @@ OZProduct::~OZProduct()
 {
     // From here on no driver callback enters the product: the lock is never given back.
     _engine.AL().Lock();
+    _StopMeterThreads();
 
     _timerBlink.Stop();
     _timerFade.Stop();
@@ -215,16 +218,6 @@ uint32_t OZProduct::CanClose()
     if (!AppClose())
         return 0;
     return 1;
-}
-
-void OZProduct::OnProcess(const DATA&)
-{
-    _bAudioAlive.store(1, std::memory_order_relaxed);
-}
-
-void OZProduct::MaxTimesGet(OZAudioTime& arg_rsTimes)
-{
-    arg_rsTimes = OZAudioTime();
 }
 
 void OZProduct::OnTimer(uint32_t, uint64_t arg_nUserValue)
