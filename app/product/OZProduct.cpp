@@ -1,5 +1,7 @@
 #include "app/product/OZProduct.h"
 
+#include "rack/midi/OZMIDI.h"
+
 #include "app/OZSettings.h"
 #include "app/OZSplash.h"
 #include "core/files/OZResource.h"
@@ -12,6 +14,7 @@
 #include "gui/OZDockable.h"
 #include "gui/controls/OZButtonSwitch.h"
 #include "gui/controls/OZLamp.h"
+#include "rack/midi/OZMIDI.h"
 #include "rack/mixer/OZMixer.h"
 
 #include <wingdi.h>
@@ -74,11 +77,12 @@ OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
       _engine(this, this),
       _pDock(new OZDockable(this, "")),
       _pLamp(new OZLamp("global")),
-      _pMixer(new OZMixer(&_engine)),
+      _pMidi(new OZMIDI(this)),
+      _pMixer(new OZMixer(this, &_engine, _pMidi->GetLearnEvent())),
       _plugins(this),
       _about(this),
       _browser(this),
-      _pSettings(new OZSettings(&_engine)),
+      _pSettings(new OZSettings(&_engine, this, &_pMidi->GetPorts())),
       _timerFade(100, nullptr, 0),
       _timerBlink(500, nullptr, 0),
       _monitorInterfaceOnline(nullptr, "monitor_interfaceonline"),
@@ -90,7 +94,7 @@ OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
     _timerFade.AddListener(OZAutoInterface<OZTimer::IOnTimer>(this, 0), reinterpret_cast<uint64_t>(&_timerFade));
     _timerBlink.AddListener(OZAutoInterface<OZTimer::IOnTimer>(this, 0), reinterpret_cast<uint64_t>(&_timerBlink));
 
-    _forms = {&_plugins, &_browser};
+    _forms = {&_plugins, &_browser, _pMixer};
     _SkinFileList();
     _AddMeterFont();
     _spProduct = this;
@@ -120,6 +124,8 @@ OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
     _ConnectControls();
     _ConnectTransport();
     AppProjNew();
+    // The MIDI inputs the user chose, by name.
+    _pMidi->OpenPorts(OZSettings::GetMidiIns());
     _StartMeterThreads();
     _RegisterDocTypes();
     OZSplash::Close();
@@ -149,6 +155,7 @@ OZProduct::~OZProduct()
 
     delete _pSettings;
     delete _pMixer;
+    delete _pMidi;
     _pLamp->Release();
     ChildRemove(_pDock);
     _pDock->Release();

@@ -42,6 +42,7 @@ class OZProgressBar;
 class OZSSEG;
 class OZTrackBar;
 class OZWheel;
+class OZMIDI;
 class OZMixer;
 class OZSettings;
 class OZSplitBoxGL;
@@ -204,6 +205,7 @@ public:
     OZMixer* GetMixer() const { return _pMixer; }
     const OZVector<OZProductForm*>& GetForms() const { return _forms; }
     OZLamp* GetLamp() const { return _pLamp; }
+    OZMIDI* GetMidi() const { return _pMidi; }
     OZTimer& GetFadeTimer() { return _timerFade; }
     OZTimer& GetBlinkTimer() { return _timerBlink; }
     // [any thread] What the audio callback sets and each fade tick clears.
@@ -219,6 +221,7 @@ private:
     OZAudioEngine _engine;
     OZDockable* _pDock;   // one reference; the main window's list holds another
     OZLamp* _pLamp;
+    OZMIDI* _pMidi;
     OZMixer* _pMixer;
     OZPlugins _plugins;
     OZAbout _about;
