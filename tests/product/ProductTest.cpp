@@ -126,6 +126,8 @@ protected:
     OZTestLog log;
     OZAutoInterface<IWinUI> piRoot;
     OZAutoInterface<IRenderer> piRenderer;
+    // Host links outlive the product: a failed assertion leaves the teardown to the fixture.
+    OZWinALVST2::HOSTLINK asLinks[3];
     OZProduct* pProduct = nullptr;
 
 private:
@@ -153,7 +155,7 @@ TEST_F(Product, StartsAndTearsDownLeavingNothingBehindThreeTimesInARow)
         for (const char* pszCommand : kCommands)
             EXPECT_FALSE(OZWinUIContext::Lookup(pszCommand).IsValid()) << pszCommand;
 
-        OZWinALVST2::HOSTLINK link;
+        OZWinALVST2::HOSTLINK& link = asLinks[nRun];
         OZProduct& rProduct = Create(&link);
         ASSERT_TRUE(rProduct.IsValid());
         const HWND hwnd = rProduct.GetHwnd();
@@ -169,9 +171,10 @@ TEST_F(Product, StartsAndTearsDownLeavingNothingBehindThreeTimesInARow)
             EXPECT_TRUE(OZWinUIContext::Lookup(pszCommand).IsValid()) << pszCommand;
         EXPECT_TRUE(rProduct.GetFadeTimer().IsRunning());
         // The panels in the order the design step builds them, built from their skins.
-        ASSERT_EQ(rProduct.GetForms().size(), 2u);
+        ASSERT_EQ(rProduct.GetForms().size(), 3u);
         EXPECT_EQ(rProduct.GetForms()[0]->GetForm()->GetName(), "plugins");
         EXPECT_EQ(rProduct.GetForms()[1]->GetForm()->GetName(), "browser");
+        EXPECT_EQ(rProduct.GetForms()[2]->GetForm()->GetName(), "mixer");
         EXPECT_NE(OZWinUIContext::_sDefault.GetControl<OZControl>("pluginslist"), nullptr);
         EXPECT_NE(OZWinUIContext::_sDefault.GetControl<OZControl>("browser"), nullptr);
         EXPECT_FALSE(rProduct.GetBlinkTimer().IsRunning());
