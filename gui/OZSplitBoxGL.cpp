@@ -73,6 +73,18 @@ void OZSplitBoxGL::OZContainer::MapToForm(OZRect& arg_rOut, const OZRect& arg_rR
 
 // ------------------------------------------------------------------ box
 
+void OZSplitBoxGL::MapToForm(OZRect& arg_rOut, const OZRect& arg_rRect, uint32_t arg_bClient)
+{
+    OZForm::MapToForm(arg_rOut, arg_rRect, arg_bClient);
+    OZForm* pParent = GetParentForm();
+    if (!pParent)
+        return;
+    const OZRect& rc = *GetBounds();
+    const OZRect rcInBox = arg_rOut;
+    pParent->MapToForm(arg_rOut, OZRect(rcInBox.left + rc.left, rcInBox.top + rc.top, rcInBox.width, rcInBox.height),
+                       IsChildForm() ? 0 : 1);
+}
+
 OZSplitBoxGL::OZSplitBoxGL(uint32_t arg_bHorizontal, OZForm* arg_pParent)
     : OZForm(arg_pParent, "", 0), _bHorizontal(arg_bHorizontal ? 1 : 0)
 {

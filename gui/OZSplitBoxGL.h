@@ -52,6 +52,9 @@ public:
     ~OZSplitBoxGL() override;
 
     // ---- operations of the form ----
+    // The box has no surface of its own: its parts draw into the target of the nearest form that has
+    // one, so a rectangle maps on through the box's own place in its parent.
+    void MapToForm(OZRect& arg_rOut, const OZRect& arg_rRect, uint32_t arg_bClient) override;
     // Lays the box out again with its current ratio.
     void OnSize(int32_t arg_nWidth, int32_t arg_nHeight) override;
     // State 2, drawn beneath its siblings, over the parent's client area widened by the border.

@@ -156,6 +156,18 @@ void OZProduct::_WorkspaceXml(const OZXmlElement& arg_rElement, uint32_t& arg_rn
             if (child.GetAttrStr("state") != "max")
                 pBox->Restore();
             fnPlace(pBox, child);
+            // The outermost box keeps the margins it had in the window the file was saved from (the
+            // enclosing element's bounds), so it fills a window of any size the same way.
+            const OZRect rcSaved = arg_rElement.GetAttrRect("bounds");
+            if (!arg_pParent && child.GetAttrStr("state") != "max" && rcSaved.width > 0 && rcSaved.height > 0)
+            {
+                const OZRect& rc = *pBox->GetBounds();
+                const OZRect rcFile = child.GetAttrRect("bounds");
+                const int32_t nRight = std::max(0, rcSaved.width - (rcFile.left + rcFile.width));
+                const int32_t nBottom = std::max(0, rcSaved.height - (rcFile.top + rcFile.height));
+                pBox->Place(rc.left, rc.top, std::max(0, rcMain.width - rc.left - nRight),
+                            std::max(0, rcMain.height - rc.top - nBottom));
+            }
             pBox->SetSplit(child.GetAttrFloat("split", nullptr, 0.0f));
             pBox->Release();   // the parent's list holds it
             uint32_t nPosition = 0;

@@ -270,6 +270,40 @@ TEST(SplitBox, NestedSplitformBuildsNestedBoxes)
     EXPECT_EQ(pInner->GetPart(1)->GetClientFormCount(), 0u);
 }
 
+// A box has no surface: what its parts hold is drawn into the nearest form above that has one, so a
+// rectangle maps through every box's own place, however deep the boxes nest.
+TEST(SplitBox, RectanglesInNestedBoxesMapThroughEveryBoxsPlace)
+{
+    std::vector<std::string> vsLog;
+    CLEAN clean;
+    auto piTop = NewTop(&vsLog, 400, 300);
+    auto* pOuter = new OZSplitBoxGL(0, piTop.PObject());
+    pOuter->Release();   // the top's list holds it
+    pOuter->SetSplitterThickness(5);
+    pOuter->SetBounds(40, 30, 300, 200);
+    pOuter->SetSplit(0.5f);
+    auto* pInner = new OZSplitBoxGL(1, nullptr);
+    pInner->SetSplitterThickness(5);
+    pOuter->PartAdd(pInner, 1);
+    pInner->Release();   // the part's list holds it
+    pInner->SetSplit(0.5f);
+
+    const OZRect& rcPart1 = *pOuter->GetPart(1)->GetBounds();
+    const OZRect& rcInner = *pInner->GetBounds();
+    const OZRect& rcInnerPart1 = *pInner->GetPart(1)->GetBounds();
+    ASSERT_GT(rcPart1.left, 0);
+    ASSERT_GT(rcInnerPart1.top, 0);
+    OZRect rcExpected;
+    piTop->MapToForm(rcExpected,
+                     OZRect(40 + rcPart1.left + rcInner.left + rcInnerPart1.left,
+                            30 + rcPart1.top + rcInner.top + rcInnerPart1.top, 10, 10),
+                     1);
+    OZRect rcMapped;
+    pInner->GetPart(1)->MapToForm(rcMapped, OZRect(0, 0, 10, 10), 1);
+    EXPECT_EQ(rcMapped.left, rcExpected.left);
+    EXPECT_EQ(rcMapped.top, rcExpected.top);
+}
+
 // The forms above a form, counted up to a limit that only a loop reaches.
 int AncestorCount(const OZForm* arg_pForm)
 {
