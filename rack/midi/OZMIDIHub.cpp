@@ -47,8 +47,11 @@ OZMIDI::OZMIDI(OZForm* arg_pMainForm) : _pMainForm(arg_pMainForm), _activity(nul
 OZMIDI::~OZMIDI()
 {
     _ports.CloseAll();
-    // The panel may outlive the hub in its parent's child list.
+    // The monitor goes with the hub: out of its parent's child list, and deaf to the ring should a
+    // pending refresh still hold it.
     _piMonitor->Detach();
+    if (OZForm* pParent = _piMonitor->GetParentForm())
+        pParent->ChildRemove(_piMonitor.PObject());
     // The delegates name this hub: whoever still holds one finds it doing nothing harmful only if it
     // is gone from the registry first.
     UnregisterHandler("midimon");

@@ -42,8 +42,8 @@ void OZMIDIMonitor::_Build()
     if (!root.IsValid())
         return;   // no skin registered yet: tried again when the panel shows
     _bBuilt = 1;
-    ReadSkin(root, _pHub);
-    _pList = _pHub->GetControl<OZListView>("midimon_list");
+    ReadSkin(root, this);
+    _pList = GetControl<OZListView>("midimon_list");
 }
 
 void OZMIDIMonitor::Show(uint32_t arg_bVisible, uint32_t arg_bNotify)

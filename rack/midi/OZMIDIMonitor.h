@@ -11,6 +11,9 @@
 // the list is read from the ring and changed on the UI thread only. The ring is only read here, so the
 // audio callback's read position is untouched. A record the writer may be overwriting while it is
 // copied is recognised by the ring's message count and skipped.
+//
+// The panel is the registry of its own skin's controls, so that they never name a registry that died
+// before them (the panel may outlive the hub in its parent's child list for a while).
 #include "gui/OZDockable.h"
 #include "gui/OZUIPost.h"
 #include "rack/midi/OZMIDI.h"
@@ -20,7 +23,7 @@
 
 class OZListView;
 
-class OZMIDIMonitor : public OZDockable
+class OZMIDIMonitor : public OZWinUIContext, public OZDockable
 {
 public:
     enum : uint32_t
@@ -49,8 +52,8 @@ public:
     const std::deque<OZStrW>& GetLines() const { return _dqLines; }
 
 private:
-    // Reads the skin "midimon.xml" beside the learn form's (once); the list is the control
-    // "midimon_list".
+    // Reads the skin "midimon.xml" beside the learn form's (once), its controls registered here; the
+    // list is the control "midimon_list".
     void _Build();
     // Shows the lines in the list's items, adding items as needed.
     void _Show();

@@ -185,3 +185,21 @@ TEST_F(MidiWindow, TheLearnDialogWaitsOverTheBackdropForAController)
     EXPECT_NE(vPixels[static_cast<size_t>(rcForm.top + 40) * nWidth + rcForm.left + 40], vPixels[10 * nWidth + 10]);
     EXPECT_FALSE(OZMIDI::GetLink(pWheel).IsLinked());
 }
+
+TEST_F(MidiWindow, TheMonitorLeavesTheMainFormWithTheHub)
+{
+    OZAutoInterface<OZMIDIMonitor> piMonitor(piHub->GetMonitor());   // to look at it afterwards
+    const auto InWindow = [&] {
+        for (size_t i = 0; i < piWindow->GetClientFormCount(); ++i)
+            if (piWindow->GetClientForm(i) == piMonitor.PObject())
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(InWindow());
+    piHub->ShowMonitor();
+    piHub->OnMIDI(0, 0x7F07B0, 0);
+    piHub = nullptr;
+    EXPECT_FALSE(InWindow());
+    DeviceTest::OZDeviceHarness::ReleasePass();   // a refresh still pending finds no hub
+    EXPECT_TRUE(piMonitor->GetLines().empty());
+}
