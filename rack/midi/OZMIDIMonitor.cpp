@@ -30,7 +30,6 @@ OZStrW NoteName(uint32_t arg_nNote)
 OZMIDIMonitor::OZMIDIMonitor(OZForm* arg_pParent, OZMIDI* arg_pHub)
     : OZDockable(arg_pParent, "midimon"), _pHub(arg_pHub)
 {
-    _Build();
 }
 
 void OZMIDIMonitor::_Build()
@@ -40,7 +39,7 @@ void OZMIDIMonitor::_Build()
     OZXmlDocument doc = OZXmlDocument::New(OZMIDI::FormSkinPath(L"midimon.xml"));
     const OZXmlElement root = doc.GetRoot();
     if (!root.IsValid())
-        return;   // no skin registered yet: tried again when the panel shows
+        return;   // no skin: tried again when the panel shows
     _bBuilt = 1;
     ReadSkin(root, this);
     _pList = GetControl<OZListView>("midimon_list");

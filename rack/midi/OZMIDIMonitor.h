@@ -31,7 +31,8 @@ public:
         kLines = OZMIDI::kRingSize,
     };
 
-    /** Built by the hub on the UI thread; reads its skin as soon as one is registered. */
+    /** Built by the hub on the UI thread. The skin is read when the panel first shows: the product
+        makes the hub before it loads the skin's styles. */
     OZMIDIMonitor(OZForm* arg_pParent, OZMIDI* arg_pHub);
 
     /** [any thread] The ring has new messages: the list catches up on the UI thread. */

@@ -104,8 +104,9 @@ TEST_F(MidiMonitor, ListsTheRingsLast128MessagesOldestFirstChangedOnlyOnTheUiThr
 {
     OZMIDI* pHub = MakeHub(nullptr);
     OZMIDIMonitor* pMonitor = pHub->GetMonitor();
-    ASSERT_NE(pMonitor->GetList(), nullptr);
+    EXPECT_EQ(pMonitor->GetList(), nullptr) << "the skin waits for the first show";
     pHub->ShowMonitor();
+    ASSERT_NE(pMonitor->GetList(), nullptr);
     EXPECT_TRUE(Shown().empty());
 
     FromMidiThread(pHub, 8, Short(0xB0, 7, 1));

@@ -118,8 +118,8 @@ TEST_F(MidiWindow, TheMonitorDockedInTheWindowListsTheMessages)
 {
     ASSERT_TRUE(piGL);
     OZMIDIMonitor* pMonitor = piHub->GetMonitor();
-    ASSERT_NE(pMonitor->GetList(), nullptr);
     piHub->ShowMonitor();
+    ASSERT_NE(pMonitor->GetList(), nullptr);
     pMonitor->Maximize();
     piWindow->LayoutChildren();
     const uint32_t aMessages[] = {0x7F07B0, 0x4007B0, 0x643C90, 0x004A91, 0x003C80, 0x0005C2,
