@@ -5,6 +5,7 @@
 //
 //     rack/midi/OZMIDILinkTable.cpp   the table, its spin word and its operations
 //     rack/midi/OZMIDIHub.cpp         the hub: ports, dispatch, learn, monitor, ring
+//     rack/midi/OZMIDIMonitor.cpp     the monitor panel that lists the ring's messages
 //
 // The table has one entry per (input port, MIDI channel, controller) for the ports 0 to 7: 8 x 16 x
 // 128 = 16384 vectors of control pointers, at index (port x 16 + channel) x 128 + controller. An
@@ -35,7 +36,7 @@
 #include <string>
 
 class OZControl;
-class OZDockable;
+class OZMIDIMonitor;
 class OZForm;
 class OZFormGL;
 
@@ -134,11 +135,14 @@ public:
     void OpenPorts(const OZVector<OZStrW>& arg_vsNames);
     /** The handler "midimon": shows the monitor. */
     void ShowMonitor();
+    /** The path of a form skin of the hub's beside the learn form's registered skin, else in the
+        default skin beside the program. */
+    static OZStrW FormSkinPath(const OZStrW& arg_sFileName);
 
     /** The delegates the control menu uses for "midi_learn" and "midi_reset" (a control as value). */
     const OZAutoInterface<IEvent>& GetLearnEvent() const { return _piLearn; }
     const OZAutoInterface<IEvent>& GetResetEvent() const { return _piReset; }
-    OZDockable* GetMonitor() const { return _piMonitor.PObject(); }
+    OZMIDIMonitor* GetMonitor() const { return _piMonitor.PObject(); }
     OZFormGL* GetLearnForm() const { return _pLearnForm; }
     OZControl* GetLearnTarget() const { return _pTarget.load(std::memory_order_acquire); }
     MIDI::OZDevice& GetPorts() { return _ports; }
@@ -151,6 +155,13 @@ public:
     const MESSAGE* GetRing() const { return _aRing; }
     uint32_t GetRingWrite() const { return _nRingWrite.load(std::memory_order_acquire); }
     uint32_t GetRingRead() const { return _nRingRead.load(std::memory_order_relaxed); }
+    /** How many messages entered the ring since the hub was built (modulo 2^32); the write position
+        is this count modulo kRingSize. */
+    uint32_t GetRingTotal() const { return _nRingTotal.load(std::memory_order_acquire); }
+    /** The count including a message being written now: a reader that copied records after
+        reading GetRingTotal reads this after its copy (with an acquire fence before) to know which
+        records may have been written over meanwhile. */
+    uint32_t GetRingClaimed() const { return _nRingClaimed.load(std::memory_order_relaxed); }
 
 private:
     // Holds the spin word for one scope: compare-and-exchange 0 -> 1 until it succeeds, then 0.
@@ -190,7 +201,7 @@ private:
     void _OnReset(OZControl* arg_pControl) { Unlink(arg_pControl); }
 
     OZForm* _pMainForm;
-    OZAutoInterface<OZDockable> _piMonitor;
+    OZAutoInterface<OZMIDIMonitor> _piMonitor;
     OZFormGL* _pLearnForm = nullptr;
     MIDI::OZDevice _ports;
     OZAutoInterface<IEvent> _piLearn;
@@ -202,6 +213,8 @@ private:
     MESSAGE _aRing[kRingSize];
     std::atomic<uint32_t> _nRingRead{0};
     std::atomic<uint32_t> _nRingWrite{0};
+    std::atomic<uint32_t> _nRingTotal{0};
+    std::atomic<uint32_t> _nRingClaimed{0};
     std::atomic<uint32_t> _bRingWriting{0};
     // Clicks queued by dispatches (written under the spin word) and taken on the UI thread.
     CLICK _aClicks[kClickQueue];

@@ -7,10 +7,10 @@
 #include "core/objects/OZMethod.h"
 #include "core/system/OZSettingsStore.h"
 #include "core/xml/OZXmlDocument.h"
-#include "gui/OZDockable.h"
 #include "gui/OZFormGL.h"
 #include "gui/controls/OZButton.h"
 #include "gui/controls/OZModalPhase.h"
+#include "rack/midi/OZMIDIMonitor.h"
 
 #include <windows.h>
 
@@ -26,21 +26,12 @@ uint64_t PackLearned(const OZMIDI::LINK& arg_rLink, uint32_t arg_nValue)
            uint64_t(arg_rLink.nController) << 8 | arg_nValue;
 }
 
-// The learn form's skin: the registered file, else the default skin's beside the program.
-OZStrW LearnSkinPath()
-{
-    const OZStrW sPath = OZSettingsStore::GetFilePath(OZMIDI::kSkinMidiLearn);
-    if (!sPath.empty())
-        return sPath;
-    return OZApplication::GetBaseFolder() + L"skins\\default\\forms\\midilearn.xml";
-}
-
 }   // namespace
 
 OZMIDI::OZMIDI(OZForm* arg_pMainForm) : _pMainForm(arg_pMainForm), _activity(nullptr, "activitymidi")
 {
-    auto* pMonitor = new OZDockable(arg_pMainForm, "midimon");
-    _piMonitor = OZAutoInterface<OZDockable>(pMonitor);
+    auto* pMonitor = new OZMIDIMonitor(arg_pMainForm, this);
+    _piMonitor = OZAutoInterface<OZMIDIMonitor>(pMonitor);
     pMonitor->Release();
     _piLearn = OZMethod<OZMIDI, OZControl*>::Create(this, &OZMIDI::_OnLearn);
     _piReset = OZMethod<OZMIDI, OZControl*>::Create(this, &OZMIDI::_OnReset);
@@ -56,6 +47,11 @@ OZMIDI::OZMIDI(OZForm* arg_pMainForm) : _pMainForm(arg_pMainForm), _activity(nul
 OZMIDI::~OZMIDI()
 {
     _ports.CloseAll();
+    // The monitor goes with the hub: out of its parent's child list, and deaf to the ring should a
+    // pending refresh still hold it.
+    _piMonitor->Detach();
+    if (OZForm* pParent = _piMonitor->GetParentForm())
+        pParent->ChildRemove(_piMonitor.PObject());
     // The delegates name this hub: whoever still holds one finds it doing nothing harmful only if it
     // is gone from the registry first.
     UnregisterHandler("midimon");
@@ -74,6 +70,17 @@ void OZMIDI::OpenPorts(const OZVector<OZStrW>& arg_vsNames)
 void OZMIDI::ShowMonitor()
 {
     _piMonitor->Show(1, 1);
+}
+
+OZStrW OZMIDI::FormSkinPath(const OZStrW& arg_sFileName)
+{
+    const OZStrW sLearn = OZSettingsStore::GetFilePath(kSkinMidiLearn);
+    if (sLearn.empty())
+        return OZApplication::GetBaseFolder() + L"skins\\default\\forms\\" + arg_sFileName;
+    const size_t nSlash = sLearn.find_last_of(L"\\/");
+    if (nSlash == OZStrW::npos)
+        return arg_sFileName;
+    return sLearn.substr(0, nSlash + 1) + arg_sFileName;
 }
 
 // ------------------------------------------------------------------ the MIDI thread
@@ -174,9 +181,14 @@ void OZMIDI::_RingWrite(uint32_t arg_nPort, uint32_t arg_nMessage)
     while (_bRingWriting.exchange(1, std::memory_order_acquire))
         YieldProcessor();
     const uint32_t nWrite = _nRingWrite.load(std::memory_order_relaxed);
+    // Claimed before the record changes, so that a reader copying it meanwhile sees the claim.
+    _nRingClaimed.store(_nRingClaimed.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
     _aRing[nWrite] = MESSAGE{arg_nMessage, arg_nPort, 0};
     _nRingWrite.store(nWrite + 1 == kRingSize ? 0 : nWrite + 1, std::memory_order_release);
+    _nRingTotal.fetch_add(1, std::memory_order_release);
     _bRingWriting.store(0, std::memory_order_release);
+    _piMonitor->RequestRefresh();
 }
 
 void OZMIDI::ReadEvents(OZAudioEngine::MIDIEVENTS& arg_rEvents)
@@ -251,7 +263,8 @@ void OZMIDI::_OnLearn(OZControl* arg_pControl)
     OZForm* pBackdrop = OZModalPhase::Begin();
     auto* pForm = new OZFormGL(nullptr, "", 0);
     _pLearnForm = pForm;
-    OZXmlDocument doc = OZXmlDocument::New(LearnSkinPath());
+    const OZStrW sSkin = OZSettingsStore::GetFilePath(kSkinMidiLearn);
+    OZXmlDocument doc = OZXmlDocument::New(sSkin.empty() ? FormSkinPath(L"midilearn.xml") : sSkin);
     pForm->ReadSkin(doc.GetRoot(), this);
     pForm->Show(0, 0);
     OZForm* pCentre = pBackdrop ? pBackdrop : _pMainForm;

@@ -12,6 +12,7 @@
 #include "gui/OZDockable.h"
 #include "gui/OZFormGL.h"
 #include "rack/midi/OZMIDI.h"
+#include "rack/midi/OZMIDIMonitor.h"
 
 #include <windows.h>
 

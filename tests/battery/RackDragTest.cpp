@@ -1,0 +1,205 @@
+// Devices and files reaching racks the way the user brings them, in a real window: a device pressed
+// in one rack and dragged by the pointer onto another goes through the window's own drag loop
+// (the panel's drag start, the window tracking the pointer, the drop on the rack under it) and moves
+// there; files dragged from another program (drop_source.exe, an OLE drag of a file list) land on
+// the rack under the pointer: a device file as a device at the drop's place, a rack file as the
+// rack's replacement once the drop has returned.
+#include "BatteryTestSupport.h"
+
+#include "window/WindowTestSupport.h"
+
+#include "core/system/OZSettingsStore.h"
+#include "gui/OZDockable.h"
+#include "gui/controls/OZContainer.h"
+#include "rack/device/OZDevice.h"
+#include "support/OZTestChild.h"
+#include "support/OZTestPointer.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace BatteryTest;
+
+IDevice* DeviceAt(OZRack* arg_pRack, size_t arg_nIndex)
+{
+    return arg_pRack->GetDevices()[arg_nIndex];
+}
+
+// The rack list in the default skin, docked in a frameless window at (20, 20), 780 x 560, with two
+// racks side by side: channel 0's with a device of gain 0.5, channel 1's with devices of 1.0 and
+// 0.25. Window and client coordinates are the same.
+class RackDrag : public ::testing::Test
+{
+protected:
+    RackDrag() : f(4, false)
+    {
+        OZSettingsStore::SetFilePath(DeviceTest::OZDeviceHarness::kRackListSkin,
+                                     DeviceTest::RootFolder() + L"skins\\default\\forms\\battery.xml");
+        auto* pWindow = new OZFormOS(f.Harness().Renderer());
+        piWindow = OZAutoInterface<OZFormOS>(pWindow);
+        pWindow->Release();
+        pWindow->SetFramed(0);
+        pWindow->SetBounds(20, 20, 780, 560);
+        pWindow->Validate();
+        ShowWindow(pWindow->GetHwnd(), SW_SHOW);
+        WindowTest::KeepOnTop(pWindow->GetHwnd());
+        f.Make(pWindow);
+        f.Battery().GetForm()->SetBounds(0, 0, 780, 560);
+        f.Battery().Show();
+        pA = f.AddRack(0, {0.5f});
+        pB = f.AddRack(1, {1.0f, 0.25f});
+        f.Battery()._MoveRacksTo(0);
+        WindowTest::PumpFor(100);
+    }
+    ~RackDrag() override
+    {
+        if (GetCapture() == piWindow->GetHwnd())
+            ReleaseCapture();
+        OZControl::_pHovered = OZControl::_pCaptured = OZControl::_pDragTarget = nullptr;
+        f.Battery().Clear();
+        Actions::Clear();
+        piWindow = nullptr;
+        WindowTest::PumpFor(0);
+        WindowTest::TakeQuit();
+    }
+
+    // The middle of a device's panel in window coordinates: the panel's place in its form plus each
+    // form's place in its parent (client forms inside the parent's client area).
+    OZPoint Middle(IDevice* arg_piDevice)
+    {
+        OZControl* pPanel = dynamic_cast<OZDevice*>(arg_piDevice)->GetPanel();
+        const OZRect rc = pPanel->GetAbsoluteRect();
+        OZPoint pt(rc.left + rc.width / 2, rc.top + rc.height / 2);
+        for (OZForm* pForm = pPanel->GetForm(0); pForm && pForm->GetParentForm(); pForm = pForm->GetParentForm())
+        {
+            pt = OZPoint(pt.x + pForm->GetBounds()->left, pt.y + pForm->GetBounds()->top);
+            if (!pForm->IsChildForm())
+            {
+                const OZRect& rcClient = *pForm->GetParentForm()->GetFrame().GetClient()->GetBounds();
+                pt = OZPoint(pt.x + rcClient.left, pt.y + rcClient.top);
+            }
+        }
+        return pt;
+    }
+    POINT OnScreen(const OZPoint& arg_rPoint) const
+    {
+        POINT pt = {arg_rPoint.x, arg_rPoint.y};
+        ClientToScreen(piWindow->GetHwnd(), &pt);
+        return pt;
+    }
+    // The pointer over the window's point, then the message; false when the pointer did not stay.
+    bool Send(UINT arg_nMessage, WPARAM arg_wParam, const OZPoint& arg_rPoint)
+    {
+        const POINT pt = OnScreen(arg_rPoint);
+        bool bThere = false;
+        for (int i = 0; i < 5 && !bThere; ++i)
+        {
+            bThere = GuiTest::PutPointer(pt.x, pt.y);
+            WindowTest::PumpFor(30);
+            bThere = bThere && GuiTest::PointerIs(pt.x, pt.y);
+        }
+        if (!bThere)
+            return false;
+        PostMessageW(piWindow->GetHwnd(), arg_nMessage, arg_wParam, MAKELPARAM(arg_rPoint.x, arg_rPoint.y));
+        WindowTest::PumpFor(0);
+        return GuiTest::PointerIs(pt.x, pt.y);
+    }
+
+    OZBatteryFixture f;
+    OZAutoInterface<OZFormOS> piWindow;
+    OZRack* pA = nullptr;
+    OZRack* pB = nullptr;
+};
+
+TEST_F(RackDrag, ADevicePressedAndDraggedOntoAnotherRackMovesThereOrWithShiftCopies)
+{
+    // The drag: press, a first move past the threshold, the way over, the release.
+    const auto Drag = [&](const OZPoint& arg_rFrom, const OZPoint& arg_rTo) {
+        return GuiTest::WithSteadyPointer(
+            [&] {
+                if (!Send(WM_MOUSEMOVE, 0, arg_rFrom) || !Send(WM_LBUTTONDOWN, MK_LBUTTON, arg_rFrom))
+                    return false;
+                if (!Send(WM_MOUSEMOVE, MK_LBUTTON, OZPoint(arg_rFrom.x + 12, arg_rFrom.y + 4)) ||
+                    !Send(WM_MOUSEMOVE, MK_LBUTTON, OZPoint((arg_rFrom.x + arg_rTo.x) / 2, arg_rTo.y)) ||
+                    !Send(WM_MOUSEMOVE, MK_LBUTTON, arg_rTo))
+                {
+                    Send(WM_LBUTTONUP, 0, arg_rFrom);
+                    return false;
+                }
+                EXPECT_NE(piWindow->GetDragData(), nullptr) << "the panel started the window's drag";
+                EXPECT_EQ(piWindow->GetDropForm(), f.Battery().GetForm());
+                return Send(WM_LBUTTONUP, 0, arg_rTo);
+            },
+            10);
+    };
+    IDevice* piDragged = DeviceAt(pA, 1);
+    const OZPoint ptFrom = Middle(piDragged);
+    const OZPoint ptTo = Middle(DeviceAt(pB, 2));   // over the second device: it goes before it
+    ASSERT_GT(ptTo.x, ptFrom.x + 100) << "the racks stand side by side";
+    ASSERT_TRUE(Drag(ptFrom, ptTo)) << "the pointer never stayed where the test put it";
+    f.Pass();
+    EXPECT_EQ(piDragged->IsSelected(), 1u) << "the press selected it";
+    EXPECT_EQ(piWindow->GetDragData(), nullptr) << "the drag is over";
+    EXPECT_EQ(OZBatteryFixture::Gains(pA), std::vector<float>{});
+    EXPECT_EQ(OZBatteryFixture::Gains(pB), (std::vector<float>{1.0f, 0.5f, 0.25f}));
+    EXPECT_EQ(DeviceAt(pB, 2), piDragged) << "moved, not copied";
+
+    // With Shift held when the drag starts, a copy goes back to rack A (over its output module: the
+    // last place) and the device stays.
+    BYTE abKeys[256] = {};
+    GetKeyboardState(abKeys);
+    abKeys[VK_SHIFT] = abKeys[VK_LSHIFT] = 0x80;
+    SetKeyboardState(abKeys);
+    const bool bDragged = Drag(Middle(piDragged), Middle(DeviceAt(pA, 1)));
+    abKeys[VK_SHIFT] = abKeys[VK_LSHIFT] = 0;
+    SetKeyboardState(abKeys);
+    ASSERT_TRUE(bDragged) << "the pointer never stayed where the test put it";
+    f.Pass();
+    EXPECT_EQ(OZBatteryFixture::Gains(pA), std::vector<float>{0.5f});
+    EXPECT_EQ(OZBatteryFixture::Gains(pB), (std::vector<float>{1.0f, 0.5f, 0.25f}));
+    EXPECT_NE(DeviceAt(pA, 1), piDragged);
+}
+
+TEST_F(RackDrag, FilesDraggedFromAnotherProgramLandOnTheRackUnderThePointer)
+{
+    // A device file (the device of gain 0.25 saved) onto rack A's device: inserted before it.
+    const OZStrW sDevice = f.Harness().TempFolder().Path(L"Quarter Gain.nxd");
+    DeviceAt(pB, 2)->SaveToFile(sDevice);
+    POINT pt = OnScreen(Middle(DeviceAt(pA, 1)));
+    {
+        OZTestChild child(L"drop-source\\drop_source.exe");
+        ASSERT_TRUE(child.Start(std::to_wstring(pt.x) + L" " + std::to_wstring(pt.y) + L" \"" + sDevice + L"\""));
+        EXPECT_TRUE(WindowTest::PumpUntil([&] { return child.Wait(0); }, 30000)) << "the drag ends";
+        WindowTest::PumpFor(100);
+        EXPECT_EQ(child.ExitCode(), 0u) << "the drop was taken";
+    }
+    EXPECT_EQ(OZBatteryFixture::Gains(pA), (std::vector<float>{0.25f, 0.5f}));
+
+    // A rack file onto rack B: channel 1's rack is replaced by the file's after the drop returns
+    // (rack B holds devices, so the user is asked first and says yes).
+    ASSERT_TRUE(pA->_WriteFile(f.Harness().TempFolder().Path(L"Two Devices.nxr")));
+    const OZStrW sB = pB->GetUniqueId();
+    pt = OnScreen(Middle(DeviceAt(pB, 1)));
+    {
+        OZAnswers answers({"dlgYes"});
+        OZTestChild child(L"drop-source\\drop_source.exe");
+        ASSERT_TRUE(child.Start(std::to_wstring(pt.x) + L" " + std::to_wstring(pt.y) + L" \"" +
+                                f.Harness().TempFolder().Path(L"Two Devices.nxr") + L"\""));
+        EXPECT_TRUE(WindowTest::PumpUntil([&] { return child.Wait(0); }, 30000)) << "the drag ends";
+        WindowTest::PumpUntil([&] { return OZRack::Find(sB) == nullptr; }, 3000);
+        EXPECT_EQ(child.ExitCode(), 0u) << "the drop was taken";
+        EXPECT_EQ(answers.Shown(), 1u);
+    }
+    EXPECT_EQ(OZRack::Find(sB), nullptr);
+    ASSERT_NE(f.Channel(1).GetRack(), nullptr);
+    EXPECT_EQ(OZBatteryFixture::Gains(f.Channel(1).GetRack()), (std::vector<float>{0.25f, 0.5f}));
+    EXPECT_EQ(OZBatteryFixture::Gains(f.Channel(0).GetRack()), (std::vector<float>{0.25f, 0.5f}));
+}
+
+}   // namespace
