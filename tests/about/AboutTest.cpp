@@ -21,17 +21,17 @@
 #include "gui/controls/OZCaption.h"
 #include "gui/controls/OZLabel.h"
 #include "support/OZTestLog.h"
+#include "support/OZTestModal.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
 using namespace WindowTest;
+using namespace ModalTest;
 
 OZStrW RootFolder()
 {
@@ -41,57 +41,6 @@ OZStrW RootFolder()
 }
 
 const uint32_t kAllSse = OZSystem::kSSE | OZSystem::kSSE2 | OZSystem::kSSE3;
-
-// Thread timers run their actions inside whichever loop pumps the thread (the box's modal loop).
-std::map<UINT_PTR, std::function<void()>> g_mapActions;
-
-void CALLBACK OnTimer(HWND, UINT, UINT_PTR arg_nId, DWORD)
-{
-    KillTimer(nullptr, arg_nId);
-    auto it = g_mapActions.find(arg_nId);
-    if (it == g_mapActions.end())
-        return;
-    const std::function<void()> fnAction = it->second;
-    g_mapActions.erase(it);
-    fnAction();
-}
-
-void After(UINT arg_nMs, const std::function<void()>& arg_fnAction)
-{
-    g_mapActions[SetTimer(nullptr, 0, arg_nMs, &OnTimer)] = arg_fnAction;
-}
-
-void StopTimers()
-{
-    for (const auto& rEntry : g_mapActions)
-        KillTimer(nullptr, rEntry.first);
-    g_mapActions.clear();
-}
-
-// The owner's modal phase: a layer of its own over the window; begins and ends are counted.
-class OZTestPhase : public OZModalPhase::IHost
-{
-public:
-    OZForm* ModalBegin() override
-    {
-        ++nBegins;
-        OZForm* pLayer = new OZForm(pWindow, "", 1);
-        piLayer = OZAutoInterface<OZForm>(pLayer);
-        pLayer->Release();
-        pLayer->SetBounds(0, 0, pWindow->GetBounds()->width, pWindow->GetBounds()->height);
-        return pLayer;
-    }
-    void ModalEnd() override
-    {
-        ++nEnds;
-        pWindow->ChildRemove(piLayer.PObject());
-        piLayer = nullptr;
-    }
-    OZForm* pWindow = nullptr;
-    OZAutoInterface<OZForm> piLayer;
-    int nBegins = 0;
-    int nEnds = 0;
-};
 
 // Every "text" attribute of the element and its descendants.
 void CollectTexts(const OZXmlElement& arg_rElement, std::vector<OZStrW>& arg_rvsKeys)

@@ -32,6 +32,7 @@
 #include "gui/controls/OZTrackBar.h"
 #include "support/OZTestImportPatch.h"
 #include "support/OZTestLog.h"
+#include "support/OZTestModal.h"
 
 #include <gtest/gtest.h>
 
@@ -39,13 +40,13 @@
 #include <mmsystem.h>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
+using namespace ModalTest;
 using VIEW = OZSettings::OZView;
 using LIST = OZVector<OZStrW>;
 
@@ -54,33 +55,6 @@ OZStrW RootFolder()
     wchar_t szPath[MAX_PATH] = {};
     GetFullPathNameW(L"..\\..\\", MAX_PATH, szPath, nullptr);
     return szPath;
-}
-
-// ---------------------------------------------------------------- timers inside the modal loop
-
-std::map<UINT_PTR, std::function<void()>> g_mapActions;
-
-void CALLBACK OnTimer(HWND, UINT, UINT_PTR arg_nId, DWORD)
-{
-    KillTimer(nullptr, arg_nId);
-    auto it = g_mapActions.find(arg_nId);
-    if (it == g_mapActions.end())
-        return;
-    const std::function<void()> fnAction = it->second;
-    g_mapActions.erase(it);
-    fnAction();
-}
-
-void After(UINT arg_nMs, const std::function<void()>& arg_fnAction)
-{
-    g_mapActions[SetTimer(nullptr, 0, arg_nMs, &OnTimer)] = arg_fnAction;
-}
-
-void StopTimers()
-{
-    for (const auto& rEntry : g_mapActions)
-        KillTimer(nullptr, rEntry.first);
-    g_mapActions.clear();
 }
 
 // ---------------------------------------------------------------- the system's MIDI ports
