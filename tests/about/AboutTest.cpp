@@ -33,13 +33,6 @@ namespace {
 using namespace WindowTest;
 using namespace ModalTest;
 
-OZStrW RootFolder()
-{
-    wchar_t szPath[MAX_PATH] = {};
-    GetFullPathNameW(L"..\\..\\", MAX_PATH, szPath, nullptr);
-    return szPath;
-}
-
 const uint32_t kAllSse = OZSystem::kSSE | OZSystem::kSSE2 | OZSystem::kSSE3;
 
 // Every "text" attribute of the element and its descendants.
@@ -60,12 +53,12 @@ class About : public ::testing::Test
 protected:
     void SetUp() override
     {
-        OZLoc::SetFolder(RootFolder() + L"langs\\");
+        OZLoc::SetFolder(OZTestFolder::Root() + L"langs\\");
         OZLoc::SetLanguage(L"en");
-        OZSettingsStore::SetFilePath(OZAbout::kFileAbout, RootFolder() + L"skins\\default\\forms\\about.xml");
+        OZSettingsStore::SetFilePath(OZAbout::kFileAbout, OZTestFolder::Root() + L"skins\\default\\forms\\about.xml");
         OZSkin::Clear();
         OZXmlDocument styles = OZXmlDocument::New();
-        ASSERT_TRUE(styles.Load(RootFolder() + L"skins\\default\\styles.xml"));
+        ASSERT_TRUE(styles.Load(OZTestFolder::Root() + L"skins\\default\\styles.xml"));
         OZSkin::LoadStyles(styles.GetRoot());
     }
     void TearDown() override
@@ -106,7 +99,7 @@ TEST_F(About, DefaultSkinFormShowsTheProgramsVersionInItsLabel)
 {
     // Every text the skin names is a key of the language file.
     OZXmlDocument skin = OZXmlDocument::New();
-    ASSERT_TRUE(skin.Load(RootFolder() + L"skins\\default\\forms\\about.xml"));
+    ASSERT_TRUE(skin.Load(OZTestFolder::Root() + L"skins\\default\\forms\\about.xml"));
     std::vector<OZStrW> vsKeys;
     CollectTexts(skin.GetRoot(), vsKeys);
     EXPECT_GE(vsKeys.size(), 3u);
@@ -208,7 +201,7 @@ TEST_F(About, OpenedByItsHandlerCentredOverTheBackdropAndClosedByOk)
     OZAutoInterface<WINGL::IWinGL> piGL = WINGL::CreateWinGL(WINGL::eAPI_CPU, pWindow->GetHwnd(), 1);
     ASSERT_TRUE(piGL);
     piRoot->SetRenderer(piGL);
-    piGL->GetSurfaceServer()->SetImageFiles(OZVector<OZStrW>{RootFolder() + L"skins\\default\\images.xml"});
+    piGL->GetSurfaceServer()->SetImageFiles(OZVector<OZStrW>{OZTestFolder::Root() + L"skins\\default\\images.xml"});
 
     OZApplication::_sVersion = OZVersion(1, 4, 0, 210, OZVersion::kRelease);
     OZSystem::_sCpuFeatures = kAllSse;

@@ -80,18 +80,6 @@ public:
 
 struct TapeDeck : public OZFixture
 {
-    // A deck that loaded the file (a 16-bit WAV the test writes), its load finished.
-    OZAutoInterface<OZTapeDeck> Loaded(const OZStrW& arg_sPath)
-    {
-        const OZTapeDeck::OZState state(arg_sPath);
-        OZAutoInterface<OZTapeDeck> piDeck = Make(harness, state);
-        EXPECT_TRUE(piDeck);
-        if (piDeck)
-        {
-            EXPECT_TRUE(WaitLoad(*piDeck.PObject()));
-        }
-        return piDeck;
-    }
     OZStrW Wav(const wchar_t* arg_pszName, uint32_t arg_nFrames, uint32_t arg_nChannels, uint32_t arg_nRate)
     {
         const OZStrW sPath = folder.Path(arg_pszName);

@@ -24,13 +24,6 @@ namespace {
 using namespace WindowTest;
 using namespace ModalTest;
 
-OZStrW RootFolder()
-{
-    wchar_t szPath[MAX_PATH] = {};
-    GetFullPathNameW(L"..\\..\\", MAX_PATH, szPath, nullptr);
-    return szPath;
-}
-
 // A box 400 wide with 80 x 24 buttons 10 apart, 12 above the bottom; its template has an id.
 const char* const kSkin = R"(<form rect="0 0 400 150">
   <nonclient><caption><btn type="close" rect="4 3 20 16"/></caption></nonclient>
@@ -76,7 +69,7 @@ class ModalMessageBox : public ::testing::Test
 protected:
     void SetUp() override
     {
-        OZLoc::SetFolder(RootFolder() + L"langs\\");
+        OZLoc::SetFolder(OZTestFolder::Root() + L"langs\\");
         OZLoc::SetLanguage(L"en");
         OZSettingsStore::SetFilePath(OZModalPhase::kFileMessageBox, oFolder.Path(L"messagebox.xml"));
         OZTestFolder::WriteBytes(oFolder.Path(L"messagebox.xml"), kSkin);
@@ -268,10 +261,10 @@ TEST_F(ModalMessageBox, CentresOnTheLayerAndShowsTitleAndText)
 TEST_F(ModalMessageBox, DefaultSkinHasTheTextAndAButtonTemplateInsideTheBox)
 {
     OZSettingsStore::SetFilePath(OZModalPhase::kFileMessageBox,
-                                 RootFolder() + L"skins\\default\\forms\\messagebox.xml");
+                                 OZTestFolder::Root() + L"skins\\default\\forms\\messagebox.xml");
     OZSkin::Clear();
     OZXmlDocument styles = OZXmlDocument::New();
-    ASSERT_TRUE(styles.Load(RootFolder() + L"skins\\default\\styles.xml"));
+    ASSERT_TRUE(styles.Load(OZTestFolder::Root() + L"skins\\default\\styles.xml"));
     OZSkin::LoadStyles(styles.GetRoot());
     OZFormGL* pBox = CreateMessageBoxForm(11, 8);
     EXPECT_GT(pBox->GetFrame().GetCaption()->GetBounds()->height, 0);
