@@ -21,77 +21,19 @@
 #include "gui/controls/OZCaption.h"
 #include "gui/controls/OZLabel.h"
 #include "support/OZTestLog.h"
+#include "support/OZTestModal.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
 using namespace WindowTest;
-
-OZStrW RootFolder()
-{
-    wchar_t szPath[MAX_PATH] = {};
-    GetFullPathNameW(L"..\\..\\", MAX_PATH, szPath, nullptr);
-    return szPath;
-}
+using namespace ModalTest;
 
 const uint32_t kAllSse = OZSystem::kSSE | OZSystem::kSSE2 | OZSystem::kSSE3;
-
-// Thread timers run their actions inside whichever loop pumps the thread (the box's modal loop).
-std::map<UINT_PTR, std::function<void()>> g_mapActions;
-
-void CALLBACK OnTimer(HWND, UINT, UINT_PTR arg_nId, DWORD)
-{
-    KillTimer(nullptr, arg_nId);
-    auto it = g_mapActions.find(arg_nId);
-    if (it == g_mapActions.end())
-        return;
-    const std::function<void()> fnAction = it->second;
-    g_mapActions.erase(it);
-    fnAction();
-}
-
-void After(UINT arg_nMs, const std::function<void()>& arg_fnAction)
-{
-    g_mapActions[SetTimer(nullptr, 0, arg_nMs, &OnTimer)] = arg_fnAction;
-}
-
-void StopTimers()
-{
-    for (const auto& rEntry : g_mapActions)
-        KillTimer(nullptr, rEntry.first);
-    g_mapActions.clear();
-}
-
-// The owner's modal phase: a layer of its own over the window; begins and ends are counted.
-class OZTestPhase : public OZModalPhase::IHost
-{
-public:
-    OZForm* ModalBegin() override
-    {
-        ++nBegins;
-        OZForm* pLayer = new OZForm(pWindow, "", 1);
-        piLayer = OZAutoInterface<OZForm>(pLayer);
-        pLayer->Release();
-        pLayer->SetBounds(0, 0, pWindow->GetBounds()->width, pWindow->GetBounds()->height);
-        return pLayer;
-    }
-    void ModalEnd() override
-    {
-        ++nEnds;
-        pWindow->ChildRemove(piLayer.PObject());
-        piLayer = nullptr;
-    }
-    OZForm* pWindow = nullptr;
-    OZAutoInterface<OZForm> piLayer;
-    int nBegins = 0;
-    int nEnds = 0;
-};
 
 // Every "text" attribute of the element and its descendants.
 void CollectTexts(const OZXmlElement& arg_rElement, std::vector<OZStrW>& arg_rvsKeys)
@@ -111,12 +53,12 @@ class About : public ::testing::Test
 protected:
     void SetUp() override
     {
-        OZLoc::SetFolder(RootFolder() + L"langs\\");
+        OZLoc::SetFolder(OZTestFolder::Root() + L"langs\\");
         OZLoc::SetLanguage(L"en");
-        OZSettingsStore::SetFilePath(OZAbout::kFileAbout, RootFolder() + L"skins\\default\\forms\\about.xml");
+        OZSettingsStore::SetFilePath(OZAbout::kFileAbout, OZTestFolder::Root() + L"skins\\default\\forms\\about.xml");
         OZSkin::Clear();
         OZXmlDocument styles = OZXmlDocument::New();
-        ASSERT_TRUE(styles.Load(RootFolder() + L"skins\\default\\styles.xml"));
+        ASSERT_TRUE(styles.Load(OZTestFolder::Root() + L"skins\\default\\styles.xml"));
         OZSkin::LoadStyles(styles.GetRoot());
     }
     void TearDown() override
@@ -157,7 +99,7 @@ TEST_F(About, DefaultSkinFormShowsTheProgramsVersionInItsLabel)
 {
     // Every text the skin names is a key of the language file.
     OZXmlDocument skin = OZXmlDocument::New();
-    ASSERT_TRUE(skin.Load(RootFolder() + L"skins\\default\\forms\\about.xml"));
+    ASSERT_TRUE(skin.Load(OZTestFolder::Root() + L"skins\\default\\forms\\about.xml"));
     std::vector<OZStrW> vsKeys;
     CollectTexts(skin.GetRoot(), vsKeys);
     EXPECT_GE(vsKeys.size(), 3u);
@@ -259,7 +201,7 @@ TEST_F(About, OpenedByItsHandlerCentredOverTheBackdropAndClosedByOk)
     OZAutoInterface<WINGL::IWinGL> piGL = WINGL::CreateWinGL(WINGL::eAPI_CPU, pWindow->GetHwnd(), 1);
     ASSERT_TRUE(piGL);
     piRoot->SetRenderer(piGL);
-    piGL->GetSurfaceServer()->SetImageFiles(OZVector<OZStrW>{RootFolder() + L"skins\\default\\images.xml"});
+    piGL->GetSurfaceServer()->SetImageFiles(OZVector<OZStrW>{OZTestFolder::Root() + L"skins\\default\\images.xml"});
 
     OZApplication::_sVersion = OZVersion(1, 4, 0, 210, OZVersion::kRelease);
     OZSystem::_sCpuFeatures = kAllSse;

@@ -2,7 +2,7 @@
 // MIDI thread would. This machine has no MIDI ports: the tests that need some stand in for the
 // system's port functions.
 #include "audio/midi/OZMidiDevice.h"
-#include "support/OZTestImportPatch.h"
+#include "support/OZFakeMidiPorts.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,8 @@
 #include <vector>
 
 namespace {
+
+using PORTS = OZFakeMidiPorts::PORTS;
 
 class RecordingListener : public MIDI::OZDevice::IOnMIDI, public virtual OZInterface
 {
@@ -46,124 +48,6 @@ void Deliver(MIDI::OZDevice& arg_rDevice, uint32_t arg_nKind, uint32_t arg_nMess
     MIDI::OZDevice::_MidiInProc(nullptr, arg_nKind, reinterpret_cast<uintptr_t>(&arg_rDevice), arg_nMessage, 1234);
 }
 
-// The system's MIDI ports as a test sets them up: names by port index (an empty name is a port whose
-// capabilities cannot be read), and what the layer did with them. Handles are 0x1000 + port for
-// inputs and 0x2000 + port for outputs.
-struct FakePorts
-{
-    std::vector<std::wstring> vInputs;
-    std::vector<std::wstring> vOutputs;
-    std::vector<std::string> vCalls;   // "open in 1", "start in 1", "stop in 1", "close in 1", "open out 0", ...
-};
-FakePorts* g_pPorts = nullptr;
-
-template <class CAPS>
-MMRESULT FakeCaps(const std::vector<std::wstring>& arg_vNames, UINT_PTR arg_nPort, CAPS* arg_psCaps)
-{
-    if (arg_nPort >= arg_vNames.size() || arg_vNames[arg_nPort].empty())
-        return MMSYSERR_BADDEVICEID;
-    *arg_psCaps = CAPS{};
-    lstrcpynW(arg_psCaps->szPname, arg_vNames[arg_nPort].c_str(), MAXPNAMELEN);
-    return MMSYSERR_NOERROR;
-}
-
-UINT WINAPI FakeInCount()
-{
-    return static_cast<UINT>(g_pPorts->vInputs.size());
-}
-UINT WINAPI FakeOutCount()
-{
-    return static_cast<UINT>(g_pPorts->vOutputs.size());
-}
-MMRESULT WINAPI FakeInCaps(UINT_PTR arg_nPort, LPMIDIINCAPSW arg_psCaps, UINT)
-{
-    return FakeCaps(g_pPorts->vInputs, arg_nPort, arg_psCaps);
-}
-MMRESULT WINAPI FakeOutCaps(UINT_PTR arg_nPort, LPMIDIOUTCAPSW arg_psCaps, UINT)
-{
-    return FakeCaps(g_pPorts->vOutputs, arg_nPort, arg_psCaps);
-}
-UINT_PTR PortOf(void* arg_hHandle)
-{
-    return reinterpret_cast<UINT_PTR>(arg_hHandle) & 0xFFF;
-}
-MMRESULT WINAPI FakeInOpen(LPHMIDIIN arg_phIn, UINT arg_nPort, DWORD_PTR, DWORD_PTR, DWORD)
-{
-    g_pPorts->vCalls.push_back("open in " + std::to_string(arg_nPort));
-    *arg_phIn = reinterpret_cast<HMIDIIN>(static_cast<UINT_PTR>(0x1000 + arg_nPort));
-    return MMSYSERR_NOERROR;
-}
-MMRESULT WINAPI FakeOutOpen(LPHMIDIOUT arg_phOut, UINT arg_nPort, DWORD_PTR, DWORD_PTR, DWORD)
-{
-    g_pPorts->vCalls.push_back("open out " + std::to_string(arg_nPort));
-    *arg_phOut = reinterpret_cast<HMIDIOUT>(static_cast<UINT_PTR>(0x2000 + arg_nPort));
-    return MMSYSERR_NOERROR;
-}
-MMRESULT NoteCall(const char* arg_pszWhat, void* arg_hHandle)
-{
-    g_pPorts->vCalls.push_back(arg_pszWhat + std::to_string(PortOf(arg_hHandle)));
-    return MMSYSERR_NOERROR;
-}
-MMRESULT WINAPI FakeInStart(HMIDIIN arg_h)
-{
-    return NoteCall("start in ", arg_h);
-}
-MMRESULT WINAPI FakeInStop(HMIDIIN arg_h)
-{
-    return NoteCall("stop in ", arg_h);
-}
-MMRESULT WINAPI FakeInClose(HMIDIIN arg_h)
-{
-    return NoteCall("close in ", arg_h);
-}
-MMRESULT WINAPI FakeOutClose(HMIDIOUT arg_h)
-{
-    return NoteCall("close out ", arg_h);
-}
-MMRESULT WINAPI FakeInGetId(HMIDIIN arg_h, LPUINT arg_pnPort)
-{
-    if ((reinterpret_cast<UINT_PTR>(arg_h) & ~static_cast<UINT_PTR>(0xFFF)) != 0x1000)
-        return MMSYSERR_INVALHANDLE;
-    *arg_pnPort = static_cast<UINT>(PortOf(arg_h));
-    return MMSYSERR_NOERROR;
-}
-
-// Stands in for the system's port functions while it lives.
-class SystemPorts
-{
-public:
-    explicit SystemPorts(FakePorts& arg_rPorts)
-    {
-        g_pPorts = &arg_rPorts;
-        const std::pair<const char*, void*> aFunctions[] = {
-            {"midiInGetNumDevs", reinterpret_cast<void*>(&FakeInCount)},
-            {"midiOutGetNumDevs", reinterpret_cast<void*>(&FakeOutCount)},
-            {"midiInGetDevCapsW", reinterpret_cast<void*>(&FakeInCaps)},
-            {"midiOutGetDevCapsW", reinterpret_cast<void*>(&FakeOutCaps)},
-            {"midiInOpen", reinterpret_cast<void*>(&FakeInOpen)},
-            {"midiOutOpen", reinterpret_cast<void*>(&FakeOutOpen)},
-            {"midiInStart", reinterpret_cast<void*>(&FakeInStart)},
-            {"midiInStop", reinterpret_cast<void*>(&FakeInStop)},
-            {"midiInClose", reinterpret_cast<void*>(&FakeInClose)},
-            {"midiOutClose", reinterpret_cast<void*>(&FakeOutClose)},
-            {"midiInGetID", reinterpret_cast<void*>(&FakeInGetId)},
-        };
-        for (const auto& rFunction : aFunctions)
-        {
-            _vpPatches.emplace_back(new OZTestImportPatch("winmm.dll", rFunction.first, rFunction.second));
-            EXPECT_TRUE(_vpPatches.back()->IsSet()) << rFunction.first;
-        }
-    }
-    ~SystemPorts()
-    {
-        _vpPatches.clear();
-        g_pPorts = nullptr;
-    }
-
-private:
-    std::vector<std::unique_ptr<OZTestImportPatch>> _vpPatches;
-};
-
 TEST(MidiDevice, PortNamesAreTheSystemsInPortOrder)
 {
     struct CASE
@@ -180,8 +64,8 @@ TEST(MidiDevice, PortNamesAreTheSystemsInPortOrder)
     for (const CASE& c : aCases)
     {
         SCOPED_TRACE(c.pszName);
-        FakePorts ports{c.vInputs, c.vOutputs, {}};
-        SystemPorts system(ports);
+        PORTS ports{c.vInputs, c.vOutputs, {}};
+        OZFakeMidiPorts system(ports);
         const OZVector<OZStrW> vInputs = MIDI::GetMidiNames(1);
         const OZVector<OZStrW> vOutputs = MIDI::GetMidiNames(0);
         EXPECT_EQ(std::vector<std::wstring>(vInputs.begin(), vInputs.end()), c.vInputs);
@@ -195,8 +79,8 @@ TEST(MidiDevice, PortNamesAreTheSystemsInPortOrder)
 
 TEST(MidiDevice, NamesOpenInputsBeforeOutputsOnceEachAndCloseAllStopsAndClosesThem)
 {
-    FakePorts ports{{L"Keys", L"Pads", L"Both"}, {L"Synth", L"Both"}, {}};
-    SystemPorts system(ports);
+    PORTS ports{{L"Keys", L"Pads", L"Both"}, {L"Synth", L"Both"}, {}};
+    OZFakeMidiPorts system(ports);
     MIDI::OZDevice sDevice;
     sDevice.Open(L"Both");   // an input and an output: only the input
     sDevice.Open(L"Pads");

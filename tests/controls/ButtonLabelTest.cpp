@@ -186,17 +186,6 @@ TEST(Label, AutosizeAndRenderingOnlyOnChange)
     EXPECT_GT(sized.pControl->GetBounds()->width, rcText.width);
 }
 
-// The height of one line of the font, as GDI draws it.
-int32_t LineHeight(HFONT arg_hFont)
-{
-    OZDC dc;
-    dc.SelectFont(arg_hFont);
-    TEXTMETRICW metrics = {};
-    GetTextMetricsW(dc.GetDC(), &metrics);
-    dc.RestoreFont();
-    return metrics.tmHeight;
-}
-
 TEST(Label, AutosizedLabelIsAsHighAsTheFontsLineWhateverItsVerticalAlignment)
 {
     // A vertically centred or bottom-aligned paragraph measured with its placement flags comes
@@ -210,7 +199,7 @@ TEST(Label, AutosizedLabelIsAsHighAsTheFontsLineWhateverItsVerticalAlignment)
         SKINNED<OZLabel> label("<label rect=\"5 6 1 1\" para=\"p\" autosize=\"true\"/>", sStyles);
         label.pControl->SetText(L"Norvane gjpqy");
         OZFont font = label.pControl->GetParaStyle()._oFont;
-        const int32_t nLine = LineHeight(font.GetHandle());
+        const int32_t nLine = GuiTest::LineHeight(font.GetHandle());
         EXPECT_GT(nLine, 12);
         EXPECT_EQ(label.pControl->GetBounds()->height, nLine + 2);
 

@@ -1,8 +1,12 @@
 #pragma once
 // Helpers of the form tests: a top form that stands in for the OS window (it keeps the focused form
-// and records what reaches it), forms that log their hooks, and listeners that log their calls.
+// and records what reaches it), forms that log their hooks, listeners that log their calls, and the
+// width of a text as menus measure it.
 #include "gui/GuiTestSupport.h"
+#include "gui/OZDC.h"
+#include "gui/OZFont.h"
 #include "gui/OZForm.h"
+#include "gui/OZParaStyle.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +149,15 @@ template <class L, class... A> OZAutoInterface<L> NewListener(A... arg_aArgs)
     OZAutoInterface<L> piListener(pListener);
     pListener->Release();
     return piListener;
+}
+
+// The width of a line of text in the default paragraph style's font, with those DrawText flags.
+inline int32_t TextWidth(const OZStrW& arg_sText, uint32_t arg_nFormat = 0)
+{
+    OZParaStyle para;
+    OZDC dc;
+    OZRect rc;
+    return OZFont::MeasureText(rc, arg_sText, para._oFont.GetHandle(), 0, arg_nFormat, dc).width;
 }
 
 // Clears the trackers the form tests touch.

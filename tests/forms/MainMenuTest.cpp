@@ -17,14 +17,6 @@ namespace {
 
 const OZModifiers kLeft(1, 0, 0, 0);
 
-int32_t TextWidth(const OZStrW& arg_sText)
-{
-    OZParaStyle para;
-    OZDC dc;
-    OZRect rc;
-    return OZFont::MeasureText(rc, arg_sText, para._oFont.GetHandle(), 0, 0, dc).width;
-}
-
 struct BAR
 {
     BAR()

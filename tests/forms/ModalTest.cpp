@@ -4,42 +4,22 @@
 
 #include "core/objects/OZWinUIContext.h"
 #include "core/xml/OZXmlDocument.h"
+#include "support/OZTestModal.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
 #include <thread>
 
 using namespace FormTest;
+using namespace ModalTest;
 
 namespace {
-
-// Thread timers run their actions from inside whichever loop pumps the thread.
-std::map<UINT_PTR, std::function<void()>> g_mapActions;
-
-void CALLBACK OnTimer(HWND, UINT, UINT_PTR arg_nId, DWORD)
-{
-    KillTimer(nullptr, arg_nId);
-    auto it = g_mapActions.find(arg_nId);
-    if (it == g_mapActions.end())
-        return;
-    const std::function<void()> fnAction = it->second;
-    g_mapActions.erase(it);
-    fnAction();
-}
-
-void After(UINT arg_nMs, const std::function<void()>& arg_fnAction)
-{
-    g_mapActions[SetTimer(nullptr, 0, arg_nMs, &OnTimer)] = arg_fnAction;
-}
 
 // Stops every timer still pending and answers the quit code found in the queue (-1 for none).
 int32_t Drain()
 {
-    for (const auto& rEntry : g_mapActions)
-        KillTimer(nullptr, rEntry.first);
-    g_mapActions.clear();
+    StopTimers();
     int32_t nQuit = -1;
     MSG msg = {};
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))

@@ -44,14 +44,6 @@ OZMenuItem* Entry(OZMenu* arg_pMenu, size_t arg_nIndex)
     return dynamic_cast<OZMenuItem*>(arg_pMenu->GetList().GetItems()[arg_nIndex]);
 }
 
-int32_t TextWidth(const OZStrW& arg_sText, uint32_t arg_nFormat)
-{
-    OZParaStyle para;
-    OZDC dc;
-    OZRect rc;
-    return OZFont::MeasureText(rc, arg_sText, para._oFont.GetHandle(), 0, arg_nFormat, dc).width;
-}
-
 // A command that records the ids it is fired with.
 struct COMMAND : public IEvent
 {

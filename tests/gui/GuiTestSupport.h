@@ -1,8 +1,9 @@
 #pragma once
-// Small helpers of the GUI tests: controls that count what reaches them, and a way to hold a new
-// control only through its parent.
+// Small helpers of the GUI tests: controls that count what reaches them, a way to hold a new control
+// only through its parent, and the height of a font's line.
 #include "core/xml/OZXmlDocument.h"
 #include "gui/OZControl.h"
+#include "gui/OZDC.h"
 #include "gui/OZSkin.h"
 #include "gui/OZWinUI.h"
 #include "support/OZFakeWinGL.h"
@@ -124,5 +125,16 @@ template <class T> struct SKINNED
     OZControl* pPanel;
     T* pControl;
 };
+
+// The height of one line of the font, as GDI draws it.
+inline int32_t LineHeight(HFONT arg_hFont)
+{
+    OZDC dc;
+    dc.SelectFont(arg_hFont);
+    TEXTMETRICW metrics = {};
+    GetTextMetricsW(dc.GetDC(), &metrics);
+    dc.RestoreFont();
+    return metrics.tmHeight;
+}
 
 }   // namespace GuiTest

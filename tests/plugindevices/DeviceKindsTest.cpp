@@ -16,6 +16,7 @@
 #include "PluginDeviceTestSupport.h"
 #include "support/OZAllocationCounter.h"
 #include "support/OZTestLog.h"
+#include "support/OZTestModal.h"
 #include "support/OZTestModule.h"
 
 #include <dshow.h>
@@ -30,75 +31,52 @@ using PFNGETCLASSOBJECT = HRESULT(STDMETHODCALLTYPE*)(REFCLSID, REFIID, void**);
 
 // A message box's modal phase over a window of the test: counts the boxes, notes their text and
 // answers each with Enter once it shows.
-class OZAnsweringPhase : public OZModalPhase::IHost
+class OZAnsweringPhase : public ModalTest::OZTestPhase
 {
 public:
     explicit OZAnsweringPhase(DeviceTest::OZDeviceHarness& arg_rHarness)
     {
         OZSettingsStore::SetFilePath(OZModalPhase::kFileMessageBox,
                                      DeviceTest::RootFolder() + L"skins\\default\\forms\\messagebox.xml");
-        auto* pWindow = new OZFormOS(arg_rHarness.Renderer());
-        piWindow = OZAutoInterface<OZFormOS>(pWindow);
-        pWindow->Release();
-        pWindow->SetFramed(0);
-        pWindow->SetBounds(40, 50, 640, 480);
-        pWindow->Validate();
-        ShowWindow(pWindow->GetHwnd(), SW_SHOW);
-        s_pCurrent = this;
+        piWindow = ModalTest::NewOwnerWindow(arg_rHarness.Renderer());
+        pWindow = piWindow.PObject();
         OZModalPhase::SetHost(this);
     }
     ~OZAnsweringPhase() override
     {
         OZModalPhase::SetHost(nullptr);
-        s_pCurrent = nullptr;
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
         {
             if (msg.message != WM_QUIT)
                 OZWinUI::HandleMessage(msg, nullptr);
         }
+        pWindow = nullptr;
         piWindow = nullptr;
     }
     OZForm* ModalBegin() override
     {
-        ++nBegins;
-        OZForm* pLayer = new OZForm(piWindow.PObject(), "", 1);
-        piLayer = OZAutoInterface<OZForm>(pLayer);
-        pLayer->Release();
-        SetTimer(nullptr, 0, 100, &_Answer);
-        nGuard = SetTimer(nullptr, 0, 5000, &_NeverHang);
+        OZForm* pLayer = ModalTest::OZTestPhase::ModalBegin();
+        ModalTest::After(100, [this] {
+            if (OZLabel* pText = OZWinUIContext::_sDefault.GetControl<OZLabel>("msgtext"))
+                sText = pText->GetText();
+            ModalTest::PostKey(piWindow->GetHwnd(), VK_RETURN);
+        });
+        _nGuard = ModalTest::After(5000, [] { PostQuitMessage(1); });
         return pLayer;
     }
     void ModalEnd() override
     {
-        KillTimer(nullptr, nGuard);
-        piWindow->ChildRemove(piLayer.PObject());
-        piLayer = nullptr;
+        ModalTest::Cancel(_nGuard);
+        ModalTest::OZTestPhase::ModalEnd();
     }
 
     OZAutoInterface<OZFormOS> piWindow;
-    OZAutoInterface<OZForm> piLayer;
-    int nBegins = 0;
     OZStrW sText;
-    UINT_PTR nGuard = 0;
 
 private:
-    static void CALLBACK _Answer(HWND, UINT, UINT_PTR arg_nId, DWORD)
-    {
-        KillTimer(nullptr, arg_nId);
-        if (OZLabel* pText = OZWinUIContext::_sDefault.GetControl<OZLabel>("msgtext"))
-            s_pCurrent->sText = pText->GetText();
-        PostMessageW(s_pCurrent->piWindow->GetHwnd(), WM_KEYDOWN, VK_RETURN, 1);
-        PostMessageW(s_pCurrent->piWindow->GetHwnd(), WM_KEYUP, VK_RETURN, 0xC0000001);
-    }
-    static void CALLBACK _NeverHang(HWND, UINT, UINT_PTR arg_nId, DWORD)
-    {
-        KillTimer(nullptr, arg_nId);
-        PostQuitMessage(1);
-    }
-    static OZAnsweringPhase* s_pCurrent;
+    UINT_PTR _nGuard = 0;
 };
-OZAnsweringPhase* OZAnsweringPhase::s_pCurrent = nullptr;
 
 // The test filter's class registered with COM for this process while the object lives (when asked).
 class OZFilterClass

@@ -14,6 +14,7 @@
 #include "support/OZDeviceHarness.h"
 #include "support/OZTestFolder.h"
 #include "support/OZTestLog.h"
+#include "support/OZTestModal.h"
 
 #include <gtest/gtest.h>
 
@@ -80,42 +81,6 @@ private:
 };
 int OZMissingPlugin::s_nMade = 0;
 int OZMissingPlugin::s_nGone = 0;
-
-// A message box's modal phase over a window of the test: counts the boxes.
-class OZCountingPhase : public OZModalPhase::IHost
-{
-public:
-    OZForm* ModalBegin() override
-    {
-        ++nBegins;
-        OZForm* pLayer = new OZForm(pWindow, "", 1);
-        piLayer = OZAutoInterface<OZForm>(pLayer);
-        pLayer->Release();
-        return pLayer;
-    }
-    void ModalEnd() override
-    {
-        pWindow->ChildRemove(piLayer.PObject());
-        piLayer = nullptr;
-    }
-    OZForm* pWindow = nullptr;
-    OZAutoInterface<OZForm> piLayer;
-    int nBegins = 0;
-};
-
-// The window posts the key that answers the box once it is there.
-HWND g_hwndAnswer = nullptr;
-void CALLBACK AnswerBox(HWND, UINT, UINT_PTR arg_nId, DWORD)
-{
-    KillTimer(nullptr, arg_nId);
-    PostMessageW(g_hwndAnswer, WM_KEYDOWN, VK_RETURN, 1);
-    PostMessageW(g_hwndAnswer, WM_KEYUP, VK_RETURN, 0xC0000001);
-}
-void CALLBACK NeverHang(HWND, UINT, UINT_PTR arg_nId, DWORD)
-{
-    KillTimer(nullptr, arg_nId);
-    PostQuitMessage(1);
-}
 
 struct DeviceFactory : public ::testing::Test
 {
@@ -216,24 +181,18 @@ TEST_F(DeviceFactory, APlugInThatNeverComesUpIsReportedOnceAndGivesNothing)
                                  DeviceTest::RootFolder() + L"skins\\default\\forms\\messagebox.xml");
     const OZDeviceFactory::OZRow<OZMissingPlugin, OZMissingPlugin::OZState> row(
         OZDeviceFactory::kOrderVST2, "missingplugin", 1, &OZMissingPlugin::PathOf);
-    OZFormOS* pWindow = new OZFormOS(harness.Renderer());
-    OZAutoInterface<OZFormOS> piWindow(pWindow);
-    pWindow->Release();
-    pWindow->SetFramed(0);
-    pWindow->SetBounds(40, 50, 640, 480);
-    pWindow->Validate();
-    ShowWindow(pWindow->GetHwnd(), SW_SHOW);
-    OZCountingPhase phase;
-    phase.pWindow = pWindow;
+    const OZAutoInterface<OZFormOS> piWindow = ModalTest::NewOwnerWindow(harness.Renderer());
+    ModalTest::OZTestPhase phase;
+    phase.pWindow = piWindow.PObject();
     OZModalPhase::SetHost(&phase);
-    g_hwndAnswer = pWindow->GetHwnd();
-    SetTimer(nullptr, 0, 100, &AnswerBox);
-    const UINT_PTR nGuard = SetTimer(nullptr, 0, 5000, &NeverHang);
+    // The window posts the key that answers the box once it is there; whatever goes wrong, the loop ends.
+    ModalTest::After(100, [&] { ModalTest::PostKey(piWindow->GetHwnd(), VK_RETURN); });
+    ModalTest::After(5000, [] { PostQuitMessage(1); });
 
     const StatePtr piState = StateOf("<device type=\"missingplugin\"/>");
     ASSERT_NE(piState, nullptr);
     IDevice* piDevice = IDevice::Create(&harness.Engine(), piState.get(), harness.Parent(), nullptr);
-    KillTimer(nullptr, nGuard);
+    ModalTest::StopTimers();
     OZModalPhase::SetHost(nullptr);
 
     EXPECT_EQ(piDevice, nullptr);

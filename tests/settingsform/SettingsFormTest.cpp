@@ -30,133 +30,25 @@
 #include "gui/controls/OZModalPhase.h"
 #include "gui/controls/OZTabControl.h"
 #include "gui/controls/OZTrackBar.h"
-#include "support/OZTestImportPatch.h"
+#include "support/OZFakeMidiPorts.h"
 #include "support/OZTestLog.h"
+#include "support/OZTestModal.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <mmsystem.h>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
+using namespace ModalTest;
 using VIEW = OZSettings::OZView;
 using LIST = OZVector<OZStrW>;
-
-OZStrW RootFolder()
-{
-    wchar_t szPath[MAX_PATH] = {};
-    GetFullPathNameW(L"..\\..\\", MAX_PATH, szPath, nullptr);
-    return szPath;
-}
-
-// ---------------------------------------------------------------- timers inside the modal loop
-
-std::map<UINT_PTR, std::function<void()>> g_mapActions;
-
-void CALLBACK OnTimer(HWND, UINT, UINT_PTR arg_nId, DWORD)
-{
-    KillTimer(nullptr, arg_nId);
-    auto it = g_mapActions.find(arg_nId);
-    if (it == g_mapActions.end())
-        return;
-    const std::function<void()> fnAction = it->second;
-    g_mapActions.erase(it);
-    fnAction();
-}
-
-void After(UINT arg_nMs, const std::function<void()>& arg_fnAction)
-{
-    g_mapActions[SetTimer(nullptr, 0, arg_nMs, &OnTimer)] = arg_fnAction;
-}
-
-void StopTimers()
-{
-    for (const auto& rEntry : g_mapActions)
-        KillTimer(nullptr, rEntry.first);
-    g_mapActions.clear();
-}
-
-// ---------------------------------------------------------------- the system's MIDI ports
-
-struct PORTS
-{
-    std::vector<std::wstring> vInputs;
-    std::vector<std::wstring> vOutputs;
-    std::vector<std::string> vCalls;
-};
-PORTS* g_pPorts = nullptr;
-
-template <class CAPS> MMRESULT FakeCaps(const std::vector<std::wstring>& arg_vNames, UINT_PTR arg_nPort, CAPS* arg_ps)
-{
-    if (arg_nPort >= arg_vNames.size())
-        return MMSYSERR_BADDEVICEID;
-    *arg_ps = CAPS{};
-    lstrcpynW(arg_ps->szPname, arg_vNames[arg_nPort].c_str(), MAXPNAMELEN);
-    return MMSYSERR_NOERROR;
-}
-UINT WINAPI FakeInCount()
-{
-    return static_cast<UINT>(g_pPorts->vInputs.size());
-}
-UINT WINAPI FakeOutCount()
-{
-    return static_cast<UINT>(g_pPorts->vOutputs.size());
-}
-MMRESULT WINAPI FakeInCaps(UINT_PTR arg_nPort, LPMIDIINCAPSW arg_ps, UINT)
-{
-    return FakeCaps(g_pPorts->vInputs, arg_nPort, arg_ps);
-}
-MMRESULT WINAPI FakeOutCaps(UINT_PTR arg_nPort, LPMIDIOUTCAPSW arg_ps, UINT)
-{
-    return FakeCaps(g_pPorts->vOutputs, arg_nPort, arg_ps);
-}
-MMRESULT WINAPI FakeInOpen(LPHMIDIIN arg_ph, UINT arg_nPort, DWORD_PTR, DWORD_PTR, DWORD)
-{
-    g_pPorts->vCalls.push_back("open in " + std::to_string(arg_nPort));
-    *arg_ph = reinterpret_cast<HMIDIIN>(static_cast<UINT_PTR>(0x1000 + arg_nPort));
-    return MMSYSERR_NOERROR;
-}
-MMRESULT WINAPI FakeInDone(HMIDIIN)
-{
-    return MMSYSERR_NOERROR;
-}
-
-// Stands in for the system's MIDI port functions while it lives.
-class SystemPorts
-{
-public:
-    explicit SystemPorts(PORTS& arg_rPorts)
-    {
-        g_pPorts = &arg_rPorts;
-        const std::pair<const char*, void*> aFunctions[] = {
-            {"midiInGetNumDevs", reinterpret_cast<void*>(&FakeInCount)},
-            {"midiOutGetNumDevs", reinterpret_cast<void*>(&FakeOutCount)},
-            {"midiInGetDevCapsW", reinterpret_cast<void*>(&FakeInCaps)},
-            {"midiOutGetDevCapsW", reinterpret_cast<void*>(&FakeOutCaps)},
-            {"midiInOpen", reinterpret_cast<void*>(&FakeInOpen)},
-            {"midiInStart", reinterpret_cast<void*>(&FakeInDone)},
-            {"midiInStop", reinterpret_cast<void*>(&FakeInDone)},
-            {"midiInClose", reinterpret_cast<void*>(&FakeInDone)},
-        };
-        for (const auto& rFunction : aFunctions)
-            _vpPatches.emplace_back(new OZTestImportPatch("winmm.dll", rFunction.first, rFunction.second));
-    }
-    ~SystemPorts()
-    {
-        _vpPatches.clear();
-        g_pPorts = nullptr;
-    }
-
-private:
-    std::vector<std::unique_ptr<OZTestImportPatch>> _vpPatches;
-};
+using PORTS = OZFakeMidiPorts::PORTS;
 
 // ---------------------------------------------------------------- helpers
 
@@ -220,12 +112,13 @@ protected:
         _sKey = OZSettingsStore::GetKey();
         _sKey.pop_back();
         RegDeleteTreeW(HKEY_CURRENT_USER, _sKey.c_str());
-        OZLoc::SetFolder(RootFolder() + L"langs\\");
+        OZLoc::SetFolder(OZTestFolder::Root() + L"langs\\");
         OZLoc::SetLanguage(L"en");
         OZSkin::Clear();
-        OZXmlDocument styles = OZXmlDocument::New(RootFolder() + L"skins\\default\\styles.xml");
+        OZXmlDocument styles = OZXmlDocument::New(OZTestFolder::Root() + L"skins\\default\\styles.xml");
         OZSkin::LoadStyles(styles.GetRoot());
-        OZSettingsStore::SetFilePath(OZSettings::kSkinFile, RootFolder() + L"skins\\default\\forms\\settings.xml");
+        OZSettingsStore::SetFilePath(OZSettings::kSkinFile,
+                                     OZTestFolder::Root() + L"skins\\default\\forms\\settings.xml");
 
         auto* pWindow = new OZFormOS(ui.piRenderer);
         piWindow = OZAutoInterface<OZFormOS>(pWindow);
@@ -657,7 +550,7 @@ TEST_F(SettingsForm, RedrawSpeedSetsTheWindowsPeriodAndTheLamps)
 TEST_F(SettingsForm, MidiInputsAreKeptByNameAndAVanishedPortIsDroppedAtOk)
 {
     PORTS ports{{L"Keys", L"Pads"}, {L"Synth"}, {}};
-    SystemPorts system(ports);
+    OZFakeMidiPorts system(ports);
     OZSettings::SetMidiIns({L"Pads", L"Gone"});
     OZVector<OZStrW> vsIns, vsOuts;
     std::vector<int32_t> vnChecks;
@@ -672,8 +565,8 @@ TEST_F(SettingsForm, MidiInputsAreKeptByNameAndAVanishedPortIsDroppedAtOk)
     EXPECT_EQ(vnChecks, (std::vector<int32_t>{0, 1}));
     EXPECT_EQ(vsOuts, LIST{L"Synth"});
     EXPECT_EQ(OZSettings::GetMidiIns(), LIST{L"Pads"});
-    // After OK the chosen inputs are open again.
-    EXPECT_EQ(ports.vCalls, std::vector<std::string>{"open in 1"});
+    // After OK the chosen inputs are open and started again.
+    EXPECT_EQ(ports.vCalls, (std::vector<std::string>{"open in 1", "start in 1"}));
     EXPECT_EQ(midi.OpenInputsGet(), OZVector<uint32_t>{1});
     midi.CloseAll();
 
@@ -879,7 +772,7 @@ TEST_F(SettingsForm, InsideAHostTheAudioPageShowsTheBuiltInLayerWithItsChoicesDi
 TEST_F(SettingsForm, ASkinWithoutSomeControlsWorksAndNamesEachOnce)
 {
     OZTestFolder folder(L"settingsform-skin");
-    std::string sSkin = OZTestFolder::ReadBytes(RootFolder() + L"skins\\default\\forms\\settings.xml");
+    std::string sSkin = OZTestFolder::ReadBytes(OZTestFolder::Root() + L"skins\\default\\forms\\settings.xml");
     for (const char* pszId : {"combo_video", "list_midi_in", "lbl_buffer_cur", "btn_dirdelplugins"})
     {
         const std::string sAttribute = std::string("id=\"") + pszId + "\"";
@@ -921,13 +814,13 @@ TEST_F(SettingsForm, AudioAndPathsPagesDrawnByTheCpuBackEnd)
     OZSettings::SetPluginDirs({L"C:\\Program Files\\VstPlugins\\", L"D:\\Plug-ins\\Synths\\"});
     OZSettings::SetBrowserDirs({L"D:\\Samples\\"});
     PORTS ports{{L"Keys", L"Pads", L"Drums"}, {L"Synth"}, {}};
-    SystemPorts system(ports);
+    OZFakeMidiPorts system(ports);
     OZSettings::SetMidiIns({L"Pads"});
     WindowTest::KeepOnTop(piWindow->GetHwnd());
     OZAutoInterface<WINGL::IWinGL> piGL = WINGL::CreateWinGL(WINGL::eAPI_CPU, piWindow->GetHwnd(), 1);
     ASSERT_TRUE(piGL);
     ui.piRoot->SetRenderer(piGL);
-    piGL->GetSurfaceServer()->SetImageFiles(OZVector<OZStrW>{RootFolder() + L"skins\\default\\images.xml"});
+    piGL->GetSurfaceServer()->SetImageFiles(OZVector<OZStrW>{OZTestFolder::Root() + L"skins\\default\\images.xml"});
     piWindow->OnActivate();
 
     const struct

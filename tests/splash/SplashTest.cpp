@@ -57,38 +57,6 @@ template <class F> bool WaitFor(F arg_fnDone, DWORD arg_nLimit = 10000)
     return true;
 }
 
-// The screen's pixels under a window, as 0xAARRGGBB rows from the top.
-std::vector<uint32_t> CaptureScreen(HWND arg_hwnd, int32_t& arg_rnWidth, int32_t& arg_rnHeight)
-{
-    RECT rc = {};
-    GetWindowRect(arg_hwnd, &rc);
-    arg_rnWidth = rc.right - rc.left;
-    arg_rnHeight = rc.bottom - rc.top;
-    std::vector<uint32_t> vPixels(static_cast<size_t>(arg_rnWidth) * static_cast<size_t>(arg_rnHeight));
-    if (vPixels.empty())
-        return vPixels;
-    HDC hScreen = GetDC(nullptr);
-    HDC hMemory = CreateCompatibleDC(hScreen);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = arg_rnWidth;
-    info.bmiHeader.biHeight = -arg_rnHeight;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* pBits = nullptr;
-    HBITMAP hBitmap = CreateDIBSection(hMemory, &info, DIB_RGB_COLORS, &pBits, nullptr, 0);
-    HGDIOBJ hOld = SelectObject(hMemory, hBitmap);
-    BitBlt(hMemory, 0, 0, arg_rnWidth, arg_rnHeight, hScreen, rc.left, rc.top, SRCCOPY);
-    GdiFlush();
-    for (size_t i = 0; i < vPixels.size(); ++i)
-        vPixels[i] = static_cast<const uint32_t*>(pBits)[i] | 0xFF000000u;
-    SelectObject(hMemory, hOld);
-    DeleteObject(hBitmap);
-    DeleteDC(hMemory);
-    ReleaseDC(nullptr, hScreen);
-    return vPixels;
-}
-
 class Splash : public ::testing::Test
 {
 protected:

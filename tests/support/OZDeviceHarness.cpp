@@ -18,15 +18,7 @@ namespace DeviceTest {
 
 OZStrW RootFolder()
 {
-    // tests\<folder>\ -> the root, two levels up.
-    OZStrW sFolder = OZFileSystem::GetCurrentFolder();
-    for (int i = 0; i < 2; ++i)
-    {
-        if (!sFolder.empty() && sFolder.back() == L'\\')
-            sFolder.pop_back();
-        sFolder = sFolder.substr(0, sFolder.rfind(L'\\') + 1);
-    }
-    return sFolder;
+    return OZTestFolder::Root();
 }
 
 OZStrW DataPath(const OZStrW& arg_sRelative)

@@ -1,6 +1,7 @@
 #pragma once
 // A private folder under the temp folder for one test ("NorvaneTest-<name>-<process id>"), removed
-// with everything in it when the test ends; and the small file helpers tests use on it.
+// with everything in it when the test ends; the small file helpers tests use on it; and the
+// repository's root folder, where the skins, texts and test data are.
 #include "core/text/OZStrW.h"
 
 #include <windows.h>
@@ -27,6 +28,14 @@ public:
     // The folder's path, ending in a backslash.
     const OZStrW& Path() const { return _sPath; }
     OZStrW Path(const OZStrW& arg_sRelative) const { return _sPath + arg_sRelative; }
+
+    // The repository's root folder, ending with a backslash (tests run in tests\<folder>\).
+    static OZStrW Root()
+    {
+        wchar_t szPath[MAX_PATH] = {};
+        GetFullPathNameW(L"..\\..\\", MAX_PATH, szPath, nullptr);
+        return szPath;
+    }
 
     static void Remove(const OZStrW& arg_sFolder)
     {

@@ -5,6 +5,7 @@
 // while no other thread calls the function.
 #include <windows.h>
 
+#include <cstdint>
 #include <cstring>
 
 class OZTestImportPatch

@@ -13,6 +13,7 @@
 #include "gui/controls/OZModalPhase.h"
 #include "gui/controls/OZWheel.h"
 #include "support/OZTestLog.h"
+#include "support/OZTestModal.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -20,27 +21,6 @@
 using namespace TapeDeckTest;
 
 namespace {
-
-// The shell's modal phase: a layer over the whole window.
-class OZLayerPhase : public OZModalPhase::IHost
-{
-public:
-    OZForm* ModalBegin() override
-    {
-        OZForm* pLayer = new OZForm(pWindow, "", 1);
-        piLayer = OZAutoInterface<OZForm>(pLayer);
-        pLayer->Release();
-        pLayer->SetBounds(0, 0, 400, 300);
-        return pLayer;
-    }
-    void ModalEnd() override
-    {
-        pWindow->ChildRemove(piLayer.PObject());
-        piLayer = nullptr;
-    }
-    OZForm* pWindow = nullptr;
-    OZAutoInterface<OZForm> piLayer;
-};
 
 void CollectTexts(const TiXmlElement* arg_pElement, std::vector<std::string>& arg_rvsKeys)
 {
@@ -83,7 +63,7 @@ TEST_F(ExportWindow, BothViewsFromTheDefaultSkin)
     harness.Root().SetRenderer(piGL);
     piGL->GetSurfaceServer()->SetImageFiles(OZVector<OZStrW>{DeviceTest::RootFolder() + L"skins\\default\\images.xml"});
     pWindow->OnActivate();
-    OZLayerPhase phase;
+    ModalTest::OZTestPhase phase;
     phase.pWindow = pWindow;
     OZModalPhase::SetHost(&phase);
 

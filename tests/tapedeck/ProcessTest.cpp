@@ -52,17 +52,6 @@ float Ramp(uint32_t arg_nFrame)
 
 struct TapeDeckProcess : public OZFixture
 {
-    OZAutoInterface<OZTapeDeck> Load(const OZStrW& arg_sPath)
-    {
-        const OZTapeDeck::OZState state(arg_sPath);
-        OZAutoInterface<OZTapeDeck> piDeck = Make(harness, state);
-        EXPECT_TRUE(piDeck);
-        if (piDeck)
-        {
-            EXPECT_TRUE(WaitLoad(*piDeck.PObject()));
-        }
-        return piDeck;
-    }
     // A deck on a stereo (L, R) or mono (L) float file of that many frames, constant levels.
     OZAutoInterface<OZTapeDeck> Constant(uint32_t arg_nFrames, uint32_t arg_nChannels, float arg_fLeft,
                                          float arg_fRight)
@@ -70,7 +59,7 @@ struct TapeDeckProcess : public OZFixture
         const OZStrW sPath = folder.Path(arg_nChannels == 1 ? L"mono.wav" : L"stereo.wav");
         WriteWavFloat(sPath, arg_nFrames, arg_nChannels, 48000,
                       [&](uint32_t, uint32_t c) { return c == 0 ? arg_fLeft : arg_fRight; });
-        return Load(sPath);
+        return Loaded(sPath);
     }
     // Lets the audio side take what the UI posted, then waits until the disk read ahead (at most
     // 5 s): the first blocks then play from the ring.
@@ -192,7 +181,7 @@ TEST_F(TapeDeckProcess, ALoopBetweenTheLimitsStartsAgainAtTheFirstLimit)
 {
     const OZStrW sPath = folder.Path(L"ramp.wav");
     WriteWavFloat(sPath, 4000, 2, 48000, [](uint32_t i, uint32_t) { return Ramp(i) + static_cast<float>(i / 1000); });
-    auto piDeck = Load(sPath);
+    auto piDeck = Loaded(sPath);
     ASSERT_TRUE(piDeck);
     piDeck->GetDeckState().switchLoop.SetValue(1);
     piDeck->_OnLimit1(0.25f);

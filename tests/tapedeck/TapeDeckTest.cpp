@@ -21,26 +21,22 @@
 #include "gui/controls/OZWheel.h"
 #include "rack/device/OZDeviceFactory.h"
 #include "rack/device/OZSaveAsset.h"
+#include "support/OZTestModal.h"
 
 using namespace TapeDeckTest;
 
 namespace {
 
-// Answers every message box with Enter while it lives: a window for the boxes to stand over, the
-// modal phase's layer in it, and a timer that keeps posting the key.
-class OZBoxAnswerer : public OZModalPhase::IHost
+// Answers every message box with Enter while it lives: the shell's phase over a window of its own for
+// the boxes to stand over, and a timer that keeps posting the key.
+class OZBoxAnswerer : public ModalTest::OZTestPhase
 {
 public:
     explicit OZBoxAnswerer(DeviceTest::OZDeviceHarness& arg_rHarness)
+        : _piWindow(ModalTest::NewOwnerWindow(arg_rHarness.Renderer()))
     {
-        auto* pWindow = new OZFormOS(arg_rHarness.Renderer());
-        _piWindow = OZAutoInterface<OZFormOS>(pWindow);
-        pWindow->Release();
-        pWindow->SetFramed(0);
-        pWindow->SetBounds(40, 50, 640, 480);
-        pWindow->Validate();
-        ShowWindow(pWindow->GetHwnd(), SW_SHOW);
-        s_hwnd = pWindow->GetHwnd();
+        pWindow = _piWindow.PObject();
+        s_hwnd = _piWindow->GetHwnd();
         OZModalPhase::SetHost(this);
         _nTimer = SetTimer(nullptr, 0, 150, &Answer);
     }
@@ -48,6 +44,7 @@ public:
     {
         KillTimer(nullptr, _nTimer);
         OZModalPhase::SetHost(nullptr);
+        pWindow = nullptr;
         _piWindow = nullptr;
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
@@ -56,31 +53,11 @@ public:
                 OZWinUI::HandleMessage(msg, nullptr);
         }
     }
-    OZForm* ModalBegin() override
-    {
-        ++nBoxes;
-        OZForm* pLayer = new OZForm(_piWindow.PObject(), "", 1);
-        _piLayer = OZAutoInterface<OZForm>(pLayer);
-        pLayer->Release();
-        return pLayer;
-    }
-    void ModalEnd() override
-    {
-        _piWindow->ChildRemove(_piLayer.PObject());
-        _piLayer = nullptr;
-    }
-    static void CALLBACK Answer(HWND, UINT, UINT_PTR, DWORD)
-    {
-        PostMessageW(s_hwnd, WM_KEYDOWN, VK_RETURN, 1);
-        PostMessageW(s_hwnd, WM_KEYUP, VK_RETURN, 0xC0000001);
-    }
-
-    int nBoxes = 0;
+    static void CALLBACK Answer(HWND, UINT, UINT_PTR, DWORD) { ModalTest::PostKey(s_hwnd, VK_RETURN); }
 
 private:
     static inline HWND s_hwnd = nullptr;
     OZAutoInterface<OZFormOS> _piWindow;
-    OZAutoInterface<OZForm> _piLayer;
     UINT_PTR _nTimer = 0;
 };
 
@@ -103,18 +80,6 @@ public:
 
 struct TapeDeck : public OZFixture
 {
-    // A deck that loaded the file (a 16-bit WAV the test writes), its load finished.
-    OZAutoInterface<OZTapeDeck> Loaded(const OZStrW& arg_sPath)
-    {
-        const OZTapeDeck::OZState state(arg_sPath);
-        OZAutoInterface<OZTapeDeck> piDeck = Make(harness, state);
-        EXPECT_TRUE(piDeck);
-        if (piDeck)
-        {
-            EXPECT_TRUE(WaitLoad(*piDeck.PObject()));
-        }
-        return piDeck;
-    }
     OZStrW Wav(const wchar_t* arg_pszName, uint32_t arg_nFrames, uint32_t arg_nChannels, uint32_t arg_nRate)
     {
         const OZStrW sPath = folder.Path(arg_pszName);
@@ -283,7 +248,7 @@ TEST_F(TapeDeck, AFailedLoadKeepsThePreviousFileAndTellsTheUser)
         auto piDeck = Make(harness, state);
         ASSERT_TRUE(piDeck);
         ASSERT_TRUE(WaitLoad(*piDeck.PObject()));
-        EXPECT_EQ(answerer.nBoxes, 1);
+        EXPECT_EQ(answerer.nBegins, 1);
         EXPECT_FALSE(piDeck->GetDeckState().HasFile());
         EXPECT_EQ(piDeck->GetDeckState().switchRec.GetControl()->IsEnabled(), 0u);
         EXPECT_EQ(ExportEnabled(*piDeck.PObject()), 0u);
@@ -296,7 +261,7 @@ TEST_F(TapeDeck, AFailedLoadKeepsThePreviousFileAndTellsTheUser)
     piDeck->_OnLimit1(0.5f);
     piDeck->_OpenDialog(sDamaged);
     ASSERT_TRUE(WaitLoad(*piDeck.PObject()));
-    EXPECT_EQ(answerer.nBoxes, 2);
+    EXPECT_EQ(answerer.nBegins, 2);
     EXPECT_EQ(piDeck->GetAudioFile(), piGood);
     EXPECT_EQ(piDeck->GetDeckState().piFile.PObject(), piGood);
     EXPECT_EQ(piDeck->GetControl<OZLabel>("lbl_title")->GetText(), OZStrW(L"Good.wav"));

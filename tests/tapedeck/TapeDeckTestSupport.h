@@ -146,6 +146,19 @@ struct OZFixture : public ::testing::Test
     }
     ~OZFixture() override { OZMIDI::ClearLinks(); }
 
+    // A deck made from a state naming the file, its load finished.
+    OZAutoInterface<OZTapeDeck> Loaded(const OZStrW& arg_sPath)
+    {
+        const OZTapeDeck::OZState state(arg_sPath);
+        OZAutoInterface<OZTapeDeck> piDeck = Make(harness, state);
+        EXPECT_TRUE(piDeck);
+        if (piDeck)
+        {
+            EXPECT_TRUE(WaitLoad(*piDeck.PObject()));
+        }
+        return piDeck;
+    }
+
     DeviceTest::OZDeviceHarness harness;
     OZTestFolder folder{L"tapedeck"};
 };

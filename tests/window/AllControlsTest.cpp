@@ -11,6 +11,7 @@
 #include "core/localisation/OZLoc.h"
 #include "core/objects/OZWinUIContext.h"
 #include "core/xml/OZXmlDocument.h"
+#include "gui/GuiTestSupport.h"
 #include "gui/OZDC.h"
 #include "gui/OZFrame.h"
 #include "gui/controls/OZButton.h"
@@ -37,13 +38,6 @@
 namespace {
 
 using namespace WindowTest;
-
-OZStrW RootFolder()
-{
-    wchar_t szPath[MAX_PATH] = {};
-    GetFullPathNameW(L"..\\..\\", MAX_PATH, szPath, nullptr);
-    return szPath;
-}
 
 // The test's own pictures, by name: flat colours (AARRGGBB) of the given size.
 const struct
@@ -175,17 +169,6 @@ OZRect Ink(const std::vector<uint32_t>& arg_rvPixels, int32_t arg_nWidth, const 
     return nRight < 0 ? OZRect(0, 0, 0, 0) : OZRect(nLeft, nTop, nRight - nLeft + 1, nBottom - nTop + 1);
 }
 
-// The height of one line of the font, as GDI draws it.
-int32_t LineHeight(HFONT arg_hFont)
-{
-    OZDC dc;
-    dc.SelectFont(arg_hFont);
-    TEXTMETRICW metrics = {};
-    GetTextMetricsW(dc.GetDC(), &metrics);
-    dc.RestoreFont();
-    return metrics.tmHeight;
-}
-
 bool Near(uint32_t arg_nA, uint32_t arg_nB, int arg_nTolerance = 2)
 {
     for (int nShift = 0; nShift < 24; nShift += 8)
@@ -225,8 +208,8 @@ protected:
 TEST_P(AllControls, EveryControlDrawsInItsUsualStates)
 {
     OZTestFolder oFolder(L"allcontrols");
-    const OZStrW sPictures = WritePictures(oFolder, RootFolder());
-    const OZStrW sSkin = RootFolder() + L"tests\\window\\skins\\allcontrols\\";
+    const OZStrW sPictures = WritePictures(oFolder, OZTestFolder::Root());
+    const OZStrW sSkin = OZTestFolder::Root() + L"tests\\window\\skins\\allcontrols\\";
 
     OZWinUI* pRoot = new OZWinUI();
     piRoot = OZAutoInterface<OZWinUI>(pRoot);
@@ -360,7 +343,7 @@ TEST_P(AllControls, EveryControlDrawsInItsUsualStates)
     OZCaption* pCaption = pWindow->GetFrame().GetCaption();
     OZLabel* pTitle = pCaption->GetTitle();
     OZFont titleFont = pTitle->GetParaStyle()._oFont;
-    const int32_t nLine = LineHeight(titleFont.GetHandle());
+    const int32_t nLine = GuiTest::LineHeight(titleFont.GetHandle());
     const OZRect rcCaption = pCaption->GetAbsoluteRect();
     const OZRect rcTitle = pTitle->GetAbsoluteRect();
     EXPECT_EQ(rcTitle.height, nLine + 2);

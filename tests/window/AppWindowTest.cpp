@@ -43,17 +43,6 @@ public:
     uint32_t nGraphics = 0;
 };
 
-// The checkout's root: the tests run in tests/window.
-OZStrW RootFolder()
-{
-    wchar_t szPath[MAX_PATH] = {};
-    GetFullPathNameW(L"..\\..", MAX_PATH, szPath, nullptr);
-    OZStrW sPath = szPath;
-    if (sPath.back() != L'\\')
-        sPath += L'\\';
-    return sPath;
-}
-
 class AppWindow : public ::testing::Test
 {
 protected:
@@ -62,7 +51,7 @@ protected:
         RegDeleteTreeW(HKEY_CURRENT_USER, OZSettingsStore::GetKey().c_str());
         // The base folder is the checkout, through the per-user data folder's redirection.
         const OZStrW sData = OZFileSystem::GetUserDataFolder(kCompany, L"App");
-        const OZStrW sRoot = RootFolder();
+        const OZStrW sRoot = OZTestFolder::Root();
         const std::string sText = std::string("\xff\xfe", 2) +
                                   std::string(reinterpret_cast<const char*>(sRoot.c_str()), (sRoot.size() - 1) * 2);
         OZTestFolder::WriteBytes(sData + L"Redirect.txt", sText);
@@ -121,7 +110,7 @@ TEST_F(AppWindow, SkinPathsLieBelowTheBaseFolder)
 {
     NewApp();
     const OZStrW sBase = OZApplication::GetBaseFolder();
-    EXPECT_EQ(sBase, RootFolder());
+    EXPECT_EQ(sBase, OZTestFolder::Root());
     EXPECT_EQ(OZSettingsStore::GetValue(L"SkinStyles"), sBase + L"skins\\default\\styles.xml");
     EXPECT_EQ(OZSettingsStore::GetValue(L"SkinMainForm"), sBase + L"skins\\default\\forms\\main.xml");
     EXPECT_EQ(OZSettingsStore::GetValue(L"SkinImages"), sBase + L"skins\\default\\images.xml");
@@ -290,7 +279,7 @@ OZPoint Centre(const OZRect& arg_rc)
 
 TEST_F(AppWindow, MainMenuOfTheDefaultSkinOpensSwitchesAndRunsAppExit)
 {
-    OZLoc::SetFolder(RootFolder() + L"langs\\");
+    OZLoc::SetFolder(OZTestFolder::Root() + L"langs\\");
     OZLoc::SetLanguage(L"en");
     OZTestApp& rApp = NewApp();
     rApp._RestorePlacement(0, OZRect(40, 40, 640, 400));
@@ -338,7 +327,7 @@ TEST_F(AppWindow, MainMenuOfTheDefaultSkinOpensSwitchesAndRunsAppExit)
 
 TEST_F(AppWindow, ComboBoxDropDownOpensInTheMainWindow)
 {
-    OZLoc::SetFolder(RootFolder() + L"langs\\");
+    OZLoc::SetFolder(OZTestFolder::Root() + L"langs\\");
     OZLoc::SetLanguage(L"en");
     OZTestApp& rApp = NewApp();
     rApp._RestorePlacement(0, OZRect(40, 40, 640, 400));
@@ -423,8 +412,8 @@ void CollectAttributes(const TiXmlElement* arg_pElement, std::vector<std::pair<s
 
 TEST(DefaultSkin, EveryPictureAndTextItNamesExists)
 {
-    const OZStrW sSkin = RootFolder() + L"skins\\default\\";
-    OZLoc::SetFolder(RootFolder() + L"langs\\");
+    const OZStrW sSkin = OZTestFolder::Root() + L"skins\\default\\";
+    OZLoc::SetFolder(OZTestFolder::Root() + L"langs\\");
     OZLoc::SetLanguage(L"en");
 
     OZXmlDocument images = OZXmlDocument::New();

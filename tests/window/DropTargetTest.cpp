@@ -126,23 +126,6 @@ private:
     std::vector<std::wstring> _vsFiles;
 };
 
-// A window that takes file lists and records what is dropped on it.
-class OZFileWindow : public OZRecordingWindow
-{
-public:
-    using OZRecordingWindow::OZRecordingWindow;
-    uint32_t DragOver(IDragDropData* arg_pData, const OZPoint&) override
-    {
-        return dynamic_cast<OZDragDropData<const FS::FILES>*>(arg_pData) ? 1 : 0;
-    }
-    void Drop(IDragDropData* arg_pData, const OZPoint&) override
-    {
-        if (auto* pFiles = dynamic_cast<OZDragDropData<const FS::FILES>*>(arg_pData))
-            vDropped.push_back(pFiles->GetData());
-    }
-    std::vector<FS::FILES> vDropped;
-};
-
 FORMATETC Format(CLIPFORMAT arg_nFormat, DWORD arg_nMedium)
 {
     return FORMATETC{arg_nFormat, nullptr, DVASPECT_CONTENT, -1, arg_nMedium};

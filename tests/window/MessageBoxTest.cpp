@@ -13,22 +13,16 @@
 #include "gui/controls/OZLabel.h"
 #include "gui/controls/OZMessageBox.h"
 #include "gui/controls/OZModalPhase.h"
+#include "support/OZTestModal.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
 
 namespace {
 
 using namespace WindowTest;
-
-OZStrW RootFolder()
-{
-    wchar_t szPath[MAX_PATH] = {};
-    GetFullPathNameW(L"..\\..\\", MAX_PATH, szPath, nullptr);
-    return szPath;
-}
+using namespace ModalTest;
 
 // A box 400 wide with 80 x 24 buttons 10 apart, 12 above the bottom; its template has an id.
 const char* const kSkin = R"(<form rect="0 0 400 150">
@@ -42,56 +36,6 @@ const char* const kLabelSkin = R"(<form rect="0 0 400 150">
   <client><label id="msgtext" rect="10 8 380 60"/></client>
   <buttonstyle><label id="template" rect="0 0 80 24"/></buttonstyle>
 </form>)";
-
-// Thread timers run their actions inside whichever loop pumps the thread.
-std::map<UINT_PTR, std::function<void()>> g_mapActions;
-
-void CALLBACK OnTimer(HWND, UINT, UINT_PTR arg_nId, DWORD)
-{
-    KillTimer(nullptr, arg_nId);
-    auto it = g_mapActions.find(arg_nId);
-    if (it == g_mapActions.end())
-        return;
-    const std::function<void()> fnAction = it->second;
-    g_mapActions.erase(it);
-    fnAction();
-}
-
-void After(UINT arg_nMs, const std::function<void()>& arg_fnAction)
-{
-    g_mapActions[SetTimer(nullptr, 0, arg_nMs, &OnTimer)] = arg_fnAction;
-}
-
-void StopTimers()
-{
-    for (const auto& rEntry : g_mapActions)
-        KillTimer(nullptr, rEntry.first);
-    g_mapActions.clear();
-}
-
-// A shell's modal phase: a layer of its own over the window; begins and ends are counted.
-class OZTestPhase : public OZModalPhase::IHost
-{
-public:
-    OZForm* ModalBegin() override
-    {
-        ++nBegins;
-        OZForm* pLayer = new OZForm(pWindow, "", 1);
-        piLayer = OZAutoInterface<OZForm>(pLayer);
-        pLayer->Release();
-        return pLayer;
-    }
-    void ModalEnd() override
-    {
-        ++nEnds;
-        pWindow->ChildRemove(piLayer.PObject());
-        piLayer = nullptr;
-    }
-    OZForm* pWindow = nullptr;
-    OZAutoInterface<OZForm> piLayer;
-    int nBegins = 0;
-    int nEnds = 0;
-};
 
 // The captions of the box's buttons, left to right, with their left edges and the focused one.
 struct ROW
@@ -125,7 +69,7 @@ class ModalMessageBox : public ::testing::Test
 protected:
     void SetUp() override
     {
-        OZLoc::SetFolder(RootFolder() + L"langs\\");
+        OZLoc::SetFolder(OZTestFolder::Root() + L"langs\\");
         OZLoc::SetLanguage(L"en");
         OZSettingsStore::SetFilePath(OZModalPhase::kFileMessageBox, oFolder.Path(L"messagebox.xml"));
         OZTestFolder::WriteBytes(oFolder.Path(L"messagebox.xml"), kSkin);
@@ -167,11 +111,7 @@ public:
         Post(WM_LBUTTONDOWN, MK_LBUTTON, lPoint);
         Post(WM_LBUTTONUP, 0, lPoint);
     }
-    void Key(WPARAM arg_nKey)
-    {
-        Post(WM_KEYDOWN, arg_nKey, 1);
-        Post(WM_KEYUP, arg_nKey, 0xC0000001);
-    }
+    void Key(WPARAM arg_nKey) { PostKey(piWindow->GetHwnd(), arg_nKey); }
 
     GuiTest::FAKEUI ui;
     OZTestFolder oFolder{L"messagebox"};
@@ -321,10 +261,10 @@ TEST_F(ModalMessageBox, CentresOnTheLayerAndShowsTitleAndText)
 TEST_F(ModalMessageBox, DefaultSkinHasTheTextAndAButtonTemplateInsideTheBox)
 {
     OZSettingsStore::SetFilePath(OZModalPhase::kFileMessageBox,
-                                 RootFolder() + L"skins\\default\\forms\\messagebox.xml");
+                                 OZTestFolder::Root() + L"skins\\default\\forms\\messagebox.xml");
     OZSkin::Clear();
     OZXmlDocument styles = OZXmlDocument::New();
-    ASSERT_TRUE(styles.Load(RootFolder() + L"skins\\default\\styles.xml"));
+    ASSERT_TRUE(styles.Load(OZTestFolder::Root() + L"skins\\default\\styles.xml"));
     OZSkin::LoadStyles(styles.GetRoot());
     OZFormGL* pBox = CreateMessageBoxForm(11, 8);
     EXPECT_GT(pBox->GetFrame().GetCaption()->GetBounds()->height, 0);

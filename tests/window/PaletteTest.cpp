@@ -21,13 +21,6 @@ namespace {
 
 using namespace WindowTest;
 
-OZStrW RootFolder()
-{
-    wchar_t szPath[MAX_PATH] = {};
-    GetFullPathNameW(L"..\\..\\", MAX_PATH, szPath, nullptr);
-    return szPath;
-}
-
 class OZReceiver : public OZPalette::IOnColor
 {
 public:
@@ -73,7 +66,8 @@ class Palette : public ::testing::Test
 protected:
     void SetUp() override
     {
-        OZSettingsStore::SetFilePath(OZModalPhase::kFileColor, RootFolder() + L"skins\\default\\forms\\color.xml");
+        OZSettingsStore::SetFilePath(OZModalPhase::kFileColor,
+                                     OZTestFolder::Root() + L"skins\\default\\forms\\color.xml");
         auto* pWindow = new OZPointerWindow(ui.piRenderer);
         piWindow = OZAutoInterface<OZPointerWindow>(pWindow);
         pWindow->Release();

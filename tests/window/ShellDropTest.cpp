@@ -18,25 +18,6 @@ namespace {
 
 using namespace WindowTest;
 
-// A window that takes file lists and records what is dropped on it.
-class OZFileWindow : public OZRecordingWindow
-{
-public:
-    using OZRecordingWindow::OZRecordingWindow;
-    uint32_t DragOver(IDragDropData* arg_pData, const OZPoint&) override
-    {
-        ++nOvers;
-        return dynamic_cast<OZDragDropData<const FS::FILES>*>(arg_pData) ? 1 : 0;
-    }
-    void Drop(IDragDropData* arg_pData, const OZPoint&) override
-    {
-        if (auto* pFiles = dynamic_cast<OZDragDropData<const FS::FILES>*>(arg_pData))
-            vDropped.push_back(pFiles->GetData());
-    }
-    std::vector<FS::FILES> vDropped;
-    int nOvers = 0;
-};
-
 TEST(ShellDrop, TargetAnswersTheInterfacesCOMAsksFor)
 {
     GuiTest::FAKEUI ui;

@@ -1,7 +1,9 @@
 #pragma once
 // Helpers of the window tests: the message pump of the run loop for a while or until something
-// happens, an OS window that records what reaches it, and window screenshots saved as PNG files
-// beside the test program.
+// happens, an OS window that records what reaches it (and one that takes file lists), window and
+// screen pixels, and screenshots saved as PNG files beside the test program.
+#include "core/files/OZFS.h"
+#include "core/objects/OZDragDropData.h"
 #include "graphics/GraphicsTestSupport.h"
 #include "gui/OZFormOS.h"
 #include "gui/OZWinUI.h"
@@ -73,6 +75,33 @@ inline OZStrW ProgramFolder()
     return sPath.substr(0, sPath.find_last_of(L"\\/") + 1);
 }
 
+// The pixels of a rectangle of a device context as 0xAARRGGBB, rows from the top.
+inline std::vector<uint32_t> CopyPixels(HDC arg_hSource, int32_t arg_nLeft, int32_t arg_nTop, int32_t arg_nWidth,
+                                        int32_t arg_nHeight)
+{
+    if (arg_nWidth <= 0 || arg_nHeight <= 0)
+        return {};
+    std::vector<uint32_t> vPixels(static_cast<size_t>(arg_nWidth) * static_cast<size_t>(arg_nHeight));
+    HDC hMemory = CreateCompatibleDC(arg_hSource);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = arg_nWidth;
+    info.bmiHeader.biHeight = -arg_nHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* pBits = nullptr;
+    HBITMAP hBitmap = CreateDIBSection(hMemory, &info, DIB_RGB_COLORS, &pBits, nullptr, 0);
+    HGDIOBJ hOld = SelectObject(hMemory, hBitmap);
+    BitBlt(hMemory, 0, 0, arg_nWidth, arg_nHeight, arg_hSource, arg_nLeft, arg_nTop, SRCCOPY);
+    GdiFlush();
+    for (size_t i = 0; i < vPixels.size(); ++i)
+        vPixels[i] = static_cast<const uint32_t*>(pBits)[i] | 0xFF000000u;
+    SelectObject(hMemory, hOld);
+    DeleteObject(hBitmap);
+    DeleteDC(hMemory);
+    return vPixels;
+}
+
 // The window's client pixels as 0xAARRGGBB, rows from the top.
 inline std::vector<uint32_t> Capture(HWND arg_hwnd, int32_t& arg_rnWidth, int32_t& arg_rnHeight)
 {
@@ -80,28 +109,23 @@ inline std::vector<uint32_t> Capture(HWND arg_hwnd, int32_t& arg_rnWidth, int32_
     GetClientRect(arg_hwnd, &rc);
     arg_rnWidth = rc.right - rc.left;
     arg_rnHeight = rc.bottom - rc.top;
-    std::vector<uint32_t> vPixels(static_cast<size_t>(arg_rnWidth) * static_cast<size_t>(arg_rnHeight));
-    if (vPixels.empty())
-        return vPixels;
     HDC hWindow = GetDC(arg_hwnd);
-    HDC hMemory = CreateCompatibleDC(hWindow);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = arg_rnWidth;
-    info.bmiHeader.biHeight = -arg_rnHeight;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* pBits = nullptr;
-    HBITMAP hBitmap = CreateDIBSection(hMemory, &info, DIB_RGB_COLORS, &pBits, nullptr, 0);
-    HGDIOBJ hOld = SelectObject(hMemory, hBitmap);
-    BitBlt(hMemory, 0, 0, arg_rnWidth, arg_rnHeight, hWindow, 0, 0, SRCCOPY);
-    GdiFlush();
-    for (size_t i = 0; i < vPixels.size(); ++i)
-        vPixels[i] = static_cast<const uint32_t*>(pBits)[i] | 0xFF000000u;
-    SelectObject(hMemory, hOld);
-    DeleteObject(hBitmap);
-    DeleteDC(hMemory);
+    std::vector<uint32_t> vPixels = CopyPixels(hWindow, 0, 0, arg_rnWidth, arg_rnHeight);
     ReleaseDC(arg_hwnd, hWindow);
+    return vPixels;
+}
+
+// The screen's pixels under the whole window (frame included), as 0xAARRGGBB rows from the top: what
+// a window that paints itself in layers shows.
+inline std::vector<uint32_t> CaptureScreen(HWND arg_hwnd, int32_t& arg_rnWidth, int32_t& arg_rnHeight)
+{
+    RECT rc = {};
+    GetWindowRect(arg_hwnd, &rc);
+    arg_rnWidth = rc.right - rc.left;
+    arg_rnHeight = rc.bottom - rc.top;
+    HDC hScreen = GetDC(nullptr);
+    std::vector<uint32_t> vPixels = CopyPixels(hScreen, rc.left, rc.top, arg_rnWidth, arg_rnHeight);
+    ReleaseDC(nullptr, hScreen);
     return vPixels;
 }
 
@@ -164,6 +188,26 @@ public:
     uint32_t nPresses = 0;
     uint32_t nPaints = 0;
     uint32_t bMayClose = 1;
+};
+
+// A window that takes file lists and records what is dropped on it, and how often something was
+// dragged over it.
+class OZFileWindow : public OZRecordingWindow
+{
+public:
+    using OZRecordingWindow::OZRecordingWindow;
+    uint32_t DragOver(IDragDropData* arg_pData, const OZPoint&) override
+    {
+        ++nOvers;
+        return dynamic_cast<OZDragDropData<const FS::FILES>*>(arg_pData) ? 1 : 0;
+    }
+    void Drop(IDragDropData* arg_pData, const OZPoint&) override
+    {
+        if (auto* pFiles = dynamic_cast<OZDragDropData<const FS::FILES>*>(arg_pData))
+            vDropped.push_back(pFiles->GetData());
+    }
+    std::vector<FS::FILES> vDropped;
+    int nOvers = 0;
 };
 
 // A new window held by the returned pointer only, at (x, y, width, height), made on the screen.

@@ -1,0 +1,87 @@
+#include "support/OZTestModal.h"
+
+#include <map>
+
+namespace ModalTest {
+
+namespace {
+
+std::map<UINT_PTR, std::function<void()>>& Actions()
+{
+    static std::map<UINT_PTR, std::function<void()>> s_mapActions;
+    return s_mapActions;
+}
+
+void CALLBACK OnTimer(HWND, UINT, UINT_PTR arg_nId, DWORD)
+{
+    KillTimer(nullptr, arg_nId);
+    auto it = Actions().find(arg_nId);
+    if (it == Actions().end())
+        return;
+    // Off the table before it runs: the action may run a loop of its own, or set timers.
+    const std::function<void()> fnAction = it->second;
+    Actions().erase(it);
+    fnAction();
+}
+
+}   // namespace
+
+UINT_PTR After(UINT arg_nMs, const std::function<void()>& arg_fnAction)
+{
+    const UINT_PTR nTimer = SetTimer(nullptr, 0, arg_nMs, &OnTimer);
+    Actions()[nTimer] = arg_fnAction;
+    return nTimer;
+}
+
+void Cancel(UINT_PTR arg_nTimer)
+{
+    auto it = Actions().find(arg_nTimer);
+    if (it == Actions().end())
+        return;   // ran or dropped already
+    KillTimer(nullptr, arg_nTimer);
+    Actions().erase(it);
+}
+
+void StopTimers()
+{
+    for (const auto& rEntry : Actions())
+        KillTimer(nullptr, rEntry.first);
+    Actions().clear();
+}
+
+void PostKey(HWND arg_hwnd, WPARAM arg_nKey)
+{
+    PostMessageW(arg_hwnd, WM_KEYDOWN, arg_nKey, 1);
+    PostMessageW(arg_hwnd, WM_KEYUP, arg_nKey, 0xC0000001);
+}
+
+OZAutoInterface<OZFormOS> NewOwnerWindow(const OZAutoInterface<IRenderer>& arg_piRenderer)
+{
+    auto* pWindow = new OZFormOS(arg_piRenderer);
+    OZAutoInterface<OZFormOS> piWindow(pWindow);
+    pWindow->Release();
+    pWindow->SetFramed(0);
+    pWindow->SetBounds(40, 50, 640, 480);
+    pWindow->Validate();
+    ShowWindow(pWindow->GetHwnd(), SW_SHOW);
+    return piWindow;
+}
+
+OZForm* OZTestPhase::ModalBegin()
+{
+    ++nBegins;
+    OZForm* pLayer = new OZForm(pWindow, "", 1);
+    piLayer = OZAutoInterface<OZForm>(pLayer);
+    pLayer->Release();
+    pLayer->SetBounds(0, 0, pWindow->GetBounds()->width, pWindow->GetBounds()->height);
+    return pLayer;
+}
+
+void OZTestPhase::ModalEnd()
+{
+    ++nEnds;
+    pWindow->ChildRemove(piLayer.PObject());
+    piLayer = nullptr;
+}
+
+}   // namespace ModalTest
