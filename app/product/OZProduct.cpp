@@ -102,6 +102,8 @@ OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
     OZModalPhase::SetMainForm(this);
 
     OZMethodValue1<OZProduct, const OZSize&>::Connect(_evSize, this, &OZProduct::_OnBoundsChanged);
+    OZMethodValue2<OZProduct, const DRAGDROPSTRUCT&, int32_t&>::Connect(_evDragOver, this, &OZProduct::_OnDragOver);
+    OZMethodValue1<OZProduct, IDragDropData*>::Connect(_evDrop, this, &OZProduct::_OnDrop);
 
     // Placement first: it makes the window that the graphics back end draws into.
     _RestorePlacement(0, _DefaultPlacement());
@@ -203,12 +205,6 @@ OZRect OZProduct::_DefaultPlacement()
     return OZRect(static_cast<int32_t>((fWidth - fWidth * 0.9f) * 0.5f + 0.5f),
                   static_cast<int32_t>((fHeight - fHeight * 0.9f) * 0.5f + 0.5f), static_cast<int32_t>(fWidth * 0.9f),
                   static_cast<int32_t>(fHeight * 0.9f));
-}
-
-void OZProduct::_OnAppDesign()
-{
-    for (OZProductForm* pForm : _forms)
-        pForm->BuildForm();
 }
 
 void OZProduct::_OnAppNewVersion(const OZStrW& arg_sVersion)

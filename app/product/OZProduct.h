@@ -23,6 +23,8 @@
 #include "core/threads/OZTimer.h"
 #include "gui/OZUIPost.h"
 #include "gui/OZAppWinUI.h"
+#include "gui/OZDragDrop.h"
+#include "gui/OZHint.h"
 #include "gui/controls/OZModalPhase.h"
 
 #include <windows.h>
@@ -42,6 +44,7 @@ class OZProgressBar;
 class OZSSEG;
 class OZTrackBar;
 class OZWheel;
+class OZMenu;
 class OZMIDI;
 class OZMixer;
 class OZSettings;
@@ -195,6 +198,111 @@ public:
     void _OnBoundsChanged(const OZSize& arg_rSize);
     // 90 % of the screen, centred: the placement of a first start.
     static OZRect _DefaultPlacement();
+
+    // ---- value laws and the control menu ----
+    // The hint laws "vol", "pan" and "per": the control's hint text, a colon and the value as a
+    // percentage (with its level in dB for "vol" and "pan", and the side for "pan").
+    class OZHintVol : public OZHint::OZLaw
+    {
+    public:
+        OZStrW ToText(OZControl* arg_pControl, float arg_fValue) override;
+    };
+    class OZHintPan : public OZHint::OZLaw
+    {
+    public:
+        OZStrW ToText(OZControl* arg_pControl, float arg_fValue) override;
+    };
+    class OZHintPer : public OZHint::OZLaw
+    {
+    public:
+        OZStrW ToText(OZControl* arg_pControl, float arg_fValue) override;
+    };
+    // The control menu's commands: each acts on the control it was made for, which outlives its menu.
+    template <class C> class OZControlCommand : public IEvent
+    {
+    public:
+        explicit OZControlCommand(C* arg_pControl) : _pControl(arg_pControl) {}
+
+    protected:
+        C* _pControl;
+    };
+    // Copy puts the value on the program's clipboard; paste sets the clipboard's value of the same
+    // kind (telling the listeners); reset sets the control's default.
+    class OZCopyWheel : public OZControlCommand<OZWheel>
+    {
+    public:
+        using OZControlCommand::OZControlCommand;
+        void Fire(uint64_t arg_nUserValue) override;
+    };
+    class OZPasteWheel : public OZControlCommand<OZWheel>
+    {
+    public:
+        using OZControlCommand::OZControlCommand;
+        void Fire(uint64_t arg_nUserValue) override;
+    };
+    class OZResetWheel : public OZControlCommand<OZWheel>
+    {
+    public:
+        using OZControlCommand::OZControlCommand;
+        void Fire(uint64_t arg_nUserValue) override;
+    };
+    class OZCopyTrack : public OZControlCommand<OZTrackBar>
+    {
+    public:
+        using OZControlCommand::OZControlCommand;
+        void Fire(uint64_t arg_nUserValue) override;
+    };
+    class OZPasteTrack : public OZControlCommand<OZTrackBar>
+    {
+    public:
+        using OZControlCommand::OZControlCommand;
+        void Fire(uint64_t arg_nUserValue) override;
+    };
+    class OZResetTrack : public OZControlCommand<OZTrackBar>
+    {
+    public:
+        using OZControlCommand::OZControlCommand;
+        void Fire(uint64_t arg_nUserValue) override;
+    };
+    class OZCopyBtn : public OZControlCommand<OZButtonSwitch>
+    {
+    public:
+        using OZControlCommand::OZControlCommand;
+        void Fire(uint64_t arg_nUserValue) override;
+    };
+    class OZPasteBtn : public OZControlCommand<OZButtonSwitch>
+    {
+    public:
+        using OZControlCommand::OZControlCommand;
+        void Fire(uint64_t arg_nUserValue) override;
+    };
+    class OZResetBtn : public OZControlCommand<OZButtonSwitch>
+    {
+    public:
+        using OZControlCommand::OZControlCommand;
+        void Fire(uint64_t arg_nUserValue) override;
+    };
+    // The handler "controlmenu": the menu of a wheel, track bar or button (copy, paste, reset, MIDI
+    // learn and forget), stored in the out-pointer with its one reference; for any other control, or
+    // without the skin's "popupmenu" style, the out-pointer is left as it is.
+    void _OnControlMenu(OZMenu** arg_ppMenu, OZControl* arg_pControl);
+
+    // ---- drops and tool commands ----
+    // Projects and workspaces dropped on the main window: the drag-over accepts a file list holding
+    // one; the drop opens the first project, else the first workspace.
+    void _OnDragOver(const DRAGDROPSTRUCT& arg_rsDrag, int32_t& arg_rnAccept);
+    void _OnDrop(IDragDropData* arg_pData);
+    // "workspace_load" and "workspace_save": through their file dialogs.
+    void _OnWorkSpaceLoad();
+    void _OnWorkSpaceSave();
+    // "paths": the settings form on its folders page.
+    void _ShowPathsSettings();
+    // "bugReport" and "featureRequest": start the feedback tool beside the program's own module
+    // without waiting; a missing tool is not reported.
+    void _BugReport();
+    void _FeatureRequest();
+    // The feedback tool's path.
+    static OZStrW _FeedbackToolPath();
 
     // The live product, or null.
     static OZProduct* GetProduct() { return _spProduct; }

@@ -24,6 +24,9 @@ public:
     // Stores the value as given (2 stays 2), shows the pressed look for a value above 0 and the
     // default look otherwise, and calls the value listeners; an unchanged value does nothing.
     void SetValue(int32_t arg_nValue);
+    // The value a reset restores (a device's binding gives it the parameter's default).
+    void SetDefault(int32_t arg_nValue) { _nDefault = arg_nValue; }
+    int32_t GetDefault() const { return _nDefault; }
     // Swaps the caption with the caption kept aside (empty at first) and redraws.
     void SwapCaption();
     const OZStrW& GetStashedCaption() const { return _sCaptionStash; }
@@ -53,6 +56,7 @@ private:
     static void _Notify(IInterface* arg_piSelf);
 
     std::atomic<int32_t> _nValue{0};
+    int32_t _nDefault = 0;
     uint32_t _bJustOn = 0;   // set by the press that switched it on, cleared by the release after it
     OZStrW _sCaptionStash;
     OZUIPost _postNotify{&OZButtonSwitch::_Notify};

@@ -29,8 +29,9 @@
 // What the template needs of each control kind and value type.
 namespace OZVBinding {
 
-inline void GiveDefault(OZButtonSwitch*, int)
+inline void GiveDefault(OZButtonSwitch* arg_pControl, int arg_nDefault)
 {
+    arg_pControl->SetDefault(arg_nDefault);
 }
 void GiveDefault(OZWheel* arg_pControl, float arg_fDefault);
 void GiveDefault(OZTrackBar* arg_pControl, float arg_fDefault);
