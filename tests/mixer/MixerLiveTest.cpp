@@ -16,8 +16,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <new>
 #include <random>
 #include <string>
@@ -288,4 +291,85 @@ TEST(MixerLive, RackListProjectAndMidiEditsWhileAudioRunsKeepThePassWholeAndTheO
     ::testing::Test::RecordProperty("midi", static_cast<int>(nMidiSent.load()));
     side.pCounter->~OZAllocationCounter();
     f.Harness().Hook().fnProcess = nullptr;
+}
+
+// A clear is one step for the pass: a buffer finds the 32 racks and the chain of 31 sends as they
+// were, or what the clear leaves (the rack list's: no rack, the sends kept; the mixer's: nothing),
+// never a mixer half taken apart.
+TEST(MixerLive, AClearTakesItsRacksAndSendsFromThePassAtOnce)
+{
+    OZMixerFixture f(8, 8);
+    MixerTest::OZRackScene scene(f);
+    OZMixer& rMixer = f.Mixer();
+    for (uint32_t i = 0; i < 8; ++i)
+        f.SetInput(i, 0.125f);
+
+    // [audio thread] The (racks, send records) pairs that buffers found while a clear ran.
+    struct SEEN
+    {
+        std::atomic<uint32_t> bWatching{0};
+        std::atomic<uint32_t> abPairs[OZMixer::kChannels + 1][OZMixer::kChannels] = {};
+        std::atomic<uint64_t> nWatched{0};
+    };
+    auto pSeen = std::make_unique<SEEN>();
+    SEEN& rSeen = *pSeen;
+    f.Harness().Hook().fnProcess = [&rMixer, &rSeen](const WINAL::IOnProcess::DATA& arg_rsData) {
+        if (rSeen.bWatching.load())
+        {
+            uint32_t nRacks = 0;
+            uint32_t nSends = 0;
+            for (uint32_t i = 0; i < OZMixer::kChannels; ++i)
+            {
+                nRacks += rMixer.GetChannel(i)->GetRack() ? 1 : 0;
+                nSends += static_cast<uint32_t>(rMixer.GetChannel(i)->GetSends().size());
+            }
+            rSeen.abPairs[nRacks][std::min<uint32_t>(nSends, OZMixer::kChannels - 1)].store(1);
+            ++rSeen.nWatched;
+        }
+        rMixer.Process(*arg_rsData.pvInputs, *arg_rsData.pvOutputs, DeviceTest::Time(arg_rsData.nFrames));
+    };
+    f.Harness().Layer().StartThread(64, 0);
+
+    const struct
+    {
+        const char* pszName;
+        std::function<void()> fnClear;
+        uint32_t nSendsLeft;
+    } aCases[] = {
+        {"rack list clear", [&] { rMixer.GetBattery()->Clear(); }, OZMixer::kChannels - 1},
+        {"mixer clear", [&] { rMixer.Clear(); }, 0},
+    };
+    for (const auto& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.pszName);
+        for (auto& rRow : rSeen.abPairs)
+        {
+            for (auto& rbPair : rRow)
+                rbPair.store(0);
+        }
+        for (int nRound = 0; nRound < 8; ++nRound)
+        {
+            rMixer.Clear();
+            ASSERT_EQ(rMixer.Load(scene.Saved()), 1);
+            ASSERT_EQ(scene.RackCount(), OZMixer::kChannels);
+            DeviceTest::OZDeviceHarness::ReleasePass();
+            rSeen.bWatching.store(1);
+            rCase.fnClear();
+            rSeen.bWatching.store(0);
+            DeviceTest::OZDeviceHarness::ReleasePass();
+        }
+        for (uint32_t nRacks = 0; nRacks <= OZMixer::kChannels; ++nRacks)
+        {
+            for (uint32_t nSends = 0; nSends < OZMixer::kChannels; ++nSends)
+            {
+                const bool bBefore = nRacks == OZMixer::kChannels && nSends == OZMixer::kChannels - 1;
+                const bool bAfter = nRacks == 0 && nSends == rCase.nSendsLeft;
+                EXPECT_TRUE(bBefore || bAfter || !rSeen.abPairs[nRacks][nSends].load())
+                    << "a buffer found " << nRacks << " racks and " << nSends << " sends";
+            }
+        }
+    }
+    f.Harness().Layer().StopThread();
+    f.Harness().Hook().fnProcess = nullptr;
+    EXPECT_GT(rSeen.nWatched.load(), 0u);
 }
