@@ -5,8 +5,9 @@
     generate_window_resources.py --check    exits 1 when a written file differs from what this
                                             script draws, or one is missing
 
-The icon is the window class icon (icon group 107); the cursors are the named cursors the OS
-window shows while something is dragged over it.
+The icon is the window class icon (icon group 107); the document icons are those of the registered
+document types (groups 134 rack, 135 device, 136 workspace, 137 project); the cursors are the named
+cursors the OS window shows while something is dragged over it.
 """
 import os
 import struct
@@ -137,6 +138,17 @@ def icon(size):
     return p
 
 
+def document(band):
+    """A page with a folded corner and a coloured band: the icons of the document types."""
+    p = Picture(32)
+    fold = 8
+    page = [(6, 2), (26 - fold, 2), (26, 2 + fold), (26, 30), (6, 30)]
+    p.polygon(page, LIGHT, BLACK)
+    p.polygon([(26 - fold, 2), (26 - fold, 2 + fold), (26, 2 + fold)], WHITE, BLACK)
+    p.rect(9, 18, 15, 8, band)
+    return p
+
+
 def dib(picture):
     """A 32-bit icon image: header, colour rows from the bottom, then the 1-bit mask."""
     size = picture.size
@@ -173,6 +185,10 @@ def container(kind, images):
 def files():
     return {
         "norvane.ico": container(1, [(icon(32), None), (icon(16), None)]),
+        "doc_rack.ico": container(1, [(document(GREEN), None)]),
+        "doc_device.ico": container(1, [(document(RED), None)]),
+        "doc_workspace.ico": container(1, [(document(BLACK), None)]),
+        "doc_project.ico": container(1, [(document(BLUE), None)]),
         "ddcopy.cur": container(2, [(cursor_copy(), (0, 0))]),
         "ddnone.cur": container(2, [(cursor_none(), (0, 0))]),
         "ddmove.cur": container(2, [(cursor_move(), (0, 0))]),

@@ -75,6 +75,7 @@ GHOST = (0x2A, 0x7F, 0xD4, 0x50)
 GHOST_EDGE = (0x6A, 0xB0, 0xF0, 0xC0)
 LAMP_GLOW = (0xFF, 0xE6, 0xA0, 0xFF)
 LAMP_BULB = (0xFF, 0xF6, 0xD8, 0xFF)
+MODAL = (0x0A, 0x0C, 0x0F, 0xA8)
 
 
 class Picture:
@@ -488,6 +489,7 @@ def pictures():
         "rack_frame": selection_frame(),
         "device_ghost": ghost(),
         "lamp": bulb(),
+        "modal_bkgnd": Picture(8, 8, MODAL),
     }
 
 

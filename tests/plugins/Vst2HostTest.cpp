@@ -431,6 +431,14 @@ TEST(Vst2Host, NorvaneDllShowsItsRecordAndPlaysSilence)
         for (uint32_t i = 0; i < 256; ++i)
             ASSERT_EQ(blocks.vOut[c].Samples()[i], 0.0f) << c << " " << i;
     }
+    // The module runs the whole program on a thread of its own, which holds the module until the
+    // program has ended after the close (a program still starting then ends once it has started):
+    // this process must not end under it.
+    host.Reset();
+    const ULONGLONG nEnd = GetTickCount64() + 60000;
+    while (GetModuleHandleW(L"Norvane.dll") && GetTickCount64() < nEnd)
+        Sleep(20);
+    EXPECT_EQ(GetModuleHandleW(L"Norvane.dll"), nullptr);
 }
 
 }   // namespace

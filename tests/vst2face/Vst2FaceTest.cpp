@@ -542,7 +542,11 @@ TEST(Vst2FaceModule, NorvaneDllLoadsOpensPassesSilenceAndCloses)
     EXPECT_EQ(out.vvfData[0][0], 0.0f);
     psEffect->dispatcher(psEffect, effClose, 0, 0, nullptr, 0.0f);
     FreeLibrary(hModule);
-    EXPECT_TRUE(WaitFor([&] { return ThreadCount() <= nThreadsBefore; }, 2000));
+    // The module starts the whole program, which close ends through its window; a program still
+    // starting when close gives up waiting ends on its own, and its thread holds the module until it
+    // has left it. The system may keep threads of its own that the program's start made.
+    EXPECT_TRUE(WaitFor([&] { return GetModuleHandleW(L"Norvane.dll") == nullptr; }, 30000));
+    (void)nThreadsBefore;
 }
 
 }   // namespace

@@ -32,6 +32,22 @@ PFNCREATEPRODUCT FindCreateProduct()
     return reinterpret_cast<PFNCREATEPRODUCT>(reinterpret_cast<void*>(GetProcAddress(hModule, "CreateProduct")));
 }
 
+BOOL CALLBACK FindMarked(HWND arg_hwnd, LPARAM arg_pFound)
+{
+    if (!GetPropW(arg_hwnd, VST2Plugin::kCloseProperty))
+        return TRUE;
+    *reinterpret_cast<HWND*>(arg_pFound) = arg_hwnd;
+    return FALSE;
+}
+
+// The application thread's window that stands for closing the application, or null.
+HWND FindCloseWindow(DWORD arg_nThreadId)
+{
+    HWND hwnd = nullptr;
+    EnumThreadWindows(arg_nThreadId, &FindMarked, reinterpret_cast<LPARAM>(&hwnd));
+    return hwnd;
+}
+
 }   // namespace
 
 // What the application's thread shares with the effect: the host link that the engine built on the
@@ -156,10 +172,18 @@ void VST2Plugin::_StopApplication()
     const uint32_t nLimit = s_nCloseWaitMs.load(std::memory_order_relaxed);
     const ULONGLONG nEnd = GetTickCount64() + nLimit;
     bool bEnded = false;
+    bool bClosePosted = false;
     for (;;)
     {
-        if (const DWORD nThreadId = _pRun->nThreadId.load(std::memory_order_acquire))
-            PostThreadMessageW(nThreadId, WM_QUIT, 0, 0);
+        const DWORD nThreadId = _pRun->nThreadId.load(std::memory_order_acquire);
+        if (nThreadId && !bClosePosted)
+        {
+            // Once only: a second close while the application asks to save would ask again.
+            if (HWND hwnd = FindCloseWindow(nThreadId))
+                bClosePosted = PostMessageW(hwnd, WM_CLOSE, 0, 0) != FALSE;
+            else
+                PostThreadMessageW(nThreadId, WM_QUIT, 0, 0);
+        }
         const ULONGLONG nNow = GetTickCount64();
         const DWORD nStep = nNow >= nEnd ? 0 : static_cast<DWORD>(std::min<ULONGLONG>(100, nEnd - nNow));
         if (WaitForSingleObject(hThread, nStep) == WAIT_OBJECT_0)

@@ -31,6 +31,9 @@ public:
     static constexpr int32_t kVendorVersion = 1360;
     static constexpr uint32_t kBlockChannels = 32;   // channels of the front end's own block vectors
     static constexpr uint32_t kCloseWaitMs = 5000;   // how long close waits for the application
+    // The property of the application's window that close asks to close, as the user would (the
+    // application may still ask to save); without one the application's loop is told to quit.
+    static constexpr const wchar_t* kCloseProperty = L"Norvane.CloseOnEffClose";
 
     /** The module entry (VSTPluginMain, also exported as main): asks the host for its VST version and
         answers the new effect's record, or null for a host that answers 0 or when memory runs out. */
@@ -41,8 +44,9 @@ public:
 
     // ---- Host requests ----
     void open() override;
-    /** Ends the application started by open and waits for its thread, at most kCloseWaitMs: a host
-        must not hang in its close. An application that does not end in time is logged and runs on
+    /** Ends the application started by open (closing its window marked with kCloseProperty once,
+        else posting its thread the quit message) and waits for its thread, at most kCloseWaitMs: a
+        host must not hang in its close. An application that does not end in time is logged and runs on
         alone; its thread keeps this module loaded until it has left it. */
     void close() override;
     void setSampleRate(float arg_fSampleRate) override;

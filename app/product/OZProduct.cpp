@@ -1,0 +1,246 @@
+#include "app/product/OZProduct.h"
+
+#include "rack/midi/OZMIDI.h"
+
+#include "app/OZSettings.h"
+#include "app/OZSplash.h"
+#include "core/files/OZResource.h"
+#include "core/localisation/OZLoc.h"
+#include "core/log/OZLog.h"
+#include "core/objects/OZMethod.h"
+#include "core/system/OZSettingsStore.h"
+#include "core/undo/OZActions.h"
+#include "gui/OZDesktop.h"
+#include "gui/OZDockable.h"
+#include "gui/controls/OZButtonSwitch.h"
+#include "gui/controls/OZLamp.h"
+#include "rack/midi/OZMIDI.h"
+#include "rack/mixer/OZMixer.h"
+
+#include <wingdi.h>
+
+#include <algorithm>
+
+OZProduct* OZProduct::_spProduct = nullptr;
+uint32_t OZProduct::_sbPluginMode = 0;
+
+namespace {
+
+// The skin files by number, below the base folder. Numbers 7, 8 and 29 have none.
+struct SKINFILE
+{
+    uint32_t nId;
+    const wchar_t* pszPath;
+};
+const SKINFILE kSkinFiles[] = {
+    {0, L"skins\\default\\forms\\battery.xml"},
+    {1, L"skins\\default\\forms\\mixer.xml"},
+    {2, L"skins\\default\\forms\\plugins.xml"},
+    {3, L"skins\\default\\forms\\browser.xml"},
+    {4, L"skins\\default\\forms\\color.xml"},
+    {5, L"skins\\default\\forms\\settings.xml"},
+    {6, L"skins\\default\\forms\\about.xml"},
+    {9, L"skins\\default\\forms\\midilearn.xml"},
+    {10, L"skins\\default\\forms\\messagebox.xml"},
+    {11, L"skins\\default\\forms\\vst2editor.xml"},
+    {12, L"skins\\default\\forms\\audioencode.xml"},
+    {13, L"skins\\default\\forms\\videoplayer.xml"},
+    {14, L"skins\\default\\forms\\3dview.xml"},
+    {15, L"skins\\default\\forms\\multitrack.xml"},
+    {16, L"skins\\default\\devices\\vst2.xml"},
+    {17, L"skins\\default\\devices\\vst3.xml"},
+    {18, L"skins\\default\\devices\\dxi.xml"},
+    {19, L"skins\\default\\devices\\rewire.xml"},
+    {20, L"skins\\default\\devices\\input.xml"},
+    {21, L"skins\\default\\devices\\output.xml"},
+    {22, L"skins\\default\\devices\\tapedeck.xml"},
+    {23, L"skins\\default\\devices\\oscilloscope.xml"},
+    {24, L"skins\\default\\devices\\equalizer.xml"},
+    {25, L"skins\\default\\devices\\filterLPF.xml"},
+    {26, L"skins\\default\\devices\\filterHPF.xml"},
+    {27, L"skins\\default\\devices\\spectrumanalyzer.xml"},
+    {28, L"skins\\default\\devices\\spectrumanalyzerthirdoctave.xml"},
+    {30, L"skins\\default\\devices\\phasecorrelator.xml"},
+    {31, L"skins\\default\\devices\\phaseinverter.xml"},
+    {32, L"skins\\default\\devices\\rmsmeter.xml"},
+    {33, L"skins\\default\\devices\\noisegate.xml"},
+    {34, L"skins\\default\\devices\\panner.xml"},
+    {35, L"skins\\default\\devices\\gain.xml"},
+    {36, L"skins\\default\\devices\\reverb.xml"},
+    {37, L"skins\\default\\devices\\peakmeter.xml"},
+};
+
+}   // namespace
+
+OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
+    : OZAppWinUI(arg_piRenderer, kAppId),
+      _engine(this, this),
+      _pDock(new OZDockable(this, "")),
+      _pLamp(new OZLamp("global")),
+      _pMidi(new OZMIDI(this)),
+      _pMixer(new OZMixer(this, &_engine, _pMidi->GetLearnEvent())),
+      _plugins(this),
+      _about(this),
+      _browser(this),
+      _pSettings(new OZSettings(&_engine, this, &_pMidi->GetPorts())),
+      _timerFade(100, nullptr, 0),
+      _timerBlink(500, nullptr, 0),
+      _monitorInterfaceOnline(nullptr, "monitor_interfaceonline"),
+      _transRec(nullptr, "transrec"),
+      _newVersion(nullptr, "newversion")
+{
+    // The timers tell the product which of them fired by their own address; the product owns them
+    // and is not counted by them.
+    _timerFade.AddListener(OZAutoInterface<OZTimer::IOnTimer>(this, 0), reinterpret_cast<uint64_t>(&_timerFade));
+    _timerBlink.AddListener(OZAutoInterface<OZTimer::IOnTimer>(this, 0), reinterpret_cast<uint64_t>(&_timerBlink));
+
+    _forms = {&_plugins, &_browser, _pMixer};
+    _SkinFileList();
+    _AddMeterFont();
+    _spProduct = this;
+    OZModalPhase::SetHost(this);
+    OZModalPhase::SetMainForm(this);
+
+    OZMethodValue1<OZProduct, const OZSize&>::Connect(_evSize, this, &OZProduct::_OnBoundsChanged);
+
+    // Placement first: it makes the window that the graphics back end draws into.
+    _RestorePlacement(0, _DefaultPlacement());
+    _bIsValid = _InitGraphics(GetAppGL());
+    if (!_bIsValid)
+    {
+        OZLog::Write(0, L"_bIsValid -> Can't initialize graphics subsystem", L"OZProduct::OZProduct", __LINE__,
+                     OZLog::kError);
+        // The user has read it once this returns; no splash may stay behind (inside a host).
+        OZSplash::SetStatus(OZLoc::Text(L"error_gfx"));
+        OZSplash::Close();
+        return;
+    }
+    // The window a VST 2 host's close ends, as the user's Alt+X would.
+    SetPropW(GetHwnd(), kCloseProperty, reinterpret_cast<HANDLE>(1));
+
+    _LoadSkin();
+    const OZRect& rc = *GetBounds();
+    _OnBoundsChanged(OZSize(rc.width, rc.height));
+    _ConnectControls();
+    _ConnectTransport();
+    AppProjNew();
+    // The MIDI inputs the user chose, by name.
+    _pMidi->OpenPorts(OZSettings::GetMidiIns());
+    _StartMeterThreads();
+    _RegisterDocTypes();
+    OZSplash::Close();
+    _ProcessCommandLine();
+    if (OZSettings::GetAutoCheckForUpdates())
+        _CheckVersion();
+    // A first start without a driver opens the settings; inside a host the host is the driver.
+    if (!_sbPluginMode && !WINAL::DriverIsSet(_engine.AL().DriverGet()))
+        _OnAppSettings();
+}
+
+OZProduct::~OZProduct()
+{
+    // From here on no driver callback enters the product: the lock is never given back.
+    _engine.AL().Lock();
+    _StopMeterThreads();
+
+    _timerBlink.Stop();
+    _timerFade.Stop();
+    if (_spProduct == this)
+        _spProduct = nullptr;
+    if (OZModalPhase::GetHost() == this)
+        OZModalPhase::SetHost(nullptr);
+    OZModalPhase::SetMainForm(nullptr);
+    // The history's actions refer to the content that goes now.
+    Actions::Clear();
+
+    delete _pSettings;
+    delete _pMixer;
+    delete _pMidi;
+    _pLamp->Release();
+    ChildRemove(_pDock);
+    _pDock->Release();
+    if (HWND hwnd = GetHwnd())
+        RemovePropW(hwnd, kCloseProperty);
+}
+
+void OZProduct::_SkinFileList()
+{
+    const OZStrW sBase = GetBaseFolder();
+    for (const SKINFILE& rFile : kSkinFiles)
+        OZSettingsStore::SetFilePath(rFile.nId, sBase + rFile.pszPath);
+}
+
+void OZProduct::_AddMeterFont()
+{
+    const OZResource::BYTES bytes = OZResource::LoadBytes(L"PEAKMETER", L"FNT");
+    if (!bytes.pData || !bytes.nSize)
+        return;
+    DWORD nFonts = 0;
+    AddFontMemResourceEx(const_cast<void*>(bytes.pData), static_cast<DWORD>(bytes.nSize), nullptr, &nFonts);
+}
+
+void OZProduct::_RegisterDocTypes()
+{
+    _RegisterFileTypes({
+        {L"nxp", L"Project", 1, 137},
+        {L"nxw", L"Workspace", 0, 136},
+        {L"nxd", L"Device", 0, 135},
+        {L"nxr", L"Rack", 0, 134},
+    });
+}
+
+void OZProduct::_OnBoundsChanged(const OZSize& arg_rSize)
+{
+    _pLamp->_nX = arg_rSize.width / 2;
+    _pLamp->_nY = arg_rSize.height / 2;
+}
+
+OZRect OZProduct::_DefaultPlacement()
+{
+    const OZDesktop desktop;
+    const float fWidth = static_cast<float>(desktop.GetScreenWidth());
+    const float fHeight = static_cast<float>(desktop.GetScreenHeight());
+    return OZRect(static_cast<int32_t>((fWidth - fWidth * 0.9f) * 0.5f + 0.5f),
+                  static_cast<int32_t>((fHeight - fHeight * 0.9f) * 0.5f + 0.5f), static_cast<int32_t>(fWidth * 0.9f),
+                  static_cast<int32_t>(fHeight * 0.9f));
+}
+
+void OZProduct::_OnAppDesign()
+{
+    for (OZProductForm* pForm : _forms)
+        pForm->BuildForm();
+}
+
+void OZProduct::_OnAppNewVersion(const OZStrW& arg_sVersion)
+{
+    if (OZControl* pNotice = _newVersion.Get())
+    {
+        pNotice->SetVisible(1);
+        pNotice->SetHint(OZLoc::Text(L"newversion", arg_sVersion), 0);
+    }
+}
+
+uint32_t OZProduct::CanClose()
+{
+    if (!AppClose())
+        return 0;
+    return 1;
+}
+
+void OZProduct::OnTimer(uint32_t, uint64_t arg_nUserValue)
+{
+    if (arg_nUserValue == reinterpret_cast<uint64_t>(&_timerFade))
+    {
+        const float fStep = _bAudioAlive.load(std::memory_order_relaxed) ? 0.1f : -0.1f;
+        if (OZControl* pLamp = _monitorInterfaceOnline.Get())
+        {
+            const float fAlpha = std::min(1.0f, std::max(0.0f, pLamp->GetAlpha() + fStep));
+            if (fAlpha != pLamp->GetAlpha())
+                pLamp->SetAlpha(fAlpha);
+        }
+        _bAudioAlive.store(0, std::memory_order_relaxed);
+        return;
+    }
+    if (OZButtonSwitch* pRecord = _transRec.Get())
+        pRecord->SwapCaption();
+}

@@ -1,0 +1,290 @@
+#pragma once
+// The one object of the running program: the application and the main window at once, the owner of
+// the audio engine, the mixer and the panels, and the host of the program's modal phases. Its
+// constructor builds everything in a fixed order: the members, the skin-file registry, the meter
+// font, the main window's placement, the graphics back end and, when that came up, the skin, the
+// interface-online lamp's timer, a new project and the registered document types. Its destructor
+// locks the audio layer for good before anything goes, then takes the product out of every
+// process-wide registry, so that a later product starts clean.
+//
+// Only one product lives in a process at a time (see CreateProduct). Everything here runs on the
+// UI thread that built it, except OnProcess (the audio thread), which only marks the audio alive.
+#include "app/OZAbout.h"
+#include "app/OZApplication.h"
+#include "app/OZBrowser.h"
+#include "app/OZPlugins.h"
+#include "audio/IOnProcess.h"
+#include "audio/OZAudioEngine.h"
+#include "audio/drivers/vst2/VST2Plugin.h"
+#include "core/objects/OZMorph.h"
+#include "core/objects/OZWinUIContext.h"
+#include "core/system/OZCpuUsage.h"
+#include "core/threads/OZThread.h"
+#include "core/threads/OZTimer.h"
+#include "gui/OZUIPost.h"
+#include "gui/OZAppWinUI.h"
+#include "gui/controls/OZModalPhase.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+
+class OZButton;
+class OZButtonSwitch;
+class OZControl;
+class OZDockable;
+class OZFormGL;
+class OZLabel;
+class OZLamp;
+class OZLED;
+class OZProgressBar;
+class OZSSEG;
+class OZTrackBar;
+class OZWheel;
+class OZMIDI;
+class OZMixer;
+class OZSettings;
+class OZSplitBoxGL;
+class OZXmlElement;
+
+class OZProduct : public OZAppWinUI,
+                  public IOnMorph,
+                  public WINAL::IOnProcess,
+                  public OZThread::IOnThread,
+                  public OZTimer::IOnTimer,
+                  public OZAudioEngine::IMaxTimes,
+                  public OZModalPhase::IHost
+{
+public:
+    // The class of the plug-in editor windows that a modal phase hides.
+    static constexpr const wchar_t* kEditorClass = L"OZAudioPlugin::_hwndEditor";
+    // The window property that marks the window a VST 2 host's close ends (the main window, or the
+    // notice of a refused instance): posting it WM_CLOSE is the user's Alt+X.
+    static constexpr const wchar_t* kCloseProperty = VST2Plugin::kCloseProperty;
+
+    // Builds the product on the calling thread, which becomes its UI thread; IsValid tells whether
+    // the graphics back end came up.
+    explicit OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer);
+    ~OZProduct() override;
+
+    bool IsValid() const { return _bIsValid != 0; }
+
+    // ---- the application's face ----
+    // An empty button set answers 8 (cancel) at once and shows nothing; otherwise the program's
+    // message box, whose answer is the pressed button's flag.
+    uint32_t ShowMessage(uint32_t arg_nButtons, const OZStrW& arg_sText, const OZStrW& arg_sCaption,
+                         uint32_t arg_nDefault) override;
+    // Shows the control "newversion" of the main window with the notice as its hint.
+    void _OnAppNewVersion(const OZStrW& arg_sVersion) override;
+    // Builds the panels from their skins (plug-in list, browser, mixer).
+    void _OnAppDesign() override;
+
+    // ---- the main window ----
+    // The application's close question; on yes the user workspace is kept when asked for.
+    uint32_t CanClose() override;
+
+    // ---- modal phases ----
+    // A dimmed backdrop over the main window (the skin's "global" style "modal"), hidden until the
+    // dialog's loop shows it and released when hidden again; the visible plug-in editor windows of
+    // this thread are hidden until ModalEnd.
+    OZForm* ModalBegin() override;
+    // Shows the editor windows the phase hid, last hidden first, and forgets them.
+    void ModalEnd() override;
+    // The enumeration callback of ModalBegin: hides a visible editor window and remembers it.
+    static BOOL CALLBACK _HideEditorWindow(HWND arg_hwnd, LPARAM arg_pProduct);
+
+    // The morph law of the product's glides: sin(t x 3.14) x 0.5, and 0 at t = 1.
+    float GetOffset(float arg_fT) override;
+
+    // ---- audio callback and transport ----
+    // [audio thread] One driver buffer: input activity, the transport record, every mixer channel in
+    // send order, the transport's advance and the master gain. Allocates, locks and waits for nothing.
+    void OnProcess(const DATA& arg_rsData) override;
+    // The body of both meter threads: 1 the CPU shares every 500 ms, 2 the working set every second.
+    void OnThread(uint64_t arg_nUserValue) override;
+    // The longest material of every device in the racks.
+    void MaxTimesGet(OZAudioTime& arg_rsTimes) override;
+
+    // [audio thread] The record of one block from the transport's word as it was on entry.
+    void _FillTimeInfo(const DATA& arg_rsData, uint32_t arg_nStatus, const OZAudioEngine::MIDIEVENTS& arg_rsMidi,
+                       OZAudioEngine::TIMEINFO& arg_rsTime);
+    // [audio thread] The events of a ring of arg_nSize from the read index up to the write index, or
+    // up to the ring's end when the writer has wrapped (the rest comes with the next block); the read
+    // index moves past them, to 0 at the end. Only the audio thread moves the read index.
+    static OZAudioEngine::MIDIEVENTS _TakeMidiEvents(const OZAudioEngine::MIDIEVENT* arg_pRing, uint32_t arg_nSize,
+                                                     std::atomic<uint32_t>& arg_rnRead,
+                                                     const std::atomic<uint32_t>& arg_rnWrite);
+    // The MIDI hub's ring, read by the callback; null reads no events.
+    struct MIDIRING
+    {
+        const OZAudioEngine::MIDIEVENT* pEvents = nullptr;
+        uint32_t nSize = 0;
+        std::atomic<uint32_t>* pnRead = nullptr;
+        const std::atomic<uint32_t>* pnWrite = nullptr;
+    };
+    void SetMidiRing(const MIDIRING& arg_rsRing) { _sMidiRing = arg_rsRing; }
+
+    // Transport switches (UI thread).
+    void _SetTransport(int arg_bOn);
+    void _OnTransStop();
+    void _OnTransStopValue(int arg_nValue);
+    void _OnTransRec(int arg_bOn);
+    void _OnTransSync(int arg_bOn);
+    void _OnTransCycle(int arg_bOn);
+    void _SeekTo(float arg_fFraction);
+    // Tempo (0 to 360 BPM) and time signature (0 to 8 each), shown on their wheels and readouts.
+    void SetTempo(double arg_dTempo);
+    void SetSignature(double arg_dNumerator, double arg_dDenominator);
+    double GetTempo() const { return _dTempo.load(std::memory_order_relaxed); }
+    double GetSignatureN() const { return _dSignatureN.load(std::memory_order_relaxed); }
+    double GetSignatureD() const { return _dSignatureD.load(std::memory_order_relaxed); }
+    void _OnTempoWheel(float arg_fValue);
+    // Tap tempo from the time between two taps; the first tap, and one more than 2 s after the last,
+    // only store its time.
+    void _OnTapTempo();
+    void _TapAt(uint32_t arg_nTime);
+    void _OnSignatureNWheel(float arg_fValue);
+    void _OnSignatureDWheel(float arg_fValue);
+    void _OnMasterGain(float arg_fValue);
+    // Start-up wiring of the main window's controls and the transport switches.
+    void _ConnectControls();
+    void _ConnectTransport();
+    // The meter threads run from the end of construction until the destructor stops them; stopping
+    // wakes them from their sleep.
+    void _StartMeterThreads();
+    void _StopMeterThreads();
+    uint32_t MeterThreadsRunning() const { return _bRunThreads.load(); }
+    // The status line: driver with its technology, rate, buffer length and graphics back end.
+    void _UpdateStatus();
+
+    // ---- workspace ----
+    // With an element (a project's), applies it at once; else loads a file (the dialog's choice
+    // without a path) through an undoable action.
+    void _WorkSpaceLoad(const OZStrW& arg_sPath = OZStrW(), const OZXmlElement* arg_pElement = nullptr);
+    // With an element, appends a "workspace" child to it; else saves to a file the user picks.
+    void _WorkSpaceSave(OZXmlElement* arg_pElement = nullptr);
+    void _WorkSpaceReset();
+    void _WorkSpaceUserRestore();
+    void _WorkSpaceUserSave();
+    // Loads a workspace file and applies it; false (nothing changed) for a missing, foreign or
+    // refused file.
+    bool _WorkSpaceApplyFile(const OZStrW& arg_sPath);
+    // The rack list's background and lamp position with the main window's form state.
+    void _WriteBackground(OZXmlElement& arg_rElement);
+    void _WorkspaceXml(const OZXmlElement& arg_rElement, uint32_t& arg_rnPosition, OZSplitBoxGL* arg_pParent);
+    const OZStrW& GetWorkspacePath() const { return _sWorkspacePath; }
+    const OZStrW& GetBackground() const { return _sBackground; }
+    float GetLampPosX() const { return _fLampPosX; }
+    float GetLampPosY() const { return _fLampPosY; }
+    // A workspace holds at most this many split boxes.
+    static constexpr uint32_t kMaxSplitBoxes = 16;
+    // The fade timer moves the interface-online lamp a tenth towards lit while audio runs and
+    // towards hidden while it does not; the blink timer swaps the record switch's captions.
+    void OnTimer(uint32_t arg_nInterval, uint64_t arg_nUserValue) override;
+
+    // ---- start-up steps ----
+    // Registers every skin file the forms and devices look up by number, below the base folder.
+    static void _SkinFileList();
+    // Makes the meter font resource "PEAKMETER" of the program's module available; nothing without it.
+    static void _AddMeterFont();
+    // The four document types with their icons (project, workspace, device, rack).
+    void _RegisterDocTypes();
+    // The lamp "global" stands at the middle of the main window.
+    void _OnBoundsChanged(const OZSize& arg_rSize);
+    // 90 % of the screen, centred: the placement of a first start.
+    static OZRect _DefaultPlacement();
+
+    // The live product, or null.
+    static OZProduct* GetProduct() { return _spProduct; }
+    // Set by CreateProduct for a product inside a VST 2 host: no driver, no first-start settings.
+    static uint32_t _sbPluginMode;
+
+    // What tests and later parts reach.
+    OZAudioEngine& GetEngine() { return _engine; }
+    OZMixer* GetMixer() const { return _pMixer; }
+    const OZVector<OZProductForm*>& GetForms() const { return _forms; }
+    OZLamp* GetLamp() const { return _pLamp; }
+    OZMIDI* GetMidi() const { return _pMidi; }
+    OZTimer& GetFadeTimer() { return _timerFade; }
+    OZTimer& GetBlinkTimer() { return _timerBlink; }
+    // [any thread] What the audio callback sets and each fade tick clears.
+    void SetAudioAlive() { _bAudioAlive.store(1, std::memory_order_relaxed); }
+    const OZVector<HWND>& GetModalHidden() const { return _vModalHidden; }
+
+private:
+    // [UI thread] What the callback's end of the transport leaves to the UI thread.
+    static void _OnTransportEndPosted(IInterface* arg_piProduct);
+    void _StopBlink();
+    template <class F> void _ForEachDevice(F&& arg_fDo);
+
+    OZAudioEngine _engine;
+    OZDockable* _pDock;   // one reference; the main window's list holds another
+    OZLamp* _pLamp;
+    OZMIDI* _pMidi;
+    OZMixer* _pMixer;
+    OZPlugins _plugins;
+    OZAbout _about;
+    OZBrowser _browser;
+    OZSettings* _pSettings;
+    OZVector<HWND> _vModalHidden;
+    std::atomic<uint32_t> _bAudioAlive{0};
+    OZTimer _timerFade;
+    OZTimer _timerBlink;
+    // Written on the UI thread, read by the callback.
+    std::atomic<double> _dTempo{120.0};
+    double _dTempoMax = 360.0;
+    std::atomic<double> _dSignatureN{4.0};
+    std::atomic<double> _dSignatureD{4.0};
+    double _dSignatureMax = 8.0;
+    std::atomic<uint32_t> _bCpuAttach{1};
+    OZCpuUsage _cpuGui{true};
+    OZCpuUsage _cpuAudio{false};
+    std::atomic<uint32_t> _bRunThreads{1};
+    HANDLE _hStopThreads = nullptr;   // set when the meter threads are to end: it cuts their sleep
+    OZThread* _pThreadCpu = nullptr;
+    OZThread* _pThreadMem = nullptr;
+    uint32_t _nLastTap = 0;
+    MIDIRING _sMidiRing;
+    // What the callback's end of the transport asks of the UI thread (kPending bits).
+    std::atomic<uint32_t> _nTransportEnd{0};
+    OZUIPost _postTransportEnd{&OZProduct::_OnTransportEndPosted};
+    OZControlRef<OZLED> _activityAudio{nullptr, "activityaudio"};
+    OZControlRef<OZWheel> _wheelMasterGain{nullptr, "wheel_master_gain"};
+    OZControlRef<OZButtonSwitch> _transPlay{nullptr, "transplay"};
+    OZControlRef<OZButtonSwitch> _transStop{nullptr, "transstop"};
+    OZControlRef<OZButtonSwitch> _transSync{nullptr, "transsync"};
+    OZControlRef<OZButtonSwitch> _transCycle{nullptr, "transcycle"};
+    OZControlRef<OZTrackBar> _transSeek{nullptr, "transseek"};
+    OZControlRef<OZButton> _btnTempo{nullptr, "btnTempo"};
+    OZControlRef<OZWheel> _wheelTempo{nullptr, "wheelTempo"};
+    OZControlRef<OZWheel> _wheelSignatureN{nullptr, "wheelSignatureN"};
+    OZControlRef<OZWheel> _wheelSignatureD{nullptr, "wheelSignatureD"};
+    OZControlRef<OZSSEG> _ssegTempo{nullptr, "ssegTempo"};
+    OZControlRef<OZSSEG> _ssegSignatureN{nullptr, "ssegSignatureN"};
+    OZControlRef<OZSSEG> _ssegSignatureD{nullptr, "ssegSignatureD"};
+    OZControlRef<OZProgressBar> _usageCpuGui{nullptr, "usagecpugui"};
+    OZControlRef<OZProgressBar> _usageCpuAudio{nullptr, "usagecpuaudio"};
+    OZControlRef<OZProgressBar> _usageMem{nullptr, "usagemem"};
+    OZControlRef<OZLabel> _lblStatus{nullptr, "lbl_status"};
+    // The docked panels in the order the design step builds them and workspaces walk them.
+    OZVector<OZProductForm*> _forms;
+    OZStrW _sWorkspacePath;
+    uint32_t _bUserWorkspace = 0;
+    // What the rack list shows behind its racks and where its lamp stands.
+    OZStrW _sBackground;
+    float _fLampPosX = 0.5f;
+    float _fLampPosY = 0.0f;
+    OZControlRef<OZControl> _monitorInterfaceOnline;
+    OZControlRef<OZButtonSwitch> _transRec;
+    OZControlRef<OZControl> _newVersion;
+
+    static OZProduct* _spProduct;
+};
+
+/** The program's entry in both modules: runs the application on the calling thread until its main
+    window closes. With a non-null out-pointer (a VST 2 host's instance) the product is stored there
+    before the message loop and the pointer is null again before the product goes. One product per
+    process: while one lives, a further call builds nothing and returns with the pointer null; a
+    host's instance then shows a small notice of its own until the host closes it. */
+extern "C" __declspec(dllexport) void CreateProduct(OZProduct** arg_ppProduct);

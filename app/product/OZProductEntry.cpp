@@ -1,0 +1,150 @@
+// CreateProduct: the program's run from start-up to teardown, in both modules, and the claim that
+// keeps a process to one live product.
+#include "app/OZApplication.h"
+#include "app/OZSplash.h"
+#include "app/product/OZProduct.h"
+#include "app/product/OZProductClaim.h"
+#include "core/files/OZResource.h"
+#include "core/log/OZLog.h"
+#include "gui/OZWinUI.h"
+
+#include <windows.h>
+
+#include <cwchar>
+
+OZProductClaim::OZProductClaim()
+{
+    wchar_t szName[64] = {};
+    swprintf(szName, 64, L"Local\\Norvane.Product.%lu", static_cast<unsigned long>(GetCurrentProcessId()));
+    _hClaim = CreateMutexW(nullptr, FALSE, szName);
+    if (_hClaim && GetLastError() == ERROR_ALREADY_EXISTS)
+    {
+        CloseHandle(_hClaim);
+        _hClaim = nullptr;
+    }
+}
+
+OZProductClaim::~OZProductClaim()
+{
+    if (_hClaim)
+        CloseHandle(_hClaim);
+}
+
+namespace {
+
+const wchar_t kNoticeClass[] = L"Norvane.RefusedInstance";
+const wchar_t kNoticeText[] =
+    L"Norvane is already running in this process.\nThis instance passes silence; close it and use the "
+    L"one that runs.";
+
+HMODULE ThisModule()
+{
+    HMODULE hModule = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&ThisModule), &hModule);
+    return hModule;
+}
+
+LRESULT CALLBACK NoticeProc(HWND arg_hwnd, UINT arg_nMessage, WPARAM arg_wParam, LPARAM arg_lParam)
+{
+    switch (arg_nMessage)
+    {
+    case WM_PAINT:
+    {
+        PAINTSTRUCT ps;
+        HDC hdc = BeginPaint(arg_hwnd, &ps);
+        RECT rc;
+        GetClientRect(arg_hwnd, &rc);
+        InflateRect(&rc, -12, -12);
+        SelectObject(hdc, GetStockObject(DEFAULT_GUI_FONT));
+        SetBkMode(hdc, TRANSPARENT);
+        DrawTextW(hdc, kNoticeText, -1, &rc, DT_WORDBREAK);
+        EndPaint(arg_hwnd, &ps);
+        return 0;
+    }
+    case WM_DESTROY:
+        RemovePropW(arg_hwnd, OZProduct::kCloseProperty);
+        PostQuitMessage(0);
+        return 0;
+    default: return DefWindowProcW(arg_hwnd, arg_nMessage, arg_wParam, arg_lParam);
+    }
+}
+
+// A refused host instance: a small window of its own on this thread, until the host closes the
+// instance (or the user the window).
+void ShowRefusal()
+{
+    const HMODULE hModule = ThisModule();
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = &NoticeProc;
+    wc.hInstance = hModule;
+    wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = kNoticeClass;
+    RegisterClassW(&wc);   // a second registration fails harmlessly
+    HWND hwnd = CreateWindowExW(WS_EX_TOOLWINDOW, kNoticeClass, L"Norvane", WS_CAPTION | WS_SYSMENU | WS_VISIBLE,
+                                CW_USEDEFAULT, CW_USEDEFAULT, 380, 130, nullptr, nullptr, hModule, nullptr);
+    if (!hwnd)
+        return;
+    SetPropW(hwnd, OZProduct::kCloseProperty, reinterpret_cast<HANDLE>(1));
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0)
+    {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    if (IsWindow(hwnd))
+        DestroyWindow(hwnd);
+}
+
+}   // namespace
+
+extern "C" __declspec(dllexport) void CreateProduct(OZProduct** arg_ppProduct)
+{
+    if (arg_ppProduct)
+        __atomic_store_n(arg_ppProduct, nullptr, __ATOMIC_RELEASE);
+    OZProductClaim claim;
+    if (!claim.IsHeld())
+    {
+        if (!arg_ppProduct)
+            return;
+        // This module's log is open only when the live product is this module's.
+        if (OZProduct::GetProduct())
+            OZLog::Write(0, L"Norvane runs already in this process: this instance passes silence", L"CreateProduct",
+                         __LINE__, OZLog::kWarning);
+        ShowRefusal();
+        return;
+    }
+
+    OZApplication::Startup(L"Ozmira", L"Norvane", OZApplication::kSiteUrl);
+    OZSplash::Start();
+    OZProduct::_sbPluginMode = arg_ppProduct ? 1 : 0;
+
+    OZWinUI* pRoot = new OZWinUI();
+    OZAutoInterface<IWinUI> piRoot(pRoot);
+    pRoot->Release();
+    IRenderer* pHolder = new IRenderer(piRoot);
+    OZAutoInterface<IRenderer> piRenderer(pHolder);
+    pHolder->Release();
+
+    OZProduct* pProduct = nullptr;
+    {
+        OZWinUI::OZLock lock;
+        pProduct = new OZProduct(piRenderer);
+    }
+    if (arg_ppProduct)
+        __atomic_store_n(arg_ppProduct, pProduct, __ATOMIC_RELEASE);
+    if (pProduct->IsValid())
+        OZWinUI::Run(LoadAcceleratorsW(OZResource::GetModule(), MAKEINTRESOURCEW(109)));
+
+    // The host's audio thread must not reach the product from here on.
+    if (arg_ppProduct)
+        __atomic_store_n(arg_ppProduct, nullptr, __ATOMIC_RELEASE);
+    {
+        OZWinUI::OZLock lock;
+        pProduct->Release();
+    }
+    OZProduct::_sbPluginMode = 0;
+    piRenderer = nullptr;
+    piRoot = nullptr;
+}

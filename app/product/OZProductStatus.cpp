@@ -1,0 +1,29 @@
+// The main window's status line.
+#include "WinGL/IWinGL.h"
+#include "app/product/OZProduct.h"
+#include "core/localisation/OZLoc.h"
+#include "gui/IRenderer.h"
+#include "gui/controls/OZLabel.h"
+
+void OZProduct::_UpdateStatus()
+{
+    WINAL::IWinAL& riLayer = _engine.AL();
+    const WINAL::DRIVER& rsDriver = riLayer.DriverGet();
+    OZStrW sText;
+    if (rsDriver.nType == WINAL::kDriverDirectSound)
+        sText = L"DirectSound | ";
+    else if (rsDriver.nType == WINAL::kDriverASIO)
+        sText = L"ASIO | ";
+    sText += rsDriver.sName;
+    sText += L" | " + std::to_wstring(riLayer.SampleRate()) + L" " + OZLoc::Text(L"units_hz");
+    sText += L" | " + std::to_wstring(riLayer.BufferSizesGet().nLength) + L" " + OZLoc::Text(L"units_samples");
+    sText += L" | ";
+    if (const OZAutoInterface<IRenderer>& piRenderer = GetRendererHolder())
+    {
+        if (WINGL::IWinGL* piGL = piRenderer->GetWinGL())
+            sText += piGL->GetDescription();
+    }
+    OZLabel* pLabel = _lblStatus.Get();
+    if (pLabel && pLabel->GetText() != sText)
+        pLabel->SetText(sText);
+}

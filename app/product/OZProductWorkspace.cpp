@@ -1,0 +1,211 @@
+// The workspace: the layout of the main window's panels and split boxes, the rack list's background
+// and lamp, saved to and loaded from workspace files and projects.
+#include "app/OZApplicationAsset.h"
+#include "app/OZProductForm.h"
+#include "app/product/OZProduct.h"
+#include "core/files/OZFileSystem.h"
+#include "core/log/OZLog.h"
+#include "core/system/OZSettingsStore.h"
+#include "core/undo/OZActions.h"
+#include "core/xml/OZXmlElement.h"
+#include "gui/OZDockable.h"
+#include "gui/OZSplitBoxGL.h"
+
+#include <algorithm>
+
+namespace {
+
+// Loading a workspace file as an undoable step: redo loads the new file, undo the previous one.
+class OZActWorkSpaceSet : public Actions::IAction
+{
+public:
+    OZActWorkSpaceSet(OZProduct* arg_pProduct, const OZStrW& arg_sPrevious, const OZStrW& arg_sNew)
+        : _pProduct(arg_pProduct), _sNew(arg_sNew), _sPrevious(arg_sPrevious)
+    {
+        Actions::Do(this);
+    }
+    void Undo() override { _Execute(_sPrevious); }
+    void Redo() override { _Execute(_sNew); }
+    const OZStrW& GetName() override { return _sName; }
+
+private:
+    void _Execute(const OZStrW& arg_sPath) { _pProduct->_WorkSpaceApplyFile(arg_sPath); }
+
+    OZProduct* _pProduct;
+    OZStrW _sNew;
+    OZStrW _sPrevious;
+    OZStrW _sName;
+};
+
+void LogInvalid(uint32_t arg_nLine)
+{
+    OZLog::Write(0, L"iTag -> Invalid Workspace XML", L"OZProduct::_WorkSpaceLoad", arg_nLine, OZLog::kError);
+}
+
+uint32_t CountSplitBoxes(const OZXmlElement& arg_rElement)
+{
+    uint32_t nCount = 0;
+    for (OZXmlElement child = arg_rElement.FirstChild(); child.IsValid(); child = child.NextSibling())
+        nCount += (child.GetName() == "splitform" ? 1 : 0) + CountSplitBoxes(child);
+    return nCount;
+}
+
+}   // namespace
+
+void OZProduct::_WorkSpaceLoad(const OZStrW& arg_sPath, const OZXmlElement* arg_pElement)
+{
+    if (arg_pElement)
+    {
+        if (!arg_pElement->IsValid())
+        {
+            LogInvalid(__LINE__);
+            return;
+        }
+        if (CountSplitBoxes(*arg_pElement) > kMaxSplitBoxes)
+        {
+            LogInvalid(__LINE__);
+            return;
+        }
+        for (OZProductForm* pPanel : _forms)
+            if (OZDockable* pForm = pPanel->GetForm())
+                pForm->Close();
+        if (OZForm* pMixer = OZForm::Find("mixer"))
+            pMixer->Close();
+        _sBackground = arg_pElement->GetAttrStrW("background");
+        _fLampPosX = arg_pElement->GetAttrFloat("lampPosX", nullptr, 0.5f);
+        _fLampPosY = arg_pElement->GetAttrFloat("lampPosY", nullptr, 0.0f);
+        uint32_t nPosition = 0;
+        _WorkspaceXml(*arg_pElement, nPosition, nullptr);
+        return;
+    }
+    OZStrW sPath = arg_sPath;
+    if (sPath.empty())
+        sPath = OZFileSystem::OpenFileDialog(GetHwnd(), OZStrW(), L"Norvane Workspace?.nxw.nsw");
+    if (sPath.empty())
+        return;
+    auto* piAction = new OZActWorkSpaceSet(this, _sWorkspacePath, sPath);
+    piAction->Release();
+}
+
+bool OZProduct::_WorkSpaceApplyFile(const OZStrW& arg_sPath)
+{
+    OZLog::Write(4, L"Load Workspace: \"" + arg_sPath + L"\"", L"OZActWorkSpaceSet::_Execute", __LINE__,
+                 OZLog::kAction);
+    OZApplication::ASSET asset = OZApplication::ASSET::Load(arg_sPath);
+    if (!asset.Root().IsValid() || asset.GetReadState() != OZApplication::ASSET::kReadDone)
+    {
+        LogInvalid(__LINE__);
+        return false;
+    }
+    if (CountSplitBoxes(asset.Root()) > kMaxSplitBoxes)
+    {
+        LogInvalid(__LINE__);
+        return false;
+    }
+    _sWorkspacePath = arg_sPath;
+    _WorkSpaceLoad(OZStrW(), &asset.Root());
+    return true;
+}
+
+void OZProduct::_WorkspaceXml(const OZXmlElement& arg_rElement, uint32_t& arg_rnPosition, OZSplitBoxGL* arg_pParent)
+{
+    // Bounds stay inside the main window, whatever the file says.
+    const OZRect& rcMain = *GetBounds();
+    auto fnPlace = [&](OZForm* arg_pForm, const OZXmlElement& arg_rChild) {
+        OZRect rc = arg_rChild.GetAttrRect("bounds");
+        rc.width = std::max(0, std::min(rc.width, rcMain.width));
+        rc.height = std::max(0, std::min(rc.height, rcMain.height));
+        rc.left = std::max(0, std::min(rc.left, rcMain.width - rc.width));
+        rc.top = std::max(0, std::min(rc.top, rcMain.height - rc.height));
+        arg_pForm->Place(rc.left, rc.top, rc.width, rc.height);
+        if (arg_rChild.GetAttrStr("state") == "max")
+            arg_pForm->Maximize();
+    };
+    for (OZXmlElement child = arg_rElement.FirstChild(); child.IsValid(); child = child.NextSibling())
+    {
+        if (child.GetName() == "splitform")
+        {
+            auto* pBox = new OZDockable::OZSplitBoxGLEx(child.GetAttrBool("horz") ? 1 : 0, nullptr);
+            if (arg_pParent)
+            {
+                arg_pParent->PartAdd(pBox, arg_rnPosition);
+                arg_rnPosition = 1;
+            }
+            else
+                ChildAdd(pBox, 1);
+            pBox->StyleSplitter("global");
+            fnPlace(pBox, child);
+            pBox->SetSplit(child.GetAttrFloat("split", nullptr, 0.0f));
+            pBox->Release();   // the parent's list holds it
+            uint32_t nPosition = 0;
+            _WorkspaceXml(child, nPosition, pBox);
+            continue;
+        }
+        OZForm* pForm = OZForm::Find(child.GetAttrStr("id"));
+        if (!pForm || pForm == this)
+        {
+            _WorkspaceXml(child, arg_rnPosition, arg_pParent);
+            continue;
+        }
+        if (arg_pParent)
+        {
+            arg_pParent->PartAdd(pForm, arg_rnPosition);
+            arg_rnPosition = 1;
+        }
+        else
+            ChildAdd(pForm, 1);
+        fnPlace(pForm, child);
+        pForm->Show(child.GetAttrBool("visible") ? 1 : 0, 0);
+    }
+}
+
+void OZProduct::_WorkSpaceSave(OZXmlElement* arg_pElement)
+{
+    if (arg_pElement)
+    {
+        OZApplication::ASSET asset = OZApplication::ASSET::New("workspace", OZStrW());
+        _WriteBackground(asset.Root());
+        arg_pElement->AppendChild(asset.Root());
+        return;
+    }
+    const OZStrW sPath = OZFileSystem::SaveFileDialog(GetHwnd(), L"Workspace.nxw", L"Norvane Workspace?.nxw");
+    if (sPath.empty())
+        return;
+    OZLog::Write(4, L"Save Workspace: \"" + sPath + L"\"", L"OZProduct::_WorkSpaceSave", __LINE__, OZLog::kAction);
+    OZApplication::ASSET asset = OZApplication::ASSET::New("workspace", sPath);
+    _WriteBackground(asset.Root());
+    asset.Commit();
+}
+
+void OZProduct::_WriteBackground(OZXmlElement& arg_rElement)
+{
+    arg_rElement.SetAttrStrW("background", _sBackground);
+    arg_rElement.SetAttrFloat("lampPosX", _fLampPosX);
+    arg_rElement.SetAttrFloat("lampPosY", _fLampPosY);
+    SaveState(arg_rElement);
+}
+
+void OZProduct::_WorkSpaceReset()
+{
+    OZLog::Write(4, L"Reset Workspace", L"OZProduct::_WorkSpaceReset", __LINE__, OZLog::kAction);
+    _WorkSpaceLoad(OZSettingsStore::GetValue(L"DefaultWorkspace"));
+}
+
+void OZProduct::_WorkSpaceUserRestore()
+{
+    OZLog::Write(4, L"Reset Workspace", L"OZProduct::_WorkSpaceUserRestore", __LINE__, OZLog::kAction);
+    const OZStrW sUser = GetBaseFolder() + L"user.nxw";
+    if (GetFileAttributesW(sUser.c_str()) != INVALID_FILE_ATTRIBUTES)
+        _WorkSpaceLoad(sUser);
+    else
+        _WorkSpaceLoad(OZSettingsStore::GetValue(L"DefaultWorkspace"));
+}
+
+void OZProduct::_WorkSpaceUserSave()
+{
+    const OZStrW sPath = GetBaseFolder() + L"user.nxw";
+    OZLog::Write(4, L"Save Workspace: \"" + sPath + L"\"", L"OZProduct::_WorkSpaceUserSave", __LINE__, OZLog::kAction);
+    OZApplication::ASSET asset = OZApplication::ASSET::New("workspace", sPath);
+    _WriteBackground(asset.Root());
+    asset.Commit();
+}

@@ -1,0 +1,337 @@
+// The real program driven from outside as a user would: Norvane.exe started as a process, shown,
+// pictured and closed with the system close; a graphics back end that cannot start; Norvane.dll in
+// the program's own VST 2 host, its window, its process calls, its close through effClose, a second
+// instance and a renamed copy refused while it lives, and a later one that starts again.
+//
+// The program keeps its settings under HKEY_CURRENT_USER\Software\Ozmira\Norvane and its log in
+// %APPDATA%\Ozmira\Norvane\: each test sets both aside, seeds what it needs (the CPU back end, no
+// update check, the checkout as the base folder) and puts back what it found. The programs of this
+// folder run one at a time (a resource lock in tests/CMakeLists.txt).
+#include "plugins/Vst2TestSupport.h"
+#include "window/WindowTestSupport.h"
+
+#include "core/files/OZFileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <shellapi.h>
+#include <tlhelp32.h>
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+const wchar_t kKey[] = L"Software\\Ozmira\\Norvane";
+const wchar_t kBackupKey[] = L"Software\\NorvaneTest-e2e\\Backup";
+
+OZStrW RootFolder()
+{
+    wchar_t szPath[MAX_PATH] = {};
+    GetFullPathNameW(L"..\\..", MAX_PATH, szPath, nullptr);
+    OZStrW sPath = szPath;
+    if (sPath.back() == L'\\')
+        sPath.pop_back();
+    return sPath;
+}
+
+OZStrW BuildFolder()
+{
+    return WindowTest::ProgramFolder() + L"..\\";
+}
+
+bool Exists(const OZStrW& arg_sPath)
+{
+    return GetFileAttributesW(arg_sPath.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void DeleteTree(const OZStrW& arg_sFolder)
+{
+    if (!Exists(arg_sFolder))
+        return;
+    OZStrW sFrom = arg_sFolder;
+    sFrom.push_back(L'\0');   // the list ends with two NULs
+    SHFILEOPSTRUCTW op = {};
+    op.wFunc = FO_DELETE;
+    op.pFrom = sFrom.c_str();
+    op.fFlags = FOF_NO_UI;
+    SHFileOperationW(&op);
+}
+
+template <class F> bool WaitFor(F&& arg_fCondition, DWORD arg_nMilliseconds)
+{
+    const ULONGLONG nEnd = GetTickCount64() + arg_nMilliseconds;
+    while (!arg_fCondition())
+    {
+        if (GetTickCount64() >= nEnd)
+            return false;
+        Sleep(20);
+    }
+    return true;
+}
+
+// The top-level windows of the process with that title or class (empty: any).
+std::vector<HWND> WindowsOf(DWORD arg_nProcess, const OZStrW& arg_sTitle, const OZStrW& arg_sClass = OZStrW())
+{
+    struct SEARCH
+    {
+        DWORD nProcess;
+        OZStrW sTitle, sClass;
+        std::vector<HWND> vFound;
+    } search{arg_nProcess, arg_sTitle, arg_sClass, {}};
+    EnumWindows(
+        [](HWND arg_hwnd, LPARAM arg_pSearch) -> BOOL {
+            SEARCH& rSearch = *reinterpret_cast<SEARCH*>(arg_pSearch);
+            DWORD nProcess = 0;
+            GetWindowThreadProcessId(arg_hwnd, &nProcess);
+            wchar_t szText[256] = {}, szClass[256] = {};
+            GetWindowTextW(arg_hwnd, szText, 256);
+            GetClassNameW(arg_hwnd, szClass, 256);
+            if (nProcess == rSearch.nProcess && (rSearch.sTitle.empty() || rSearch.sTitle == szText) &&
+                (rSearch.sClass.empty() || rSearch.sClass == szClass))
+                rSearch.vFound.push_back(arg_hwnd);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.vFound;
+}
+
+uint32_t ThreadCount()
+{
+    uint32_t nCount = 0;
+    HANDLE hSnapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 sEntry = {};
+    sEntry.dwSize = sizeof(sEntry);
+    for (BOOL b = Thread32First(hSnapshot, &sEntry); b; b = Thread32Next(hSnapshot, &sEntry))
+        if (sEntry.th32OwnerProcessID == GetCurrentProcessId())
+            ++nCount;
+    CloseHandle(hSnapshot);
+    return nCount;
+}
+
+// The program's settings and data folder set aside while the test runs, seeded, and put back.
+class EndToEnd : public ::testing::Test
+{
+protected:
+    EndToEnd()
+    {
+        _sData = OZFileSystem::GetSpecialFolder(CSIDL_APPDATA) + L"Ozmira\\Norvane";
+        _sDataBackup = _sData + L".e2e-backup";
+        DeleteTree(_sDataBackup);
+        _bHadData = Exists(_sData) && MoveFileW(_sData.c_str(), _sDataBackup.c_str());
+        RegDeleteTreeW(HKEY_CURRENT_USER, kBackupKey);
+        HKEY hKey = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &hKey) == ERROR_SUCCESS)
+        {
+            HKEY hBackup = nullptr;
+            RegCreateKeyExW(HKEY_CURRENT_USER, kBackupKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hBackup, nullptr);
+            _bHadKey = RegCopyTreeW(hKey, nullptr, hBackup) == ERROR_SUCCESS;
+            RegCloseKey(hBackup);
+            RegCloseKey(hKey);
+        }
+        RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
+
+        // The checkout is the base folder; no request leaves the machine.
+        CreateDirectoryW((OZFileSystem::GetSpecialFolder(CSIDL_APPDATA) + L"Ozmira").c_str(), nullptr);
+        CreateDirectoryW(_sData.c_str(), nullptr);
+        const OZStrW sRoot = RootFolder();
+        OZTestFolder::WriteBytes(_sData + L"\\Redirect.txt",
+                                 std::string("\xff\xfe", 2) +
+                                     std::string(reinterpret_cast<const char*>(sRoot.c_str()), sRoot.size() * 2));
+        SetEnvironmentVariableW(L"NORVANE_SITE_URL", L"http://127.0.0.1:9");
+        Seed(1);
+    }
+    ~EndToEnd() override
+    {
+        RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
+        if (_bHadKey)
+        {
+            HKEY hKey = nullptr, hBackup = nullptr;
+            RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey, nullptr);
+            if (RegOpenKeyExW(HKEY_CURRENT_USER, kBackupKey, 0, KEY_READ, &hBackup) == ERROR_SUCCESS)
+            {
+                RegCopyTreeW(hBackup, nullptr, hKey);
+                RegCloseKey(hBackup);
+            }
+            RegCloseKey(hKey);
+        }
+        RegDeleteTreeW(HKEY_CURRENT_USER, kBackupKey);
+        RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\NorvaneTest-e2e");
+        DeleteTree(_sData);
+        if (_bHadData)
+            MoveFileW(_sDataBackup.c_str(), _sData.c_str());
+    }
+
+    // The settings as the store writes integers (4 bytes, least significant first).
+    static void Seed(uint32_t arg_nAppGL)
+    {
+        const uint32_t nNoCheck = 0;
+        RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"appGL", REG_BINARY, &arg_nAppGL, 4);
+        RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"autocheckforupdates", REG_BINARY, &nNoCheck, 4);
+    }
+
+    // The log of the program's runs so far, as text.
+    OZStrW Log() const
+    {
+        const std::string sBytes = OZTestFolder::ReadBytes(_sData + L"\\ErrorLog.html");
+        return OZStrW(reinterpret_cast<const wchar_t*>(sBytes.data()), sBytes.size() / 2);
+    }
+    bool HasDump() const { return Exists(_sData + L"\\crashdump.dmp"); }
+
+    // Starts Norvane.exe; false when it cannot be started.
+    bool Start(PROCESS_INFORMATION& arg_rsProcess)
+    {
+        const OZStrW sProgram = BuildFolder() + L"Norvane.exe";
+        OZStrW sCommand = L"\"" + sProgram + L"\"";
+        STARTUPINFOW si = {};
+        si.cb = sizeof(si);
+        return CreateProcessW(sProgram.c_str(), &sCommand[0], nullptr, nullptr, FALSE, 0, nullptr,
+                              BuildFolder().c_str(), &si, &arg_rsProcess) != FALSE;
+    }
+
+    OZStrW _sData;
+    OZStrW _sDataBackup;
+    bool _bHadData = false;
+    bool _bHadKey = false;
+};
+
+TEST_F(EndToEnd, ProgramShowsItsMainWindowAndTheSystemCloseEndsItWithExitCodeZero)
+{
+    PROCESS_INFORMATION sProcess = {};
+    ASSERT_TRUE(Start(sProcess));
+    HWND hwnd = nullptr;
+    const bool bShown = WaitFor(
+        [&] {
+            const std::vector<HWND> vFound = WindowsOf(sProcess.dwProcessId, L"Untitled - Norvane");
+            hwnd = vFound.empty() ? nullptr : vFound[0];
+            return hwnd && IsWindowVisible(hwnd);
+        },
+        60000);
+    EXPECT_TRUE(bShown);
+    if (bShown)
+    {
+        Sleep(1000);   // the first frames
+        WindowTest::SaveScreenshot(hwnd, L"e2e_main_window.png");
+        PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+    }
+    EXPECT_EQ(WaitForSingleObject(sProcess.hProcess, 30000), WAIT_OBJECT_0);
+    DWORD nExit = 1;
+    GetExitCodeProcess(sProcess.hProcess, &nExit);
+    if (nExit == STILL_ACTIVE)
+        TerminateProcess(sProcess.hProcess, 1);
+    CloseHandle(sProcess.hThread);
+    CloseHandle(sProcess.hProcess);
+    EXPECT_EQ(nExit, 0u);
+    const OZStrW sLog = Log();
+    EXPECT_NE(sLog.find(L"Application is closed, Session Time: "), OZStrW::npos);
+    EXPECT_EQ(sLog.find(L"NL-&gt;"), OZStrW::npos);
+    EXPECT_EQ(sLog.find(L"NL->"), OZStrW::npos);
+    EXPECT_FALSE(HasDump());
+}
+
+TEST_F(EndToEnd, BackEndThatCannotStartEndsTheProgramWithoutALoop)
+{
+    Seed(0);   // no back end answers to it
+    PROCESS_INFORMATION sProcess = {};
+    ASSERT_TRUE(Start(sProcess));
+    bool bWindowSeen = false;
+    const bool bEnded = WaitFor(
+        [&] {
+            bWindowSeen = bWindowSeen || !WindowsOf(sProcess.dwProcessId, L"Untitled - Norvane").empty();
+            // The splash tells why and waits for the user's click.
+            for (HWND hwnd : WindowsOf(sProcess.dwProcessId, OZStrW(), L"OZSplash::_hwndSplash"))
+                PostMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(20, 20));
+            return WaitForSingleObject(sProcess.hProcess, 0) == WAIT_OBJECT_0;
+        },
+        30000);
+    EXPECT_TRUE(bEnded);
+    DWORD nExit = 1;
+    GetExitCodeProcess(sProcess.hProcess, &nExit);
+    if (!bEnded)
+        TerminateProcess(sProcess.hProcess, 1);
+    CloseHandle(sProcess.hThread);
+    CloseHandle(sProcess.hProcess);
+    EXPECT_EQ(nExit, 0u);
+    EXPECT_FALSE(bWindowSeen);
+    EXPECT_NE(Log().find(L"_bIsValid -&gt; Can't initialize graphics subsystem"), OZStrW::npos);
+    EXPECT_FALSE(HasDump());
+}
+
+TEST_F(EndToEnd, PluginRunsInTheHostClosesWithEffCloseAndAdmitsOneInstanceAtATime)
+{
+    const OZStrW sDll = BuildFolder() + L"Norvane.dll";
+    wchar_t szTemp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, szTemp);
+    const OZStrW sCopy = OZStrW(szTemp) + L"NorvaneRenamedCopy.dll";
+    ASSERT_TRUE(CopyFileW(sDll.c_str(), sCopy.c_str(), FALSE));
+    const DWORD nSelf = GetCurrentProcessId();
+    // The system starts threads of its own in a process on the first use of some services and keeps
+    // them: the count after the first round is the measure for the second.
+    uint32_t nThreadsBefore = 0;
+    const std::wstring sRefusedClass = L"Norvane.RefusedInstance";
+
+    // The host's audio thread keeps calling while the product starts and ends: no call may wait.
+    Vst2Test::BLOCKS blocks(64, 256, 0.25f);
+    DWORD nLongest = 0;
+    auto process = [&](Vst2Test::OZHost& arg_rHost) {
+        const DWORD nStart = GetTickCount();
+        arg_rHost->Process(blocks.vIn, blocks.vOut, Vst2Test::Time(256));
+        nLongest = std::max(nLongest, GetTickCount() - nStart);
+    };
+
+    for (int nRound = 0; nRound < 2; ++nRound)
+    {
+        SCOPED_TRACE(nRound);
+        Vst2Test::OZHost host(sDll);
+        ASSERT_TRUE(host.IsValid());
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                process(host);
+                return !WindowsOf(nSelf, L"Untitled - Norvane").empty();
+            },
+            60000));
+        const HWND hwnd =
+            WindowsOf(nSelf, L"Untitled - Norvane").empty() ? nullptr : WindowsOf(nSelf, L"Untitled - Norvane")[0];
+        if (nRound == 0)
+        {
+            // While it lives a second instance, and a copy of the module under another name, are refused:
+            // each shows its notice and passes silence.
+            Vst2Test::OZHost second(sDll);
+            Vst2Test::OZHost copy(sCopy);
+            ASSERT_TRUE(second.IsValid() && copy.IsValid());
+            EXPECT_TRUE(WaitFor([&] { return WindowsOf(nSelf, OZStrW(), sRefusedClass).size() == 2; }, 10000));
+            for (Vst2Test::OZHost* pRefused : {&second, &copy})
+            {
+                for (WINAL::OZAudioBlock& rBlock : blocks.vOut)
+                    std::fill(rBlock.Samples(), rBlock.Samples() + 256, 9.0f);
+                (*pRefused)->Process(blocks.vIn, blocks.vOut, Vst2Test::Time(256));
+                EXPECT_EQ(blocks.vOut[0].Samples()[0], 0.0f);
+                EXPECT_EQ(blocks.vOut[1].Samples()[255], 0.0f);
+            }
+            EXPECT_EQ(WindowsOf(nSelf, L"Untitled - Norvane").size(), 1u);
+            second.Reset();
+            copy.Reset();
+            EXPECT_TRUE(WaitFor([&] { return WindowsOf(nSelf, OZStrW(), sRefusedClass).empty(); }, 10000));
+            EXPECT_NE(Log().find(L"Norvane runs already in this process: this instance passes silence"), OZStrW::npos);
+            EXPECT_EQ(GetModuleHandleW(L"NorvaneRenamedCopy.dll"), nullptr);
+        }
+        // effClose closes the main window as Alt+X does and waits for the product within its bound.
+        host.Reset();
+        EXPECT_FALSE(IsWindow(hwnd));
+        // The application's thread holds the module until it has left it.
+        EXPECT_TRUE(WaitFor([&] { return GetModuleHandleW(L"Norvane.dll") == nullptr; }, 10000));
+        if (nRound == 0)
+            nThreadsBefore = ThreadCount();
+        else
+            EXPECT_TRUE(WaitFor([&] { return ThreadCount() <= nThreadsBefore; }, 10000))
+                << ThreadCount() << " threads, " << nThreadsBefore << " before";
+    }
+    EXPECT_LT(nLongest, 1000u);
+    const OZStrW sLog = Log();
+    EXPECT_NE(sLog.find(L"Application is closed, Session Time: "), OZStrW::npos);
+    EXPECT_FALSE(HasDump());
+    DeleteFileW(sCopy.c_str());
+}
+
+}   // namespace

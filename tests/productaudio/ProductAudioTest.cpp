@@ -1,0 +1,297 @@
+// The product's audio callback fed synthetic blocks from a thread of the test (as a driver would),
+// its transport with the callback's end of the material, tempo taps, the signature wheels, the
+// meter threads, and the status line with the built-in layer and the test ASIO driver. The product
+// runs with a settings key and data folder of its own whose "Redirect.txt" names the checkout, on
+// the CPU back end.
+#include "ProductTestFixture.h"
+#include "TestAsioDriverHost.h"
+
+#include "app/OZSettings.h"
+#include "app/product/OZProduct.h"
+#include "audio/OZWinALVST2.h"
+#include "core/localisation/OZLoc.h"
+#include "core/objects/OZWinUIContext.h"
+#include "core/system/OZSettingsStore.h"
+#include "gui/OZSkin.h"
+#include "gui/controls/OZButtonSwitch.h"
+#include "gui/controls/OZLED.h"
+#include "gui/controls/OZLabel.h"
+#include "gui/controls/OZSSEG.h"
+#include "gui/controls/OZWheel.h"
+#include "support/OZTestFolder.h"
+#include "support/OZTestLog.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+TEST_F(ProductAudio, ActivityLampFiresOnlyBeyondOneHundredth)
+{
+    OZProduct& rProduct = Create();
+    ASSERT_TRUE(rProduct.IsValid());
+    OZLED* pLed = Control<OZLED>("activityaudio");
+    ASSERT_NE(pLed, nullptr);
+    const struct
+    {
+        float fSample;
+        int32_t nLit;
+    } aCases[] = {{0.0f, 0}, {0.01f, 0}, {-0.01f, 0}, {0.0101f, 1}, {-0.0101f, 1}};
+    for (const auto& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.fSample);
+        pLed->SetState(0);
+        BUFFER buffer(64);
+        // The loud sample stands last in the second block: the scan looks at every block.
+        buffer.vInputs[1].Samples()[63] = rCase.fSample;
+        Process(buffer);
+        EXPECT_EQ(pLed->GetState(), rCase.nLit);
+    }
+}
+
+TEST_F(ProductAudio, MasterGainAtOneLeavesOutputsBitExactAndHalfHalves)
+{
+    OZProduct& rProduct = Create();
+    ASSERT_TRUE(rProduct.IsValid());
+    OZWheel* pGain = Control<OZWheel>("wheel_master_gain");
+    ASSERT_NE(pGain, nullptr);
+    for (float fGain : {1.0f, 0.5f})
+    {
+        SCOPED_TRACE(fGain);
+        pGain->SetValue(fGain, 1);
+        BUFFER buffer(256);
+        const float afValues[] = {0.3f, -1.7f, 1e-30f, 3.14159265f};
+        // What the channels left in the outputs (no channel runs here).
+        for (WINAL::OZAudioBlock& rBlock : buffer.vOutputs)
+            for (uint32_t i = 0; i < buffer.nFrames; ++i)
+                rBlock.Samples()[i] = afValues[i % 4];
+        Process(buffer);
+        for (const WINAL::OZAudioBlock& rBlock : buffer.vOutputs)
+            for (uint32_t i = 0; i < buffer.nFrames; ++i)
+                ASSERT_EQ(rBlock.Samples()[i], fGain == 1.0f ? afValues[i % 4] : afValues[i % 4] * 0.5f) << i;
+    }
+}
+
+TEST_F(ProductAudio, PlayingSetsTheChangedBitForOneBlockAndAdvancesByFrames)
+{
+    OZProduct& rProduct = Create();
+    ASSERT_TRUE(rProduct.IsValid());
+    OZTimeReadout& rTransport = rProduct.GetEngine().Transport();
+    BUFFER buffer(128);
+    Process(buffer);
+    EXPECT_EQ(rTransport.PositionGet(), 0u);   // stopped: no advance
+
+    rProduct._SetTransport(1);
+    EXPECT_EQ(Control<OZButtonSwitch>("transplay")->GetValue(), 1);
+    EXPECT_EQ(rTransport.nStatus.load(), uint32_t(OZTimeReadout::kStatusChanged | OZTimeReadout::kStatusRunning));
+    Process(buffer);
+    EXPECT_EQ(rTransport.nStatus.load(), uint32_t(OZTimeReadout::kStatusRunning));
+    EXPECT_EQ(rTransport.PositionGet(), 128u);
+    EXPECT_EQ(rTransport.SampleRateGet(), 48000u);
+    Process(buffer);
+    EXPECT_EQ(rTransport.PositionGet(), 256u);
+
+    // The Space key's second press: stopped, changed for one block, no more advance.
+    rProduct._SetTransport(0);
+    EXPECT_EQ(rTransport.nStatus.load(), uint32_t(OZTimeReadout::kStatusChanged));
+    Process(buffer);
+    EXPECT_EQ(rTransport.nStatus.load(), 0u);
+    EXPECT_EQ(rTransport.PositionGet(), 256u);
+
+    // Stop goes back to the start.
+    rProduct._SetTransport(1);
+    rProduct._OnTransStop();
+    EXPECT_EQ(rTransport.PositionGet(), 0u);
+    EXPECT_EQ(rTransport.bPlaying.load(), 0u);
+    EXPECT_EQ(Control<OZButtonSwitch>("transplay")->GetValue(), 0);
+}
+
+TEST_F(ProductAudio, EndOfMaterialStopsCyclesOrRunsOnWhileRecording)
+{
+    OZLengthProduct& rProduct = Create();
+    ASSERT_TRUE(rProduct.IsValid());
+    rProduct.nLength = 1000;
+    OZTimeReadout& rTransport = rProduct.GetEngine().Transport();
+    rTransport.Update();
+    ASSERT_EQ(rTransport.LengthGet(), 1000u);
+    BUFFER buffer(512);
+
+    // Without cycle: the callback stops the transport itself; the play switch follows on the UI thread.
+    rProduct._SetTransport(1);
+    Process(buffer);
+    EXPECT_EQ(rTransport.nStatus.load() & OZTimeReadout::kStatusRunning, uint32_t(OZTimeReadout::kStatusRunning));
+    Process(buffer);
+    EXPECT_EQ(rTransport.nStatus.load(), uint32_t(OZTimeReadout::kStatusChanged));
+    EXPECT_EQ(rTransport.bPlaying.load(), 0u);
+    EXPECT_EQ(Control<OZButtonSwitch>("transplay")->GetValue(), 1);   // not touched off the UI thread
+    PumpFor(50);
+    EXPECT_EQ(Control<OZButtonSwitch>("transplay")->GetValue(), 0);
+    Process(buffer);
+    EXPECT_EQ(rTransport.nStatus.load(), 0u);
+
+    // With cycle: back to the start, still running.
+    rProduct._OnTransStop();
+    rProduct._OnTransCycle(1);
+    rProduct._SetTransport(1);
+    Process(buffer);
+    Process(buffer);
+    EXPECT_EQ(rTransport.PositionGet(), 0u);
+    EXPECT_NE(rTransport.nStatus.load() & OZTimeReadout::kStatusRunning, 0u);
+    Process(buffer);
+    EXPECT_EQ(rTransport.PositionGet(), 512u);
+
+    // Recording without cycle: the material grows with the recording, the transport runs on.
+    rProduct._OnTransStop();
+    rProduct._OnTransCycle(0);
+    rProduct._OnTransRec(1);
+    rProduct._SetTransport(1);
+    for (int i = 0; i < 3; ++i)
+        Process(buffer);
+    EXPECT_EQ(rTransport.PositionGet(), 1536u);
+    EXPECT_NE(rTransport.nStatus.load() & OZTimeReadout::kStatusRunning, 0u);
+    EXPECT_TRUE(rProduct.GetBlinkTimer().IsRunning());
+    rProduct._OnTransStop();
+    EXPECT_FALSE(rProduct.GetBlinkTimer().IsRunning());
+    EXPECT_EQ(rTransport.nStatus.load() & ~uint32_t(OZTimeReadout::kStatusChanged), 0u);
+}
+
+TEST_F(ProductAudio, TransportRecordGivesQuarterNotes)
+{
+    OZProduct& rProduct = Create();
+    ASSERT_TRUE(rProduct.IsValid());
+    rProduct.GetEngine().Transport().SetPosition(96000);   // 2 s at 48000 Hz
+    BUFFER buffer(64);
+    const OZAudioEngine::MIDIEVENTS sMidi;
+    OZAudioEngine::TIMEINFO sTime;
+    rProduct._FillTimeInfo(buffer.Data(), OZTimeReadout::kStatusRunning, sMidi, sTime);
+    EXPECT_DOUBLE_EQ(sTime.fTempo, 120.0);
+    EXPECT_DOUBLE_EQ(sTime.fSamplePosition, 96000.0);
+    EXPECT_DOUBLE_EQ(sTime.fTime, 2.0);
+    EXPECT_DOUBLE_EQ(sTime.fPpqPosition, 4.0);
+    EXPECT_DOUBLE_EQ(sTime.fTimeSigNumerator, 4.0);
+    EXPECT_DOUBLE_EQ(sTime.fTimeSigDenominator, 4.0);
+    EXPECT_EQ(sTime.nFlags, uint32_t(OZTimeReadout::kStatusRunning));
+    EXPECT_EQ(sTime.nFrames, 64u);
+    EXPECT_EQ(sTime.pMidiEvents, &sMidi);
+}
+
+TEST(ProductMidiRing, EventsRunToTheWriterOrToTheEndAndWrap)
+{
+    OZAudioEngine::MIDIEVENT aRing[128] = {};
+    std::atomic<uint32_t> nRead{120};
+    std::atomic<uint32_t> nWrite{5};
+    OZAudioEngine::MIDIEVENTS s = OZProduct::_TakeMidiEvents(aRing, 128, nRead, nWrite);
+    EXPECT_EQ(s.pEvents, aRing + 120);
+    EXPECT_EQ(s.nCount, 8u);
+    EXPECT_EQ(nRead.load(), 0u);
+    s = OZProduct::_TakeMidiEvents(aRing, 128, nRead, nWrite);
+    EXPECT_EQ(s.pEvents, aRing);
+    EXPECT_EQ(s.nCount, 5u);
+    EXPECT_EQ(nRead.load(), 5u);
+    s = OZProduct::_TakeMidiEvents(aRing, 128, nRead, nWrite);
+    EXPECT_EQ(s.nCount, 0u);
+    EXPECT_EQ(nRead.load(), 5u);
+}
+
+TEST_F(ProductAudio, TapsSetTheTempoFromTheirDistance)
+{
+    OZProduct& rProduct = Create();
+    ASSERT_TRUE(rProduct.IsValid());
+    rProduct.SetTempo(100.0);
+    const struct
+    {
+        uint32_t nTime;
+        double dTempo;
+    } aTaps[] = {
+        {10000, 100.0},   // the first tap only stores its time
+        {10500, 120.0},   // 500 ms
+        {10600, 360.0},   // 100 ms asks for 600
+        {13000, 360.0},   // more than 2 s later: a new measurement
+        {14000, 60.0},
+    };
+    for (const auto& rTap : aTaps)
+    {
+        SCOPED_TRACE(rTap.nTime);
+        rProduct._TapAt(rTap.nTime);
+        EXPECT_DOUBLE_EQ(rProduct.GetTempo(), rTap.dTempo);
+    }
+    EXPECT_FLOAT_EQ(Control<OZWheel>("wheelTempo")->GetValue(), 60.0f / 360.0f);
+}
+
+TEST_F(ProductAudio, SignatureWheelsSpanOneToEight)
+{
+    OZProduct& rProduct = Create();
+    ASSERT_TRUE(rProduct.IsValid());
+    OZWheel* pWheelN = Control<OZWheel>("wheelSignatureN");
+    OZWheel* pWheelD = Control<OZWheel>("wheelSignatureD");
+    ASSERT_NE(pWheelN, nullptr);
+    ASSERT_NE(pWheelD, nullptr);
+    EXPECT_FLOAT_EQ(pWheelN->GetValue(), 0.5f);   // 4/4 at start-up
+
+    pWheelN->SetValue(1.0f, 0);   // the user turns it: its listener runs
+    EXPECT_DOUBLE_EQ(rProduct.GetSignatureN(), 8.0);
+    pWheelN->SetValue(0.0f, 0);
+    EXPECT_DOUBLE_EQ(rProduct.GetSignatureN(), 1.0);
+    EXPECT_FLOAT_EQ(pWheelN->GetValue(), 0.125f);
+    pWheelD->SetValue(1.0f, 0);
+    EXPECT_DOUBLE_EQ(rProduct.GetSignatureD(), 8.0);
+    EXPECT_DOUBLE_EQ(rProduct.GetSignatureN(), 1.0);
+}
+
+TEST_F(ProductAudio, MeterThreadsEndWithinOneSleep)
+{
+    OZProduct& rProduct = Create();
+    ASSERT_TRUE(rProduct.IsValid());
+    EXPECT_TRUE(rProduct.MeterThreadsRunning());
+    PumpFor(1200);   // both threads sleep now
+    const auto tStart = std::chrono::steady_clock::now();
+    rProduct._StopMeterThreads();
+    const auto nMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tStart).count();
+    EXPECT_LT(nMs, 500);
+    EXPECT_FALSE(rProduct.MeterThreadsRunning());
+}
+
+TEST_F(ProductAudio, StatusLineOfTheBuiltInLayerStartsWithTheSeparator)
+{
+    OZProduct& rProduct = Create();
+    ASSERT_TRUE(rProduct.IsValid());
+    rProduct._UpdateStatus();
+    OZLabel* pStatus = Control<OZLabel>("lbl_status");
+    ASSERT_NE(pStatus, nullptr);
+    WINAL::IWinAL& riLayer = rProduct.GetEngine().AL();
+    const OZStrW sExpected = L" | " + std::to_wstring(riLayer.SampleRate()) + L" " + OZLoc::Text(L"units_hz") + L" | " +
+                             std::to_wstring(riLayer.BufferSizesGet().nLength) + L" " + OZLoc::Text(L"units_samples") +
+                             L" | CPU";
+    EXPECT_EQ(pStatus->GetText(), sExpected);
+    EXPECT_EQ(pStatus->GetText().find(L"NL->"), OZStrW::npos);
+}
+
+TEST_F(ProductAudio, StatusLineFollowsTheTestAsioDriver)
+{
+    TestAsioDriverHost sDriver;
+    ASSERT_TRUE(sDriver.IsValid()) << sDriver.Error();
+    TESTASIOCONFIG sConfig;
+    sConfig.fRate = 48000.0;
+    sDriver.Configure(&sConfig);
+    // Stored as the settings store keeps it, so that the start-up opens it and asks nothing.
+    OZSettingsStore::SetInt(L"audiotype", static_cast<int32_t>(WINAL::kDriverASIO));
+    OZSettingsStore::SetString(L"audioname", TestAsioDriverHost::kDriverNameW);
+    OZProduct& rProduct = Create(false);
+    ASSERT_TRUE(rProduct.IsValid());
+    rProduct.GetEngine().Switch(WINAL::DRIVER(TestAsioDriverHost::kDriverNameW, WINAL::kDriverASIO), 48000, 256);
+    ASSERT_EQ(rProduct.GetEngine().AL().DriverGet().nType, WINAL::kDriverASIO);
+    WINAL::IWinAL& riLayer = rProduct.GetEngine().AL();
+    const OZStrW sExpected = OZStrW(L"ASIO | ") + TestAsioDriverHost::kDriverNameW + L" | " +
+                             std::to_wstring(riLayer.SampleRate()) + L" " + OZLoc::Text(L"units_hz") + L" | " +
+                             std::to_wstring(riLayer.BufferSizesGet().nLength) + L" " + OZLoc::Text(L"units_samples") +
+                             L" | CPU";
+    // The engine's switch event updated the line.
+    EXPECT_EQ(Control<OZLabel>("lbl_status")->GetText(), sExpected);
+    rProduct.GetEngine().Switch(WINAL::DRIVER(L"", WINAL::kDriverNone), 0, 0);
+    Destroy();
+}
+
+}   // namespace

@@ -1,0 +1,76 @@
+// The workspace walk: split boxes nest with their ratios, named panels go into the parts in order
+// and show only when the file says so, unknown names are read through, bounds stay inside the main
+// window, files with too many split boxes are refused; loading is undone and redone.
+#include "ProductTestFixture.h"
+
+#include "core/undo/OZActions.h"
+#include "core/xml/OZXmlDocument.h"
+#include "gui/OZDockable.h"
+#include "gui/OZSplitBoxGL.h"
+
+namespace {
+
+OZDockable* NewPanel(OZForm* arg_pParent, const char* arg_pszName)
+{
+    auto* pForm = new OZDockable(arg_pParent, arg_pszName);
+    pForm->Release();   // the parent's list holds it
+    return pForm;
+}
+
+OZStrW WriteWorkspace(const OZStrW& arg_sName, const std::string& arg_sBody)
+{
+    const OZStrW sPath = OZFileSystem::GetUserDataFolder(L"NorvaneTest-productaudio", L"ProductAudio") + arg_sName;
+    OZTestFolder::WriteBytes(sPath, "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<workspace app=\"518046\"" +
+                                        arg_sBody + "</workspace>");
+    return sPath;
+}
+
+TEST_F(ProductAudio, WorkspaceWalkBuildsSplitBoxesAndPlacesPanels)
+{
+    OZProduct& rProduct = Create();
+    ASSERT_TRUE(rProduct.IsValid());
+    OZDockable* pA = NewPanel(&rProduct, "wsA");
+    OZDockable* pB = NewPanel(&rProduct, "wsB");
+    const OZStrW sPath = WriteWorkspace(L"walk.nxw", R"( background="bg.png" lampPosY="0.25">
+        <form id="">
+            <splitform horz="true" split="0.3" bounds="0 0 400 300">
+                <form id="wsA" visible="true" bounds="0 0 100 100"/>
+                <group id="nosuchform"><form id="wsB" bounds="-50 -50 99999 99999"/></group>
+            </splitform>
+        </form>)");
+    rProduct._WorkSpaceLoad(sPath);
+    EXPECT_EQ(rProduct.GetWorkspacePath(), sPath);
+    EXPECT_EQ(rProduct.GetBackground(), L"bg.png");
+    EXPECT_FLOAT_EQ(rProduct.GetLampPosX(), 0.5f);   // absent: the default
+    EXPECT_FLOAT_EQ(rProduct.GetLampPosY(), 0.25f);
+    auto* pBox = dynamic_cast<OZSplitBoxGL*>(pA->GetParentForm() ? pA->GetParentForm()->GetParentForm() : nullptr);
+    ASSERT_NE(pBox, nullptr);
+    EXPECT_TRUE(pBox->IsHorizontal());
+    EXPECT_FLOAT_EQ(pBox->GetSplit(), 0.3f);
+    EXPECT_EQ(pA->GetParentForm(), pBox->GetPart(0));
+    EXPECT_EQ(pB->GetParentForm(), pBox->GetPart(1));   // the unknown name was read through
+    EXPECT_EQ(pA->IsVisible(), 1u);
+    EXPECT_EQ(pB->IsVisible(), 0u);   // no "visible": hidden
+
+    // More than 16 split boxes: refused, nothing changes.
+    std::string sBoxes;
+    for (int i = 0; i < 17; ++i)
+        sBoxes += "<splitform/>";
+    const OZStrW sMany = WriteWorkspace(L"many.nxw", " background=\"other.png\">" + sBoxes);
+    rProduct._WorkSpaceLoad(sMany);
+    EXPECT_EQ(rProduct.GetWorkspacePath(), sPath);
+    EXPECT_EQ(rProduct.GetBackground(), L"bg.png");
+
+    // Undo goes back to the file before (none: the error is logged, nothing changes); redo loads again.
+    const OZStrW sSecond = WriteWorkspace(L"second.nxw", R"( background="second.png">)");
+    rProduct._WorkSpaceLoad(sSecond);
+    EXPECT_EQ(rProduct.GetBackground(), L"second.png");
+    Actions::Undo();
+    EXPECT_EQ(rProduct.GetBackground(), L"bg.png");
+    EXPECT_EQ(rProduct.GetWorkspacePath(), sPath);
+    Actions::Redo();
+    EXPECT_EQ(rProduct.GetBackground(), L"second.png");
+    EXPECT_EQ(rProduct.GetWorkspacePath(), sSecond);
+}
+
+}   // namespace
