@@ -7,8 +7,17 @@
 //    thread makes each kind of edit of the mixer tests' table in turn: buffers skipped per edit and
 //    how long the edit's Lock waited for the callback in progress (the aim: at most one skipped
 //    buffer per edit).
+// 3. The same audio thread while the rack list adds, deletes and clears racks, the mixer is
+//    cleared and loaded with 32 racks, and a MIDI thread moves linked strip controls: the time of
+//    one pass on the audio thread while the edit runs (against passes without edits), buffers
+//    skipped and the Lock waits per edit, and the edit's own time on the UI thread.
+// 4. OZMIDI::OnMIDI for a Control Change linked to 1 and to 8 controls, from a MIDI thread (values
+//    stored, listeners posted) and on the UI thread (listeners run at once): ns per message.
+// 5. Saving the mixer's element with 32 channels (8 strip bindings each) and racks holding 100 test
+//    devices (200 device bindings), each binding's save scanning the link table (GetLink).
 //
 // Runs headless on the device tests' harness and the mixer tests' strip fixture (tests\data).
+#include "MixerRackScene.h"
 #include "MixerTestSupport.h"
 
 #include "support/OZBench.h"
@@ -18,8 +27,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -195,6 +206,253 @@ void EditsWhileAudioRuns()
     f.Harness().Hook().fnProcess = nullptr;
 }
 
+// The pass times of the audio thread while the UI thread marks them as wanted (in nanoseconds).
+struct PASSTIMES
+{
+    std::atomic<uint32_t> bWanted{0};
+    std::atomic<uint64_t> nPasses{0};
+    std::atomic<uint64_t> nTotalNs{0};
+    std::atomic<uint64_t> nLongestNs{0};
+
+    void Reset()
+    {
+        nPasses = 0;
+        nTotalNs = 0;
+        nLongestNs = 0;
+    }
+    // [audio thread]
+    void Add(uint64_t arg_nNs)
+    {
+        ++nPasses;
+        nTotalNs += arg_nNs;
+        uint64_t nLongest = nLongestNs.load();
+        while (arg_nNs > nLongest && !nLongestNs.compare_exchange_weak(nLongest, arg_nNs))
+        {
+        }
+    }
+    double MeanUs() const
+    {
+        return nPasses ? 1e-3 * static_cast<double>(nTotalNs) / static_cast<double>(nPasses) : 0.0;
+    }
+    double LongestUs() const { return 1e-3 * static_cast<double>(nLongestNs.load()); }
+};
+
+void RackListEditsWhileAudioRuns()
+{
+    const OZTimedRegistration registration;
+    MixerTest::OZMixerFixture f(8, 8);
+    {
+        OZTestLayer::OZChannels channels(8, 8);
+        f.Harness().Engine().Switch(WINAL::DRIVER(L"Test One", kTimedLayerType), 48000, 64);
+    }
+    auto* pLayer = dynamic_cast<OZTimedLayer*>(&f.Harness().Engine().AL());
+    if (!pLayer)
+    {
+        std::printf("The timed test layer did not open\n");
+        return;
+    }
+    MixerTest::OZRackScene scene(f);
+    for (uint32_t i = 0; i < 8; ++i)
+        f.SetInput(i, 0.125f);
+    OZMixer& rMixer = f.Mixer();
+    PASSTIMES times;
+    f.Harness().Hook().fnProcess = [&rMixer, &times](const WINAL::IOnProcess::DATA& arg_rsData) {
+        const bool bWanted = times.bWanted.load() != 0;
+        const double f0 = bWanted ? OZBench::Now() : 0.0;
+        rMixer.Process(*arg_rsData.pvInputs, *arg_rsData.pvOutputs, DeviceTest::Time(arg_rsData.nFrames));
+        if (bWanted)
+            times.Add(static_cast<uint64_t>((OZBench::Now() - f0) * 1e9));
+    };
+    pLayer->StartThread(64, 1333);
+
+    // Runs the edit arg_nEdits times (the preparation untimed), at a user's pace, and reports.
+    const auto Run = [&](const char* arg_pszName, int arg_nEdits, const std::function<void(int)>& arg_fnPrepare,
+                         const std::function<void(int)>& arg_fnEdit) {
+        times.Reset();
+        pLayer->ResetCounts();
+        uint64_t nSkipped = 0;
+        uint64_t nLocks = 0;
+        double fEditSeconds = 0.0;
+        double fWaitLongest = 0.0;
+        for (int i = 0; i < arg_nEdits; ++i)
+        {
+            if (arg_fnPrepare)
+                arg_fnPrepare(i);
+            DeviceTest::OZDeviceHarness::ReleasePass();
+            pLayer->ResetCounts();
+            const uint64_t nSkippedBefore = pLayer->nSkipped.load();
+            times.bWanted = 1;
+            const double f0 = OZBench::Now();
+            arg_fnEdit(i);
+            // Racks and devices deleted die at the end of the UI message: part of the edit.
+            DeviceTest::OZDeviceHarness::ReleasePass();
+            fEditSeconds += OZBench::Now() - f0;
+            times.bWanted = 0;
+            nSkipped += pLayer->nSkipped.load() - nSkippedBefore;
+            nLocks += pLayer->nLocks;
+            fWaitLongest = std::max(fWaitLongest, pLayer->fWaitMax);
+            Sleep(2);
+        }
+        Actions::Clear();
+        char szName[96];
+        std::snprintf(szName, sizeof(szName), "%s (%d edits)", arg_pszName, arg_nEdits);
+        OZBench::Report(szName, 1e3 * fEditSeconds / arg_nEdits, "ms/edit (UI thread)");
+        OZBench::Report("  pass during the edit, mean", times.MeanUs(), "us");
+        OZBench::Report("  pass during the edit, longest", times.LongestUs(), "us");
+        OZBench::Report("  buffers skipped per edit", static_cast<double>(nSkipped) / arg_nEdits, "");
+        OZBench::Report("  Lock wait, longest", 1e6 * fWaitLongest, "us");
+        OZBench::Report("  Locks per edit", static_cast<double>(nLocks) / arg_nEdits, "");
+    };
+    const auto Refill = [&](int) {
+        for (uint32_t i = 0; i < OZMixer::kChannels; ++i)
+        {
+            if (!f.Channel(i).GetRack())
+                MixerTest::OZRackScene::AddRack(f.Channel(i));
+        }
+    };
+
+    // Passes of the full mixer without edits, for comparison.
+    times.Reset();
+    times.bWanted = 1;
+    Sleep(500);
+    times.bWanted = 0;
+    OZBench::Report("pass without edits, 32 racks of 6, 31-send chain, mean", times.MeanUs(), "us");
+    OZBench::Report("  longest", times.LongestUs(), "us");
+
+    rMixer.Clear();
+    Run("rack add, 6 devices, into the emptied mixer", 32, nullptr,
+        [&](int i) { MixerTest::OZRackScene::AddRack(f.Channel(static_cast<uint32_t>(i))); });
+    Run("rack delete from 32 racks down", 32, nullptr, [&](int i) {
+        OZChannel& rChannel = f.Channel(static_cast<uint32_t>(i));
+        scene.Battery().RackDelete(rChannel.GetRack(), 0);
+    });
+    Run("rack list clear of 32 racks", 10, Refill, [&](int) { scene.Battery().Clear(); });
+    Run(
+        "mixer clear, 32 racks and their sends", 10,
+        [&](int) {
+            rMixer.Clear();
+            rMixer.Load(scene.Saved());
+        },
+        [&](int) { rMixer.Clear(); });
+    Run(
+        "mixer load of 32 racks into the cleared mixer", 10, [&](int) { rMixer.Clear(); },
+        [&](int) { rMixer.Load(scene.Saved()); });
+
+    // MIDI: a thread sends a Control Change per millisecond to the linked strip controls while the UI
+    // thread handles what it posts.
+    {
+        std::atomic<uint32_t> bRunning{1};
+        std::atomic<uint64_t> nSent{0};
+        OZMIDI& rHub = scene.Hub();
+        times.Reset();
+        pLayer->ResetCounts();
+        const uint64_t nSkippedBefore = pLayer->nSkipped.load();
+        times.bWanted = 1;
+        std::thread midi([&] {
+            std::mt19937 random(43);
+            while (bRunning.load())
+            {
+                const uint32_t nKind = random() % MixerTest::OZRackScene::kKinds;
+                rHub.OnMIDI(0, MixerTest::OZRackScene::Message(nKind, random() % OZMixer::kChannels, random() % 128),
+                            0);
+                ++nSent;
+                Sleep(1);
+            }
+        });
+        const double fEnd = OZBench::Now() + 2.0;
+        while (OZBench::Now() < fEnd)
+        {
+            DeviceTest::OZDeviceHarness::ReleasePass();
+            Sleep(1);
+        }
+        bRunning = 0;
+        midi.join();
+        times.bWanted = 0;
+        DeviceTest::OZDeviceHarness::ReleasePass();
+        char szName[96];
+        std::snprintf(szName, sizeof(szName), "MIDI-driven strip changes (%llu CC in 2 s)",
+                      static_cast<unsigned long long>(nSent.load()));
+        OZBench::Report(szName, times.MeanUs(), "us/pass, mean");
+        OZBench::Report("  pass, longest", times.LongestUs(), "us");
+        OZBench::Report("  buffers skipped", static_cast<double>(pLayer->nSkipped.load() - nSkippedBefore), "");
+    }
+    pLayer->StopThread();
+    f.Harness().Hook().fnProcess = nullptr;
+}
+
+void MidiDispatch()
+{
+    MixerTest::OZMixerFixture f(8, 8);
+    MixerTest::OZRackScene scene(f);
+    OZMIDI& rHub = scene.Hub();
+    // {0, volume, 5}: channel 5's fader alone; the group: the faders of channels 0 to 7.
+    const uint32_t anLinks[] = {1, MixerTest::OZRackScene::kGroupSize};
+    for (const uint32_t nLinked : anLinks)
+    {
+        uint32_t nValue = 0;
+        const auto Message = [&nValue, nLinked] {
+            nValue = (nValue + 1) % 128;
+            return nLinked == 1 ? MixerTest::OZRackScene::Message(MixerTest::OZRackScene::kVolume, 5, nValue)
+                                : MixerTest::OZRackScene::GroupMessage(nValue);
+        };
+        const uint32_t nPort = nLinked == 1 ? 0 : MixerTest::OZRackScene::kGroupPort;
+        double fMidiThread = 0.0;
+        std::thread([&] {
+            fMidiThread = OZBench::Measure([&] { rHub.OnMIDI(nPort, Message(), 0); }, 1000, 0.5);
+        }).join();
+        DeviceTest::OZDeviceHarness::ReleasePass();
+        const double fUiThread = OZBench::Measure([&] { rHub.OnMIDI(nPort, Message(), 0); }, 100, 0.5);
+        DeviceTest::OZDeviceHarness::ReleasePass();
+        char szName[96];
+        std::snprintf(szName, sizeof(szName), "OnMIDI, %u linked control%s, MIDI thread", nLinked,
+                      nLinked == 1 ? "" : "s");
+        OZBench::Report(szName, fMidiThread, "ns/message");
+        std::snprintf(szName, sizeof(szName), "OnMIDI, %u linked control%s, UI thread (listeners run)", nLinked,
+                      nLinked == 1 ? "" : "s");
+        OZBench::Report(szName, fUiThread, "ns/message");
+    }
+}
+
+void MixerSave()
+{
+    MixerTest::OZMixerFixture f(8, 8);
+    OZMIDI::ClearLinks();
+    // 100 test devices: three on every channel, four on the first four.
+    uint32_t nDevices = 0;
+    for (uint32_t i = 0; i < OZMixer::kChannels; ++i)
+    {
+        MixerTest::RACKSPEC spec = MixerTest::SixDevices(i);
+        spec.vfGains.assign(i < 4 ? 4 : 3, 0.5f);
+        nDevices += static_cast<uint32_t>(spec.vfGains.size());
+        const MixerTest::OZRackStates states(spec);
+        f.Channel(i).RackAdd(&states.Get());
+        if (i)
+            f.Channel(i).SetSend(i - 1, 0.5f);
+        // Some links, as a user makes them: they change nothing of the scan's cost.
+        OZChannel::STRIPSTATE& rState = f.Channel(i).GetState();
+        OZMIDI::SetLink(rState.trackVol.GetControl(), {0, 0, i}, 0);
+        OZMIDI::SetLink(rState.wheelPan.GetControl(), {0, 1, i}, 0);
+    }
+    uint64_t nBytes = 0;
+    const double fNs = OZBench::Measure(
+        [&] {
+            OZXmlDocument doc = OZXmlDocument::New();
+            doc.Parse("<project/>");
+            OZXmlElement project = doc.GetRoot();
+            f.Mixer().Save(project);
+            nBytes = doc.ToString().size();
+        },
+        1, 3.0);
+    char szName[96];
+    std::snprintf(szName, sizeof(szName), "mixer save, 32 x 8 strip bindings, %u devices (%llu bytes)", nDevices,
+                  static_cast<unsigned long long>(nBytes));
+    OZBench::Report(szName, fNs / 1e6, "ms");
+    const double fScan = OZBench::Measure(
+        [&] { OZBench::Keep(OZMIDI::GetLink(f.Channel(9).GetState().trackVol.GetControl())); }, 10, 0.5);
+    OZBench::Report("  one GetLink scan of the 16384 entries", fScan / 1e3, "us");
+    OZMIDI::ClearLinks();
+}
+
 }   // namespace
 
 int main()
@@ -206,5 +464,8 @@ int main()
     }
     PassLoop();
     EditsWhileAudioRuns();
+    RackListEditsWhileAudioRuns();
+    MidiDispatch();
+    MixerSave();
     return 0;
 }

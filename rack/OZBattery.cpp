@@ -246,23 +246,39 @@ void OZBattery::RackClear()
 
 void OZBattery::Clear()
 {
-    _pSelected = nullptr;
-    const OZVector<OZRack*> vpRacks = _vpRacks;
-    // The channels forget their racks before the bracket, so the audio thread (which reaches the
-    // racks only through the channels) is out of them once Unlock returns.
-    for (OZRack* pRack : vpRacks)
-        pRack->_DetachChannel();
+    // Every channel forgets its rack in one bracket: no buffer runs some racks of the list without
+    // the others, and the audio thread is out of all of them once Unlock returns.
+    OZVector<OZRack*> vpRacks;
     WINAL::IWinAL* piLayer = _pEngine ? &_pEngine->AL() : nullptr;
     if (piLayer)
         piLayer->Lock();
-    _vpRacks.clear();
+    _TakeRacks(vpRacks);
     if (piLayer)
         piLayer->Unlock();
-    for (OZRack* pRack : vpRacks)
+    _ReleaseRacks(vpRacks);
+}
+
+void OZBattery::_TakeRacks(OZVector<OZRack*>& arg_rvpRacks)
+{
+    _pSelected = nullptr;
+    arg_rvpRacks.swap(_vpRacks);
+    for (OZRack* pRack : arg_rvpRacks)
+    {
+        if (OZChannel* pChannel = pRack->GetChannel())
+            pChannel->_ForgetRack(pRack);
+    }
+}
+
+void OZBattery::_ReleaseRacks(OZVector<OZRack*>& arg_rvpRacks)
+{
+    for (OZRack* pRack : arg_rvpRacks)
+        pRack->_DetachChannel();
+    for (OZRack* pRack : arg_rvpRacks)
     {
         OZWinUI::ForgetRelease(pRack);
         pRack->Release();
     }
+    arg_rvpRacks.clear();
 }
 
 void OZBattery::_RackInsert(OZRack* arg_pRack)

@@ -134,6 +134,13 @@ public:
     /** Removes and destroys every rack; call with the audio thread kept out of the channels or with
         the racks' channels no longer run (the mixer's clear and teardown). */
     void Clear();
+    /** [inside the audio layer's Lock] Clear's first step: nothing selected, the racks leave the
+        vector (into arg_rvpRacks, which must be empty) and their channels' pointers; allocates
+        nothing. The mixer's clear runs it in its own bracket. */
+    void _TakeRacks(OZVector<OZRack*>& arg_rvpRacks);
+    /** Clear's second step, after the Lock: the racks detach from their channels (modules, number,
+        colour) and die. */
+    void _ReleaseRacks(OZVector<OZRack*>& arg_rvpRacks);
     /** The mixer's answer to a channel selection: the rack's panel is marked, the rack selected, and
         with arg_bAnimate the row glides to centre it. Null changes nothing. */
     void SelectRack(OZRack* arg_pRack, uint32_t arg_bAnimate);

@@ -287,7 +287,9 @@ void OZChannel::_OnRackAttached(OZRack* arg_pRack)
 void OZChannel::_OnRackDetached(OZRack* arg_pRack)
 {
     OZRack* pExpected = arg_pRack;
-    if (!arg_pRack || !_pRack.compare_exchange_strong(pExpected, nullptr))
+    // A channel that holds another rack keeps it; one that let this rack go in a clear's bracket
+    // (_ForgetRack) still resets its number and colour here.
+    if (!arg_pRack || (!_pRack.compare_exchange_strong(pExpected, nullptr) && pExpected))
         return;
     if (OZSSEG* pNum = _num.Get())
         pNum->Clear();

@@ -146,6 +146,14 @@ public:
         back. The audio thread may still be in the rack: its owner waits it out (Lock and Unlock of
         the audio layer) before destroying it. */
     void _OnRackDetached(OZRack* arg_pRack);
+    /** [inside the audio layer's Lock] The channel stops running the rack when it is its own; the
+        rest of the detach (the rack's _DetachChannel, which calls _OnRackDetached) follows after
+        the Lock. The clears take all racks from the pass this way in one bracket. */
+    void _ForgetRack(OZRack* arg_pRack)
+    {
+        OZRack* pExpected = arg_pRack;
+        _pRack.compare_exchange_strong(pExpected, nullptr);
+    }
     OZRack* GetRack() const { return _pRack.load(); }
 
     // ---- the "channel" element (OZChannelXml.cpp) ----

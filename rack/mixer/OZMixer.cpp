@@ -212,8 +212,9 @@ void OZMixer::_OnSend(float arg_fValue, unsigned long arg_nTarget)
 
 void OZMixer::Clear()
 {
-    // The pointer and vector work in one bracket: the audio thread then sees every send gone and
-    // every count 0 at once.
+    // The pointer and vector work in one bracket: the audio thread then sees every send, every
+    // count and every rack gone at once. The racks die after it.
+    OZVector<OZRack*> vpRacks;
     WINAL::IWinAL* piLayer = _pEngine ? &_pEngine->AL() : nullptr;
     if (piLayer)
         piLayer->Lock();
@@ -223,9 +224,12 @@ void OZMixer::Clear()
         pChannel->GetState().vSends.clear();
         pChannel->_SetExpectedSends(0);
     }
+    if (_pBattery)
+        _pBattery->_TakeRacks(vpRacks);
     if (piLayer)
         piLayer->Unlock();
-    _ClearRacks();
+    if (_pBattery)
+        _pBattery->_ReleaseRacks(vpRacks);
     // The knobs' "send" notifications find no active channel.
     for (OZChannel* pChannel : _vpChannels)
         pChannel->ResetState();

@@ -6,7 +6,7 @@
 // between channels. It saves and loads itself inside the project ("mixer" element).
 //
 //     rack/mixer/OZMixer.cpp       construction, form, selection, sends, solo, clear, light, pass loop
-//     rack/mixer/OZMixerRacks.cpp  the rack list's part: Insert, the selected rack, clearing racks
+//     rack/mixer/OZMixerRacks.cpp  the rack list's part: Insert, the selected rack, checking racks
 //     rack/mixer/OZMixerXml.cpp    the "mixer" element: save, check and load
 //
 // Threads: Process runs on the audio thread; everything else on the UI thread (MIDI-linked knobs and
@@ -105,8 +105,8 @@ public:
         so a knob the mixer hid (driven by MIDI) changes no send. */
     void _OnSend(float arg_fValue, unsigned long arg_nTarget);
     /** Empties the mixer for a new or closed project: no active channel, no send anywhere, every
-        expected count 0 (one bracket of the audio layer's Lock), no rack; the strips back to their
-        defaults. */
+        expected count 0 and no rack (one bracket of the audio layer's Lock); then the racks die and
+        the strips go back to their defaults. */
     void Clear();
 
     // ---- the project's "mixer" element (OZMixerXml.cpp) ----
@@ -150,10 +150,8 @@ public:
     OZControl* GetStripHolder();
 
 private:
-    // The rack list's part (OZMixerRacks.cpp): select the channel's rack (or none), and clear every
-    // rack after the channels have let them go.
+    // The rack list's part (OZMixerRacks.cpp): select the channel's rack (or none).
     void _SelectRackOf(OZChannel* arg_pChannel, uint32_t arg_bAnimate);
-    void _ClearRacks();
     // Why a channel element's "rack" child cannot be loaded; empty when it can (or there is none).
     static OZStrW _CheckRack(const OZXmlElement& arg_rChannel);
 

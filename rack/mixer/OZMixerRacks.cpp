@@ -1,5 +1,5 @@
-// The mixer's part in the rack list: the Insert command, the rack of the selected channel, the racks
-// going when the mixer is cleared, and the check of a channel element's rack.
+// The mixer's part in the rack list: the Insert command, the rack of the selected channel, and the
+// check of a channel element's rack.
 #include "rack/mixer/OZMixer.h"
 
 #include "app/OZApplication.h"
@@ -38,12 +38,6 @@ void OZMixer::_SelectRackOf(OZChannel* arg_pChannel, uint32_t arg_bAnimate)
 {
     if (_pBattery)
         _pBattery->SelectRack(arg_pChannel ? arg_pChannel->GetRack() : nullptr, arg_bAnimate);
-}
-
-void OZMixer::_ClearRacks()
-{
-    if (_pBattery)
-        _pBattery->Clear();
 }
 
 OZStrW OZMixer::_CheckRack(const OZXmlElement& arg_rChannel)
