@@ -1,6 +1,7 @@
 #pragma once
-// The product in a test program of this folder, with a settings key and data folder of its own whose
-// "Redirect.txt" names the checkout, on the CPU back end; its callback is fed from a thread of the test.
+// The product in a test program, with a settings key and data folder of the program's own (the
+// company name given, "NorvaneTest-productaudio" unless told) whose "Redirect.txt" names the checkout,
+// on the CPU back end; its callback is fed from a thread of the test.
 #include "window/WindowTestSupport.h"
 
 #include "app/OZSettings.h"
@@ -18,8 +19,6 @@
 #include <thread>
 
 using namespace WindowTest;
-
-inline const wchar_t* const kCompany = L"NorvaneTest-productaudio";
 
 inline OZStrW RootFolder()
 {
@@ -68,10 +67,11 @@ struct BUFFER
 class ProductAudio : public ::testing::Test
 {
 protected:
-    ProductAudio() : log(kCompany, L"ProductAudio")
+    explicit ProductAudio(const wchar_t* arg_pszCompany = L"NorvaneTest-productaudio")
+        : log(arg_pszCompany, L"ProductAudio"), _pszCompany(arg_pszCompany)
     {
         RegDeleteTreeW(HKEY_CURRENT_USER, Key().c_str());
-        const OZStrW sData = OZFileSystem::GetUserDataFolder(kCompany, L"ProductAudio");
+        const OZStrW sData = OZFileSystem::GetUserDataFolder(_pszCompany, L"ProductAudio");
         const OZStrW sRoot = RootFolder();
         const std::string sText = std::string("\xff\xfe", 2) +
                                   std::string(reinterpret_cast<const char*>(sRoot.c_str()), (sRoot.size() - 1) * 2);
@@ -93,7 +93,7 @@ protected:
         TakeQuit();
         piRoot->SetRenderer(nullptr);
         OZApplication::_sProductName = _sSavedProduct;
-        DeleteFileW((OZFileSystem::GetUserDataFolder(kCompany, L"ProductAudio") + L"Redirect.txt").c_str());
+        DeleteFileW((OZFileSystem::GetUserDataFolder(_pszCompany, L"ProductAudio") + L"Redirect.txt").c_str());
         RegDeleteTreeW(HKEY_CURRENT_USER, Key().c_str());
         OZSkin::Clear();
     }
@@ -147,5 +147,6 @@ protected:
     OZWinALVST2::HOSTLINK link;
 
 private:
+    const wchar_t* _pszCompany;
     OZStrW _sSavedProduct;
 };
