@@ -2,6 +2,7 @@
 // folders of 50) and a browser tree of 10,000 files of every kind (100 folders of 100), each timed as
 // the scan of the folders, the filling of the list from the scan, and the sort of its top level.
 #include "app/product/OZProduct.h"
+#include "rack/device/IDevice.h"
 #include "support/OZBench.h"
 
 #include <windows.h>
