@@ -422,6 +422,57 @@ def selection_frame(width=16, height=16):
     return p
 
 
+def list_folder():
+    """A list entry's folder: a tab over a body."""
+    p = Picture(16, 16)
+    p.fill(1, 3, 6, 2, GLYPH)
+    p.fill(1, 5, 14, 9, GLYPH)
+    p.fill(2, 7, 12, 6, KNOB_EDGE)
+    return p
+
+
+def list_plugin():
+    """A list entry's plug-in: a plug with two prongs and a cable."""
+    p = Picture(16, 16)
+    p.fill(5, 1, 2, 4, GLYPH)
+    p.fill(9, 1, 2, 4, GLYPH)
+    p.fill(3, 5, 10, 6, GLYPH)
+    p.fill(7, 11, 2, 4, GLYPH)
+    return p
+
+
+def list_file(mark=None):
+    """A list entry's file: a page with a folded corner, and the mark of its kind inside."""
+    p = Picture(16, 16)
+    p.fill(3, 1, 7, 1, GLYPH)
+    p.fill(3, 1, 1, 14, GLYPH)
+    p.fill(3, 14, 10, 1, GLYPH)
+    p.fill(12, 5, 1, 10, GLYPH)
+    p.line(9.5, 1.5, 12.5, 4.5, GLYPH, 1.0)
+    if mark == "audio":
+        for x, h in ((5, 2), (7, 6), (9, 4)):
+            p.fill(x, 10 - h // 2, 1, h, GLYPH)
+    elif mark == "video":
+        p.fill(5, 6, 6, 5, GLYPH)
+        p.fill(6, 7, 4, 3, CLEAR)
+    elif mark == "device":
+        p.fill(5, 6, 6, 6, GLYPH)
+        p.fill(7, 8, 2, 2, CLEAR)
+    elif mark == "workspace":
+        p.fill(5, 5, 2, 2, GLYPH)
+        p.fill(9, 5, 2, 2, GLYPH)
+        p.fill(5, 9, 2, 2, GLYPH)
+        p.fill(9, 9, 2, 2, GLYPH)
+    elif mark == "rack":
+        for y in (5, 8, 11):
+            p.fill(5, y, 6, 2, GLYPH)
+    elif mark == "project":
+        p.line(5, 11, 8, 5, GLYPH, 1.2)
+        p.line(8, 5, 11, 11, GLYPH, 1.2)
+        p.fill(6, 9, 4, 1, GLYPH)
+    return p
+
+
 def pictures():
     """Name (file base name) -> picture."""
     return {
@@ -490,6 +541,15 @@ def pictures():
         "device_ghost": ghost(),
         "lamp": bulb(),
         "modal_bkgnd": Picture(8, 8, MODAL),
+        "icon_folder_2": list_folder(),
+        "icon_plugin": list_plugin(),
+        "icon_file": list_file(),
+        "icon_file_audio": list_file("audio"),
+        "icon_file_video": list_file("video"),
+        "icon_file_device": list_file("device"),
+        "icon_file_workspace": list_file("workspace"),
+        "icon_file_rack": list_file("rack"),
+        "icon_file_project": list_file("project"),
     }
 
 

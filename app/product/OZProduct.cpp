@@ -123,6 +123,7 @@ OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
     _LoadSkin();
     const OZRect& rc = *GetBounds();
     _OnBoundsChanged(OZSize(rc.width, rc.height));
+    _ConnectLists();
     _ConnectControls();
     _ConnectTransport();
     AppProjNew();
@@ -130,6 +131,8 @@ OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
     _pMidi->OpenPorts(OZSettings::GetMidiIns());
     _StartMeterThreads();
     _RegisterDocTypes();
+    _RescanPlugins();
+    _RescanBrowser();
     OZSplash::Close();
     _ProcessCommandLine();
     if (OZSettings::GetAutoCheckForUpdates())

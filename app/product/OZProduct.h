@@ -16,6 +16,7 @@
 #include "audio/IOnProcess.h"
 #include "audio/OZAudioEngine.h"
 #include "audio/drivers/vst2/VST2Plugin.h"
+#include "core/files/OZFileSystem.h"
 #include "core/objects/OZMorph.h"
 #include "core/objects/OZWinUIContext.h"
 #include "core/system/OZCpuUsage.h"
@@ -25,6 +26,7 @@
 #include "gui/OZAppWinUI.h"
 #include "gui/OZDragDrop.h"
 #include "gui/OZHint.h"
+#include "gui/controls/OZListView.h"
 #include "gui/controls/OZModalPhase.h"
 
 #include <windows.h>
@@ -186,6 +188,41 @@ public:
     // The fade timer moves the interface-online lamp a tenth towards lit while audio runs and
     // towards hidden while it does not; the blink timer swaps the record switch's captions.
     void OnTimer(uint32_t arg_nInterval, uint64_t arg_nUserValue) override;
+
+    // ---- plug-in list and file browser (OZProductLists.cpp) ----
+    // Which list an item-leave event came from (its user value).
+    enum eList : uint32_t
+    {
+        kListPlugins = 1,
+        kListBrowser = 2,
+    };
+    // The events of both lists: drags out, F5 rescans, the removed entries' data, and in the plug-in
+    // list double-click and Enter.
+    void _ConnectLists();
+    // Rebuilds the plug-in list: the plug-in files of the plug-in folders (nothing is loaded), then
+    // the built-in devices; every device entry owns a ready state.
+    void _RescanPlugins();
+    // Rebuilds the browser: the projects, racks, devices, workspaces, media and pictures of the
+    // browser folders; every file entry owns a copy of its path.
+    void _RescanBrowser();
+    // One scanned entry (and for a folder everything below it) under the parent, or at the top level.
+    static void _FillPluginList(OZListView* arg_pList, OZListView::IItem* arg_pParent,
+                                const OZFileSystem::FOLDERNODE& arg_rNode, uint32_t& arg_rnCount);
+    static void _FillBrowserList(OZListView* arg_pList, OZListView::IItem* arg_pParent,
+                                 const OZFileSystem::FOLDERNODE& arg_rNode, uint32_t& arg_rnCount);
+    // The order of both lists' top level: folders first, then the texts without regard to case.
+    static bool _ListLess(OZListView::IItem* arg_pA, OZListView::IItem* arg_pB);
+    // Double-click with the left button alone, and Enter: the entry's device joins the current rack.
+    void _OnPluginDouble(OZListView::IItem& arg_rItem, const OZModifiers& arg_rModifiers);
+    void _OnPluginKey(OZListView::IItem& arg_rItem, const OZKey& arg_rKey);
+    // The entry's state, or path copy, and those of every entry below it, are deleted.
+    void _OnPluginItemRemoved(OZListView::IItem& arg_rItem);
+    void _OnBrowserItemRemoved(OZListView::IItem& arg_rItem);
+    // The pointer left an item with the left button held: drags the selected device entries (as
+    // copies of their states) or the browser entry's path.
+    void _OnItemLeave(OZListView::IItem& arg_rItem, const OZModifiers& arg_rModifiers, eList arg_eList);
+    OZListView* GetPluginList() { return _listPlugins.Get(); }
+    OZListView* GetBrowserList() { return _listBrowser.Get(); }
 
     // ---- start-up steps ----
     // Registers every skin file the forms and devices look up by number, below the base folder.
@@ -376,6 +413,8 @@ private:
     OZControlRef<OZProgressBar> _usageCpuAudio{nullptr, "usagecpuaudio"};
     OZControlRef<OZProgressBar> _usageMem{nullptr, "usagemem"};
     OZControlRef<OZLabel> _lblStatus{nullptr, "lbl_status"};
+    OZControlRef<OZListView> _listPlugins{nullptr, "pluginslist"};
+    OZControlRef<OZListView> _listBrowser{nullptr, "browser"};
     // The docked panels in the order the design step builds them and workspaces walk them.
     OZVector<OZProductForm*> _forms;
     OZStrW _sWorkspacePath;
