@@ -1,6 +1,7 @@
 #pragma once
-// The product in a test program of this folder, with a settings key and data folder of its own whose
-// "Redirect.txt" names the checkout, on the CPU back end; its callback is fed from a thread of the test.
+// The product in a test program, with a settings key and data folder of its own whose "Redirect.txt"
+// names the checkout, on the CPU back end; its callback is fed from a thread of the test. A program
+// defines NORVANE_PRODUCT_TEST_COMPANY before the include for a key and folder apart from the others'.
 #include "window/WindowTestSupport.h"
 
 #include "app/OZSettings.h"
@@ -19,7 +20,10 @@
 
 using namespace WindowTest;
 
-inline const wchar_t* const kCompany = L"NorvaneTest-productaudio";
+#ifndef NORVANE_PRODUCT_TEST_COMPANY
+#define NORVANE_PRODUCT_TEST_COMPANY L"NorvaneTest-productaudio"
+#endif
+inline const wchar_t* const kCompany = NORVANE_PRODUCT_TEST_COMPANY;
 
 inline OZStrW RootFolder()
 {
@@ -104,16 +108,18 @@ protected:
     }
 
     // Inside a VST 2 host's link by default: the engine stays on its built-in layer.
-    OZLengthProduct& Create(bool arg_bPluginMode = true)
+    template <class Product = OZLengthProduct> Product& Create(bool arg_bPluginMode = true)
     {
         OZWinALVST2::HostLinkSet(arg_bPluginMode ? &link : nullptr);
+        Product* pMade = nullptr;
         {
             OZWinUI::OZLock lock;
-            pProduct = new OZLengthProduct(piRenderer);
+            pMade = new Product(piRenderer);
+            pProduct = pMade;
         }
         OZWinALVST2::HostLinkSet(nullptr);
         PumpFor(0);
-        return *pProduct;
+        return *pMade;
     }
     void Destroy()
     {
