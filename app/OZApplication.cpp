@@ -302,6 +302,7 @@ void OZApplication::AppProjLoad(const OZStrW* arg_psPath)
     // Read and check first: the open project stays whole until the new one is known to be good.
     ASSET asset = ASSET::Read(sPath);
     OZStrW sReason = ASSET::DescribeReadState(asset.GetReadState());
+    _sRefusedFile.clear();
     if (asset.GetReadState() == ASSET::kReadDone)
     {
         OZStrW sRefusal;
@@ -312,18 +313,25 @@ void OZApplication::AppProjLoad(const OZStrW* arg_psPath)
     {
         OZLog::Write(0, L"iAssetProject -> Invalid Asset for " + Quoted(sPath) + L": " + sReason,
                      L"OZApplication::AppProjLoad", __LINE__, OZLog::kError);
-        _ShowFileError(L"error_cantloadfile", sPath);
+        _ShowFileError(L"error_cantloadfile", _sRefusedFile.empty() ? sPath : _sRefusedFile);
+        _sRefusedFile.clear();
         return;
     }
 
     _OnAppProjClose();
     Actions::Clear();
     asset.ExtractFiles();
+    _bProjectIncomplete = 0;
     _OnAppProjLoad(asset.Root());
     // Building the content is no edit.
     Actions::Clear();
     _bModified = 0;
-    _sProjectPath = sPath;
+    // Without a folder the next save asks for a file: the loaded one still holds what was left out.
+    _sProjectPath = _bProjectIncomplete ? OZFileSystem::GetFileName(sPath, 1) : sPath;
+    if (_bProjectIncomplete)
+        OZLog::Write(0, L"Project loaded without some of its devices, saving asks for a file: " + Quoted(sPath),
+                     L"OZApplication::AppProjLoad", __LINE__, OZLog::kWarning);
+    _bProjectIncomplete = 0;
     UpdateTitle();
 }
 

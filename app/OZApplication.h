@@ -72,7 +72,10 @@ public:
     virtual void _OnAppProjNew() {}
     // Drops the current project's content.
     virtual void _OnAppProjClose() {}
-    // Builds the content from a project's root element, which _OnAppProjCheck has accepted.
+    // Builds the content from a project's root element, which _OnAppProjCheck has accepted. Setting
+    // _bProjectIncomplete tells that part of the file could not be built: the project then keeps only
+    // the file's name, so that the next save asks where to write instead of overwriting the file that
+    // still holds what was left out.
     virtual void _OnAppProjLoad(const OZXmlElement&) {}
     // Writes the content into the root element of the project being saved.
     virtual void _OnAppProjSave(OZXmlElement&) {}
@@ -172,6 +175,11 @@ public:
 protected:
     uint32_t _bModified = 0;
     OZStrW _sProjectPath;
+    // Set by _OnAppProjLoad when the project came up without part of the file's content.
+    uint32_t _bProjectIncomplete = 0;
+    // Set by a refusing _OnAppProjCheck to the file the user is told about instead of the project's
+    // (a plug-in file that is missing, say).
+    OZStrW _sRefusedFile;
     // The program came up with a working graphics back end.
     uint32_t _bIsValid = 0;
 

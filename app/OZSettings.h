@@ -174,6 +174,12 @@ public:
     static int32_t GetAutoColorChannels();
     static void SetAutoColorChannels(int32_t arg_nValue);
 
+    // The rates the audio page offers (those the driver supports), in list order, and the buffer
+    // lengths in frames it can set (the DirectSound layer's limits).
+    static constexpr uint32_t kSampleRates[] = {11025, 22050, 32000, 44100, 48000, 64000, 88200, 96000, 192000};
+    static constexpr uint32_t kBufferMin = 128;
+    static constexpr uint32_t kBufferMax = 16384;
+
     // The rate and buffer length (frames) a new project opens the driver with.
     static int32_t GetSampleRate();
     static int32_t GetAudioBuffer();

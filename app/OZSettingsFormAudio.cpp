@@ -14,9 +14,6 @@
 
 namespace {
 
-// The rates the page offers when the driver supports them, in list order.
-const uint32_t kSampleRates[] = {11025, 22050, 32000, 44100, 48000, 64000, 88200, 96000, 192000};
-
 // The value of the list's headings and separator: no driver type.
 const uint64_t kNoValue = ~0ull;
 
@@ -131,7 +128,7 @@ void OZSettings::_FillSampleRates()
         return;
     WINAL::IWinAL& riLayer = _pEngine->AL();
     pCombo->Clear();
-    for (const uint32_t nRate : kSampleRates)
+    for (const uint32_t nRate : OZSettings::kSampleRates)
     {
         if (riLayer.SampleRateSupported(nRate))
             AddEntry(pCombo, Decimal(nRate), nRate);

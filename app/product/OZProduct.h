@@ -163,6 +163,26 @@ public:
     // The status line: driver with its technology, rate, buffer length and graphics back end.
     void _UpdateStatus();
 
+    // ---- project document (OZProductProject.cpp) ----
+    // A new project: tempo 120, 4/4, a rack on the active channel holding a tape deck, the stored
+    // driver, the user's workspace (saved again when the program closes).
+    void _OnAppProjNew() override;
+    // Forgets the MIDI links and empties the mixer.
+    void _OnAppProjClose() override;
+    // Driver, tempo, signature and master gain as attributes, then the mixer and the workspace.
+    void _OnAppProjSave(OZXmlElement& arg_rElement) override;
+    // Reads what _OnAppProjSave wrote. Numbers that are not finite read as absent, driver numbers the
+    // settings would not offer as the settings' own, and a project naming no driver keeps the current
+    // one. A device that does not come up is left out and the project keeps only its file's name.
+    void _OnAppProjLoad(const OZXmlElement& arg_rElement) override;
+    // Refuses, before anything is dropped, a project whose mixer the mixer refuses, with a rack of
+    // more than kMaxRackDevices devices, a device of an unknown type, a plug-in whose file is absent
+    // (named in the reason) or a workspace of more than kMaxSplitBoxes split boxes.
+    bool _OnAppProjCheck(const OZXmlElement& arg_rElement, OZStrW& arg_rsReason) override;
+    // The check itself; a missing plug-in file goes to arg_psFile as well.
+    static bool _CheckProject(const OZXmlElement& arg_rElement, OZStrW& arg_rsReason, OZStrW* arg_psFile = nullptr);
+    static constexpr uint32_t kMaxRackDevices = 256;
+
     // ---- workspace ----
     // With an element (a project's), applies it at once; else loads a file (the dialog's choice
     // without a path) through an undoable action.

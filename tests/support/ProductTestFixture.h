@@ -106,16 +106,18 @@ protected:
     }
 
     // Inside a VST 2 host's link by default: the engine stays on its built-in layer.
-    OZLengthProduct& Create(bool arg_bPluginMode = true)
+    template <class Product = OZLengthProduct> Product& Create(bool arg_bPluginMode = true)
     {
         OZWinALVST2::HostLinkSet(arg_bPluginMode ? &link : nullptr);
+        Product* pMade = nullptr;
         {
             OZWinUI::OZLock lock;
-            pProduct = new OZLengthProduct(piRenderer);
+            pMade = new Product(piRenderer);
+            pProduct = pMade;
         }
         OZWinALVST2::HostLinkSet(nullptr);
         PumpFor(0);
-        return *pProduct;
+        return *pMade;
     }
     void Destroy()
     {

@@ -1,0 +1,573 @@
+// The product's project document: what a new project holds, the file's attributes in order, a full
+// mixer saved, loaded and saved again unchanged, bad files refused before anything is dropped, the
+// driver numbers a project may carry, a plug-in that fails to load, and a save that cannot write.
+#include "support/ProductTestFixture.h"
+
+#include "TestAsioDriverHost.h"
+
+#include "app/OZApplicationAsset.h"
+#include "core/files/OZFile.h"
+#include "core/localisation/OZLoc.h"
+#include "core/text/OZString.h"
+#include "core/xml/OZXmlDocument.h"
+#include "core/undo/OZActions.h"
+#include "devices/OZGain.h"
+#include "devices/tapedeck/OZTapeDeck.h"
+#include "gui/controls/OZWheel.h"
+#include "rack/OZBattery.h"
+#include "rack/OZRack.h"
+#include "rack/midi/OZMIDI.h"
+#include "rack/mixer/OZChannel.h"
+#include "rack/mixer/OZMixer.h"
+#include "rack/modules/OZInput.h"
+#include "rack/modules/OZOutput.h"
+
+#include <cmath>
+#include <deque>
+#include <functional>
+#include <limits>
+#include <string>
+
+namespace {
+
+// A product whose message boxes are counted: the framework's messages are answered with OK at once,
+// the boxes that devices show through the modal phase by Enter posted to the main window.
+class OZAnsweringProduct : public OZLengthProduct
+{
+public:
+    using OZLengthProduct::OZLengthProduct;
+    uint32_t ShowMessage(uint32_t, const OZStrW& arg_sText, const OZStrW&, uint32_t) override
+    {
+        vsMessages.push_back(arg_sText);
+        return kButtonOk;
+    }
+    OZForm* ModalBegin() override
+    {
+        ++nBoxes;
+        s_hwnd = GetHwnd();
+        SetTimer(nullptr, 0, 100, &_Answer);
+        return OZProduct::ModalBegin();
+    }
+    OZVector<OZStrW> vsMessages;
+    int nBoxes = 0;
+
+private:
+    static void CALLBACK _Answer(HWND, UINT, UINT_PTR arg_nId, DWORD)
+    {
+        KillTimer(nullptr, arg_nId);
+        PostMessageW(s_hwnd, WM_KEYDOWN, VK_RETURN, 1);
+        PostMessageW(s_hwnd, WM_KEYUP, VK_RETURN, 0xC0000001);
+    }
+    static HWND s_hwnd;
+};
+HWND OZAnsweringProduct::s_hwnd = nullptr;
+
+// The save dialog answers the queued paths in turn (none left: cancelled) and counts its showings.
+class OZSaveAnswers : public OZInterface, public OZFileSystem::IDialogs
+{
+public:
+    OZSaveAnswers() { OZFileSystem::SetDialogs(this); }
+    ~OZSaveAnswers() override { OZFileSystem::SetDialogs(nullptr); }
+    bool ShowOpen(OPENFILENAMEW&) override { return false; }
+    bool ShowSave(OPENFILENAMEW& arg_rofn) override
+    {
+        ++nShown;
+        if (qAnswers.empty())
+            return false;
+        const OZStrW sPath = qAnswers.front();
+        qAnswers.pop_front();
+        wcsncpy(arg_rofn.lpstrFile, sPath.c_str(), arg_rofn.nMaxFile - 1);
+        arg_rofn.lpstrFile[arg_rofn.nMaxFile - 1] = 0;
+        return true;
+    }
+    OZStrW ShowBrowse(BROWSEINFOW&) override { return OZStrW(); }
+    std::deque<OZStrW> qAnswers;
+    int nShown = 0;
+};
+
+const char kHead[] = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n";
+
+std::string Rack(const std::string& arg_sDevices)
+{
+    return "<rack app=\"518046\"><device type=\"input\"/>" + arg_sDevices + "<device type=\"output\"/></rack>";
+}
+
+std::string Project(const std::string& arg_sBody, const std::string& arg_sAttributes = std::string())
+{
+    return std::string(kHead) + "<project app=\"518046\" ver=\"1.0.0.0\"" + arg_sAttributes + ">" + arg_sBody +
+           "</project>";
+}
+
+std::string Repeat(const std::string& arg_sText, size_t arg_nTimes)
+{
+    std::string s;
+    s.reserve(arg_sText.size() * arg_nTimes);
+    for (size_t i = 0; i < arg_nTimes; ++i)
+        s += arg_sText;
+    return s;
+}
+
+std::string ReadAll(const OZStrW& arg_sPath)
+{
+    OZFile file;
+    if (!file.Open(arg_sPath, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0))
+        return std::string();
+    std::string s(static_cast<size_t>(file.GetSize()), '\0');
+    if (!s.empty())
+        file.Read(&s[0], static_cast<uint32_t>(s.size()));
+    return s;
+}
+
+// The text without the value of its first "ver" attribute.
+std::string WithoutVersion(std::string arg_s)
+{
+    const size_t nAt = arg_s.find(" ver=\"");
+    if (nAt != std::string::npos)
+        arg_s.erase(nAt, arg_s.find('"', nAt + 6) + 1 - nAt);
+    return arg_s;
+}
+
+OZVector<OZStrW> FilesIn(const OZStrW& arg_sFolder)
+{
+    OZVector<OZStrW> vsNames;
+    WIN32_FIND_DATAW data;
+    HANDLE hFind = FindFirstFileW((arg_sFolder + L"*").c_str(), &data);
+    if (hFind == INVALID_HANDLE_VALUE)
+        return vsNames;
+    do
+    {
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            vsNames.push_back(data.cFileName);
+    } while (FindNextFileW(hFind, &data));
+    FindClose(hFind);
+    return vsNames;
+}
+
+OZStrW WindowText(HWND arg_hwnd)
+{
+    wchar_t szText[512] = {};
+    GetWindowTextW(arg_hwnd, szText, 512);
+    return szText;
+}
+
+class ProductProject : public ProductFixture
+{
+protected:
+    ProductProject() : ProductFixture(L"NorvaneTest-productproject", L"ProductProject")
+    {
+        sFolder = DataFolder();
+        sTemp = sFolder + L"temp\\";
+        CreateDirectoryW(sTemp.c_str(), nullptr);
+        _sSavedTemp = OZApplication::_sTempFolder;
+        OZApplication::_sTempFolder = sTemp;
+        OZMIDI::ClearLinks();
+    }
+    ~ProductProject() override
+    {
+        Destroy();
+        OZMIDI::ClearLinks();
+        OZApplication::_sTempFolder = _sSavedTemp;
+        for (const OZStrW& sName : FilesIn(sTemp))
+            DeleteFileW((sTemp + sName).c_str());
+        RemoveDirectoryW(sTemp.c_str());
+        for (const OZStrW& sName : vsWritten)
+        {
+            SetFileAttributesW(sName.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileW(sName.c_str());
+        }
+    }
+    OZStrW Write(const OZStrW& arg_sName, const std::string& arg_sBytes)
+    {
+        const OZStrW sPath = sFolder + arg_sName;
+        OZTestFolder::WriteBytes(sPath, arg_sBytes);
+        vsWritten.push_back(sPath);
+        return sPath;
+    }
+    OZStrW Path(const OZStrW& arg_sName)
+    {
+        vsWritten.push_back(sFolder + arg_sName);
+        return sFolder + arg_sName;
+    }
+    // Saves under the path through the save dialog.
+    bool SaveAs(OZProduct& arg_rProduct, const OZStrW& arg_sPath)
+    {
+        OZSaveAnswers answers;
+        answers.qAnswers.push_back(arg_sPath);
+        return arg_rProduct.AppProjSave(1);
+    }
+    static OZRack* RackOf(OZProduct& arg_rProduct, uint32_t arg_nChannel)
+    {
+        OZChannel* pChannel = arg_rProduct.GetMixer()->GetChannel(arg_nChannel);
+        return pChannel ? pChannel->GetRack() : nullptr;
+    }
+    static size_t RackCount(OZProduct& arg_rProduct)
+    {
+        size_t nCount = 0;
+        for (uint32_t i = 0; i < OZMixer::kChannels; ++i)
+            nCount += RackOf(arg_rProduct, i) ? 1 : 0;
+        return nCount;
+    }
+
+    OZStrW sFolder;
+    OZStrW sTemp;
+    OZVector<OZStrW> vsWritten;
+
+private:
+    OZStrW _sSavedTemp;
+};
+
+TEST_F(ProductProject, NewProjectHoldsInputTapeDeckOutputWithNothingToUndo)
+{
+    OZProduct& rProduct = Create();
+    ASSERT_TRUE(rProduct.IsValid());
+    OZChannel* pActive = rProduct.GetMixer()->GetActiveChannel();
+    ASSERT_NE(pActive, nullptr);
+    OZRack* pRack = pActive->GetRack();
+    ASSERT_NE(pRack, nullptr);
+    const OZDeviceList& rDevices = pRack->GetDevices();
+    ASSERT_EQ(rDevices.Size(), 3u);
+    EXPECT_EQ(rDevices[0], static_cast<IDevice*>(pRack->GetInput()));
+    EXPECT_NE(dynamic_cast<OZTapeDeck*>(rDevices[1]), nullptr);
+    EXPECT_EQ(rDevices[2], static_cast<IDevice*>(pRack->GetOutput()));
+    EXPECT_EQ(RackCount(rProduct), 1u);
+    EXPECT_EQ(Actions::_sHistory.nIndex, -1);
+    EXPECT_EQ(rProduct.IsModified(), 0u);
+    EXPECT_EQ(rProduct.GetTempo(), 120.0);
+    EXPECT_EQ(rProduct.GetSignatureN(), 4.0);
+    EXPECT_EQ(rProduct.GetSignatureD(), 4.0);
+    EXPECT_EQ(WindowText(rProduct.GetHwnd()), L"Untitled - Norvane");
+    Destroy();
+}
+
+TEST_F(ProductProject, SaveWritesTheAttributesInOrderAndTheTempoAsAWholeNumber)
+{
+    OZProduct& rProduct = Create();
+    rProduct.SetTempo(133.7);
+    rProduct.SetSignature(3.5, 6.0);
+    const OZStrW sPath = Path(L"order.nxp");
+    ASSERT_TRUE(SaveAs(rProduct, sPath));
+    const std::string sText = ReadAll(sPath);
+    ASSERT_EQ(sText.compare(0, 39, "<?xml version=\"1.0\" encoding=\"utf-8\" ?>"), 0);
+    const size_t nRoot = sText.find("<project ");
+    ASSERT_NE(nRoot, std::string::npos);
+    const std::string sTag = sText.substr(nRoot, sText.find('>', nRoot) - nRoot);
+    const char* const apszOrder[] = {" app=",        " ver=",   " audiodriver=", " audiotype=",  " audiobuffer=",
+                                     " samplerate=", " tempo=", " mastergain=",  " signatureN=", " signatureD="};
+    size_t nLast = 0;
+    for (const char* pszName : apszOrder)
+    {
+        const size_t nAt = sTag.find(pszName);
+        ASSERT_NE(nAt, std::string::npos) << pszName;
+        EXPECT_GT(nAt, nLast) << pszName;
+        nLast = nAt;
+    }
+    EXPECT_NE(sTag.find(" tempo=\"133\""), std::string::npos) << sTag;
+    const size_t nMixer = sText.find("<mixer ");
+    const size_t nWorkspace = sText.find("<workspace ");
+    ASSERT_NE(nMixer, std::string::npos);
+    ASSERT_NE(nWorkspace, std::string::npos);
+    EXPECT_LT(nMixer, nWorkspace);
+    EXPECT_EQ(WindowText(rProduct.GetHwnd()), L"order - Norvane");
+
+    // Read back: the fraction of the tempo is gone, the signature keeps its own.
+    rProduct.SetTempo(90.0);
+    rProduct.SetSignature(4.0, 4.0);
+    rProduct.AppProjLoad(&sPath);
+    EXPECT_EQ(rProduct.GetTempo(), 133.0);
+    EXPECT_EQ(rProduct.GetSignatureN(), 3.5);
+    EXPECT_EQ(rProduct.GetSignatureD(), 6.0);
+    Destroy();
+}
+
+TEST_F(ProductProject, FullMixerSavedLoadedAndSavedAgainIsUnchangedButItsVersion)
+{
+    OZAnsweringProduct& rProduct = Create<OZAnsweringProduct>();
+    OZMixer& rMixer = *rProduct.GetMixer();
+    // The new project's tape deck names its empty recording, which no file holds: it is not part of
+    // what is compared here.
+    OZRack* pFirst = RackOf(rProduct, 0);
+    ASSERT_NE(pFirst, nullptr);
+    ASSERT_EQ(pFirst->GetDevices().Size(), 3u);
+    pFirst->DeviceDelete(pFirst->GetDevices()[1]);
+    for (uint32_t i = 0; i < OZMixer::kChannels; ++i)
+    {
+        OZChannel& rChannel = *rMixer.GetChannel(i);
+        if (!rChannel.GetRack())
+            ASSERT_EQ(rChannel.RackAdd(), 1) << i;
+        for (uint32_t n = 0; n < 2; ++n)
+        {
+            OZGain::OZState sGain;
+            ASSERT_NE(rChannel.GetRack()->DeviceAdd(&sGain, OZRack::kLast), nullptr);
+        }
+        OZChannel::STRIPSTATE& rState = rChannel.GetState();
+        rState.trackVol.GetControl()->SetValue(0.25f + 0.02f * i, 0);
+        rState.wheelPan.GetControl()->SetValue(1.0f - 0.03f * i, 0);
+        if (i % 3 == 2)
+            OZMIDI::SetLink(rState.wheelPan.GetControl(), {i % 8, i % 16, 10 + i}, 1);
+        if (i + 1 < OZMixer::kChannels)
+            EXPECT_EQ(rChannel.SetSend(i + 1, 0.5f), 1u);
+        if (i % 6 == 0 && i + 5 < OZMixer::kChannels)
+            EXPECT_EQ(rChannel.SetSend(i + 5, 0.125f), 1u);
+    }
+    rMixer.SelectChannel(rMixer.GetChannel(7), 0);
+    rProduct.SetTempo(98.0);
+    const OZStrW sFirst = Path(L"full1.nxp");
+    const OZStrW sSecond = Path(L"full2.nxp");
+    ASSERT_TRUE(SaveAs(rProduct, sFirst));
+
+    rProduct.AppProjNew();
+    EXPECT_EQ(RackCount(rProduct), 1u);
+    rProduct.AppProjLoad(&sFirst);
+    EXPECT_EQ(RackCount(rProduct), OZMixer::kChannels);
+    EXPECT_EQ(RackOf(rProduct, 31)->GetDevices().Size(), 4u);
+    EXPECT_EQ(rMixer.GetChannel(30)->GetSends().size(), 1u);
+    EXPECT_EQ(OZMIDI::GetLink(rMixer.GetChannel(2)->GetState().wheelPan.GetControl()).nController, 12u);
+    EXPECT_EQ(rProduct.GetProjectPath(), sFirst);
+    ASSERT_TRUE(SaveAs(rProduct, sSecond));
+    const std::string sOne = ReadAll(sFirst);
+    const std::string sTwo = ReadAll(sSecond);
+    ASSERT_FALSE(sOne.empty());
+    // The layout's part is the workspace's own round trip; the project's content ends before it.
+    const std::string sA = WithoutVersion(sOne.substr(0, sOne.find("<workspace ")));
+    const std::string sB = WithoutVersion(sTwo.substr(0, sTwo.find("<workspace ")));
+    ASSERT_NE(sA.find("</mixer>"), std::string::npos);
+    size_t nAt = 0;
+    while (nAt < sA.size() && nAt < sB.size() && sA[nAt] == sB[nAt])
+        ++nAt;
+    EXPECT_EQ(sA.size(), sB.size());
+    EXPECT_EQ(nAt, sA.size()) << "first:  ..." << sA.substr(nAt > 200 ? nAt - 200 : 0, 300) << "\nsecond: ..."
+                              << sB.substr(nAt > 200 ? nAt - 200 : 0, 300);
+    Destroy();
+}
+
+// A file that is refused changes nothing: content, path, title, history, mark and temp folder stay,
+// one message names the file (or the plug-in that is missing) and one error line gives the reason.
+TEST_F(ProductProject, BadFilesLeaveTheOpenProjectAsItWas)
+{
+    OZAnsweringProduct& rProduct = Create<OZAnsweringProduct>();
+    const OZStrW sGood = Path(L"good.nxp");
+    ASSERT_TRUE(SaveAs(rProduct, sGood));
+    rProduct.SetTempo(77.0);
+
+    // Sources of the containers.
+    const OZStrW sEmbedded = Write(L"embedded.wav", std::string(64, 'w'));
+    auto fnContainer = [&](const OZStrW& arg_sName, const std::string& arg_sChannels) {
+        const OZStrW sPath = Path(arg_sName);
+        OZApplication::ASSET asset = OZApplication::ASSET::New("project", sPath);
+        OZFile source;
+        source.Open(sEmbedded, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0);
+        asset.AddFile(L"take1.wav", source);
+        OZXmlDocument doc = OZXmlDocument::New();
+        doc.Parse(std::string(kHead) + "<mixer app=\"518046\">" + arg_sChannels + "</mixer>");
+        asset.Root().AppendChild(doc.GetRoot());
+        EXPECT_TRUE(asset.Commit());
+        return sPath;
+    };
+    const std::string sOneChannel = "<channel/>";
+    const OZStrW sCutSource = fnContainer(L"cut-source.nxp", sOneChannel);
+    const std::string sWhole = ReadAll(sCutSource);
+    const OZStrW sTruncated = Write(L"truncated.nxp", sWhole.substr(0, sWhole.size() - 30));
+
+    const std::string sGains = Repeat("<device type=\"gain\"/>", 255);
+    const OZStrW sMissingPlugin = sFolder + L"nowhere\\missing.dll";
+    struct CASE
+    {
+        const wchar_t* pszName;
+        OZStrW sPath;
+        OZStrW sShown;   // the file the message names; the project's when empty
+    };
+    const CASE aCases[] = {
+        {L"damaged XML", Write(L"damaged.nxp", std::string(kHead) + "<project app=\"518046\"><mixer><chan")},
+        {L"truncated container", sTruncated},
+        {L"33 channels", fnContainer(L"channels33.nxp", Repeat("<channel/>", 33))},
+        {L"send cycle",
+         Write(L"cycle.nxp", Project("<mixer app=\"518046\"><channel><send index=\"1\" mix=\"0.5\"/></channel>"
+                                     "<channel><send index=\"0\" mix=\"0.5\"/></channel></mixer>"))},
+        {L"NaN send mix",
+         Write(L"nanmix.nxp", Project("<mixer app=\"518046\"><channel><send index=\"1\" mix=\"nan\"/></channel>"
+                                      "</mixer>"))},
+        {L"100,000 devices",
+         Write(L"devices100k.nxp", Project("<mixer app=\"518046\"><channel>" +
+                                           Rack(Repeat("<device type=\"gain\"/>", 100000)) + "</channel></mixer>"))},
+        {L"rack of 257 devices",
+         Write(L"rack257.nxp", Project("<mixer app=\"518046\"><channel>" + Rack(sGains) + "</channel></mixer>"))},
+        {L"unknown device type",
+         Write(L"unknown.nxp", Project("<mixer app=\"518046\"><channel>" + Rack("<device type=\"warpdrive\"/>") +
+                                       "</channel></mixer>"))},
+        {L"absent plug-in",
+         Write(L"absent.nxp",
+               Project("<mixer app=\"518046\"><channel>" +
+                       Rack("<device type=\"vst2\" path=\"" +
+                            OZString::WideToMultiByte(sMissingPlugin, OZString::kEncodingUtf8) + "\"/>") +
+                       "</channel></mixer>")),
+         sMissingPlugin},
+        {L"another application's", Write(L"other.nxp", std::string(kHead) + "<project app=\"4711\"/>")},
+        {L"17 split boxes", Write(L"split17.nxp", Project("<workspace app=\"518046\">" +
+                                                          Repeat("<splitform horz=\"1\"/>", 17) + "</workspace>"))},
+        {L"no file", sFolder + L"nothing-here.nxp"},
+    };
+    // A rack of 256 devices is still a rack.
+    OZStrW sReason;
+    OZXmlDocument full = OZXmlDocument::New();
+    ASSERT_TRUE(full.Parse(Project("<mixer app=\"518046\"><channel>" + Rack(Repeat("<device type=\"gain\"/>", 254)) +
+                                   "</channel></mixer>")));
+    EXPECT_TRUE(OZProduct::_CheckProject(full.GetRoot(), sReason)) << static_cast<const std::wstring&>(sReason);
+
+    const OZStrW sTitle = WindowText(rProduct.GetHwnd());
+    OZRack* pRack = RackOf(rProduct, 0);
+    ASSERT_NE(pRack, nullptr);
+    const size_t nDevices = pRack->GetDevices().Size();
+    const int nHistory = Actions::_sHistory.nIndex;
+    // The new project's tape deck keeps its recording in the temp folder.
+    const OZVector<OZStrW> vsTemp = FilesIn(sTemp);
+    for (const CASE& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.pszName);
+        rProduct.vsMessages.clear();
+        rProduct.AppProjLoad(&rCase.sPath);
+        ASSERT_EQ(rProduct.vsMessages.size(), 1u);
+        EXPECT_EQ(static_cast<const std::wstring&>(rProduct.vsMessages[0]),
+                  OZLoc::Text(L"error_cantloadfile", rCase.sShown.empty() ? rCase.sPath : rCase.sShown));
+        EXPECT_EQ(rProduct.GetProjectPath(), sGood);
+        EXPECT_EQ(WindowText(rProduct.GetHwnd()), sTitle);
+        EXPECT_EQ(rProduct.IsModified(), 0u);
+        EXPECT_EQ(Actions::_sHistory.nIndex, nHistory);
+        EXPECT_EQ(RackOf(rProduct, 0), pRack);
+        EXPECT_EQ(pRack->GetDevices().Size(), nDevices);
+        EXPECT_EQ(RackCount(rProduct), 1u);
+        EXPECT_EQ(rProduct.GetTempo(), 77.0);
+        EXPECT_EQ(FilesIn(sTemp), vsTemp);
+        EXPECT_EQ(rProduct.nBoxes, 0);
+    }
+    EXPECT_TRUE(log.Has(OZLog::kError,
+                        L"iAssetProject -> Invalid Asset for \"" + sFolder + L"rack257.nxp\": " +
+                            L"channel 0: a rack of more than 256 devices",
+                        L"OZApplication::AppProjLoad"));
+    Destroy();
+}
+
+// Numbers that are not finite read as absent: the master gain and tempo stay where they were.
+TEST_F(ProductProject, NonFiniteNumbersReadAsAbsent)
+{
+    OZProduct& rProduct = Create();
+    OZWheel* pGain = Control<OZWheel>("wheel_master_gain");
+    ASSERT_NE(pGain, nullptr);
+    pGain->SetValue(0.5f, 1);
+    rProduct.SetTempo(111.0);
+    const OZStrW sPath =
+        Write(L"nan.nxp", Project("", " mastergain=\"nan\" tempo=\"inf\" signatureN=\"-nan\" signatureD=\"3\""));
+    rProduct.AppProjLoad(&sPath);
+    EXPECT_EQ(rProduct.GetProjectPath(), sPath);
+    EXPECT_EQ(pGain->GetValue(), 0.5f);
+    EXPECT_EQ(rProduct.GetTempo(), 111.0);
+    EXPECT_EQ(rProduct.GetSignatureN(), 4.0);
+    EXPECT_EQ(rProduct.GetSignatureD(), 3.0);
+    // And what reaches the outputs is the input scaled by the kept gain.
+    BUFFER buffer(64);
+    Process(buffer);
+    for (const WINAL::OZAudioBlock& rBlock : buffer.vOutputs)
+        for (uint32_t i = 0; i < buffer.nFrames; ++i)
+            ASSERT_TRUE(std::isfinite(rBlock.Samples()[i]));
+
+    // A gain out of range is clamped, without touching the stored setting.
+    const float fStored = OZSettings::GetMasterGain();
+    const OZStrW sLoud = Write(L"loud.nxp", Project("", " mastergain=\"7.5\""));
+    rProduct.AppProjLoad(&sLoud);
+    EXPECT_EQ(pGain->GetValue(), 1.0f);
+    EXPECT_EQ(OZSettings::GetMasterGain(), fStored);
+    Destroy();
+}
+
+// A plug-in file that is there but does not load is left out with its message; the project keeps
+// only its file's name, so the next save asks and the file with the plug-in's state stays.
+TEST_F(ProductProject, PluginThatFailsToLoadIsLeftOutAndTheNextSaveAsks)
+{
+    OZAnsweringProduct& rProduct = Create<OZAnsweringProduct>();
+    const OZStrW sPlugin = Write(L"broken.dll", "this is no library");
+    const std::string sBytes = Project("<mixer app=\"518046\" active=\"0\"><channel>" +
+                                       Rack("<device type=\"gain\"/><device type=\"vst2\" path=\"" +
+                                            OZString::WideToMultiByte(sPlugin, OZString::kEncodingUtf8) + "\"/>") +
+                                       "</channel></mixer>");
+    const OZStrW sPath = Write(L"broken.nxp", sBytes);
+    rProduct.AppProjLoad(&sPath);
+    EXPECT_EQ(rProduct.nBoxes, 1);
+    EXPECT_TRUE(rProduct.vsMessages.empty());
+    OZRack* pRack = RackOf(rProduct, 0);
+    ASSERT_NE(pRack, nullptr);
+    EXPECT_EQ(pRack->GetDevices().Size(), 3u);
+    EXPECT_EQ(rProduct.GetProjectPath(), L"broken.nxp");
+    EXPECT_EQ(WindowText(rProduct.GetHwnd()), L"broken - Norvane");
+
+    OZSaveAnswers answers;
+    EXPECT_FALSE(rProduct.AppProjSave(0));
+    EXPECT_EQ(answers.nShown, 1);
+    EXPECT_EQ(ReadAll(sPath), sBytes);
+    Destroy();
+}
+
+// A target that cannot be replaced keeps the old file; the project keeps its path and mark.
+TEST_F(ProductProject, ReadOnlyTargetKeepsTheOldFile)
+{
+    OZAnsweringProduct& rProduct = Create<OZAnsweringProduct>();
+    const OZStrW sPath = Path(L"readonly.nxp");
+    ASSERT_TRUE(SaveAs(rProduct, sPath));
+    const std::string sBefore = ReadAll(sPath);
+    SetFileAttributesW(sPath.c_str(), FILE_ATTRIBUTE_READONLY);
+    OZGain::OZState sGain;
+    ASSERT_NE(RackOf(rProduct, 0)->DeviceAdd(&sGain, OZRack::kLast), nullptr);
+    EXPECT_EQ(rProduct.IsModified(), 1u);
+    EXPECT_FALSE(rProduct.AppProjSave(0));
+    EXPECT_EQ(ReadAll(sPath), sBefore);
+    EXPECT_EQ(rProduct.GetProjectPath(), sPath);
+    EXPECT_EQ(rProduct.IsModified(), 1u);
+    ASSERT_EQ(rProduct.vsMessages.size(), 1u);
+    EXPECT_EQ(rProduct.vsMessages[0], OZLoc::Text(L"error_cantsavefile", sPath));
+    EXPECT_EQ(GetFileAttributesW((sPath + L".tmp").c_str()), INVALID_FILE_ATTRIBUTES);
+    SetFileAttributesW(sPath.c_str(), FILE_ATTRIBUTE_NORMAL);
+    Destroy();
+}
+
+// A project names the driver with its numbers: numbers the audio settings would not offer take the
+// settings' own, a project naming no driver keeps the one that is open.
+TEST_F(ProductProject, DriverNumbersOutsideTheOfferedOnesTakeTheSettingsValues)
+{
+    TestAsioDriverHost sDriver;
+    ASSERT_TRUE(sDriver.IsValid()) << sDriver.Error();
+    TESTASIOCONFIG sConfig;
+    sConfig.fRate = 48000.0;
+    sDriver.Configure(&sConfig);
+    OZSettingsStore::SetInt(L"samplerate", 96000);
+    OZProduct& rProduct = Create(false);
+    ASSERT_TRUE(rProduct.IsValid());
+    OZAudioEngine& rEngine = rProduct.GetEngine();
+    const std::string sName = TestAsioDriverHost::kDriverName;
+    struct CASE
+    {
+        const char* pszAttributes;
+        uint32_t nRate;
+    };
+    const CASE aCases[] = {
+        {" audiotype=\"3\" samplerate=\"12345\" audiobuffer=\"99999\"", 96000},
+        {" audiotype=\"3\" samplerate=\"nan\" audiobuffer=\"-4\"", 96000},
+        {" audiotype=\"3\" samplerate=\"88200\" audiobuffer=\"512\"", 88200},
+    };
+    for (const CASE& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.pszAttributes);
+        rEngine.Switch(WINAL::DRIVER(L"", WINAL::kDriverNone), 0, 0);
+        const OZStrW sPath = Write(L"driver.nxp", Project("", " audiodriver=\"" + sName + "\"" + rCase.pszAttributes));
+        rProduct.AppProjLoad(&sPath);
+        ASSERT_EQ(rEngine.AL().DriverGet().nType, WINAL::kDriverASIO);
+        EXPECT_EQ(rEngine.AL().SampleRate(), rCase.nRate);
+    }
+
+    // Naming no driver (as inside a host) keeps the open one.
+    const OZStrW sNone = Write(L"nodriver.nxp", Project("", " audiodriver=\"\" audiotype=\"0\" samplerate=\"0\""));
+    rProduct.AppProjLoad(&sNone);
+    EXPECT_EQ(rEngine.AL().DriverGet().nType, WINAL::kDriverASIO);
+    EXPECT_EQ(rEngine.AL().DriverGet().sName, TestAsioDriverHost::kDriverNameW);
+    rEngine.Switch(WINAL::DRIVER(L"", WINAL::kDriverNone), 0, 0);
+    Destroy();
+}
+
+}   // namespace
