@@ -6,6 +6,7 @@
 #include "core/files/OZFS.h"
 #include "core/localisation/OZLoc.h"
 #include "devices/OZGain.h"
+#include "devices/tapedeck/OZTapeDeck.h"
 #include "gui/controls/OZListView.h"
 #include "plugins/Vst2TestSupport.h"
 #include "plugins/devices/OZReWire.h"
@@ -121,10 +122,17 @@ protected:
         return pBattery->GetSelectedRack();
     }
     // The devices between the rack's modules.
+    // The devices between the input and output modules, leaving out the new project's tape deck.
     static std::vector<IDevice*> Between(OZRack* arg_pRack)
     {
         const auto& vpDevices = arg_pRack->GetDevices().Devices();
-        return std::vector<IDevice*>(vpDevices.begin() + 1, vpDevices.end() - 1);
+        std::vector<IDevice*> vpBetween;
+        for (auto it = vpDevices.begin() + 1; it < vpDevices.end() - 1; ++it)
+        {
+            if (!dynamic_cast<OZTapeDeck*>(*it))
+                vpBetween.push_back(*it);
+        }
+        return vpBetween;
     }
 
     OZTestFolder plugins;
