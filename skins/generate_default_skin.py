@@ -473,6 +473,17 @@ def list_file(mark=None):
     return p
 
 
+def tree_marker(expanded):
+    """A tree entry's marker: a triangle pointing right (closed) or down (open)."""
+    p = Picture(16, 16)
+    for i in range(4):
+        if expanded:
+            p.fill(4 + i, 6 + i, 8 - 2 * i, 1, GLYPH)
+        else:
+            p.fill(6 + i, 4 + i, 1, 8 - 2 * i, GLYPH)
+    return p
+
+
 def pictures():
     """Name (file base name) -> picture."""
     return {
@@ -550,6 +561,8 @@ def pictures():
         "icon_file_workspace": list_file("workspace"),
         "icon_file_rack": list_file("rack"),
         "icon_file_project": list_file("project"),
+        "icon_submenu": tree_marker(False),
+        "icon_expanded": tree_marker(True),
     }
 
 
