@@ -77,7 +77,10 @@ ITEM* Find(OZListView& arg_rList, const OZStrW& arg_sText)
 class ProductLists : public ProductFixture
 {
 protected:
-    ProductLists() : ProductFixture(L"NorvaneTest-productlists", L"ProductLists"), plugins(L"lists-plugins"), browser(L"lists-browser")
+    ProductLists()
+        : ProductFixture(L"NorvaneTest-productlists", L"ProductLists"),
+          plugins(L"lists-plugins"),
+          browser(L"lists-browser")
     {
         // The plug-in tree: two modules at the top, one in a sub-folder, and a sub-folder with none.
         CopyFileW(Vst2Test::PluginPath(L"Gain").c_str(), plugins.Path(L"A.dll").c_str(), FALSE);
