@@ -80,6 +80,13 @@ public:
     // Builds the panels from their skins (plug-in list, browser, mixer).
     void _OnAppDesign() override;
 
+    // ---- the settings form ----
+    // The settings form on its first page (the settings command, and a first start without driver).
+    void _OnAppSettings() override;
+    // The settings form on its paths page (the "paths" command).
+    void _ShowPathsSettings();
+    OZSettings* GetSettings() const { return _pSettings; }
+
     // ---- the main window ----
     // The application's close question; on yes the user workspace is kept when asked for.
     uint32_t CanClose() override;
