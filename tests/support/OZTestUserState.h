@@ -50,10 +50,10 @@ public:
         {
             SHCreateDirectoryExW(nullptr, _sData.c_str(), nullptr);
             // UTF-16 after its mark, as the program reads it.
-            OZTestFolder::WriteBytes(_sData + L"\\Redirect.txt",
-                                     std::string("\xff\xfe", 2) +
-                                         std::string(reinterpret_cast<const char*>(arg_sBaseFolder.c_str()),
-                                                     arg_sBaseFolder.size() * 2));
+            OZTestFolder::WriteBytes(
+                _sData + L"\\Redirect.txt",
+                std::string("\xff\xfe", 2) +
+                    std::string(reinterpret_cast<const char*>(arg_sBaseFolder.c_str()), arg_sBaseFolder.size() * 2));
         }
     }
     ~OZTestUserState()
