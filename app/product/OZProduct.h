@@ -176,9 +176,10 @@ public:
     void _WriteBackground(OZXmlElement& arg_rElement);
     void _WorkspaceXml(const OZXmlElement& arg_rElement, uint32_t& arg_rnPosition, OZSplitBoxGL* arg_pParent);
     const OZStrW& GetWorkspacePath() const { return _sWorkspacePath; }
-    const OZStrW& GetBackground() const { return _sBackground; }
-    float GetLampPosX() const { return _fLampPosX; }
-    float GetLampPosY() const { return _fLampPosY; }
+    // The rack list's background picture and lamp place, as the workspace writes them.
+    const OZStrW& GetBackground() const;
+    float GetLampPosX() const;
+    float GetLampPosY() const;
     // A workspace holds at most this many split boxes.
     static constexpr uint32_t kMaxSplitBoxes = 16;
     // The fade timer moves the interface-online lamp a tenth towards lit while audio runs and
@@ -285,10 +286,6 @@ private:
     OZVector<OZProductForm*> _forms;
     OZStrW _sWorkspacePath;
     uint32_t _bUserWorkspace = 0;
-    // What the rack list shows behind its racks and where its lamp stands.
-    OZStrW _sBackground;
-    float _fLampPosX = 0.5f;
-    float _fLampPosY = 0.0f;
     OZControlRef<OZControl> _monitorInterfaceOnline;
     OZControlRef<OZButtonSwitch> _transRec;
     OZControlRef<OZControl> _newVersion;

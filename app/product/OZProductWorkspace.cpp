@@ -10,6 +10,8 @@
 #include "core/xml/OZXmlElement.h"
 #include "gui/OZDockable.h"
 #include "gui/OZSplitBoxGL.h"
+#include "rack/OZBattery.h"
+#include "rack/mixer/OZMixer.h"
 
 #include <algorithm>
 
@@ -67,13 +69,24 @@ void OZProduct::_WorkSpaceLoad(const OZStrW& arg_sPath, const OZXmlElement* arg_
             return;
         }
         for (OZProductForm* pPanel : _forms)
+        {
             if (OZDockable* pForm = pPanel->GetForm())
                 pForm->Close();
-        if (OZForm* pMixer = OZForm::Find("mixer"))
-            pMixer->Close();
-        _sBackground = arg_pElement->GetAttrStrW("background");
-        _fLampPosX = arg_pElement->GetAttrFloat("lampPosX", nullptr, 0.5f);
-        _fLampPosY = arg_pElement->GetAttrFloat("lampPosY", nullptr, 0.0f);
+        }
+        // The rack list keeps the background and the lamp; its panel and the MIDI monitor's close too,
+        // so that the file alone decides what shows.
+        if (OZBattery* pBattery = _pMixer ? _pMixer->GetBattery() : nullptr)
+        {
+            // The file's picture as it stands: the workspace load is the undoable step, not this.
+            pBattery->_ApplyBackground(arg_pElement->GetAttrStrW("background"));
+            pBattery->_fLampX = arg_pElement->GetAttrFloat("lampPosX", nullptr, 0.5f);
+            pBattery->_fLampY = arg_pElement->GetAttrFloat("lampPosY", nullptr, 0.0f);
+            pBattery->LampUpdate();
+            if (OZDockable* pForm = pBattery->GetForm())
+                pForm->Close();
+        }
+        if (OZForm* pMonitor = OZForm::Find("midimon"))
+            pMonitor->Close();
         uint32_t nPosition = 0;
         _WorkspaceXml(*arg_pElement, nPosition, nullptr);
         return;
@@ -109,14 +122,15 @@ bool OZProduct::_WorkSpaceApplyFile(const OZStrW& arg_sPath)
 
 void OZProduct::_WorkspaceXml(const OZXmlElement& arg_rElement, uint32_t& arg_rnPosition, OZSplitBoxGL* arg_pParent)
 {
-    // Bounds stay inside the main window, whatever the file says.
-    const OZRect& rcMain = *GetBounds();
+    // Bounds stay inside the main window's client area, whatever the file says: the corner first, then
+    // the size shrinks to what is left, so a smaller window never slides a panel over the transport.
+    const OZRect rcMain = *GetFrame().GetClient()->GetBounds();
     auto fnPlace = [&](OZForm* arg_pForm, const OZXmlElement& arg_rChild) {
         OZRect rc = arg_rChild.GetAttrRect("bounds");
-        rc.width = std::max(0, std::min(rc.width, rcMain.width));
-        rc.height = std::max(0, std::min(rc.height, rcMain.height));
-        rc.left = std::max(0, std::min(rc.left, rcMain.width - rc.width));
-        rc.top = std::max(0, std::min(rc.top, rcMain.height - rc.height));
+        rc.left = std::max(0, std::min(rc.left, rcMain.width));
+        rc.top = std::max(0, std::min(rc.top, rcMain.height));
+        rc.width = std::max(0, std::min(rc.width, rcMain.width - rc.left));
+        rc.height = std::max(0, std::min(rc.height, rcMain.height - rc.top));
         arg_pForm->Place(rc.left, rc.top, rc.width, rc.height);
         if (arg_rChild.GetAttrStr("state") == "max")
             arg_pForm->Maximize();
@@ -132,8 +146,15 @@ void OZProduct::_WorkspaceXml(const OZXmlElement& arg_rElement, uint32_t& arg_rn
                 arg_rnPosition = 1;
             }
             else
-                ChildAdd(pBox, 1);
+            {
+                ChildAdd(pBox, 0);   // in the client area: over the caption it would hide the menu
+                // The outermost box keeps its distance to every edge of the main window as it is resized.
+                pBox->SetAnchors(kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom);
+            }
             pBox->StyleSplitter("global");
+            // A docking box starts maximised; the file's state decides: a normal one stands at its bounds.
+            if (child.GetAttrStr("state") != "max")
+                pBox->Restore();
             fnPlace(pBox, child);
             pBox->SetSplit(child.GetAttrFloat("split", nullptr, 0.0f));
             pBox->Release();   // the parent's list holds it
@@ -153,7 +174,7 @@ void OZProduct::_WorkspaceXml(const OZXmlElement& arg_rElement, uint32_t& arg_rn
             arg_rnPosition = 1;
         }
         else
-            ChildAdd(pForm, 1);
+            ChildAdd(pForm, 0);
         fnPlace(pForm, child);
         pForm->Show(child.GetAttrBool("visible") ? 1 : 0, 0);
     }
@@ -177,11 +198,30 @@ void OZProduct::_WorkSpaceSave(OZXmlElement* arg_pElement)
     asset.Commit();
 }
 
+const OZStrW& OZProduct::GetBackground() const
+{
+    static const OZStrW s_sNone;
+    const OZBattery* pBattery = _pMixer ? _pMixer->GetBattery() : nullptr;
+    return pBattery ? pBattery->GetBackground() : s_sNone;
+}
+
+float OZProduct::GetLampPosX() const
+{
+    const OZBattery* pBattery = _pMixer ? _pMixer->GetBattery() : nullptr;
+    return pBattery ? pBattery->_fLampX : 0.5f;
+}
+
+float OZProduct::GetLampPosY() const
+{
+    const OZBattery* pBattery = _pMixer ? _pMixer->GetBattery() : nullptr;
+    return pBattery ? pBattery->_fLampY : 0.0f;
+}
+
 void OZProduct::_WriteBackground(OZXmlElement& arg_rElement)
 {
-    arg_rElement.SetAttrStrW("background", _sBackground);
-    arg_rElement.SetAttrFloat("lampPosX", _fLampPosX);
-    arg_rElement.SetAttrFloat("lampPosY", _fLampPosY);
+    arg_rElement.SetAttrStrW("background", GetBackground());
+    arg_rElement.SetAttrFloat("lampPosX", GetLampPosX());
+    arg_rElement.SetAttrFloat("lampPosY", GetLampPosY());
     SaveState(arg_rElement);
 }
 
@@ -189,6 +229,8 @@ void OZProduct::_WorkSpaceReset()
 {
     OZLog::Write(4, L"Reset Workspace", L"OZProduct::_WorkSpaceReset", __LINE__, OZLog::kAction);
     _WorkSpaceLoad(OZSettingsStore::GetValue(L"DefaultWorkspace"));
+    if (OZBattery* pBattery = _pMixer ? _pMixer->GetBattery() : nullptr)
+        pBattery->LampUpdate();
 }
 
 void OZProduct::_WorkSpaceUserRestore()

@@ -51,6 +51,13 @@ TEST_F(ProductAudio, WorkspaceWalkBuildsSplitBoxesAndPlacesPanels)
     EXPECT_EQ(pB->GetParentForm(), pBox->GetPart(1));   // the unknown name was read through
     EXPECT_EQ(pA->IsVisible(), 1u);
     EXPECT_EQ(pB->IsVisible(), 0u);   // no "visible": hidden
+    // Panels the file does not name are closed, the rack list's and the MIDI monitor's too.
+    for (const char* pszPanel : {"plugins", "browser", "mixer", "battery", "midimon"})
+    {
+        OZForm* pPanel = OZForm::Find(pszPanel);
+        ASSERT_NE(pPanel, nullptr) << pszPanel;
+        EXPECT_EQ(pPanel->IsVisible(), 0u) << pszPanel;
+    }
 
     // More than 16 split boxes: refused, nothing changes.
     std::string sBoxes;
@@ -71,6 +78,30 @@ TEST_F(ProductAudio, WorkspaceWalkBuildsSplitBoxesAndPlacesPanels)
     Actions::Redo();
     EXPECT_EQ(rProduct.GetBackground(), L"second.png");
     EXPECT_EQ(rProduct.GetWorkspacePath(), sSecond);
+}
+
+TEST_F(ProductAudio, TheDefaultWorkspaceShowsTheFivePanels)
+{
+    OZProduct& rProduct = Create();
+    ASSERT_TRUE(rProduct.IsValid());
+    rProduct._WorkSpaceLoad(RootFolder() + L"Default.nxw");
+    EXPECT_EQ(rProduct.GetWorkspacePath(), RootFolder() + L"Default.nxw");
+    for (const char* pszPanel : {"plugins", "browser", "mixer", "battery", "midimon"})
+    {
+        OZForm* pPanel = OZForm::Find(pszPanel);
+        ASSERT_NE(pPanel, nullptr) << pszPanel;
+        EXPECT_EQ(pPanel->IsVisible(), 1u) << pszPanel;
+        EXPECT_NE(
+            dynamic_cast<OZSplitBoxGL*>(pPanel->GetParentForm() ? pPanel->GetParentForm()->GetParentForm() : nullptr),
+            nullptr)
+            << pszPanel;
+    }
+    const HWND hwnd = rProduct.GetHwnd();
+    MoveWindow(hwnd, 0, 0, 1280, 800, FALSE);
+    ShowWindow(hwnd, SW_SHOW);
+    KeepOnTop(hwnd);
+    PumpFor(400);
+    SaveScreenshot(hwnd, L"product-default-workspace.png");
 }
 
 }   // namespace
