@@ -29,6 +29,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <utility>
 
 class OZButton;
 class OZButtonSwitch;
@@ -191,6 +193,18 @@ public:
     // towards hidden while it does not; the blink timer swaps the record switch's captions.
     void OnTimer(uint32_t arg_nInterval, uint64_t arg_nUserValue) override;
 
+    // ---- commands ----
+    // The main window's keyboard commands (accelerator table 109): project, settings, undo and redo,
+    // Insert, the active channel's switches, the transport and the two-digit channel pick.
+    void OnCommand(uint32_t arg_nId) override;
+    // A digit of the channel pick: a second digit within 250 ms of the first makes a two-digit
+    // number; a lone 0 picks nothing.
+    void _PickChannel(uint32_t arg_nDigit, uint32_t arg_nNow);
+    // Registers the named commands of the main window's menu and buttons (replacing any of the same
+    // name); _DropMainMenu takes back those still registered by this product.
+    void _BuildMainMenu();
+    void _DropMainMenu();
+
     // ---- start-up steps ----
     // Registers every skin file the forms and devices look up by number, below the base folder.
     static void _SkinFileList();
@@ -282,6 +296,9 @@ private:
     OZControlRef<OZControl> _monitorInterfaceOnline;
     OZControlRef<OZButtonSwitch> _transRec;
     OZControlRef<OZControl> _newVersion;
+
+    // The named commands this product registered.
+    OZVector<std::pair<std::string, OZAutoInterface<IEvent>>> _vMenuCommands;
 
     static OZProduct* _spProduct;
 };

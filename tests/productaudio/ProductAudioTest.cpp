@@ -3,7 +3,7 @@
 // meter threads, and the status line with the built-in layer and the test ASIO driver. The product
 // runs with a settings key and data folder of its own whose "Redirect.txt" names the checkout, on
 // the CPU back end.
-#include "ProductTestFixture.h"
+#include "support/ProductTestFixture.h"
 #include "TestAsioDriverHost.h"
 
 #include "app/OZSettings.h"

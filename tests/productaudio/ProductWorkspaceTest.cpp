@@ -1,7 +1,7 @@
 // The workspace walk: split boxes nest with their ratios, named panels go into the parts in order
 // and show only when the file says so, unknown names are read through, bounds stay inside the main
 // window, files with too many split boxes are refused; loading is undone and redone.
-#include "ProductTestFixture.h"
+#include "support/ProductTestFixture.h"
 
 #include "core/undo/OZActions.h"
 #include "core/xml/OZXmlDocument.h"

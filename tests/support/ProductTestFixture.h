@@ -1,6 +1,7 @@
 #pragma once
-// The product in a test program of this folder, with a settings key and data folder of its own whose
+// The product in a test program, with a settings key and data folder of the program's own whose
 // "Redirect.txt" names the checkout, on the CPU back end; its callback is fed from a thread of the test.
+// The program runs in its source folder, two below the checkout.
 #include "window/WindowTestSupport.h"
 
 #include "app/OZSettings.h"
@@ -19,7 +20,17 @@
 
 using namespace WindowTest;
 
-inline const wchar_t* const kCompany = L"NorvaneTest-productaudio";
+// "NorvaneTest-<folder>", after the program's name test_<folder>.exe: each program its own key.
+inline const OZStrW kCompany = [] {
+    wchar_t szPath[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, szPath, MAX_PATH);
+    OZStrW sName = szPath;
+    sName = sName.substr(sName.find_last_of(L"\\/") + 1);
+    sName = sName.substr(0, sName.find_last_of(L'.'));
+    if (sName.compare(0, 5, L"test_") == 0)
+        sName = sName.substr(5);
+    return L"NorvaneTest-" + sName;
+}();
 
 inline OZStrW RootFolder()
 {
@@ -68,7 +79,7 @@ struct BUFFER
 class ProductAudio : public ::testing::Test
 {
 protected:
-    ProductAudio() : log(kCompany, L"ProductAudio")
+    ProductAudio() : log(kCompany.c_str(), L"ProductAudio")
     {
         RegDeleteTreeW(HKEY_CURRENT_USER, Key().c_str());
         const OZStrW sData = OZFileSystem::GetUserDataFolder(kCompany, L"ProductAudio");
