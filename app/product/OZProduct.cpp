@@ -120,6 +120,7 @@ OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
     // The window a VST 2 host's close ends, as the user's Alt+X would.
     SetPropW(GetHwnd(), kCloseProperty, reinterpret_cast<HANDLE>(1));
 
+    _BuildMainMenu();
     _LoadSkin();
     const OZRect& rc = *GetBounds();
     _OnBoundsChanged(OZSize(rc.width, rc.height));
@@ -155,6 +156,7 @@ OZProduct::~OZProduct()
     if (OZModalPhase::GetHost() == this)
         OZModalPhase::SetHost(nullptr);
     OZModalPhase::SetMainForm(nullptr);
+    _DropMainMenu();
     // The history's actions refer to the content that goes now.
     Actions::Clear();
 
@@ -223,6 +225,9 @@ uint32_t OZProduct::CanClose()
 {
     if (!AppClose())
         return 0;
+    // The layout of a new project is the user's own, kept for the next one.
+    if (_bUserWorkspace)
+        _WorkSpaceUserSave();
     return 1;
 }
 

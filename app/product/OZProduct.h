@@ -33,6 +33,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <utility>
 
 class OZButton;
 class OZButtonSwitch;
@@ -84,6 +86,13 @@ public:
     void _OnAppNewVersion(const OZStrW& arg_sVersion) override;
     // Builds the panels from their skins (plug-in list, browser, mixer).
     void _OnAppDesign() override;
+
+    // ---- the settings form ----
+    // The settings form on its first page (the settings command, and a first start without driver).
+    void _OnAppSettings() override;
+    // The settings form on its paths page (the "paths" command).
+    void _ShowPathsSettings();
+    OZSettings* GetSettings() const { return _pSettings; }
 
     // ---- the main window ----
     // The application's close question; on yes the user workspace is kept when asked for.
@@ -243,6 +252,18 @@ public:
     void _OnItemLeave(OZListView::IItem& arg_rItem, const OZModifiers& arg_rModifiers, eList arg_eList);
     OZListView* GetPluginList() { return _listPlugins.Get(); }
     OZListView* GetBrowserList() { return _listBrowser.Get(); }
+
+    // ---- commands ----
+    // The main window's keyboard commands (accelerator table 109): project, settings, undo and redo,
+    // Insert, the active channel's switches, the transport and the two-digit channel pick.
+    void OnCommand(uint32_t arg_nId) override;
+    // A digit of the channel pick: a second digit within 250 ms of the first makes a two-digit
+    // number; a lone 0 picks nothing.
+    void _PickChannel(uint32_t arg_nDigit, uint32_t arg_nNow);
+    // Registers the named commands of the main window's menu and buttons (replacing any of the same
+    // name); _DropMainMenu takes back those still registered by this product.
+    void _BuildMainMenu();
+    void _DropMainMenu();
 
     // ---- start-up steps ----
     // Registers every skin file the forms and devices look up by number, below the base folder.
@@ -442,6 +463,9 @@ private:
     OZControlRef<OZControl> _monitorInterfaceOnline;
     OZControlRef<OZButtonSwitch> _transRec;
     OZControlRef<OZControl> _newVersion;
+
+    // The named commands this product registered.
+    OZVector<std::pair<std::string, OZAutoInterface<IEvent>>> _vMenuCommands;
 
     static OZProduct* _spProduct;
 };

@@ -18,8 +18,11 @@
 #include <tlhelp32.h>
 #include <windows.h>
 
+#include <atomic>
+#include <cmath>
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -211,6 +214,11 @@ TEST_F(EndToEnd, ProgramShowsItsMainWindowAndTheSystemCloseEndsItWithExitCodeZer
     EXPECT_TRUE(bShown);
     if (bShown)
     {
+        // A first start without a driver opens the settings over the main window; Escape closes them.
+        Sleep(1500);
+        WindowTest::SaveScreenshot(hwnd, L"e2e_first_start_settings.png");
+        PostMessageW(hwnd, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+        PostMessageW(hwnd, WM_KEYUP, VK_ESCAPE, 0xC0010001);
         Sleep(1000);   // the first frames
         WindowTest::SaveScreenshot(hwnd, L"e2e_main_window.png");
         PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -227,6 +235,7 @@ TEST_F(EndToEnd, ProgramShowsItsMainWindowAndTheSystemCloseEndsItWithExitCodeZer
     EXPECT_NE(sLog.find(L"Application is closed, Session Time: "), OZStrW::npos);
     EXPECT_EQ(sLog.find(L"NL-&gt;"), OZStrW::npos);
     EXPECT_EQ(sLog.find(L"NL->"), OZStrW::npos);
+    EXPECT_NE(sLog.find(L"Show Settings"), OZStrW::npos);
     EXPECT_FALSE(HasDump());
 }
 
@@ -332,6 +341,139 @@ TEST_F(EndToEnd, PluginRunsInTheHostClosesWithEffCloseAndAdmitsOneInstanceAtATim
     EXPECT_NE(sLog.find(L"Application is closed, Session Time: "), OZStrW::npos);
     EXPECT_FALSE(HasDump());
     DeleteFileW(sCopy.c_str());
+}
+
+// A sine of a given frequency, continued from block to block.
+struct SINE
+{
+    explicit SINE(uint32_t arg_nFrames) : blocks(64, arg_nFrames) {}
+    // The next block of the sine on inputs 1 and 2 (the other inputs silent); outputs set to a value
+    // no path through the product writes.
+    void Next()
+    {
+        for (uint32_t c = 0; c < 2; ++c)
+        {
+            float* pf = blocks.vIn[c].Samples();
+            for (uint32_t i = 0; i < blocks.vIn[c].Frames(); ++i)
+                pf[i] = 0.5f * static_cast<float>(std::sin(dPhase + 0.0627 * i + c));
+        }
+        dPhase += 0.0627 * blocks.vIn[0].Frames();
+        for (WINAL::OZAudioBlock& rBlock : blocks.vOut)
+            std::fill(rBlock.Samples(), rBlock.Samples() + rBlock.Frames(), 9.0f);
+    }
+    // Outputs 1-2 equal inputs 1-2 sample for sample; outputs 3-64 silent. The first sample that
+    // differs, or -1.
+    int64_t FirstDifference() const
+    {
+        for (uint32_t c = 0; c < 64; ++c)
+        {
+            const float* pfOut = blocks.vOut[c].Samples();
+            for (uint32_t i = 0; i < blocks.vOut[c].Frames(); ++i)
+            {
+                const float fExpected = c < 2 ? blocks.vIn[c].Samples()[i] : 0.0f;
+                if (pfOut[i] != fExpected)
+                    return int64_t(c) * 100000 + i;
+            }
+        }
+        return -1;
+    }
+    Vst2Test::BLOCKS blocks;
+    double dPhase = 0.0;
+};
+
+TEST_F(EndToEnd, DISABLED_PluginPassesASineThroughTheDefaultRackAndAnUnsavedEditAsksOnClose)
+{
+    const OZStrW sDll = BuildFolder() + L"Norvane.dll";
+    const DWORD nSelf = GetCurrentProcessId();
+    uint32_t nThreadsBefore = ThreadCount();
+    Vst2Test::OZHost host(sDll, 48000);
+    ASSERT_TRUE(host.IsValid());
+    DWORD nLongest = 0;
+    auto process = [&](SINE& arg_rSine) {
+        arg_rSine.Next();
+        const DWORD nStart = GetTickCount();
+        host->Process(arg_rSine.blocks.vIn, arg_rSine.blocks.vOut,
+                      Vst2Test::Time(static_cast<uint32_t>(arg_rSine.blocks.vIn[0].Frames())));
+        nLongest = std::max(nLongest, GetTickCount() - nStart);
+    };
+
+    SINE small(64), large(20000);
+    HWND hwnd = nullptr;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            process(small);
+            const std::vector<HWND> vFound = WindowsOf(nSelf, L"Untitled - Norvane");
+            hwnd = vFound.empty() ? nullptr : vFound[0];
+            return hwnd && IsWindowVisible(hwnd);
+        },
+        60000));
+    // Once the new project's rack is built the sine comes back unchanged, in blocks of either size.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            process(small);
+            return small.FirstDifference() < 0;
+        },
+        10000));
+    for (SINE* pSine : {&small, &large, &small, &large})
+    {
+        for (int nBlock = 0; nBlock < 4; ++nBlock)
+        {
+            process(*pSine);
+            const int64_t nAt = pSine->FirstDifference();
+            EXPECT_EQ(nAt, -1) << pSine->blocks.vIn[0].Frames() << " frames; output "
+                               << (nAt < 0 ? 0.0f : pSine->blocks.vOut[nAt / 100000].Samples()[nAt % 100000])
+                               << ", input "
+                               << (nAt < 0 ? 0.0f : pSine->blocks.vIn[nAt / 100000].Samples()[nAt % 100000]);
+        }
+    }
+
+    // Insert, as the user presses it, while the host's calls go on: a rack is added and the
+    // project is modified; no call waits for the edit.
+    PostMessageW(hwnd, WM_KEYDOWN, VK_INSERT, 0x00520001);
+    PostMessageW(hwnd, WM_KEYUP, VK_INSERT, 0xC0520001);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            process(small);
+            return !WindowsOf(nSelf, L"Untitled* - Norvane").empty();
+        },
+        10000));
+    for (int nBlock = 0; nBlock < 200; ++nBlock)
+        process(nBlock % 2 ? small : large);
+    EXPECT_LT(nLongest, 1000u);
+
+    // effClose: the save prompt comes; the user answers No (the middle of Yes, No, Cancel, which
+    // stands in the middle of the main window's width) and the product ends within close's bound.
+    RECT rc = {};
+    GetClientRect(hwnd, &rc);
+    const LPARAM nNo = MAKELPARAM(rc.right / 2, rc.bottom / 2 - 75 + 101);
+    std::atomic<bool> bClosed{false};
+    std::atomic<bool> bPictured{false};
+    std::thread user([&] {
+        Sleep(1000);
+        while (!bClosed && IsWindow(hwnd))
+        {
+            if (!bPictured.exchange(true))
+                WindowTest::SaveScreenshot(hwnd, L"e2e_plugin_close_prompt.png");
+            PostMessageW(hwnd, WM_MOUSEMOVE, 0, nNo);
+            PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, nNo);
+            PostMessageW(hwnd, WM_LBUTTONUP, 0, nNo);
+            Sleep(700);
+        }
+    });
+    const ULONGLONG nStart = GetTickCount64();
+    host.Reset();
+    const ULONGLONG nClose = GetTickCount64() - nStart;
+    bClosed = true;
+    user.join();
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_LT(nClose, 5000u);
+    EXPECT_TRUE(WaitFor([&] { return GetModuleHandleW(L"Norvane.dll") == nullptr; }, 10000));
+    EXPECT_TRUE(WaitFor([&] { return ThreadCount() <= nThreadsBefore; }, 10000))
+        << ThreadCount() << " threads, " << nThreadsBefore << " before";
+    const OZStrW sLog = Log();
+    EXPECT_NE(sLog.find(L"Application is closed, Session Time: "), OZStrW::npos);
+    EXPECT_EQ(sLog.find(L"did not end within"), OZStrW::npos);
+    EXPECT_FALSE(HasDump());
 }
 
 }   // namespace

@@ -4,6 +4,7 @@
 #include "Vst2TestSupport.h"
 #include "core/log/OZLog.h"
 #include "support/OZTestLog.h"
+#include "support/OZTestUserState.h"
 
 #include <gtest/gtest.h>
 
@@ -412,6 +413,8 @@ TEST(Vst2Host, ShellsListAndLoadTheirSubPlugins)
 
 TEST(Vst2Host, NorvaneDllShowsItsRecordAndPlaysSilence)
 {
+    // The module's program keeps its settings and log where the real program does: set aside.
+    OZTestUserState userState(L"plugins", OZTestUserState::CheckoutFolder());
     OZTestLog log(L"NorvaneTest-plugins", L"vst2-norvane");
     OZHost host(ModuleFolder() + L"..\\Norvane.dll");
     ASSERT_TRUE(host.IsValid());

@@ -9,6 +9,7 @@
 #include "window/WindowTestSupport.h"
 
 #include "app/OZSettings.h"
+#include "app/OZSplash.h"
 #include "app/product/OZProduct.h"
 #include "audio/OZWinALVST2.h"
 #include "core/localisation/OZLoc.h"
@@ -22,6 +23,7 @@
 #include "gui/controls/OZButtonSwitch.h"
 #include "gui/controls/OZContainer.h"
 #include "gui/controls/OZLamp.h"
+#include "gui/controls/OZTabControl.h"
 #include "plugins/OZPluginEditorWindow.h"
 #include "support/OZTestLog.h"
 
@@ -50,6 +52,29 @@ OZStrW RootFolder()
 // The commands and registries a product fills and must leave empty again.
 const char* const kCommands[] = {"app_exit", "app_project_new", "app_project_save", "appProjChanged",
                                  "app_undo", "plugins",         "browser"};
+
+// A first start without a driver opens the settings form inside the product's constructor: the
+// user closes it. What was seen is kept for the tests that ask.
+struct FIRSTSTART
+{
+    bool bShown = false;
+    bool bSplashOpen = false;
+    bool bPathsPage = false;
+};
+FIRSTSTART g_sFirstStart;
+
+void CALLBACK CloseFirstStartSettings(HWND, UINT, UINT_PTR, DWORD)
+{
+    OZProduct* pProduct = OZProduct::GetProduct();
+    OZSettings::OZView* pView = pProduct ? pProduct->GetSettings()->GetView() : nullptr;
+    if (!pView)
+        return;
+    g_sFirstStart.bShown = true;
+    g_sFirstStart.bSplashOpen = OZSplash::GetRunning() != nullptr;
+    if (auto* pTabs = pView->GetControl<OZTabControl>("tabs_settings"))
+        g_sFirstStart.bPathsPage = pTabs->GetActiveSheet() != pTabs->GetSheet(0);
+    OZWinUIContext::LookupIn("dlgCancel", pView)->Fire(0);
+}
 
 class Product : public ::testing::Test
 {
@@ -96,10 +121,15 @@ protected:
     OZProduct& Create(OZWinALVST2::HOSTLINK* arg_psLink = nullptr)
     {
         OZWinALVST2::HostLinkSet(arg_psLink);
+        OZProduct::_sbPluginMode = arg_psLink ? 1 : 0;   // as CreateProduct sets it
+        g_sFirstStart = FIRSTSTART();
+        const UINT_PTR nCloser = SetTimer(nullptr, 0, 50, &CloseFirstStartSettings);
         {
             OZWinUI::OZLock lock;
             pProduct = new OZProduct(piRenderer);
         }
+        KillTimer(nullptr, nCloser);
+        OZProduct::_sbPluginMode = 0;
         OZWinALVST2::HostLinkSet(nullptr);
         PumpFor(0);
         return *pProduct;
@@ -194,6 +224,38 @@ TEST_F(Product, StartsAndTearsDownLeavingNothingBehindThreeTimesInARow)
             EXPECT_FALSE(OZWinUIContext::Lookup(pszCommand).IsValid()) << pszCommand;
         TakeQuit();
     }
+}
+
+TEST_F(Product, FirstStartWithoutDriverOpensTheSettingsAfterTheSplashButNotInsideAHost)
+{
+    OZProduct& rProduct = Create();
+    ASSERT_TRUE(rProduct.IsValid());
+    EXPECT_TRUE(g_sFirstStart.bShown);
+    EXPECT_FALSE(g_sFirstStart.bSplashOpen);
+    EXPECT_FALSE(g_sFirstStart.bPathsPage);
+    EXPECT_EQ(rProduct.GetSettings()->GetView(), nullptr);
+    EXPECT_EQ(log.Count(OZLog::kAction, L"Show Settings", L"OZSettings::ShowForm"), 1u);
+
+    // The settings command opens the first page, the paths command the paths page.
+    for (bool bPaths : {false, true})
+    {
+        g_sFirstStart = FIRSTSTART();
+        const UINT_PTR nCloser = SetTimer(nullptr, 0, 50, &CloseFirstStartSettings);
+        if (bPaths)
+            rProduct._ShowPathsSettings();
+        else
+            OZWinUIContext::Lookup("app_showsettings")->Fire(0);
+        KillTimer(nullptr, nCloser);
+        EXPECT_TRUE(g_sFirstStart.bShown) << bPaths;
+        EXPECT_EQ(g_sFirstStart.bPathsPage, bPaths);
+    }
+    Destroy();
+    TakeQuit();
+
+    OZProduct& rHosted = Create(&asLinks[0]);
+    ASSERT_TRUE(rHosted.IsValid());
+    EXPECT_FALSE(g_sFirstStart.bShown);
+    EXPECT_EQ(log.Count(OZLog::kAction, L"Show Settings", L"OZSettings::ShowForm"), 3u);
 }
 
 TEST_F(Product, RegistersEverySkinFileBelowTheBaseFolder)

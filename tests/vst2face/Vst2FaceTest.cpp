@@ -3,6 +3,7 @@
 // test product in place of the application; the program's own Norvane.dll is loaded too.
 #include "product/TestProductApi.h"
 
+#include "support/OZTestUserState.h"
 #include "vst2/Vst2Abi.h"
 
 #include <windows.h>
@@ -522,6 +523,8 @@ TEST_F(Vst2Face, CloseWaitsForTheApplicationBoundedAndTheModuleStaysWhileItRuns)
 
 TEST(Vst2FaceModule, NorvaneDllLoadsOpensPassesSilenceAndCloses)
 {
+    // The module's program keeps its settings and log where the real program does: set aside.
+    OZTestUserState userState(L"vst2face", OZTestUserState::CheckoutFolder());
     g_nHostThread = GetCurrentThreadId();
     g_nHostVersion = 2400;
     const uint32_t nThreadsBefore = ThreadCount();

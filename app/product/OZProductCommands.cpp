@@ -1,0 +1,234 @@
+// The product's commands: the keyboard commands of the main window (accelerator table 109), with the
+// two-digit channel pick, and the named commands that the main window's menu and buttons fire.
+#include "app/OZSettings.h"
+#include "app/product/OZProduct.h"
+#include "core/objects/OZMethod.h"
+#include "core/undo/OZActions.h"
+#include "rack/mixer/OZChannel.h"
+#include "rack/mixer/OZMixer.h"
+
+#include <string>
+#include <utility>
+
+namespace {
+
+// The command ids of accelerator table 109.
+enum : uint32_t
+{
+    kCmdExit = 32771,
+    kCmdOpen = 32772,
+    kCmdNew = 32773,
+    kCmdHelp = 32778,
+    kCmdSettings = 32780,
+    kCmdSave = 32781,
+    kCmdSaveAs = 32782,
+    kCmdDigit0 = 32783,
+    kCmdDigit9 = 32792,
+    kCmdUndo = 32809,
+    kCmdRedo = 32811,
+    kCmdInsert = 32813,
+    kCmdMute = 32817,
+    kCmdSolo = 32818,
+    kCmdInputL = 32819,
+    kCmdInputR = 32820,
+    kCmdFx = 32823,
+    kCmdTransport = 32825,
+};
+
+// Two digits typed within this time pick one channel by a two-digit number.
+constexpr uint32_t kPickInterval = 250;
+
+// The channel pick's memory, for the whole process: the last digit and when it came.
+uint32_t s_nPickTick = 0;
+uint32_t s_nPickDigit = 0;
+
+// A named command that calls a function of the product.
+class OZCommand : public IEvent
+{
+public:
+    using FN = void (*)(OZProduct*, uint64_t);
+    OZCommand(OZProduct* arg_pProduct, FN arg_pfn) : _pProduct(arg_pProduct), _pfn(arg_pfn) {}
+    void Fire(uint64_t arg_nUserValue) override { _pfn(_pProduct, arg_nUserValue); }
+
+private:
+    OZProduct* _pProduct;
+    FN _pfn;
+};
+
+// The control menu: the menu to fill, and the control it is opened for as user value.
+class OZControlMenuCommand : public IEventValue1<OZMenu**>
+{
+public:
+    using FN = void (*)(OZProduct*, OZMenu**, uint64_t);
+    OZControlMenuCommand(OZProduct* arg_pProduct, FN arg_pfn) : _pProduct(arg_pProduct), _pfn(arg_pfn) {}
+    using IEventValue1<OZMenu**>::Fire;
+    void Fire(OZMenu** arg_ppMenu, uint64_t arg_nUserValue) override { _pfn(_pProduct, arg_ppMenu, arg_nUserValue); }
+
+private:
+    OZProduct* _pProduct;
+    FN _pfn;
+};
+
+// The main menu bar's own notice: it carries the menu being opened; nothing is done with it.
+class OZMainMenuCommand : public IEventValue1<OZMenu*>
+{
+public:
+    using IEventValue1<OZMenu*>::Fire;
+    void Fire(OZMenu*, uint64_t) override {}
+};
+
+// Targets that are built with the plug-in list, the browser, the control menu and the tool
+// commands: each command calls its target once the product has it.
+template <class P> auto RescanPlugins(P* arg_pProduct, int) -> decltype(arg_pProduct->_RescanPlugins(), void())
+{
+    arg_pProduct->_RescanPlugins();
+}
+template <class P> void RescanPlugins(P*, long)
+{
+}
+template <class P> auto RescanBrowser(P* arg_pProduct, int) -> decltype(arg_pProduct->_RescanBrowser(), void())
+{
+    arg_pProduct->_RescanBrowser();
+}
+template <class P> void RescanBrowser(P*, long)
+{
+}
+template <class P>
+auto ControlMenu(P* arg_pProduct, OZMenu** arg_ppMenu, OZControl* arg_pControl, int)
+    -> decltype(arg_pProduct->_OnControlMenu(arg_ppMenu, arg_pControl), void())
+{
+    arg_pProduct->_OnControlMenu(arg_ppMenu, arg_pControl);
+}
+template <class P> void ControlMenu(P*, OZMenu**, OZControl*, long)
+{
+}
+template <class P> auto ShowPathsSettings(P* arg_pProduct, int) -> decltype(arg_pProduct->_ShowPathsSettings(), void())
+{
+    arg_pProduct->_ShowPathsSettings();
+}
+template <class P> void ShowPathsSettings(P*, long)
+{
+}
+template <class P> auto BugReport(P* arg_pProduct, int) -> decltype(arg_pProduct->_BugReport(), void())
+{
+    arg_pProduct->_BugReport();
+}
+template <class P> void BugReport(P*, long)
+{
+}
+template <class P> auto FeatureRequest(P* arg_pProduct, int) -> decltype(arg_pProduct->_FeatureRequest(), void())
+{
+    arg_pProduct->_FeatureRequest();
+}
+template <class P> void FeatureRequest(P*, long)
+{
+}
+
+}   // namespace
+
+void OZProduct::OnCommand(uint32_t arg_nId)
+{
+    if (arg_nId >= kCmdDigit0 && arg_nId <= kCmdDigit9)
+    {
+        _PickChannel(arg_nId - kCmdDigit0, GetTickCount());
+        return;
+    }
+    switch (arg_nId)
+    {
+    case kCmdExit: Close(); return;
+    case kCmdOpen: AppProjLoad(nullptr); return;
+    case kCmdNew: AppProjNew(); return;
+    case kCmdHelp: return;
+    case kCmdSettings: _pSettings->ShowForm(0); return;
+    case kCmdSave: AppProjSave(0); return;
+    case kCmdSaveAs: AppProjSave(1); return;
+    case kCmdUndo: Actions::Undo(); return;
+    case kCmdRedo: Actions::Redo(); return;
+    case kCmdInsert: _pMixer->RackAdd(); return;
+    case kCmdTransport:
+        _SetTransport((_engine.Transport().nStatus.load() & OZTimeReadout::kStatusRunning) ? 0 : 1);
+        return;
+    default: break;
+    }
+
+    // The switches of the active channel: each is set to the inverse of what it shows.
+    OZChannel* pChannel = _pMixer->GetActiveChannel();
+    if (!pChannel)
+        return;
+    OZChannel::STRIPSTATE& rState = pChannel->GetState();
+    switch (arg_nId)
+    {
+    case kCmdMute: pChannel->SetMute(rState.switchMute.GetValue() > 0 ? 0 : 1); break;
+    case kCmdSolo: pChannel->SetSolo(rState.switchSolo.GetValue() > 0 ? 0 : 1, 0); break;
+    case kCmdInputL: pChannel->SetInputL(rState.switchInL.GetValue() > 0 ? 0 : 1); break;
+    case kCmdInputR: pChannel->SetInputR(rState.switchInR.GetValue() > 0 ? 0 : 1); break;
+    case kCmdFx: pChannel->SetFx(rState.switchFx.GetValue() > 0 ? 0 : 1); break;
+    default: break;
+    }
+}
+
+void OZProduct::_PickChannel(uint32_t arg_nDigit, uint32_t arg_nNow)
+{
+    // Unsigned on purpose: a lone 0 gives an index past every channel.
+    const uint32_t nIndex =
+        arg_nNow - s_nPickTick < kPickInterval ? s_nPickDigit * 10 + arg_nDigit - 1 : arg_nDigit - 1;
+    if (nIndex < _pMixer->GetChannelCount())
+        _pMixer->SelectChannel(_pMixer->GetChannel(nIndex), 1);
+    s_nPickTick = arg_nNow;
+    s_nPickDigit = arg_nDigit;
+}
+
+void OZProduct::_BuildMainMenu()
+{
+    auto fnCommand = [this](OZCommand::FN arg_pfn) {
+        OZCommand* pCommand = new OZCommand(this, arg_pfn);
+        OZAutoInterface<IEvent> piCommand(pCommand);
+        pCommand->Release();
+        return piCommand;
+    };
+    OZAutoInterface<IEvent> piControlMenu;
+    {
+        auto* pCommand =
+            new OZControlMenuCommand(this, [](OZProduct* arg_p, OZMenu** arg_ppMenu, uint64_t arg_nControl) {
+                ControlMenu(arg_p, arg_ppMenu, OZUserValueTo<OZControl*>(arg_nControl), 0);
+            });
+        piControlMenu = OZAutoInterface<IEvent>(pCommand);
+        pCommand->Release();
+    }
+    OZAutoInterface<IEvent> piMainMenu;
+    {
+        auto* pCommand = new OZMainMenuCommand();
+        piMainMenu = OZAutoInterface<IEvent>(pCommand);
+        pCommand->Release();
+    }
+
+    const std::pair<const char*, OZAutoInterface<IEvent>> asCommands[] = {
+        {"help", fnCommand([](OZProduct*, uint64_t) {})},
+        {"plugins_rescan", fnCommand([](OZProduct* arg_p, uint64_t) { RescanPlugins(arg_p, 0); })},
+        {"browser_rescan", fnCommand([](OZProduct* arg_p, uint64_t) { RescanBrowser(arg_p, 0); })},
+        {"workspace_load", fnCommand([](OZProduct* arg_p, uint64_t) { arg_p->_WorkSpaceLoad(); })},
+        {"workspace_save", fnCommand([](OZProduct* arg_p, uint64_t) { arg_p->_WorkSpaceSave(); })},
+        {"workspace_reset", fnCommand([](OZProduct* arg_p, uint64_t) { arg_p->_WorkSpaceReset(); })},
+        {"controlmenu", piControlMenu},
+        {"mainmenu", piMainMenu},
+        {"paths", fnCommand([](OZProduct* arg_p, uint64_t) { ShowPathsSettings(arg_p, 0); })},
+        {"bugReport", fnCommand([](OZProduct* arg_p, uint64_t) { BugReport(arg_p, 0); })},
+        {"featureRequest", fnCommand([](OZProduct* arg_p, uint64_t) { FeatureRequest(arg_p, 0); })},
+    };
+    for (const auto& sCommand : asCommands)
+    {
+        OZWinUIContext::Register(sCommand.first, sCommand.second);
+        _vMenuCommands.emplace_back(sCommand.first, sCommand.second);
+    }
+}
+
+void OZProduct::_DropMainMenu()
+{
+    // A later product registers its own; nothing may call into this one once it is gone.
+    for (const auto& sCommand : _vMenuCommands)
+    {
+        if (OZWinUIContext::Lookup(sCommand.first) == sCommand.second)
+            OZWinUIContext::Unregister(sCommand.first);
+    }
+    _vMenuCommands.clear();
+}

@@ -1,0 +1,223 @@
+// The product inside a VST 2 host: Norvane.dll's processReplacing (64 inputs and outputs, the default
+// rack of a new project) against a direct call of the product's OnProcess with the 32 blocks the VST 2
+// face hands it, at 64, 256 and 1024 frames. Only one product lives in a process, so the two are
+// measured one after the other: first the module in the project's VST 2 host, then CreateProduct of
+// this program on a thread of its own. Their difference is the face's cost (copies, silence of the
+// unused outputs, the layer lock). The program's settings and data folder are set aside for the run
+// (CPU back end, no update check, the checkout as base folder) and put back afterwards.
+#include "app/product/OZProduct.h"
+#include "audio/OZDenormalGuard.h"
+#include "audio/WinALRecords.h"
+#include "core/files/OZFileSystem.h"
+#include "plugins/IAudioPlugin.h"
+#include "plugins/vst2/OZAudioPluginVST2.h"
+#include "support/OZBench.h"
+
+#include <shellapi.h>
+#include <windows.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const wchar_t kKey[] = L"Software\\Ozmira\\Norvane";
+const wchar_t kBackupKey[] = L"Software\\NorvaneBench\\Backup";
+const uint32_t kFrames[] = {64, 256, 1024};
+
+// Sets the program's settings and data folder aside and seeds them; puts them back when it goes.
+class OZAsideState
+{
+public:
+    OZAsideState()
+    {
+        _sData = OZFileSystem::GetSpecialFolder(CSIDL_APPDATA) + L"Ozmira\\Norvane";
+        _sBackup = _sData + L".bench-backup";
+        _bHadData = MoveFileW(_sData.c_str(), _sBackup.c_str()) != FALSE;
+        HKEY hKey = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &hKey) == ERROR_SUCCESS)
+        {
+            HKEY hBackup = nullptr;
+            RegCreateKeyExW(HKEY_CURRENT_USER, kBackupKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hBackup, nullptr);
+            _bHadKey = RegCopyTreeW(hKey, nullptr, hBackup) == ERROR_SUCCESS;
+            RegCloseKey(hBackup);
+            RegCloseKey(hKey);
+        }
+        RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
+        CreateDirectoryW((OZFileSystem::GetSpecialFolder(CSIDL_APPDATA) + L"Ozmira").c_str(), nullptr);
+        CreateDirectoryW(_sData.c_str(), nullptr);
+        // The checkout: benchmarks run from build/bench/.
+        wchar_t szRoot[MAX_PATH] = {};
+        GetFullPathNameW((OZFileSystem::GetModuleFolder(OZStrW()) + L"..\\..").c_str(), MAX_PATH, szRoot, nullptr);
+        std::wstring sText = L"\xFEFF";
+        sText += szRoot;
+        HANDLE hFile =
+            CreateFileW((_sData + L"\\Redirect.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD nWritten = 0;
+        WriteFile(hFile, sText.c_str(), static_cast<DWORD>(sText.size() * 2), &nWritten, nullptr);
+        CloseHandle(hFile);
+        const uint32_t nCpu = 1, nNoCheck = 0;
+        RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"appGL", REG_BINARY, &nCpu, 4);
+        RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"autocheckforupdates", REG_BINARY, &nNoCheck, 4);
+        SetEnvironmentVariableW(L"NORVANE_SITE_URL", L"http://127.0.0.1:9");
+    }
+    ~OZAsideState()
+    {
+        RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
+        if (_bHadKey)
+        {
+            HKEY hKey = nullptr, hBackup = nullptr;
+            RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey, nullptr);
+            if (RegOpenKeyExW(HKEY_CURRENT_USER, kBackupKey, 0, KEY_READ, &hBackup) == ERROR_SUCCESS)
+            {
+                RegCopyTreeW(hBackup, nullptr, hKey);
+                RegCloseKey(hBackup);
+            }
+            RegCloseKey(hKey);
+        }
+        RegDeleteTreeW(HKEY_CURRENT_USER, kBackupKey);
+        RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\NorvaneBench");
+        std::wstring sFrom = _sData;
+        sFrom.push_back(L'\0');
+        SHFILEOPSTRUCTW op = {};
+        op.wFunc = FO_DELETE;
+        op.pFrom = sFrom.c_str();
+        op.fFlags = FOF_NO_UI;
+        SHFileOperationW(&op);
+        if (_bHadData)
+            MoveFileW(_sBackup.c_str(), _sData.c_str());
+    }
+
+private:
+    std::wstring _sData, _sBackup;
+    bool _bHadData = false, _bHadKey = false;
+};
+
+HWND FindMainWindow()
+{
+    HWND hwnd = FindWindowW(L"OZFormOS", L"Untitled - Norvane");
+    DWORD nProcess = 0;
+    GetWindowThreadProcessId(hwnd, &nProcess);
+    return nProcess == GetCurrentProcessId() ? hwnd : nullptr;
+}
+
+bool WaitForMainWindow(DWORD arg_nMilliseconds)
+{
+    const ULONGLONG nEnd = GetTickCount64() + arg_nMilliseconds;
+    while (!FindMainWindow())
+    {
+        if (GetTickCount64() > nEnd)
+            return false;
+        Sleep(10);
+    }
+    return true;
+}
+
+// A sine on the first two of arg_nChannels blocks of arg_nFrames; the rest silent.
+void Fill(WINAL::OZAudioBlocks& arg_rvIn, WINAL::OZAudioBlocks& arg_rvOut, uint32_t arg_nChannels, uint32_t arg_nFrames)
+{
+    WINAL::OZAudioBlocksResize(arg_rvIn, arg_nChannels, arg_nFrames);
+    WINAL::OZAudioBlocksResize(arg_rvOut, arg_nChannels, arg_nFrames);
+    for (uint32_t c = 0; c < 2; ++c)
+        for (uint32_t i = 0; i < arg_nFrames; ++i)
+            arg_rvIn[c].Samples()[i] = 0.5f * std::sin(static_cast<float>(i) * 0.0627f);
+}
+
+std::wstring DllPath()
+{
+    return OZFileSystem::GetModuleFolder(OZStrW()) + L"..\\Norvane.dll";
+}
+
+}   // namespace
+
+int main()
+{
+    OZAsideState state;
+    double afFace[3] = {}, afDirect[3] = {};
+
+    // The module in the project's VST 2 host: its processReplacing, as a host calls it.
+    {
+        OZAutoInterface<WINAL::IAudioPlugin> piPlugin = WINAL::LoadPlugin(DllPath(), WINAL::kPluginVST2, 48000);
+        auto* pHost = dynamic_cast<OZAudioPluginVST2*>(piPlugin.PObject());
+        if (!pHost)
+        {
+            std::printf("Norvane.dll did not load (build the program first)\n");
+            return 1;
+        }
+        if (!WaitForMainWindow(60000))
+        {
+            std::printf("Norvane.dll did not show its main window\n");
+            return 1;
+        }
+        Sleep(500);   // the start-up's last steps
+        AEffect* psEffect = pHost->Effect();
+        for (size_t n = 0; n < 3; ++n)
+        {
+            const uint32_t nFrames = kFrames[n];
+            WINAL::OZAudioBlocks vIn, vOut;
+            Fill(vIn, vOut, 64, nFrames);
+            std::vector<float*> vpfIn, vpfOut;
+            for (uint32_t c = 0; c < 64; ++c)
+            {
+                vpfIn.push_back(vIn[c].Samples());
+                vpfOut.push_back(vOut[c].Samples());
+            }
+            afFace[n] = OZBench::Measure(
+                [&] {
+                    psEffect->processReplacing(psEffect, vpfIn.data(), vpfOut.data(), static_cast<int32_t>(nFrames));
+                },
+                200, 1.0);
+        }
+        piPlugin = nullptr;   // effClose: the product ends
+    }
+
+    // The product of this program, called directly with the blocks the face would hand it.
+    {
+        std::atomic<bool> bReturned{false};
+        OZProduct* pProduct = nullptr;
+        std::thread thread([&] {
+            CreateProduct(&pProduct);
+            bReturned = true;
+        });
+        while (!__atomic_load_n(&pProduct, __ATOMIC_ACQUIRE) && !bReturned)
+            Sleep(10);
+        OZProduct* pLive = __atomic_load_n(&pProduct, __ATOMIC_ACQUIRE);
+        if (!pLive || !WaitForMainWindow(60000))
+        {
+            std::printf("The product did not start\n");
+            return 1;
+        }
+        Sleep(500);
+        for (size_t n = 0; n < 3; ++n)
+        {
+            const uint32_t nFrames = kFrames[n];
+            WINAL::OZAudioBlocks vIn, vOut;
+            Fill(vIn, vOut, 32, nFrames);
+            WINAL::IOnProcess::DATA sData;
+            sData.pvInputs = &vIn;
+            sData.pvOutputs = &vOut;
+            sData.nFrames = nFrames;
+            sData.fSampleRate = 48000.0;
+            WINAL::OZDenormalGuard guard;
+            afDirect[n] = OZBench::Measure([&] { pLive->OnProcess(sData); }, 200, 1.0);
+        }
+        PostMessageW(FindMainWindow(), WM_CLOSE, 0, 0);
+        thread.join();
+    }
+
+    for (size_t n = 0; n < 3; ++n)
+    {
+        char szName[96];
+        std::snprintf(szName, sizeof(szName), "Norvane.dll processReplacing, default rack, %u frames", kFrames[n]);
+        OZBench::Report(szName, afFace[n], "ns/call");
+        std::snprintf(szName, sizeof(szName), "direct OnProcess, default rack, %u frames", kFrames[n]);
+        OZBench::Report(szName, afDirect[n], "ns/call");
+        std::snprintf(szName, sizeof(szName), "VST 2 face overhead, %u frames", kFrames[n]);
+        OZBench::Report(szName, afFace[n] - afDirect[n], "ns/call");
+    }
+    return 0;
+}
