@@ -373,8 +373,6 @@ public:
     // "workspace_load" and "workspace_save": through their file dialogs.
     void _OnWorkSpaceLoad();
     void _OnWorkSpaceSave();
-    // "paths": the settings form on its folders page.
-    void _ShowPathsSettings();
     // "bugReport" and "featureRequest": start the feedback tool beside the program's own module
     // without waiting; a missing tool is not reported.
     void _BugReport();

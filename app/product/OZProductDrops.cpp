@@ -83,11 +83,6 @@ void OZProduct::_OnWorkSpaceSave()
     _WorkSpaceSave();
 }
 
-void OZProduct::_ShowPathsSettings()
-{
-    _pSettings->ShowForm(1);
-}
-
 OZStrW OZProduct::_FeedbackToolPath()
 {
     return OwnModuleFolder() + L"Tellbox.exe";
