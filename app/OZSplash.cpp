@@ -11,6 +11,7 @@
 #include <cmath>
 
 OZSplash* OZSplash::_spSplash = nullptr;
+HANDLE OZSplash::_shLastThread = nullptr;
 
 namespace {
 
@@ -53,6 +54,8 @@ void OZSplash::Start()
 {
     if (_spSplash)
         return;
+    // One splash thread at a time: one that is still fading out goes first.
+    WaitForLast();
     // A failed allocation stops the program (operator new's failure goes to the out-of-memory stop).
     OZSplash* pSplash = new OZSplash();
     if (!pSplash->GetHandle())
@@ -62,6 +65,8 @@ void OZSplash::Start()
         return;
     }
     _spSplash = pSplash;
+    DuplicateHandle(GetCurrentProcess(), pSplash->GetHandle(), GetCurrentProcess(), &_shLastThread, SYNCHRONIZE,
+                    FALSE, 0);
     pSplash->Release();   // the thread's reference keeps it from here on
     pSplash->Resume();
 }
@@ -84,6 +89,15 @@ void OZSplash::Close()
         return;
     _spSplash->_bCloseRequested.store(1, std::memory_order_release);
     _spSplash = nullptr;
+}
+
+void OZSplash::WaitForLast()
+{
+    if (!_shLastThread)
+        return;
+    WaitForSingleObject(_shLastThread, INFINITE);
+    CloseHandle(_shLastThread);
+    _shLastThread = nullptr;
 }
 
 LRESULT CALLBACK OZSplash::_WndProc(HWND arg_hwnd, UINT arg_nMessage, WPARAM arg_wParam, LPARAM arg_lParam)

@@ -29,6 +29,9 @@ public:
     static void SetStatus(const OZStrW& arg_sText);
     // Asks the running splash to fade out and go; does not wait for it.
     static void Close();
+    // Waits until the thread of the last splash started has ended (at once when none was). A module
+    // that is about to be unloaded calls it: the splash's code runs on until the fade-out is done.
+    static void WaitForLast();
     // The running splash, null when none runs (no reference). UI thread only.
     static OZSplash* GetRunning() { return _spSplash; }
 
@@ -76,4 +79,6 @@ private:
 
     // The running splash; written and read on the UI thread only.
     static OZSplash* _spSplash;
+    // A handle of the last splash's thread, kept past Close for WaitForLast; UI thread only.
+    static HANDLE _shLastThread;
 };

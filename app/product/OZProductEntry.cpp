@@ -147,4 +147,6 @@ extern "C" __declspec(dllexport) void CreateProduct(OZProduct** arg_ppProduct)
     OZProduct::_sbPluginMode = 0;
     piRenderer = nullptr;
     piRoot = nullptr;
+    // A host may unload this module as soon as we return: the splash's thread runs its code.
+    OZSplash::WaitForLast();
 }

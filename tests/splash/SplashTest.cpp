@@ -230,6 +230,22 @@ TEST_F(Splash, CloseDuringTheFadeInFadesInAndOutAndEnds)
     EXPECT_TRUE(SplashWindows().empty());
 }
 
+// A module about to be unloaded waits for the splash it closed: its thread is gone on return.
+TEST_F(Splash, WaitForLastReturnsWhenTheClosedSplashsThreadHasEnded)
+{
+    OZSplash::WaitForLast();   // none started yet: returns at once
+    StartSplash();
+    ASSERT_NE(hRunning, nullptr);
+    ShownWindow();
+    OZSplash::Close();
+    OZSplash::WaitForLast();
+    EXPECT_EQ(WaitForSingleObject(hRunning, 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(SplashWindows().empty());
+    CloseHandle(hRunning);
+    hRunning = nullptr;
+    OZSplash::WaitForLast();   // a second wait has nothing left to wait for
+}
+
 TEST_F(Splash, EmptyStatusNeitherShowsAMessageNorWaits)
 {
     StartSplash();
