@@ -77,53 +77,6 @@ public:
     void Fire(OZMenu*, uint64_t) override {}
 };
 
-// Targets that are built with the plug-in list, the browser, the control menu and the tool
-// commands: each command calls its target once the product has it.
-template <class P> auto RescanPlugins(P* arg_pProduct, int) -> decltype(arg_pProduct->_RescanPlugins(), void())
-{
-    arg_pProduct->_RescanPlugins();
-}
-template <class P> void RescanPlugins(P*, long)
-{
-}
-template <class P> auto RescanBrowser(P* arg_pProduct, int) -> decltype(arg_pProduct->_RescanBrowser(), void())
-{
-    arg_pProduct->_RescanBrowser();
-}
-template <class P> void RescanBrowser(P*, long)
-{
-}
-template <class P>
-auto ControlMenu(P* arg_pProduct, OZMenu** arg_ppMenu, OZControl* arg_pControl, int)
-    -> decltype(arg_pProduct->_OnControlMenu(arg_ppMenu, arg_pControl), void())
-{
-    arg_pProduct->_OnControlMenu(arg_ppMenu, arg_pControl);
-}
-template <class P> void ControlMenu(P*, OZMenu**, OZControl*, long)
-{
-}
-template <class P> auto ShowPathsSettings(P* arg_pProduct, int) -> decltype(arg_pProduct->_ShowPathsSettings(), void())
-{
-    arg_pProduct->_ShowPathsSettings();
-}
-template <class P> void ShowPathsSettings(P*, long)
-{
-}
-template <class P> auto BugReport(P* arg_pProduct, int) -> decltype(arg_pProduct->_BugReport(), void())
-{
-    arg_pProduct->_BugReport();
-}
-template <class P> void BugReport(P*, long)
-{
-}
-template <class P> auto FeatureRequest(P* arg_pProduct, int) -> decltype(arg_pProduct->_FeatureRequest(), void())
-{
-    arg_pProduct->_FeatureRequest();
-}
-template <class P> void FeatureRequest(P*, long)
-{
-}
-
 }   // namespace
 
 void OZProduct::OnCommand(uint32_t arg_nId)
@@ -190,7 +143,7 @@ void OZProduct::_BuildMainMenu()
     {
         auto* pCommand =
             new OZControlMenuCommand(this, [](OZProduct* arg_p, OZMenu** arg_ppMenu, uint64_t arg_nControl) {
-                ControlMenu(arg_p, arg_ppMenu, OZUserValueTo<OZControl*>(arg_nControl), 0);
+                arg_p->_OnControlMenu(arg_ppMenu, OZUserValueTo<OZControl*>(arg_nControl));
             });
         piControlMenu = OZAutoInterface<IEvent>(pCommand);
         pCommand->Release();
@@ -204,16 +157,16 @@ void OZProduct::_BuildMainMenu()
 
     const std::pair<const char*, OZAutoInterface<IEvent>> asCommands[] = {
         {"help", fnCommand([](OZProduct*, uint64_t) {})},
-        {"plugins_rescan", fnCommand([](OZProduct* arg_p, uint64_t) { RescanPlugins(arg_p, 0); })},
-        {"browser_rescan", fnCommand([](OZProduct* arg_p, uint64_t) { RescanBrowser(arg_p, 0); })},
+        {"plugins_rescan", fnCommand([](OZProduct* arg_p, uint64_t) { arg_p->_RescanPlugins(); })},
+        {"browser_rescan", fnCommand([](OZProduct* arg_p, uint64_t) { arg_p->_RescanBrowser(); })},
         {"workspace_load", fnCommand([](OZProduct* arg_p, uint64_t) { arg_p->_WorkSpaceLoad(); })},
         {"workspace_save", fnCommand([](OZProduct* arg_p, uint64_t) { arg_p->_WorkSpaceSave(); })},
         {"workspace_reset", fnCommand([](OZProduct* arg_p, uint64_t) { arg_p->_WorkSpaceReset(); })},
         {"controlmenu", piControlMenu},
         {"mainmenu", piMainMenu},
-        {"paths", fnCommand([](OZProduct* arg_p, uint64_t) { ShowPathsSettings(arg_p, 0); })},
-        {"bugReport", fnCommand([](OZProduct* arg_p, uint64_t) { BugReport(arg_p, 0); })},
-        {"featureRequest", fnCommand([](OZProduct* arg_p, uint64_t) { FeatureRequest(arg_p, 0); })},
+        {"paths", fnCommand([](OZProduct* arg_p, uint64_t) { arg_p->_ShowPathsSettings(); })},
+        {"bugReport", fnCommand([](OZProduct* arg_p, uint64_t) { arg_p->_BugReport(); })},
+        {"featureRequest", fnCommand([](OZProduct* arg_p, uint64_t) { arg_p->_FeatureRequest(); })},
     };
     for (const auto& sCommand : asCommands)
     {

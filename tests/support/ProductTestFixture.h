@@ -39,6 +39,16 @@ public:
     uint64_t nLength = 0;
 };
 
+// A first start without a driver opens the settings form inside the product's constructor: the user
+// cancels it.
+inline void CALLBACK CancelSettingsForm(HWND, UINT, UINT_PTR, DWORD)
+{
+    OZProduct* pProduct = OZProduct::GetProduct();
+    OZSettings::OZView* pView = pProduct ? pProduct->GetSettings()->GetView() : nullptr;
+    if (pView)
+        OZWinUIContext::LookupIn("dlgCancel", pView)->Fire(0);
+}
+
 // One driver buffer: two input and two output blocks.
 struct BUFFER
 {
@@ -109,12 +119,16 @@ protected:
     template <class Product = OZLengthProduct> Product& Create(bool arg_bPluginMode = true)
     {
         OZWinALVST2::HostLinkSet(arg_bPluginMode ? &link : nullptr);
+        OZProduct::_sbPluginMode = arg_bPluginMode ? 1 : 0;   // as CreateProduct sets it
+        const UINT_PTR nCanceller = SetTimer(nullptr, 0, 50, &CancelSettingsForm);
         Product* pMade = nullptr;
         {
             OZWinUI::OZLock lock;
             pMade = new Product(piRenderer);
             pProduct = pMade;
         }
+        KillTimer(nullptr, nCanceller);
+        OZProduct::_sbPluginMode = 0;
         OZWinALVST2::HostLinkSet(nullptr);
         PumpFor(0);
         return *pMade;
