@@ -65,8 +65,8 @@ void OZSplash::Start()
         return;
     }
     _spSplash = pSplash;
-    DuplicateHandle(GetCurrentProcess(), pSplash->GetHandle(), GetCurrentProcess(), &_shLastThread, SYNCHRONIZE,
-                    FALSE, 0);
+    DuplicateHandle(GetCurrentProcess(), pSplash->GetHandle(), GetCurrentProcess(), &_shLastThread, SYNCHRONIZE, FALSE,
+                    0);
     pSplash->Release();   // the thread's reference keeps it from here on
     pSplash->Resume();
 }
