@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -109,7 +110,8 @@ void Key(HWND arg_hwnd, WPARAM arg_nKey)
     PostMessageW(arg_hwnd, WM_KEYUP, arg_nKey, 0xC0000001 | (MapVirtualKeyW(arg_nKey, 0) << 16));
 }
 
-// Waits until the client area looks the same twice in a row (an animation has ended).
+// Waits until the panels between the transport bar and the mixer look the same twice in a row (an
+// animation has ended, a list has opened). The transport bar's usage meters move all the time.
 void WaitForStillPicture(HWND arg_hwnd)
 {
     int32_t nWidth = 0, nHeight = 0;
@@ -118,8 +120,12 @@ void WaitForStillPicture(HWND arg_hwnd)
         [&] {
             Sleep(250);
             std::vector<uint32_t> vNow = WindowTest::Capture(arg_hwnd, nWidth, nHeight);
-            const bool bStill = vNow == vLast;
-            vLast.swap(vNow);
+            const size_t nFrom = std::min<size_t>(vNow.size(), static_cast<size_t>(nWidth) * 110);
+            const size_t nTo = std::min<size_t>(vNow.size(), static_cast<size_t>(nWidth) * 580);
+            std::vector<uint32_t> vPanels(vNow.begin() + static_cast<ptrdiff_t>(nFrom),
+                                          vNow.begin() + static_cast<ptrdiff_t>(nTo));
+            const bool bStill = vPanels == vLast;
+            vLast.swap(vPanels);
             return bStill;
         },
         5000);
