@@ -7,13 +7,14 @@
 // (CPU back end, no update check, the checkout as base folder) and put back afterwards.
 #include "app/product/OZProduct.h"
 #include "audio/OZDenormalGuard.h"
+#include "audio/OZWinALVST2.h"
 #include "audio/WinALRecords.h"
 #include "core/files/OZFileSystem.h"
 #include "plugins/IAudioPlugin.h"
 #include "plugins/vst2/OZAudioPluginVST2.h"
 #include "support/OZBench.h"
+#include "support/OZTestUserState.h"
 
-#include <shellapi.h>
 #include <windows.h>
 
 #include <atomic>
@@ -25,77 +26,18 @@
 
 namespace {
 
-const wchar_t kKey[] = L"Software\\Ozmira\\Norvane";
-const wchar_t kBackupKey[] = L"Software\\NorvaneBench\\Backup";
 const uint32_t kFrames[] = {64, 256, 1024};
 
-// Sets the program's settings and data folder aside and seeds them; puts them back when it goes.
-class OZAsideState
+// The checkout, where the skins and languages are: benchmarks run from build/bench/.
+OZStrW CheckoutFolder()
 {
-public:
-    OZAsideState()
-    {
-        _sData = OZFileSystem::GetSpecialFolder(CSIDL_APPDATA) + L"Ozmira\\Norvane";
-        _sBackup = _sData + L".bench-backup";
-        _bHadData = MoveFileW(_sData.c_str(), _sBackup.c_str()) != FALSE;
-        HKEY hKey = nullptr;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &hKey) == ERROR_SUCCESS)
-        {
-            HKEY hBackup = nullptr;
-            RegCreateKeyExW(HKEY_CURRENT_USER, kBackupKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hBackup, nullptr);
-            _bHadKey = RegCopyTreeW(hKey, nullptr, hBackup) == ERROR_SUCCESS;
-            RegCloseKey(hBackup);
-            RegCloseKey(hKey);
-        }
-        RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
-        CreateDirectoryW((OZFileSystem::GetSpecialFolder(CSIDL_APPDATA) + L"Ozmira").c_str(), nullptr);
-        CreateDirectoryW(_sData.c_str(), nullptr);
-        // The checkout: benchmarks run from build/bench/.
-        wchar_t szRoot[MAX_PATH] = {};
-        GetFullPathNameW((OZFileSystem::GetModuleFolder(OZStrW()) + L"..\\..").c_str(), MAX_PATH, szRoot, nullptr);
-        std::wstring sText = L"\xFEFF";
-        sText += szRoot;
-        HANDLE hFile =
-            CreateFileW((_sData + L"\\Redirect.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        DWORD nWritten = 0;
-        WriteFile(hFile, sText.c_str(), static_cast<DWORD>(sText.size() * 2), &nWritten, nullptr);
-        CloseHandle(hFile);
-        const uint32_t nCpu = 1, nNoCheck = 0;
-        RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"appGL", REG_BINARY, &nCpu, 4);
-        RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"autocheckforupdates", REG_BINARY, &nNoCheck, 4);
-        SetEnvironmentVariableW(L"NORVANE_SITE_URL", L"http://127.0.0.1:9");
-    }
-    ~OZAsideState()
-    {
-        RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
-        if (_bHadKey)
-        {
-            HKEY hKey = nullptr, hBackup = nullptr;
-            RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey, nullptr);
-            if (RegOpenKeyExW(HKEY_CURRENT_USER, kBackupKey, 0, KEY_READ, &hBackup) == ERROR_SUCCESS)
-            {
-                RegCopyTreeW(hBackup, nullptr, hKey);
-                RegCloseKey(hBackup);
-            }
-            RegCloseKey(hKey);
-        }
-        RegDeleteTreeW(HKEY_CURRENT_USER, kBackupKey);
-        RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\NorvaneBench");
-        std::wstring sFrom = _sData;
-        sFrom.push_back(L'\0');
-        SHFILEOPSTRUCTW op = {};
-        op.wFunc = FO_DELETE;
-        op.pFrom = sFrom.c_str();
-        op.fFlags = FOF_NO_UI;
-        SHFileOperationW(&op);
-        if (_bHadData)
-            MoveFileW(_sBackup.c_str(), _sData.c_str());
-    }
-
-private:
-    std::wstring _sData, _sBackup;
-    bool _bHadData = false, _bHadKey = false;
-};
+    wchar_t szRoot[MAX_PATH] = {};
+    GetFullPathNameW((OZFileSystem::GetModuleFolder(OZStrW()) + L"..\\..").c_str(), MAX_PATH, szRoot, nullptr);
+    OZStrW sRoot = szRoot;
+    if (!sRoot.empty() && sRoot.back() == L'\\')
+        sRoot.pop_back();
+    return sRoot;
+}
 
 HWND FindMainWindow()
 {
@@ -136,7 +78,8 @@ std::wstring DllPath()
 
 int main()
 {
-    OZAsideState state;
+    OZTestUserState state(L"bench", CheckoutFolder());
+    SetEnvironmentVariableW(L"NORVANE_SITE_URL", L"http://127.0.0.1:9");
     double afFace[3] = {}, afDirect[3] = {};
 
     // The module in the project's VST 2 host: its processReplacing, as a host calls it.
@@ -179,8 +122,13 @@ int main()
     {
         std::atomic<bool> bReturned{false};
         OZProduct* pProduct = nullptr;
+        // Built inside a host link, as the face builds it: the engine stays on its built-in layer and
+        // the new project's rack is routed as in the host.
+        OZWinALVST2::HOSTLINK link;
         std::thread thread([&] {
+            OZWinALVST2::HostLinkSet(&link);
             CreateProduct(&pProduct);
+            OZWinALVST2::HostLinkSet(nullptr);
             bReturned = true;
         });
         while (!__atomic_load_n(&pProduct, __ATOMIC_ACQUIRE) && !bReturned)

@@ -45,6 +45,7 @@ class OZLabel;
 class OZLamp;
 class OZLED;
 class OZProgressBar;
+class OZRack;
 class OZSSEG;
 class OZTrackBar;
 class OZWheel;
@@ -191,6 +192,12 @@ public:
     // The check itself; a missing plug-in file goes to arg_psFile as well.
     static bool _CheckProject(const OZXmlElement& arg_rElement, OZStrW& arg_rsReason, OZStrW* arg_psFile = nullptr);
     static constexpr uint32_t kMaxRackDevices = 256;
+
+    // ---- the new project's rack inside a host (OZProductHostRouting.cpp) ----
+    // Inside a VST 2 host the new project's rack listens to the host's first input pair and plays to
+    // its first output pair, so that the effect passes the track's audio until the user changes it.
+    // Stand-alone it keeps no pair: the user chooses the driver's channels.
+    void _RouteNewRackToHost(OZRack* arg_pRack);
 
     // ---- workspace ----
     // With an element (a project's), applies it at once; else loads a file (the dialog's choice

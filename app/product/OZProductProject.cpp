@@ -105,7 +105,10 @@ void OZProduct::_OnAppProjNew()
     if (OZBattery* pBattery = _pMixer->GetBattery())
     {
         if (OZRack* pRack = pBattery->GetSelectedRack())
+        {
             pRack->DeviceAdd(static_cast<const IDevice::IState*>(pState), OZRack::kLast);
+            _RouteNewRackToHost(pRack);
+        }
     }
     delete pState;
     _bUserWorkspace = 1;

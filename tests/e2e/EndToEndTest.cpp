@@ -11,13 +11,14 @@
 #include "window/WindowTestSupport.h"
 
 #include "core/files/OZFileSystem.h"
+#include "support/OZTestUserState.h"
 
 #include <gtest/gtest.h>
 
-#include <shellapi.h>
 #include <tlhelp32.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -25,9 +26,6 @@
 #include <thread>
 
 namespace {
-
-const wchar_t kKey[] = L"Software\\Ozmira\\Norvane";
-const wchar_t kBackupKey[] = L"Software\\NorvaneTest-e2e\\Backup";
 
 OZStrW RootFolder()
 {
@@ -47,19 +45,6 @@ OZStrW BuildFolder()
 bool Exists(const OZStrW& arg_sPath)
 {
     return GetFileAttributesW(arg_sPath.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-void DeleteTree(const OZStrW& arg_sFolder)
-{
-    if (!Exists(arg_sFolder))
-        return;
-    OZStrW sFrom = arg_sFolder;
-    sFrom.push_back(L'\0');   // the list ends with two NULs
-    SHFILEOPSTRUCTW op = {};
-    op.wFunc = FO_DELETE;
-    op.pFrom = sFrom.c_str();
-    op.fFlags = FOF_NO_UI;
-    SHFileOperationW(&op);
 }
 
 template <class F> bool WaitFor(F&& arg_fCondition, DWORD arg_nMilliseconds)
@@ -113,74 +98,73 @@ uint32_t ThreadCount()
     return nCount;
 }
 
+// The threads of this process that did not run before (arg_rvBefore) and whose start lies in no
+// loaded module: threads an unloaded module left behind. The system's own service threads, which
+// it starts on the first use of some services and keeps, start in its modules.
+std::vector<DWORD> Abandoned(const std::vector<DWORD>& arg_rvBefore)
+{
+    typedef LONG(NTAPI * PFNQUERY)(HANDLE, int, void*, ULONG, ULONG*);
+    const auto pfnQuery = reinterpret_cast<PFNQUERY>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread")));
+    const int kStartAddress = 9;   // the thread's Win32 start address
+    std::vector<DWORD> vFound;
+    HANDLE hSnapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 sEntry = {};
+    sEntry.dwSize = sizeof(sEntry);
+    for (BOOL b = Thread32First(hSnapshot, &sEntry); b; b = Thread32Next(hSnapshot, &sEntry))
+    {
+        if (sEntry.th32OwnerProcessID != GetCurrentProcessId() ||
+            std::find(arg_rvBefore.begin(), arg_rvBefore.end(), sEntry.th32ThreadID) != arg_rvBefore.end())
+            continue;
+        void* pStart = nullptr;
+        HANDLE hThread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, sEntry.th32ThreadID);
+        if (hThread && pfnQuery)
+            pfnQuery(hThread, kStartAddress, &pStart, sizeof(pStart), nullptr);
+        if (hThread)
+            CloseHandle(hThread);
+        HMODULE hModule = nullptr;
+        if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                static_cast<LPCWSTR>(pStart), &hModule))
+            vFound.push_back(sEntry.th32ThreadID);
+    }
+    CloseHandle(hSnapshot);
+    return vFound;
+}
+
+// The ids of this process's threads.
+std::vector<DWORD> ThreadIds()
+{
+    std::vector<DWORD> vIds;
+    HANDLE hSnapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 sEntry = {};
+    sEntry.dwSize = sizeof(sEntry);
+    for (BOOL b = Thread32First(hSnapshot, &sEntry); b; b = Thread32Next(hSnapshot, &sEntry))
+        if (sEntry.th32OwnerProcessID == GetCurrentProcessId())
+            vIds.push_back(sEntry.th32ThreadID);
+    CloseHandle(hSnapshot);
+    return vIds;
+}
+
 // The program's settings and data folder set aside while the test runs, seeded, and put back.
 class EndToEnd : public ::testing::Test
 {
 protected:
-    EndToEnd()
-    {
-        _sData = OZFileSystem::GetSpecialFolder(CSIDL_APPDATA) + L"Ozmira\\Norvane";
-        _sDataBackup = _sData + L".e2e-backup";
-        DeleteTree(_sDataBackup);
-        _bHadData = Exists(_sData) && MoveFileW(_sData.c_str(), _sDataBackup.c_str());
-        RegDeleteTreeW(HKEY_CURRENT_USER, kBackupKey);
-        HKEY hKey = nullptr;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &hKey) == ERROR_SUCCESS)
-        {
-            HKEY hBackup = nullptr;
-            RegCreateKeyExW(HKEY_CURRENT_USER, kBackupKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hBackup, nullptr);
-            _bHadKey = RegCopyTreeW(hKey, nullptr, hBackup) == ERROR_SUCCESS;
-            RegCloseKey(hBackup);
-            RegCloseKey(hKey);
-        }
-        RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
+    // The checkout is the base folder; no request leaves the machine.
+    EndToEnd() : _state(L"e2e", RootFolder()) { SetEnvironmentVariableW(L"NORVANE_SITE_URL", L"http://127.0.0.1:9"); }
 
-        // The checkout is the base folder; no request leaves the machine.
-        CreateDirectoryW((OZFileSystem::GetSpecialFolder(CSIDL_APPDATA) + L"Ozmira").c_str(), nullptr);
-        CreateDirectoryW(_sData.c_str(), nullptr);
-        const OZStrW sRoot = RootFolder();
-        OZTestFolder::WriteBytes(_sData + L"\\Redirect.txt",
-                                 std::string("\xff\xfe", 2) +
-                                     std::string(reinterpret_cast<const char*>(sRoot.c_str()), sRoot.size() * 2));
-        SetEnvironmentVariableW(L"NORVANE_SITE_URL", L"http://127.0.0.1:9");
-        Seed(1);
-    }
-    ~EndToEnd() override
-    {
-        RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
-        if (_bHadKey)
-        {
-            HKEY hKey = nullptr, hBackup = nullptr;
-            RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey, nullptr);
-            if (RegOpenKeyExW(HKEY_CURRENT_USER, kBackupKey, 0, KEY_READ, &hBackup) == ERROR_SUCCESS)
-            {
-                RegCopyTreeW(hBackup, nullptr, hKey);
-                RegCloseKey(hBackup);
-            }
-            RegCloseKey(hKey);
-        }
-        RegDeleteTreeW(HKEY_CURRENT_USER, kBackupKey);
-        RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\NorvaneTest-e2e");
-        DeleteTree(_sData);
-        if (_bHadData)
-            MoveFileW(_sDataBackup.c_str(), _sData.c_str());
-    }
-
-    // The settings as the store writes integers (4 bytes, least significant first).
+    // The graphics back end, as the store writes integers (4 bytes, least significant first).
     static void Seed(uint32_t arg_nAppGL)
     {
-        const uint32_t nNoCheck = 0;
-        RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"appGL", REG_BINARY, &arg_nAppGL, 4);
-        RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"autocheckforupdates", REG_BINARY, &nNoCheck, 4);
+        RegSetKeyValueW(HKEY_CURRENT_USER, OZTestUserState::kKey, L"appGL", REG_BINARY, &arg_nAppGL, 4);
     }
 
     // The log of the program's runs so far, as text.
     OZStrW Log() const
     {
-        const std::string sBytes = OZTestFolder::ReadBytes(_sData + L"\\ErrorLog.html");
+        const std::string sBytes = OZTestFolder::ReadBytes(_state.DataFolder() + L"\\ErrorLog.html");
         return OZStrW(reinterpret_cast<const wchar_t*>(sBytes.data()), sBytes.size() / 2);
     }
-    bool HasDump() const { return Exists(_sData + L"\\crashdump.dmp"); }
+    bool HasDump() const { return Exists(_state.DataFolder() + L"\\crashdump.dmp"); }
 
     // Starts Norvane.exe; false when it cannot be started.
     bool Start(PROCESS_INFORMATION& arg_rsProcess)
@@ -193,10 +177,7 @@ protected:
                               BuildFolder().c_str(), &si, &arg_rsProcess) != FALSE;
     }
 
-    OZStrW _sData;
-    OZStrW _sDataBackup;
-    bool _bHadData = false;
-    bool _bHadKey = false;
+    OZTestUserState _state;
 };
 
 TEST_F(EndToEnd, ProgramShowsItsMainWindowAndTheSystemCloseEndsItWithExitCodeZero)
@@ -381,11 +362,11 @@ struct SINE
     double dPhase = 0.0;
 };
 
-TEST_F(EndToEnd, DISABLED_PluginPassesASineThroughTheDefaultRackAndAnUnsavedEditAsksOnClose)
+TEST_F(EndToEnd, PluginPassesASineThroughTheDefaultRackAndAnUnsavedEditAsksOnClose)
 {
     const OZStrW sDll = BuildFolder() + L"Norvane.dll";
     const DWORD nSelf = GetCurrentProcessId();
-    uint32_t nThreadsBefore = ThreadCount();
+    const std::vector<DWORD> vThreadsBefore = ThreadIds();
     Vst2Test::OZHost host(sDll, 48000);
     ASSERT_TRUE(host.IsValid());
     DWORD nLongest = 0;
@@ -437,23 +418,37 @@ TEST_F(EndToEnd, DISABLED_PluginPassesASineThroughTheDefaultRackAndAnUnsavedEdit
             return !WindowsOf(nSelf, L"Untitled* - Norvane").empty();
         },
         10000));
+    // The rack Insert added listens to no input and plays to no output: the sine still comes back
+    // unchanged once the edit is done.
     for (int nBlock = 0; nBlock < 200; ++nBlock)
-        process(nBlock % 2 ? small : large);
+    {
+        SINE& rSine = nBlock % 2 ? small : large;
+        process(rSine);
+        ASSERT_EQ(rSine.FirstDifference(), -1) << "block " << nBlock << " after the edit";
+    }
     EXPECT_LT(nLongest, 1000u);
 
-    // effClose: the save prompt comes; the user answers No (the middle of Yes, No, Cancel, which
-    // stands in the middle of the main window's width) and the product ends within close's bound.
+    // effClose: the save prompt comes; the user answers No and the product ends within close's
+    // bound. No is the middle of Yes, No, Cancel, in the middle of the main window's width; the box
+    // of skins\default\forms\messagebox.xml (150 high) stands in the middle of the window, its row
+    // of 26-pixel buttons 36 above the frame's bottom and 22 lower for the caption.
     RECT rc = {};
     GetClientRect(hwnd, &rc);
-    const LPARAM nNo = MAKELPARAM(rc.right / 2, rc.bottom / 2 - 75 + 101);
+    const LPARAM nNo = MAKELPARAM(rc.right / 2, rc.bottom / 2 - 150 / 2 + 22 + (150 - 36 - 26) + 26 / 2);
     std::atomic<bool> bClosed{false};
     std::atomic<bool> bPictured{false};
+    // Whether the product still waited for the user when the first answer came: the window stands
+    // and nothing logged the close yet. Without the prompt it would have closed at once.
+    std::atomic<int> nAsked{-1};
     std::thread user([&] {
         Sleep(1000);
         while (!bClosed && IsWindow(hwnd))
         {
             if (!bPictured.exchange(true))
+            {
+                nAsked = IsWindow(hwnd) && Log().find(L"Application is closed, Session Time: ") == OZStrW::npos;
                 WindowTest::SaveScreenshot(hwnd, L"e2e_plugin_close_prompt.png");
+            }
             PostMessageW(hwnd, WM_MOUSEMOVE, 0, nNo);
             PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, nNo);
             PostMessageW(hwnd, WM_LBUTTONUP, 0, nNo);
@@ -465,11 +460,12 @@ TEST_F(EndToEnd, DISABLED_PluginPassesASineThroughTheDefaultRackAndAnUnsavedEdit
     const ULONGLONG nClose = GetTickCount64() - nStart;
     bClosed = true;
     user.join();
+    EXPECT_EQ(nAsked.load(), 1) << "the close did not wait for the save-changes prompt";
     EXPECT_FALSE(IsWindow(hwnd));
     EXPECT_LT(nClose, 5000u);
     EXPECT_TRUE(WaitFor([&] { return GetModuleHandleW(L"Norvane.dll") == nullptr; }, 10000));
-    EXPECT_TRUE(WaitFor([&] { return ThreadCount() <= nThreadsBefore; }, 10000))
-        << ThreadCount() << " threads, " << nThreadsBefore << " before";
+    EXPECT_TRUE(WaitFor([&] { return Abandoned(vThreadsBefore).empty(); }, 10000))
+        << Abandoned(vThreadsBefore).size() << " threads left by the module";
     const OZStrW sLog = Log();
     EXPECT_NE(sLog.find(L"Application is closed, Session Time: "), OZStrW::npos);
     EXPECT_EQ(sLog.find(L"did not end within"), OZStrW::npos);

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 namespace {
@@ -71,6 +72,36 @@ TEST_F(ProductAudio, MasterGainAtOneLeavesOutputsBitExactAndHalfHalves)
         for (const WINAL::OZAudioBlock& rBlock : buffer.vOutputs)
             for (uint32_t i = 0; i < buffer.nFrames; ++i)
                 ASSERT_EQ(rBlock.Samples()[i], fGain == 1.0f ? afValues[i % 4] : afValues[i % 4] * 0.5f) << i;
+    }
+}
+
+// The new project's rack (input module, stopped tape deck, output module) with the master gain at
+// one: inside a host it hands the first input pair back on the first output pair bit for bit, in
+// short blocks and the longest; stand-alone its modules keep no pair and it plays nothing.
+TEST_F(ProductAudio, NewProjectRackPassesTheFirstPairInsideAHostOnly)
+{
+    for (const bool bHosted : {true, false})
+    {
+        SCOPED_TRACE(bHosted ? "hosted" : "stand-alone");
+        OZProduct& rProduct = Create(bHosted);
+        ASSERT_TRUE(rProduct.IsValid());
+        ASSERT_EQ(rProduct.GetEngine().IsHosted(), bHosted);
+        double dPhase = 0.0;
+        for (const uint32_t nFrames : {64u, WINAL::kMaxBlockSize, 64u})
+        {
+            SCOPED_TRACE(nFrames);
+            BUFFER buffer(nFrames);
+            for (uint32_t c = 0; c < 2; ++c)
+                for (uint32_t i = 0; i < nFrames; ++i)
+                    buffer.vInputs[c].Samples()[i] = 0.5f * static_cast<float>(std::sin(dPhase + 0.0627 * i + c));
+            dPhase += 0.0627 * nFrames;
+            Process(buffer);
+            for (uint32_t c = 0; c < 2; ++c)
+                for (uint32_t i = 0; i < nFrames; ++i)
+                    ASSERT_EQ(buffer.vOutputs[c].Samples()[i], bHosted ? buffer.vInputs[c].Samples()[i] : 0.0f)
+                        << "output " << c << ", frame " << i;
+        }
+        Destroy();
     }
 }
 
