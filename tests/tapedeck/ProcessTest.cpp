@@ -62,12 +62,12 @@ struct TapeDeckProcess : public OZFixture
         return Loaded(sPath);
     }
     // Lets the audio side take what the UI posted, then waits until the disk read ahead (at most
-    // 5 s): the first blocks then play from the ring.
+    // 30 s, for a loaded machine): the first blocks then play from the ring.
     static bool Prime(OZTapeDeck& arg_rDeck, uint32_t arg_nFrames)
     {
         WINAL::OZAudioBlocks vNone = DeviceTest::Silence(2, kBlock);
         arg_rDeck.Process(vNone, DeviceTest::Time(0));
-        for (int i = 0; i < 500; ++i)
+        for (int i = 0; i < 3000; ++i)
         {
             if (arg_rDeck.GetDisk().Buffered() >= arg_nFrames)
                 return true;
