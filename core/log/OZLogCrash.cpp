@@ -14,14 +14,16 @@ long OZLog::WriteCrashDump(_EXCEPTION_POINTERS* arg_pException)
     // Once per process: a fault inside this path must not start it again (it would recurse), nor
     // may a second faulting thread overwrite the dump being sent. That thread waits for the report
     // instead, since its fault would otherwise end the process in the middle of it; the wait is
-    // bounded, the report's own steps may never end (a lock held by the waiting thread).
+    // bounded, the report's own steps may never end (a lock held by the waiting thread). The bound is
+    // generous: on a busy machine the dump alone can take most of a minute, and each upload has its
+    // own time-out.
     const uint32_t nThread = GetCurrentThreadId();
     uint32_t nReporter = 0;
     if (!_snCrashReporter.compare_exchange_strong(nReporter, nThread))
     {
         if (nReporter != nThread)
         {
-            for (uint32_t i = 0; i < 6000 && !_sbCrashReportDone.load(); ++i)
+            for (uint32_t i = 0; i < 18000 && !_sbCrashReportDone.load(); ++i)
                 Sleep(10);
         }
         return 0;
