@@ -1,6 +1,7 @@
 // The product's two lists rebuilt from large folder trees: a plug-in tree of 2,000 module files (40
 // folders of 50) and a browser tree of 10,000 files of every kind (100 folders of 100), each timed as
-// the scan of the folders, the filling of the list from the scan, and the sort of its top level.
+// the scan of the folders, the filling of the list from the scan, the sort of its top level and the
+// clearing that starts the next rescan.
 #include "app/product/OZProduct.h"
 #include "rack/device/IDevice.h"
 #include "support/OZBench.h"
@@ -80,10 +81,14 @@ void Run(const char* arg_pszWhat, const OZStrW& arg_sRoot, const OZStrW& arg_sEx
     OZFileSystem::FOLDERNODE root = OZFileSystem::ScanFolder(arg_sRoot, arg_sExtensions);
     const double fScan = (OZBench::Now() - fScan0) * 1e3;
 
+    // As the rescan fills it: laid out once, at the end.
     uint32_t nCount = 0;
     const double fFill0 = OZBench::Now();
-    for (const OZFileSystem::FOLDERNODE& rEntry : root.vEntries)
-        arg_pfnFill(pList, nullptr, rEntry, nCount);
+    {
+        OZListView::OZLayoutHold hold(pList);
+        for (const OZFileSystem::FOLDERNODE& rEntry : root.vEntries)
+            arg_pfnFill(pList, nullptr, rEntry, nCount);
+    }
     const double fFill = (OZBench::Now() - fFill0) * 1e3;
 
     const double fSort0 = OZBench::Now();
@@ -97,6 +102,9 @@ void Run(const char* arg_pszWhat, const OZStrW& arg_sRoot, const OZStrW& arg_sEx
 
     for (OZListView::IItem* pItem : pList->GetItems())
         FreeData<T>(pItem);
+    const double fClear0 = OZBench::Now();
+    pList->Clear();
+    OZBench::Report("  clear", (OZBench::Now() - fClear0) * 1e3, "ms");
     OZFileSystem::FreeFolderNodes(root.vEntries);
     pRoot->Release();
 }

@@ -71,7 +71,10 @@ OZControl* OZControl::_ParentControl() const
 
 void OZControl::ChildAdd(OZControl* arg_pChild)
 {
-    if (!arg_pChild || std::find(_vpChildren.begin(), _vpChildren.end(), arg_pChild) != _vpChildren.end())
+    // A control without a parent stands in no list of children (every new one): the search of a list
+    // that may hold thousands is left to a control that already has a parent.
+    if (!arg_pChild ||
+        (arg_pChild->_pParent && std::find(_vpChildren.begin(), _vpChildren.end(), arg_pChild) != _vpChildren.end()))
         return;
     arg_pChild->AddRef();
     if (OZControl* pOldParent = arg_pChild->_ParentControl())

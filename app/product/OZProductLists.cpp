@@ -186,17 +186,21 @@ void OZProduct::_RescanPlugins()
     pList->Clear();
 
     uint32_t nCount = 0;
-    ScanFolders(OZSettings::GetPluginDirs(), L".dll.vst3", [&](const OZFileSystem::FOLDERNODE& arg_rEntry) {
-        _FillPluginList(pList, nullptr, arg_rEntry, nCount);
-    });
-
-    for (const BUILTIN& rBuiltIn : kBuiltIns)
     {
-        OZListView::IItem* pItem = pList->AddItem(rBuiltIn.pfnName());
-        pItem->SetIcon(L"icon_plugin", kIconState, kIconMap, kIconAlign);
-        pItem->SetData(reinterpret_cast<uintptr_t>(rBuiltIn.pfnState()));
-        SetIconColor(pItem, kColorBuiltIn);
-        pItem->SetHint(L"Ozmira");
+        // Laid out once, when every entry is in.
+        OZListView::OZLayoutHold hold(pList);
+        ScanFolders(OZSettings::GetPluginDirs(), L".dll.vst3", [&](const OZFileSystem::FOLDERNODE& arg_rEntry) {
+            _FillPluginList(pList, nullptr, arg_rEntry, nCount);
+        });
+
+        for (const BUILTIN& rBuiltIn : kBuiltIns)
+        {
+            OZListView::IItem* pItem = pList->AddItem(rBuiltIn.pfnName());
+            pItem->SetIcon(L"icon_plugin", kIconState, kIconMap, kIconAlign);
+            pItem->SetData(reinterpret_cast<uintptr_t>(rBuiltIn.pfnState()));
+            SetIconColor(pItem, kColorBuiltIn);
+            pItem->SetHint(L"Ozmira");
+        }
     }
 
     pList->SortItems(&OZProduct::_ListLess);
@@ -277,9 +281,13 @@ void OZProduct::_RescanBrowser()
     uint32_t nCount = 0;
     const OZStrW sExtensions =
         L".nxp.nxb.nxr.nxd.nxw" + GetMediaFileExts() + L".bmp.jpg.jpeg.tif.png" + L".nsp.nsb.nsr.nsd.nsw";
-    ScanFolders(OZSettings::GetBrowserDirs(), sExtensions, [&](const OZFileSystem::FOLDERNODE& arg_rEntry) {
-        _FillBrowserList(pList, nullptr, arg_rEntry, nCount);
-    });
+    {
+        // Laid out once, when every entry is in.
+        OZListView::OZLayoutHold hold(pList);
+        ScanFolders(OZSettings::GetBrowserDirs(), sExtensions, [&](const OZFileSystem::FOLDERNODE& arg_rEntry) {
+            _FillBrowserList(pList, nullptr, arg_rEntry, nCount);
+        });
+    }
 
     pList->SortItems(&OZProduct::_ListLess);
     OZLog::Write(0, L"Browser Rescan: " + std::to_wstring(nCount) + L" asset(s) found", L"OZProduct::_RescanBrowser",

@@ -235,6 +235,18 @@ void OZProduct::_WriteBackground(OZXmlElement& arg_rElement)
     arg_rElement.SetAttrFloat("lampPosX", GetLampPosX());
     arg_rElement.SetAttrFloat("lampPosY", GetLampPosY());
     SaveState(arg_rElement);
+    // The main window's element carries the size of its client area: the outer split box's margins are
+    // measured in it when the layout is loaded again, and the window's frame is no part of it (with the
+    // whole window's size every save and load would shrink the panels by the frame).
+    OZXmlElement main = arg_rElement.FirstChild("form");
+    if (main.IsValid())
+    {
+        OZRect rc = main.GetAttrRect("bounds");
+        const OZRect& rcClient = *GetFrame().GetClient()->GetBounds();
+        rc.width = rcClient.width;
+        rc.height = rcClient.height;
+        main.SetAttrRect("bounds", rc);
+    }
 }
 
 void OZProduct::_WorkSpaceReset()

@@ -120,15 +120,23 @@ void OZListView::OZListItem::SetVisibleTree(uint32_t arg_bVisible)
 
 void OZListView::OZListItem::AddChild(OZListItem* arg_pChild)
 {
-    if (!arg_pChild || std::find(_vpSubItems.begin(), _vpSubItems.end(), arg_pChild) != _vpSubItems.end())
+    // A new sub-item has no parent item yet: the search of a long list of sub-items is left to the
+    // rare item that already has one.
+    if (!arg_pChild || arg_pChild->_pParentItem == this ||
+        (arg_pChild->_pParentItem &&
+         std::find(_vpSubItems.begin(), _vpSubItems.end(), arg_pChild) != _vpSubItems.end()))
         return;
     _vpSubItems.push_back(arg_pChild);
     arg_pChild->AddRef();
     arg_pChild->SetVisibleTree(_bExpanded);
     arg_pChild->_pParentItem = this;
-    // Sub-items are children of the list itself, laid out by the tree view.
+    // Sub-items are children of the list itself, laid out by the tree view. One the list made is its
+    // child already: asking again would search the list's every control for it.
     if (auto* pHolder = dynamic_cast<OZControl*>(_pParent))
-        pHolder->ChildAdd(arg_pChild);
+    {
+        if (arg_pChild->GetParent() != pHolder)
+            pHolder->ChildAdd(arg_pChild);
+    }
     else if (auto* pOld = dynamic_cast<OZControl*>(arg_pChild->GetParent()))
         pOld->ChildRemove(arg_pChild);
     _piRealign->Fire(0);

@@ -545,8 +545,26 @@ void OZListView::SetItemsSpacing(const OZSize& arg_rSpacing)
 
 // ------------------------------------------------------------------ layout
 
+OZListView::OZLayoutHold::OZLayoutHold(OZListView* arg_pList) : _pList(arg_pList)
+{
+    ++_pList->_nLayoutHolds;
+}
+
+OZListView::OZLayoutHold::~OZLayoutHold()
+{
+    if (--_pList->_nLayoutHolds != 0 || !_pList->_bLayoutPending)
+        return;
+    _pList->_bLayoutPending = 0;
+    _pList->RealignItems();
+}
+
 void OZListView::RealignItems()
 {
+    if (_nLayoutHolds != 0)
+    {
+        _bLayoutPending = 1;
+        return;
+    }
     const int32_t nWidth = _rcBounds.width;
     const auto PlaceItem = [](OZControl* arg_pControl, int32_t arg_nX, int32_t arg_nY, int32_t arg_nW, int32_t arg_nH) {
         // Anchored left and right, the item follows the list's width.

@@ -167,6 +167,19 @@ public:
 
     // ---- layout ----
     void RealignItems();
+    // Puts the layout off while many items go in: each addition would lay the whole list out again.
+    // The list is laid out once when the last hold ends, if anything asked for it meanwhile.
+    class OZLayoutHold
+    {
+    public:
+        explicit OZLayoutHold(OZListView* arg_pList);
+        ~OZLayoutHold();
+        OZLayoutHold(const OZLayoutHold&) = delete;
+        OZLayoutHold& operator=(const OZLayoutHold&) = delete;
+
+    private:
+        OZListView* _pList;
+    };
 
     // ---- hooks ----
     void OnKeyDown(const OZKey& arg_rKey, const OZModifiers& arg_rModifiers) override;
@@ -250,6 +263,8 @@ protected:
     IItem* _pCurrent = nullptr;
     uint32_t _bCumulative = 0;
     int32_t _nCheckWidth = 0;
+    uint32_t _nLayoutHolds = 0;
+    uint32_t _bLayoutPending = 0;
     OZAutoInterface<IEvent> _piRealign;
     OZAutoInterface<IEvent> _piSelect;
 };

@@ -176,6 +176,61 @@ TEST(ListView, TreeCollapseAndExpand)
     EXPECT_EQ(nMarkers, 2u);   // a and a2
 }
 
+// Three folders of four files, the second folder open, filled into a tree of 300 x 100 (so it
+// scrolls); each list control is counted once among the list's children.
+void FillFolders(OZListView* arg_pList, std::vector<IItem*>& arg_rvpItems)
+{
+    arg_pList->SetItemsSize(OZSize(0, 20));
+    arg_pList->SetItemsSpacing(OZSize(10, 0));
+    for (int nFolder = 0; nFolder < 3; ++nFolder)
+    {
+        IItem* pFolder = arg_pList->AddItem(L"folder " + std::to_wstring(nFolder));
+        arg_rvpItems.push_back(pFolder);
+        for (int nFile = 0; nFile < 4; ++nFile)
+            arg_rvpItems.push_back(pFolder->AddChild(L"file " + std::to_wstring(nFile)));
+        if (nFolder == 1)
+            pFolder->SetExpanded(1);
+    }
+}
+
+TEST(ListView, TreeFilledUnderALayoutHoldEndsLikeOneLaidOutAtEveryItem)
+{
+    SKINNED<OZTypedList<OZListView::kTree>> plain("<list rect=\"0 0 300 100\"/>");
+    std::vector<IItem*> vpPlain;
+    FillFolders(plain.pControl, vpPlain);
+
+    SKINNED<OZTypedList<OZListView::kTree>> held("<list rect=\"0 0 300 100\"/>");
+    std::vector<IItem*> vpHeld;
+    {
+        OZListView::OZLayoutHold hold(held.pControl);
+        {
+            OZListView::OZLayoutHold inner(held.pControl);   // holds nest
+            FillFolders(held.pControl, vpHeld);
+        }
+        // Still held: nothing laid out yet, the open folder's files all at the top.
+        EXPECT_EQ(Top(vpHeld[6]), Top(vpHeld[7]));
+    }
+    ASSERT_EQ(vpHeld.size(), vpPlain.size());
+    for (size_t i = 0; i < vpPlain.size(); ++i)
+    {
+        EXPECT_EQ(*vpHeld[i]->GetControl()->GetBounds(), *vpPlain[i]->GetControl()->GetBounds()) << i;
+        EXPECT_EQ(vpHeld[i]->GetControl()->IsVisible(), vpPlain[i]->GetControl()->IsVisible()) << i;
+    }
+    EXPECT_EQ(held.pControl->GetExtent(), plain.pControl->GetExtent());
+    EXPECT_EQ(held.pControl->GetExtent().height, 140);   // three folders and the open one's four files
+    EXPECT_EQ(held.pControl->GetChildCount(), plain.pControl->GetChildCount());
+
+    // A sub-item given again to its folder, or to the list again, stays one entry and one control.
+    auto* pFolder = dynamic_cast<OZListView::OZListItem*>(vpHeld[0]);
+    auto* pFile = dynamic_cast<OZListView::OZListItem*>(vpHeld[1]);
+    ASSERT_TRUE(pFolder && pFile);
+    const size_t nControls = held.pControl->GetChildCount();
+    pFolder->AddChild(pFile);
+    held.pControl->ChildAdd(pFile);
+    EXPECT_EQ(pFolder->GetChildCount(), 4u);
+    EXPECT_EQ(held.pControl->GetChildCount(), nControls);
+}
+
 TEST(ListView, ItemClickTogglesANodeThenFiresTheClickListeners)
 {
     TREE tree;

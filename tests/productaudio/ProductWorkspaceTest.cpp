@@ -1,8 +1,10 @@
 // The workspace walk: split boxes nest with their ratios, named panels go into the parts in order
 // and show only when the file says so, unknown names are read through, bounds stay inside the main
-// window, files with too many split boxes are refused; loading is undone and redone.
+// window, files with too many split boxes are refused; loading is undone and redone; a saved layout
+// comes back as it was.
 #include "productaudio/ProductTestFixture.h"
 
+#include "app/OZApplicationAsset.h"
 #include "core/undo/OZActions.h"
 #include "core/xml/OZXmlDocument.h"
 #include "gui/OZDockable.h"
@@ -102,6 +104,35 @@ TEST_F(ProductAudio, TheDefaultWorkspaceShowsTheFivePanels)
     KeepOnTop(hwnd);
     PumpFor(400);
     SaveScreenshot(hwnd, L"product-default-workspace.png");
+}
+
+// A project keeps the layout it was saved with: loaded into a window of the same size and saved again,
+// every panel and split box stands where it stood (the outer box's margins are measured in the main
+// window's client area, not in the whole window with its frame).
+TEST_F(ProductAudio, ALayoutSavedAndLoadedAgainIsSavedTheSame)
+{
+    OZProduct& rProduct = Create();
+    ASSERT_TRUE(rProduct.IsValid());
+    MoveWindow(rProduct.GetHwnd(), 0, 0, 1152, 921, FALSE);
+    PumpFor(100);
+    rProduct._WorkSpaceLoad(RootFolder() + L"Default.nxw");
+    const auto Saved = [&] {
+        OZApplication::ASSET project = OZApplication::ASSET::New("project", OZStrW());
+        rProduct._WorkSpaceSave(&project.Root());
+        OZXmlDocument document = OZXmlDocument::New();
+        document.AppendRoot(project.Root());
+        return document.ToString();
+    };
+    const std::string sFirst = Saved();
+    OZXmlDocument first = OZXmlDocument::New();
+    ASSERT_TRUE(first.Parse(sFirst));
+    const OZXmlElement workspace = first.GetRoot().FirstChild();
+    ASSERT_TRUE(workspace.IsValid());
+    for (int nRound = 0; nRound < 2; ++nRound)
+    {
+        rProduct._WorkSpaceLoad(OZStrW(), &workspace);
+        EXPECT_EQ(Saved(), sFirst) << nRound;
+    }
 }
 
 }   // namespace
