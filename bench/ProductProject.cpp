@@ -1,18 +1,11 @@
-// Saving and loading a project of 32 channels with 8 devices in every rack: the product on this
-// thread (CPU back end, the built-in audio layer), with a settings key and data folder of the
-// benchmark's own whose "Redirect.txt" names the checkout; both are removed afterwards.
-#include "app/OZSettings.h"
-#include "app/product/OZProduct.h"
-#include "audio/OZWinALVST2.h"
-#include "core/files/OZFileSystem.h"
-#include "core/system/OZSettingsStore.h"
+// Saving and loading a project of 32 channels with 8 devices in every rack, the product on this
+// thread.
 #include "devices/OZGain.h"
-#include "gui/IRenderer.h"
-#include "gui/OZWinUI.h"
 #include "rack/OZRack.h"
 #include "rack/mixer/OZChannel.h"
 #include "rack/mixer/OZMixer.h"
 #include "support/OZBench.h"
+#include "support/OZBenchProduct.h"
 
 #include <windows.h>
 
@@ -46,40 +39,10 @@ private:
 
 int main()
 {
-    OZSettingsStore::Init(kCompany, kProduct);
-    const OZStrW sData = OZFileSystem::GetUserDataFolder(kCompany, kProduct);
-    // The checkout: benchmarks run from build/bench/.
-    wchar_t szRoot[MAX_PATH] = {};
-    GetFullPathNameW((OZFileSystem::GetModuleFolder(OZStrW()) + L"..\\..").c_str(), MAX_PATH, szRoot, nullptr);
-    std::wstring sText = L"\xFEFF";
-    sText += szRoot;
-    HANDLE hFile = CreateFileW((sData + L"Redirect.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD nWritten = 0;
-    WriteFile(hFile, sText.c_str(), static_cast<DWORD>(sText.size() * 2), &nWritten, nullptr);
-    CloseHandle(hFile);
-    OZAppWinUI::SetAppGL(1);
-    OZSettings::SetAutoCheckForUpdates(0);
-    OZApplication::_sProductName = L"Norvane";
+    OZBenchProduct bench(kCompany, kProduct);
+    OZProduct* pProduct = &bench.Product();
 
-    OZWinUI* pRoot = new OZWinUI();
-    OZAutoInterface<IWinUI> piRoot(pRoot);
-    pRoot->Release();
-    IRenderer* pHolder = new IRenderer(piRoot);
-    OZAutoInterface<IRenderer> piRenderer(pHolder);
-    pHolder->Release();
-
-    // Inside a host's link the engine stays on its built-in layer and no settings form opens.
-    OZWinALVST2::HOSTLINK link;
-    OZWinALVST2::HostLinkSet(&link);
-    OZProduct::_sbPluginMode = 1;
-    OZProduct* pProduct = nullptr;
-    {
-        OZWinUI::OZLock lock;
-        pProduct = new OZProduct(piRenderer);
-    }
-    OZWinALVST2::HostLinkSet(nullptr);
-
-    const OZStrW sPath = sData + L"bench.nxp";
+    const OZStrW sPath = bench.DataFolder() + L"bench.nxp";
     {
         OZWinUI::OZLock lock;
         OZMixer& rMixer = *pProduct->GetMixer();
@@ -118,15 +81,6 @@ int main()
     OZBench::Report("save a project of 32 racks x 8 devices (best of 10)", fSave * 1e3, "ms");
     OZBench::Report("load a project of 32 racks x 8 devices (best of 10)", fLoad * 1e3, "ms");
 
-    {
-        OZWinUI::OZLock lock;
-        pProduct->Release();
-    }
-    piRenderer = OZAutoInterface<IRenderer>();
     DeleteFileW(sPath.c_str());
-    DeleteFileW((sData + L"Redirect.txt").c_str());
-    DeleteFileW((sData + L"user.nxw").c_str());
-    const OZStrW sKey = OZSettingsStore::GetKey();
-    RegDeleteTreeW(HKEY_CURRENT_USER, sKey.substr(0, sKey.size() - 1).c_str());
     return 0;
 }

@@ -38,6 +38,9 @@ public:
     // A dying object takes its entries out of the queue, so the pass does not release it again.
     static void ForgetRelease(const IDestroy* arg_piObject);
     static size_t GetReleaseCount() { return _vpiRelease.size(); }
+    // Releases what is queued now rather than after the current message: for an owner that goes
+    // within the message while queued objects still point into it.
+    static void ReleaseQueued() { _ReleasePass(); }
 
     // The offset that centres a length in another: trunc((outer - inner) x 0.5 + 0.5).
     static int32_t CenterOffset(int32_t arg_nOuter, int32_t arg_nInner)

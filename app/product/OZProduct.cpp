@@ -12,6 +12,7 @@
 #include "core/undo/OZActions.h"
 #include "gui/OZDesktop.h"
 #include "gui/OZDockable.h"
+#include "gui/OZWinUI.h"
 #include "gui/controls/OZButtonSwitch.h"
 #include "gui/controls/OZLamp.h"
 #include "rack/midi/OZMIDI.h"
@@ -166,6 +167,10 @@ OZProduct::~OZProduct()
     _pLamp->Release();
     ChildRemove(_pDock);
     _pDock->Release();
+    // The racks and devices dropped above, or by the last command, wait for the end of the current
+    // message, which may come only after this product is gone: they die now, while the engine they
+    // point to still lives.
+    OZWinUI::ReleaseQueued();
     if (HWND hwnd = GetHwnd())
         RemovePropW(hwnd, kCloseProperty);
 }

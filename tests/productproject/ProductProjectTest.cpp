@@ -279,9 +279,7 @@ TEST_F(ProductProject, SaveWritesTheAttributesInOrderAndTheTempoAsAWholeNumber)
     Destroy();
 }
 
-// Off until a fault is found: run after each other, these two crash now and then in the time readout
-// (OZTimeReadout::SetPosition on a dead or null transport), apparently from a product torn down before.
-TEST_F(ProductProject, DISABLED_FullMixerSavedLoadedAndSavedAgainIsUnchangedButItsVersion)
+TEST_F(ProductProject, FullMixerSavedLoadedAndSavedAgainIsUnchangedButItsVersion)
 {
     OZAnsweringProduct& rProduct = Create<OZAnsweringProduct>();
     OZMixer& rMixer = *rProduct.GetMixer();
@@ -342,9 +340,29 @@ TEST_F(ProductProject, DISABLED_FullMixerSavedLoadedAndSavedAgainIsUnchangedButI
     Destroy();
 }
 
+// Racks and devices die after the message that dropped them; a product that goes before that message
+// ends takes them with it. Left behind, they would die later, reaching into its engine (the next
+// product's first message crashed in a dropped tape deck's teardown).
+TEST_F(ProductProject, ContentDroppedJustBeforeTheProductGoesDiesWithIt)
+{
+    OZProduct& rProduct = Create();
+    OZRack* pRack = RackOf(rProduct, 0);
+    ASSERT_NE(pRack, nullptr);
+    const size_t nQueued = OZWinUI::GetReleaseCount();
+    // The new project's tape deck, deleted, waits for the end of the message.
+    pRack->DeviceDelete(pRack->GetDevices()[1]);
+    ASSERT_GT(OZWinUI::GetReleaseCount(), nQueued);
+    {
+        OZWinUI::OZLock lock;
+        pProduct->Release();
+    }
+    pProduct = nullptr;
+    EXPECT_EQ(OZWinUI::GetReleaseCount(), 0u);
+}
+
 // A file that is refused changes nothing: content, path, title, history, mark and temp folder stay,
 // one message names the file (or the plug-in that is missing) and one error line gives the reason.
-TEST_F(ProductProject, DISABLED_BadFilesLeaveTheOpenProjectAsItWas)
+TEST_F(ProductProject, BadFilesLeaveTheOpenProjectAsItWas)
 {
     OZAnsweringProduct& rProduct = Create<OZAnsweringProduct>();
     const OZStrW sGood = Path(L"good.nxp");
