@@ -248,6 +248,8 @@ void OZProduct::OnTimer(uint32_t, uint64_t arg_nUserValue)
                 pLamp->SetAlpha(fAlpha);
         }
         _bAudioAlive.store(0, std::memory_order_relaxed);
+        // The callback only stores the play position: the readouts and the seek bar follow here.
+        _engine.Transport().Refresh();
         return;
     }
     if (OZButtonSwitch* pRecord = _transRec.Get())

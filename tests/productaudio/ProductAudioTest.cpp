@@ -17,6 +17,7 @@
 #include "gui/controls/OZLED.h"
 #include "gui/controls/OZLabel.h"
 #include "gui/controls/OZSSEG.h"
+#include "gui/controls/OZTrackBar.h"
 #include "gui/controls/OZWheel.h"
 #include "support/OZTestFolder.h"
 #include "support/OZTestLog.h"
@@ -137,6 +138,26 @@ TEST_F(ProductAudio, PlayingSetsTheChangedBitForOneBlockAndAdvancesByFrames)
     EXPECT_EQ(rTransport.PositionGet(), 0u);
     EXPECT_EQ(rTransport.bPlaying.load(), 0u);
     EXPECT_EQ(Control<OZButtonSwitch>("transplay")->GetValue(), 0);
+}
+
+// The callback moves the position; the main window's seek bar follows within the UI's 100 ms tick,
+// without any seek or stop from the UI.
+TEST_F(ProductAudio, ThePositionShownFollowsPlayingWithinATick)
+{
+    OZLengthProduct& rProduct = Create();
+    ASSERT_TRUE(rProduct.IsValid());
+    rProduct.nLength = 48000 * 10;
+    rProduct.GetEngine().Transport().Update();
+    OZTrackBar* pSeek = Control<OZTrackBar>("transseek");
+    ASSERT_NE(pSeek, nullptr);
+    const float fStart = pSeek->GetValue();
+    rProduct._SetTransport(1);
+    BUFFER buffer(4096);
+    for (int i = 0; i < 30; ++i)   // 2.56 s of 10 s
+        Process(buffer);
+    PumpFor(300);
+    EXPECT_GT(pSeek->GetValue(), fStart);
+    rProduct._SetTransport(0);
 }
 
 TEST_F(ProductAudio, EndOfMaterialStopsCyclesOrRunsOnWhileRecording)
