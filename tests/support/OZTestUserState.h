@@ -48,6 +48,12 @@ public:
         RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"autocheckforupdates", REG_BINARY, &nNoCheck, 4);
         if (!arg_sBaseFolder.empty())
         {
+            // The layout the program keeps for new projects lives in the base folder: the program
+            // starts from the default one, and what it writes goes with this object.
+            _sUserLayout = arg_sBaseFolder + (arg_sBaseFolder.back() == L'\\' ? L"" : L"\\") + L"user.nxw";
+            _sUserLayoutBackup = _sUserLayout + L"." + arg_pszTag + L"-backup";
+            _bHadUserLayout =
+                MoveFileExW(_sUserLayout.c_str(), _sUserLayoutBackup.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
             SHCreateDirectoryExW(nullptr, _sData.c_str(), nullptr);
             // UTF-16 after its mark, as the program reads it.
             OZTestFolder::WriteBytes(
@@ -73,6 +79,12 @@ public:
         }
         RegDeleteTreeW(HKEY_CURRENT_USER, _sBackupRoot.c_str());
         OZTestFolder::Remove(_sData + L"\\");
+        if (!_sUserLayout.empty())
+        {
+            DeleteFileW(_sUserLayout.c_str());
+            if (_bHadUserLayout)
+                MoveFileExW(_sUserLayoutBackup.c_str(), _sUserLayout.c_str(), MOVEFILE_REPLACE_EXISTING);
+        }
         if (_bHadData)
             MoveFileW(_sDataBackup.c_str(), _sData.c_str());
     }
@@ -99,6 +111,9 @@ private:
     OZStrW _sBackupKey;
     OZStrW _sData;
     OZStrW _sDataBackup;
+    OZStrW _sUserLayout;
+    OZStrW _sUserLayoutBackup;
+    bool _bHadUserLayout = false;
     bool _bHadData = false;
     bool _bHadKey = false;
 };
