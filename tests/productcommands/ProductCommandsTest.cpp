@@ -288,8 +288,8 @@ TEST_F(ProductCommands, MainWindowWithTheMixerAndThreeRacks)
     for (uint32_t i = 0; i < rMixer.GetChannelCount(); ++i)
         nRacks += rMixer.GetChannel(i)->GetRack() ? 1 : 0;
     EXPECT_EQ(nRacks, 3u);
-    // The rack list centres the active channel's rack: the middle one shows all three.
-    rMixer.SelectChannel(rMixer.GetChannel(1), 0);
+    // The rack list glides to centre the active channel's rack: the middle one shows all three.
+    rMixer.SelectChannel(rMixer.GetChannel(1), 1);
     PumpFor(600);
     SaveScreenshot(hwnd, L"productcommands_main_window_racks.png");
 }
