@@ -7,6 +7,7 @@
 // %APPDATA%\Ozmira\Norvane\: each test sets both aside, seeds what it needs (the CPU back end, no
 // update check, the checkout as the base folder) and puts back what it found. The programs of this
 // folder run one at a time (a resource lock in tests/CMakeLists.txt).
+#include "EndToEndSupport.h"
 #include "plugins/Vst2TestSupport.h"
 #include "window/WindowTestSupport.h"
 
@@ -27,63 +28,11 @@
 
 namespace {
 
-OZStrW RootFolder()
-{
-    wchar_t szPath[MAX_PATH] = {};
-    GetFullPathNameW(L"..\\..", MAX_PATH, szPath, nullptr);
-    OZStrW sPath = szPath;
-    if (sPath.back() == L'\\')
-        sPath.pop_back();
-    return sPath;
-}
-
-OZStrW BuildFolder()
-{
-    return WindowTest::ProgramFolder() + L"..\\";
-}
-
-bool Exists(const OZStrW& arg_sPath)
-{
-    return GetFileAttributesW(arg_sPath.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-template <class F> bool WaitFor(F&& arg_fCondition, DWORD arg_nMilliseconds)
-{
-    const ULONGLONG nEnd = GetTickCount64() + arg_nMilliseconds;
-    while (!arg_fCondition())
-    {
-        if (GetTickCount64() >= nEnd)
-            return false;
-        Sleep(20);
-    }
-    return true;
-}
-
-// The top-level windows of the process with that title or class (empty: any).
-std::vector<HWND> WindowsOf(DWORD arg_nProcess, const OZStrW& arg_sTitle, const OZStrW& arg_sClass = OZStrW())
-{
-    struct SEARCH
-    {
-        DWORD nProcess;
-        OZStrW sTitle, sClass;
-        std::vector<HWND> vFound;
-    } search{arg_nProcess, arg_sTitle, arg_sClass, {}};
-    EnumWindows(
-        [](HWND arg_hwnd, LPARAM arg_pSearch) -> BOOL {
-            SEARCH& rSearch = *reinterpret_cast<SEARCH*>(arg_pSearch);
-            DWORD nProcess = 0;
-            GetWindowThreadProcessId(arg_hwnd, &nProcess);
-            wchar_t szText[256] = {}, szClass[256] = {};
-            GetWindowTextW(arg_hwnd, szText, 256);
-            GetClassNameW(arg_hwnd, szClass, 256);
-            if (nProcess == rSearch.nProcess && (rSearch.sTitle.empty() || rSearch.sTitle == szText) &&
-                (rSearch.sClass.empty() || rSearch.sClass == szClass))
-                rSearch.vFound.push_back(arg_hwnd);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.vFound;
-}
+using E2E::BuildFolder;
+using E2E::CheckoutFolder;
+using E2E::Exists;
+using E2E::WaitFor;
+using E2E::WindowsOf;
 
 uint32_t ThreadCount()
 {
@@ -150,7 +99,10 @@ class EndToEnd : public ::testing::Test
 {
 protected:
     // The checkout is the base folder; no request leaves the machine.
-    EndToEnd() : _state(L"e2e", RootFolder()) { SetEnvironmentVariableW(L"NORVANE_SITE_URL", L"http://127.0.0.1:9"); }
+    EndToEnd() : _state(L"e2e", CheckoutFolder())
+    {
+        SetEnvironmentVariableW(L"NORVANE_SITE_URL", L"http://127.0.0.1:9");
+    }
 
     // The graphics back end, as the store writes integers (4 bytes, least significant first).
     static void Seed(uint32_t arg_nAppGL)
