@@ -3,6 +3,8 @@
 #include "core/log/OZLog.h"
 #include "core/text/OZString.h"
 
+#include <cstring>
+
 OZAudioPlugin::OZAudioPlugin(const OZStrW& arg_sPath, uint32_t arg_nSampleRate)
     : _nSampleRate(arg_nSampleRate ? arg_nSampleRate : 44100)
 {
@@ -212,4 +214,14 @@ bool OZAudioPlugin::_IsReadable(const void* arg_pData, uint64_t arg_nSize)
         nAt = nNext;
     }
     return true;
+}
+
+void OZAudioPlugin::_OutputsSilence(WINAL::OZAudioBlocks& arg_rvOutputs, uint32_t arg_nFrames)
+{
+    for (WINAL::OZAudioBlock& rBlock : arg_rvOutputs)
+    {
+        const uint32_t nFrames = arg_nFrames < rBlock.Frames() ? arg_nFrames : rBlock.Frames();
+        if (float* pfSamples = rBlock.Samples())
+            std::memset(pfSamples, 0, nFrames * sizeof(float));
+    }
 }

@@ -96,6 +96,9 @@ protected:
     void _CountCutLog(COUNTKIND arg_eKind, uint32_t arg_nLimit, const OZStrW& arg_sCount, const wchar_t* arg_pszSource);
     /** The plug-in's name between double quotes, as failure lines end. */
     OZStrW _QuotedName() const;
+    /** [audio thread] Silence in the first arg_nFrames frames of every output block: a host with
+        nothing to run must not leave a block's old samples to be played again. */
+    static void _OutputsSilence(WINAL::OZAudioBlocks& arg_rvOutputs, uint32_t arg_nFrames);
 
     uint32_t _bValid = 0;
     uint32_t _nSampleRate = 44100;

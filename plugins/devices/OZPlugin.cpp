@@ -13,6 +13,7 @@
 #include "gui/controls/OZContainer.h"
 #include "gui/controls/OZGroup.h"
 #include "gui/controls/OZImage.h"
+#include "gui/controls/OZMessageBox.h"
 #include "gui/controls/OZSSEG.h"
 #include "gui/controls/OZTrackBar.h"
 #include "gui/controls/OZWheel.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -156,18 +158,33 @@ void OZPlugin::_Setup()
     _WheelsResolve();
     _ColorApply();
 
-    // The plug-in gets its state back: the chunk when there is one, else the parameter values.
+    // The plug-in gets its state back: the chunk when there is one, else the parameter values. A
+    // sub-plugin the module no longer offers (or cannot start) would hand its state to another one or
+    // to none, and the next save would write that over it: the state is held as it was read.
     rPlugin.SubPluginSet(rState.sSubPluginName);
-    rPlugin.PresetSet(rState.nPreset);
-    if (rState.sChunk.IsEmpty())
+    _bStateHeld = _SubPluginMissing(rState.sSubPluginName) ? 1 : 0;
+    if (_bStateHeld)
     {
-        WINAL::IAudioPlugin::VALUES sValues;
-        sValues.pfValues = rState.vfParams.data();
-        sValues.nCount = rState.vfParams.size();
-        rPlugin.ParamSetAll(sValues);
+        OZLog::Write(0,
+                     L"_aiAudioPlugin->NameGet() == _State<OZState>().szSubPluginName -> Can't load SubPlugin \"" +
+                         rState.sSubPluginName + L"\" of \"" + rState.sPath + L"\", its state is kept",
+                     L"OZPlugin::_Setup", __LINE__, OZLog::kError);
+        OZMessageBox(4, OZLoc::Text(L"error_cantloadplugin", rState.sSubPluginName + L" (" + rState.sPath + L")"),
+                     OZStrW(), 4);
     }
     else
-        rPlugin.StateSet(rState.sChunk);
+    {
+        rPlugin.PresetSet(rState.nPreset);
+        if (rState.sChunk.IsEmpty())
+        {
+            WINAL::IAudioPlugin::VALUES sValues;
+            sValues.pfValues = rState.vfParams.data();
+            sValues.nCount = rState.vfParams.size();
+            rPlugin.ParamSetAll(sValues);
+        }
+        else
+            rPlugin.StateSet(rState.sChunk);
+    }
 
     // A module of several sub-plugins offers them above the preset list.
     const OZVector<WINAL::IAudioPlugin::SUBPLUGIN> vSubPlugins = rPlugin.SubPluginsGet();
@@ -219,6 +236,15 @@ void OZPlugin::_Setup()
         sPosition.nY = rState.ptEditorIntPos.y;
         rPlugin.PanelSet(sPosition, _hwndEditorParent);
     }
+}
+
+bool OZPlugin::_SubPluginMissing(const OZStrW& arg_sName) const
+{
+    // No name, "-" and the "none" entry choose nothing; a chosen sub-plugin is the host's selection
+    // once it took it.
+    if (arg_sName.empty() || arg_sName == L"-" || arg_sName == OZLoc::Text(L"device_subplugin_no"))
+        return false;
+    return _aiAudioPlugin->NameGet() != arg_sName;
 }
 
 void OZPlugin::_WheelsResolve()
@@ -306,7 +332,7 @@ void OZPlugin::PanelShow(HWND arg_hwndParent)
 IDevice::IState* OZPlugin::GetState()
 {
     OZState& rState = GetPluginState();
-    if (_aiAudioPlugin)
+    if (_aiAudioPlugin && !_bStateHeld)
     {
         rState.sChunk = _aiAudioPlugin->StateGet();
         const WINAL::IAudioPlugin::PANEL sPanel = _aiAudioPlugin->PanelGet();
@@ -326,7 +352,7 @@ void OZPlugin::StateUpdate()
 {
     GetState();
     OZState& rState = GetPluginState();
-    if (_aiAudioPlugin)
+    if (_aiAudioPlugin && !_bStateHeld)
     {
         rState.nPreset = _aiAudioPlugin->PresetGet();
         if (rState.sChunk.IsEmpty())
@@ -342,8 +368,11 @@ void OZPlugin::StateUpdate()
 
 void OZPlugin::PresetSet(uint64_t arg_nPreset)
 {
-    if (_aiAudioPlugin)
-        _aiAudioPlugin->PresetSet(static_cast<int32_t>(arg_nPreset));
+    if (!_aiAudioPlugin)
+        return;
+    _aiAudioPlugin->PresetSet(static_cast<int32_t>(arg_nPreset));
+    // A program sets many parameters without telling each one: the panel reads them all back.
+    _ParamsReread();
 }
 
 uint32_t OZPlugin::SubPluginSet(const OZStrW& arg_sName)
@@ -354,8 +383,21 @@ uint32_t OZPlugin::SubPluginSet(const OZStrW& arg_sName)
     WINAL::IWinAL& rLayer = _pEngine->AL();
     rLayer.Lock();
     OZState& rState = GetPluginState();
-    rState.sSubPluginName = arg_sName;
+    // A held state keeps the name it belongs to until a sub-plugin has replaced it.
+    if (!_bStateHeld)
+        rState.sSubPluginName = arg_sName;
     const uint32_t bLoaded = _aiAudioPlugin->SubPluginSet(arg_sName);
+    // What the previous sub-plugin left in the blocks must not play again after a failed switch.
+    for (WINAL::OZAudioBlock& rBlock : _vOutputs)
+    {
+        if (float* pfSamples = rBlock.Samples())
+            std::memset(pfSamples, 0, rBlock.Frames() * sizeof(float));
+    }
+    if (bLoaded && _bStateHeld && !_SubPluginMissing(arg_sName))
+    {
+        _bStateHeld = 0;
+        rState.sSubPluginName = arg_sName;
+    }
     if (bLoaded)
     {
         _PanelDestroy();

@@ -99,6 +99,8 @@ public:
     void SampleRateSet(uint32_t arg_nSampleRate) override;
     /** The generic parameter panel, built on first use; none here (OZVST builds one). */
     virtual OZDockable* _CreatePanel() { return nullptr; }
+    /** The generic panel shows the plug-in's values again; nothing here (OZVST has one). */
+    virtual void _ParamsReread() {}
 
     // ---- access ----
     OZState& GetPluginState();
@@ -135,6 +137,9 @@ protected:
     void _OnMidiChannelWheel(float arg_fValue);
     void _MidiInChannelSelect(uint32_t arg_nChannel);
     static int32_t _MidiInPortIndex(const OZStrW& arg_sName);
+    /** Whether the state names a sub-plugin that the plug-in did not take (no longer offered, or it
+        failed to start); no name, "-" and the "none" entry name none. */
+    bool _SubPluginMissing(const OZStrW& arg_sName) const;
     /** The state's volume, balance and mix wheels, resolved on the panel (Process reads them). */
     void _WheelsResolve();
     /** The state's colour, or a random one when devices are coloured automatically. */
@@ -162,6 +167,9 @@ protected:
     OZOnMidiInSwitchDevice _evMidiInSwitch;
     std::atomic<uint32_t> _bInstrument{0};
     HWND _hwndEditorParent = nullptr;
+    // The state was read for a sub-plugin the plug-in did not take: saves write it as it was read
+    // (chunk, preset, values, sub-plugin name) until a sub-plugin chosen later loads.
+    uint32_t _bStateHeld = 0;
 
 private:
     void _OnCopyKey();

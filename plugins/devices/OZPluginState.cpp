@@ -77,7 +77,7 @@ OZPlugin::OZState::OZState(const OZXmlElement& arg_rElement)
       ptEditorIntPos(arg_rElement.GetAttrPoint("editorintpos", nullptr, OZPoint(0, 0))),
       ptEditorExtPos(arg_rElement.GetAttrPoint("editorextpos", nullptr, OZPoint(0, 0))),
       sMidiInDevice(arg_rElement.GetAttrStrW("midiin_device")),
-      nMidiInChannel(arg_rElement.GetAttrInt("midiin_channel", nullptr, -1)),
+      nMidiInChannel(std::clamp(arg_rElement.GetAttrInt("midiin_channel", nullptr, -1), -1, 15)),
       nStereoInL(arg_rElement.GetAttrInt("stereoinl", nullptr, 0)),
       nStereoInR(arg_rElement.GetAttrInt("stereoinr", nullptr, 1)),
       nStereoOutL(arg_rElement.GetAttrInt("stereooutl", nullptr, 0)),
@@ -225,7 +225,14 @@ void OZPlugin::OZState::MidiLinksCollect(const OZVector<OZTrackBar*>& arg_rvpCon
     // Links read from a file survive until the generic panel exists.
     if (arg_rvpControls.empty())
         return;
-    vParamLinks.clear();
+    // A parameter without a slider (its row not made yet) keeps the link it had.
+    OZVector<PARAMLINK> vKept;
+    for (const PARAMLINK& rLink : vParamLinks)
+    {
+        if (rLink.nIndex < arg_rvpControls.size() && !arg_rvpControls[rLink.nIndex])
+            vKept.push_back(rLink);
+    }
+    vParamLinks.swap(vKept);
     for (size_t i = 0; i < arg_rvpControls.size(); ++i)
     {
         if (!arg_rvpControls[i])

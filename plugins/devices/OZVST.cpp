@@ -13,6 +13,7 @@
 #include "gui/controls/OZScrollBox.h"
 #include "gui/controls/OZTrackBar.h"
 #include "plugins/devices/OZPluginState.h"
+#include "rack/midi/OZMIDI.h"
 
 #include <algorithm>
 
@@ -53,7 +54,8 @@ void OZVST::OZParamMailbox::_OnPosted(IInterface* arg_piSelf)
 
 OZVST::OZVST(uint32_t arg_nInterface, OZAudioEngine* arg_pEngine, OZControl* arg_pParent, OZState* arg_pState,
              const IDevice::EVENTS* arg_pEvents)
-    : OZPlugin(arg_nInterface, arg_pEngine, arg_pParent, arg_pState, arg_pEvents)
+    : OZPlugin(arg_nInterface, arg_pEngine, arg_pParent, arg_pState, arg_pEvents),
+      _timerRows(30, OZAutoInterface<OZTimer::IOnTimer>(static_cast<OZTimer::IOnTimer*>(this), 0), 0)
 {
     OZLamp* pLamp = new OZLamp("editor");
     _piLamp = OZAutoInterface<OZLamp>(pLamp);
@@ -124,52 +126,37 @@ OZDockable* OZVST::_CreatePanel()
     pPanel->ReadSkin(root, this);
     pPanel->SetCaption(_aiAudioPlugin->PathGet().sName);
 
-    // One row per parameter from the template, stacked in the scroll box.
+    // One row per parameter from the template, stacked in the scroll box. The first rows are made now;
+    // with more parameters than that, each further row is made when it scrolls into view, so a
+    // plug-in with thousands of parameters opens as fast as one with a few.
     _pParamArea = GetControl<OZScrollBox>("params");
-    const OZXmlElement rowStyle = root.FirstChild("paramstyle");
-    if (_pParamArea && rowStyle.IsValid())
+    _docEditor = doc;
+    _rowStyle = root.FirstChild("paramstyle");
+    if (_pParamArea && _rowStyle.IsValid())
     {
-        const OZState& rState = GetPluginState();
-        int32_t nY = 0;
-        int32_t nRowHeight = 0;
-        for (uint32_t i = 0; i < nParams; ++i)
-        {
-            OZControl* pRow = OZControl::CreateControls(rowStyle, _pParamArea, this);
-            if (!pRow)
-                continue;
-            pRow->MoveTo(0, nY);
-            // The newest registration of a name is the row just made.
-            _vpValueLabels[i] = GetControl<OZLabel>("lbl_param");
-            if (OZGroup* pGroup = GetControl<OZGroup>("group_param"))
-                pGroup->GetTitle()->SetText(vParams[i].sName);
-            if (OZLabel* pUnits = GetControl<OZLabel>("lbl_units"))
-                pUnits->SetText(vParams[i].sLabel);
-            OZTrackBar* pSlider = GetControl<OZTrackBar>("param");
-            _vpParamControls[i] = pSlider;
-            if (pSlider)
-            {
-                for (const OZState::PARAMLINK& rLink : rState.vParamLinks)
-                {
-                    if (rLink.link.IsLinked() && rLink.nIndex == i)
-                    {
-                        OZMIDI::SetLink(pSlider, rLink.link, 1);
-                        break;
-                    }
-                }
-                pSlider->SetHint(vParams[i].sName, 1);
-                pSlider->SetValue(static_cast<float>(vParams[i].fValue), 1);
-                pSlider->Listen(OZMethodValue1UD<OZVST, float, uint32_t>::Create(this, &OZVST::_OnParamControl), i, 0);
-            }
-            _ParamLabelUpdate(i);
-            nRowHeight = pRow->GetBounds()->height;
-            nY += nRowHeight;
-        }
+        _vsParams = vParams;
+        _vbRowMade.assign(nParams, 0);
+        _nRowHeight = 0;
+        const uint32_t nFirst = std::min(nParams, kRowsAtOnce);
+        for (uint32_t i = 0; i < nFirst; ++i)
+            _RowMake(i);
         _pParamArea->SetExtent(nullptr);
+        if (nFirst < nParams && _nRowHeight > 0)
+        {
+            OZSize szAll = _pParamArea->GetExtent();
+            szAll.height = static_cast<int32_t>(nParams) * _nRowHeight;
+            _pParamArea->SetExtentFixed(1);
+            _pParamArea->SetExtent(&szAll);
+            // The box tells nobody it scrolled: a short timer looks, and makes the rows that came into
+            // view. A change the plug-in reports makes its row at once.
+            _nRowsOffset = _pParamArea->GetOffsetY();
+            _timerRows.Start(0);
+        }
         // At most five rows show; the rest scroll.
         const OZRect rcPanel = *pPanel->GetBounds();
         const int32_t nCaption = pPanel->GetFrame().GetCaption()->GetBounds()->height;
         const int32_t nHeight = nCaption +
-                                static_cast<int32_t>(std::min<uint32_t>(nParams, kVisibleRows)) * nRowHeight +
+                                static_cast<int32_t>(std::min<uint32_t>(nParams, kVisibleRows)) * _nRowHeight +
                                 2 * pPanel->GetBorder();
         pPanel->SetBounds(rcPanel.left, rcPanel.top, rcPanel.width, nHeight);
     }
@@ -193,10 +180,72 @@ OZDockable* OZVST::_CreatePanel()
     return pPanel;
 }
 
+void OZVST::_RowMake(uint32_t arg_nIndex)
+{
+    if (arg_nIndex >= _vbRowMade.size() || _vbRowMade[arg_nIndex])
+        return;
+    _vbRowMade[arg_nIndex] = 1;
+    OZControl* pRow = OZControl::CreateControls(_rowStyle, _pParamArea, this);
+    if (!pRow)
+        return;
+    // Its place in the whole list, wherever the list is scrolled to.
+    pRow->MoveTo(0, static_cast<int32_t>(arg_nIndex) * _nRowHeight + _pParamArea->GetOffsetY());
+    const WINAL::IAudioPlugin::PARAM& rsParam = _vsParams[arg_nIndex];
+    // The newest registration of a name is the row just made.
+    _vpValueLabels[arg_nIndex] = GetControl<OZLabel>("lbl_param");
+    if (OZGroup* pGroup = GetControl<OZGroup>("group_param"))
+        pGroup->GetTitle()->SetText(rsParam.sName);
+    if (OZLabel* pUnits = GetControl<OZLabel>("lbl_units"))
+        pUnits->SetText(rsParam.sLabel);
+    OZTrackBar* pSlider = GetControl<OZTrackBar>("param");
+    _vpParamControls[arg_nIndex] = pSlider;
+    if (pSlider)
+    {
+        for (const OZState::PARAMLINK& rLink : GetPluginState().vParamLinks)
+        {
+            if (rLink.link.IsLinked() && rLink.nIndex == arg_nIndex)
+            {
+                OZMIDI::SetLink(pSlider, rLink.link, 1);
+                break;
+            }
+        }
+        pSlider->SetHint(rsParam.sName, 1);
+        pSlider->SetValue(static_cast<float>(rsParam.fValue), 1);
+        pSlider->Listen(OZMethodValue1UD<OZVST, float, uint32_t>::Create(this, &OZVST::_OnParamControl), arg_nIndex, 0);
+    }
+    _ParamLabelUpdate(arg_nIndex);
+    if (!_nRowHeight)
+        _nRowHeight = pRow->GetBounds()->height;
+}
+
+void OZVST::OnTimer(uint32_t, uint64_t)
+{
+    if (!_pParamArea || _pParamArea->GetOffsetY() == _nRowsOffset)
+        return;
+    _nRowsOffset = _pParamArea->GetOffsetY();
+    _RowsInView();
+}
+
+void OZVST::_RowsInView()
+{
+    if (!_pParamArea || _nRowHeight <= 0)
+        return;
+    const int32_t nFirst = std::max(0, -_pParamArea->GetOffsetY() / _nRowHeight);
+    const int32_t nCount = _pParamArea->GetBounds()->height / _nRowHeight + 2;
+    for (int32_t i = nFirst; i < nFirst + nCount && i < static_cast<int32_t>(_vbRowMade.size()); ++i)
+        _RowMake(static_cast<uint32_t>(i));
+}
+
 void OZVST::_PanelDestroy()
 {
     _MailboxDrop();
+    _timerRows.Stop();
     _vpValueLabels.clear();
+    _vsParams.clear();
+    _vbRowMade.clear();
+    _nRowHeight = 0;
+    _rowStyle = OZXmlElement();
+    _docEditor = OZXmlDocument();
     _pParamArea = nullptr;
     OZPlugin::_PanelDestroy();
 }
@@ -232,6 +281,9 @@ void OZVST::_ParamShow(uint32_t arg_nIndex, float arg_fValue)
 {
     if (_vpParamControls.empty() || arg_nIndex >= _vpParamControls.size())
         return;
+    // A row made later shows the value too.
+    if (arg_nIndex < _vsParams.size())
+        _vsParams[arg_nIndex].fValue = arg_fValue;
     _bGuard = 1;
     if (OZTrackBar* pSlider = _vpParamControls[arg_nIndex])
         pSlider->SetValue(arg_fValue, 0);
@@ -241,6 +293,30 @@ void OZVST::_ParamShow(uint32_t arg_nIndex, float arg_fValue)
     {
         const size_t nCount = _vpParamControls.size();
         _pParamArea->ScrollVertTo(nCount > 1 ? static_cast<float>(arg_nIndex) / static_cast<float>(nCount - 1) : 0.0f);
+        if (arg_nIndex < _vbRowMade.size() && !_vbRowMade[arg_nIndex])
+        {
+            _nRowsOffset = _pParamArea->GetOffsetY();
+            _RowsInView();
+            _RowMake(arg_nIndex);
+        }
+    }
+    _bGuard = 0;
+}
+
+void OZVST::_ParamsReread()
+{
+    if (_vpParamControls.empty() || !_aiAudioPlugin)
+        return;
+    const OZVector<WINAL::IAudioPlugin::PARAM> vParams = _aiAudioPlugin->ParamGetAll();
+    _bGuard = 1;
+    const size_t nCount = std::min(vParams.size(), _vpParamControls.size());
+    for (size_t i = 0; i < nCount; ++i)
+    {
+        if (i < _vsParams.size())
+            _vsParams[i].fValue = vParams[i].fValue;
+        if (OZTrackBar* pSlider = _vpParamControls[i])
+            pSlider->SetValue(static_cast<float>(vParams[i].fValue), 0);
+        _ParamLabelUpdate(static_cast<uint32_t>(i));
     }
     _bGuard = 0;
 }
@@ -249,6 +325,8 @@ void OZVST::_OnParamControl(float arg_fValue, uint32_t arg_nIndex)
 {
     if (_bGuard || !_aiAudioPlugin)
         return;
+    if (arg_nIndex < _vsParams.size())
+        _vsParams[arg_nIndex].fValue = arg_fValue;
     _aiAudioPlugin->ParamSet(arg_nIndex, arg_fValue);
     _ParamLabelUpdate(arg_nIndex);
 }

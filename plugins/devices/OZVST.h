@@ -11,6 +11,8 @@
 // mailbox, one slot per parameter, and posts; the UI thread then moves the slider, the read-out and
 // the scroll position under the guard. Everything else runs on the UI thread.
 #include "WinGL/IFxBase.h"
+#include "core/threads/OZTimer.h"
+#include "core/xml/OZXmlDocument.h"
 #include "gui/OZUIPost.h"
 #include "gui/controls/OZLamp.h"
 #include "plugins/devices/OZPlugin.h"
@@ -22,7 +24,7 @@
 class OZLabel;
 class OZScrollBox;
 
-class OZVST : public OZPlugin, public WINAL::IAudioPlugin::IOnParam
+class OZVST : public OZPlugin, public WINAL::IAudioPlugin::IOnParam, public OZTimer::IOnTimer
 {
 public:
     // The settings-store id of skins\default\forms\vst2editor.xml.
@@ -38,6 +40,10 @@ public:
 
     /** The generic panel, built on first use; null when the plug-in has no parameters. */
     OZDockable* _CreatePanel() override;
+    /** Every slider and value label of the panel shows the plug-in's value again. */
+    void _ParamsReread() override;
+    /** Every 30 ms while a long list of rows is open: the rows that scrolled into view are made. */
+    void OnTimer(uint32_t arg_nInterval, uint64_t arg_nUserValue) override;
     /** [any thread] The plug-in changed parameter arg_nIndex: the slider follows, on the UI thread. */
     void OnParam(uint32_t arg_nIndex, float arg_fValue, uint64_t arg_nCookie) override;
 
@@ -96,6 +102,10 @@ protected:
     void _ParamShow(uint32_t arg_nIndex, float arg_fValue);
     void _OnParamControl(float arg_fValue, uint32_t arg_nIndex);
     void _ParamLabelUpdate(uint32_t arg_nIndex);
+    /** The row of the parameter from the template, at its place in the list; once. */
+    void _RowMake(uint32_t arg_nIndex);
+    /** The rows the scroll box shows now, made where missing. */
+    void _RowsInView();
     void _OnPanelSize();
     void _PanelDestroy() override;
     // Takes the mailbox away after every other thread has left OnParam.
@@ -106,6 +116,15 @@ protected:
     OZAutoInterface<OZLamp> _piLamp;
     uint32_t _bGuard = 0;
     OZScrollBox* _pParamArea = nullptr;   // the panel's scroll box "params"
+    // The rows: made at once up to this count, the others as they come into view.
+    static constexpr uint32_t kRowsAtOnce = 64;
+    OZXmlDocument _docEditor;                         // holds the row template
+    OZXmlElement _rowStyle;                           // "paramstyle"
+    OZVector<WINAL::IAudioPlugin::PARAM> _vsParams;   // names, units and the values last shown
+    OZVector<uint8_t> _vbRowMade;
+    int32_t _nRowHeight = 0;
+    int32_t _nRowsOffset = 0;   // the scroll offset the rows were made for
+    OZTimer _timerRows;
     OZAutoInterface<OZParamForward> _piForward;
     std::atomic<OZParamMailbox*> _pMailbox{nullptr};   // holds one reference while set
 };

@@ -113,15 +113,17 @@ uint32_t OZAudioReWire::SubPluginSet(const OZStrW& arg_sName)
                      L"OZAudioReWire::SubPluginSet", __LINE__, OZLog::kError);
         return 0;
     }
-    if (_vSubPlugins.empty() || arg_sName.empty())
+    // With a single application there is nothing to choose: no name yet opens that one.
+    const OZStrW sName = arg_sName.empty() && _vSubPlugins.size() == 1 ? _vSubPlugins[0].sName : arg_sName;
+    if (_vSubPlugins.empty() || sName.empty())
         return 1;
-    OZLog::Write(0, L"Open ReWire Device: \"" + arg_sName + L"\"", L"OZAudioReWire::SubPluginSet", __LINE__,
+    OZLog::Write(0, L"Open ReWire Device: \"" + sName + L"\"", L"OZAudioReWire::SubPluginSet", __LINE__,
                  OZLog::kAction);
     const auto it = std::find_if(_vSubPlugins.begin(), _vSubPlugins.end(),
-                                 [&](const SUBPLUGIN& arg_rsEntry) { return arg_rsEntry.sName == arg_sName; });
+                                 [&](const SUBPLUGIN& arg_rsEntry) { return arg_rsEntry.sName == sName; });
     if (it == _vSubPlugins.end())
         return 1;
-    _sSubPluginName = arg_sName;
+    _sSubPluginName = sName;
 
     const ReWire::FUNCTIONS& sCalls = OZReWireMixer::Calls();
     ReWire::ReWireHandle nHandle = 0;
@@ -167,7 +169,7 @@ uint32_t OZAudioReWire::SubPluginSet(const OZStrW& arg_sName)
     _sInfo.nOutputs = _CountBounded(sDeviceInfo.nChannels, WINAL::PluginLimits::kMaxChannels, kCountChannels,
                                     L"OZAudioReWire::SubPluginSet");
     _sInfo.bMidiIn = 1;
-    OZLog::Write(0, L"ReWire Device was opened: \"" + arg_sName + L"\"", L"OZAudioReWire::SubPluginSet", __LINE__,
+    OZLog::Write(0, L"ReWire Device was opened: \"" + sName + L"\"", L"OZAudioReWire::SubPluginSet", __LINE__,
                  OZLog::kPlain);
     return 1;
 }
@@ -250,7 +252,11 @@ void OZAudioReWire::Process(const WINAL::OZAudioBlocks&, WINAL::OZAudioBlocks& a
                             const OZAudioEngine::TIMEINFO& arg_rsTime)
 {
     if (!_nRwDeviceHandle || arg_rvOutputs.empty())
+    {
+        // No device open ("None", "-", or one that could not be opened): silence.
+        _OutputsSilence(arg_rvOutputs, arg_rsTime.nFrames);
         return;
+    }
     const ReWire::FUNCTIONS& sCalls = OZReWireMixer::Calls();
 
     // Transport.

@@ -100,7 +100,11 @@ uint32_t OZAudioPluginVST2::_Load(const OZStrW& arg_rszDllPath)
                      __LINE__, OZLog::kError);
         return 0;
     }
-    return _LoadPluginOrSubPlugin(OZStrW());
+    // A shell of a single sub-plugin offers no choice: that one is loaded at once.
+    const uint32_t bLoaded = _LoadPluginOrSubPlugin(OZStrW());
+    if (bLoaded && _vSubPlugins.size() == 1)
+        return _LoadPluginOrSubPlugin(_vSubPlugins[0].sName);
+    return bLoaded;
 }
 
 uint32_t OZAudioPluginVST2::_LoadPluginOrSubPlugin(const OZStrW& arg_sName)
@@ -293,6 +297,8 @@ uint32_t OZAudioPluginVST2::SubPluginSet(const OZStrW& arg_sName)
 {
     if (_vSubPlugins.empty())
         return 0;
+    if (arg_sName.empty() && _vSubPlugins.size() == 1)
+        return _LoadPluginOrSubPlugin(_vSubPlugins[0].sName);
     return _LoadPluginOrSubPlugin(arg_sName);
 }
 
@@ -314,7 +320,11 @@ void OZAudioPluginVST2::Process(const WINAL::OZAudioBlocks& arg_rvInputs, WINAL:
                                 const OZAudioEngine::TIMEINFO& arg_rsTime)
 {
     if (!_psVst2AEffect || !_sInfo.nOutputs || !_psVst2AEffect->processReplacing)
+    {
+        // Nothing runs: no effect, or a shell whose sub-plugin is not loaded.
+        _OutputsSilence(arg_rvOutputs, arg_rsTime.nFrames);
         return;
+    }
     if (arg_rvInputs.size() < _vpfInputs.size() || arg_rvOutputs.size() < _vpfOutputs.size())
         return;
     const OZProcessScope sScope(this);
@@ -400,6 +410,8 @@ void OZAudioPluginVST2::PresetSet(int32_t arg_nPreset)
 {
     if (!_psVst2AEffect)
         return;
+    if (arg_nPreset == -1)
+        return;   // no preset chosen (a new state)
     if (arg_nPreset < 0 || arg_nPreset >= static_cast<int32_t>(_ProgramCount(L"OZAudioPluginVST2::PresetSet")))
     {
         OZLog::Write(0, L"(arg_nPreset >= 0) && (arg_nPreset < _Effect().numPrograms) -> Invalid preset for Plugin",
@@ -453,9 +465,18 @@ bool OZAudioPluginVST2::_CanSetParameter(const wchar_t* arg_pszSource)
     return true;
 }
 
+bool OZAudioPluginVST2::_ParamExists(uint32_t arg_nIndex) const
+{
+    // Read afresh on every call: a plug-in may lower its count after the host listed its parameters,
+    // and sliders, MIDI links and the mailbox still hold the old indexes. No log: any thread asks.
+    const AEffect* psEffect = _psVst2AEffect;
+    return psEffect && psEffect->numParams > 0 && arg_nIndex < static_cast<uint32_t>(psEffect->numParams) &&
+           arg_nIndex < PluginLimits::kMaxParameters;
+}
+
 void OZAudioPluginVST2::ParamSet(uint32_t arg_nIndex, float arg_fValue)
 {
-    if (!_CanSetParameter(L"OZAudioPluginVST2::ParamSet"))
+    if (!_ParamExists(arg_nIndex) || !_CanSetParameter(L"OZAudioPluginVST2::ParamSet"))
         return;
     _Effect().setParameter(_psVst2AEffect, static_cast<int32_t>(arg_nIndex), arg_fValue);
 }
@@ -472,7 +493,7 @@ void OZAudioPluginVST2::ParamSetAll(const VALUES& arg_rsValues)
 
 OZStrW OZAudioPluginVST2::ParamDisplayGet(uint32_t arg_nIndex)
 {
-    if (!_psVst2AEffect)
+    if (!_ParamExists(arg_nIndex))
         return OZStrW();
     char szText[256] = {};
     _Dispatch(effGetParamDisplay, static_cast<int32_t>(arg_nIndex), 0, szText);
@@ -545,6 +566,13 @@ uint32_t OZAudioPluginVST2::PanelSet(const POSITION& arg_rsPosition, HWND arg_hw
     _Dispatch(effEditGetRect, 0, 0, &psRect);
     if (!psRect)
         return 0;
+    // The plug-in's pointer, read only where its memory is.
+    if (!_IsReadable(psRect, sizeof(ERect)))
+    {
+        OZLog::Write(0, L"_IsReadable(psRect, sizeof(ERect)) -> Invalid editor rectangle from Plugin " + _QuotedName(),
+                     L"OZAudioPluginVST2::PanelSet", __LINE__, OZLog::kError);
+        return 0;
+    }
     _sEditor.Show(arg_rsPosition, psRect->right, psRect->bottom);
     return 1;
 }
@@ -695,9 +723,24 @@ intptr_t OZAudioPluginVST2::_AudioMasterCanDo(AEffect*, int32_t, intptr_t, void*
         if (std::strcmp(pszCanDo, pszYes) == 0)
             return 1;
     }
-    if (!_OnAudioThread())
+    if (!_OnAudioThread() && _CanDoFirstAsked(pszCanDo))
         OZLog::Write(0,
                      L"Not Implemented: VST2: CanDo: " + OZString::MultiByteToWide(pszCanDo, OZString::kEncodingAnsi),
                      L"OZAudioPluginVST2::_AudioMasterCanDo", __LINE__, OZLog::kPlain);
     return 0;
+}
+
+bool OZAudioPluginVST2::_CanDoFirstAsked(const char* arg_pszCanDo)
+{
+    // Never the audio thread: the plug-in's UI or its own threads may ask at the same time.
+    const std::lock_guard<std::mutex> sGuard(_mtxCanDo);
+    std::string sCanDo(arg_pszCanDo, strnlen(arg_pszCanDo, 256));
+    for (const std::string& rsAsked : _vsCanDoAsked)
+        if (rsAsked == sCanDo)
+            return false;
+    // A plug-in asking an endless stream of new questions is heard only so far.
+    if (_vsCanDoAsked.size() >= 256)
+        return false;
+    _vsCanDoAsked.push_back(std::move(sCanDo));
+    return true;
 }

@@ -17,6 +17,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
 
 class OZAudioPluginVST2 : public OZAudioPlugin, public OZVst2Host, public OZTimer::IOnTimer
 {
@@ -101,6 +104,10 @@ private:
     // Whether an effect with a setParameter function is loaded; logs the warning under the caller's
     // name when the function is missing.
     bool _CanSetParameter(const wchar_t* arg_pszSource);
+    /** The index names a parameter of the plug-in's current count. */
+    bool _ParamExists(uint32_t arg_nIndex) const;
+    /** Whether the plug-in asks for that capability for the first time. Not the audio thread. */
+    bool _CanDoFirstAsked(const char* arg_pszCanDo);
     // The effect's program and parameter counts, bounded (the first cut of each is logged).
     uint32_t _ProgramCount(const wchar_t* arg_pszSource);
     uint32_t _ParamCount(const wchar_t* arg_pszSource);
@@ -114,6 +121,9 @@ private:
     OZTimer _timerIdle;
     VstTimeInfo _sTimeInfo = {};
     uint32_t _nShellId = 0;
+    // The capabilities the plug-in asked for that the host lacks, each logged the first time.
+    std::mutex _mtxCanDo;
+    std::vector<std::string> _vsCanDoAsked;
     EVENTLIST _sEvents = {};
     VstMidiEvent _asMidiEvents[kMaxEvents] = {};
     VstPluginMainProc _dllMain = nullptr;

@@ -117,12 +117,16 @@ bool OZVst2Host::_ClaimOnce(std::atomic<uint32_t>& arg_rbPending) const
     return arg_rbPending.exchange(0, std::memory_order_relaxed) != 0;
 }
 
-intptr_t OZVst2Host::_NotImplemented(int32_t arg_nOpcode) const
+intptr_t OZVst2Host::_NotImplemented(int32_t arg_nOpcode)
 {
     if (arg_nOpcode < 0 || arg_nOpcode >= kOpcodeCount || !s_sHandlers.asInfo[arg_nOpcode].pszName)
         return 0;
     const HANDLERINFO& rsInfo = s_sHandlers.asInfo[arg_nOpcode];
     if (rsInfo.bOnce ? !_ClaimOnce(s_abPending[arg_nOpcode]) : _OnAudioThread())
+        return 0;
+    // A plug-in may ask these on every block or idle call: its first question is enough.
+    const uint64_t nBit = uint64_t(1) << arg_nOpcode;
+    if (!rsInfo.bOnce && (_nLoggedOpcodes.fetch_or(nBit, std::memory_order_relaxed) & nBit))
         return 0;
     const OZStrW sName = rsInfo.pszName;
     OZLog::Write(0, L"Not Implemented: VST2: _AudioMaster" + sName + L"()", L"OZVst2Host::_AudioMaster" + sName,

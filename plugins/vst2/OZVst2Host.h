@@ -108,13 +108,15 @@ protected:
     /** Whether the calling thread is inside a host's process call (the audio thread), where nothing
         is logged. */
     bool _OnAudioThread() const;
-    /** Logs "Not Implemented: VST2: _AudioMaster<Name>()" once per process or on every call, as the
-        opcode's handler does, and answers 0. */
-    intptr_t _NotImplemented(int32_t arg_nOpcode) const;
+    /** Logs "Not Implemented: VST2: _AudioMaster<Name>()" once per process or once per host (the
+        opcodes a plug-in asks often), as the opcode's handler does, and answers 0. */
+    intptr_t _NotImplemented(int32_t arg_nOpcode);
     /** Claims a once-per-process log line: true for the first claim off the audio thread. */
     bool _ClaimOnce(std::atomic<uint32_t>& arg_rbPending) const;
 
 private:
+    std::atomic<uint64_t> _nLoggedOpcodes{0};   // the per-host lines written, one bit per opcode
+
     intptr_t _Route(AEffect* arg_psEffect, int32_t arg_nOpcode, int32_t arg_nIndex, intptr_t arg_nValue, void* arg_pPtr,
                     float arg_fOpt);
 };

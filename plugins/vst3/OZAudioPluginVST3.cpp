@@ -162,7 +162,8 @@ uint32_t OZAudioPluginVST3::_Init(const OZStrW& arg_sName)
     _Unload();
 
     // 2-3: the class.
-    int32 nClass = 0;
+    // The only audio class may have any index; with none listed, class 0 is tried.
+    int32 nClass = _vSubPlugins.size() == 1 ? static_cast<int32>(_vSubPlugins[0].nId) : 0;
     if (_vSubPlugins.size() >= 2)
     {
         nClass = -1;
@@ -376,6 +377,8 @@ uint32_t OZAudioPluginVST3::_Init(const OZStrW& arg_sName)
     // 15: the component's state to the controller.
     {
         MemoryStream* pStream = new (std::nothrow) MemoryStream();
+        if (pStream)
+            pStream->setMaxSize(static_cast<int64>(WINAL::PluginLimits::kMaxChunkBytes));
         if (pStream && _piVst3ProcessorComponent->getState(pStream) == kResultOk)
         {
             pStream->seek(0, IBStream::kIBSeekSet, nullptr);
@@ -457,6 +460,7 @@ uint32_t OZAudioPluginVST3::_Init(const OZStrW& arg_sName)
     _sInfo.nOutputs = static_cast<uint32_t>(_vpfOutputs.size());
     _vpfPieceInputs.assign(_vpfInputs.size(), nullptr);
     _vpfPieceOutputs.assign(_vpfOutputs.size(), nullptr);
+    _vfFlushBuffers.assign((_vpfInputs.size() + _vpfOutputs.size()) * kFlushFrames, 0.0f);
     _sSubPluginName = arg_sName;
     _timerIdle.Start(0);
     return 1;
@@ -520,6 +524,7 @@ void OZAudioPluginVST3::_Unload()
     _vpfOutputs.clear();
     _vpfPieceInputs.clear();
     _vpfPieceOutputs.clear();
+    std::vector<float>().swap(_vfFlushBuffers);
     _bMainInput = _bMainOutput = 0;
     _sEvents.Clear();
 }

@@ -96,8 +96,8 @@ protected:
 
     /** Loads the module and takes its factory; 1 on success. */
     uint32_t _Load(const OZStrW& arg_sPath);
-    /** Unloads any class, then creates and starts the class named arg_sName (class 0 when the module
-        has fewer than two audio classes); 1 on success. */
+    /** Unloads any class, then creates and starts the class named arg_sName (the only audio class
+        when the module has one, class 0 when it lists none); 1 on success. */
     uint32_t _Init(const OZStrW& arg_sName);
     /** Stops and lets go of the class; the module and its factory stay. */
     void _Unload();
@@ -106,16 +106,22 @@ protected:
         controllers set, reach its controller; the listeners hear of offered ones. */
     void _OnIdleTimer();
     Steinberg::tresult _OnParamEdit(Steinberg::Vst::ParamID arg_nId, Steinberg::Vst::ParamValue arg_fValue);
+    /** On the UI thread the restart runs at once; from any other thread it is noted and runs with
+        the next idle tick. */
     Steinberg::tresult _OnRestartComponent(Steinberg::int32 arg_nFlags);
+    /** UI thread: what a restart of those flags does. */
+    void _RestartRun(Steinberg::int32 arg_nFlags);
     /** Logs an error or warning entry: the text, then the plug-in's name in double quotes. */
     void _LogFailure(const wchar_t* arg_pszText, const wchar_t* arg_pszSource, uint32_t arg_nLine,
                      uint32_t arg_nKind) const;
     /** One block of at most the largest block length, from the channel pointers at the offset. */
     void _ProcessPiece(uint32_t arg_nOffset, uint32_t arg_nFrames, const OZAudioEngine::TIMEINFO& arg_rsTime);
+    /** The processor's call over the piece's channel pointers; the offset places the piece in time. */
+    void _ProcessRun(uint32_t arg_nFrames, uint32_t arg_nOffset, const OZAudioEngine::TIMEINFO& arg_rsTime);
     /** The MIDI events of the piece [offset, offset + frames) into the event list, at their frames
         within the piece; controllers the plug-in maps become points of its parameter queues. */
     void _EventsFill(const OZAudioEngine::TIMEINFO& arg_rsTime, uint32_t arg_nOffset, uint32_t arg_nFrames);
-    /** Values waiting for the processor go to it in a process call of no frames, when no audio runs. */
+    /** Values waiting for the processor go to it in a short silent block, when no audio runs. */
     void _ParamsFlush();
     /** Step 17: the parameter queues and the parameters offered. */
     void _ParamsBuild();
@@ -171,6 +177,9 @@ protected:
     };
     std::atomic<uint32_t> _nProcessOwner{kOwnerNone};
     std::atomic<uint32_t> _nBlocksDone{0};   // blocks the audio thread finished
+    // Restart flags asked for off the UI thread, one bit each, for the idle timer.
+    std::atomic<uint32_t> _nRestartsPending{0};
+    const DWORD _nUiThreadId = GetCurrentThreadId();   // the thread that made the host
 
     uint32_t _bControllerSeparate = 0;   // the controller is an object of its own, not the component
     uint32_t _bViewAttached = 0;         // the view accepted the editor window
@@ -182,4 +191,8 @@ protected:
     Steinberg::Vst::ProcessData _sData{};
     std::vector<float*> _vpfPieceInputs;   // the channel pointers of a piece of a long block
     std::vector<float*> _vpfPieceOutputs;
+    // The block that carries edits to the processor when no audio runs: its frames, and its buffers
+    // (every input, then every output), sized with the channels.
+    static constexpr uint32_t kFlushFrames = 32;
+    std::vector<float> _vfFlushBuffers;
 };

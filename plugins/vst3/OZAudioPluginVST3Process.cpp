@@ -35,7 +35,11 @@ void OZAudioPluginVST3::Process(const WINAL::OZAudioBlocks& arg_rvInputs, WINAL:
                                 const OZAudioEngine::TIMEINFO& arg_rsTime)
 {
     if (_vpfOutputs.empty() || !_piVst3AudioProcessor)
+    {
+        // No class runs (none chosen, or a switch failed).
+        _OutputsSilence(arg_rvOutputs, arg_rsTime.nFrames);
         return;
+    }
     // One block with samples for every channel of the plug-in, or nothing is processed.
     if (arg_rvInputs.size() < _vpfInputs.size() || arg_rvOutputs.size() < _vpfOutputs.size())
         return;
@@ -172,7 +176,12 @@ void OZAudioPluginVST3::_ProcessPiece(uint32_t arg_nOffset, uint32_t arg_nFrames
         _vpfPieceInputs[i] = _vpfInputs[i] + arg_nOffset;
     for (size_t i = 0; i < _vpfOutputs.size(); ++i)
         _vpfPieceOutputs[i] = _vpfOutputs[i] + arg_nOffset;
+    _ProcessRun(arg_nFrames, arg_nOffset, arg_rsTime);
+}
 
+void OZAudioPluginVST3::_ProcessRun(uint32_t arg_nFrames, uint32_t arg_nOffset,
+                                    const OZAudioEngine::TIMEINFO& arg_rsTime)
+{
     _sInputBus.numChannels = static_cast<int32>(_vpfPieceInputs.size());
     _sInputBus.silenceFlags = 0;
     _sInputBus.channelBuffers32 = _vpfPieceInputs.empty() ? nullptr : _vpfPieceInputs.data();
@@ -231,8 +240,10 @@ void OZAudioPluginVST3::_ParamsFlush()
             Sleep(1);
         return;
     }
-    // No audio runs: the processor is called from here, with no frames, no buses and no events (the
-    // parameter flush VST 3 allows). Holding the owner word keeps a block that starts meanwhile out.
+    // No audio runs: the processor is called from here. A call of no frames is a flush VST 3 allows,
+    // but many plug-ins take parameter changes only with audio, so the values go with a short block
+    // of silence whose output nobody hears. Holding the owner word keeps a block that starts
+    // meanwhile out.
     for (int nTry = 0; nTry < 1000; ++nTry)
     {
         uint32_t nOwner = kOwnerNone;
@@ -245,15 +256,21 @@ void OZAudioPluginVST3::_ParamsFlush()
         {
             _sParamsIn.PendingTake();
             _sParamsIn.PointsSettle();
-            Vst::ProcessContext sContext{};
-            sContext.sampleRate = static_cast<double>(_nSampleRate);
-            Vst::ProcessData sData{};
-            sData.processMode = Vst::ProcessModes::kRealtime;
-            sData.symbolicSampleSize = Vst::SymbolicSampleSizes::kSample32;
-            sData.inputParameterChanges = &_sParamsIn;
-            sData.outputParameterChanges = &_sParamsOut;
-            sData.processContext = &sContext;
-            _piVst3AudioProcessor->process(sData);
+            // Fresh silence in (a plug-in may have written into its inputs), anything out.
+            std::fill(_vfFlushBuffers.begin(), _vfFlushBuffers.end(), 0.0f);
+            float* pfNext = _vfFlushBuffers.data();
+            for (float*& rpfInput : _vpfPieceInputs)
+                rpfInput = (pfNext += kFlushFrames) - kFlushFrames;
+            for (float*& rpfOutput : _vpfPieceOutputs)
+                rpfOutput = (pfNext += kFlushFrames) - kFlushFrames;
+            OZAudioEngine::TIMEINFO sTime;
+            sTime.nFrames = kFlushFrames;
+            sTime.fSampleRate = static_cast<double>(_nSampleRate);
+            sTime.fTempo = 120.0;
+            sTime.fTimeSigNumerator = 4.0;
+            sTime.fTimeSigDenominator = 4.0;
+            _sEvents.Clear();
+            _ProcessRun(kFlushFrames, 0, sTime);
             _sParamsIn.BlockEnd();
         }
         _nProcessOwner.store(kOwnerNone, std::memory_order_release);
@@ -431,6 +448,11 @@ void OZAudioPluginVST3::_OnIdleTimer()
 {
     if (!_piVst3EditController)
         return;
+    // Restarts asked for on other threads, one flag at a time as they were asked.
+    if (const uint32_t nPending = _nRestartsPending.exchange(0, std::memory_order_acquire))
+        for (uint32_t nFlag = 1; nFlag <= Vst::kIoTitlesChanged; nFlag <<= 1)
+            if (nPending & nFlag)
+                _RestartRun(static_cast<int32>(nFlag));
     if (_sParamsOut.MarkTake())
         for (size_t i = 0; i < _sParamsOut.Count(); ++i)
         {
@@ -453,6 +475,22 @@ void OZAudioPluginVST3::_OnIdleTimer()
 }
 
 tresult OZAudioPluginVST3::_OnRestartComponent(int32 arg_nFlags)
+{
+    if (GetCurrentThreadId() != _nUiThreadId)
+    {
+        // The audio thread or a plug-in's own thread: what a restart does (log, rebuild the maps,
+        // read the values) waits for the idle timer on the UI thread. Several flags at once do
+        // nothing there either.
+        const uint32_t nFlags = static_cast<uint32_t>(arg_nFlags);
+        if (nFlags && nFlags <= Vst::kIoTitlesChanged && (nFlags & (nFlags - 1)) == 0)
+            _nRestartsPending.fetch_or(nFlags, std::memory_order_release);
+        return kNotImplemented;
+    }
+    _RestartRun(arg_nFlags);
+    return kNotImplemented;
+}
+
+void OZAudioPluginVST3::_RestartRun(int32 arg_nFlags)
 {
     const wchar_t* const kSource = L"OZAudioPluginVST3::_OnRestartComponent";
     switch (arg_nFlags)
@@ -482,7 +520,6 @@ tresult OZAudioPluginVST3::_OnRestartComponent(int32 arg_nFlags)
         break;
     default: break;   // outside 1..128, or several flags at once
     }
-    return kNotImplemented;
 }
 
 tresult OZAudioPluginVST3::OZOnPlugEdit::queryInterface(const TUID, void** arg_ppObject)

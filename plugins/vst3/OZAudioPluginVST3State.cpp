@@ -1,5 +1,7 @@
 // The VST 3 host's state chunk and editor window.
 #include "core/log/OZLog.h"
+#include "core/text/OZString.h"
+#include "plugins/OZPluginLimits.h"
 #include "plugins/vst3/OZAudioPluginVST3.h"
 
 #include <cstring>
@@ -41,6 +43,10 @@ OZSharedBuffer OZAudioPluginVST3::StateGet()
     OZSharedBuffer sChunk;
     if (pComponent && pController)
     {
+        // Both parts and their two sizes make one chunk, which holds no more than a plug-in chunk may.
+        const int64 nMost = static_cast<int64>(WINAL::PluginLimits::kMaxChunkBytes - 8);
+        pComponent->setMaxSize(nMost);
+        pController->setMaxSize(nMost);
         tresult nResult = _piVst3ProcessorComponent->getState(pComponent);
         if (!Accepted(nResult))
             _LogFailure(L"(nResult == kResultOk) || (nResult == kNotImplemented) -> Can't 'getState' for Component of ",
@@ -53,7 +59,14 @@ OZSharedBuffer OZAudioPluginVST3::StateGet()
         const uint32_t nA = static_cast<uint32_t>(pComponent->getSize());
         const uint32_t nB = static_cast<uint32_t>(pController->getSize());
         const uint64_t nSize = uint64_t(nA) + nB + 8;
-        uint8_t* pData = new (std::nothrow) uint8_t[static_cast<size_t>(nSize)];
+        uint8_t* pData = nullptr;
+        if (nSize > WINAL::PluginLimits::kMaxChunkBytes)
+            _LogFailure(
+                (L"(nSize <= kMaxChunkBytes) -> Invalid chunk of " + OZString::UInt64ToStr(nSize) + L" bytes from ")
+                    .c_str(),
+                kSourceState, __LINE__, OZLog::kError);
+        else
+            pData = new (std::nothrow) uint8_t[static_cast<size_t>(nSize)];
         if (pData)
         {
             PutU32(pData, nA);

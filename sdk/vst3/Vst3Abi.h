@@ -607,15 +607,20 @@ public:
 }   // namespace Vst
 
 // ------------------------------------------------------------------ the host's memory stream
-// A counted IBStream. Built empty, it owns a buffer that grows as the plug-in writes; built over bytes
-// it does not own, it reads them and writes within them only. The host creates it with new and lets
-// go of it with release.
+// A counted IBStream. Built empty, it owns a buffer that grows as the plug-in writes, up to a size
+// the host may lower; built over bytes it does not own, it only reads them: those bytes are shared
+// with whoever handed them over. Positions and sizes come from the plug-in, so every sum is checked
+// before it is used. The host creates it with new and lets go of it with release.
 class MemoryStream : public IBStream
 {
 public:
     MemoryStream() = default;
-    MemoryStream(void* arg_pData, int64 arg_nSize)
-        : _pData(static_cast<char*>(arg_pData)), _nSize(arg_pData ? arg_nSize : 0), _nCapacity(_nSize), _bOwned(false)
+    MemoryStream(const void* arg_pData, int64 arg_nSize)
+        : _pData(static_cast<char*>(const_cast<void*>(arg_pData))),
+          _nSize(arg_pData && arg_nSize > 0 ? arg_nSize : 0),
+          _nCapacity(_nSize),
+          _nLimit(_nSize),
+          _bOwned(false)
     {
     }
     MemoryStream(const MemoryStream&) = delete;
@@ -664,6 +669,11 @@ public:
             *arg_pnWritten = 0;
         if (arg_nBytes < 0 || (!arg_pBuffer && arg_nBytes > 0))
             return kInvalidArgument;
+        if (!_bOwned)
+            return kResultFalse;
+        // The position is at most the limit (seek keeps it there), so this cannot overflow.
+        if (arg_nBytes > _nLimit - _nPosition)
+            return kResultFalse;
         const int64 nEnd = _nPosition + arg_nBytes;
         if (nEnd > _nCapacity && !_Grow(nEnd))
             return kResultFalse;
@@ -687,10 +697,10 @@ public:
             nBase = _nSize;
         else if (arg_nMode != kIBSeekSet)
             return kInvalidArgument;
-        const int64 nPosition = nBase + arg_nPosition;
-        if (nPosition < 0)
+        // Nowhere beyond the most the stream may ever hold: base and limit are both within 0..limit.
+        if (arg_nPosition < -nBase || arg_nPosition > _nLimit - nBase)
             return kInvalidArgument;
-        _nPosition = nPosition;
+        _nPosition = nBase + arg_nPosition;
         if (arg_pnResult)
             *arg_pnResult = _nPosition;
         return kResultOk;
@@ -706,6 +716,12 @@ public:
     /** The bytes written or given, and their count. */
     const char* getData() const { return _pData; }
     int64 getSize() const { return _nSize; }
+    /** Lowers the most bytes a stream of its own may hold (never below what it holds already). */
+    void setMaxSize(int64 arg_nLimit)
+    {
+        if (_bOwned && arg_nLimit >= _nSize && arg_nLimit < _nLimit)
+            _nLimit = arg_nLimit;
+    }
 
 protected:
     virtual ~MemoryStream()
@@ -717,11 +733,13 @@ protected:
 private:
     bool _Grow(int64 arg_nEnd)
     {
-        if (!_bOwned || arg_nEnd > INT32_MAX)
+        if (arg_nEnd > _nLimit)
             return false;
         int64 nCapacity = _nCapacity ? _nCapacity : 256;
         while (nCapacity < arg_nEnd)
             nCapacity *= 2;
+        if (nCapacity > _nLimit)
+            nCapacity = _nLimit;
         char* pData = static_cast<char*>(std::realloc(_pData, static_cast<size_t>(nCapacity)));
         if (!pData)
             return false;
@@ -734,6 +752,7 @@ private:
     char* _pData = nullptr;
     int64 _nSize = 0;
     int64 _nCapacity = 0;
+    int64 _nLimit = INT32_MAX;
     int64 _nPosition = 0;
     bool _bOwned = true;
 };

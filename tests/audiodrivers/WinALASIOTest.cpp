@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -25,6 +26,17 @@ namespace {
 const WINAL::DRIVER kTestDriver(TestAsioDriverHost::kDriverNameW, WINAL::kDriverASIO);
 const OZStrW kQuotedName = L"\"" + OZStrW(TestAsioDriverHost::kDriverNameW) + L"\"";
 constexpr uint32_t kRunTimeoutMs = 10000;
+
+// Hears the layer's rate changes.
+class OZRateListener : public IEventValue1<uint32_t>
+{
+public:
+    explicit OZRateListener(std::function<void(uint32_t)> arg_fn) : _fn(std::move(arg_fn)) {}
+    void Fire(uint32_t arg_nRate, uint64_t) override { _fn(arg_nRate); }
+
+private:
+    std::function<void(uint32_t)> _fn;
+};
 
 class WinALASIO : public ::testing::Test
 {
@@ -269,15 +281,6 @@ TEST_F(WinALASIO, RefusedRateFallsBackTo44100AndSwitchesOnlyToSupportedRates)
 
     std::vector<uint32_t> vnFired;
     auto fnRate = [&](uint32_t arg_nRate) { vnFired.push_back(arg_nRate); };
-    class OZRateListener : public IEventValue1<uint32_t>
-    {
-    public:
-        explicit OZRateListener(std::function<void(uint32_t)> arg_fn) : _fn(std::move(arg_fn)) {}
-        void Fire(uint32_t arg_nRate, uint64_t) override { _fn(arg_nRate); }
-
-    private:
-        std::function<void(uint32_t)> _fn;
-    };
     OZAutoInterface<OZRateListener> piListener(new OZRateListener(fnRate));
     piListener->Release();
     piLayer->SampleRateEvent().Add(piListener);
@@ -312,6 +315,40 @@ TEST_F(WinALASIO, RefusedRateFallsBackTo44100AndSwitchesOnlyToSupportedRates)
     PumpFor(100);
     EXPECT_EQ(piLayer->SampleRate(), 88200u);
     EXPECT_EQ(vnFired.size(), 2u);
+    piLayer->Stop();
+    piLayer->SampleRateEvent().Clear();
+}
+
+TEST_F(WinALASIO, NoBlockRunsWhileTheRateChanges)
+{
+    TESTASIOCONFIG sConfig;
+    Open(sConfig);
+    ASSERT_TRUE(piLayer.IsValid());
+    piLayer->OnProcessSet(&sHook);
+    piLayer->Start();
+    ASSERT_TRUE(sDriver.Run(1, kRunTimeoutMs));
+    // The listeners set their plug-ins up again; buffers that the driver delivers meanwhile are not
+    // processed. Both ways in: the user's switch and the driver's own report.
+    uint32_t nDuring = 0;
+    std::vector<uint32_t> vnFired;
+    OZAutoInterface<OZRateListener> piListener(new OZRateListener([&](uint32_t arg_nRate) {
+        vnFired.push_back(arg_nRate);
+        const uint32_t nBefore = sHook.nCalls.load();
+        EXPECT_TRUE(sDriver.Run(3, kRunTimeoutMs));
+        nDuring += sHook.nCalls.load() - nBefore;
+    }));
+    piListener->Release();
+    piLayer->SampleRateEvent().Add(piListener);
+    EXPECT_EQ(piLayer->SampleRate(48000), 1u);
+    sDriver.RateChange(88200.0);
+    EXPECT_TRUE(PumpUntil([&] { return vnFired.size() == 2; }, 5000));
+    EXPECT_EQ(vnFired, (std::vector<uint32_t>{48000, 88200}));
+    EXPECT_EQ(nDuring, 0u);
+    // Afterwards blocks run again, at the new rate.
+    const uint32_t nAfter = sHook.nCalls.load();
+    ASSERT_TRUE(sDriver.Run(1, kRunTimeoutMs));
+    EXPECT_EQ(sHook.nCalls.load(), nAfter + 1);
+    EXPECT_EQ(sHook.fRate.load(), 88200.0);
     piLayer->Stop();
     piLayer->SampleRateEvent().Clear();
 }

@@ -13,6 +13,7 @@
 
 #include "../directx/filter/TestFilterControl.h"
 #include "../rewire/library/TestReWireControl.h"
+#include "../vst3/Vst3HostTestSupport.h"
 #include "PluginDeviceTestSupport.h"
 #include "support/OZAllocationCounter.h"
 #include "support/OZTestLog.h"
@@ -153,6 +154,15 @@ public:
 private:
     HKEY _hMachine = nullptr;
 };
+
+// What a save writes of the plug-in's own state: sub-plugin name, preset number, chunk.
+std::string SubPluginPart(IDevice::IState& arg_riState)
+{
+    const OZXmlElement written = PluginDeviceTest::Written(arg_riState);
+    const OZXmlElement chunk = written.FirstChild("preset");
+    return written.GetAttrStr("subpluginname") + "|" + written.GetAttrStr("preset") + "|" +
+           (chunk.IsValid() ? chunk.GetText() : std::string("-"));
+}
 
 std::wstring Widen(const char* arg_psz)
 {
@@ -300,14 +310,145 @@ TEST(VST3Device, TheFirstTestModuleComesUpAndProcesses)
     auto piDevice = harness.Make<OZVST3>(state);
     ASSERT_TRUE(piDevice);
     EXPECT_EQ(piDevice->GetPluginState().sType, "vst3");
-    EXPECT_GT(piDevice->GetOutputCount(), 0u);
+    EXPECT_EQ(piDevice->GetOutputCount(), 2u);
+    // The module's gain starts at 0.5; the device mixes the plug-in fully wet at unity volume.
     WINAL::OZAudioBlocks vBlocks = DeviceTest::Pair(256, 0.2f, 0.4f);
     piDevice->Process(vBlocks, DeviceTest::Time(256));
-    for (const WINAL::OZAudioBlock& rBlock : vBlocks)
-    {
-        for (uint32_t i = 0; i < 256; ++i)
-            ASSERT_TRUE(std::isfinite(rBlock.Samples()[i]));
-    }
+    EXPECT_TRUE(AllNear(vBlocks[0], 256, 0.1f));
+    EXPECT_TRUE(AllNear(vBlocks[1], 256, 0.2f));
     std::unique_ptr<IDevice::IState> piBack(PluginDeviceTest::RoundTrip(*piDevice->GetState()));
     EXPECT_NE(dynamic_cast<OZVST3::OZStateEx*>(piBack.get()), nullptr);
+}
+
+TEST(VST3Device, AFailedClassSwitchPlaysSilence)
+{
+    Vst3Test::Module three(L"Vst3TestThree.vst3");
+    ASSERT_TRUE(three.Ready());
+    three.Reset(nullptr);
+    PluginDeviceTest::OZPluginHarness harness;
+    OZVST3::OZStateEx state(PluginDeviceTest::TestModulePath(L"Vst3TestThree.vst3"));
+    state.sSubPluginName = L"Alpha";
+    auto piDevice = harness.Make<OZVST3>(state);
+    ASSERT_TRUE(piDevice);
+    WINAL::OZAudioBlocks vBlocks = DeviceTest::Pair(256, 0.2f, 0.4f);
+    piDevice->Process(vBlocks, DeviceTest::Time(256));
+    ASSERT_TRUE(AllNear(vBlocks[0], 256, 0.1f));
+    // Beta cannot be made: no class runs, and what Alpha left in the blocks does not play again.
+    three.Reset("createInstance(Beta)");
+    EXPECT_EQ(piDevice->SubPluginSet(L"Beta"), 0u);
+    for (int nBlock = 0; nBlock < 2; ++nBlock)
+    {
+        vBlocks = DeviceTest::Pair(256, 0.2f, 0.4f);
+        piDevice->Process(vBlocks, DeviceTest::Time(256));
+        EXPECT_TRUE(AllNear(vBlocks[0], 256, 0.0f)) << nBlock;
+        EXPECT_TRUE(AllNear(vBlocks[1], 256, 0.0f)) << nBlock;
+    }
+}
+
+TEST(PluginDevice, ASavedSubPluginNoLongerOfferedKeepsItsStateAndIsToldOnce)
+{
+    OZTestLog log{L"NorvaneTest-plugindevices", L"subplugin-gone"};
+    Vst2Test::OZTestModule shell(L"Shell");
+    Vst3Test::Module three(L"Vst3TestThree.vst3");
+    ASSERT_TRUE(three.Ready());
+    three.Reset(nullptr);
+    const uint8_t abChunk[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
+    struct CASE
+    {
+        const char* pszName;
+        OZPlugin::OZState* pState;
+        const wchar_t* pszOffered;   // a sub-plugin the user can choose afterwards
+    };
+    const CASE aCases[] = {
+        {"VST 3 class", new OZVST3::OZStateEx(PluginDeviceTest::TestModulePath(L"Vst3TestThree.vst3")), L"Beta"},
+        {"VST 2 shell entry", new OZVST2::OZStateEx(Vst2Test::PluginPath(L"Shell")), L"Sub Two"},
+    };
+    for (const CASE& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.pszName);
+        const std::unique_ptr<OZPlugin::OZState> holder(rCase.pState);
+        rCase.pState->sSubPluginName = L"Gone Away";
+        rCase.pState->nPreset = 1;
+        rCase.pState->sChunk = OZSharedBuffer::Copy(abChunk, sizeof(abChunk));
+        const std::string sWritten = SubPluginPart(*rCase.pState);
+        PluginDeviceTest::OZPluginHarness harness;
+        OZAnsweringPhase phase(harness.harness);
+        const size_t nLogged = log.CountText(L"Can't load SubPlugin \"Gone Away\"");
+        auto piDevice = harness.Make<OZPlugin>(*rCase.pState);
+        ASSERT_TRUE(piDevice);
+        EXPECT_EQ(phase.nBegins, 1);
+        EXPECT_NE(phase.sText.find(L"Gone Away"), OZStrW::npos);
+        EXPECT_EQ(log.CountText(L"Can't load SubPlugin \"Gone Away\""), nLogged + 1);
+        // Saved as it was read, as often as it is saved.
+        for (int nSave = 0; nSave < 2; ++nSave)
+        {
+            piDevice->StateUpdate();
+            EXPECT_EQ(SubPluginPart(*piDevice->GetState()), sWritten) << nSave;
+        }
+        // A choice that loads nothing keeps it too (a shell answers it by loading itself again); one
+        // that loads takes over.
+        piDevice->SubPluginSet(L"Not There Either");
+        EXPECT_EQ(SubPluginPart(*piDevice->GetState()), sWritten);
+        EXPECT_EQ(piDevice->SubPluginSet(rCase.pszOffered), 1u);
+        piDevice->StateUpdate();
+        EXPECT_EQ(piDevice->GetPluginState().sSubPluginName, rCase.pszOffered);
+        EXPECT_NE(SubPluginPart(*piDevice->GetState()), sWritten);
+        EXPECT_EQ(phase.nBegins, 1);
+    }
+}
+
+TEST(ReWireDevice, ASingleApplicationOpensAndNoneOrAGoneOnePlaysSilence)
+{
+    OZReWireLibrary library;
+    ASSERT_TRUE(library.module.IsLoaded());
+    auto pfnConfigure = library.module.Proc<PFNTESTREWIRECONFIGURE>("TestReWireConfigure");
+    auto pfnState = library.module.Proc<PFNTESTREWIRESTATE>("TestReWireState");
+    ASSERT_TRUE(pfnConfigure && pfnState);
+    TESTREWIRECONFIG sConfig;
+    sConfig.nDeviceCount = 1;
+    pfnConfigure(&sConfig);
+    TESTREWIRESTATE sState;
+    PluginDeviceTest::OZPluginHarness harness;
+    OZAnsweringPhase phase(harness.harness);
+    {
+        // Nothing to choose: the one application opens and plays into the rack.
+        auto piDevice = harness.Make<OZReWire>(OZReWire::OZStateEx());
+        ASSERT_TRUE(piDevice);
+        pfnState(&sState);
+        EXPECT_EQ(sState.bDeviceOpen, 1u);
+        EXPECT_EQ(piDevice->GetOutputCount(), 16u);
+        WINAL::OZAudioBlocks vBlocks = DeviceTest::Pair(256, 0.2f, 0.4f);
+        piDevice->Process(vBlocks, DeviceTest::Time(256));
+        EXPECT_TRUE(AllNear(vBlocks[0], 256, 0.2f + TestReWireChannelValue(0)));
+        EXPECT_TRUE(AllNear(vBlocks[1], 256, 0.4f + TestReWireChannelValue(1)));
+        // Closed by the user's "-": the rack's pair passes as it came.
+        EXPECT_EQ(piDevice->SubPluginSet(L"-"), 1u);
+        for (int nBlock = 0; nBlock < 2; ++nBlock)
+        {
+            vBlocks = DeviceTest::Pair(256, 0.2f, 0.4f);
+            piDevice->Process(vBlocks, DeviceTest::Time(256));
+            EXPECT_TRUE(AllNear(vBlocks[0], 256, 0.2f)) << nBlock;
+            EXPECT_TRUE(AllNear(vBlocks[1], 256, 0.4f)) << nBlock;
+        }
+    }
+    EXPECT_EQ(phase.nBegins, 0);
+    {
+        // Saved with an application that is gone: told once, the name kept, nothing opened.
+        OZReWire::OZStateEx state;
+        state.sSubPluginName = L"Gone App";
+        auto piDevice = harness.Make<OZReWire>(state);
+        ASSERT_TRUE(piDevice);
+        EXPECT_EQ(phase.nBegins, 1);
+        EXPECT_NE(phase.sText.find(L"Gone App"), OZStrW::npos);
+        pfnState(&sState);
+        EXPECT_EQ(sState.bDeviceOpen, 0u);
+        EXPECT_EQ(PluginDeviceTest::Written(*piDevice->GetState()).GetAttrStrW("subpluginname"), L"Gone App");
+        // No application, no outputs: the device's pair is silent, as with no output chosen.
+        WINAL::OZAudioBlocks vBlocks = DeviceTest::Pair(256, 0.2f, 0.4f);
+        piDevice->Process(vBlocks, DeviceTest::Time(256));
+        EXPECT_TRUE(AllNear(vBlocks[0], 256, 0.0f));
+        EXPECT_TRUE(AllNear(vBlocks[1], 256, 0.0f));
+    }
+    DeviceTest::OZDeviceHarness::ReleasePass();
+    EXPECT_EQ(OZReWireMixer::OpenCount(), 0u);
 }

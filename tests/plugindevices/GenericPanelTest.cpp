@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 
@@ -105,6 +106,26 @@ TEST(GenericPanel, ASliderSetsItsParameterOnce)
     EXPECT_EQ(piDevice->GetValueLabels()[5]->GetText(), piDevice->GetPlugin()->ParamDisplayGet(5));
 }
 
+TEST(GenericPanel, APresetChangeShowsTheValuesThePluginTookWithoutAnEcho)
+{
+    Vst2Test::OZTestModule module{L"Params7"};
+    PluginDeviceTest::OZPluginHarness harness;
+    auto piDevice = harness.Make<OZVST2>(PluginDeviceTest::Vst2State(L"Params7"));
+    ASSERT_TRUE(piDevice);
+    ASSERT_EQ(piDevice->GetParamControls().size(), 7u);
+    // Program 2 sets the first parameter to 0.1 without reporting it; program 0 back to 0.5.
+    for (const float fExpected : {0.1f, 0.5f})
+    {
+        SCOPED_TRACE(fExpected);
+        const uint32_t nSets = module.Log().nSetParameterCalls;
+        piDevice->PresetSet(fExpected == 0.1f ? 2 : 0);
+        EXPECT_FLOAT_EQ(static_cast<float>(piDevice->GetPlugin()->ParamGetAll()[0].fValue), fExpected);
+        EXPECT_FLOAT_EQ(piDevice->GetParamControls()[0]->GetValue(), fExpected);
+        EXPECT_EQ(piDevice->GetValueLabels()[0]->GetText(), piDevice->GetPlugin()->ParamDisplayGet(0));
+        EXPECT_EQ(module.Log().nSetParameterCalls, nSets);
+    }
+}
+
 TEST(GenericPanel, AutomationFromAnotherThreadMovesTheSliderOnTheUIThreadWithoutAnEcho)
 {
     Vst2Test::OZTestModule module{L"Params7"};
@@ -158,6 +179,39 @@ TEST(GenericPanel, ASingleParameterScrollsToTheTop)
     piDevice->OnParam(0, 0.4f, 0);
     EXPECT_FLOAT_EQ(piDevice->GetParamControls()[0]->GetValue(), 0.4f);
     EXPECT_FLOAT_EQ(piDevice->GetParamArea()->GetVertPos(), 0.0f);
+}
+
+TEST(GenericPanel, ThousandsOfParametersMakeOnlyTheRowsInView)
+{
+    Vst2Test::OZTestModule module{L"Gain"};
+    module.pfnOption(kTestVst2OptionParams, 65536);
+    PluginDeviceTest::OZPluginHarness harness;
+    auto piDevice = harness.Make<OZVST2>(PluginDeviceTest::Vst2State(L"Gain"));
+    ASSERT_TRUE(piDevice);
+    const OZVector<OZTrackBar*>& vpSliders = piDevice->GetParamControls();
+    ASSERT_EQ(vpSliders.size(), 65536u);
+    auto Made = [&] {
+        return static_cast<size_t>(std::count_if(vpSliders.begin(), vpSliders.end(), [](OZTrackBar* p) { return p; }));
+    };
+    // The first rows are there at once; the list scrolls over all of them.
+    const size_t nAtOnce = Made();
+    EXPECT_GE(nAtOnce, 5u);
+    EXPECT_LE(nAtOnce, 100u);
+    OZScrollBox* pArea = piDevice->GetParamArea();
+    ASSERT_NE(pArea, nullptr);
+    EXPECT_GT(pArea->GetExtent().height, 65536 * 10);
+
+    // A change the plug-in reports far down brings its row into view, made then with the value.
+    piDevice->OnParam(65535, 0.3f, 0);
+    EXPECT_FLOAT_EQ(pArea->GetVertPos(), 1.0f);
+    ASSERT_NE(vpSliders[65535], nullptr);
+    EXPECT_FLOAT_EQ(vpSliders[65535]->GetValue(), 0.3f);
+    EXPECT_EQ(piDevice->GetValueLabels()[65535]->GetText(), piDevice->GetPlugin()->ParamDisplayGet(65535));
+    EXPECT_LE(Made(), nAtOnce + 10);
+    // The middle, by its value: made on the way there.
+    piDevice->OnParam(30000, 0.6f, 0);
+    ASSERT_NE(vpSliders[30000], nullptr);
+    EXPECT_FLOAT_EQ(vpSliders[30000]->GetValue(), 0.6f);
 }
 
 TEST(GenericPanel, APanelSavedOpenReopensWhereItWas)

@@ -146,6 +146,29 @@ TEST(PluginState, TheParameterCountNeverExceedsTheValuesTheFileHolds)
     }
 }
 
+TEST(PluginState, TheMidiInChannelIsKeptWithinEveryChannelAndTheSixteen)
+{
+    struct CASE
+    {
+        const char* pszChannel;
+        int32_t nExpected;
+    };
+    const CASE asCases[] = {
+        {"-1", -1}, {"0", 0}, {"15", 15}, {"16", 15}, {"40", 15}, {"2147483647", 15}, {"-2", -1}, {"-2147483648", -1},
+    };
+    for (const CASE& rCase : asCases)
+    {
+        SCOPED_TRACE(rCase.pszChannel);
+        auto pParsed =
+            Read(std::string("<device type=\"vst2\" path=\"C:\\p.dll\" midiin_channel=\"") + rCase.pszChannel + "\"/>");
+        OZPlugin::OZState* pState = AsPlugin(pParsed->piState);
+        ASSERT_NE(pState, nullptr);
+        EXPECT_EQ(pState->nMidiInChannel, rCase.nExpected);
+        // What is written again is the clamped channel.
+        EXPECT_EQ(PluginDeviceTest::Written(*pState).GetAttrInt("midiin_channel", nullptr, 99), rCase.nExpected);
+    }
+}
+
 TEST(PluginState, EditorWindowsUndecidedAreLeftOutAndReadBackAsNew)
 {
     OZVST2::OZStateEx fresh(OZStrW(L"C:\\p.dll"));

@@ -38,18 +38,18 @@ public:
     uint32_t nCalls = 0;
 };
 
-TEST(Vst2Callback, DefaultsLogOnceOnEveryCallOrNever)
+TEST(Vst2Callback, DefaultsLogOncePerProcessOncePerHostOrNever)
 {
     OZTestLog log(L"NorvaneTest-plugins", L"callback-defaults");
     ASSERT_EQ(OZVst2Host::_pLoading, nullptr);
     // Calls that reach no host are answered by the defaults: 0 (the language 1), with their log
-    // line once per process, on every call, or never. UpdateDisplay (42) is left to the host test,
-    // which reaches the same once-per-process default through a host.
+    // line once per process, once per host (here the one default host), or never. UpdateDisplay (42)
+    // is left to the host test, which reaches the same once-per-process default through a host.
     enum
     {
         kNever,
         kOnce,
-        kEvery
+        kEvery   // once per host, however often it is asked
     };
     struct CASE
     {
@@ -121,15 +121,22 @@ TEST(Vst2Callback, DefaultsLogOnceOnEveryCallOrNever)
                 << rCase.nOpcode;
             EXPECT_EQ(szText[0], 0) << rCase.nOpcode;
         }
-        const size_t nLines = rCase.nLog == kOnce ? 1 : rCase.nLog == kEvery ? 3 : 0;
+        const size_t nLines = rCase.nLog == kNever ? 0 : 1;
         nExpectedLines += nLines;
         if (rCase.nLog != kNever)
         {
             const OZStrW sName = rCase.pszName;
-            EXPECT_EQ(log.Count(OZLog::kPlain, L"Not Implemented: VST2: _AudioMaster" + sName + L"()",
-                                (kSource + sName).c_str()),
-                      nLines)
-                << rCase.nOpcode;
+            const size_t nCount = log.Count(OZLog::kPlain, L"Not Implemented: VST2: _AudioMaster" + sName + L"()",
+                                            (kSource + sName).c_str());
+            // The default host may have told a per-host line before this test (another test of the
+            // program asked it); never more than once.
+            if (rCase.nLog == kEvery)
+            {
+                EXPECT_LE(nCount, nLines) << rCase.nOpcode;
+                nExpectedLines -= nLines - nCount;
+            }
+            else
+                EXPECT_EQ(nCount, nLines) << rCase.nOpcode;
         }
     }
     // Nothing else was logged: opcodes without a handler leave no line.
@@ -218,8 +225,9 @@ TEST(Vst2Callback, TheHostAnswersEachOpcode)
     EXPECT_EQ(piRecorder->fValue, 0.75f);
     EXPECT_EQ(piRecorder->nCookie, 77u);
 
-    // Opcodes the host leaves to the defaults log as they do: once, or on every call.
-    for (int i = 0; i < 2; ++i)
+    // Opcodes the host leaves to the defaults log as they do: once per process, or once per host
+    // (a second plug-in asking is told again).
+    for (int i = 0; i < 3; ++i)
     {
         EXPECT_EQ(module.CallHost(audioMasterUpdateDisplay), 0);
         EXPECT_EQ(module.CallHost(audioMasterGetPreviousPlug), 0);
@@ -227,6 +235,14 @@ TEST(Vst2Callback, TheHostAnswersEachOpcode)
     EXPECT_EQ(log.Count(OZLog::kPlain, L"Not Implemented: VST2: _AudioMasterUpdateDisplay()",
                         L"OZVst2Host::_AudioMasterUpdateDisplay"),
               1u);
+    EXPECT_EQ(log.Count(OZLog::kPlain, L"Not Implemented: VST2: _AudioMasterGetPreviousPlug()",
+                        L"OZVst2Host::_AudioMasterGetPreviousPlug"),
+              1u);
+    host->OnParamListen(piRecorder, 0, 1);
+    OZHost second(PluginPath(L"Gain"));
+    ASSERT_TRUE(second.IsValid());
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(module.CallHost(audioMasterGetPreviousPlug), 0);
     EXPECT_EQ(log.Count(OZLog::kPlain, L"Not Implemented: VST2: _AudioMasterGetPreviousPlug()",
                         L"OZVst2Host::_AudioMasterGetPreviousPlug"),
               2u);
@@ -263,13 +279,19 @@ TEST(Vst2Callback, TimeInfoAndCapabilities)
                            {"receiveVstEvents", 0}};
     for (const CASE& rCase : aCases)
     {
-        for (int i = 0; i < 2; ++i)
+        for (int i = 0; i < 3; ++i)
             EXPECT_EQ(module.CallHost(audioMasterCanDo, 0, 0, const_cast<char*>(rCase.pszCanDo)), rCase.nAnswer)
                 << rCase.pszCanDo;
     }
+    // Each question the host cannot answer is told once for the plug-in, however often it asks.
+    char szOther[] = "receiveVstTimeInfo";
+    EXPECT_EQ(module.CallHost(audioMasterCanDo, 0, 0, szOther), 0);
     EXPECT_EQ(log.Count(OZLog::kPlain, L"Not Implemented: VST2: CanDo: receiveVstEvents",
                         L"OZAudioPluginVST2::_AudioMasterCanDo"),
-              2u);
+              1u);
+    EXPECT_EQ(log.Count(OZLog::kPlain, L"Not Implemented: VST2: CanDo: receiveVstTimeInfo",
+                        L"OZAudioPluginVST2::_AudioMasterCanDo"),
+              1u);
     EXPECT_EQ(log.Read().find(L"CanDo: sendVstTimeInfo"), OZStrW::npos);
 }
 

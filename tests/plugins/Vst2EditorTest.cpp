@@ -136,15 +136,22 @@ TEST(Vst2Editor, OpensSizesIdlesHidesAndCloses)
 
 TEST(Vst2Editor, NoEditorOrNoRectangleShowsNothing)
 {
-    OZTestModule module(L"Editor");
-    module.pfnOption(kTestVst2OptionNoEditorRect, 1);
-    OZHost host(PluginPath(L"Editor"));
-    ASSERT_TRUE(host.IsValid());
-    EXPECT_EQ(host->PanelSet(WINAL::IAudioPlugin::POSITION{-1, -1}, nullptr), 0u);
-    const HWND hwnd = FindWindowW(OZPluginEditorWindow::kClassName, L"Test Gain");
-    ASSERT_NE(hwnd, nullptr);
-    EXPECT_FALSE(IsWindowVisible(hwnd));
-    host.Reset();
+    // No rectangle, or a pointer to no memory: the window stays hidden and nothing is read.
+    for (const int32_t nOption : {kTestVst2OptionNoEditorRect, kTestVst2OptionEditorRectNowhere})
+    {
+        SCOPED_TRACE(nOption);
+        OZTestLog log(L"NorvaneTest-plugins", L"editor-rect");
+        OZTestModule module(L"Editor");
+        module.pfnOption(nOption, 1);
+        OZHost host(PluginPath(L"Editor"));
+        ASSERT_TRUE(host.IsValid());
+        EXPECT_EQ(host->PanelSet(WINAL::IAudioPlugin::POSITION{-1, -1}, nullptr), 0u);
+        const HWND hwnd = FindWindowW(OZPluginEditorWindow::kClassName, L"Test Gain");
+        ASSERT_NE(hwnd, nullptr);
+        EXPECT_FALSE(IsWindowVisible(hwnd));
+        EXPECT_EQ(log.CountText(L"Invalid editor rectangle"), nOption == kTestVst2OptionEditorRectNowhere ? 1u : 0u);
+        host.Reset();
+    }
 
     OZTestModule gain(L"Gain");
     OZHost plain(PluginPath(L"Gain"));

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <vector>
 
 using namespace Vst2Test;
@@ -295,7 +297,8 @@ TEST(Vst2Host, ProgramsParametersAndChunks)
     const uint32_t nCalls = module.Log().nCalls;
     EXPECT_EQ(module.Opcodes(nCalls - 4),
               (std::vector<int32_t>{effBeginSetProgram, effSetProgram, effEndSetProgram, effGetProgram}));
-    for (int32_t nPreset : {-1, 3})
+    // -1 is no preset at all (a new state): nothing to tell. Numbers the plug-in lacks are told.
+    for (int32_t nPreset : {-1, 3, -5})
     {
         host->PresetSet(nPreset);
         EXPECT_EQ(host->PresetGet(), 2) << nPreset;
@@ -372,10 +375,15 @@ TEST(Vst2Host, ShellsListAndLoadTheirSubPlugins)
     EXPECT_EQ(host->PathGet().nInputs + host->PathGet().nOutputs, 0u);
     EXPECT_EQ(module.Log().nVersionAtEntry, 2400);   // asked with a null effect while loading
 
-    // Until a sub-plugin is chosen nothing is processed.
+    // Until a sub-plugin is chosen nothing is processed, and the outputs carry silence rather than
+    // what they held.
     BLOCKS blocks(2, 64, 0.5f);
+    for (WINAL::OZAudioBlock& rBlock : blocks.vOut)
+        std::fill(rBlock.Samples(), rBlock.Samples() + 64, 1.0f);
     host->Process(blocks.vIn, blocks.vOut, Time(64));
     EXPECT_EQ(module.Log().nProcessCalls, 0u);
+    EXPECT_EQ(blocks.vOut[0].Samples()[0], 0.0f);
+    EXPECT_EQ(blocks.vOut[1].Samples()[63], 0.0f);
 
     EXPECT_EQ(host->SubPluginSet(L"Sub Two"), 1u);
     EXPECT_EQ(module.Log().nEntryCalls, 2u);
@@ -389,10 +397,14 @@ TEST(Vst2Host, ShellsListAndLoadTheirSubPlugins)
     EXPECT_EQ(module.Log().nProcessCalls, 1u);
     EXPECT_EQ(blocks.vOut[0].Samples()[0], 0.5f);
 
-    // A name the list does not hold loads the shell again, which lists its sub-plugins anew.
+    // A name the list does not hold loads the shell again, which lists its sub-plugins anew and
+    // plays nothing.
     EXPECT_EQ(host->SubPluginSet(L"Sub Three"), 1u);
     EXPECT_EQ(host->SubPluginsGet().size(), 2u);
     EXPECT_EQ(module.Log().nCurrentIdAtEntry, 0);
+    host->Process(blocks.vIn, blocks.vOut, Time(64));
+    EXPECT_EQ(module.Log().nProcessCalls, 1u);
+    EXPECT_EQ(blocks.vOut[0].Samples()[0], 0.0f);
     EXPECT_EQ(host->SubPluginSet(L"Sub One"), 1u);
     EXPECT_EQ(host->PathGet().sName, L"Shell Sub One");
 
@@ -409,6 +421,28 @@ TEST(Vst2Host, ShellsListAndLoadTheirSubPlugins)
     EXPECT_EQ(log.Count(OZLog::kError,
                         L"_vsSubPlugins -> Can't find any SubPlugin for \"" + PluginPath(L"Shell") + L"\"", kSubSource),
               1u);
+}
+
+TEST(Vst2Host, AShellOfOneSubPluginLoadsIt)
+{
+    OZTestModule module(L"Shell");
+    module.pfnOption(kTestVst2OptionShellOfOne, 1);
+    OZHost host(PluginPath(L"Shell"));
+    ASSERT_TRUE(host.IsValid());
+    // Nothing to choose: no list is offered, and the one sub-plugin runs, also after a switch to
+    // no name (a device with nothing stored asks for that).
+    for (int nRound = 0; nRound < 2; ++nRound)
+    {
+        SCOPED_TRACE(nRound);
+        EXPECT_TRUE(host->SubPluginsGet().empty());
+        EXPECT_EQ(host->NameGet(), L"Sub One");
+        EXPECT_EQ(host->PathGet().sName, L"Shell Sub One");
+        EXPECT_EQ(host->PathGet().nOutputs, 2u);
+        BLOCKS blocks(2, 64, 0.5f);
+        host->Process(blocks.vIn, blocks.vOut, Time(64));
+        EXPECT_EQ(blocks.vOut[1].Samples()[63], 0.5f);
+        EXPECT_EQ(host->SubPluginSet(OZStrW()), 1u);
+    }
 }
 
 TEST(Vst2Host, NorvaneDllShowsItsRecordAndPlaysSilence)

@@ -231,4 +231,36 @@ TEST(Vst2Hostile, ChangesOfParametersThatDoNotExistAreDropped)
     host->OnParamListen(piListener, 0, 1);
 }
 
+TEST(Vst2Hostile, ParameterIndexesOutsideTheCurrentCountNeverReachThePlugin)
+{
+    OZTestModule module(L"Gain");
+    OZHost host(PluginPath(L"Gain"));
+    ASSERT_TRUE(host.IsValid());
+    // Indexes beyond the three parameters, then the ones past a count the plug-in lowered to two
+    // after the host listed three (sliders, MIDI links and the mailbox still hold index 2).
+    struct CASE
+    {
+        int32_t nCount;   // numParams the plug-in claims now
+        uint32_t nIndex;
+        bool bPasses;
+    };
+    const CASE aCases[] = {
+        {3, 0, true},           {3, 2, true}, {3, 3, false}, {3, 1000, false}, {3, 0x80000000, false},
+        {3, 0xFFFFFFFF, false}, {2, 1, true}, {2, 2, false}, {0, 0, false},    {-5, 0, false},
+    };
+    for (const CASE& rCase : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << rCase.nCount << " parameters, index " << rCase.nIndex);
+        module.pfnOption(kTestVst2OptionParamsNow, rCase.nCount);
+        const uint32_t nSetBefore = module.Log().nSetParameterCalls;
+        host->ParamSet(rCase.nIndex, 0.75f);
+        const OZStrW sText = host->ParamDisplayGet(rCase.nIndex);
+        EXPECT_EQ(module.Log().nSetParameterCalls - nSetBefore, rCase.bPasses ? 1u : 0u);
+        EXPECT_EQ(sText.empty(), !rCase.bPasses);
+        if (rCase.bPasses)
+            EXPECT_EQ(sText, L"0.75");
+        EXPECT_EQ(module.Log().nForeignIndexes, 0u);
+    }
+}
+
 }   // namespace

@@ -309,6 +309,49 @@ TEST_F(ReWireHostTest, TransportStoppedAndNoDevice)
     EXPECT_EQ(State().sLastIn.nSongPosition, 0);
 }
 
+TEST_F(ReWireHostTest, WithNoDeviceOpenTheOutputsAreSilent)
+{
+    auto piHost = Load();
+    ASSERT_TRUE(piHost.IsValid());
+    WINAL::OZAudioBlocks vInputs;
+    WINAL::OZAudioBlocks vOutputs;
+    WINAL::OZAudioBlocksResize(vOutputs, 2, 64);
+    OZAudioEngine::TIMEINFO sTime;
+    sTime.fSampleRate = 44100.0;
+    sTime.nFrames = 64;
+    // What the open device rendered, then each way of having none open: the blocks do not keep it.
+    for (const wchar_t* pszName : {L"-", L"Nobody", L"", L"Test Busy"})
+    {
+        SCOPED_TRACE(testing::Message() << "\"" << std::wstring(pszName).c_str() << "\"");
+        ASSERT_EQ(piHost->SubPluginSet(L"Test Synth"), 1u);
+        piHost->Process(vInputs, vOutputs, sTime);
+        ASSERT_EQ(vOutputs[1].Samples()[63], TestReWireChannelValue(1));
+        piHost->SubPluginSet(pszName);
+        EXPECT_FALSE(State().bDeviceOpen);
+        piHost->Process(vInputs, vOutputs, sTime);
+        EXPECT_EQ(vOutputs[0].Samples()[0], 0.0f);
+        EXPECT_EQ(vOutputs[1].Samples()[63], 0.0f);
+    }
+}
+
+TEST_F(ReWireHostTest, ASingleApplicationOpensWithoutBeingChosen)
+{
+    TESTREWIRECONFIG sConfig;
+    sConfig.nDeviceCount = 1;
+    Configure(sConfig);
+    auto piHost = Load();
+    ASSERT_TRUE(piHost.IsValid());
+    EXPECT_TRUE(piHost->SubPluginsGet().empty());
+    // A device with nothing stored hands no name: the one application opens.
+    EXPECT_EQ(piHost->SubPluginSet(OZStrW()), 1u);
+    EXPECT_TRUE(State().bDeviceOpen);
+    EXPECT_EQ(piHost->NameGet(), L"Test Synth");
+    EXPECT_EQ(piHost->PathGet().nOutputs, 16u);
+    // The user's "none" still closes it.
+    EXPECT_EQ(piHost->SubPluginSet(L"-"), 1u);
+    EXPECT_FALSE(State().bDeviceOpen);
+}
+
 namespace {
 
 struct MIDICASE

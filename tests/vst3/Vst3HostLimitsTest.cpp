@@ -227,3 +227,39 @@ TEST_F(Vst3Limits, FewerBlocksThanChannelsOrBlocksWithoutSamplesAreNotProcessed)
     }
     pHost->Release();
 }
+
+TEST_F(Vst3Limits, StreamsTheHostHandsOutHoldTheirBytesWhateverThePluginDoes)
+{
+    // getState seeks far before it writes: the seek is refused below the chunk cap, nothing past the
+    // cap is committed, and the state still comes back.
+    const int64_t nCap = static_cast<int64_t>(WINAL::PluginLimits::kMaxChunkBytes);
+    for (const int64_t nSeek : {INT64_MAX, INT64_MAX - 1, int64_t(600) << 20, nCap - 7, nCap + 1})
+    {
+        SCOPED_TRACE(nSeek);
+        one.Reset(nullptr);
+        OZAudioPluginVST3* pHost = new OZAudioPluginVST3(one.sPath, 44100);
+        ASSERT_TRUE(pHost->IsValid());
+        one.Record()->nStateSeek = nSeek;
+        const uint64_t nCommitted = Committed();
+        const OZSharedBuffer sState = pHost->StateGet();
+        EXPECT_EQ(kInvalidArgument, one.Record()->nSeekAnswer);
+        EXPECT_LT(Grown(nCommitted), kFewMegabytes);
+        ASSERT_FALSE(sState.IsEmpty());
+        EXPECT_LT(sState.Size(), 64u);
+        pHost->Release();
+    }
+
+    // setState writes into the stream it reads: the shared chunk keeps its bytes.
+    one.Reset(nullptr);
+    OZAudioPluginVST3* pHost = new OZAudioPluginVST3(one.sPath, 44100);
+    ASSERT_TRUE(pHost->IsValid());
+    const OZSharedBuffer sState = pHost->StateGet();
+    ASSERT_GE(sState.Size(), 8u);
+    const std::vector<uint8_t> vBefore(sState.Data(), sState.Data() + sState.Size());
+    one.Record()->bWriteIntoState = 1;
+    pHost->StateSet(sState);
+    EXPECT_EQ(12u, one.Record()->nComponentStateSize);
+    EXPECT_EQ(kResultFalse, one.Record()->nWriteIntoAnswer);
+    EXPECT_EQ(vBefore, std::vector<uint8_t>(sState.Data(), sState.Data() + sState.Size()));
+    pHost->Release();
+}

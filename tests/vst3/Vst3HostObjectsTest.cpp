@@ -262,3 +262,60 @@ TEST(Vst3HostObjects, MemoryStreamGrowsAndStaysWithinBytesItDoesNotOwn)
     EXPECT_EQ(7, acOuter[6]);
     EXPECT_EQ(0u, pOver->release());
 }
+
+TEST(Vst3HostObjects, MemoryStreamRefusesPositionsAndSizesPastItsLimit)
+{
+    // Each case: a seek, then a write of one byte. Sums that overflow or pass the limit are refused
+    // and leave the stream as it was.
+    struct CASE
+    {
+        int64 nPosition;
+        int32 nMode;
+        tresult nSeek;
+        tresult nWrite;
+    };
+    const CASE aCases[] = {
+        {INT64_MAX, IBStream::kIBSeekSet, kInvalidArgument, kResultOk},
+        {INT64_MAX, IBStream::kIBSeekCur, kInvalidArgument, kResultOk},
+        {INT64_MAX, IBStream::kIBSeekEnd, kInvalidArgument, kResultOk},
+        {INT64_MIN, IBStream::kIBSeekCur, kInvalidArgument, kResultOk},
+        {4097, IBStream::kIBSeekSet, kInvalidArgument, kResultOk},
+        {4096, IBStream::kIBSeekSet, kResultOk, kResultFalse},
+        {4095, IBStream::kIBSeekSet, kResultOk, kResultOk},
+        {4096, IBStream::kIBSeekEnd, kInvalidArgument, kResultOk},
+        {4088, IBStream::kIBSeekEnd, kResultOk, kResultFalse},
+    };
+    for (const CASE& rCase : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << rCase.nPosition << " from " << rCase.nMode);
+        MemoryStream* pStream = new MemoryStream();
+        pStream->setMaxSize(4096);
+        char acBytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        ASSERT_EQ(kResultOk, pStream->write(acBytes, 8, nullptr));
+        int64 nPosition = -1;
+        EXPECT_EQ(rCase.nSeek, pStream->seek(rCase.nPosition, rCase.nMode, nullptr));
+        int32 nWritten = -1;
+        EXPECT_EQ(rCase.nWrite, pStream->write(acBytes, 1, &nWritten));
+        EXPECT_EQ(rCase.nWrite == kResultOk ? 1 : 0, nWritten);
+        EXPECT_EQ(kResultOk, pStream->tell(&nPosition));
+        EXPECT_LE(nPosition, 4096);
+        EXPECT_LE(pStream->getSize(), 4096);
+        EXPECT_EQ(0u, pStream->release());
+    }
+
+    // Without a limit of its own a stream holds at most 2 GB - 1: a write that would pass it fails.
+    MemoryStream* pStream = new MemoryStream();
+    EXPECT_EQ(kResultOk, pStream->seek(INT32_MAX - 1, IBStream::kIBSeekSet, nullptr));
+    char acBytes[2] = {};
+    EXPECT_EQ(kResultFalse, pStream->write(acBytes, 2, nullptr));
+    EXPECT_EQ(0, pStream->getSize());
+    EXPECT_EQ(0u, pStream->release());
+
+    // Bytes it does not own are never written, not even within their size.
+    char acOuter[4] = {1, 2, 3, 4};
+    MemoryStream* pView = new MemoryStream(acOuter, 4);
+    EXPECT_EQ(kResultFalse, pView->write(acBytes, 1, nullptr));
+    EXPECT_EQ(kInvalidArgument, pView->seek(5, IBStream::kIBSeekSet, nullptr));
+    EXPECT_EQ(1, acOuter[0]);
+    EXPECT_EQ(0u, pView->release());
+}

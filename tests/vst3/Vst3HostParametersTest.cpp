@@ -241,17 +241,21 @@ TEST_F(Vst3Parameters, MappedControllersBecomePointsAtTheirFramesAndTheControlle
 
 TEST_F(Vst3Parameters, AStateTakenWithoutAudioHoldsTheEditsAndAStateSetReplacesThem)
 {
-    // No audio runs: the edit reaches the controller at once and the processor through a flush.
+    // No audio runs: the edit reaches the controller at once and the processor with a short silent
+    // block, which a processor that ignores changes in calls of no frames takes too.
     const OZSharedBuffer sBefore = pHost->StateGet();
     EXPECT_EQ(0.5, SavedGain(sBefore));
-    EXPECT_EQ(0u, mapping.Record()->nFlushes);   // nothing was waiting
+    EXPECT_EQ(0u, mapping.Record()->nBlocks);   // nothing was waiting
     mapping.Reset(nullptr);
+    mapping.Record()->bChangesNeedFrames = 1;
     pHost->ParamSet(0, 0.25f);
     EXPECT_EQ("ctrl.setParamNormalized(100);", std::string(mapping.Calls()));
     const OZSharedBuffer sAfter = pHost->StateGet();
     EXPECT_EQ(0.25, SavedGain(sAfter));
-    EXPECT_EQ(1u, mapping.Record()->nFlushes);
+    EXPECT_EQ(0u, mapping.Record()->nFlushes);
     EXPECT_EQ(1u, mapping.Record()->nBlocks);
+    EXPECT_GT(mapping.Record()->nSamples, 0);
+    EXPECT_EQ(2, mapping.Record()->nOutputChannels);
     EXPECT_EQ(0u, mapping.Record()->nOverlaps);
     // The flush handed it over: the next block does not repeat it.
     Blocks blocks(2, 2, 16);
@@ -270,7 +274,7 @@ TEST_F(Vst3Parameters, AStateTakenWithoutAudioHoldsTheEditsAndAStateSetReplacesT
     blocks.Run(*pHost);
     EXPECT_EQ(0, mapping.Record()->nInQueues);
     EXPECT_EQ(0.5, SavedGain(pHost->StateGet()));
-    EXPECT_EQ(0u, mapping.Record()->nFlushes);
+    EXPECT_EQ(1u, mapping.Record()->nBlocks);   // the real one only: nothing waited
 }
 
 TEST_F(Vst3Parameters, WhileAudioRunsItsBlocksHandEditsOverAndNoCallOverlaps)

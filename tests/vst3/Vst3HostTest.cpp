@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Steinberg;
@@ -135,14 +136,17 @@ TEST_F(Vst3Host, AudioClassesBecomeSubPluginsAndOnlyANamedOneStarts)
                             "setActive(0);comp.terminate;createInstance(Beta);"));
     pHost->Release();
 
-    // Class 0 is the controller: the one audio class behind it is not started, and nothing is logged.
+    // Class 0 is the controller: the one audio class behind it is the module's plug-in and starts at
+    // once, with nothing to choose and nothing logged.
     Module notFirst(L"Vst3TestNotFirst.vst3");
     ASSERT_TRUE(notFirst.Ready());
     notFirst.Reset(nullptr);
     pHost = new Host(notFirst.sPath, 44100);
-    EXPECT_FALSE(pHost->IsValid());
+    EXPECT_TRUE(pHost->IsValid());
     EXPECT_TRUE(pHost->SubPluginsGet().empty());
-    EXPECT_EQ(std::string::npos, std::string(notFirst.Calls()).find("createInstance"));
+    EXPECT_NE(std::string::npos, std::string(notFirst.Calls()).find("createInstance(Alpha)"));
+    EXPECT_EQ(L"Alpha", pHost->PathGet().sName);
+    EXPECT_EQ(2u, pHost->PathGet().nOutputs);
     pHost->Release();
     EXPECT_EQ(0u, log.Entries());
 }
@@ -380,6 +384,23 @@ TEST_F(Vst3Host, ParametersEditsAndRestarts)
             EXPECT_TRUE(log.Has(OZLog::kPlain, rCase.pszText, L"OZAudioPluginVST3::_OnRestartComponent"));
         }
     }
+    // The same from a thread of the plug-in's own: nothing happens on that thread; the UI thread's
+    // idle tick does the same work afterwards.
+    for (const CASE& rCase : asCases)
+    {
+        SCOPED_TRACE(rCase.nFlags);
+        const size_t nEntries = log.Entries();
+        tresult nAnswer = kResultOk;
+        std::thread([&] { nAnswer = one.Restart(rCase.nFlags); }).join();
+        EXPECT_EQ(kNotImplemented, nAnswer);
+        EXPECT_EQ(nEntries, log.Entries());
+        if (rCase.pszText)
+        {
+            EXPECT_TRUE(PumpUntil([&] { return log.Entries() == nEntries + 1; }));
+            EXPECT_TRUE(log.Has(OZLog::kPlain, rCase.pszText, L"OZAudioPluginVST3::_OnRestartComponent"));
+        }
+    }
+    PumpUntil([] { return false; }, 60);
     // The controller's values change behind the host's back: a mixture of flags still does nothing,
     // kParamValuesChanged reads them again, tells the listeners and hands them to the processor.
     blocks.Run(*pHost);

@@ -242,12 +242,22 @@ uint32_t OZWinALASIO::SampleRate(uint32_t arg_nSampleRate)
 {
     if (arg_nSampleRate == SampleRate() || !SampleRateSupported(arg_nSampleRate))
         return 0;
-    if (!_bDriverLoaded || ASIOSetSampleRate(static_cast<ASIOSampleRate>(arg_nSampleRate)) != ASE_OK)
+    if (!_bDriverLoaded)
         return 0;
-    _nSampleRate.store(arg_nSampleRate, std::memory_order_release);
+    // No block may run while the driver and the plug-ins change rate: the listeners set up their
+    // plug-ins again, and the first block after Unlock already finds them at the new rate.
+    Lock();
+    const bool bSet = ASIOSetSampleRate(static_cast<ASIOSampleRate>(arg_nSampleRate)) == ASE_OK;
+    if (bSet)
+    {
+        _nSampleRate.store(arg_nSampleRate, std::memory_order_release);
+        _SampleRateFire(arg_nSampleRate);
+    }
+    Unlock();
+    if (!bSet)
+        return 0;
     OZLog::Write(0, L"WINAL: ASIO: SampleRate switch: " + OZString::UIntToStrDec(arg_nSampleRate),
                  L"OZWinALASIO::SampleRate", __LINE__, OZLog::kAction);
-    _SampleRateFire(arg_nSampleRate);
     return 1;
 }
 

@@ -44,6 +44,8 @@ struct TESTVST2LOG
     int32_t nBlockSize;            // the block size its buffers hold
     uint32_t nOverruns;            // process calls with more frames than that
     uint32_t nSetParameterCalls;   // setParameter calls, whatever the index
+    uint32_t nForeignIndexes;      // setParameter and effGetParamDisplay calls with an index outside
+                                   // the effect's current numParams
 };
 
 enum : int32_t
@@ -64,6 +66,9 @@ enum : int32_t
                                                // 0x7FFFFFFF, 3 (one past the last) and 1, each to 0.5
     kTestVst2OptionNullEffectInProcess = 12,   // the process call asks the host (opcode = the value)
                                                // with a null effect
+    kTestVst2OptionParamsNow = 13,             // the last effect handed out lowers numParams to the value
+    kTestVst2OptionEditorRectNowhere = 14,     // effEditGetRect hands out a pointer to no memory
+    kTestVst2OptionShellOfOne = 15,            // the shell lists only its first sub-plugin
 };
 
 // What the constant synth writes on both outputs, every frame.

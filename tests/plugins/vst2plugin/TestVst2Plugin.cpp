@@ -38,6 +38,8 @@ intptr_t g_nClaimedChunkSize = 0;
 intptr_t g_bChunkAtPageEnd = 0;
 intptr_t g_bAutomateInProcess = 0;
 intptr_t g_nNullEffectOpcode = 0;
+intptr_t g_bEditorRectNowhere = 0;
+intptr_t g_bShellOfOne = 0;
 uint8_t* g_pPageEndChunk = nullptr;   // the last chunk bytes of a committed page before a reserved one
 
 #if defined(TESTVST2_SYNTH) || defined(TESTVST2_CONSTSYNTH)
@@ -116,6 +118,15 @@ void Record(int32_t arg_nOpcode, int32_t arg_nIndex, intptr_t arg_nValue, float 
     ++g_sLog.nCalls;
 }
 
+// Counts an index the effect does not have; a real plug-in would read past its tables with it.
+bool Foreign(const AEffect* arg_psEffect, int32_t arg_nIndex)
+{
+    const bool bForeign = arg_nIndex < 0 || arg_nIndex >= arg_psEffect->numParams;
+    if (bForeign)
+        ++g_sLog.nForeignIndexes;
+    return bForeign;
+}
+
 void CopyText(void* arg_pBuffer, const char* arg_pszText, size_t arg_nSize)
 {
     std::strncpy(static_cast<char*>(arg_pBuffer), arg_pszText, arg_nSize - 1);
@@ -140,6 +151,8 @@ intptr_t Dispatcher(AEffect* arg_psEffect, int32_t arg_nOpcode, int32_t arg_nInd
     case effGetParamLabel: CopyText(arg_pPtr, g_apszParamLabels[arg_nIndex % kParams], kVstMaxParamStrLen); return 0;
     case effGetParamName: CopyText(arg_pPtr, g_apszParamNames[arg_nIndex % kParams], kVstMaxParamStrLen); return 0;
     case effGetParamDisplay:
+        if (Foreign(arg_psEffect, arg_nIndex))
+            return 0;
         std::snprintf(static_cast<char*>(arg_pPtr), kVstMaxParamStrLen, "%.2f", rSelf.afParams[arg_nIndex % kParams]);
         return 0;
     case effGetProgramNameIndexed:
@@ -148,6 +161,11 @@ intptr_t Dispatcher(AEffect* arg_psEffect, int32_t arg_nOpcode, int32_t arg_nInd
         CopyText(arg_pPtr, g_apszProgramNames[arg_nIndex], kVstMaxProgNameLen);
         return 1;
     case effEditGetRect:
+        if (g_bEditorRectNowhere)
+        {
+            *static_cast<ERect**>(arg_pPtr) = reinterpret_cast<ERect*>(static_cast<uintptr_t>(0x10));
+            return 1;
+        }
         *static_cast<ERect**>(arg_pPtr) = g_bNoEditorRect ? nullptr : &rSelf.sRect;
         return g_bNoEditorRect ? 0 : 1;
     case effEditOpen:
@@ -229,7 +247,7 @@ intptr_t Dispatcher(AEffect* arg_psEffect, int32_t arg_nOpcode, int32_t arg_nInd
                 static_cast<char*>(arg_pPtr)[0] = 0;
             return 0x10000 + nNext;
         }
-        if (rSelf.nShellNext >= 2 || g_bEmptyShell)
+        if (rSelf.nShellNext >= (g_bShellOfOne ? 1u : 2u) || g_bEmptyShell)
         {
             rSelf.nShellNext = 0;
             return 0;
@@ -247,6 +265,7 @@ intptr_t Dispatcher(AEffect* arg_psEffect, int32_t arg_nOpcode, int32_t arg_nInd
 void SetParameter(AEffect* arg_psEffect, int32_t arg_nIndex, float arg_fValue)
 {
     ++g_sLog.nSetParameterCalls;
+    Foreign(arg_psEffect, arg_nIndex);
     if (arg_nIndex >= 0 && arg_nIndex < kParams)
         Self(arg_psEffect)->afParams[arg_nIndex] = arg_fValue;
 }
@@ -383,6 +402,8 @@ extern "C" __declspec(dllexport) void TestVst2Reset()
     g_bChunkAtPageEnd = 0;
     g_bAutomateInProcess = 0;
     g_nNullEffectOpcode = 0;
+    g_bEditorRectNowhere = 0;
+    g_bShellOfOne = 0;
 }
 
 extern "C" __declspec(dllexport) intptr_t
@@ -417,4 +438,10 @@ extern "C" __declspec(dllexport) void TestVst2Option(int32_t arg_nOption, intptr
         g_bAutomateInProcess = arg_nValue;
     if (arg_nOption == kTestVst2OptionNullEffectInProcess)
         g_nNullEffectOpcode = arg_nValue;
+    if (arg_nOption == kTestVst2OptionParamsNow && g_psLastEffect)
+        g_psLastEffect->numParams = static_cast<int32_t>(arg_nValue);
+    if (arg_nOption == kTestVst2OptionEditorRectNowhere)
+        g_bEditorRectNowhere = arg_nValue;
+    if (arg_nOption == kTestVst2OptionShellOfOne)
+        g_bShellOfOne = arg_nValue;
 }

@@ -533,6 +533,12 @@ public:
         g_sRecord.nComponentStateSize = static_cast<uint32_t>(nRead);
         if (nRead >= 12)
             std::memcpy(&_fGain, acBytes + 4, 8);
+        if (g_sRecord.bWriteIntoState)
+        {
+            char acScribble[4] = {'X', 'X', 'X', 'X'};
+            arg_piState->seek(0, IBStream::kIBSeekSet, nullptr);
+            g_sRecord.nWriteIntoAnswer = arg_piState->write(acScribble, sizeof(acScribble), nullptr);
+        }
         return Answer("comp.setState(" + std::to_string(nRead) + ")");
     }
     tresult getState(IBStream* arg_piState) override
@@ -541,6 +547,11 @@ public:
             return kResultFalse;
         char acBytes[12] = {'C', 'O', 'M', 'P'};
         std::memcpy(acBytes + 4, &_fGain, 8);
+        if (g_sRecord.nStateSeek)
+        {
+            g_sRecord.nSeekAnswer = arg_piState->seek(g_sRecord.nStateSeek, IBStream::kIBSeekSet, nullptr);
+            arg_piState->write(acBytes, 1, nullptr);
+        }
         return arg_piState->write(acBytes, sizeof(acBytes), nullptr);
     }
 
@@ -622,7 +633,7 @@ public:
                     r.anInIds[i] = nId;
                     r.afInValues[i] = fValue;
                 }
-                if (nId == kGain)
+                if (nId == kGain && (arg_rsData.numSamples > 0 || !r.bChangesNeedFrames))
                     _fGain = fValue;
             }
         }

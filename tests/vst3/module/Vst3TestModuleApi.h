@@ -62,6 +62,15 @@ struct VST3TESTRECORD
     // Set by the test at any time: the controller number of channel 1 that moves the gain.
     int32_t nGainController = 7;
     uint32_t nOverlaps = 0;   // process calls that began while another was under way
+    // Hostile streams, set by the test: the component's getState seeks to this position first and
+    // writes its bytes there (0: it does not seek); its setState writes back into the stream it reads.
+    int64_t nStateSeek = 0;
+    uint32_t bWriteIntoState = 0;
+    Steinberg::tresult nSeekAnswer = 0;        // what the stream answered to that seek
+    Steinberg::tresult nWriteIntoAnswer = 0;   // what it answered to that write
+    // Set by the test: like many real plug-ins, the processor ignores parameter changes in a call of
+    // no frames.
+    uint32_t bChangesNeedFrames = 0;
 };
 
 extern "C"
