@@ -434,15 +434,18 @@ bool OZApplication::ASSET::_Extract(const OZStrW& arg_sName, const uint8_t* arg_
         return false;
     }
     CreateDirectoryW(sFolder.c_str(), nullptr);
-    // A file of that name may be there already (the open project's deck plays the copy extracted
-    // when the same project was opened before): it is never overwritten, the copy gets a name of
-    // its own.
     OZStrW sPath = sFolder + arg_sName;
-    if (GetFileAttributesW(sPath.c_str()) != INVALID_FILE_ATTRIBUTES)
-        sPath = sFolder + OZGuid::NewString() + L"." + arg_sName;
     _sFiles.erase(arg_sName);
     OZFile out;
-    bool bWritten = out.Open(sPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_NEW, 0);
+    bool bWritten = out.Open(sPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS, 0);
+    if (!bWritten)
+    {
+        // A copy of that name is in use (the open project's deck plays what was extracted when the
+        // same project was opened before, and the project is opened again): this copy gets a name
+        // of its own, so the reopen works before the open project lets its copy go.
+        sPath = sFolder + OZGuid::NewString() + L"." + arg_sName;
+        bWritten = out.Open(sPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_NEW, 0);
+    }
     for (uint64_t nLeft = arg_nSize; bWritten && nLeft;)
     {
         const uint32_t nStep = static_cast<uint32_t>(std::min<uint64_t>(nLeft, kChunk));
