@@ -15,6 +15,7 @@
 #include "core/text/OZString.h"
 #include "core/undo/OZActions.h"
 #include "gui/OZUIPost.h"
+#include "rack/device/OZSaveAsset.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -309,6 +310,10 @@ void OZApplication::AppProjLoad(const OZStrW* arg_psPath)
         if (!_OnAppProjCheck(asset.Root(), sRefusal))
             sReason = sRefusal.empty() ? OZStrW(L"refused") : sRefusal;
     }
+    // The embedded audio comes out before anything is dropped: a project whose takes cannot be
+    // brought back would load without them, and the next save would write it back so.
+    if (sReason.empty() && !asset.ExtractFiles())
+        sReason = L"its embedded audio could not be extracted";
     if (!sReason.empty())
     {
         OZLog::Write(0, L"iAssetProject -> Invalid Asset for " + Quoted(sPath) + L": " + sReason,
@@ -320,7 +325,6 @@ void OZApplication::AppProjLoad(const OZStrW* arg_psPath)
 
     _OnAppProjClose();
     Actions::Clear();
-    asset.ExtractFiles();
     _bProjectIncomplete = 0;
     _OnAppProjLoad(asset.Root());
     // Building the content is no edit.
@@ -351,7 +355,11 @@ bool OZApplication::AppProjSave(uint32_t arg_bSaveAs)
     bool bSaved = false;
     {
         ASSET asset = ASSET::New("project", sTarget);
-        _OnAppProjSave(asset.Root());
+        {
+            // The devices embed their audio (a deck's take) into this file.
+            OZSaveAsset scope(asset);
+            _OnAppProjSave(asset.Root());
+        }
         bSaved = asset.Commit();
     }
     // The asset has logged why; the old file is still there.

@@ -2,6 +2,7 @@
 
 #include "core/log/OZLog.h"
 #include "core/system/OZStartupOrder.h"
+#include "core/text/OZGuid.h"
 #include "core/text/OZString.h"
 #include "rack/AcceptAppTag.h"
 
@@ -119,6 +120,11 @@ void OZApplication::ASSET::_Fail(const OZStrW& arg_sWhat, const wchar_t* arg_psz
     if (!_bFailed)
         Log(L"Asset " + Quoted(_sTarget) + L" not saved: " + arg_sWhat, arg_pszSource, arg_nLine, OZLog::kError);
     _bFailed = true;
+}
+
+void OZApplication::ASSET::Fail(const OZStrW& arg_sWhat)
+{
+    _Fail(arg_sWhat, L"OZApplication::ASSET::Fail", __LINE__);
 }
 
 OZApplication::ASSET::ASSET(ASSET&& arg_rOther)
@@ -337,10 +343,11 @@ OZApplication::ASSET OZApplication::ASSET::_Load(const OZStrW& arg_sPath, bool a
     return asset;
 }
 
-void OZApplication::ASSET::ExtractFiles()
+bool OZApplication::ASSET::ExtractFiles()
 {
     if (_vPending.empty())
-        return;
+        return true;
+    bool bAll = false;
     const uint8_t* pView = static_cast<const uint8_t*>(_file.Map(GENERIC_READ, 0));
     if (!pView)
         Log(L"Can't map the container again: its embedded files are not extracted",
@@ -349,11 +356,13 @@ void OZApplication::ASSET::ExtractFiles()
     {
         // The entries were checked against this size when the file was read; it cannot have changed
         // since, as the file has stayed open without write sharing.
+        bAll = true;
         for (const PENDING& entry : _vPending)
-            _Extract(entry.sName, pView + entry.nOffset, entry.nSize);
+            bAll = _Extract(entry.sName, pView + entry.nOffset, entry.nSize) && bAll;
         _file.Unmap(const_cast<uint8_t*>(pView));
     }
     _vPending.clear();
+    return bAll;
 }
 
 void OZApplication::ASSET::_Read(const uint8_t* arg_pData, uint64_t arg_nSize, bool arg_bDefer)
@@ -425,10 +434,18 @@ bool OZApplication::ASSET::_Extract(const OZStrW& arg_sName, const uint8_t* arg_
         return false;
     }
     CreateDirectoryW(sFolder.c_str(), nullptr);
-    const OZStrW sPath = sFolder + arg_sName;
+    OZStrW sPath = sFolder + arg_sName;
     _sFiles.erase(arg_sName);
     OZFile out;
     bool bWritten = out.Open(sPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS, 0);
+    if (!bWritten)
+    {
+        // A copy of that name is in use (the open project's deck plays what was extracted when the
+        // same project was opened before, and the project is opened again): this copy gets a name
+        // of its own, so the reopen works before the open project lets its copy go.
+        sPath = sFolder + OZGuid::NewString() + L"." + arg_sName;
+        bWritten = out.Open(sPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_NEW, 0);
+    }
     for (uint64_t nLeft = arg_nSize; bWritten && nLeft;)
     {
         const uint32_t nStep = static_cast<uint32_t>(std::min<uint64_t>(nLeft, kChunk));

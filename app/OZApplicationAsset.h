@@ -47,8 +47,9 @@ public:
     // refuse it without any trace on the disk. The file stays open (and unwritable) meanwhile.
     static ASSET Read(const OZStrW& arg_sPath);
     // Extracts the embedded files a Read found into the temp folder and enters them in _sFiles;
-    // nothing when there are none or they were extracted already.
-    void ExtractFiles();
+    // nothing when there are none or they were extracted already. False when one could not be
+    // extracted (logged): the document then names audio it cannot bring back.
+    bool ExtractFiles();
 
     uint32_t GetReadState() const { return _nReadState; }
     // The read state as a short English phrase for the log ("not readable", ...); empty when done.
@@ -68,6 +69,9 @@ public:
     // empty or unsafe name, a source that is neither an open file nor a stream, a source of 4 GiB or
     // more, or an asset not made for writing to a file; a failed write makes the save fail.
     bool AddFile(const OZStrW& arg_sName, OZFile& arg_rSource);
+    // Something the document needs could not go into it (audio that cannot be embedded): logged, and
+    // the save fails, leaving the old file as it was.
+    void Fail(const OZStrW& arg_sWhat);
     // Writes the XML entry (or the plain XML) and replaces the target. Once; later calls answer the
     // first result. True without writing for an asset with no target.
     bool Commit();

@@ -116,13 +116,15 @@ bool OZRack::ReadFile(const OZStrW& arg_sPath, OZVector<IDevice::IState*>& arg_r
                 arg_rsReason = L"a module between the devices";
         }
     }
+    // A rack whose takes cannot be brought back is not loaded without them.
+    if (arg_rsReason.empty() && !asset.ExtractFiles())
+        arg_rsReason = L"its embedded audio could not be extracted";
     if (!arg_rsReason.empty())
     {
         OZLog::Write(0, L"Rack file not loaded: \"" + arg_sPath + L"\": " + arg_rsReason, L"OZRack::ReadFile", __LINE__,
                      OZLog::kError);
         return false;
     }
-    asset.ExtractFiles();
     arg_rvpiStates = CreateState(asset.Root());
     return true;
 }

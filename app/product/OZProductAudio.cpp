@@ -103,14 +103,14 @@ void OZProduct::OnProcess(const DATA& arg_rsData)
     if (_pMixer && arg_rsData.pvInputs && arg_rsData.pvOutputs)
         _pMixer->Process(*arg_rsData.pvInputs, *arg_rsData.pvOutputs, sTime);
 
-    // 7. The transport advances while it runs. Its end stops it (unless recording) or, with cycle, goes
-    // back to the start; the switches and the devices follow on the UI thread.
+    // 7. The transport advances while it runs. Its end stops it or, with cycle, goes back to the
+    // start; the switches and the devices follow on the UI thread. A recording transport has no end
+    // (the readout says so): its material grows with it, and a rewind would overwrite the take.
     if (nStatus & OZTimeReadout::kStatusRunning)
     {
         rTransport.SampleRateSet(static_cast<uint32_t>(arg_rsData.fSampleRate));
         const uint64_t nPosition = rTransport.PositionGet() + nFrames;
-        const uint64_t nLength = rTransport.LengthGet();
-        const bool bEnd = rTransport.SetPosition(nPosition) == 0 || (nLength && nPosition >= nLength);
+        const bool bEnd = rTransport.SetPosition(nPosition) == 0;
         if (bEnd)
         {
             if (nStatus & OZTimeReadout::kStatusCycle)

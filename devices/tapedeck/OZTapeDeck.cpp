@@ -1,5 +1,6 @@
 #include "devices/tapedeck/OZTapeDeck.h"
 
+#include "app/OZApplication.h"
 #include "core/localisation/OZLoc.h"
 #include "core/log/OZLog.h"
 #include "core/objects/OZMethod.h"
@@ -17,6 +18,7 @@
 #include "gui/controls/OZGroup.h"
 #include "gui/controls/OZImage.h"
 #include "gui/controls/OZLabel.h"
+#include "gui/controls/OZMessageBox.h"
 #include "gui/controls/OZProgressBar.h"
 #include "gui/controls/OZSSEG.h"
 #include "gui/controls/OZWheel.h"
@@ -283,11 +285,13 @@ void OZTapeDeck::OZDiskNotice::_OnPosted(IInterface* arg_piSelf)
 
 void OZTapeDeck::_OnWriteRefused()
 {
-    OZLog::Write(0, L"Recording stopped: the disk refused to write \"" + GetDeckState().File().PathGet() + L"\"",
-                 L"OZTapeDeck::_OnWriteRefused", __LINE__, OZLog::kError);
-    // The recording ends; what was written stays.
+    const OZStrW sPath = GetDeckState().File().PathGet();
+    OZLog::Write(0, L"Recording stopped: the disk refused to write \"" + sPath + L"\"", L"OZTapeDeck::_OnWriteRefused",
+                 __LINE__, OZLog::kError);
+    // The recording ends; what was written stays. The user hears of it once.
     _OnPlay(0);
     _OnRecord(0);
+    OZMessageBox(4, OZLoc::Text(L"error_cantsavefile", sPath), OZApplication::_sProductName, 4);
 }
 
 void OZTapeDeck::_LogMisses()
@@ -326,6 +330,12 @@ void OZTapeDeck::SaveXml(OZXmlElement& arg_rElement)
 {
     DrainToFile();
     OZDeviceOZ::SaveXml(arg_rElement);
+}
+
+void OZTapeDeck::SaveToFile(const OZStrW& arg_sPath)
+{
+    DrainToFile();
+    OZDeviceOZ::SaveToFile(arg_sPath);
 }
 
 // ------------------------------------------------------------------ handlers
@@ -434,6 +444,9 @@ void OZTapeDeck::Seek(uint64_t arg_nPosition)
 {
     OZState& rState = GetDeckState();
     if (rState.switchSync.GetValue() <= 0)
+        return;
+    // A recording deck is never rewound: the rest of its take would overwrite what it holds.
+    if (rState.switchPlay.GetValue() > 0 && rState.switchRec.GetValue() > 0)
         return;
     uint64_t nPosition = arg_nPosition;
     // Material of length 0 has nothing to wrap around.

@@ -76,8 +76,8 @@ public:
     };
 
     static OZStrW GetDisplayName();
-    /** "TapeDeck " + the date ("dd-MM-yy", the user's locale) + the time (" hh-mm-ss", 12-hour clock
-        without a day-half marker): the name of a recording started at that moment. */
+    /** "TapeDeck " + the date ("dd-MM-yy", the user's locale) + the time (" HH-mm-ss", 24-hour
+        clock): the name of a recording started at that moment. */
     static OZStrW _NewRecordingName(const SYSTEMTIME& arg_rsTime);
     /** The file name of the path with the prefix of working copies and embedded entries (a braced
         GUID and a ".") removed: everything after the last "}." that starts before the last ".". */
@@ -162,6 +162,8 @@ public:
 
     /** The device element; the recording so far reaches the file first. */
     void SaveXml(OZXmlElement& arg_rElement) override;
+    /** The device file; the recording so far reaches the file first. */
+    void SaveToFile(const OZStrW& arg_sPath) override;
 
 private:
     // A load's end, handed from the decoder thread to the UI thread by a post. Counted: a post on

@@ -27,7 +27,8 @@ OZStrW OZTapeDeck::_NewRecordingName(const SYSTEMTIME& arg_rsTime)
     wchar_t szDate[64] = {};
     wchar_t szTime[64] = {};
     GetDateFormatW(LOCALE_USER_DEFAULT, 0, &arg_rsTime, L"dd-MM-yy", szDate, 64);
-    GetTimeFormatW(LOCALE_USER_DEFAULT, 0, &arg_rsTime, L" hh-mm-ss", szTime, 64);
+    // The 24-hour clock: takes 12 hours apart must not share a name.
+    GetTimeFormatW(LOCALE_USER_DEFAULT, 0, &arg_rsTime, L" HH-mm-ss", szTime, 64);
     return OZStrW(L"TapeDeck ") + szDate + szTime;
 }
 

@@ -135,10 +135,24 @@ void OZTapeDeck::OZState::WriteXml(OZXmlElement& arg_rElement, OZApplication::AS
     arg_rElement.SetAttrFloat("end", fEndNow);
     if (_bHasColor)
         arg_rElement.SetAttrHex("color", _nColor);
-    OZStrW sWritten;
-    if (switchEmbed.GetValue() > 0 && arg_pContainer)
-        sWritten = File().AssetAdd(*arg_pContainer);
-    else
-        sWritten = File().PathGet();
-    arg_rElement.SetAttrStrW("path", sWritten);
+    arg_rElement.SetAttrStrW("path", _PathToWrite(arg_pContainer));
+}
+
+OZStrW OZTapeDeck::OZState::_PathToWrite(OZApplication::ASSET* arg_pContainer)
+{
+    // No file loaded (its load failed, its drive is missing): the path it was given, so that the
+    // next save does not forget the audio.
+    if (!HasFile())
+        return sPath;
+    // A new recording that holds nothing yet: the deck built from the file starts a new one.
+    WINAL::IAudioFile& rFile = File();
+    if (sPath.empty() && rFile.TimeGet(3).nSamples == 0)
+        return OZStrW();
+    if (switchEmbed.GetValue() <= 0 || !arg_pContainer)
+        return rFile.PathGet();
+    const OZStrW sName = rFile.AssetAdd(*arg_pContainer);
+    // The document would name audio it does not hold: the whole save fails instead.
+    if (sName.empty())
+        arg_pContainer->Fail(L"the audio of \"" + rFile.PathGet() + L"\" can't be embedded");
+    return sName;
 }

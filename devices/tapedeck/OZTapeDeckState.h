@@ -8,7 +8,8 @@
 // with the switches "true"/"false", the wheels and the position with six decimals, "begin" and
 // "end" from the live position bar (the state's own limits when no bar is bound), and "path" the
 // name of the entry embedded into the container being written when "embed" is on, else the file's
-// own path (empty without a file).
+// own path; while no file is loaded the path the state was given, and nothing for a new recording
+// that holds no frames yet.
 //
 // A copy shares the file object with its original (counted); a deck drops it from its own copy
 // before using it, and loads its path or starts a new recording.
@@ -34,7 +35,8 @@ public:
     /** Writes the element (WriteXml), embedding into the asset of the save in progress. */
     void Save(OZXmlElement& arg_rElement) override;
     /** Fills the "device" element; with "embed" on the file goes into the container (none: the
-        file's own path is written, as nothing can be embedded). */
+        file's own path is written, as nothing can be embedded). A file that cannot be embedded
+        makes the container's save fail. */
     void WriteXml(OZXmlElement& arg_rElement, OZApplication::ASSET* arg_pContainer);
 
     /** The file, or the null file while the state holds none. */
@@ -61,4 +63,9 @@ public:
     float fBegin = 0.0f;
     float fEnd = 1.0f;
     OZStrW sPath;
+
+private:
+    /** "path": the state's own while no file is loaded, empty for a new recording that holds
+        nothing, the embedded entry's name with "embed" on, else the file's path. */
+    OZStrW _PathToWrite(OZApplication::ASSET* arg_pContainer);
 };

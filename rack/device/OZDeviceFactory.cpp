@@ -129,7 +129,15 @@ IDevice::IState* IDevice::CreateStateFromFile(const OZStrW& arg_sPath)
 {
     if (OZFileSystem::HasExtension(arg_sPath, L".nxd.nsd"))
     {
-        const OZApplication::ASSET asset = OZApplication::ASSET::Load(arg_sPath);
+        OZApplication::ASSET asset = OZApplication::ASSET::Read(arg_sPath);
+        // A device whose take cannot be brought back is not made without it.
+        if (asset.Root().IsValid() && !asset.ExtractFiles())
+        {
+            OZLog::Write(0,
+                         L"Device file not loaded: \"" + arg_sPath + L"\": its embedded audio could not be extracted",
+                         L"IDevice::CreateStateFromFile", __LINE__, OZLog::kError);
+            return nullptr;
+        }
         return CreateState(asset.Root());
     }
     for (const OZDeviceFactory::ROW& rRow : OZDeviceFactory::Rows())

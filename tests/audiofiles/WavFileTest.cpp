@@ -747,4 +747,42 @@ TEST(WavFile, RecordingStopsAtTheFourGigabyteLimitOfTheHeader)
     EXPECT_EQ(static_cast<uint64_t>(U32At(vHeader, 4)), static_cast<uint64_t>(nData) + 36);
 }
 
+// A recording whose disk fills up: from then on its working copy takes no more bytes (a handle
+// that may only read stands in for it), as a full disk refuses every further write.
+class FullDiskProbe : public OZAudioFileWAV
+{
+public:
+    FullDiskProbe() : OZAudioFileWAV(PathOf(L"full"), 44100) {}
+    void FillTheDisk()
+    {
+        OZFile readOnly;
+        readOnly.Open(_fileWork.PathGet(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      OPEN_EXISTING, 0);
+        ASSERT_TRUE(readOnly.IsOpen());
+        _fileWork = readOnly;
+    }
+};
+
+TEST(WavFile, AShortWriteCountsOnlyTheFramesOnDisk)
+{
+    FullDiskProbe* p = new FullDiskProbe;
+    OZAutoInterface<IAudioFile> pi(p);
+    p->Release();
+    auto v = Blocks(100, 0.5f);
+    EXPECT_EQ(pi->Write(v[0], v[1], 100, 1), 800u);
+    p->FillTheDisk();
+    // Nothing more reaches the disk: the answer, the length, the range end and the position say so,
+    // and so the header written from the length.
+    EXPECT_EQ(pi->Write(v[0], v[1], 100, 1), 0u);
+    EXPECT_EQ(p->LengthGet(), 100u);
+    EXPECT_EQ(pi->RangeEndGet(), 100u);
+    EXPECT_EQ(p->PositionGet(), 100u);
+    OZFile file(PathOf(L"full-header.wav"), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS, 0);
+    p->HeaderWrite(&file, 0);
+    file.Close();
+    auto vHeader = ReadBytes(PathOf(L"full-header.wav"));
+    ASSERT_EQ(vHeader.size(), 44u);
+    EXPECT_EQ(U32At(vHeader, 40), 800u);
+}
+
 }   // namespace

@@ -207,6 +207,18 @@ TEST_F(ProductAudio, EndOfMaterialStopsCyclesOrRunsOnWhileRecording)
     rProduct._OnTransStop();
     EXPECT_FALSE(rProduct.GetBlinkTimer().IsRunning());
     EXPECT_EQ(rTransport.nStatus.load() & ~uint32_t(OZTimeReadout::kStatusChanged), 0u);
+
+    // Recording with cycle: a recording transport is never rewound (its take would be overwritten
+    // from the start), and the devices hear no seek.
+    rProduct._OnTransCycle(1);
+    rProduct._OnTransRec(1);
+    rProduct._SetTransport(1);
+    for (int i = 0; i < 3; ++i)
+        Process(buffer);
+    EXPECT_EQ(rTransport.PositionGet(), 1536u);
+    EXPECT_NE(rTransport.nStatus.load() & OZTimeReadout::kStatusRunning, 0u);
+    rProduct._OnTransStop();
+    rProduct._OnTransCycle(0);
 }
 
 TEST_F(ProductAudio, TransportRecordGivesQuarterNotes)

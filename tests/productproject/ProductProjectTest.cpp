@@ -13,6 +13,7 @@
 #include "core/undo/OZActions.h"
 #include "devices/OZGain.h"
 #include "devices/tapedeck/OZTapeDeck.h"
+#include "devices/tapedeck/OZTapeDeckState.h"
 #include "gui/controls/OZWheel.h"
 #include "rack/OZBattery.h"
 #include "rack/OZRack.h"
@@ -587,6 +588,223 @@ TEST_F(ProductProject, DriverNumbersOutsideTheOfferedOnesTakeTheSettingsValues)
     EXPECT_EQ(rEngine.AL().DriverGet().nType, WINAL::kDriverASIO);
     EXPECT_EQ(rEngine.AL().DriverGet().sName, TestAsioDriverHost::kDriverNameW);
     rEngine.Switch(WINAL::DRIVER(L"", WINAL::kDriverNone), 0, 0);
+    Destroy();
+}
+
+// ---- the tape deck's take through the project's save and reopen ----
+
+// A 16-bit stereo WAV of that many frames: left 8192 (0.25), right -8192.
+std::string WavBytes(uint32_t arg_nFrames)
+{
+    std::string s;
+    const auto U32 = [&s](uint32_t n) { s.append(reinterpret_cast<const char*>(&n), 4); };
+    const auto U16 = [&s](uint16_t n) { s.append(reinterpret_cast<const char*>(&n), 2); };
+    s += "RIFF";
+    U32(36 + arg_nFrames * 4);
+    s += "WAVEfmt ";
+    U32(16);
+    U16(1);
+    U16(2);
+    U32(48000);
+    U32(48000 * 4);
+    U16(4);
+    U16(16);
+    s += "data";
+    U32(arg_nFrames * 4);
+    for (uint32_t i = 0; i < arg_nFrames; ++i)
+    {
+        U16(8192);
+        U16(static_cast<uint16_t>(-8192));
+    }
+    return s;
+}
+
+// The first tape deck of the first rack, once its load (if any) has ended.
+OZTapeDeck* DeckOf(OZProduct& arg_rProduct)
+{
+    OZChannel* pChannel = arg_rProduct.GetMixer()->GetChannel(0);
+    OZRack* pRack = pChannel ? pChannel->GetRack() : nullptr;
+    if (!pRack)
+        return nullptr;
+    for (IDevice* piDevice : pRack->GetDevices().Devices())
+    {
+        if (auto* pDeck = dynamic_cast<OZTapeDeck*>(piDevice))
+        {
+            for (int i = 0; i < 2000 && (pDeck->GetHandshake() != OZTapeDeck::kDecodeIdle || pDeck->IsLoadPending());
+                 ++i)
+                PumpFor(10);
+            PumpFor(0);
+            return pDeck;
+        }
+    }
+    return nullptr;
+}
+
+class ProductTake : public ProductProject
+{
+protected:
+    // Plays the deck with silent inputs until the left output carries the take's 0.25 (the disk
+    // thread reads ahead meanwhile); whether it did.
+    bool PlaysTheTake(OZTapeDeck& arg_rDeck)
+    {
+        arg_rDeck._OnPlay(1);
+        for (int i = 0; i < 400; ++i)
+        {
+            BUFFER buffer(256);
+            Process(buffer);
+            if (std::fabs(buffer.vOutputs[0].Samples()[255] - 0.25f) < 1e-3f)
+                return true;
+            Sleep(5);
+        }
+        return false;
+    }
+};
+
+// A take recorded with "embed" on, and a file opened with "embed" on whose own file is gone, both
+// come back from the saved project and play.
+TEST_F(ProductTake, EmbeddedAudioComesBackFromTheSavedProjectAndPlays)
+{
+    for (const bool bRecorded : {true, false})
+    {
+        SCOPED_TRACE(bRecorded ? "recorded" : "opened");
+        OZAnsweringProduct& rProduct = Create<OZAnsweringProduct>();
+        ASSERT_TRUE(rProduct.IsValid());
+        const uint32_t nFrames = 24 * 512;
+        if (bRecorded)
+        {
+            OZTapeDeck* pDeck = DeckOf(rProduct);
+            ASSERT_NE(pDeck, nullptr);
+            // Inside a host the rack hands its input to the deck, which records it.
+            pDeck->_OnRecord(1);
+            pDeck->_OnPlay(1);
+            for (uint32_t nDone = 0; nDone < nFrames; nDone += 512)
+            {
+                BUFFER buffer(512);
+                for (uint32_t i = 0; i < 512; ++i)
+                {
+                    buffer.vInputs[0].Samples()[i] = 0.25f;
+                    buffer.vInputs[1].Samples()[i] = -0.25f;
+                }
+                Process(buffer);
+            }
+            pDeck->_OnStop();
+            ASSERT_EQ(pDeck->GetDeckState().switchEmbed.GetValue(), 1);
+        }
+        else
+        {
+            const OZStrW sSong = Write(L"Song.wav", WavBytes(nFrames));
+            OZTapeDeck::OZState state(sSong);
+            ASSERT_NE(RackOf(rProduct, 0)->DeviceAdd(&state, 1), nullptr);
+        }
+        OZTapeDeck* pDeck = DeckOf(rProduct);
+        ASSERT_NE(pDeck, nullptr);
+        ASSERT_TRUE(pDeck->GetDeckState().HasFile());
+        pDeck->GetDeckState().switchEmbed.SetValue(1);
+        const OZStrW sPath = Path(L"take.nxp");
+        ASSERT_TRUE(SaveAs(rProduct, sPath));
+        if (!bRecorded)
+            DeleteFileW((sFolder + L"Song.wav").c_str());
+
+        rProduct.AppProjLoad(&sPath);
+        OZTapeDeck* pAgain = DeckOf(rProduct);
+        ASSERT_NE(pAgain, nullptr);
+        EXPECT_EQ(rProduct.nBoxes, 0);
+        EXPECT_TRUE(rProduct.vsMessages.empty());
+        ASSERT_TRUE(pAgain->GetDeckState().HasFile());
+        EXPECT_EQ(pAgain->GetPlayHead().Get().nLength, nFrames);
+        EXPECT_TRUE(PlaysTheTake(*pAgain));
+        pAgain->_OnStop();
+        Destroy();
+    }
+}
+
+// A new project saved and opened again at once: its deck held no file, so none is looked for.
+TEST_F(ProductTake, ANewProjectReopensWithoutLookingForAFile)
+{
+    OZAnsweringProduct& rProduct = Create<OZAnsweringProduct>();
+    ASSERT_TRUE(rProduct.IsValid());
+    const OZStrW sPath = Path(L"new.nxp");
+    ASSERT_TRUE(SaveAs(rProduct, sPath));
+    rProduct.AppProjLoad(&sPath);
+    OZTapeDeck* pDeck = DeckOf(rProduct);
+    ASSERT_NE(pDeck, nullptr);
+    EXPECT_EQ(rProduct.nBoxes, 0);
+    EXPECT_TRUE(rProduct.vsMessages.empty());
+    EXPECT_TRUE(pDeck->GetDeckState().HasFile());
+    EXPECT_TRUE(pDeck->GetDeckState().sPath.empty());
+    Destroy();
+}
+
+// Audio that cannot be embedded (a take of 4 GiB or more, as the file answers here) fails the
+// save: the old file, the path and the modified mark stay, and the user is told.
+TEST_F(ProductTake, ASaveThatCannotEmbedFailsAndStaysModified)
+{
+    // A file that holds audio and cannot go into a container.
+    class OZUnembeddable : public WINAL::OZAudioNULL
+    {
+    public:
+        OZAudioTime TimeGet(uint32_t) override { return OZAudioTime(4800, 48000); }
+        const OZStrW& PathGet() override { return _sName; }
+        uint32_t StatusGet() override { return 1; }
+
+    private:
+        OZStrW _sName = L"Take.wav";
+    } unembeddable;
+
+    OZAnsweringProduct& rProduct = Create<OZAnsweringProduct>();
+    ASSERT_TRUE(rProduct.IsValid());
+    const OZStrW sPath = Path(L"unembeddable.nxp");
+    ASSERT_TRUE(SaveAs(rProduct, sPath));
+    const std::string sBefore = ReadAll(sPath);
+    OZGain::OZState sGain;
+    ASSERT_NE(RackOf(rProduct, 0)->DeviceAdd(&sGain, OZRack::kLast), nullptr);
+    ASSERT_EQ(rProduct.IsModified(), 1u);
+    OZTapeDeck* pDeck = DeckOf(rProduct);
+    ASSERT_NE(pDeck, nullptr);
+    OZTapeDeck::OZState& rState = pDeck->GetDeckState();
+    const OZAutoInterface<WINAL::IAudioFile> piTake = rState.piFile;
+    rState.piFile = OZAutoInterface<WINAL::IAudioFile>(&unembeddable);
+    rState.sPath = L"C:\\Takes\\Take.wav";
+    rState.switchEmbed.SetValue(1);
+
+    EXPECT_FALSE(rProduct.AppProjSave(0));
+    rState.piFile = piTake;
+    EXPECT_EQ(ReadAll(sPath), sBefore);
+    EXPECT_EQ(rProduct.GetProjectPath(), sPath);
+    EXPECT_EQ(rProduct.IsModified(), 1u);
+    ASSERT_EQ(rProduct.vsMessages.size(), 1u);
+    EXPECT_EQ(rProduct.vsMessages[0], OZLoc::Text(L"error_cantsavefile", sPath));
+    Destroy();
+}
+
+// A project whose embedded audio cannot be extracted (the temporary folder cannot take it) is
+// refused: the open project stays as it was.
+TEST_F(ProductTake, EmbeddedAudioThatCannotBeExtractedRefusesTheLoad)
+{
+    OZAnsweringProduct& rProduct = Create<OZAnsweringProduct>();
+    ASSERT_TRUE(rProduct.IsValid());
+    const OZStrW sSong = Write(L"Song.wav", WavBytes(4800));
+    OZTapeDeck::OZState state(sSong);
+    ASSERT_NE(RackOf(rProduct, 0)->DeviceAdd(&state, 1), nullptr);
+    OZTapeDeck* pDeck = DeckOf(rProduct);
+    ASSERT_NE(pDeck, nullptr);
+    pDeck->GetDeckState().switchEmbed.SetValue(1);
+    const OZStrW sPath = Path(L"embedded.nxp");
+    ASSERT_TRUE(SaveAs(rProduct, sPath));
+    OZRack* pRack = RackOf(rProduct, 0);
+    const size_t nDevices = pRack->GetDevices().Size();
+
+    // A file stands where the temporary folder should be.
+    const OZStrW sBlocker = Write(L"blocker", "a file");
+    OZApplication::_sTempFolder = sBlocker + L"\\";
+    rProduct.AppProjLoad(&sPath);
+    OZApplication::_sTempFolder = sTemp;
+    ASSERT_EQ(rProduct.vsMessages.size(), 1u);
+    EXPECT_EQ(rProduct.vsMessages[0], OZLoc::Text(L"error_cantloadfile", sPath));
+    EXPECT_EQ(RackOf(rProduct, 0), pRack);
+    EXPECT_EQ(pRack->GetDevices().Size(), nDevices);
+    EXPECT_EQ(DeckOf(rProduct), pDeck);
+    EXPECT_EQ(rProduct.nBoxes, 0);
     Destroy();
 }
 

@@ -430,9 +430,10 @@ TEST_F(TapeDeckProcess, ADiskThatBlocksNeverHoldsTheAudioThread)
     piDeck->_OnStop();
 }
 
-TEST_F(TapeDeckProcess, AWriteTheDiskRefusesEndsTheRecordingWithOneLogLine)
+TEST_F(TapeDeckProcess, AWriteTheDiskRefusesEndsTheRecordingWithOneLogLineAndOneMessage)
 {
     OZTestLog log{L"NorvaneTest-tapedeck", L"refused"};
+    OZBoxAnswerer answerer(harness);
     const OZTapeDeck::OZState state;
     auto piDeck = Make(harness, state);
     ASSERT_TRUE(piDeck);
@@ -461,4 +462,6 @@ TEST_F(TapeDeckProcess, AWriteTheDiskRefusesEndsTheRecordingWithOneLogLine)
     EXPECT_EQ(rState.switchPlay.GetValue(), 0);
     EXPECT_EQ(pFile->vfLeft.size(), 10u * kBlock);
     EXPECT_EQ(log.CountText(L"Recording stopped: the disk refused to write"), 1u);
+    // The user is told once, on the UI thread.
+    EXPECT_EQ(answerer.nBegins, 1);
 }

@@ -164,9 +164,19 @@ TEST_F(TapeDeckState, TitlesAndRecordingNames)
     for (const auto& [pszPath, pszTitle] : aTitles)
         EXPECT_EQ(OZTapeDeck::_TitleFromPath(pszPath), OZStrW(pszTitle)) << std::wstring(pszPath).size();
 
-    SYSTEMTIME sTime = {};
-    sTime.wYear = 2026, sTime.wMonth = 2, sTime.wDay = 3, sTime.wHour = 14, sTime.wMinute = 5, sTime.wSecond = 9;
-    EXPECT_EQ(OZTapeDeck::_NewRecordingName(sTime), OZStrW(L"TapeDeck 03-02-26 02-05-09"));
+    // The 24-hour clock: takes 12 hours apart get names of their own.
+    const std::pair<WORD, const wchar_t*> aNames[] = {
+        {14, L"TapeDeck 03-02-26 14-05-09"},
+        {2, L"TapeDeck 03-02-26 02-05-09"},
+        {0, L"TapeDeck 03-02-26 00-05-09"},
+        {12, L"TapeDeck 03-02-26 12-05-09"},
+    };
+    for (const auto& [nHour, pszName] : aNames)
+    {
+        SYSTEMTIME sTime = {};
+        sTime.wYear = 2026, sTime.wMonth = 2, sTime.wDay = 3, sTime.wHour = nHour, sTime.wMinute = 5, sTime.wSecond = 9;
+        EXPECT_EQ(OZTapeDeck::_NewRecordingName(sTime), OZStrW(pszName)) << nHour;
+    }
 }
 
 TEST_F(TapeDeckState, TheExtensionListsFollowMediaFoundation)

@@ -428,9 +428,13 @@ uint64_t OZAudioFileWAV::Write(OZAudioBlock& arg_rLeft, OZAudioBlock& arg_rRight
             break;
         nDone += nChunk;
     }
+    // Only the whole frames the disk took count (a full disk takes fewer than given): the position
+    // and the length stop there, so the header never claims frames that are not in the file.
+    const uint64_t nEnd = nStart + std::min<uint64_t>(nFrames, nWritten / nBlockAlign);
+    if (nEnd < nStart + nFrames)
+        _nPosition.store(nEnd, std::memory_order_release);
     // The length grows only once the frames are in the file: a header written meanwhile on another
     // thread (project save, export) never counts frames that are not there yet.
-    const uint64_t nEnd = nStart + nFrames;
     if (nEnd > _nLength.load(std::memory_order_relaxed))
     {
         _nLength.store(nEnd, std::memory_order_release);

@@ -1,0 +1,159 @@
+// The tape deck keeps its take: what "path" a saved deck writes (a new recording holding nothing, a
+// file that did not load), the device file holding everything recorded, and a synced recording deck
+// that the transport never rewinds.
+#include "TapeDeckTestSupport.h"
+
+#include "app/OZApplicationAsset.h"
+#include "core/files/OZFile.h"
+#include "rack/device/OZSaveAsset.h"
+
+#include <string>
+
+using namespace TapeDeckTest;
+
+namespace {
+
+struct TakeKept : public OZFixture
+{
+    OZStrW Wav(const OZStrW& arg_sName, uint32_t arg_nFrames)
+    {
+        const OZStrW sPath = folder.Path(arg_sName);
+        WriteWav16(sPath, arg_nFrames, 2, 48000);
+        return sPath;
+    }
+    // The deck's "device" element saved into a container for the path, and whether the save went.
+    static bool SaveInto(OZTapeDeck& arg_rDeck, const OZStrW& arg_sPath, std::wstring& arg_rsWritten)
+    {
+        OZApplication::ASSET asset = OZApplication::ASSET::New("project", arg_sPath);
+        {
+            OZSaveAsset scope(asset);
+            arg_rDeck.SaveXml(asset.Root());
+        }
+        arg_rsWritten = asset.Root().FirstChild("device").GetAttrStrW("path");
+        return asset.Commit();
+    }
+};
+
+// Records that many frames (0.25 left, -0.25 right) in pieces of the deck's longest block.
+void Record(OZTapeDeck& arg_rDeck, uint32_t arg_nFrames)
+{
+    arg_rDeck._OnRecord(1);
+    arg_rDeck._OnPlay(1);
+    for (uint32_t nDone = 0; nDone < arg_nFrames; nDone += OZTapeDeck::kBlockFrames)
+    {
+        const uint32_t nFrames = std::min<uint32_t>(OZTapeDeck::kBlockFrames, arg_nFrames - nDone);
+        WINAL::OZAudioBlocks vBlocks = DeviceTest::Pair(nFrames, 0.25f, -0.25f);
+        arg_rDeck.Process(vBlocks, DeviceTest::Time(nFrames));
+    }
+}
+
+}   // namespace
+
+// What "path" a saved deck writes, and whether the save goes, by what the deck holds.
+TEST_F(TakeKept, ThePathWrittenFollowsWhatTheDeckHolds)
+{
+    const OZStrW sMissing = folder.Path(L"Missing.wav");
+    const OZStrW sDamaged = folder.Path(L"Damaged.wav");
+    WriteDamaged(sDamaged);
+    OZBoxAnswerer answerer(harness);
+
+    // A new recording that holds nothing: no path, so the deck built from it starts a new one
+    // instead of asking for a file nobody wrote.
+    {
+        const OZTapeDeck::OZState state;
+        auto piDeck = Make(harness, state);
+        ASSERT_TRUE(piDeck);
+        ASSERT_EQ(piDeck->GetDeckState().switchEmbed.GetValue(), 1);
+        std::wstring sWritten = L"?";
+        EXPECT_TRUE(SaveInto(*piDeck.PObject(), folder.Path(L"Empty.nxp"), sWritten));
+        EXPECT_EQ(sWritten, L"");
+    }
+
+    // A deck whose file did not load writes the path it was given, "embed" on or off: a project
+    // opened while its drive is missing keeps its audio's name.
+    for (const OZStrW& sPath : {sMissing, sDamaged})
+    {
+        for (const int nEmbed : {0, 1})
+        {
+            SCOPED_TRACE(std::wstring(sPath) + L" embed " + std::to_wstring(nEmbed));
+            OZTapeDeck::OZState state(sPath);
+            auto piDeck = Make(harness, state);
+            ASSERT_TRUE(piDeck);
+            ASSERT_TRUE(WaitLoad(*piDeck.PObject()));
+            ASSERT_FALSE(piDeck->GetDeckState().HasFile());
+            piDeck->GetDeckState().switchEmbed.SetValue(nEmbed);
+            std::wstring sWritten;
+            EXPECT_TRUE(SaveInto(*piDeck.PObject(), folder.Path(L"NoFile.nxp"), sWritten));
+            EXPECT_EQ(sWritten, sPath);
+        }
+    }
+}
+
+// A device file holds everything recorded up to the save, though the disk thread may not have
+// written it yet; read where its take cannot be extracted, it makes no deck.
+TEST_F(TakeKept, ADeviceFileHoldsTheWholeRecording)
+{
+    const OZTapeDeck::OZState state;
+    auto piDeck = Make(harness, state);
+    ASSERT_TRUE(piDeck);
+    const uint32_t nFrames = 10 * OZTapeDeck::kBlockFrames;
+    Record(*piDeck.PObject(), nFrames);
+    const OZStrW sDevice = folder.Path(L"Take.nxd");
+    piDeck->SaveToFile(sDevice);
+    piDeck->_OnStop();
+
+    OZApplication::ASSET::_sFiles.clear();
+    OZApplication::ASSET loaded = OZApplication::ASSET::Load(sDevice);
+    ASSERT_EQ(loaded.GetReadState(), OZApplication::ASSET::kReadDone);
+    const OZStrW sEntry = loaded.Root().GetAttrStrW("path");
+    ASSERT_EQ(OZApplication::ASSET::_sFiles.count(sEntry), 1u) << std::wstring(sEntry);
+    OZFile take;
+    ASSERT_TRUE(take.Open(OZApplication::ASSET::_sFiles[sEntry], GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                          OPEN_EXISTING, 0));
+    EXPECT_EQ(take.GetSize(), 44u + nFrames * 8ull);
+    take.Close();
+    DeleteFileW(OZApplication::ASSET::_sFiles[sEntry].c_str());
+    OZApplication::ASSET::_sFiles.clear();
+
+    // Where the take cannot be extracted (a file stands in the temporary folder's place) the device
+    // file makes no deck: one without its take would lose it at the next save.
+    const OZStrW sTemp = OZApplication::_sTempFolder;
+    const OZStrW sBlocker = folder.Path(L"blocker");
+    OZTestFolder::WriteBytes(sBlocker, "a file");
+    OZApplication::_sTempFolder = sBlocker + L"\\";
+    const StatePtr piRefused(IDevice::CreateStateFromFile(sDevice));
+    OZApplication::_sTempFolder = sTemp;
+    EXPECT_EQ(piRefused, nullptr);
+    const StatePtr piState(IDevice::CreateStateFromFile(sDevice));
+    ASSERT_NE(piState, nullptr);
+    for (const auto& rEntry : OZApplication::ASSET::_sFiles)
+        DeleteFileW(rEntry.second.c_str());
+    OZApplication::ASSET::_sFiles.clear();
+}
+
+// The transport's seeks (its cycle going back to the start among them) move a synced deck while it
+// plays, never while it records.
+TEST_F(TakeKept, TheTransportNeverRewindsASyncedRecordingDeck)
+{
+    const struct
+    {
+        int nRec;
+        uint64_t nAfterSeek;
+    } aCases[] = {{0, 0}, {1, 1000}};
+    for (const auto& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.nRec);
+        auto piDeck = Loaded(Wav(L"Long.wav", 96000));
+        ASSERT_TRUE(piDeck);
+        OZTapeDeck::OZState& rState = piDeck->GetDeckState();
+        piDeck->Sync(1);
+        piDeck->_SetPosition(1000);
+        piDeck->Record(static_cast<uint32_t>(rCase.nRec));
+        piDeck->Play(1);
+        ASSERT_EQ(rState.switchRec.GetValue(), rCase.nRec);
+        ASSERT_EQ(rState.switchPlay.GetValue(), 1);
+        piDeck->Seek(0);
+        EXPECT_EQ(piDeck->GetPlayHead().Get().nPosition, rCase.nAfterSeek);
+        piDeck->Stop();
+    }
+}
