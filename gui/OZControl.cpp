@@ -12,6 +12,7 @@
 OZControl* OZControl::_pHovered = nullptr;
 OZControl* OZControl::_pCaptured = nullptr;
 OZControl* OZControl::_pDragTarget = nullptr;
+std::atomic<OZControl::PFNUNLINK> OZControl::_spfnUnlink{nullptr};
 
 namespace {
 
@@ -60,6 +61,14 @@ OZControl::~OZControl()
     _animShow.Stop();
     _animMove.Stop();
     _animSize.Stop();
+}
+
+void OZControl::_BeforeDelete()
+{
+    if (!_bLinked.exchange(0))
+        return;
+    if (PFNUNLINK pfnUnlink = _spfnUnlink.load())
+        pfnUnlink(this);
 }
 
 OZControl* OZControl::_ParentControl() const

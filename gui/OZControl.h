@@ -17,6 +17,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <atomic>
 #include <string>
 
 class OZForm;
@@ -147,11 +148,19 @@ public:
 
     OZEventList _evMouseDouble;
     OZEventList _evMouseWheel;
+    // A table that names controls without a reference and is read on other threads (MIDI learn)
+    // marks the control and sets the hook: the control leaves that table when its last reference
+    // goes, before any of its parts is torn down.
+    using PFNUNLINK = void (*)(OZControl* arg_pControl);
+    static std::atomic<PFNUNLINK> _spfnUnlink;
+    std::atomic<uint32_t> _bLinked{0};
+
     OZEventList _evDragMove;
     OZEventList _evDragLeave;
     OZEventList _evMenu;
 
 protected:
+    void _BeforeDelete() override;
     // The parent when it is a control (forms answer through their frame).
     OZControl* _ParentControl() const;
     // Records the distances to the parent's edges that anchored layout keeps.

@@ -41,7 +41,20 @@ bool OZUIPost::Request(IInterface* arg_piObject)
 {
     if (!arg_piObject || _bPending.exchange(1) != 0)
         return true;
-    arg_piObject->AddRef();
+    // An object whose count already went to 0 is being destroyed: its work is moot, and a reference
+    // taken now would outlive it.
+    if (auto* pCounted = dynamic_cast<OZInterface*>(arg_piObject))
+    {
+        if (!pCounted->AddRefIfAlive())
+        {
+            _bPending = 0;
+            return true;
+        }
+    }
+    else
+    {
+        arg_piObject->AddRef();
+    }
     if (_hwnd && PostMessageW(_hwnd, kWork, reinterpret_cast<WPARAM>(this), reinterpret_cast<LPARAM>(arg_piObject)))
         return true;
     _bPending = 0;

@@ -28,7 +28,8 @@ public:
     // True on the thread that built it.
     bool IsOwnThread() const { return GetCurrentThreadId() == _nThreadId; }
     // Any thread: posts the work unless it is pending already. The object (usually the OZUIPost's
-    // owner) is held by a reference until the work has run. Allocates nothing and takes no lock.
+    // owner) is held by a reference until the work has run; an object already on its way out (count
+    // 0) posts nothing. Allocates nothing and takes no lock.
     // Answers false when the message could not be posted (the owning thread has gone).
     bool Request(IInterface* arg_piObject);
     bool IsPending() const { return _bPending.load() != 0; }

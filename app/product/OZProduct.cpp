@@ -95,6 +95,8 @@ OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
     _timerFade.AddListener(OZAutoInterface<OZTimer::IOnTimer>(this, 0), reinterpret_cast<uint64_t>(&_timerFade));
     _timerBlink.AddListener(OZAutoInterface<OZTimer::IOnTimer>(this, 0), reinterpret_cast<uint64_t>(&_timerBlink));
 
+    // The keyboard reaches the plug-ins through the callback.
+    SetMidiRing(_pMidi);
     _forms = {&_plugins, &_browser, _pMixer};
     _SkinFileList();
     _AddMeterFont();
@@ -163,6 +165,7 @@ OZProduct::~OZProduct()
 
     delete _pSettings;
     delete _pMixer;
+    SetMidiRing(nullptr);
     delete _pMidi;
     _pLamp->Release();
     ChildRemove(_pDock);

@@ -28,6 +28,7 @@
 #include "gui/OZHint.h"
 #include "gui/controls/OZListView.h"
 #include "gui/controls/OZModalPhase.h"
+#include "rack/midi/OZMIDI.h"
 
 #include <windows.h>
 
@@ -124,21 +125,9 @@ public:
     // [audio thread] The record of one block from the transport's word as it was on entry.
     void _FillTimeInfo(const DATA& arg_rsData, uint32_t arg_nStatus, const OZAudioEngine::MIDIEVENTS& arg_rsMidi,
                        OZAudioEngine::TIMEINFO& arg_rsTime);
-    // [audio thread] The events of a ring of arg_nSize from the read index up to the write index, or
-    // up to the ring's end when the writer has wrapped (the rest comes with the next block); the read
-    // index moves past them, to 0 at the end. Only the audio thread moves the read index.
-    static OZAudioEngine::MIDIEVENTS _TakeMidiEvents(const OZAudioEngine::MIDIEVENT* arg_pRing, uint32_t arg_nSize,
-                                                     std::atomic<uint32_t>& arg_rnRead,
-                                                     const std::atomic<uint32_t>& arg_rnWrite);
-    // The MIDI hub's ring, read by the callback; null reads no events.
-    struct MIDIRING
-    {
-        const OZAudioEngine::MIDIEVENT* pEvents = nullptr;
-        uint32_t nSize = 0;
-        std::atomic<uint32_t>* pnRead = nullptr;
-        const std::atomic<uint32_t>* pnWrite = nullptr;
-    };
-    void SetMidiRing(const MIDIRING& arg_rsRing) { _sMidiRing = arg_rsRing; }
+    // The MIDI hub whose ring the callback reads, each block taking the hub's next run of events into
+    // a buffer of its own; null reads no events.
+    void SetMidiRing(OZMIDI* arg_pHub) { _pMidiRing.store(arg_pHub, std::memory_order_release); }
 
     // Transport switches (UI thread).
     void _SetTransport(int arg_bOn);
@@ -437,7 +426,8 @@ private:
     OZThread* _pThreadCpu = nullptr;
     OZThread* _pThreadMem = nullptr;
     uint32_t _nLastTap = 0;
-    MIDIRING _sMidiRing;
+    std::atomic<OZMIDI*> _pMidiRing{nullptr};
+    OZAudioEngine::MIDIEVENT _aMidiBlock[OZMIDI::kRingSize];   // the events of the current block
     // What the callback's end of the transport asks of the UI thread (kPending bits).
     std::atomic<uint32_t> _nTransportEnd{0};
     OZUIPost _postTransportEnd{&OZProduct::_OnTransportEndPosted};

@@ -16,6 +16,7 @@
 #include "rack/OZRack.h"
 #include "rack/device/IDevice.h"
 #include "rack/mixer/OZChannel.h"
+#include "rack/midi/OZMIDI.h"
 #include "rack/mixer/OZMixer.h"
 
 #include <mmsystem.h>
@@ -94,8 +95,8 @@ void OZProduct::OnProcess(const DATA& arg_rsData)
 
     // 4. and 5. This block's MIDI events and the transport record.
     OZAudioEngine::MIDIEVENTS sMidi;
-    if (_sMidiRing.pEvents && _sMidiRing.pnRead && _sMidiRing.pnWrite)
-        sMidi = _TakeMidiEvents(_sMidiRing.pEvents, _sMidiRing.nSize, *_sMidiRing.pnRead, *_sMidiRing.pnWrite);
+    if (OZMIDI* pHub = _pMidiRing.load(std::memory_order_acquire))
+        pHub->ReadEvents(sMidi, _aMidiBlock);
     OZAudioEngine::TIMEINFO sTime;
     _FillTimeInfo(arg_rsData, nStatus, sMidi, sTime);
 
@@ -156,22 +157,6 @@ void OZProduct::_FillTimeInfo(const DATA& arg_rsData, uint32_t arg_nStatus, cons
     arg_rsTime.fTimeSigDenominator = _dSignatureD.load(std::memory_order_relaxed);
     arg_rsTime.nFlags = arg_nStatus;
     arg_rsTime.nFrames = arg_rsData.nFrames;
-}
-
-OZAudioEngine::MIDIEVENTS OZProduct::_TakeMidiEvents(const OZAudioEngine::MIDIEVENT* arg_pRing, uint32_t arg_nSize,
-                                                     std::atomic<uint32_t>& arg_rnRead,
-                                                     const std::atomic<uint32_t>& arg_rnWrite)
-{
-    OZAudioEngine::MIDIEVENTS sEvents;
-    if (!arg_pRing || !arg_nSize)
-        return sEvents;
-    const uint32_t nRead = arg_rnRead.load(std::memory_order_relaxed) % arg_nSize;
-    const uint32_t nWrite = arg_rnWrite.load(std::memory_order_acquire) % arg_nSize;
-    const uint32_t nEnd = nWrite >= nRead ? nWrite : arg_nSize;
-    sEvents.pEvents = arg_pRing + nRead;
-    sEvents.nCount = nEnd - nRead;
-    arg_rnRead.store(nEnd == arg_nSize ? 0 : nEnd, std::memory_order_release);
-    return sEvents;
 }
 
 void OZProduct::_OnTransportEndPosted(IInterface* arg_piProduct)

@@ -31,9 +31,29 @@ public:
     {
         const uint32_t nCount = _nRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
         if (nCount == 0)
+        {
+            _BeforeDelete();
             delete this;
+        }
         return nCount;
     }
+    // A reference only while the object is not already on its way out (its count never went to
+    // 0): for a thread that reaches the object through a table holding no reference. Lock-free.
+    bool AddRefIfAlive()
+    {
+        uint32_t nCount = _nRefCount.load(std::memory_order_relaxed);
+        do
+        {
+            if (nCount == 0)
+                return false;
+        } while (!_nRefCount.compare_exchange_weak(nCount, nCount + 1, std::memory_order_relaxed));
+        return true;
+    }
+
+protected:
+    // Runs once the count is 0 and before any destructor: the object is still whole. It must take
+    // no reference on the object.
+    virtual void _BeforeDelete() {}
 
 private:
     std::atomic<uint32_t> _nRefCount{1};

@@ -1,7 +1,8 @@
 #pragma once
 // MIDI learn: the process-wide table that links MIDI Control Changes to controls, and the hub that
 // listens to the MIDI input ports, runs the learn dialog, drives the linked controls, blinks the MIDI
-// activity lamp, keeps the last 128 messages for the audio callback and hosts the MIDI monitor.
+// activity lamp, queues the messages for the audio callback and hosts the MIDI monitor, which shows
+// the last 128.
 //
 //     rack/midi/OZMIDILinkTable.cpp   the table, its spin word and its operations
 //     rack/midi/OZMIDIHub.cpp         the hub: ports, dispatch, learn, monitor, ring
@@ -14,17 +15,21 @@
 // it out of every entry before it dies.
 //
 // Threads: every table operation takes the spin word LinkLock for its whole table access, so the
-// operations may come from any thread; none of them allocates while another thread waits on the
-// word for longer than one vector edit.
+// operations may come from any thread except a MIDI thread, which never waits on another. Each edit
+// also publishes an unchanging copy of every entry it changes; the dispatch on a MIDI thread walks
+// those copies without the spin word, and an edit returns only once no dispatch that began before
+// it is still running. So a control unlinked (a linked control unlinks itself as soon as its last
+// reference goes, before any of it is torn down) is never reached again, and only the editing thread
+// waits, for a dispatch that just sets a few values.
 //
 // The hub's OnMIDI runs on the system's MIDI callback threads (one per port, possibly). There it only
 // filters, lights the lamp, writes the ring and sets linked wheels, track bars and switches through
-// their thread-safe setters, all under the spin word, so the controls' listeners run later on the
-// UI thread and no control dies meanwhile. A linked button's click and the learn step go to the UI
-// thread by a post, which checks there that the control is still linked (or still the learn target)
-// and reads Shift from the UI thread's keyboard state. Called on the UI thread itself, OnMIDI fires
-// the value controls after releasing the spin word, each checked again just before, so a listener
-// may reach the table. Writers of the ring take turns on a flag of their own; the callback reads it.
+// their thread-safe setters, so the controls' listeners run later on the UI thread. A linked button's
+// click and the learn step go to the UI thread by a post, which checks there that the control is
+// still linked (or still the learn target) and reads Shift from the UI thread's keyboard state.
+// Called on the UI thread itself, OnMIDI fires the value controls with no word held, each checked
+// again just before, so a listener may reach the table. Writers of the ring take
+// turns on a flag of their own; the audio callback reads it.
 #include "audio/OZAudioEngine.h"
 #include "audio/midi/OZMidiDevice.h"
 #include "core/objects/OZWinUIContext.h"
@@ -151,17 +156,27 @@ public:
         ring: from the read position to the write position, or to the ring's end when the writer has
         wrapped (the rest comes with the next call). The read position moves past them. */
     void ReadEvents(OZAudioEngine::MIDIEVENTS& arg_rEvents);
-    /** The ring itself and its positions (the monitor and tests read them). */
+    /** [the audio callback; one reader] The same run, copied into the caller's buffer before the
+        read position moves, so the writer may reuse the ring's slots while the block still uses
+        the events. The events point into the copy. Allocates nothing, takes no lock. */
+    void ReadEvents(OZAudioEngine::MIDIEVENTS& arg_rEvents, MESSAGE (&arg_aCopy)[kRingSize]);
+    /** The audio callback's ring and its positions. It holds kRingSize - 1 unread messages: one that
+        finds it full is dropped and counted, and the MIDI thread goes on. */
     const MESSAGE* GetRing() const { return _aRing; }
     uint32_t GetRingWrite() const { return _nRingWrite.load(std::memory_order_acquire); }
     uint32_t GetRingRead() const { return _nRingRead.load(std::memory_order_relaxed); }
-    /** How many messages entered the ring since the hub was built (modulo 2^32); the write position
-        is this count modulo kRingSize. */
-    uint32_t GetRingTotal() const { return _nRingTotal.load(std::memory_order_acquire); }
-    /** The count including a message being written now: a reader that copied records after
-        reading GetRingTotal reads this after its copy (with an acquire fence before) to know which
-        records may have been written over meanwhile. */
-    uint32_t GetRingClaimed() const { return _nRingClaimed.load(std::memory_order_relaxed); }
+    /** How many messages the full ring dropped since the hub was built; the UI thread logs each new
+        count. */
+    uint32_t GetDropped() const { return _nDropped.load(std::memory_order_relaxed); }
+    /** The last kRingSize messages for the monitor, kept whether or not the callback reads them. */
+    const MESSAGE* GetHistory() const { return _aHistory; }
+    /** How many messages entered the history since the hub was built (modulo 2^32); the newest is
+        at this count minus 1, modulo kRingSize. */
+    uint32_t GetHistoryTotal() const { return _nHistoryTotal.load(std::memory_order_acquire); }
+    /** The count including a message being written now: a reader that copied records after reading
+        GetHistoryTotal reads this after its copy (with an acquire fence before) to know which records
+        may have been written over meanwhile. */
+    uint32_t GetHistoryClaimed() const { return _nHistoryClaimed.load(std::memory_order_relaxed); }
 
 private:
     // Holds the spin word for one scope: compare-and-exchange 0 -> 1 until it succeeds, then 0.
@@ -174,6 +189,25 @@ private:
         OZLinkLock& operator=(const OZLinkLock&) = delete;
     };
 
+    // A table edit: publishes the entries it changes to the dispatch and, when it ends, waits until
+    // no dispatch can still reach what it replaced.
+    class OZTableEdit;
+    // One dispatch off the UI thread: counted for the writers for its lifetime; it reads the published
+    // copies of the entries and never waits.
+    class OZDispatchScope
+    {
+    public:
+        OZDispatchScope();
+        ~OZDispatchScope();
+        OZDispatchScope(const OZDispatchScope&) = delete;
+        OZDispatchScope& operator=(const OZDispatchScope&) = delete;
+        // The entry's controls as last published, or null for none.
+        const OZVector<OZControl*>* Entry(const LINK& arg_rLink) const;
+
+    private:
+        uint32_t _nSide = 0;
+    };
+
     // A linked button to click on the UI thread, with the link that reached it.
     struct CLICK
     {
@@ -182,20 +216,21 @@ private:
     };
 
     // The value controls of the entry get the Control Change's value: wheels and track bars value /
-    // 127, switches 1 from 64 on; buttons are queued for the UI thread. Holds the spin word off the
-    // UI thread; on it, checks each control again just before firing it.
+    // 127, switches 1 from 64 on; buttons are queued for the UI thread. Off the UI thread it walks the
+    // entry's published copy; on it, checks each control again just before firing it.
     void _Dispatch(const LINK& arg_rLink, uint32_t arg_nValue);
     // Fires one value control; 0 for a control that is not a value control.
     static uint32_t _FireValue(OZControl* arg_pControl, uint32_t arg_nValue);
     // Whether the control stands in the link's entry now (takes the spin word).
     static bool _IsLinked(const OZControl* arg_pControl, const LINK& arg_rLink);
-    // Queues a button click for the UI thread; the caller holds the spin word.
+    // Queues a button click for the UI thread (the writers take turns for a few instructions).
     void _QueueClick(OZControl* arg_pControl, const LINK& arg_rLink);
-    // Appends the message to the ring (writers take turns).
+    // Appends the message to the history and, unless full, to the ring (writers take turns).
     void _RingWrite(uint32_t arg_nPort, uint32_t arg_nMessage);
     // [UI thread] The posted work: the learn step, then the queued clicks.
     static void _OnPosted(IInterface* arg_piSelf);
     void _FinishLearn();
+    void _ReportDropped();
     void _RunClicks();
     // The reset event's body (the control menu's "midi_reset").
     void _OnReset(OZControl* arg_pControl) { Unlink(arg_pControl); }
@@ -213,13 +248,17 @@ private:
     MESSAGE _aRing[kRingSize];
     std::atomic<uint32_t> _nRingRead{0};
     std::atomic<uint32_t> _nRingWrite{0};
-    std::atomic<uint32_t> _nRingTotal{0};
-    std::atomic<uint32_t> _nRingClaimed{0};
+    std::atomic<uint32_t> _nDropped{0};
+    uint32_t _nDroppedShown = 0;   // UI thread
+    MESSAGE _aHistory[kRingSize];
+    std::atomic<uint32_t> _nHistoryTotal{0};
+    std::atomic<uint32_t> _nHistoryClaimed{0};
     std::atomic<uint32_t> _bRingWriting{0};
-    // Clicks queued by dispatches (written under the spin word) and taken on the UI thread.
+    // Clicks queued by dispatches and taken on the UI thread.
     CLICK _aClicks[kClickQueue];
     std::atomic<uint32_t> _nClickWrite{0};
     std::atomic<uint32_t> _nClickRead{0};
+    std::atomic<uint32_t> _bClickWriting{0};
     OZControlRef<OZControl> _activity;
     OZUIPost _post{&OZMIDI::_OnPosted};
 };

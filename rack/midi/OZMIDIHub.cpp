@@ -37,6 +37,8 @@ OZMIDI::OZMIDI(OZForm* arg_pMainForm) : _pMainForm(arg_pMainForm), _activity(nul
     _piReset = OZMethod<OZMIDI, OZControl*>::Create(this, &OZMIDI::_OnReset);
     for (MESSAGE& rMessage : _aRing)
         rMessage = MESSAGE{0, kNoDevice, 0};
+    for (MESSAGE& rMessage : _aHistory)
+        rMessage = MESSAGE{0, kNoDevice, 0};
     RegisterHandler("midimon", OZMethod<OZMIDI, void>::Create(this, &OZMIDI::ShowMonitor));
     for (const OZStrW& sName : MIDI::GetMidiNames(1))
         OZLog::Write(0, L"MIDI-In: " + sName, L"OZMIDI::OZMIDI", __LINE__, OZLog::kInformation);
@@ -139,10 +141,13 @@ void OZMIDI::_Dispatch(const LINK& arg_rLink, uint32_t arg_nValue)
 {
     if (!_post.IsOwnThread())
     {
-        // The controls' setters only store off the UI thread: nothing below reaches the table, and
-        // the spin word keeps every listed control alive.
-        OZLinkLock lock;
-        for (OZControl* pControl : _sLearnTable[IndexOf(arg_rLink)])
+        // The controls' setters only store and post off the UI thread: nothing below reaches the
+        // table, and the scope keeps every listed control from being torn down.
+        OZDispatchScope scope;
+        const OZVector<OZControl*>* pvpEntry = scope.Entry(arg_rLink);
+        if (!pvpEntry)
+            return;
+        for (OZControl* pControl : *pvpEntry)
         {
             if (!_FireValue(pControl, arg_nValue) && dynamic_cast<OZButton*>(pControl))
                 _QueueClick(pControl, arg_rLink);
@@ -158,37 +163,56 @@ void OZMIDI::_Dispatch(const LINK& arg_rLink, uint32_t arg_nValue)
         if (!_IsLinked(pControl, arg_rLink))
             continue;
         if (!_FireValue(pControl, arg_nValue) && dynamic_cast<OZButton*>(pControl))
-        {
-            OZLinkLock lock;
             _QueueClick(pControl, arg_rLink);
-        }
     }
 }
 
 void OZMIDI::_QueueClick(OZControl* arg_pControl, const LINK& arg_rLink)
 {
+    while (_bClickWriting.exchange(1, std::memory_order_acquire))
+        YieldProcessor();
     const uint32_t nWrite = _nClickWrite.load(std::memory_order_relaxed);
-    if (nWrite - _nClickRead.load(std::memory_order_acquire) >= kClickQueue)
-        return;   // the UI thread is far behind: the click is dropped
-    _aClicks[nWrite % kClickQueue] = CLICK{arg_pControl, arg_rLink};
-    _nClickWrite.store(nWrite + 1, std::memory_order_release);
-    _post.Request(this);
+    const bool bRoom = nWrite - _nClickRead.load(std::memory_order_acquire) < kClickQueue;
+    if (bRoom)   // else the UI thread is far behind: the click is dropped
+    {
+        _aClicks[nWrite % kClickQueue] = CLICK{arg_pControl, arg_rLink};
+        _nClickWrite.store(nWrite + 1, std::memory_order_release);
+    }
+    _bClickWriting.store(0, std::memory_order_release);
+    if (bRoom)
+        _post.Request(this);
 }
 
 void OZMIDI::_RingWrite(uint32_t arg_nPort, uint32_t arg_nMessage)
 {
+    const MESSAGE message{arg_nMessage, arg_nPort, 0};
     // Ports may call from threads of their own: writers take turns, each for a few instructions.
     while (_bRingWriting.exchange(1, std::memory_order_acquire))
         YieldProcessor();
-    const uint32_t nWrite = _nRingWrite.load(std::memory_order_relaxed);
-    // Claimed before the record changes, so that a reader copying it meanwhile sees the claim.
-    _nRingClaimed.store(_nRingClaimed.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    // The history: claimed before the record changes, so that a reader copying it meanwhile sees the
+    // claim.
+    const uint32_t nTotal = _nHistoryTotal.load(std::memory_order_relaxed);
+    _nHistoryClaimed.store(_nHistoryClaimed.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_release);
-    _aRing[nWrite] = MESSAGE{arg_nMessage, arg_nPort, 0};
-    _nRingWrite.store(nWrite + 1 == kRingSize ? 0 : nWrite + 1, std::memory_order_release);
-    _nRingTotal.fetch_add(1, std::memory_order_release);
+    _aHistory[nTotal % kRingSize] = message;
+    _nHistoryTotal.store(nTotal + 1, std::memory_order_release);
+    // The callback's ring never overtakes its reader: a message that finds it full is dropped.
+    const uint32_t nWrite = _nRingWrite.load(std::memory_order_relaxed);
+    const uint32_t nNext = nWrite + 1 == kRingSize ? 0 : nWrite + 1;
+    const bool bFull = nNext == _nRingRead.load(std::memory_order_acquire);
+    if (bFull)
+    {
+        _nDropped.fetch_add(1, std::memory_order_relaxed);
+    }
+    else
+    {
+        _aRing[nWrite] = message;
+        _nRingWrite.store(nNext, std::memory_order_release);
+    }
     _bRingWriting.store(0, std::memory_order_release);
     _piMonitor->RequestRefresh();
+    if (bFull)
+        _post.Request(this);   // the count is shown from the UI thread
 }
 
 void OZMIDI::ReadEvents(OZAudioEngine::MIDIEVENTS& arg_rEvents)
@@ -198,7 +222,19 @@ void OZMIDI::ReadEvents(OZAudioEngine::MIDIEVENTS& arg_rEvents)
     const uint32_t nEnd = nWrite >= nRead ? nWrite : static_cast<uint32_t>(kRingSize);
     arg_rEvents.pEvents = _aRing + nRead;
     arg_rEvents.nCount = nEnd - nRead;
-    _nRingRead.store(nEnd == kRingSize ? 0 : nEnd, std::memory_order_relaxed);
+    _nRingRead.store(nEnd == kRingSize ? 0 : nEnd, std::memory_order_release);
+}
+
+void OZMIDI::ReadEvents(OZAudioEngine::MIDIEVENTS& arg_rEvents, MESSAGE (&arg_aCopy)[kRingSize])
+{
+    const uint32_t nRead = _nRingRead.load(std::memory_order_relaxed);
+    const uint32_t nWrite = _nRingWrite.load(std::memory_order_acquire);
+    const uint32_t nEnd = nWrite >= nRead ? nWrite : static_cast<uint32_t>(kRingSize);
+    for (uint32_t i = nRead; i < nEnd; ++i)
+        arg_aCopy[i - nRead] = _aRing[i];
+    arg_rEvents.pEvents = arg_aCopy;
+    arg_rEvents.nCount = nEnd - nRead;
+    _nRingRead.store(nEnd == kRingSize ? 0 : nEnd, std::memory_order_release);
 }
 
 // ------------------------------------------------------------------ the UI thread
@@ -210,6 +246,17 @@ void OZMIDI::_OnPosted(IInterface* arg_piSelf)
         return;
     pHub->_FinishLearn();
     pHub->_RunClicks();
+    pHub->_ReportDropped();
+}
+
+void OZMIDI::_ReportDropped()
+{
+    const uint32_t nDropped = _nDropped.load(std::memory_order_relaxed);
+    if (nDropped == _nDroppedShown)
+        return;
+    _nDroppedShown = nDropped;
+    OZLog::Write(0, L"MIDI input too fast: " + std::to_wstring(nDropped) + L" events dropped", L"OZMIDI::_RingWrite",
+                 __LINE__, OZLog::kWarning);
 }
 
 void OZMIDI::_FinishLearn()

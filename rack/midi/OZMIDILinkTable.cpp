@@ -35,7 +35,106 @@ const OZAutoInterface<IEvent>& UnlinkHook()
     return s_piHook;
 }
 
+// What the MIDI threads walk: for each entry an unchanging copy of it (null for an empty entry),
+// replaced whole by the writers, so a dispatch never waits for a writer. A writer frees the copies it
+// replaced, and lets a control go, only once every dispatch that may still hold them has ended.
+std::atomic<const OZVector<OZControl*>*> g_apPublished[OZMIDI::kEntries];
+// Dispatches in progress, counted by the epoch's parity at their start.
+std::atomic<uint32_t> g_nEpoch{0};
+std::atomic<uint32_t> g_anReaders[2];
+// This thread's own dispatches in progress: an edit made inside one (a control whose last reference a
+// dispatch let go) must not wait for itself.
+thread_local uint32_t t_anMine[2];
+// Copies replaced by such an edit: this thread's dispatch may still walk them; freed when it ends.
+thread_local OZVector<const OZVector<OZControl*>*>* t_pvpLater = nullptr;
+
+// The unlink of a control that lost its last reference, before any of it is torn down.
+void UnlinkBeforeDelete(OZControl* arg_pControl)
+{
+    OZMIDI::Unlink(arg_pControl);
+}
+
 }   // namespace
+
+// Collects the copies a table edit replaces; frees them when every dispatch that began before the
+// edit has ended. The caller holds the spin word, so writers come one at a time.
+class OZMIDI::OZTableEdit
+{
+public:
+    OZTableEdit() = default;
+    OZTableEdit(const OZTableEdit&) = delete;
+    OZTableEdit& operator=(const OZTableEdit&) = delete;
+    ~OZTableEdit()
+    {
+        if (_vpReplaced.empty())
+            return;
+        // Dispatches that start from here on count on the other side and see the new copies; wait
+        // for those that started before. They only set values, so this is short.
+        const uint32_t nOld = g_nEpoch.fetch_add(1) & 1;
+        for (uint32_t nSpins = 0; g_anReaders[nOld].load() != t_anMine[nOld]; ++nSpins)
+        {
+            if (nSpins < 64)
+                YieldProcessor();
+            else
+                SwitchToThread();
+        }
+        if (t_anMine[0] + t_anMine[1])
+        {
+            if (!t_pvpLater)
+                t_pvpLater = new OZVector<const OZVector<OZControl*>*>();
+            t_pvpLater->insert(t_pvpLater->end(), _vpReplaced.begin(), _vpReplaced.end());
+            return;
+        }
+        for (const OZVector<OZControl*>* pvpCopy : _vpReplaced)
+            delete pvpCopy;
+    }
+    // Publishes a new copy of the entry at the index.
+    void Publish(uint32_t arg_nIndex)
+    {
+        const OZVector<OZControl*>& rvpEntry = _sLearnTable[arg_nIndex];
+        const OZVector<OZControl*>* pvpNew = rvpEntry.empty() ? nullptr : new OZVector<OZControl*>(rvpEntry);
+        _vpReplaced.push_back(g_apPublished[arg_nIndex].exchange(pvpNew));
+    }
+
+private:
+    OZVector<const OZVector<OZControl*>*> _vpReplaced;
+};
+
+OZMIDI::OZDispatchScope::OZDispatchScope()
+{
+    for (;;)
+    {
+        const uint32_t nEpoch = g_nEpoch.load();
+        g_anReaders[nEpoch & 1].fetch_add(1);
+        // Counted on the side a writer that turns the epoch from now on waits for; a writer that
+        // turned it meanwhile has published before, so try again on the new side.
+        if (g_nEpoch.load() == nEpoch)
+        {
+            _nSide = nEpoch & 1;
+            ++t_anMine[_nSide];
+            return;
+        }
+        g_anReaders[nEpoch & 1].fetch_sub(1);
+    }
+}
+
+OZMIDI::OZDispatchScope::~OZDispatchScope()
+{
+    --t_anMine[_nSide];
+    g_anReaders[_nSide].fetch_sub(1);
+    if (t_pvpLater && !(t_anMine[0] + t_anMine[1]))
+    {
+        for (const OZVector<OZControl*>* pvpCopy : *t_pvpLater)
+            delete pvpCopy;
+        delete t_pvpLater;
+        t_pvpLater = nullptr;
+    }
+}
+
+const OZVector<OZControl*>* OZMIDI::OZDispatchScope::Entry(const LINK& arg_rLink) const
+{
+    return g_apPublished[IndexOf(arg_rLink)].load();
+}
 
 OZMIDI::OZLinkLock::OZLinkLock()
 {
@@ -65,13 +164,18 @@ void OZMIDI::SetLink(OZControl* arg_pControl, const LINK& arg_rLink, uint32_t ar
     const LINK link = Checked(arg_rLink);
     if (!arg_pControl || !link.IsLinked())
         return;
+    OZControl::_spfnUnlink.store(&UnlinkBeforeDelete);
     OZLinkLock lock;
+    OZTableEdit edit;
     OZVector<OZControl*>& rvpEntry = _sLearnTable[IndexOf(link)];
     if (std::find(rvpEntry.begin(), rvpEntry.end(), arg_pControl) != rvpEntry.end())
         return;
     if (!arg_bKeep)
         rvpEntry.clear();
     rvpEntry.push_back(arg_pControl);
+    edit.Publish(IndexOf(link));
+    arg_pControl->_bLinked.store(1);
+    // Also for a control that dies without its count reaching 0 (one deleted directly).
     arg_pControl->_evDestroy.Add(UnlinkHook(), 0);
 }
 
@@ -112,8 +216,14 @@ OZMIDI::LINK OZMIDI::LoadLink(const OZXmlElement& arg_rElement, const std::strin
 void OZMIDI::ClearLinks()
 {
     OZLinkLock lock;
-    for (OZVector<OZControl*>& rvpEntry : _sLearnTable)
-        rvpEntry.clear();
+    OZTableEdit edit;
+    for (uint32_t i = 0; i < kEntries; ++i)
+    {
+        if (_sLearnTable[i].empty())
+            continue;
+        _sLearnTable[i].clear();
+        edit.Publish(i);
+    }
 }
 
 void OZMIDI::Unlink(OZControl* arg_pControl)
@@ -121,11 +231,16 @@ void OZMIDI::Unlink(OZControl* arg_pControl)
     if (!arg_pControl)
         return;
     OZLinkLock lock;
-    for (OZVector<OZControl*>& rvpEntry : _sLearnTable)
+    // Returns only when no dispatch can still reach the control.
+    OZTableEdit edit;
+    for (uint32_t i = 0; i < kEntries; ++i)
     {
+        OZVector<OZControl*>& rvpEntry = _sLearnTable[i];
         const auto it = std::find(rvpEntry.begin(), rvpEntry.end(), arg_pControl);
-        if (it != rvpEntry.end())
-            rvpEntry.erase(it);
+        if (it == rvpEntry.end())
+            continue;
+        rvpEntry.erase(it);
+        edit.Publish(i);
     }
 }
 

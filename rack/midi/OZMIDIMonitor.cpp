@@ -104,7 +104,7 @@ void OZMIDIMonitor::Refresh()
 {
     if (!_pHub || !IsVisible())
         return;   // a hidden panel catches up when it shows
-    const uint32_t nTotal = _pHub->GetRingTotal();
+    const uint32_t nTotal = _pHub->GetHistoryTotal();
     uint32_t nNew = nTotal - _nSeen;
     _nSeen = nTotal;
     if (nNew == 0)
@@ -112,13 +112,13 @@ void OZMIDIMonitor::Refresh()
     if (nNew > OZMIDI::kRingSize)
         nNew = OZMIDI::kRingSize;
     OZMIDI::MESSAGE aCopy[OZMIDI::kRingSize];
-    const OZMIDI::MESSAGE* pRing = _pHub->GetRing();
+    const OZMIDI::MESSAGE* pRing = _pHub->GetHistory();
     for (uint32_t i = 0; i < nNew; ++i)
         aCopy[i] = pRing[(nTotal - nNew + i) % OZMIDI::kRingSize];
     // The writer may have come round meanwhile: a record whose slot was claimed again (written or
     // being written) is not the message that was counted, and goes.
     std::atomic_thread_fence(std::memory_order_acquire);
-    const uint32_t nClaimed = _pHub->GetRingClaimed();
+    const uint32_t nClaimed = _pHub->GetHistoryClaimed();
     std::map<uint32_t, OZStrW> mapPorts;
     for (uint32_t i = 0; i < nNew; ++i)
     {

@@ -13,6 +13,7 @@
 #include "gui/OZFormGL.h"
 #include "rack/midi/OZMIDI.h"
 #include "rack/midi/OZMIDIMonitor.h"
+#include "support/OZTestLog.h"
 
 #include <windows.h>
 
@@ -350,6 +351,49 @@ TEST_F(MidiHub, TheRingWrapsAt128AndAConcurrentReaderGetsEveryMessageInOrder)
         ASSERT_EQ(vnSeen[i], i);
 }
 
+TEST_F(MidiHub, AFullRingDropsAndCountsTheNewestWhileTheBlocksCopyAndTheMonitorKeepTheirs)
+{
+    OZTestLog log(L"NorvaneTest-midi", L"ring");
+    auto Note = [](uint32_t i) { return 0x90 | (i & 0x7F) << 8 | (i >> 7 & 0x7F) << 16; };
+    // No block reads for a while: the ring takes what it holds, the rest is dropped and counted, and
+    // the MIDI thread never waits.
+    std::thread([&] {
+        for (uint32_t i = 0; i < 130; ++i)
+            Hub()->OnMIDI(0, Note(i), 0);
+    }).join();
+    EXPECT_EQ(Hub()->GetDropped(), 3u);
+    EXPECT_EQ(Hub()->GetHistoryTotal(), 130u) << "the monitor still sees every message";
+    EXPECT_EQ(Hub()->GetHistory()[129 % OZMIDI::kRingSize].nMessage, Note(129));
+
+    // A block takes the oldest run into its own copy; messages written while it plays leave the copy
+    // alone, though they reuse the ring's slots.
+    OZAudioEngine::MIDIEVENTS events;
+    OZMIDI::MESSAGE aCopy[OZMIDI::kRingSize];
+    Hub()->ReadEvents(events, aCopy);
+    ASSERT_EQ(events.nCount, OZMIDI::kRingSize - 1);
+    EXPECT_EQ(events.pEvents, aCopy);
+    std::thread([&] {
+        for (uint32_t i = 200; i < 300; ++i)
+            Hub()->OnMIDI(0, Note(i), 0);
+    }).join();
+    for (uint32_t i = 0; i < events.nCount; ++i)
+        ASSERT_EQ(events.pEvents[i].nMessage, Note(i)) << i;
+    EXPECT_EQ(Hub()->GetDropped(), 3u);
+    Hub()->ReadEvents(events, aCopy);
+    ASSERT_EQ(events.nCount, 1u);   // up to the ring's end
+    EXPECT_EQ(events.pEvents[0].nMessage, Note(200));
+    Hub()->ReadEvents(events, aCopy);
+    ASSERT_EQ(events.nCount, 99u);   // the rest from its start, in order
+    EXPECT_EQ(events.pEvents[98].nMessage, Note(299));
+
+    // The count is shown from the UI thread, once per change.
+    EXPECT_EQ(log.Count(OZLog::kWarning, L"MIDI input too fast: 3 events dropped", L"OZMIDI::_RingWrite"), 0u);
+    Pump();
+    EXPECT_EQ(log.Count(OZLog::kWarning, L"MIDI input too fast: 3 events dropped", L"OZMIDI::_RingWrite"), 1u);
+    Pump();
+    EXPECT_EQ(log.Count(OZLog::kWarning, L"MIDI input too fast: 3 events dropped", L"OZMIDI::_RingWrite"), 1u);
+}
+
 TEST_F(MidiHub, AListenerThatDestroysLinkedControlsNeitherDeadlocksNorReachesThem)
 {
     // A button whose click destroys the other buttons of its controller, as a rack deletion does.
@@ -384,6 +428,60 @@ TEST_F(MidiHub, AListenerThatDestroysLinkedControlsNeitherDeadlocksNorReachesThe
     EXPECT_EQ(piKill->vnThreads.size(), 1u);
     EXPECT_FALSE(piWheelB.IsValid());
     EXPECT_EQ(OZMIDI::EntryOf({0, 5, 5}).size(), 1u);
+}
+
+// Counts the controls that reached the end of their life.
+class OZDeathCounter : public IEventValue1<OZControl*>
+{
+public:
+    using IEventValue1<OZControl*>::Fire;
+    void Fire(OZControl*, uint64_t) override { ++nDied; }
+    std::atomic<uint32_t> nDied{0};
+};
+
+TEST_F(MidiHub, ControlsMadeLinkedAndReleasedWhileTheirControllerArrivesNeverCrashNorLeak)
+{
+    // The kinds the MIDI thread sets itself; each is made, linked and let go on the UI thread while a
+    // MIDI thread sends its controller without pause.
+    const std::vector<std::pair<const char*, std::function<OZControl*()>>> vMakers = {
+        {"wheel", [] { return static_cast<OZControl*>(new OZWheel(nullptr)); }},
+        {"track bar", [] { return static_cast<OZControl*>(new OZTrackBar(0, nullptr)); }},
+        {"switch", [] { return static_cast<OZControl*>(new OZButtonSwitch(nullptr)); }},
+    };
+    auto* pDeaths = new OZDeathCounter();
+    OZAutoInterface<IEvent> piDeaths(pDeaths);
+    pDeaths->Release();
+    for (const auto& rMaker : vMakers)
+    {
+        SCOPED_TRACE(rMaker.first);
+        pDeaths->nDied = 0;
+        std::atomic<bool> bStop{false};
+        std::atomic<uint32_t> nSent{0};
+        std::thread midi([&] {
+            for (uint32_t n = 0; !bStop.load(std::memory_order_relaxed); ++n)
+            {
+                Hub()->OnMIDI(0, CC(0, 7, n & 0x7F), 0);
+                nSent.fetch_add(1, std::memory_order_relaxed);
+            }
+        });
+        const uint32_t nRounds = 1000;
+        for (uint32_t i = 0; i < nRounds; ++i)
+        {
+            OZControl* pControl = rMaker.second();
+            pControl->_evDestroy.Add(piDeaths, 0);
+            OZMIDI::SetLink(pControl, {0, 0, 7}, 1);
+            // Some live long enough for their own posted work to run, most die at once.
+            if (i % 16 == 0)
+                Pump();
+            pControl->Release();
+        }
+        bStop = true;
+        midi.join();
+        Pump();
+        EXPECT_GT(nSent.load(), 0u);
+        EXPECT_EQ(pDeaths->nDied.load(), nRounds) << "a control that outlives its last reference leaks";
+        EXPECT_TRUE(OZMIDI::EntryOf({0, 0, 7}).empty());
+    }
 }
 
 TEST_F(MidiHub, LearningLinksTheNextControlChangeReplacingOrWithShiftJoiningTheControllersControls)

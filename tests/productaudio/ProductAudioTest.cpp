@@ -19,6 +19,7 @@
 #include "gui/controls/OZSSEG.h"
 #include "gui/controls/OZTrackBar.h"
 #include "gui/controls/OZWheel.h"
+#include "rack/midi/OZMIDI.h"
 #include "support/OZTestFolder.h"
 #include "support/OZTestLog.h"
 
@@ -241,22 +242,25 @@ TEST_F(ProductAudio, TransportRecordGivesQuarterNotes)
     EXPECT_EQ(sTime.pMidiEvents, &sMidi);
 }
 
-TEST(ProductMidiRing, EventsRunToTheWriterOrToTheEndAndWrap)
+TEST_F(ProductAudio, EachBlockTakesTheMidiThatCameInSinceTheLastOne)
 {
-    OZAudioEngine::MIDIEVENT aRing[128] = {};
-    std::atomic<uint32_t> nRead{120};
-    std::atomic<uint32_t> nWrite{5};
-    OZAudioEngine::MIDIEVENTS s = OZProduct::_TakeMidiEvents(aRing, 128, nRead, nWrite);
-    EXPECT_EQ(s.pEvents, aRing + 120);
-    EXPECT_EQ(s.nCount, 8u);
-    EXPECT_EQ(nRead.load(), 0u);
-    s = OZProduct::_TakeMidiEvents(aRing, 128, nRead, nWrite);
-    EXPECT_EQ(s.pEvents, aRing);
-    EXPECT_EQ(s.nCount, 5u);
-    EXPECT_EQ(nRead.load(), 5u);
-    s = OZProduct::_TakeMidiEvents(aRing, 128, nRead, nWrite);
-    EXPECT_EQ(s.nCount, 0u);
-    EXPECT_EQ(nRead.load(), 5u);
+    OZProduct& rProduct = Create();
+    ASSERT_TRUE(rProduct.IsValid());
+    OZMIDI* pHub = rProduct.GetMidi();
+    ASSERT_NE(pHub, nullptr);
+    BUFFER buffer(64);
+    Process(buffer);
+    const uint32_t nStart = pHub->GetRingWrite();
+    // As a port's input thread delivers them: a note on and its note off.
+    std::thread([&] {
+        pHub->OnMIDI(0, 0x7F3C90, 0);
+        pHub->OnMIDI(0, 0x003C80, 0);
+    }).join();
+    EXPECT_EQ(pHub->GetRingWrite(), (nStart + 2) % OZMIDI::kRingSize);
+    Process(buffer);
+    EXPECT_EQ(pHub->GetRingRead(), pHub->GetRingWrite()) << "the block read both";
+    Process(buffer);
+    EXPECT_EQ(pHub->GetRingRead(), pHub->GetRingWrite());
 }
 
 TEST_F(ProductAudio, TapsSetTheTempoFromTheirDistance)

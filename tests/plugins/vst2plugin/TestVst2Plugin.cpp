@@ -9,6 +9,8 @@
 //   TESTVST2_EDITOR      the gain effect with an editor
 //   TESTVST2_SYNTH       an instrument, 0 in / 2 out
 //   TESTVST2_CONSTSYNTH  the instrument writing kTestVst2SynthLevel on both outputs
+//   TESTVST2_NOTESYNTH   the instrument writing kTestVst2SynthLevel on both outputs while a note is
+//                        held, from the frame its note on names to the frame of the last note off
 //   TESTVST2_PARAMS7     the gain effect with seven parameters and no program chunks (its state is
 //                        its parameter values)
 #include "TestVst2Api.h"
@@ -42,7 +44,7 @@ intptr_t g_bEditorRectNowhere = 0;
 intptr_t g_bShellOfOne = 0;
 uint8_t* g_pPageEndChunk = nullptr;   // the last chunk bytes of a committed page before a reserved one
 
-#if defined(TESTVST2_SYNTH) || defined(TESTVST2_CONSTSYNTH)
+#if defined(TESTVST2_SYNTH) || defined(TESTVST2_CONSTSYNTH) || defined(TESTVST2_NOTESYNTH)
 constexpr int32_t kInputs = 0;
 constexpr int32_t kCategory = kPlugCategSynth;
 #else
@@ -53,12 +55,14 @@ constexpr int32_t kCategory = kPlugCategEffect;
 constexpr char kName[] = "Test Synth";
 #elif defined(TESTVST2_CONSTSYNTH)
 constexpr char kName[] = "Test Const Synth";
+#elif defined(TESTVST2_NOTESYNTH)
+constexpr char kName[] = "Test Note Synth";
 #elif defined(TESTVST2_PARAMS7)
 constexpr char kName[] = "Test Seven";
 #else
 constexpr char kName[] = "Test Gain";
 #endif
-#if defined(TESTVST2_CONSTSYNTH)
+#if defined(TESTVST2_CONSTSYNTH) || defined(TESTVST2_NOTESYNTH)
 constexpr float kSynthLevel = kTestVst2SynthLevel;
 #else
 constexpr float kSynthLevel = 0.0f;
@@ -92,6 +96,10 @@ struct TESTEFFECT
     HWND hwndEditor;
     uint32_t nShellNext;   // the shell's position in its sub-plugin list
     int32_t nBlockSize;    // what its buffers hold, set when it opens
+    int32_t nHeld;         // notes held now
+    int32_t nChanges;      // the note ons (+1) and offs (-1) of the coming block, with their frames
+    int32_t anChange[128];
+    int32_t anChangeFrame[128];
 };
 
 // The chunk's bytes at the very end of a committed page whose next page is only reserved.
@@ -220,6 +228,14 @@ intptr_t Dispatcher(AEffect* arg_psEffect, int32_t arg_nOpcode, int32_t arg_nInd
             g_sLog.asEvents[i] =
                 TESTVST2MIDI{static_cast<uint8_t>(psMidi->midiData[0]), static_cast<uint8_t>(psMidi->midiData[1]),
                              static_cast<uint8_t>(psMidi->midiData[2]), psMidi->deltaFrames};
+            const uint8_t nKind = static_cast<uint8_t>(psMidi->midiData[0]) & 0xF0;
+            const bool bOn = nKind == 0x90 && psMidi->midiData[2] != 0;
+            const bool bOff = nKind == 0x80 || (nKind == 0x90 && psMidi->midiData[2] == 0);
+            if ((bOn || bOff) && rSelf.nChanges < 128)
+            {
+                rSelf.anChange[rSelf.nChanges] = bOn ? 1 : -1;
+                rSelf.anChangeFrame[rSelf.nChanges++] = psMidi->deltaFrames;
+            }
         }
         return 1;
     }
@@ -298,12 +314,30 @@ void ProcessReplacing(AEffect* arg_psEffect, float** arg_ppfInputs, float** arg_
         g_pfnHost(arg_psEffect, audioMasterCanDo, 0, 0, szCanDo, 0.0f);
         g_pfnHost(arg_psEffect, audioMasterGetTime, 0, kVstBarsValid, nullptr, 0.0f);
     }
-    const float fGain = Self(arg_psEffect)->afParams[0] * 2.0f;
+    TESTEFFECT& rSelf = *Self(arg_psEffect);
+    const float fGain = rSelf.afParams[0] * 2.0f;
     for (int32_t c = 0; c < kOutputs; ++c)
     {
         for (int32_t i = 0; i < arg_nFrames; ++i)
             arg_ppfOutputs[c][i] = kInputs ? arg_ppfInputs[c][i] * fGain : kSynthLevel;
     }
+#if defined(TESTVST2_NOTESYNTH)
+    // Silent but while a note is held, each change taking effect at its frame.
+    int32_t nChange = 0;
+    for (int32_t i = 0; i < arg_nFrames; ++i)
+    {
+        while (nChange < rSelf.nChanges && rSelf.anChangeFrame[nChange] <= i)
+            rSelf.nHeld += rSelf.anChange[nChange++];
+        if (rSelf.nHeld <= 0)
+        {
+            for (int32_t c = 0; c < kOutputs; ++c)
+                arg_ppfOutputs[c][i] = 0.0f;
+        }
+    }
+    while (nChange < rSelf.nChanges)
+        rSelf.nHeld += rSelf.anChange[nChange++];
+    rSelf.nChanges = 0;
+#endif
 }
 
 [[maybe_unused]] AEffect* NewEffect(const char* arg_pszName, int32_t arg_nUniqueId)
@@ -330,7 +364,7 @@ void ProcessReplacing(AEffect* arg_psEffect, float** arg_ppfInputs, float** arg_
 #if defined(TESTVST2_EDITOR)
     rsEffect.flags |= effFlagsHasEditor;
 #endif
-#if defined(TESTVST2_SYNTH) || defined(TESTVST2_CONSTSYNTH)
+#if defined(TESTVST2_SYNTH) || defined(TESTVST2_CONSTSYNTH) || defined(TESTVST2_NOTESYNTH)
     rsEffect.flags |= effFlagsIsSynth;
 #endif
     rsEffect.object = pSelf;

@@ -6,7 +6,9 @@
 // class without audio inputs whose component is its own controller, 5 one audio class whose
 // controller maps MIDI controllers to parameters, as plug-ins made with a public framework do: a
 // program-change parameter and one hidden parameter per controller of each channel, with controller
-// 7 of channel 1 on the gain. Every call the host makes that a test looks at is recorded, and any of
+// 7 of channel 1 on the gain, 6 one instrument class without audio inputs that writes
+// kVst3TestSynthLevel on its outputs while a note is held, from the sample its note on names to that
+// of the last note off. Every call the host makes that a test looks at is recorded, and any of
 // them can be made to fail by name; the processor records every parameter point it receives. Before
 // the host loads it, a test can make the module lie about its counts.
 #include "module/Vst3TestModuleApi.h"
@@ -466,7 +468,7 @@ public:
     {
         if (arg_nType == Vst::MediaTypes::kEvent)
             return arg_nDirection == Vst::BusDirections::kInput ? 1 : 0;
-#if NORVANE_VST3_TEST_CLASSES == 4
+#if NORVANE_VST3_TEST_CLASSES == 4 || NORVANE_VST3_TEST_CLASSES == 6
         // An instrument-like class: outputs only.
         if (arg_nDirection == Vst::BusDirections::kInput)
             return 0;
@@ -656,7 +658,31 @@ public:
             for (int32 n = 0; n < arg_rsData.numSamples; ++n)
                 pfOut[n] = pfIn ? pfIn[n] * fGain : 0.0f;
         }
+#if NORVANE_VST3_TEST_CLASSES == 6
+        _PlayNotes(arg_rsData);
+#endif
         return kResultOk;
+    }
+    // The notes of the block switch the level on and off at their sample offsets.
+    void _PlayNotes(Vst::ProcessData& arg_rsData)
+    {
+        const int32 nEvents = arg_rsData.inputEvents ? arg_rsData.inputEvents->getEventCount() : 0;
+        int32 nEvent = 0;
+        Vst::Event sEvent = {};
+        for (int32 n = 0; n < arg_rsData.numSamples; ++n)
+        {
+            while (nEvent < nEvents && arg_rsData.inputEvents->getEvent(nEvent, sEvent) == kResultOk &&
+                   sEvent.sampleOffset <= n)
+            {
+                if (sEvent.type == Vst::Event::kNoteOnEvent && sEvent.noteOn.velocity > 0.0f)
+                    ++_nHeld;
+                else if (sEvent.type == Vst::Event::kNoteOnEvent || sEvent.type == Vst::Event::kNoteOffEvent)
+                    --_nHeld;
+                ++nEvent;
+            }
+            for (int32 c = 0; c < arg_rsData.outputs[0].numChannels; ++c)
+                arg_rsData.outputs[0].channelBuffers32[c][n] = _nHeld > 0 ? kVst3TestSynthLevel : 0.0f;
+        }
     }
     uint32 getTailSamples() override
     {
@@ -698,6 +724,7 @@ private:
     Vst::IHostApplication* _piHost = nullptr;
     Vst::IConnectionPoint* _piPeer = nullptr;
     double _fGain = 0.5;
+    int32 _nHeld = 0;   // notes held now
 };
 
 std::atomic<int> TestComponent::s_nInProcess{0};
@@ -791,6 +818,9 @@ const CLASSENTRY kClasses[] = {{kComponentIds[0], "Audio Module Class", "Single"
 #elif NORVANE_VST3_TEST_CLASSES == 5
 const CLASSENTRY kClasses[] = {{kComponentIds[0], "Audio Module Class", "Test Mapper", 0},
                                {kControllerId, "Component Controller Class", "Test Mapper Controller", -1}};
+#elif NORVANE_VST3_TEST_CLASSES == 6
+const CLASSENTRY kClasses[] = {{kComponentIds[0], "Audio Module Class", "Test Note Synth", 0},
+                               {kControllerId, "Component Controller Class", "Test Note Synth Controller", -1}};
 #elif NORVANE_VST3_TEST_CLASSES == 2
 const CLASSENTRY kClasses[] = {{kControllerId, "Component Controller Class", "Controller", -1},
                                {kComponentIds[0], "Audio Module Class", "Alpha", 0}};
@@ -856,7 +886,11 @@ public:
         std::memcpy(arg_psInfo->cid, sInfo.cid, sizeof(TUID));
         std::memcpy(arg_psInfo->category, sInfo.category, sizeof(sInfo.category));
         std::memcpy(arg_psInfo->name, sInfo.name, sizeof(sInfo.name));
+#if NORVANE_VST3_TEST_CLASSES == 6
+        std::strcpy(arg_psInfo->subCategories, "Instrument");
+#else
         std::strcpy(arg_psInfo->subCategories, "Fx|Dynamics|Fx|EQ");
+#endif
         return kResultOk;
     }
     tresult createInstance(FIDString arg_cid, FIDString arg_iid, void** arg_ppObject) override

@@ -18,6 +18,9 @@ struct VST3TESTPOINT
     double fValue;
 };
 
+// What the note synth writes on its outputs while a note is held.
+constexpr float kVst3TestSynthLevel = 0.125f;
+
 struct VST3TESTRECORD
 {
     // The last block.
