@@ -416,7 +416,7 @@ def ghost(width=16, height=16):
 
 
 def selection_frame(width=16, height=16):
-    """The selected rack's frame: a coloured edge round a clear inside, drawn stretched."""
+    """The selected rack's and device's frame: a coloured edge round a clear inside, drawn stretched."""
     p = Picture(width, height)
     p.edge(RACK_SELECTED, 2)
     return p
@@ -481,6 +481,14 @@ def tree_marker(expanded):
             p.fill(4 + i, 6 + i, 8 - 2 * i, 1, GLYPH)
         else:
             p.fill(6 + i, 4 + i, 1, 8 - 2 * i, GLYPH)
+    return p
+
+
+def check_mark(size=10):
+    """A menu entry's mark while what it names is shown: a tick."""
+    p = Picture(size, size)
+    p.line(1.5, 5.5, 4, 8, GLYPH, 1.5)
+    p.line(4, 8, 8.5, 2, GLYPH, 1.5)
     return p
 
 
@@ -562,6 +570,7 @@ def pictures():
         "icon_file_rack": list_file("rack"),
         "icon_file_project": list_file("project"),
         "icon_submenu": tree_marker(False),
+        "icon_check": check_mark(),
         "icon_expanded": tree_marker(True),
     }
 
