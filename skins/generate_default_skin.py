@@ -484,6 +484,14 @@ def tree_marker(expanded):
     return p
 
 
+def focus_frame(width=16, height=16):
+    """The keyboard's mark on a switch: a light edge round a clear inside, so the switch's own state
+    still shows through it; drawn stretched."""
+    p = Picture(width, height)
+    p.edge(GLYPH, 1)
+    return p
+
+
 def check_mark(size=10):
     """A menu entry's mark while what it names is shown: a tick."""
     p = Picture(size, size)
@@ -557,6 +565,7 @@ def pictures():
         "tape_colon": colon(),
         "rack_panel": framed(16, 16, RACK, RACK_EDGE),
         "rack_frame": selection_frame(),
+        "focus_frame": focus_frame(),
         "device_ghost": ghost(),
         "lamp": bulb(),
         "modal_bkgnd": Picture(8, 8, MODAL),

@@ -112,6 +112,35 @@ TEST_F(ProductWindowInput, WheelTurnsTheKnobUnderThePointerNotTheFocusedOne)
     EXPECT_EQ(pFocused->GetValue(), fFocused);
 }
 
+TEST_F(ProductWindowInput, MixerSwitchesShowTheirStateAtOnceAfterAClick)
+{
+    OZProduct& rProduct = Shown();
+    const HWND hwnd = rProduct.GetHwnd();
+    OZChannel::STRIPSTATE& rState = rProduct.GetMixer()->GetChannel(0)->GetState();
+    for (OZButtonSwitch* pSwitch :
+         {rState.switchMute.GetControl(), rState.switchSolo.GetControl(), rState.switchFx.GetControl()})
+    {
+        ASSERT_NE(pSwitch, nullptr);
+        const int nBefore = pSwitch->GetValue();
+        const OZPoint ptSwitch = CentreInWindow(pSwitch);
+        ClickAt(hwnd, ptSwitch);
+        ASSERT_TRUE(PumpUntil([&] { return pSwitch->GetValue() != nBefore; }, 2000));
+        PumpFor(400);
+        // Inside the switch's edge, away from its letter: the colour of its state, with the
+        // keyboard still on it.
+        int32_t nWidth = 0, nHeight = 0;
+        const std::vector<uint32_t> vPixels = Capture(hwnd, nWidth, nHeight);
+        const OZRect& rc = *pSwitch->GetBounds();
+        const int32_t nX = ptSwitch.x - rc.width / 2 + 4, nY = ptSwitch.y - rc.height / 2 + 4;
+        ASSERT_TRUE(nX >= 0 && nX < nWidth && nY >= 0 && nY < nHeight);
+        EXPECT_EQ(vPixels[static_cast<size_t>(nY * nWidth + nX)] & 0xFFFFFFu,
+                  pSwitch->GetValue() > 0 ? 0xE09A2Au : 0x3A424Cu)
+            << "switch value " << pSwitch->GetValue();
+        if (pSwitch == rState.switchFx.GetControl())
+            SavePixels(L"productshell-switches-clicked.png", nWidth, nHeight, vPixels);
+    }
+}
+
 // The menu entry firing the named command; null for none.
 OZMenu::OZMenuList::IItem* EntryOf(OZMenu& arg_rMenu, const char* arg_pszCommand)
 {
