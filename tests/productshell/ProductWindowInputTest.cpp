@@ -69,8 +69,10 @@ TEST_F(ProductWindowInput, RackListOpensItsMenuAndScrollsByTheWheelAndItsBar)
     ASSERT_NE(pBox, nullptr);
     ASSERT_GT(pBox->GetExtent().height, pBox->GetBounds()->height);
 
-    // The right button on the rack area opens the rack list's menu.
-    const OZPoint ptBox = CentreInWindow(pBox);
+    // The right button on the rack area beside the racks (they stand centred) opens the rack list's
+    // menu.
+    const OZPoint ptCentre = CentreInWindow(pBox);
+    const OZPoint ptBox(ptCentre.x - pBox->GetBounds()->width / 2 + 10, ptCentre.y);
     ClickAt(hwnd, ptBox, WM_RBUTTONDOWN);
     ASSERT_TRUE(PumpUntil([&] { return OpenPopup() != nullptr; }, 2000));
     OZMenu* pMenu = OpenPopup();
