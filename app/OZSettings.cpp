@@ -165,5 +165,5 @@ void OZSettings::SetAudioBuffer(uint32_t arg_nFrames)
 {
     OZSettingsStore::SetInt(kAudioBuffer, static_cast<int32_t>(arg_nFrames));
     if (_pEngine)
-        _pEngine->AL().BufferSizeSet(arg_nFrames);
+        _pEngine->BufferSizeSet(arg_nFrames);
 }

@@ -63,6 +63,12 @@ void OZAudioEngine::Switch(const WINAL::DRIVER& arg_rsDriver, uint32_t arg_nSamp
     AL().Start();
 }
 
+void OZAudioEngine::BufferSizeSet(uint32_t arg_nFrames)
+{
+    if (AL().BufferSizeSet(arg_nFrames))
+        _eventBuffer.Fire<const OZAudioEngine&>(*this);
+}
+
 void OZAudioEngine::_ConnectForwarder(WINAL::IWinAL& arg_riWinAL)
 {
     OZMethod<OZAudioEngine>::Connect(arg_riWinAL.SampleRateEvent(), this, &OZAudioEngine::_OnEngineChanged);

@@ -4,9 +4,9 @@
 // changed, and keeps the transport readout of the main window. When no driver layer is open (always
 // inside a VST 2 host) it answers with its built-in layer, so callers never see a missing layer.
 //
-// Threads: construction, Switch and destruction run on the UI thread, and so do both events (a rate
-// change a driver reports on its own thread reaches the UI thread first). AL() may also be called
-// from the audio callback.
+// Threads: construction, Switch, BufferSizeSet and destruction run on the UI thread, and so do the
+// events (a rate change a driver reports on its own thread reaches the UI thread first). AL() may
+// also be called from the audio callback.
 #include "audio/IAudioMaxTimes.h"
 #include "audio/IOnProcess.h"
 #include "audio/IWinAL.h"
@@ -75,6 +75,11 @@ public:
     OZEventList& SwitchEvent() { return _eventSwitch; }
     /** Fired whenever the current layer reports a new sample rate, likewise. */
     OZEventList& RateEvent() { return _eventRate; }
+    /** Sets the current layer's buffer length; when the layer took a new length, the buffer event
+        fires. */
+    void BufferSizeSet(uint32_t arg_nFrames);
+    /** Fired after the current layer's buffer length changed, likewise. */
+    OZEventList& BufferEvent() { return _eventBuffer; }
     /** True inside a VST 2 host: the engine stays on its built-in layer and Switch does nothing. */
     bool IsHosted() const { return _alVST2.IsHosted(); }
     /** The transport block of the main window. */
@@ -91,6 +96,7 @@ private:
     OZTimeReadout _sTransport;
     OZEventList _eventSwitch;
     OZEventList _eventRate;
+    OZEventList _eventBuffer;
     // The layer AL() answers with; changed only by Switch, read by any thread.
     std::atomic<WINAL::IWinAL*> _piCurrent{nullptr};
 };

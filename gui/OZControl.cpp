@@ -114,6 +114,16 @@ void OZControl::ChildRemove(OZControl* arg_pChild)
         OZWinUI::OZLock lock;
         _vpChildren.erase(it);
     }
+    // The hint of a control that goes, or of one inside it, goes with it (while the way up to the
+    // window still stands).
+    for (OZControl* p = _pHovered; p; p = p->_ParentControl())
+    {
+        if (p == arg_pChild)
+        {
+            _pHovered->HideHint();
+            break;
+        }
+    }
     arg_pChild->_Detach();
     _ShadowRemove(arg_pChild);
     // A removed child that lives on (moved elsewhere, or held by someone) must not reach this
@@ -205,8 +215,17 @@ OZForm* OZControl::GetForm(uint32_t arg_bTopmost)
 
 void OZControl::SetHint(const OZStrW& arg_sText, uint32_t arg_bFlag)
 {
+    const bool bChanged = arg_sText != _sHint || arg_bFlag != _bHintFlag;
     _sHint = arg_sText;
     _bHintFlag = arg_bFlag;
+    // The hint of the control under the pointer, up or on its way, takes the new text: the old one
+    // goes at once, the new one comes after the usual delay.
+    if (bChanged && _pHovered == this)
+    {
+        HideHint();
+        if (!_sHint.empty())
+            ShowHint(_sHint, _bHintFlag, 0, nullptr);
+    }
 }
 
 void OZControl::Capture(uint32_t arg_bOn)

@@ -50,7 +50,9 @@ public:
     // Draws the control's own look; the children are drawn after it.
     virtual void Paint(uint32_t) {}
     virtual void OnMouseDouble(const OZPoint&, const OZModifiers&) {}
-    virtual void OnMouseWheel(int32_t, const OZModifiers&) {}
+    // A control with no wheel listeners of its own passes the wheel on to its parent control, so the
+    // wheel reaches the nearest control under the pointer that takes it.
+    virtual void OnMouseWheel(int32_t arg_nDelta, const OZModifiers& arg_rModifiers);
     // The control's own answer to a drag over it (0 refuses).
     virtual uint32_t DragOver(IDragDropData*, const OZPoint&) { return 0; }
     virtual void DragLeave(IDragDropData*) {}

@@ -177,6 +177,15 @@ void OZControl::MouseDouble(const OZPoint& arg_rPoint, const OZModifiers& arg_rM
           Args<const OZPoint&, const OZModifiers&>(arg_rPoint, arg_rModifiers), Args<const OZPoint&>(arg_rPoint));
 }
 
+void OZControl::OnMouseWheel(int32_t arg_nDelta, const OZModifiers& arg_rModifiers)
+{
+    if (_evMouseWheel.GetCount() != 0)
+        return;
+    // The parent's own wheel step, not a routing override of it (a frame routes to the pointer).
+    if (OZControl* pParent = _ParentControl())
+        pParent->OZControl::MouseWheel(arg_nDelta, arg_rModifiers);
+}
+
 void OZControl::MouseWheel(int32_t arg_nDelta, const OZModifiers& arg_rModifiers)
 {
     OnMouseWheel(arg_nDelta, arg_rModifiers);

@@ -709,6 +709,8 @@ int32_t OZForm::ShowModal(OZForm* arg_pLayer)
         arg_pLayer->ChildAdd(this, 1);
         arg_pLayer->Show(1, 1);
     }
+    // A hint shown or pending for a control behind the prompt would stand over it, or come up later.
+    HideHint();
     Show(1, 1);
     MSG msg = {};
     BOOL nGot;

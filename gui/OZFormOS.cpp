@@ -421,10 +421,11 @@ void OZFormOS::KeyUp(const OZKey& arg_rKey, const OZModifiers& arg_rModifiers)
 
 void OZFormOS::MouseWheel(int32_t arg_nDelta, const OZModifiers& arg_rModifiers)
 {
-    if (_pFocused && _pFocused != this)
-        _pFocused->MouseWheel(arg_nDelta, arg_rModifiers);
-    else
-        _frame.MouseWheel(arg_nDelta, arg_rModifiers);
+    // The wheel acts on the control under the pointer in any form of this window (a docked panel's
+    // too), not on the focused one.
+    OZControl* pHovered = OZControl::_pHovered;
+    if (pHovered && pHovered->GetForm(1) == this)
+        pHovered->MouseWheel(arg_nDelta, arg_rModifiers);
 }
 
 void OZFormOS::MouseMove(const OZPoint& arg_rPoint, const OZModifiers& arg_rModifiers)

@@ -295,8 +295,18 @@ void OZFrame::KeyUp(const OZKey& arg_rKey, const OZModifiers& arg_rModifiers)
 
 void OZFrame::MouseWheel(int32_t arg_nDelta, const OZModifiers& arg_rModifiers)
 {
-    if (_pFocused)
-        _pFocused->MouseWheel(arg_nDelta, arg_rModifiers);
+    // The wheel acts on the control under the pointer, wherever the keyboard is.
+    OZControl* pHovered = OZControl::_pHovered;
+    if (!pHovered || pHovered == this)
+        return;
+    for (OZWinUIObject* p = pHovered->GetParent(); p; p = p->GetParent())
+    {
+        if (p == this)
+        {
+            pHovered->MouseWheel(arg_nDelta, arg_rModifiers);
+            return;
+        }
+    }
 }
 
 void OZFrame::_TabNext()

@@ -39,15 +39,18 @@ OZUIPost::OZUIPost(PFNWORK arg_pfnWork)
 
 bool OZUIPost::Request(IInterface* arg_piObject)
 {
-    if (!arg_piObject || _bPending.exchange(1) != 0)
+    if (!arg_piObject)
         return true;
+    uint32_t nState = kIdle;
+    if (!_bPending.compare_exchange_strong(nState, kPending))
+        return nState != kClosed;
     // An object whose count already went to 0 is being destroyed: its work is moot, and a reference
     // taken now would outlive it.
     if (auto* pCounted = dynamic_cast<OZInterface*>(arg_piObject))
     {
         if (!pCounted->AddRefIfAlive())
         {
-            _bPending = 0;
+            _bPending = kIdle;
             return true;
         }
     }
@@ -57,9 +60,25 @@ bool OZUIPost::Request(IInterface* arg_piObject)
     }
     if (_hwnd && PostMessageW(_hwnd, kWork, reinterpret_cast<WPARAM>(this), reinterpret_cast<LPARAM>(arg_piObject)))
         return true;
-    _bPending = 0;
+    _bPending = kIdle;
     arg_piObject->Release();
     return false;
+}
+
+void OZUIPost::Close()
+{
+    if (_bPending.exchange(kClosed) != kPending || !_hwnd)
+        return;
+    // The queue is taken in order: other posts' work runs as the loop would have run it, this one's
+    // object is let go.
+    MSG msg;
+    while (PeekMessageW(&msg, _hwnd, kWork, kWork, PM_REMOVE))
+    {
+        if (reinterpret_cast<OZUIPost*>(msg.wParam) == this)
+            reinterpret_cast<IInterface*>(msg.lParam)->Release();
+        else
+            DispatchMessageW(&msg);
+    }
 }
 
 LRESULT CALLBACK OZUIPost::_WndProc(HWND arg_hwnd, UINT arg_nMessage, WPARAM arg_wParam, LPARAM arg_lParam)
@@ -69,7 +88,7 @@ LRESULT CALLBACK OZUIPost::_WndProc(HWND arg_hwnd, UINT arg_nMessage, WPARAM arg
     auto* pPost = reinterpret_cast<OZUIPost*>(arg_wParam);
     auto* piObject = reinterpret_cast<IInterface*>(arg_lParam);
     // Cleared first: a request made while the work runs posts again and is not lost.
-    pPost->_bPending = 0;
+    pPost->_bPending = kIdle;
     pPost->_pfnWork(piObject);
     piObject->Release();
     return 0;

@@ -32,10 +32,21 @@ public:
     // 0) posts nothing. Allocates nothing and takes no lock.
     // Answers false when the message could not be posted (the owning thread has gone).
     bool Request(IInterface* arg_piObject);
-    bool IsPending() const { return _bPending.load() != 0; }
+    bool IsPending() const { return _bPending.load() == kPending; }
+    // [owning thread, no Request under way on another thread] For a thread whose message loop has
+    // ended: a request still queued is dropped with its object's reference (its work never runs), and
+    // later requests are refused. Without it the queued reference would keep the object alive.
+    void Close();
 
 private:
     static LRESULT CALLBACK _WndProc(HWND arg_hwnd, UINT arg_nMessage, WPARAM arg_wParam, LPARAM arg_lParam);
+
+    enum : uint32_t
+    {
+        kIdle = 0,
+        kPending = 1,
+        kClosed = 2,
+    };
 
     PFNWORK _pfnWork;
     DWORD _nThreadId;

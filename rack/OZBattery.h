@@ -201,6 +201,8 @@ public:
     /** With an empty path asks for a picture; then sets it through an undoable action (an empty path
         too, from a cancelled dialog). */
     void SetBackground(const OZStrW& arg_sPath);
+    /** The menu's "Background..." entry: asks for a picture (menu commands carry no path). */
+    void _AskBackground();
     /** The action's step: the path becomes the background picture. */
     void _ApplyBackground(const OZStrW& arg_sPath);
     const OZStrW& GetBackground() const { return _sBackground; }

@@ -326,7 +326,7 @@ void OZBattery::PopupMenu(OZMenu** arg_ppMenu)
         piItem->SetCommand(OZWinUIContext::Lookup("show_lamp"), 0);
     pMenu->ItemAdd(L"-");
     if (auto* piItem = pMenu->ItemAdd(OZLoc::Text(L"battery_background")))
-        piItem->SetCommand(OZMethodValue1<OZBattery, const OZStrW&>::Create(this, &OZBattery::SetBackground), 0);
+        piItem->SetCommand(OZMethod<OZBattery>::Create(this, &OZBattery::_AskBackground), 0);
     *arg_ppMenu = pMenu;
 }
 
@@ -337,6 +337,11 @@ void OZBattery::SetBackground(const OZStrW& arg_sPath)
         sPath = OZFileSystem::OpenFileDialog(OwnerOf(_pMainWindow), OZStrW(), L"Image Formats?.jpg.bmp.png.tif");
     OZActSetBackground* piAction = new OZActSetBackground(this, _sBackground, sPath);
     piAction->Release();   // the history keeps its own
+}
+
+void OZBattery::_AskBackground()
+{
+    SetBackground(OZStrW());
 }
 
 void OZBattery::_ApplyBackground(const OZStrW& arg_sPath)

@@ -416,7 +416,7 @@ def ghost(width=16, height=16):
 
 
 def selection_frame(width=16, height=16):
-    """The selected rack's frame: a coloured edge round a clear inside, drawn stretched."""
+    """The selected rack's and device's frame: a coloured edge round a clear inside, drawn stretched."""
     p = Picture(width, height)
     p.edge(RACK_SELECTED, 2)
     return p
@@ -481,6 +481,22 @@ def tree_marker(expanded):
             p.fill(4 + i, 6 + i, 8 - 2 * i, 1, GLYPH)
         else:
             p.fill(6 + i, 4 + i, 1, 8 - 2 * i, GLYPH)
+    return p
+
+
+def focus_frame(width=16, height=16):
+    """The keyboard's mark on a switch: a light edge round a clear inside, so the switch's own state
+    still shows through it; drawn stretched."""
+    p = Picture(width, height)
+    p.edge(GLYPH, 1)
+    return p
+
+
+def check_mark(size=10):
+    """A menu entry's mark while what it names is shown: a tick."""
+    p = Picture(size, size)
+    p.line(1.5, 5.5, 4, 8, GLYPH, 1.5)
+    p.line(4, 8, 8.5, 2, GLYPH, 1.5)
     return p
 
 
@@ -549,6 +565,7 @@ def pictures():
         "tape_colon": colon(),
         "rack_panel": framed(16, 16, RACK, RACK_EDGE),
         "rack_frame": selection_frame(),
+        "focus_frame": focus_frame(),
         "device_ghost": ghost(),
         "lamp": bulb(),
         "modal_bkgnd": Picture(8, 8, MODAL),
@@ -562,6 +579,7 @@ def pictures():
         "icon_file_rack": list_file("rack"),
         "icon_file_project": list_file("project"),
         "icon_submenu": tree_marker(False),
+        "icon_check": check_mark(),
         "icon_expanded": tree_marker(True),
     }
 

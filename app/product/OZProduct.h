@@ -121,6 +121,9 @@ public:
     void OnThread(uint64_t arg_nUserValue) override;
     // The longest material of every device in the racks.
     void MaxTimesGet(OZAudioTime& arg_rsTimes) override;
+    // [UI thread, after its message loop ended] The callback's posts to the UI thread stop: one still
+    // queued is dropped, so that its reference on the product cannot keep the product alive.
+    void EndPosts();
 
     // [audio thread] The record of one block from the transport's word as it was on entry.
     void _FillTimeInfo(const DATA& arg_rsData, uint32_t arg_nStatus, const OZAudioEngine::MIDIEVENTS& arg_rsMidi,
@@ -260,6 +263,11 @@ public:
     // name); _DropMainMenu takes back those still registered by this product.
     void _BuildMainMenu();
     void _DropMainMenu();
+    // The View menu's panel commands: a shown panel closes, a hidden one comes up through the handler
+    // of its name.
+    void _TogglePanel(const char* arg_pszPanel);
+    // A menu of the main menu bar opens: the panels' entries are ticked while their panel shows.
+    void _OnMainMenuOpened(OZMenu* arg_pMenu);
 
     // ---- start-up steps ----
     // Registers every skin file the forms and devices look up by number, below the base folder.

@@ -13,6 +13,7 @@
 #include "gui/controls/OZSSEG.h"
 #include "gui/controls/OZTrackBar.h"
 #include "gui/controls/OZWheel.h"
+#include "rack/OZBattery.h"
 #include "rack/OZRack.h"
 #include "rack/device/IDevice.h"
 #include "rack/mixer/OZChannel.h"
@@ -174,6 +175,15 @@ void OZProduct::_OnTransportEndPosted(IInterface* arg_piProduct)
         else
             pProduct->_SetTransport(0);
     }
+}
+
+void OZProduct::EndPosts()
+{
+    // With the callback kept out, no request is under way while the post closes.
+    WINAL::IWinAL& riLayer = _engine.AL();
+    riLayer.Lock();
+    _postTransportEnd.Close();
+    riLayer.Unlock();
 }
 
 void OZProduct::MaxTimesGet(OZAudioTime& arg_rsTimes)
@@ -391,6 +401,7 @@ void OZProduct::_ConnectControls()
     // 1. The status line follows every driver, rate or buffer change.
     OZMethod<OZProduct>::Connect(_engine.SwitchEvent(), this, &OZProduct::_UpdateStatus);
     OZMethod<OZProduct>::Connect(_engine.RateEvent(), this, &OZProduct::_UpdateStatus);
+    OZMethod<OZProduct>::Connect(_engine.BufferEvent(), this, &OZProduct::_UpdateStatus);
 
     // 2. and 3. Tempo and signature on their readouts and wheels.
     SetTempo(GetTempo());
@@ -403,6 +414,10 @@ void OZProduct::_ConnectControls()
         pWheel->Listen(OZMethodValue1<OZProduct, float>::Create(this, &OZProduct::_OnSignatureDWheel), 0, 0);
     if (OZButton* pTap = _btnTempo.Get())
         pTap->AddClickListener(OZMethod<OZProduct>::Create(this, &OZProduct::_OnTapTempo));
+
+    // 4. The rack list's menu, presses, row drag, resize and picture drops.
+    if (OZBattery* pBattery = _pMixer->GetBattery())
+        pBattery->ConnectEvents();
 
     // 5. The master gain wheel with the volume law and the stored gain.
     if (OZWheel* pGain = _wheelMasterGain.Get())

@@ -4,6 +4,8 @@
 #include "app/product/OZProduct.h"
 #include "core/objects/OZMethod.h"
 #include "core/undo/OZActions.h"
+#include "gui/OZMenu.h"
+#include "gui/controls/OZButton.h"
 #include "rack/mixer/OZChannel.h"
 #include "rack/mixer/OZMixer.h"
 
@@ -55,6 +57,21 @@ private:
     FN _pfn;
 };
 
+// A View menu entry: shows the panel when hidden, hides it when shown.
+class OZViewCommand : public IEvent
+{
+public:
+    OZViewCommand(OZProduct* arg_pProduct, const char* arg_pszPanel) : _pProduct(arg_pProduct), _pszPanel(arg_pszPanel)
+    {
+    }
+    void Fire(uint64_t) override { _pProduct->_TogglePanel(_pszPanel); }
+    const char* GetPanel() const { return _pszPanel; }
+
+private:
+    OZProduct* _pProduct;
+    const char* _pszPanel;
+};
+
 // The control menu: the menu to fill, and the control it is opened for as user value.
 class OZControlMenuCommand : public IEventValue1<OZMenu**>
 {
@@ -69,12 +86,28 @@ private:
     FN _pfn;
 };
 
-// The main menu bar's own notice: it carries the menu being opened; nothing is done with it.
+// The main menu bar's own notice: it carries the menu being opened.
 class OZMainMenuCommand : public IEventValue1<OZMenu*>
 {
 public:
+    explicit OZMainMenuCommand(OZProduct* arg_pProduct) : _pProduct(arg_pProduct) {}
     using IEventValue1<OZMenu*>::Fire;
-    void Fire(OZMenu*, uint64_t) override {}
+    void Fire(OZMenu* arg_pMenu, uint64_t) override { _pProduct->_OnMainMenuOpened(arg_pMenu); }
+
+private:
+    OZProduct* _pProduct;
+};
+
+// The panels the View menu shows and hides: the panel's form name (also the name of the handler that
+// shows it) and the name of the menu's command.
+struct VIEWPANEL
+{
+    const char* pszPanel;
+    const char* pszCommand;
+};
+const VIEWPANEL kViewPanels[] = {
+    {"mixer", "view_mixer"},     {"battery", "view_battery"}, {"plugins", "view_plugins"},
+    {"browser", "view_browser"}, {"midimon", "view_midimon"},
 };
 
 }   // namespace
@@ -150,7 +183,7 @@ void OZProduct::_BuildMainMenu()
     }
     OZAutoInterface<IEvent> piMainMenu;
     {
-        auto* pCommand = new OZMainMenuCommand();
+        auto* pCommand = new OZMainMenuCommand(this);
         piMainMenu = OZAutoInterface<IEvent>(pCommand);
         pCommand->Release();
     }
@@ -172,6 +205,43 @@ void OZProduct::_BuildMainMenu()
     {
         OZWinUIContext::Register(sCommand.first, sCommand.second);
         _vMenuCommands.emplace_back(sCommand.first, sCommand.second);
+    }
+    for (const VIEWPANEL& rPanel : kViewPanels)
+    {
+        auto* pCommand = new OZViewCommand(this, rPanel.pszPanel);
+        OZAutoInterface<IEvent> piCommand(pCommand);
+        pCommand->Release();
+        OZWinUIContext::Register(rPanel.pszCommand, piCommand);
+        _vMenuCommands.emplace_back(rPanel.pszCommand, piCommand);
+    }
+}
+
+void OZProduct::_TogglePanel(const char* arg_pszPanel)
+{
+    OZForm* pPanel = OZForm::Find(arg_pszPanel);
+    if (pPanel && pPanel->IsVisible())
+    {
+        pPanel->Close();
+        return;
+    }
+    if (OZAutoInterface<IEvent> piShow = OZWinUIContext::Lookup(arg_pszPanel))
+        piShow->Fire(0);
+}
+
+void OZProduct::_OnMainMenuOpened(OZMenu* arg_pMenu)
+{
+    if (!arg_pMenu)
+        return;
+    // A panel's entry is ticked while the panel shows.
+    for (OZListView::IItem* pItem : arg_pMenu->GetList().GetItems())
+    {
+        auto* pEntry = dynamic_cast<OZMenu::OZMenuList::IItem*>(pItem);
+        auto* pCommand = pEntry ? dynamic_cast<OZViewCommand*>(pEntry->GetCommand().PObject()) : nullptr;
+        auto* pButton = dynamic_cast<OZButton*>(pItem);
+        if (!pCommand || !pButton)
+            continue;
+        const OZForm* pPanel = OZForm::Find(pCommand->GetPanel());
+        pButton->SetIcon(pPanel && pPanel->IsVisible() ? L"icon_check" : L"", OZAnimStyle::kDiffuse, OZButton::kDef, 1);
     }
 }
 

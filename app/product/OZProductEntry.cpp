@@ -136,6 +136,8 @@ extern "C" __declspec(dllexport) void CreateProduct(OZProduct** arg_ppProduct)
         __atomic_store_n(arg_ppProduct, pProduct, __ATOMIC_RELEASE);
     if (pProduct->IsValid())
         OZWinUI::Run(LoadAcceleratorsW(OZResource::GetModule(), MAKEINTRESOURCEW(109)));
+    // Nothing dispatches the callback's posts any more: their references must not outlive the loop.
+    pProduct->EndPosts();
 
     // The host's audio thread must not reach the product from here on.
     if (arg_ppProduct)

@@ -102,7 +102,7 @@ void OZProduct::_WorkSpaceLoad(const OZStrW& arg_sPath, const OZXmlElement* arg_
 
 bool OZProduct::_WorkSpaceApplyFile(const OZStrW& arg_sPath)
 {
-    OZLog::Write(4, L"Load Workspace: \"" + arg_sPath + L"\"", L"OZActWorkSpaceSet::_Execute", __LINE__,
+    OZLog::Write(0, L"Load Workspace: \"" + arg_sPath + L"\"", L"OZActWorkSpaceSet::_Execute", __LINE__,
                  OZLog::kAction);
     OZApplication::ASSET asset = OZApplication::ASSET::Load(arg_sPath);
     if (!asset.Root().IsValid() || asset.GetReadState() != OZApplication::ASSET::kReadDone)
@@ -204,7 +204,7 @@ void OZProduct::_WorkSpaceSave(OZXmlElement* arg_pElement)
     const OZStrW sPath = OZFileSystem::SaveFileDialog(GetHwnd(), L"Workspace.nxw", L"Norvane Workspace?.nxw");
     if (sPath.empty())
         return;
-    OZLog::Write(4, L"Save Workspace: \"" + sPath + L"\"", L"OZProduct::_WorkSpaceSave", __LINE__, OZLog::kAction);
+    OZLog::Write(0, L"Save Workspace: \"" + sPath + L"\"", L"OZProduct::_WorkSpaceSave", __LINE__, OZLog::kAction);
     OZApplication::ASSET asset = OZApplication::ASSET::New("workspace", sPath);
     _WriteBackground(asset.Root());
     asset.Commit();
@@ -251,7 +251,7 @@ void OZProduct::_WriteBackground(OZXmlElement& arg_rElement)
 
 void OZProduct::_WorkSpaceReset()
 {
-    OZLog::Write(4, L"Reset Workspace", L"OZProduct::_WorkSpaceReset", __LINE__, OZLog::kAction);
+    OZLog::Write(0, L"Reset Workspace", L"OZProduct::_WorkSpaceReset", __LINE__, OZLog::kAction);
     _WorkSpaceLoad(OZSettingsStore::GetValue(L"DefaultWorkspace"));
     if (OZBattery* pBattery = _pMixer ? _pMixer->GetBattery() : nullptr)
         pBattery->LampUpdate();
@@ -259,7 +259,7 @@ void OZProduct::_WorkSpaceReset()
 
 void OZProduct::_WorkSpaceUserRestore()
 {
-    OZLog::Write(4, L"Reset Workspace", L"OZProduct::_WorkSpaceUserRestore", __LINE__, OZLog::kAction);
+    OZLog::Write(0, L"Reset Workspace", L"OZProduct::_WorkSpaceUserRestore", __LINE__, OZLog::kAction);
     const OZStrW sUser = GetBaseFolder() + L"user.nxw";
     if (GetFileAttributesW(sUser.c_str()) != INVALID_FILE_ATTRIBUTES)
         _WorkSpaceLoad(sUser);
@@ -270,7 +270,7 @@ void OZProduct::_WorkSpaceUserRestore()
 void OZProduct::_WorkSpaceUserSave()
 {
     const OZStrW sPath = GetBaseFolder() + L"user.nxw";
-    OZLog::Write(4, L"Save Workspace: \"" + sPath + L"\"", L"OZProduct::_WorkSpaceUserSave", __LINE__, OZLog::kAction);
+    OZLog::Write(0, L"Save Workspace: \"" + sPath + L"\"", L"OZProduct::_WorkSpaceUserSave", __LINE__, OZLog::kAction);
     OZApplication::ASSET asset = OZApplication::ASSET::New("workspace", sPath);
     _WriteBackground(asset.Root());
     asset.Commit();

@@ -256,22 +256,30 @@ void OZFileSystem::RegisterFileType(const OZStrW& arg_sExtension, const OZStrW& 
         return;
     const OZStrW sExtension = arg_sExtension[0] == L'.' ? arg_sExtension : OZStrW(L"." + arg_sExtension);
     const OZStrW sClasses = L"Software\\Classes\\";
-    if (!arg_bForce)
-    {
-        OZStrW sRegistered;
-        if (OZRegistry::GetString(HKEY_CURRENT_USER, sClasses + sExtension, L"", sRegistered) &&
-            sRegistered == arg_sTypeName)
+    OZStrW sRegistered;
+    // Without force an association already in place keeps its values, and only what it lacks is
+    // added (the plug-in library registers the types without the program's open command).
+    const bool bKeep = !arg_bForce &&
+                       OZRegistry::GetString(HKEY_CURRENT_USER, sClasses + sExtension, L"", sRegistered) &&
+                       sRegistered == arg_sTypeName;
+    bool bWritten = false;
+    const auto Write = [&](const OZStrW& arg_sKey, const OZStrW& arg_sValue) {
+        OZStrW sPresent;
+        if (bKeep && OZRegistry::GetString(HKEY_CURRENT_USER, arg_sKey, L"", sPresent))
             return;
-    }
-    OZRegistry::SetString(HKEY_CURRENT_USER, sClasses + sExtension, L"", arg_sTypeName);
-    OZRegistry::SetString(HKEY_CURRENT_USER, sClasses + arg_sTypeName, L"", arg_sDescription);
-    OZRegistry::SetString(HKEY_CURRENT_USER, sClasses + arg_sTypeName + L"\\DefaultIcon\\", L"", arg_sIcon);
+        OZRegistry::SetString(HKEY_CURRENT_USER, arg_sKey, L"", arg_sValue);
+        bWritten = true;
+    };
+    Write(sClasses + sExtension, arg_sTypeName);
+    Write(sClasses + arg_sTypeName, arg_sDescription);
+    Write(sClasses + arg_sTypeName + L"\\DefaultIcon\\", arg_sIcon);
     if (!arg_sExecutable.empty())
     {
-        OZRegistry::SetString(HKEY_CURRENT_USER, sClasses + arg_sTypeName + L"\\shell\\open", L"", arg_sOpenVerb);
-        OZRegistry::SetString(HKEY_CURRENT_USER, sClasses + arg_sTypeName + L"\\shell\\open\\command", L"",
-                              L"\"" + arg_sExecutable + L"\" \"%1\"");
+        Write(sClasses + arg_sTypeName + L"\\shell\\open", arg_sOpenVerb);
+        Write(sClasses + arg_sTypeName + L"\\shell\\open\\command", L"\"" + arg_sExecutable + L"\" \"%1\"");
     }
+    if (!bWritten)
+        return;
     SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
 }
 

@@ -76,8 +76,8 @@ public:
     static void DeleteFolderContents(const OZStrW& arg_sFolder);
 
     // ---- Shell ----
-    // Associates the extension with the type under HKEY_CURRENT_USER\Software\Classes; without force
-    // nothing is written when the extension already names the type.
+    // Associates the extension with the type under HKEY_CURRENT_USER\Software\Classes; without force,
+    // when the extension already names the type, only the values that are missing are written.
     static void RegisterFileType(const OZStrW& arg_sExtension, const OZStrW& arg_sDescription,
                                  const OZStrW& arg_sTypeName, const OZStrW& arg_sIcon, const OZStrW& arg_sExecutable,
                                  const OZStrW& arg_sOpenVerb, uint32_t arg_bForce);

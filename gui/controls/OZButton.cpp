@@ -80,14 +80,17 @@ void OZButton::OnMouseUp(const OZPoint&, const OZModifiers&)
 
 void OZButton::OnKeyDown(const OZKey& arg_rKey, const OZModifiers&)
 {
-    if (arg_rKey.nCode == VK_RETURN)
-        OZControl::MouseDown(OZPoint(_rcBounds.width / 2, _rcBounds.height / 2), kLeft);
+    if (arg_rKey.nCode != VK_RETURN)
+        return;
+    _bReturnDown = 1;
+    OZControl::MouseDown(OZPoint(_rcBounds.width / 2, _rcBounds.height / 2), kLeft);
 }
 
 void OZButton::OnKeyUp(const OZKey& arg_rKey, const OZModifiers&)
 {
-    if (arg_rKey.nCode != VK_RETURN)
+    if (arg_rKey.nCode != VK_RETURN || !_bReturnDown)
         return;
+    _bReturnDown = 0;
     _bKeyRelease = 1;
     MouseUp(OZPoint(_rcBounds.width / 2, _rcBounds.height / 2), kLeft);
     _bKeyRelease = 0;
@@ -108,6 +111,8 @@ void OZButton::Click()
 
 void OZButton::OnFocus(uint32_t arg_bOn)
 {
+    if (!arg_bOn)
+        _bReturnDown = 0;
     if (_lookFocus.Switch(arg_bOn, _animFocus.GetDuration() == 0 ? 1 : 0) && !_animFocus.Start(0, 0))
         Invalidate();
 }

@@ -3,7 +3,8 @@
 // background with three states (def, ovr, pre), a focus picture, an icon with the same three states
 // placed by an alignment code, and a caption rendered from text into a texture of its own. The click
 // listeners fire when the left button is released over it, or when Enter is released while it has
-// the keyboard.
+// the keyboard and it saw the key go down (a dialog that ends on Enter's press leaves the release to
+// whoever has the keyboard next).
 #include "core/objects/OZEventList.h"
 #include "core/threads/OZAnimator.h"
 #include "gui/OZAnimStyle.h"
@@ -95,4 +96,5 @@ protected:
     float _fDisabled = 0.5f;
     std::string _sStyleTag = "btn";
     uint32_t _bKeyRelease = 0;   // the Enter key's release clicks once by itself
+    uint32_t _bReturnDown = 0;   // Enter went down while this control had the keyboard
 };

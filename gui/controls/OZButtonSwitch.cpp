@@ -67,13 +67,18 @@ void OZButtonSwitch::OnMouseUp(const OZPoint&, const OZModifiers& arg_rModifiers
 
 void OZButtonSwitch::OnKeyDown(const OZKey& arg_rKey, const OZModifiers&)
 {
-    if (arg_rKey.nCode == VK_RETURN)
-        _PressOn();
+    if (arg_rKey.nCode != VK_RETURN)
+        return;
+    _bReturnDown = 1;
+    _PressOn();
 }
 
 void OZButtonSwitch::OnKeyUp(const OZKey& arg_rKey, const OZModifiers&)
 {
-    if (arg_rKey.nCode == VK_RETURN && _nValue.load() > 0 && !_bJustOn)
+    if (arg_rKey.nCode != VK_RETURN || !_bReturnDown)
+        return;
+    _bReturnDown = 0;
+    if (_nValue.load() > 0 && !_bJustOn)
         SetValue(0);
     _bJustOn = 0;
 }

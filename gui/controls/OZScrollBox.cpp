@@ -262,6 +262,16 @@ void OZScrollBox::_OnElementWheel(int32_t arg_nDelta, OZScrollBar* arg_pBar)
         ScrollVertTo(GetVertPos() - static_cast<float>(arg_nDelta) * _fStepY / 120.0f);
 }
 
+void OZScrollBox::OnMouseWheel(int32_t arg_nDelta, const OZModifiers& arg_rModifiers)
+{
+    if (_szContent.height > _rcBounds.height)
+        _OnElementWheel(arg_nDelta, _pVertBar);
+    else if (_szContent.width > _rcBounds.width)
+        _OnElementWheel(arg_nDelta, _pHorzBar);
+    else
+        OZImage::OnMouseWheel(arg_nDelta, arg_rModifiers);
+}
+
 // ------------------------------------------------------------------ tree and drawing
 
 void OZScrollBox::OnSize(int32_t, int32_t)

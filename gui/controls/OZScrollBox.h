@@ -77,6 +77,9 @@ public:
     void _UpdateBars();
 
     void OnSize(int32_t arg_nWidth, int32_t arg_nHeight) override;
+    // The wheel over the box scrolls it as over its vertical bar (its horizontal one when only the
+    // width overflows); a box with nothing to scroll passes it on.
+    void OnMouseWheel(int32_t arg_nDelta, const OZModifiers& arg_rModifiers) override;
     void Render(uint32_t arg_nTime) override;
     // The bars stay last in the child list, drawn above the content.
     void ChildAdd(OZControl* arg_pChild) override;

@@ -66,7 +66,67 @@ HRESULT CallExport(const char* arg_pszName)
     return pfn ? pfn() : E_NOTIMPL;
 }
 
+// The rate in a recording's header and how many frames of two channels it holds; 0 and 0 for none.
+struct RECORDING
+{
+    uint32_t nRate = 0;
+    size_t nFrames = 0;
+};
+RECORDING Recording(const OZStrW& arg_sPath)
+{
+    RECORDING sRecording;
+    const std::string sOut = OZTestFolder::ReadBytes(arg_sPath);
+    if (sOut.size() < 44)
+        return sRecording;
+    uint32_t nData = 0;
+    std::memcpy(&sRecording.nRate, &sOut[24], 4);
+    std::memcpy(&nData, &sOut[40], 4);
+    sRecording.nFrames = nData / 8;
+    return sRecording;
+}
+
 }   // namespace
+
+TEST(AsioFreeRunning, EveryRateRunsIntoAFileWhoseHeaderNamesIt)
+{
+    TestAsioDriverHost sDriver;
+    ASSERT_TRUE(sDriver.IsValid()) << sDriver.Error();
+    ASSERT_EQ(CallExport("DllRegisterServer"), S_OK);
+    OZTestFolder folder(L"asio-free-rates");
+    EnvironmentValue sOutput(L"NORVANE_TESTASIO_OUTPUT", folder.Path(L"out.wav"));
+    TestLog sLog{L"AsioFreeRunningRates"};
+    RecordingHook sHook;
+    {
+        OZAutoInterface<WINAL::IWinAL> piLayer =
+            WINAL::CreateWinAL(WINAL::DRIVER(kFreeName, WINAL::kDriverASIO), 44100, 0xFFFFFFFF);
+        ASSERT_TRUE(piLayer);
+        piLayer->OnProcessSet(&sHook);
+        piLayer->Start();
+        const auto RunFor = [&](uint32_t arg_nCalls) {
+            const uint32_t nEnd = sHook.nCalls.load() + arg_nCalls;
+            for (int i = 0; i < 400 && sHook.nCalls.load() < nEnd; ++i)
+                Sleep(10);
+        };
+        RunFor(3);
+        ASSERT_EQ(piLayer->SampleRate(48000), 1u);
+        RunFor(3);
+        ASSERT_EQ(piLayer->SampleRate(44100), 1u);
+        RunFor(3);
+        piLayer->Stop();
+    }
+    const struct
+    {
+        const wchar_t* pszFile;
+        uint32_t nRate;
+    } aFiles[] = {{L"out.wav", 44100}, {L"out-2.wav", 48000}, {L"out-3.wav", 44100}};
+    for (const auto& rFile : aFiles)
+    {
+        const RECORDING sRecording = Recording(folder.Path(rFile.pszFile));
+        EXPECT_EQ(sRecording.nRate, rFile.nRate) << rFile.pszFile;
+        EXPECT_GT(sRecording.nFrames, 0u) << rFile.pszFile;
+    }
+    EXPECT_EQ(CallExport("DllUnregisterServer"), S_OK);
+}
 
 TEST(AsioFreeRunning, PlaysTheInputFileInRealTimeAndRecordsTheOutputs)
 {

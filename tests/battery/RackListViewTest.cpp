@@ -11,6 +11,7 @@
 #include "gui/OZDockable.h"
 #include "gui/OZFormOS.h"
 #include "gui/OZFrame.h"
+#include "gui/OZMenu.h"
 #include "gui/controls/OZContainer.h"
 #include "gui/controls/OZImage.h"
 #include "gui/controls/OZLamp.h"
@@ -80,6 +81,27 @@ TEST(RackListView, BackgroundIsUndoableAndTakesDroppedPictures)
         Files({L"c:\\notes.txt", L"c:\\wall.PNG", L"c:\\other.bmp"}).PObject(), pt);
     EXPECT_EQ(f.Battery().GetBackground(), L"c:\\wall.PNG");
     OZWinUIContext::_sDefault.UnregisterControl(pImage);
+}
+
+TEST(RackListView, MenuBackgroundEntryAsksForAPictureAndSetsIt)
+{
+    OZBatteryFixture f;
+    OZDialogs dialogs;
+    dialogs.qAnswers.push_back(L"c:\\wall.png");
+    OZMenu* pMenu = nullptr;
+    f.Battery().PopupMenu(&pMenu);
+    ASSERT_NE(pMenu, nullptr);
+    OZAutoInterface<OZMenu> piMenu(pMenu);
+    pMenu->Release();
+    // The last entry, chosen as the menu chooses: its command with its id, no path.
+    const OZVector<OZListView::IItem*> vpItems = pMenu->GetList().GetItems();
+    ASSERT_FALSE(vpItems.empty());
+    auto* pEntry = dynamic_cast<OZMenu::OZMenuList::IItem*>(vpItems.back());
+    ASSERT_NE(pEntry, nullptr);
+    ASSERT_TRUE(pEntry->GetCommand().IsValid());
+    pEntry->GetCommand()->Fire(pEntry->GetId());
+    EXPECT_EQ(dialogs.vsFilters.size(), 1u);
+    EXPECT_EQ(f.Battery().GetBackground(), L"c:\\wall.png");
 }
 
 TEST(RackListView, ThreeRacksInTheRackListSkin)

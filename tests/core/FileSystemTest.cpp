@@ -372,6 +372,36 @@ TEST(FileSystem, RegisterFileTypeWritesOnceWithoutForce)
     cleanup();
 }
 
+TEST(FileSystem, RegisterFileTypeWithoutForceAddsOnlyWhatIsMissing)
+{
+    const OZStrW sClasses = L"Software\\Classes\\";
+    const OZStrW sExt = L".nvtmiss";
+    const OZStrW sType = L"NorvaneTestMissing.Project";
+    auto cleanup = [&] {
+        RegDeleteTreeW(HKEY_CURRENT_USER, (sClasses + sExt).c_str());
+        RegDeleteTreeW(HKEY_CURRENT_USER, (sClasses + sType).c_str());
+        RegDeleteKeyW(HKEY_CURRENT_USER, (sClasses + sExt).c_str());
+        RegDeleteKeyW(HKEY_CURRENT_USER, (sClasses + sType).c_str());
+    };
+    cleanup();
+    auto read = [&](const OZStrW& arg_sKey) {
+        OZStrW s;
+        OZRegistry::GetString(HKEY_CURRENT_USER, sClasses + arg_sKey, L"", s);
+        return s;
+    };
+    // The plug-in library registers first, with no program to open documents.
+    OZFileSystem::RegisterFileType(sExt, L"Project", sType, L"C:\\N.dll,-137", L"", L"", 0);
+    EXPECT_FALSE(OZRegistry::KeyExists(HKEY_CURRENT_USER, sClasses + sType, L"shell"));
+    OZRegistry::SetString(HKEY_CURRENT_USER, sClasses + sType, L"", L"kept");
+
+    // The program then adds its open command; what is there already stays.
+    OZFileSystem::RegisterFileType(sExt, L"Project", sType, L"C:\\N.exe,-137", L"C:\\N.exe", L"", 0);
+    EXPECT_EQ(read(sType + L"\\shell\\open\\command"), L"\"C:\\N.exe\" \"%1\"");
+    EXPECT_EQ(read(sType), L"kept");
+    EXPECT_EQ(read(sType + L"\\DefaultIcon"), L"C:\\N.dll,-137");
+    cleanup();
+}
+
 TEST(FileSystem, ShellOpenWaitsForTheProcess)
 {
     EXPECT_EQ(OZFileSystem::ShellOpen(L"", L"", 0), nullptr);

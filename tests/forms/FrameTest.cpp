@@ -229,12 +229,15 @@ TEST(Frame, FocusGoesOnlyToVisibleEnabledKeyboardControls)
     EXPECT_EQ(pA->IsFocused(), 1u);
     EXPECT_TRUE(pA->vnKeys.empty());   // Tab itself is not a key of the control
 
-    // Keys and the wheel reach the focused control wherever the pointer is.
+    // Keys reach the focused control wherever the pointer is; the wheel reaches the control under
+    // the pointer, whatever has the keyboard.
+    pD->SetBounds(0, 0, 1000, 1000);
     sized.pForm->MouseMove(OZPoint(290, 190), OZModifiers());
     sized.pForm->KeyDown(OZKey('X', L'x'), OZModifiers());
     sized.pForm->KeyUp(OZKey('X', L'x'), OZModifiers());
     sized.pForm->MouseWheel(-120, OZModifiers());
-    EXPECT_EQ(pA->vnKeys, (std::vector<int32_t>{'X', 1000 + 'X', -120}));
+    EXPECT_EQ(pA->vnKeys, (std::vector<int32_t>{'X', 1000 + 'X'}));
+    EXPECT_EQ(pD->vnKeys, (std::vector<int32_t>{-120}));
 
     // A control that goes away gives the focus up.
     pClient->ChildRemove(pA);

@@ -9,6 +9,7 @@
 #include "app/OZSettings.h"
 #include "app/product/OZProduct.h"
 #include "audio/OZWinALVST2.h"
+#include "audio/WinALFactory.h"
 #include "core/localisation/OZLoc.h"
 #include "core/objects/OZWinUIContext.h"
 #include "core/system/OZSettingsStore.h"
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -220,6 +222,50 @@ TEST_F(ProductAudio, EndOfMaterialStopsCyclesOrRunsOnWhileRecording)
     EXPECT_NE(rTransport.nStatus.load() & OZTimeReadout::kStatusRunning, 0u);
     rProduct._OnTransStop();
     rProduct._OnTransCycle(0);
+}
+
+TEST_F(ProductAudio, AnEndOfTransportPostedAfterTheLoopEndedDoesNotKeepTheProductAlive)
+{
+    OZLengthProduct& rProduct = Create();
+    ASSERT_TRUE(rProduct.IsValid());
+    rProduct.nLength = 1000;
+    rProduct.GetEngine().Transport().Update();
+    BUFFER buffer(512);
+    rProduct._SetTransport(1);
+    Process(buffer);
+    Process(buffer);   // the end: posted to the UI thread, whose loop runs no more
+    rProduct.EndPosts();
+    Process(buffer);
+    {
+        OZWinUI::OZLock lock;
+        pProduct->Release();
+    }
+    pProduct = nullptr;
+    EXPECT_EQ(OZProduct::GetProduct(), nullptr) << "the product's destructor ran";
+    PumpFor(0);
+}
+
+TEST_F(ProductAudio, StatusLineFollowsTheBufferLengthOfTheDirectSoundLayer)
+{
+    OZProduct& rProduct = Create(false);
+    ASSERT_TRUE(rProduct.IsValid());
+    OZAudioEngine& rEngine = rProduct.GetEngine();
+    const OZVector<WINAL::DRIVER> vsDrivers = WINAL::DriversGet();
+    const auto it = std::find_if(vsDrivers.begin(), vsDrivers.end(), [](const WINAL::DRIVER& arg_rsDriver) {
+        return arg_rsDriver.nType == WINAL::kDriverDirectSound;
+    });
+    ASSERT_NE(it, vsDrivers.end()) << "a DirectSound device under Wine";
+    rEngine.Switch(*it, 44100, 1024);
+    ASSERT_EQ(rEngine.AL().DriverGet().nType, WINAL::kDriverDirectSound);
+    for (uint32_t nFrames : {2048u, 4096u})
+    {
+        rProduct.GetSettings()->SetAudioBuffer(nFrames);
+        ASSERT_EQ(rEngine.AL().BufferSizesGet().Length(), nFrames);
+        const OZStrW sLength = L" | " + std::to_wstring(nFrames) + L" " + OZLoc::Text(L"units_samples") + L" | ";
+        EXPECT_NE(Control<OZLabel>("lbl_status")->GetText().find(sLength), OZStrW::npos) << nFrames;
+    }
+    rEngine.Switch(WINAL::DRIVER(L"", WINAL::kDriverNone), 0, 0);
+    Destroy();
 }
 
 TEST_F(ProductAudio, TransportRecordGivesQuarterNotes)

@@ -233,7 +233,8 @@ std::vector<std::string> MenuEvents()
 
 const char* const kProductCommands[] = {"help",           "plugins_rescan",  "browser_rescan", "workspace_load",
                                         "workspace_save", "workspace_reset", "controlmenu",    "mainmenu",
-                                        "paths",          "bugReport",       "featureRequest"};
+                                        "paths",          "bugReport",       "featureRequest", "view_mixer",
+                                        "view_battery",   "view_plugins",    "view_browser",   "view_midimon"};
 
 TEST_F(ProductCommands, EveryMainMenuEntryReachesAHandlerAndTheProductTakesItsOwnBack)
 {

@@ -6,6 +6,7 @@
 #include "core/files/OZFS.h"
 #include "core/localisation/OZLoc.h"
 #include "core/system/OZClipboard.h"
+#include "core/text/OZString.h"
 #include "gui/OZDragImage.h"
 #include "gui/OZMenu.h"
 #include "gui/controls/OZButtonSwitch.h"
@@ -263,6 +264,30 @@ public:
     OZStrW ShowBrowse(BROWSEINFOW&) override { return OZStrW(); }
     OZStrW sPath;
 };
+
+TEST_F(ProductShell, WorkspaceLoadSaveAndResetAreLogged)
+{
+    OZProduct& rProduct = Create();
+    ASSERT_TRUE(rProduct.IsValid());
+    OZSaveAnswer dialogs;
+    dialogs.sPath = DataFolder() + L"Saved.nxw";
+    rProduct._WorkSpaceSave();
+    rProduct._WorkSpaceLoad(dialogs.sPath);
+    rProduct._WorkSpaceReset();
+    const struct
+    {
+        OZStrW sText;
+        const wchar_t* pszSource;
+    } aLines[] = {
+        {L"Save Workspace: \"" + dialogs.sPath + L"\"", L"OZProduct::_WorkSpaceSave"},
+        {L"Load Workspace: \"" + dialogs.sPath + L"\"", L"OZActWorkSpaceSet::_Execute"},
+        {L"Reset Workspace", L"OZProduct::_WorkSpaceReset"},
+    };
+    for (const auto& rLine : aLines)
+        EXPECT_TRUE(log.Has(OZLog::kAction, rLine.sText, rLine.pszSource))
+            << OZString::WideToMultiByte(rLine.sText, CP_UTF8);
+    DeleteFileW(dialogs.sPath.c_str());
+}
 
 OZAutoInterface<IDragDropData> Files(const FS::FILES& arg_rvsFiles)
 {

@@ -263,20 +263,6 @@ const BACKENDCASE kBackEnds[] = {
 INSTANTIATE_TEST_SUITE_P(BackEnds, SkinnedMainWindow, ::testing::ValuesIn(kBackEnds),
                          [](const auto& arg_rInfo) { return std::string(arg_rInfo.param.pszName); });
 
-// Posts a left click at a point of the window's client area, after moving the pointer there.
-void ClickAt(HWND arg_hwnd, const OZPoint& arg_pt)
-{
-    const LPARAM nPoint = MAKELPARAM(arg_pt.x, arg_pt.y);
-    PostMessageW(arg_hwnd, WM_MOUSEMOVE, 0, nPoint);
-    PostMessageW(arg_hwnd, WM_LBUTTONDOWN, MK_LBUTTON, nPoint);
-    PostMessageW(arg_hwnd, WM_LBUTTONUP, 0, nPoint);
-}
-
-OZPoint Centre(const OZRect& arg_rc)
-{
-    return OZPoint(arg_rc.left + arg_rc.width / 2, arg_rc.top + arg_rc.height / 2);
-}
-
 TEST_F(AppWindow, MainMenuOfTheDefaultSkinOpensSwitchesAndRunsAppExit)
 {
     OZLoc::SetFolder(OZTestFolder::Root() + L"langs\\");

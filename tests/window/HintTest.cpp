@@ -3,8 +3,11 @@
 #include "window/WindowTestSupport.h"
 
 #include "gui/GuiTestSupport.h"
+#include "gui/OZFormGL.h"
 #include "gui/OZFrame.h"
 #include "gui/OZHint.h"
+#include "gui/controls/OZLabel.h"
+#include "support/OZTestModal.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +140,52 @@ TEST_F(Hint, ClicksOnAShownHintReachWhatLiesBelow)
     PostMessageW(piWindow->GetHwnd(), WM_LBUTTONUP, 0, MAKELPARAM(105, 105));
     PumpFor(0);
     EXPECT_EQ(pControl->nPresses, 1u);
+}
+
+TEST_F(Hint, FollowsItsControlsTextAndGoesWithTheControl)
+{
+    OZControl* pClient = piWindow->GetFrame().GetClient();
+    OZControl* pPanel = GuiTest::NewChild<OZControl>(pClient);
+    pPanel->SetBounds(0, 0, 300, 200);
+    OZControl* pDeck = GuiTest::NewChild<OZControl>(pPanel);
+    pDeck->SetBounds(20, 20, 200, 100);
+    pDeck->SetHint(L"old.wav", 1);
+    PostMessageW(piWindow->GetHwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(60, 60));
+    ASSERT_TRUE(PumpUntil([&] { return hint->IsVisible() != 0; }));
+    EXPECT_EQ(hint->GetLabel().GetText(), L"old.wav");
+
+    // A load gives the control a new text: the old one goes at once, the new one comes.
+    pDeck->SetHint(L"new.wav", 1);
+    EXPECT_FALSE(hint->IsVisible());
+    ASSERT_TRUE(PumpUntil([&] { return hint->IsVisible() != 0; }));
+    EXPECT_EQ(hint->GetLabel().GetText(), L"new.wav");
+
+    // The panel holding the control goes: so does the hint.
+    pClient->ChildRemove(pPanel);
+    EXPECT_FALSE(hint->IsVisible());
+    PumpFor(700);
+    EXPECT_FALSE(hint->IsVisible());
+}
+
+TEST_F(Hint, AModalPromptTakesTheHintAway)
+{
+    OZControl* pControl = GuiTest::NewChild<OZControl>(piWindow->GetFrame().GetClient());
+    pControl->SetBounds(0, 0, 400, 300);
+    pControl->SetHint(L"Gain", 1);
+    PostMessageW(piWindow->GetHwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(60, 60));
+    ASSERT_TRUE(PumpUntil([&] { return hint->IsVisible() != 0; }));
+    auto* pPrompt = new OZFormGL(piWindow.PObject(), "prompt", 1);
+    bool bShownDuringPrompt = true;
+    ModalTest::After(100, [&] {
+        bShownDuringPrompt = hint->IsVisible() != 0;
+        pPrompt->Close();
+    });
+    ModalTest::After(5000, [] { PostQuitMessage(1); });
+    pPrompt->ShowModal(nullptr);
+    ModalTest::StopTimers();
+    EXPECT_FALSE(bShownDuringPrompt);
+    piWindow->ChildRemove(pPrompt);
+    pPrompt->Release();
 }
 
 }   // namespace

@@ -6,6 +6,7 @@
 #include "core/objects/OZDragDropData.h"
 #include "graphics/GraphicsTestSupport.h"
 #include "gui/OZFormOS.h"
+#include "gui/OZFrame.h"
 #include "gui/OZWinUI.h"
 #include "support/OZFakeWinGL.h"
 #include "support/OZTestFolder.h"
@@ -149,6 +150,50 @@ inline void SavePixels(const wchar_t* arg_pszName, int32_t arg_nWidth, int32_t a
                                                    [&](uint32_t x, uint32_t y) {
                                                        return arg_rvPixels[y * static_cast<uint32_t>(arg_nWidth) + x];
                                                    }));
+}
+
+inline OZPoint Centre(const OZRect& arg_rc)
+{
+    return OZPoint(arg_rc.left + arg_rc.width / 2, arg_rc.top + arg_rc.height / 2);
+}
+
+// The centre of a control in its OS window's client area, through the forms it lies in (a client
+// form lies in its parent's client area, a child form over the parent's whole frame).
+inline OZPoint CentreInWindow(OZControl* arg_pControl)
+{
+    OZPoint pt = Centre(arg_pControl->GetAbsoluteRect());
+    for (OZForm* pForm = arg_pControl->GetForm(0); pForm && pForm->GetParentForm(); pForm = pForm->GetParentForm())
+    {
+        const OZRect& rcForm = *pForm->GetBounds();
+        pt = OZPoint(pt.x + rcForm.left, pt.y + rcForm.top);
+        if (!pForm->IsChildForm())
+        {
+            const OZRect& rcClient = *pForm->GetParentForm()->GetFrame().GetClient()->GetBounds();
+            pt = OZPoint(pt.x + rcClient.left, pt.y + rcClient.top);
+        }
+    }
+    return pt;
+}
+
+// Posts a press and release of the button (WM_LBUTTONDOWN or WM_RBUTTONDOWN) at a point of the
+// window's client area, after moving the pointer there.
+inline void ClickAt(HWND arg_hwnd, const OZPoint& arg_pt, UINT arg_nDown = WM_LBUTTONDOWN)
+{
+    const LPARAM nPoint = MAKELPARAM(arg_pt.x, arg_pt.y);
+    PostMessageW(arg_hwnd, WM_MOUSEMOVE, 0, nPoint);
+    PostMessageW(arg_hwnd, arg_nDown, arg_nDown == WM_LBUTTONDOWN ? MK_LBUTTON : MK_RBUTTON, nPoint);
+    PostMessageW(arg_hwnd, arg_nDown + 1, 0, nPoint);
+}
+
+// Posts the pointer's move to a point of the window's client area, then a wheel turn there (the
+// message carries screen coordinates); 120 is one notch away from the user.
+inline void WheelAt(HWND arg_hwnd, const OZPoint& arg_pt, int16_t arg_nDelta)
+{
+    PostMessageW(arg_hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(arg_pt.x, arg_pt.y));
+    POINT ptScreen = {arg_pt.x, arg_pt.y};
+    ClientToScreen(arg_hwnd, &ptScreen);
+    PostMessageW(arg_hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(arg_nDelta)),
+                 MAKELPARAM(ptScreen.x, ptScreen.y));
 }
 
 // Saves the window's client area as a PNG file beside the test program.

@@ -5,7 +5,9 @@
 //
 // The same module serves a second class, the free-running driver for other processes (the program run
 // on a machine without a sound card, end-to-end tests): its thread makes a switch every buffer's worth
-// of real time, with its inputs from a WAV file and its outputs recorded into another.
+// of real time, with its inputs from a WAV file and its outputs recorded into another; from a change
+// of the rate on it records into a further file ("out-2.wav", "out-3.wav", ...), so that every
+// header names the rate its samples ran at.
 #include "asio/AsioAbi.h"
 #include "TestAsioDriverControl.h"
 #include "TestAsioWavFiles.h"
@@ -464,6 +466,10 @@ private:
         }
         _reader.Advance(nFrames);
         _Callback(arg_nIndex);
+        // A file's header names one rate: what runs at another rate goes into a file of its own.
+        const uint32_t nRate = static_cast<uint32_t>(_fRate.load());
+        if (_writer.IsOpen() && _writer.Rate() != nRate)
+            _writer.Open(_NextOutputPath(), static_cast<uint32_t>(_sConfig.nOutputs), nRate);
         if (_writer.IsOpen())
         {
             const float* apfChannels[kTestAsioMaxChannels] = {};
@@ -476,6 +482,16 @@ private:
             _writer.Write(apfChannels, nFrames);
         }
         _SwitchDone();
+    }
+
+    // The output path with "-2", "-3", ... before its extension, one more for each rate change.
+    std::wstring _NextOutputPath()
+    {
+        const size_t nSlash = _sOutputPath.find_last_of(L"\\/");
+        const size_t nDot = _sOutputPath.find_last_of(L'.');
+        const size_t nStem =
+            nDot != std::wstring::npos && (nSlash == std::wstring::npos || nDot > nSlash) ? nDot : _sOutputPath.size();
+        return _sOutputPath.substr(0, nStem) + L"-" + std::to_wstring(++_nOutputFiles) + _sOutputPath.substr(nStem);
     }
 
     void _Callback(int32_t arg_nIndex)
@@ -508,6 +524,7 @@ private:
     TestAsioWavReader _reader;
     TestAsioWavWriter _writer;
     std::wstring _sOutputPath;
+    uint32_t _nOutputFiles = 1;
     std::vector<float> _vfSilence;
     TESTASIOCONFIG _sConfig;
     std::atomic<double> _fRate{44100.0};

@@ -38,6 +38,7 @@ public:
     void Write(const float* const* arg_ppfChannels, uint32_t arg_nFrames);
     void Close();
     bool IsOpen() const { return _hFile != INVALID_HANDLE_VALUE; }
+    uint32_t Rate() const { return _nRate; }
 
 private:
     void _WriteHeader();

@@ -1,0 +1,261 @@
+// The main window driven as a user drives it, by posted pointer messages: the rack list's menu, its
+// scrolling by the wheel and by its bar, the wheel over whatever lies under the pointer, the mixer's
+// switches, the View and Help menus, and the selected device's mark. Screenshots are saved beside
+// the test program for people to look at.
+#include "support/ProductTestFixture.h"
+
+#include "devices/OZGain.h"
+#include "gui/OZDockable.h"
+#include "gui/OZMenu.h"
+#include "gui/controls/OZButtonSwitch.h"
+#include "gui/controls/OZContainer.h"
+#include "gui/controls/OZMainMenu.h"
+#include "gui/controls/OZScrollBox.h"
+#include "gui/controls/OZWheel.h"
+#include "rack/OZBattery.h"
+#include "rack/OZRack.h"
+#include "rack/device/IDevice.h"
+#include "rack/device/OZDevice.h"
+#include "rack/mixer/OZChannel.h"
+#include "rack/mixer/OZMixer.h"
+#include "rack/modules/OZOutput.h"
+
+namespace {
+
+class ProductWindowInput : public ProductFixture
+{
+protected:
+    ProductWindowInput() : ProductFixture(L"NorvaneTest-productshell", L"ProductWindowInput") {}
+
+    // The product in a shown window of 1200 x 800 at the screen's top left, drawn once.
+    OZProduct& Shown()
+    {
+        OZProduct& rProduct = Create();
+        const HWND hwnd = rProduct.GetHwnd();
+        MoveWindow(hwnd, 0, 0, 1200, 800, FALSE);
+        ShowWindow(hwnd, SW_SHOW);
+        KeepOnTop(hwnd);
+        PumpFor(300);
+        return rProduct;
+    }
+    OZBattery& Battery() { return *pProduct->GetMixer()->GetBattery(); }
+    // The rack of the new project's first channel.
+    OZRack* FirstRack() { return pProduct->GetMixer()->GetChannel(0)->GetRack(); }
+    // A visible menu among the main window's child forms; null for none.
+    OZMenu* OpenPopup()
+    {
+        for (size_t i = 0; i < pProduct->GetChildFormCount(); ++i)
+        {
+            auto* pMenu = dynamic_cast<OZMenu*>(pProduct->GetChildForm(i));
+            if (pMenu && pMenu->IsVisible())
+                return pMenu;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(ProductWindowInput, RackListOpensItsMenuAndScrollsByTheWheelAndItsBar)
+{
+    OZProduct& rProduct = Shown();
+    const HWND hwnd = rProduct.GetHwnd();
+    OZRack* pRack = FirstRack();
+    ASSERT_NE(pRack, nullptr);
+    // Enough devices that the output module lies below the box.
+    const OZGain::OZState gain;
+    for (int i = 0; i < 8; ++i)
+        pRack->DeviceAdd(&gain, static_cast<uint32_t>(pRack->GetDevices().Size() - 1));
+    PumpFor(300);
+    auto* pBox = dynamic_cast<OZScrollBox*>(Battery().GetBox());
+    ASSERT_NE(pBox, nullptr);
+    ASSERT_GT(pBox->GetExtent().height, pBox->GetBounds()->height);
+
+    // The right button on the rack area beside the racks (they stand centred) opens the rack list's
+    // menu.
+    const OZPoint ptCentre = CentreInWindow(pBox);
+    const OZPoint ptBox(ptCentre.x - pBox->GetBounds()->width / 2 + 10, ptCentre.y);
+    ClickAt(hwnd, ptBox, WM_RBUTTONDOWN);
+    ASSERT_TRUE(PumpUntil([&] { return OpenPopup() != nullptr; }, 2000));
+    OZMenu* pMenu = OpenPopup();
+    EXPECT_EQ(pMenu->GetList().GetItems().size(), 5u);
+    pMenu->Close();
+    PumpFor(100);
+
+    // The wheel turned towards the user over the racks scrolls them up, whatever has the keyboard.
+    rProduct.SetFocus(&rProduct);
+    WheelAt(hwnd, ptBox, -120);
+    ASSERT_TRUE(PumpUntil([&] { return pBox->GetOffsetY() < 0; }, 2000));
+    const int32_t nAfterWheel = pBox->GetOffsetY();
+
+    // The vertical bar shows, and a press on its lower end scrolls further down.
+    OZScrollBar* pBar = pBox->GetVertBar();
+    ASSERT_TRUE(pBar->IsVisible());
+    ASSERT_GT(pBar->GetBounds()->width, 0);
+    ClickAt(hwnd, CentreInWindow(pBar->GetPart(OZScrollBar::kNext)));
+    ASSERT_TRUE(PumpUntil([&] { return pBox->GetOffsetY() < nAfterWheel; }, 2000));
+    PumpFor(400);
+    SaveScreenshot(hwnd, L"productshell-racks-scrolled.png");
+}
+
+TEST_F(ProductWindowInput, WheelTurnsTheKnobUnderThePointerNotTheFocusedOne)
+{
+    OZProduct& rProduct = Shown();
+    const HWND hwnd = rProduct.GetHwnd();
+    OZChannel& rFirst = *rProduct.GetMixer()->GetChannel(0);
+    OZChannel& rSecond = *rProduct.GetMixer()->GetChannel(1);
+    OZWheel* pFocused = rFirst.GetState().wheelPan.GetControl();
+    OZWheel* pUnder = rSecond.GetState().wheelPan.GetControl();
+    ASSERT_TRUE(pFocused && pUnder);
+    pFocused->SetFocus(pFocused);
+    const float fFocused = pFocused->GetValue();
+    const float fUnder = pUnder->GetValue();
+    WheelAt(hwnd, CentreInWindow(pUnder), 120);
+    ASSERT_TRUE(PumpUntil([&] { return pUnder->GetValue() != fUnder; }, 2000));
+    EXPECT_GT(pUnder->GetValue(), fUnder);
+    EXPECT_EQ(pFocused->GetValue(), fFocused);
+}
+
+TEST_F(ProductWindowInput, MixerSwitchesShowTheirStateAtOnceAfterAClick)
+{
+    OZProduct& rProduct = Shown();
+    const HWND hwnd = rProduct.GetHwnd();
+    OZChannel::STRIPSTATE& rState = rProduct.GetMixer()->GetChannel(0)->GetState();
+    for (OZButtonSwitch* pSwitch :
+         {rState.switchMute.GetControl(), rState.switchSolo.GetControl(), rState.switchFx.GetControl()})
+    {
+        ASSERT_NE(pSwitch, nullptr);
+        const int nBefore = pSwitch->GetValue();
+        const OZPoint ptSwitch = CentreInWindow(pSwitch);
+        ClickAt(hwnd, ptSwitch);
+        ASSERT_TRUE(PumpUntil([&] { return pSwitch->GetValue() != nBefore; }, 2000));
+        PumpFor(400);
+        // Inside the switch's edge, away from its letter: the colour of its state, with the
+        // keyboard still on it.
+        int32_t nWidth = 0, nHeight = 0;
+        const std::vector<uint32_t> vPixels = Capture(hwnd, nWidth, nHeight);
+        const OZRect& rc = *pSwitch->GetBounds();
+        const int32_t nX = ptSwitch.x - rc.width / 2 + 4, nY = ptSwitch.y - rc.height / 2 + 4;
+        ASSERT_TRUE(nX >= 0 && nX < nWidth && nY >= 0 && nY < nHeight);
+        EXPECT_EQ(vPixels[static_cast<size_t>(nY * nWidth + nX)] & 0xFFFFFFu,
+                  pSwitch->GetValue() > 0 ? 0xE09A2Au : 0x3A424Cu)
+            << "switch value " << pSwitch->GetValue();
+        if (pSwitch == rState.switchFx.GetControl())
+            SavePixels(L"productshell-switches-clicked.png", nWidth, nHeight, vPixels);
+    }
+}
+
+// The menu entry firing the named command; null for none.
+OZMenu::OZMenuList::IItem* EntryOf(OZMenu& arg_rMenu, const char* arg_pszCommand)
+{
+    const OZAutoInterface<IEvent> piCommand = OZWinUIContext::Lookup(arg_pszCommand);
+    for (OZListView::IItem* pItem : arg_rMenu.GetList().GetItems())
+    {
+        auto* pEntry = dynamic_cast<OZMenu::OZMenuList::IItem*>(pItem);
+        if (pEntry && piCommand && pEntry->GetCommand() == piCommand)
+            return pEntry;
+    }
+    return nullptr;
+}
+
+bool Ticked(OZMenu::OZMenuList::IItem* arg_pEntry)
+{
+    auto* pButton = dynamic_cast<OZButton*>(arg_pEntry);
+    return pButton && pButton->GetIconLook().GetMapName(OZAnimStyle::kDiffuse, OZButton::kDef) == L"icon_check";
+}
+
+// The centre of a menu entry in the window (the menu is a child form of the window).
+OZPoint EntryPoint(OZMenu& arg_rMenu, OZMenu::OZMenuList::IItem* arg_pEntry)
+{
+    OZRect rcInForm;
+    auto* pControl = dynamic_cast<OZControl*>(arg_pEntry);
+    arg_rMenu.MapToForm(rcInForm, pControl->GetAbsoluteRect(), 1);
+    return OZPoint(arg_rMenu.GetBounds()->left + rcInForm.left + rcInForm.width / 2,
+                   arg_rMenu.GetBounds()->top + rcInForm.top + rcInForm.height / 2);
+}
+
+TEST_F(ProductWindowInput, ViewMenuShowsAndHidesEachPanelTickedWhileShownAndHelpHasAbout)
+{
+    OZProduct& rProduct = Shown();
+    const HWND hwnd = rProduct.GetHwnd();
+    OZMainMenu* pBar = rProduct.GetFrame().GetMainMenu();
+    ASSERT_NE(pBar, nullptr);
+    ASSERT_EQ(pBar->GetItemCount(), 4u);
+    auto* pView = dynamic_cast<OZMenu*>(pBar->GetItem(2)->GetMenu());
+    auto* pHelp = dynamic_cast<OZMenu*>(pBar->GetItem(3)->GetMenu());
+    ASSERT_TRUE(pView && pHelp);
+    OZMenu::OZMenuList::IItem* pAbout = EntryOf(*pHelp, "about");
+    ASSERT_NE(pAbout, nullptr);
+    EXPECT_EQ(pAbout->GetText(), L"About Norvane");
+
+    const auto OpenView = [&] {
+        ClickAt(hwnd, CentreInWindow(pBar->GetItem(2)));
+        return PumpUntil([&] { return pView->IsVisible() != 0; }, 2000);
+    };
+    const struct
+    {
+        const char* pszCommand;
+        const char* pszPanel;
+    } aPanels[] = {{"view_mixer", "mixer"},
+                   {"view_battery", "battery"},
+                   {"view_plugins", "plugins"},
+                   {"view_browser", "browser"},
+                   {"view_midimon", "midimon"}};
+    ASSERT_TRUE(OpenView());
+    for (const auto& rPanel : aPanels)
+    {
+        OZMenu::OZMenuList::IItem* pEntry = EntryOf(*pView, rPanel.pszCommand);
+        ASSERT_NE(pEntry, nullptr) << rPanel.pszCommand;
+        ASSERT_NE(OZForm::Find(rPanel.pszPanel), nullptr) << rPanel.pszPanel;
+        EXPECT_TRUE(OZForm::Find(rPanel.pszPanel)->IsVisible()) << rPanel.pszPanel;
+        EXPECT_TRUE(Ticked(pEntry)) << rPanel.pszCommand;
+    }
+    PumpFor(300);
+    SaveScreenshot(hwnd, L"productshell-view-menu.png");
+
+    // Each entry closes its shown panel, and brings it back when chosen again.
+    for (const auto& rPanel : aPanels)
+    {
+        OZForm* pPanel = OZForm::Find(rPanel.pszPanel);
+        for (bool bShownAfter : {false, true})
+        {
+            if (!pView->IsVisible())
+            {
+                ASSERT_TRUE(OpenView()) << rPanel.pszCommand;
+            }
+            OZMenu::OZMenuList::IItem* pEntry = EntryOf(*pView, rPanel.pszCommand);
+            EXPECT_EQ(Ticked(pEntry), !bShownAfter) << rPanel.pszCommand;
+            ClickAt(hwnd, EntryPoint(*pView, pEntry));
+            EXPECT_TRUE(PumpUntil([&] { return (pPanel->IsVisible() != 0) == bShownAfter; }, 2000))
+                << rPanel.pszCommand;
+        }
+    }
+}
+
+TEST_F(ProductWindowInput, SelectedDeviceShowsItsFrame)
+{
+    OZProduct& rProduct = Shown();
+    const HWND hwnd = rProduct.GetHwnd();
+    OZRack* pRack = FirstRack();
+    ASSERT_NE(pRack, nullptr);
+    ASSERT_EQ(pRack->GetDevices().Size(), 3u);
+    auto* pDeck = dynamic_cast<OZDevice*>(pRack->GetDevices().Devices()[1]);
+    ASSERT_NE(pDeck, nullptr);
+    OZContainer* pPanel = pDeck->GetPanel();
+    ASSERT_NE(pPanel, nullptr);
+    // A press on the deck's panel, where no control of its own lies (its top left corner).
+    const OZRect rc = pPanel->GetAbsoluteRect();
+    const OZPoint ptCentre = CentreInWindow(pPanel);
+    const OZPoint ptCorner(ptCentre.x - rc.width / 2 + 3, ptCentre.y - rc.height / 2 + 3);
+    ClickAt(hwnd, ptCorner);
+    ASSERT_TRUE(PumpUntil([&] { return pDeck->IsSelected() != 0; }, 2000));
+    EXPECT_EQ(pPanel->GetFrame().asNames[OZAnimStyle::kDiffuse], L"rack_frame");
+    PumpFor(600);
+    int32_t nWidth = 0, nHeight = 0;
+    const std::vector<uint32_t> vPixels = Capture(hwnd, nWidth, nHeight);
+    SavePixels(L"productshell-device-selected.png", nWidth, nHeight, vPixels);
+    // The frame's colour lies on the panel's left edge, half way down.
+    const int32_t nX = ptCentre.x - rc.width / 2, nY = ptCentre.y;
+    ASSERT_TRUE(nX >= 0 && nX < nWidth && nY >= 0 && nY < nHeight);
+    EXPECT_EQ(vPixels[static_cast<size_t>(nY * nWidth + nX)] & 0xFFFFFFu, 0x2A7FD4u);
+}
+
+}   // namespace
