@@ -33,7 +33,7 @@
 namespace {
 
 // The graphics back ends the form offers, in list order. The CPU back end and Direct3D 11 below
-// feature level 10.0 are never offered.
+// feature level 10.0 are never offered (the one in use is named all the same).
 const struct
 {
     const wchar_t* pszKey;
@@ -286,12 +286,20 @@ void OZSettings::_FillVideo()
     if (pCombo)
     {
         pCombo->Clear();
+        const int32_t nStored = OZAppWinUI::GetAppGL();
+        bool bStoredListed = false;
+        const wchar_t* pszStoredKey = nStored == WINGL::eAPI_CPU ? L"video_cpu" : nullptr;
         for (const auto& rApi : kVideoApis)
         {
             if (_IsApiAvailable(rApi.nApi))
                 AddEntry(pCombo, OZLoc::Text(rApi.pszKey), static_cast<uint64_t>(rApi.nApi));
+            bStoredListed = bStoredListed || (rApi.nApi == nStored && _IsApiAvailable(rApi.nApi));
+            pszStoredKey = rApi.nApi == nStored ? rApi.pszKey : pszStoredKey;
         }
-        const int32_t nStored = OZAppWinUI::GetAppGL();
+        // The back end in use is named even where the list would not offer it (the CPU one, or one
+        // no longer found), so that the box never shows blank.
+        if (!bStoredListed && pszStoredKey)
+            AddEntry(pCombo, OZLoc::Text(pszStoredKey), static_cast<uint64_t>(nStored));
         _bFilling = 1;
         if (nStored >= 0)
             pCombo->SelectById(static_cast<uint64_t>(nStored));

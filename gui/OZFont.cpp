@@ -119,8 +119,10 @@ OZRect& OZFont::MeasureText(OZRect& arg_rOut, const OZStrW& arg_sText, HFONT arg
     RECT rc = {0, 0, arg_nWidth, 0};
     // The text is the caller's: DrawText must not write the shortened text back into it. The
     // vertical placement belongs to drawing, not measuring: with it, the measured rectangle is moved
-    // inside the zero-high one and comes back about half as high as the text.
-    const uint32_t nDropped = DT_MODIFYSTRING | DT_VCENTER | DT_BOTTOM;
+    // inside the zero-high one and comes back about half as high as the text. Shortening with an
+    // ellipsis belongs to drawing too: the measure is that of the whole text.
+    const uint32_t nDropped =
+        DT_MODIFYSTRING | DT_VCENTER | DT_BOTTOM | DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS;
     DrawTextW(arg_rDC.GetDC(), arg_sText.c_str(), -1, &rc, (arg_nFormat & ~nDropped) | DT_CALCRECT);
     arg_rDC.RestoreFont();
     arg_rOut = OZRect(rc.left, rc.top, rc.right - rc.left + 2, rc.bottom - rc.top + 2);

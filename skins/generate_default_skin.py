@@ -201,6 +201,14 @@ def glyph_min():
     return p
 
 
+def glyph_dropdown():
+    """The arrow at a drop-down box's right end: a small triangle pointing down."""
+    p = Picture(12, 12)
+    for row in range(4):
+        p.fill(2 + row, 4 + row, 8 - 2 * row, 1, GLYPH)
+    return p
+
+
 def dock_zone(direction):
     """A translucent tile with an arrow pointing to the side the panel docks at (none: centre)."""
     p = framed(32, 32, DOCK, (0x9C, 0xC8, 0xF4, 0xE0))
@@ -396,6 +404,15 @@ def colon(width=4, height=16):
     return p
 
 
+def time_separator(dots, width=4, height=16):
+    """The marks between the minutes, seconds and hundredths of a time read-out, in the read-outs'
+    colour: a colon (two dots) or a point (one dot at the digits' foot)."""
+    p = Picture(width, height)
+    for y in dots:
+        p.fill(1, y, 2, 2, DIGIT_ON)
+    return p
+
+
 def bulb(size=96):
     """The rack list's lamp: a bright bulb in a warm glow that fades out towards the edges."""
     p = Picture(size, size)
@@ -515,6 +532,7 @@ def pictures():
         "icon_close": glyph_close(),
         "icon_max": glyph_max(),
         "icon_min": glyph_min(),
+        "icon_dropdown": glyph_dropdown(),
         "hint_bkgnd": framed(8, 8, HINT, HINT_EDGE),
         "menu_bkgnd": framed(8, 8, MENU, MENU_EDGE),
         "menu_item_def": Picture(8, 8, CLEAR),
@@ -533,6 +551,8 @@ def pictures():
         "button_pre": framed(16, 16, BUTTON_PRE, FRAME_EDGE),
         "group_bkgnd": framed(16, 16, GROUP, MENU_EDGE),
         "knob": knob(),
+        # For the narrow places of the plug-in panels and the transport: a knob never draws past its place.
+        "knob_small": knob(size=22),
         "sample": Picture(8, 8, WHITE),
         "module_panel": framed(16, 16, MODULE, MODULE_EDGE),
         "switch_off": framed(16, 16, BUTTON_DEF, FRAME_EDGE),
@@ -563,6 +583,8 @@ def pictures():
         "rec_on": rec_dot(CLIP_ON),
         "rec_dim": rec_dot(REC_DIM),
         "tape_colon": colon(),
+        "time_colon": time_separator((4, 10)),
+        "time_point": time_separator((13,)),
         "rack_panel": framed(16, 16, RACK, RACK_EDGE),
         "rack_frame": selection_frame(),
         "focus_frame": focus_frame(),

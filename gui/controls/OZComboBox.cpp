@@ -179,6 +179,9 @@ void OZComboBox::ReadSkin(const OZXmlElement& arg_rElement, OZWinUIContext* arg_
     if (!arg_rElement.IsValid())
         return;
     OZButton::ReadSkin(arg_rElement, arg_pContext);
+    // The icon is the drop-down's arrow: at the box's right end, the text beside it.
+    _nIconAlign = 7;
+    LayoutIcon();
     OZXmlElement style;
     OZSkin::FindStyle(style, "combo", arg_rElement.GetAttrStr("style"), arg_rElement);
     OZMenu::OZMenuList& rList = _menu.GetList();

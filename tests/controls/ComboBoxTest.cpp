@@ -188,6 +188,18 @@ TEST(ComboBox, DropDownBackgroundIsStretchedOverTheWholeDropDown)
     EXPECT_EQ(rFrame.GetDrawRect(), OZRect(0, 0, rcMenu.width, rcMenu.height));
 }
 
+TEST(ComboBox, IconIsTheArrowAtTheBoxsRightEnd)
+{
+    // Centred as a button's icon, the arrow stood over the chosen entry's text.
+    COMBO combo;
+    combo.ui.piWinGL->GetServer().SetImageSize(L"arrow", 12, 12);
+    OZXmlDocument doc = OZXmlDocument::New();
+    ASSERT_TRUE(doc.Parse("<combo rect=\"20 30 120 24\" icon=\"arrow\"/>"));
+    combo.pCombo->ReadSkin(doc.GetRoot(), nullptr);
+    combo.pCombo->Validate();
+    EXPECT_EQ(combo.pCombo->GetIconRect(), OZRect(108, 6, 12, 12));
+}
+
 TEST(ComboBox, ClearLeavesNoTextNoEntriesAndNoChoice)
 {
     COMBO combo;

@@ -462,8 +462,10 @@ TEST_F(Product, MainWindowScreenshot)
     ShowWindow(hwnd, SW_SHOW);
     KeepOnTop(hwnd);
     PumpFor(400);
-    SaveScreenshot(hwnd, L"product_main_window.png");
-    SUCCEED();
+    const OZScreenshot shot = SaveScreenshot(hwnd, L"product_main_window.png");
+    EXPECT_TRUE(ScreenshotCheck::NotBlank(shot));
+    EXPECT_TRUE(ScreenshotCheck::MainWindowShown(shot));
+    EXPECT_EQ(shot.nWidth, 1000);
 }
 
 }   // namespace

@@ -9,6 +9,7 @@
 #include "core/xml/OZXmlDocument.h"
 #include "gui/OZDockable.h"
 #include "gui/OZSplitBoxGL.h"
+#include "support/OZLayoutCheck.h"
 
 namespace {
 
@@ -104,6 +105,45 @@ TEST_F(ProductAudio, TheDefaultWorkspaceShowsTheFivePanels)
     KeepOnTop(hwnd);
     PumpFor(400);
     SaveScreenshot(hwnd, L"product-default-workspace.png");
+}
+
+// The default workspace in a window of 1280 x 1024 and in one of a first start on such a screen (90 %
+// of it): the layout check walks the whole window (every panel inside its slot and the window, no
+// control out of its parent or over a sibling, no text cut without an ellipsis), and each picture is
+// saved as layout-main-<width>x<height>.png.
+TEST_F(ProductAudio, TheDefaultWorkspaceLaysOutEveryPanelWholeAtBothStartSizes)
+{
+    OZXmlDocument skin = OZXmlDocument::New();
+    ASSERT_TRUE(skin.Load(RootFolder() + L"skins\\default\\forms\\main.xml"));
+    const OZXmlElement root = skin.GetRoot();
+    OZProduct& rProduct = Create();
+    ASSERT_TRUE(rProduct.IsValid());
+    const HWND hwnd = rProduct.GetHwnd();
+    ShowWindow(hwnd, SW_SHOW);
+    KeepOnTop(hwnd);
+    for (const OZSize& rSize : {OZSize{1280, 1024}, OZSize{1152, 921}})
+    {
+        const std::string sSize = std::to_string(rSize.width) + "x" + std::to_string(rSize.height);
+        SCOPED_TRACE(sSize);
+        MoveWindow(hwnd, 0, 0, rSize.width, rSize.height, FALSE);
+        PumpFor(100);
+        rProduct._WorkSpaceLoad(RootFolder() + L"Default.nxw");
+        PumpFor(600);
+        OZLayoutCheck check;
+        check.Form(rProduct, "main " + sSize, &root);
+        EXPECT_TRUE(check.Faults().empty()) << check.Report();
+        for (const char* pszPanel : {"plugins", "browser", "mixer", "battery", "midimon"})
+        {
+            OZForm* pPanel = OZForm::Find(pszPanel);
+            ASSERT_NE(pPanel, nullptr) << pszPanel;
+            EXPECT_EQ(pPanel->IsVisible(), 1u) << pszPanel;
+        }
+        const std::wstring sName = L"layout-main-" + std::wstring(sSize.begin(), sSize.end()) + L".png";
+        const OZScreenshot shot = SaveScreenshot(hwnd, sName.c_str());
+        EXPECT_TRUE(ScreenshotCheck::NotBlank(shot));
+        EXPECT_TRUE(ScreenshotCheck::MainWindowShown(shot));
+        EXPECT_EQ(shot.nWidth, rSize.width);
+    }
 }
 
 // A project keeps the layout it was saved with: loaded into a window of the same size and saved again,

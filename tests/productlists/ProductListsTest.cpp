@@ -397,8 +397,12 @@ TEST_F(ProductLists, PanelsWithEntriesScreenshot)
     PluginList().Select(Find(PluginList(), L"b"));
     KeepOnTop(hwnd);
     PumpFor(400);
-    SaveScreenshot(hwnd, L"product_lists_panels.png");
-    SUCCEED();
+    const OZScreenshot shot = SaveScreenshot(hwnd, L"product_lists_panels.png");
+    EXPECT_TRUE(ScreenshotCheck::NotBlank(shot));
+    EXPECT_TRUE(ScreenshotCheck::MainWindowShown(shot));
+    // The panels' own background, and the selected entry's highlight in the plug-in list.
+    EXPECT_TRUE(ScreenshotCheck::ColourIn(shot, 0, 100, shot.nWidth, shot.nHeight - 100, 0xFF2E333Au, 5000));
+    EXPECT_TRUE(ScreenshotCheck::ColourIn(shot, 0, 100, shot.nWidth, shot.nHeight - 100, 0xFF2A7FD4u, 200));
 }
 
 }   // namespace

@@ -436,7 +436,7 @@ TEST_F(SettingsForm, ClosingWithoutOkKeepsOnlyDriverRateBufferAndRedrawSpeed)
 
 // ---------------------------------------------------------------- interface page
 
-TEST_F(SettingsForm, GraphicsListFollowsAvailabilityAndNeverOffersTheCpu)
+TEST_F(SettingsForm, GraphicsListFollowsAvailabilityAndNamesTheCpuOnlyWhileInUse)
 {
     const struct
     {
@@ -458,7 +458,8 @@ TEST_F(SettingsForm, GraphicsListFollowsAvailabilityAndNeverOffersTheCpu)
     EXPECT_EQ(OZSettings::_IsApiAvailable(5), OZSettings::_IsApiAvailable(5));   // asked, never offered
     EXPECT_EQ(OZSettings::_IsApiAvailable(11), 0u);
 
-    // A stored back end that is not offered (the CPU) chooses nothing; an offered one is chosen.
+    // The back end in use is named and chosen: the CPU one, which the list never offers otherwise,
+    // is added for it; an offered one is chosen among the others.
     for (int32_t nStored : {1, nOffered})
     {
         if (nStored < 0)
@@ -490,8 +491,11 @@ TEST_F(SettingsForm, GraphicsListFollowsAvailabilityAndNeverOffersTheCpu)
                 bLangAfter = pLangRestart->IsVisible();
             },
             "dlgCancel"));
-        EXPECT_EQ(vsShown, vsExpected);
-        EXPECT_EQ(sChosen, nStored == 1 ? OZStrW(L"(none)") : vsExpected.back());
+        OZVector<OZStrW> vsWithUsed = vsExpected;
+        if (nStored == 1)
+            vsWithUsed.push_back(OZLoc::Text(L"video_cpu"));
+        EXPECT_EQ(vsShown, vsWithUsed);
+        EXPECT_EQ(sChosen, nStored == 1 ? OZLoc::Text(L"video_cpu") : vsExpected.back());
         EXPECT_FALSE(bRestartBefore);
         EXPECT_TRUE(bRestartAfter);
         EXPECT_FALSE(bLangBefore);

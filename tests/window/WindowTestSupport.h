@@ -9,6 +9,7 @@
 #include "gui/OZFrame.h"
 #include "gui/OZWinUI.h"
 #include "support/OZFakeWinGL.h"
+#include "support/OZScreenshotCheck.h"
 #include "support/OZTestFolder.h"
 
 #include <windows.h>
@@ -196,12 +197,14 @@ inline void WheelAt(HWND arg_hwnd, const OZPoint& arg_pt, int16_t arg_nDelta)
                  MAKELPARAM(ptScreen.x, ptScreen.y));
 }
 
-// Saves the window's client area as a PNG file beside the test program.
-inline void SaveScreenshot(HWND arg_hwnd, const wchar_t* arg_pszName)
+// Saves the window's client area as a PNG file beside the test program; answers the picture, for
+// the checks of tests/support/OZScreenshotCheck.h.
+inline OZScreenshot SaveScreenshot(HWND arg_hwnd, const wchar_t* arg_pszName)
 {
-    int32_t nWidth = 0, nHeight = 0;
-    const std::vector<uint32_t> vPixels = Capture(arg_hwnd, nWidth, nHeight);
-    SavePixels(arg_pszName, nWidth, nHeight, vPixels);
+    OZScreenshot shot;
+    shot.vPixels = Capture(arg_hwnd, shot.nWidth, shot.nHeight);
+    SavePixels(arg_pszName, shot.nWidth, shot.nHeight, shot.vPixels);
+    return shot;
 }
 
 // An OS window that records double clicks, commands and its close question.
