@@ -134,6 +134,10 @@ PROBE _ReplaceProbe(eAPI arg_eId, PROBE arg_pfnProbe)
 }
 
 // Scenes are built by the model readers, and only GPU back ends make scenes.
+// GCC 12 follows the reader's inlined Release into the virtual base's deletion and reports a free at
+// an offset (the address adjusted to the complete object is what is freed): a false report.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wfree-nonheap-object"
 OZAutoInterface<I3dScene> OZWinGL::Load3dSceneFromStream(IStream* arg_piStream)
 {
     OZParser3DS* pReader = OZParser3DS::CreateFromStream(OZAutoInterface<IStream>(arg_piStream), L".3ds");
@@ -157,6 +161,7 @@ OZAutoInterface<I3dScene> OZWinGL::Load3dScene(const OZStrW& arg_sPath)
     pReader->Release();
     return piScene;
 }
+#pragma GCC diagnostic pop
 
 OZAutoInterface<IWinGL> CreateWinGL(eAPI arg_eId, HWND arg_hWnd, uint32_t arg_b2D)
 {

@@ -30,6 +30,7 @@
 #include "gui/OZSkin.h"
 #include "gui/OZWinUI.h"
 #include "support/OZBench.h"
+#include "support/OZTestFolder.h"
 
 #include <xmmintrin.h>
 
@@ -100,11 +101,6 @@ const struct
     {"third-octave analyser, 32 bands, L+R", [] { return FromXml("<device type=\"spectrumanalyzerthirdoctave\"/>"); }},
     {"oscilloscope", [] { return FromXml("<device type=\"oscilloscope\"/>"); }},
 };
-
-OZStrW RootFolder()
-{
-    return OZFileSystem::GetModuleFolder(OZStrW()) + L"..\\..\\";
-}
 
 // Noise within +-0.5 on both channels, 64 different blocks.
 std::vector<float> Noise(size_t arg_nSamples)
@@ -201,7 +197,7 @@ int main()
     pParent->SetBounds(0, 0, 400, 4000);
     pParent->SetRenderer(piRenderer);
 
-    const OZStrW sRoot = RootFolder();
+    const OZStrW sRoot = OZTestFolder::Root();
     OZXmlDocument styles = OZXmlDocument::New(sRoot + L"skins\\default\\styles.xml");
     OZSkin::LoadStyles(styles.GetRoot());
     OZLoc::SetFolder(sRoot + L"langs");

@@ -10,18 +10,13 @@
 #include "gui/OZSkin.h"
 #include "gui/OZWinUI.h"
 #include "support/OZBench.h"
+#include "support/OZTestFolder.h"
 
 #include <windows.h>
 
 #include <mmsystem.h>
 
 namespace {
-
-// The checkout: benchmarks run from build/bench/.
-OZStrW RootFolder()
-{
-    return OZFileSystem::GetModuleFolder(OZStrW()) + L"..\\..\\";
-}
 
 class OZBenchWindow : public OZAppWinUI
 {
@@ -90,7 +85,7 @@ struct MAINWINDOW
         piRenderer = OZAutoInterface<IRenderer>(pHolder);
         pHolder->Release();
         pWindow = new OZBenchWindow(piRenderer, L"518046");
-        const OZStrW sSkin = RootFolder() + L"skins\\default\\";
+        const OZStrW sSkin = OZTestFolder::Root() + L"skins\\default\\";
         OZSettingsStore::SetValue(L"SkinStyles", sSkin + L"styles.xml");
         OZSettingsStore::SetValue(L"SkinMainForm", sSkin + L"forms\\main.xml");
         OZSettingsStore::SetValue(L"SkinImages", sSkin + L"images.xml");
@@ -120,7 +115,7 @@ struct MAINWINDOW
 int main()
 {
     OZSettingsStore::Init(L"NorvaneBench-window", L"App");
-    OZLoc::SetFolder(RootFolder() + L"langs\\");
+    OZLoc::SetFolder(OZTestFolder::Root() + L"langs\\");
 
     OZBench::Report("main window built from its skin (CPU back end)",
                     OZBench::Measure([] { MAINWINDOW window(WINGL::eAPI_CPU); }, 1, 2.0) / 1e6, "ms");

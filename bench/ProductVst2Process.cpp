@@ -28,17 +28,6 @@ namespace {
 
 const uint32_t kFrames[] = {64, 256, 1024};
 
-// The checkout, where the skins and languages are: benchmarks run from build/bench/.
-OZStrW CheckoutFolder()
-{
-    wchar_t szRoot[MAX_PATH] = {};
-    GetFullPathNameW((OZFileSystem::GetModuleFolder(OZStrW()) + L"..\\..").c_str(), MAX_PATH, szRoot, nullptr);
-    OZStrW sRoot = szRoot;
-    if (!sRoot.empty() && sRoot.back() == L'\\')
-        sRoot.pop_back();
-    return sRoot;
-}
-
 HWND FindMainWindow()
 {
     HWND hwnd = FindWindowW(L"OZFormOS", L"Untitled - Norvane");
@@ -78,7 +67,7 @@ std::wstring DllPath()
 
 int main()
 {
-    OZTestUserState state(L"bench", CheckoutFolder());
+    OZTestUserState state(L"bench", OZTestFolder::Base());
     SetEnvironmentVariableW(L"NORVANE_SITE_URL", L"http://127.0.0.1:9");
     double afFace[3] = {}, afDirect[3] = {};
 

@@ -247,8 +247,8 @@ uint32_t OZForm::_WriteBounds(int32_t arg_nX, int32_t arg_nY, int32_t arg_nWidth
     if (OZForm* pParent = GetParentForm())
         _ApplyDock(*pParent->_frame.GetClient()->GetBounds(), nX, nY, nWidth, nHeight);
     const OZRect& rcNow = *GetBounds();
-    const uint32_t nChanged = (nX != rcNow.left || nY != rcNow.top ? kMoved : 0) |
-                              (nWidth != rcNow.width || nHeight != rcNow.height ? kSized : 0);
+    const uint32_t nChanged = (nX != rcNow.left || nY != rcNow.top ? uint32_t(kMoved) : 0u) |
+                              (nWidth != rcNow.width || nHeight != rcNow.height ? uint32_t(kSized) : 0u);
     (_nState == kMaximized ? _rcMaximized : _rcBounds) = OZRect(nX, nY, nWidth, nHeight);
     return nChanged;
 }

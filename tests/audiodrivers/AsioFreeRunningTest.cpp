@@ -6,6 +6,7 @@
 #include "TestAsioDriverHost.h"
 
 #include "audio/WinALFactory.h"
+#include "support/OZTestWav.h"
 #include "support/OZTestFolder.h"
 
 #include <gtest/gtest.h>
@@ -21,30 +22,6 @@
 namespace {
 
 const wchar_t kFreeName[] = L"" TESTASIO_FREE_NAME;
-
-// A WAV file of 32-bit float samples, interleaved.
-std::string FloatWav(const std::vector<float>& arg_vfSamples, uint32_t arg_nChannels, uint32_t arg_nRate)
-{
-    const uint32_t nData = static_cast<uint32_t>(arg_vfSamples.size() * 4);
-    std::string s("RIFF\0\0\0\0WAVEfmt ", 16);
-    const auto Put = [&](uint32_t arg_nValue, int arg_nBytes) {
-        for (int i = 0; i < arg_nBytes; ++i)
-            s.push_back(static_cast<char>(arg_nValue >> (8 * i)));
-    };
-    Put(16, 4);
-    Put(3, 2);
-    Put(arg_nChannels, 2);
-    Put(arg_nRate, 4);
-    Put(arg_nRate * arg_nChannels * 4, 4);
-    Put(arg_nChannels * 4, 2);
-    Put(32, 2);
-    s += "data";
-    Put(nData, 4);
-    s.append(reinterpret_cast<const char*>(arg_vfSamples.data()), nData);
-    const uint32_t nRiff = static_cast<uint32_t>(s.size() - 8);
-    std::memcpy(&s[4], &nRiff, 4);
-    return s;
-}
 
 class EnvironmentValue
 {
@@ -147,7 +124,7 @@ TEST(AsioFreeRunning, PlaysTheInputFileInRealTimeAndRecordsTheOutputs)
         vfInput.push_back(-static_cast<float>(i + 1) / 8192.0f);
     }
     OZTestFolder folder(L"asio-free");
-    OZTestFolder::WriteBytes(folder.Path(L"in.wav"), FloatWav(vfInput, 2, 44100));
+    OZTestFolder::WriteBytes(folder.Path(L"in.wav"), OZTestWav::Float(vfInput, 2, 44100));
     EnvironmentValue sInput(L"NORVANE_TESTASIO_INPUT", folder.Path(L"in.wav"));
     EnvironmentValue sOutput(L"NORVANE_TESTASIO_OUTPUT", folder.Path(L"out.wav"));
 

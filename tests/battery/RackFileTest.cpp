@@ -8,6 +8,7 @@
 #include "gui/OZMenu.h"
 #include "gui/controls/OZContainer.h"
 #include "gui/controls/OZImage.h"
+#include "rack/clipboard/OZDeviceClipboard.h"
 #include "rack/device/OZDeviceFactory.h"
 
 #include "support/OZTestFolder.h"

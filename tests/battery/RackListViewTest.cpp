@@ -4,6 +4,7 @@
 // program for people to look at.
 #include "BatteryTestSupport.h"
 
+#include "support/OZSkinWindow.h"
 #include "window/WindowTestSupport.h"
 
 #include "WinGL/IWinGL.h"
@@ -109,19 +110,9 @@ TEST(RackListView, ThreeRacksInTheRackListSkin)
     OZBatteryFixture f(4, false);
     OZSettingsStore::SetFilePath(DeviceTest::OZDeviceHarness::kRackListSkin,
                                  DeviceTest::RootFolder() + L"skins\\default\\forms\\battery.xml");
-    auto* pWindow = new OZFormOS(f.Harness().Renderer());
-    OZAutoInterface<OZFormOS> piWindow(pWindow);
-    pWindow->Release();
-    pWindow->SetFramed(0);
-    pWindow->SetBounds(20, 20, 780, 560);
-    pWindow->Validate();
-    ASSERT_NE(pWindow->GetHwnd(), nullptr);
-    ShowWindow(pWindow->GetHwnd(), SW_SHOW);
-    WindowTest::KeepOnTop(pWindow->GetHwnd());
-    OZAutoInterface<WINGL::IWinGL> piGL = WINGL::CreateWinGL(WINGL::eAPI_CPU, pWindow->GetHwnd(), 1);
-    ASSERT_TRUE(piGL);
-    f.Harness().Root().SetRenderer(piGL);
-    piGL->GetSurfaceServer()->SetImageFiles(OZVector<OZStrW>{DeviceTest::RootFolder() + L"skins\\default\\images.xml"});
+    DeviceTest::OZSkinWindow window(f.Harness(), 20, 20, 780, 560);
+    ASSERT_TRUE(window.IsReady());
+    OZFormOS* const pWindow = window.Form();
 
     f.Make(pWindow);
     OZDockable* pForm = f.Battery().GetForm();
@@ -182,7 +173,7 @@ TEST(RackListView, ThreeRacksInTheRackListSkin)
     ASSERT_EQ(nHeight, 560);
 
     f.Battery().Clear();
-    piWindow = nullptr;
+    window.DropWindow();
     WindowTest::PumpFor(0);
     WindowTest::TakeQuit();
 }

@@ -1,21 +1,11 @@
-// The name registries. OZControl here is a test-only stand-in for the GUI's control base, which is
-// why these tests live in a program of their own.
+// The name registries, with the GUI's own control classes (a stand-in of the same name would be a
+// second definition of the class in the program).
 #include "core/objects/OZMethod.h"
 #include "core/objects/OZWinUIContext.h"
+#include "gui/controls/OZButton.h"
+#include "gui/controls/OZLabel.h"
 
 #include <gtest/gtest.h>
-
-class OZControl
-{
-public:
-    virtual ~OZControl() = default;
-};
-class OZButton : public OZControl
-{
-};
-class OZLabel : public OZControl
-{
-};
 
 namespace {
 
@@ -46,25 +36,27 @@ struct OZEarlyRegistration
 TEST(WinUIContext, GetControlChecksTheClass)
 {
     OZWinUIContext context;
-    OZButton button;
-    OZLabel label;
-    context.RegisterControl("play", &button);
-    context.RegisterControl("title", &label);
-    context.RegisterControl("", &label);   // controls without an id are not entered
+    OZAutoInterface<OZButton> piButton(new OZButton());   // no parent, no window
+    OZButton* const pButton = piButton.PObject();
+    OZAutoInterface<OZLabel> piLabel(new OZLabel());
+    OZLabel* const pLabel = piLabel.PObject();
+    context.RegisterControl("play", pButton);
+    context.RegisterControl("title", pLabel);
+    context.RegisterControl("", pLabel);   // controls without an id are not entered
 
-    EXPECT_EQ(context.GetControl<OZButton>("play"), &button);
-    EXPECT_EQ(context.GetControl<OZControl>("title"), &label);
+    EXPECT_EQ(context.GetControl<OZButton>("play"), pButton);
+    EXPECT_EQ(context.GetControl<OZControl>("title"), pLabel);
     EXPECT_EQ(context.GetControl<OZLabel>("play"), nullptr);    // another class
     EXPECT_EQ(context.GetControl<OZButton>("stop"), nullptr);   // unknown name
     EXPECT_EQ(context.GetControl<OZLabel>(""), nullptr);
     EXPECT_EQ(OZWinUIContext::_sDefault.GetControl<OZButton>("play"), nullptr);   // contexts are separate
 
     // A control registered under two names leaves both when it unregisters.
-    context.RegisterControl("play2", &button);
-    context.UnregisterControl(&button);
+    context.RegisterControl("play2", pButton);
+    context.UnregisterControl(pButton);
     EXPECT_EQ(context.GetControl<OZButton>("play"), nullptr);
     EXPECT_EQ(context.GetControl<OZButton>("play2"), nullptr);
-    EXPECT_EQ(context.GetControl<OZLabel>("title"), &label);
+    EXPECT_EQ(context.GetControl<OZLabel>("title"), pLabel);
 }
 
 TEST(WinUIContext, ControlRefLooksAgainUntilFound)
@@ -72,18 +64,19 @@ TEST(WinUIContext, ControlRefLooksAgainUntilFound)
     OZWinUIContext context;
     OZControlRef<OZButton> ref(&context, "rec");
     EXPECT_EQ(ref.Get(), nullptr);
-    OZButton button;
-    context.RegisterControl("rec", &button);
-    EXPECT_EQ(ref.Get(), &button);
-    context.UnregisterControl(&button);
-    EXPECT_EQ(ref.Get(), &button);   // resolved once, then cached
+    OZAutoInterface<OZButton> piButton(new OZButton());   // no parent, no window
+    OZButton* const pButton = piButton.PObject();
+    context.RegisterControl("rec", pButton);
+    EXPECT_EQ(ref.Get(), pButton);
+    context.UnregisterControl(pButton);
+    EXPECT_EQ(ref.Get(), pButton);   // resolved once, then cached
 
     // Without a context the handle looks in the program-wide default context.
     OZControlRef<OZButton> refDefault(nullptr, "test_default_rec");
     EXPECT_EQ(refDefault.Get(), nullptr);
-    OZWinUIContext::_sDefault.RegisterControl("test_default_rec", &button);
-    EXPECT_EQ(refDefault.Get(), &button);
-    OZWinUIContext::_sDefault.UnregisterControl(&button);
+    OZWinUIContext::_sDefault.RegisterControl("test_default_rec", pButton);
+    EXPECT_EQ(refDefault.Get(), pButton);
+    OZWinUIContext::_sDefault.UnregisterControl(pButton);
 }
 
 TEST(WinUIContext, NamedHandlers)
@@ -125,11 +118,12 @@ TEST(WinUIContext, DestroyedContextReleasesHandlersOnly)
 {
     OZCommands commands;
     OZAutoInterface<IEvent> piHandler = OZMethod<OZCommands>::Create(&commands, &OZCommands::OnUndo);
-    OZButton button;
+    OZAutoInterface<OZButton> piButton(new OZButton());   // no parent, no window
+    OZButton* const pButton = piButton.PObject();
     {
         OZWinUIContext context;
         context.RegisterHandler("h", piHandler);
-        context.RegisterControl("b", &button);
+        context.RegisterControl("b", pButton);
         EXPECT_EQ(CountOf(piHandler.PObject()), 2u);
     }
     EXPECT_EQ(CountOf(piHandler.PObject()), 1u);

@@ -213,7 +213,9 @@ TEST_F(Xml, ParserRefusesElementsBeyondTheDepthLimit)
         doc.Parse(c.sText.c_str());
         EXPECT_EQ(!doc.Error(), c.bParses) << c.pszName;
         if (!c.bParses)
+        {
             EXPECT_EQ(doc.ErrorId(), TiXmlBase::TIXML_ERROR_TOO_DEEP) << c.pszName;
+        }
     }
 }
 

@@ -20,6 +20,7 @@
 #include "devices/DevicesTestSupport.h"
 #include "devices/tapedeck/OZTapeDeck.h"
 #include "devices/tapedeck/OZTrackBarEx.h"
+#include "support/OZSkinWindow.h"
 #include "support/OZTestLog.h"
 
 #include <gtest/gtest.h>
@@ -205,19 +206,9 @@ TEST_P(DevicePanels, ThePanelDrawsFromTheDefaultSkinWithEveryTextAndPicture)
         EXPECT_NE(sText.rfind(L"NL->", 0), 0u) << rsKey;
     }
 
-    auto* pWindow = new OZFormOS(harness.Renderer());
-    OZAutoInterface<OZFormOS> piWindow(pWindow);
-    pWindow->Release();
-    pWindow->SetFramed(0);
-    pWindow->SetBounds(30, 30, 260, 220);
-    pWindow->Validate();
-    ASSERT_NE(pWindow->GetHwnd(), nullptr);
-    ShowWindow(pWindow->GetHwnd(), SW_SHOW);
-    WindowTest::KeepOnTop(pWindow->GetHwnd());
-    OZAutoInterface<WINGL::IWinGL> piGL = WINGL::CreateWinGL(WINGL::eAPI_CPU, pWindow->GetHwnd(), 1);
-    ASSERT_TRUE(piGL);
-    harness.Root().SetRenderer(piGL);
-    piGL->GetSurfaceServer()->SetImageFiles(OZVector<OZStrW>{DeviceTest::RootFolder() + L"skins\\default\\images.xml"});
+    DeviceTest::OZSkinWindow window(harness, 30, 30, 260, 220);
+    ASSERT_TRUE(window.IsReady());
+    OZFormOS* const pWindow = window.Form();
 
     OZControl* pHolder = new OZControl(pWindow->GetFrame().GetClient());
     pHolder->Release();
@@ -254,7 +245,7 @@ TEST_P(DevicePanels, ThePanelDrawsFromTheDefaultSkinWithEveryTextAndPicture)
     }
     EXPECT_EQ(log.CountText(L"Can't load Surface"), 0u) << std::string(rPanel.pszType);
     EXPECT_EQ(log.CountText(L"Missing Control"), 0u) << std::string(rPanel.pszType);
-    piWindow = nullptr;
+    window.DropWindow();
     WindowTest::PumpFor(0);
     WindowTest::TakeQuit();
 }

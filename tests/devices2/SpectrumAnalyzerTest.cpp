@@ -94,7 +94,9 @@ TEST_F(Spectrum, ASineOnAShownBinAndAConstantFillTheirBarsOnceTheWindowIsFull)
     for (int b = 0; b < 32; ++b)
     {
         if (b != 1)
+        {
             EXPECT_LT(vfBars[b], 1e-4f) << b;
+        }
     }
 
     // A constant 0.001: bar 0 at 1.024, clamped to 1, the others near 0.

@@ -9,6 +9,7 @@
 
 #include "core/files/OZFileSystem.h"
 #include "support/OZTestFolder.h"
+#include "support/OZTestUserState.h"
 
 #include <gtest/gtest.h>
 
@@ -20,22 +21,6 @@
 
 namespace E2E {
 
-inline const wchar_t* SettingsKey()
-{
-    return L"Software\\Ozmira\\Norvane";
-}
-
-// The checkout, without a trailing backslash (the tests run in tests\<folder>\).
-inline OZStrW CheckoutFolder()
-{
-    wchar_t szPath[MAX_PATH] = {};
-    GetFullPathNameW(L"..\\..", MAX_PATH, szPath, nullptr);
-    OZStrW sPath = szPath;
-    if (sPath.back() == L'\\')
-        sPath.pop_back();
-    return sPath;
-}
-
 // The build folder, where Norvane.exe and Norvane.dll are (the test programs are in its tests\).
 inline OZStrW BuildFolder()
 {
@@ -44,20 +29,7 @@ inline OZStrW BuildFolder()
 
 inline bool Exists(const OZStrW& arg_sPath)
 {
-    return GetFileAttributesW(arg_sPath.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-inline void DeleteTree(const OZStrW& arg_sFolder)
-{
-    if (!Exists(arg_sFolder))
-        return;
-    OZStrW sFrom = arg_sFolder;
-    sFrom.push_back(L'\0');   // the list ends with two NULs
-    SHFILEOPSTRUCTW op = {};
-    op.wFunc = FO_DELETE;
-    op.pFrom = sFrom.c_str();
-    op.fFlags = FOF_NO_UI;
-    SHFileOperationW(&op);
+    return OZTestFolder::Exists(arg_sPath);
 }
 
 template <class F> bool WaitFor(F&& arg_fCondition, DWORD arg_nMilliseconds)
@@ -117,66 +89,23 @@ inline HWND WaitForWindow(DWORD arg_nProcess, const OZStrW& arg_sTitle, DWORD ar
 }
 
 // The program's settings and data folder set aside while the test runs, seeded (the CPU back end, no
-// update check, the checkout as the base folder, no request leaving the machine) and put back.
+// update check, the build's test base folder, no request leaving the machine) and put back.
 class UserState : public ::testing::Test
 {
 protected:
-    UserState()
+    UserState() : _state(L"e2e", OZTestFolder::Base())
     {
-        _sData = OZFileSystem::GetSpecialFolder(CSIDL_APPDATA) + L"Ozmira\\Norvane";
-        _sDataBackup = _sData + L".e2e-backup";
-        DeleteTree(_sDataBackup);
-        _bHadData = Exists(_sData) && MoveFileW(_sData.c_str(), _sDataBackup.c_str());
-        RegDeleteTreeW(HKEY_CURRENT_USER, kBackupKey);
-        HKEY hKey = nullptr;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, SettingsKey(), 0, KEY_READ, &hKey) == ERROR_SUCCESS)
-        {
-            HKEY hBackup = nullptr;
-            RegCreateKeyExW(HKEY_CURRENT_USER, kBackupKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hBackup, nullptr);
-            _bHadKey = RegCopyTreeW(hKey, nullptr, hBackup) == ERROR_SUCCESS;
-            RegCloseKey(hBackup);
-            RegCloseKey(hKey);
-        }
-        RegDeleteTreeW(HKEY_CURRENT_USER, SettingsKey());
-
-        CreateDirectoryW((OZFileSystem::GetSpecialFolder(CSIDL_APPDATA) + L"Ozmira").c_str(), nullptr);
-        CreateDirectoryW(_sData.c_str(), nullptr);
-        const OZStrW sRoot = CheckoutFolder();
-        OZTestFolder::WriteBytes(_sData + L"\\Redirect.txt",
-                                 std::string("\xff\xfe", 2) +
-                                     std::string(reinterpret_cast<const char*>(sRoot.c_str()), sRoot.size() * 2));
         SetEnvironmentVariableW(L"NORVANE_SITE_URL", L"http://127.0.0.1:9");
-        Seed(1);
-    }
-    ~UserState() override
-    {
-        RegDeleteTreeW(HKEY_CURRENT_USER, SettingsKey());
-        if (_bHadKey)
-        {
-            HKEY hKey = nullptr, hBackup = nullptr;
-            RegCreateKeyExW(HKEY_CURRENT_USER, SettingsKey(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey, nullptr);
-            if (RegOpenKeyExW(HKEY_CURRENT_USER, kBackupKey, 0, KEY_READ, &hBackup) == ERROR_SUCCESS)
-            {
-                RegCopyTreeW(hBackup, nullptr, hKey);
-                RegCloseKey(hBackup);
-            }
-            RegCloseKey(hKey);
-        }
-        RegDeleteTreeW(HKEY_CURRENT_USER, kBackupKey);
-        RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\NorvaneTest-e2e");
-        DeleteTree(_sData);
-        if (_bHadData)
-            MoveFileW(_sDataBackup.c_str(), _sData.c_str());
     }
 
     // The settings as the store writes integers (4 bytes, least significant first).
     static void SeedInteger(const wchar_t* arg_pszName, uint32_t arg_nValue)
     {
-        RegSetKeyValueW(HKEY_CURRENT_USER, SettingsKey(), arg_pszName, REG_BINARY, &arg_nValue, 4);
+        RegSetKeyValueW(HKEY_CURRENT_USER, OZTestUserState::kKey, arg_pszName, REG_BINARY, &arg_nValue, 4);
     }
     static void SeedText(const wchar_t* arg_pszName, const OZStrW& arg_sValue)
     {
-        RegSetKeyValueW(HKEY_CURRENT_USER, SettingsKey(), arg_pszName, REG_SZ, arg_sValue.c_str(),
+        RegSetKeyValueW(HKEY_CURRENT_USER, OZTestUserState::kKey, arg_pszName, REG_SZ, arg_sValue.c_str(),
                         static_cast<DWORD>((arg_sValue.size() + 1) * sizeof(wchar_t)));
     }
     static void Seed(uint32_t arg_nAppGL)
@@ -188,10 +117,10 @@ protected:
     // The log of the program's runs so far, as text.
     OZStrW Log() const
     {
-        const std::string sBytes = OZTestFolder::ReadBytes(_sData + L"\\ErrorLog.html");
+        const std::string sBytes = OZTestFolder::ReadBytes(_state.DataFolder() + L"\\ErrorLog.html");
         return OZStrW(reinterpret_cast<const wchar_t*>(sBytes.data()), sBytes.size() / 2);
     }
-    bool HasDump() const { return Exists(_sData + L"\\crashdump.dmp"); }
+    bool HasDump() const { return Exists(_state.DataFolder() + L"\\crashdump.dmp"); }
 
     // Starts Norvane.exe, with one argument when given; false when it cannot be started.
     static bool Start(PROCESS_INFORMATION& arg_rsProcess, const OZStrW& arg_sArgument = OZStrW())
@@ -221,13 +150,7 @@ protected:
         return nExit;
     }
 
-    OZStrW _sData;
-    OZStrW _sDataBackup;
-    bool _bHadData = false;
-    bool _bHadKey = false;
-
-private:
-    static constexpr const wchar_t* kBackupKey = L"Software\\NorvaneTest-e2e\\Backup";
+    OZTestUserState _state;
 };
 
 }   // namespace E2E

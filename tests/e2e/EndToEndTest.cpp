@@ -12,6 +12,7 @@
 #include "window/WindowTestSupport.h"
 
 #include "core/files/OZFileSystem.h"
+#include "support/OZTestProcess.h"
 #include "support/OZTestUserState.h"
 
 #include <gtest/gtest.h>
@@ -29,23 +30,9 @@
 namespace {
 
 using E2E::BuildFolder;
-using E2E::CheckoutFolder;
 using E2E::Exists;
 using E2E::WaitFor;
 using E2E::WindowsOf;
-
-uint32_t ThreadCount()
-{
-    uint32_t nCount = 0;
-    HANDLE hSnapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    THREADENTRY32 sEntry = {};
-    sEntry.dwSize = sizeof(sEntry);
-    for (BOOL b = Thread32First(hSnapshot, &sEntry); b; b = Thread32Next(hSnapshot, &sEntry))
-        if (sEntry.th32OwnerProcessID == GetCurrentProcessId())
-            ++nCount;
-    CloseHandle(hSnapshot);
-    return nCount;
-}
 
 // The threads of this process that did not run before (arg_rvBefore) and whose start lies in no
 // loaded module: threads an unloaded module left behind. The system's own service threads, which
@@ -95,41 +82,8 @@ std::vector<DWORD> ThreadIds()
 }
 
 // The program's settings and data folder set aside while the test runs, seeded, and put back.
-class EndToEnd : public ::testing::Test
+class EndToEnd : public E2E::UserState
 {
-protected:
-    // The checkout is the base folder; no request leaves the machine.
-    EndToEnd() : _state(L"e2e", CheckoutFolder())
-    {
-        SetEnvironmentVariableW(L"NORVANE_SITE_URL", L"http://127.0.0.1:9");
-    }
-
-    // The graphics back end, as the store writes integers (4 bytes, least significant first).
-    static void Seed(uint32_t arg_nAppGL)
-    {
-        RegSetKeyValueW(HKEY_CURRENT_USER, OZTestUserState::kKey, L"appGL", REG_BINARY, &arg_nAppGL, 4);
-    }
-
-    // The log of the program's runs so far, as text.
-    OZStrW Log() const
-    {
-        const std::string sBytes = OZTestFolder::ReadBytes(_state.DataFolder() + L"\\ErrorLog.html");
-        return OZStrW(reinterpret_cast<const wchar_t*>(sBytes.data()), sBytes.size() / 2);
-    }
-    bool HasDump() const { return Exists(_state.DataFolder() + L"\\crashdump.dmp"); }
-
-    // Starts Norvane.exe; false when it cannot be started.
-    bool Start(PROCESS_INFORMATION& arg_rsProcess)
-    {
-        const OZStrW sProgram = BuildFolder() + L"Norvane.exe";
-        OZStrW sCommand = L"\"" + sProgram + L"\"";
-        STARTUPINFOW si = {};
-        si.cb = sizeof(si);
-        return CreateProcessW(sProgram.c_str(), &sCommand[0], nullptr, nullptr, FALSE, 0, nullptr,
-                              BuildFolder().c_str(), &si, &arg_rsProcess) != FALSE;
-    }
-
-    OZTestUserState _state;
 };
 
 TEST_F(EndToEnd, ProgramShowsItsMainWindowAndTheSystemCloseEndsItWithExitCodeZero)
@@ -264,10 +218,10 @@ TEST_F(EndToEnd, PluginRunsInTheHostClosesWithEffCloseAndAdmitsOneInstanceAtATim
         // The application's thread holds the module until it has left it.
         EXPECT_TRUE(WaitFor([&] { return GetModuleHandleW(L"Norvane.dll") == nullptr; }, 10000));
         if (nRound == 0)
-            nThreadsBefore = ThreadCount();
+            nThreadsBefore = OZTestProcess::ThreadCount();
         else
-            EXPECT_TRUE(WaitFor([&] { return ThreadCount() <= nThreadsBefore; }, 10000))
-                << ThreadCount() << " threads, " << nThreadsBefore << " before";
+            EXPECT_TRUE(WaitFor([&] { return OZTestProcess::ThreadCount() <= nThreadsBefore; }, 10000))
+                << OZTestProcess::ThreadCount() << " threads, " << nThreadsBefore << " before";
     }
     EXPECT_LT(nLongest, 1000u);
     const OZStrW sLog = Log();

@@ -6,6 +6,8 @@
 
 #include "audiodrivers/asiodriver/TestAsioDriverControl.h"
 
+#include "support/OZTestWav.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -206,31 +208,6 @@ bool AnswerFileDialog(DWORD arg_nProcess, const OZStrW& arg_sPath)
     return WaitFor([&] { return !IsWindow(hwndDialog); }, 20000);
 }
 
-// A WAV file of 32-bit float samples, interleaved.
-std::string FloatWav(const std::vector<float>& arg_vfSamples, uint32_t arg_nChannels, uint32_t arg_nRate)
-{
-    std::string s;
-    const auto Put = [&](uint32_t arg_nValue, int arg_nBytes) {
-        for (int i = 0; i < arg_nBytes; ++i)
-            s.push_back(static_cast<char>(arg_nValue >> (8 * i)));
-    };
-    const uint32_t nData = static_cast<uint32_t>(arg_vfSamples.size() * 4);
-    s += "RIFF";
-    Put(36 + nData, 4);
-    s += "WAVEfmt ";
-    Put(16, 4);
-    Put(3, 2);
-    Put(arg_nChannels, 2);
-    Put(arg_nRate, 4);
-    Put(arg_nRate * arg_nChannels * 4, 4);
-    Put(arg_nChannels * 4, 2);
-    Put(32, 2);
-    s += "data";
-    Put(nData, 4);
-    s.append(reinterpret_cast<const char*>(arg_vfSamples.data()), nData);
-    return s;
-}
-
 // The samples the driver has recorded so far (two channels of 32-bit float, interleaved). The driver
 // keeps writing the file meanwhile.
 std::vector<float> Recorded(const OZStrW& arg_sPath)
@@ -355,11 +332,6 @@ class ExeEndToEnd : public UserState
 protected:
     ExeEndToEnd()
     {
-        // The layout the program keeps for new projects lives in the base folder (the checkout): the
-        // test starts from the default one and puts the user's back.
-        _sUserLayout = CheckoutFolder() + L"\\user.nxw";
-        _bHadUserLayout = MoveFileExW(_sUserLayout.c_str(), (_sUserLayout + L".e2e-backup").c_str(),
-                                      MOVEFILE_REPLACE_EXISTING) != FALSE;
         SeedInteger(L"audiotype", 3);   // ASIO
         SeedText(L"audioname", kFreeName);
         SetEnvironmentVariableW(L"NORVANE_TESTASIO_INPUT", nullptr);
@@ -369,9 +341,6 @@ protected:
         SetEnvironmentVariableW(L"NORVANE_TESTASIO_OUTPUT", nullptr);
         if (_sProcess.hProcess)
             Finish(_sProcess, 0);
-        DeleteFileW(_sUserLayout.c_str());
-        if (_bHadUserLayout)
-            MoveFileW((_sUserLayout + L".e2e-backup").c_str(), _sUserLayout.c_str());
     }
 
     // Starts the program recording into that file; its main window with that title once shown at the
@@ -398,8 +367,6 @@ protected:
     }
 
     PROCESS_INFORMATION _sProcess = {};
-    OZStrW _sUserLayout;
-    bool _bHadUserLayout = false;
 };
 
 TEST_F(ExeEndToEnd, RackMetersTapeDeckPlaySaveAndReopenAsAUserDoesThem)
@@ -418,7 +385,7 @@ TEST_F(ExeEndToEnd, RackMetersTapeDeckPlaySaveAndReopenAsAUserDoesThem)
         vfMaterial.push_back(static_cast<float>(static_cast<int32_t>(i % 1500) - 750 + (i % 1500 >= 750)) / -4096.0f);
     }
     const OZStrW sWav = folder.Path(L"Material.wav");
-    OZTestFolder::WriteBytes(sWav, FloatWav(vfMaterial, 2, 44100));
+    OZTestFolder::WriteBytes(sWav, OZTestWav::Float(vfMaterial, 2, 44100));
     const OZStrW sProject = folder.Path(L"Session.nxp");
 
     // A new rack, a peak meter and an RMS meter from the plug-in list into it, the material into the

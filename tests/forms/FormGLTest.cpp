@@ -147,7 +147,9 @@ TEST(FormGL, CompositeQuadFollowsTheShowStyleAndOpacityTheAncestors)
     for (const GuiTest::FAKECALL& rCall : tree.ui.piWinGL->CallsOf("Draw"))
     {
         if (rCall.sSurface == L"sized 30x10")
+        {
             EXPECT_NEAR(rCall.fOpacity, 0.4f, 1e-5f);
+        }
     }
 }
 

@@ -81,9 +81,13 @@ void Fill(OZMixerFixture& arg_rFixture)
             OZMIDI::SetLink(rState.switchMute.GetControl(), {0, 1, 100 + i}, 1);
         // A chain of sends forward, and some further ones: no cycle.
         if (i + 1 < OZMixer::kChannels)
+        {
             EXPECT_EQ(rChannel.SetSend(i + 1, 0.5f), 1u);
+        }
         if (i % 6 == 0 && i + 5 < OZMixer::kChannels)
+        {
             EXPECT_EQ(rChannel.SetSend(i + 5, 0.125f), 1u);
+        }
     }
     arg_rFixture.Mixer().SelectChannel(&arg_rFixture.Channel(7), 0);
 }

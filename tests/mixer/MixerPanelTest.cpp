@@ -14,6 +14,7 @@
 #include "gui/controls/OZButtonSwitch.h"
 #include "gui/controls/OZContainer.h"
 #include "gui/controls/OZWheel.h"
+#include "support/OZSkinWindow.h"
 #include "rack/OZBattery.h"
 
 #include <gtest/gtest.h>
@@ -21,19 +22,9 @@
 TEST(MixerPanel, TheDockedMixerShowsItsStripsSideBySide)
 {
     DeviceTest::OZDeviceHarness harness(4, 4);
-    auto* pWindow = new OZFormOS(harness.Renderer());
-    OZAutoInterface<OZFormOS> piWindow(pWindow);
-    pWindow->Release();
-    pWindow->SetFramed(0);
-    pWindow->SetBounds(20, 20, 760, 390);
-    pWindow->Validate();
-    ASSERT_NE(pWindow->GetHwnd(), nullptr);
-    ShowWindow(pWindow->GetHwnd(), SW_SHOW);
-    WindowTest::KeepOnTop(pWindow->GetHwnd());
-    OZAutoInterface<WINGL::IWinGL> piGL = WINGL::CreateWinGL(WINGL::eAPI_CPU, pWindow->GetHwnd(), 1);
-    ASSERT_TRUE(piGL);
-    harness.Root().SetRenderer(piGL);
-    piGL->GetSurfaceServer()->SetImageFiles(OZVector<OZStrW>{DeviceTest::RootFolder() + L"skins\\default\\images.xml"});
+    DeviceTest::OZSkinWindow window(harness, 20, 20, 760, 390);
+    ASSERT_TRUE(window.IsReady());
+    OZFormOS* const pWindow = window.Form();
     OZSettingsStore::SetFilePath(OZProductForm::kSkinMixer,
                                  DeviceTest::RootFolder() + L"skins\\default\\forms\\mixer.xml");
     {
@@ -79,7 +70,7 @@ TEST(MixerPanel, TheDockedMixerShowsItsStripsSideBySide)
         EXPECT_GT(nOther, vPixels.size() / 4);
     }
     OZSettingsStore::SetFilePath(OZProductForm::kSkinMixer, OZStrW());
-    piWindow = nullptr;
+    window.DropWindow();
     WindowTest::PumpFor(0);
     WindowTest::TakeQuit();
 }

@@ -11,6 +11,7 @@
 #include "gui/OZFrame.h"
 #include "gui/controls/OZButtonSwitch.h"
 #include "gui/controls/OZContainer.h"
+#include "support/OZSkinWindow.h"
 #include "gui/controls/OZPeakMeter.h"
 
 #include <gtest/gtest.h>
@@ -48,19 +49,9 @@ const uint32_t kSwitchOff = 0xFF3A424C;   // and off
 TEST(StripPanels, FourStripsDrawInTheirTintsWithTheirSwitches)
 {
     DeviceTest::OZDeviceHarness harness(4, 4);
-    auto* pWindow = new OZFormOS(harness.Renderer());
-    OZAutoInterface<OZFormOS> piWindow(pWindow);
-    pWindow->Release();
-    pWindow->SetFramed(0);
-    pWindow->SetBounds(20, 20, 4 * 64 + 20, 340);
-    pWindow->Validate();
-    ASSERT_NE(pWindow->GetHwnd(), nullptr);
-    ShowWindow(pWindow->GetHwnd(), SW_SHOW);
-    WindowTest::KeepOnTop(pWindow->GetHwnd());
-    OZAutoInterface<WINGL::IWinGL> piGL = WINGL::CreateWinGL(WINGL::eAPI_CPU, pWindow->GetHwnd(), 1);
-    ASSERT_TRUE(piGL);
-    harness.Root().SetRenderer(piGL);
-    piGL->GetSurfaceServer()->SetImageFiles(OZVector<OZStrW>{DeviceTest::RootFolder() + L"skins\\default\\images.xml"});
+    DeviceTest::OZSkinWindow window(harness, 20, 20, 4 * 64 + 20, 340);
+    ASSERT_TRUE(window.IsReady());
+    OZFormOS* const pWindow = window.Form();
 
     OZControl* pStrips = new OZControl(pWindow->GetFrame().GetClient());
     pStrips->Release();
@@ -139,7 +130,7 @@ TEST(StripPanels, FourStripsDrawInTheirTintsWithTheirSwitches)
         EXPECT_GT(Blue(Pixel(PanelPoint(0))), Red(Pixel(PanelPoint(0)))) << std::hex << Pixel(PanelPoint(0));
         EXPECT_GT(Red(Pixel(PanelPoint(2))), Blue(Pixel(PanelPoint(2)))) << std::hex << Pixel(PanelPoint(2));
     }
-    piWindow = nullptr;
+    window.DropWindow();
     WindowTest::PumpFor(0);
     WindowTest::TakeQuit();
 }

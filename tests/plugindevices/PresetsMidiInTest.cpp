@@ -205,7 +205,9 @@ TEST(PluginColour, AStoredColourIsKeptAndAutomaticColoursOnlyWhenAsked)
         const OZPlugin::OZState& rState = piDevice->GetPluginState();
         EXPECT_EQ(rState.HasColor() != 0, rCase.bColoured);
         if (rCase.bStored)
+        {
             EXPECT_EQ(rState.GetColor(), 0xFF8040C0u);
+        }
         const OZXmlElement written = PluginDeviceTest::Written(*piDevice->GetState());
         EXPECT_EQ(!written.GetAttrStr("color").empty(), rCase.bColoured);
     }

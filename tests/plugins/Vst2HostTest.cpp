@@ -448,7 +448,7 @@ TEST(Vst2Host, AShellOfOneSubPluginLoadsIt)
 TEST(Vst2Host, NorvaneDllShowsItsRecordAndPlaysSilence)
 {
     // The module's program keeps its settings and log where the real program does: set aside.
-    OZTestUserState userState(L"plugins", OZTestUserState::CheckoutFolder());
+    OZTestUserState userState(L"plugins", OZTestFolder::Base());
     OZTestLog log(L"NorvaneTest-plugins", L"vst2-norvane");
     OZHost host(ModuleFolder() + L"..\\Norvane.dll");
     ASSERT_TRUE(host.IsValid());

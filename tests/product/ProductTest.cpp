@@ -6,6 +6,7 @@
 // modal phase with plug-in editor windows, the close question on a modified project, and a
 // screenshot of the main window.
 #include "plugins/Vst2TestSupport.h"
+#include "support/ProductTestFixture.h"
 #include "window/WindowTestSupport.h"
 
 #include "app/OZSettings.h"
@@ -38,17 +39,6 @@ using namespace WindowTest;
 
 const wchar_t* const kCompany = L"NorvaneTest-product";
 
-// The checkout's root: the tests run in tests/product.
-OZStrW RootFolder()
-{
-    wchar_t szPath[MAX_PATH] = {};
-    GetFullPathNameW(L"..\\..", MAX_PATH, szPath, nullptr);
-    OZStrW sPath = szPath;
-    if (sPath.back() != L'\\')
-        sPath += L'\\';
-    return sPath;
-}
-
 // The commands and registries a product fills and must leave empty again.
 const char* const kCommands[] = {"app_exit", "app_project_new", "app_project_save", "appProjChanged",
                                  "app_undo", "plugins",         "browser"};
@@ -76,74 +66,18 @@ void CALLBACK CloseFirstStartSettings(HWND, UINT, UINT_PTR, DWORD)
     OZWinUIContext::LookupIn("dlgCancel", pView)->Fire(0);
 }
 
-class Product : public ::testing::Test
+class Product : public ProductFixture
 {
 protected:
-    Product() : log(kCompany, L"Product")
-    {
-        RegDeleteTreeW(HKEY_CURRENT_USER, Key().c_str());
-        const OZStrW sData = OZFileSystem::GetUserDataFolder(kCompany, L"Product");
-        const OZStrW sRoot = RootFolder();
-        const std::string sText = std::string("\xff\xfe", 2) +
-                                  std::string(reinterpret_cast<const char*>(sRoot.c_str()), (sRoot.size() - 1) * 2);
-        OZTestFolder::WriteBytes(sData + L"Redirect.txt", sText);
-        // Seeded as the store writes them: the CPU back end, no question to the web site.
-        OZAppWinUI::SetAppGL(1);
-        OZSettings::SetAutoCheckForUpdates(0);
-        _sSavedProduct = OZApplication::_sProductName;
-        OZApplication::_sProductName = L"Norvane";
-
-        OZWinUI* pRoot = new OZWinUI();
-        piRoot = OZAutoInterface<IWinUI>(pRoot);
-        pRoot->Release();
-        IRenderer* pHolder = new IRenderer(piRoot);
-        piRenderer = OZAutoInterface<IRenderer>(pHolder);
-        pHolder->Release();
-    }
-    ~Product() override
-    {
-        Destroy();
-        TakeQuit();
-        piRoot->SetRenderer(nullptr);
-        OZApplication::_sProductName = _sSavedProduct;
-        DeleteFileW((OZFileSystem::GetUserDataFolder(kCompany, L"Product") + L"Redirect.txt").c_str());
-        RegDeleteTreeW(HKEY_CURRENT_USER, Key().c_str());
-        OZSkin::Clear();
-    }
-
-    static OZStrW Key()
-    {
-        OZStrW sKey = OZSettingsStore::GetKey();
-        return sKey.substr(0, sKey.size() - 1);
-    }
+    Product() : ProductFixture(kCompany, L"Product") {}
+    // The product goes before the host links it may name.
+    ~Product() override { Destroy(); }
 
     // A product as CreateProduct builds it; with a host link, as inside a VST 2 host.
     OZProduct& Create(OZWinALVST2::HOSTLINK* arg_psLink = nullptr)
     {
-        OZWinALVST2::HostLinkSet(arg_psLink);
-        OZProduct::_sbPluginMode = arg_psLink ? 1 : 0;   // as CreateProduct sets it
         g_sFirstStart = FIRSTSTART();
-        const UINT_PTR nCloser = SetTimer(nullptr, 0, 50, &CloseFirstStartSettings);
-        {
-            OZWinUI::OZLock lock;
-            pProduct = new OZProduct(piRenderer);
-        }
-        KillTimer(nullptr, nCloser);
-        OZProduct::_sbPluginMode = 0;
-        OZWinALVST2::HostLinkSet(nullptr);
-        PumpFor(0);
-        return *pProduct;
-    }
-    void Destroy()
-    {
-        if (!pProduct)
-            return;
-        {
-            OZWinUI::OZLock lock;
-            pProduct->Release();
-        }
-        pProduct = nullptr;
-        PumpFor(0);
+        return CreateWith<OZProduct>(arg_psLink, &CloseFirstStartSettings);
     }
 
     static OZStrW Title(HWND arg_hwnd)
@@ -153,15 +87,8 @@ protected:
         return szText;
     }
 
-    OZTestLog log;
-    OZAutoInterface<IWinUI> piRoot;
-    OZAutoInterface<IRenderer> piRenderer;
     // Host links outlive the product: a failed assertion leaves the teardown to the fixture.
     OZWinALVST2::HOSTLINK asLinks[3];
-    OZProduct* pProduct = nullptr;
-
-private:
-    OZStrW _sSavedProduct;
 };
 
 // An action of no content: it only marks the project modified through the history.
@@ -261,7 +188,7 @@ TEST_F(Product, FirstStartWithoutDriverOpensTheSettingsAfterTheSplashButNotInsid
 TEST_F(Product, RegistersEverySkinFileBelowTheBaseFolder)
 {
     Create();
-    const OZStrW sBase = RootFolder();
+    const OZStrW sBase = OZTestFolder::Base();
     const struct
     {
         uint32_t nId;
@@ -347,14 +274,18 @@ TEST_F(Product, InterfaceOnlineLampFadesWithTheAudioAndRecordCaptionBlinks)
         std::thread([&] { rProduct.OnProcess(WINAL::IOnProcess::DATA()); }).join();
         rProduct.OnTimer(100, nFade);
         if (nTick < 10)
+        {
             EXPECT_LT(pLamp->GetAlpha(), 1.0f) << nTick;
+        }
     }
     EXPECT_EQ(pLamp->GetAlpha(), 1.0f);
     for (int nTick = 1; nTick <= 10; ++nTick)
     {
         rProduct.OnTimer(100, nFade);
         if (nTick < 10)
+        {
             EXPECT_GT(pLamp->GetAlpha(), 0.0f) << nTick;
+        }
     }
     EXPECT_EQ(pLamp->GetAlpha(), 0.0f);
 

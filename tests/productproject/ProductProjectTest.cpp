@@ -294,7 +294,9 @@ TEST_F(ProductProject, FullMixerSavedLoadedAndSavedAgainIsUnchangedButItsVersion
     {
         OZChannel& rChannel = *rMixer.GetChannel(i);
         if (!rChannel.GetRack())
+        {
             ASSERT_EQ(rChannel.RackAdd(), 1) << i;
+        }
         for (uint32_t n = 0; n < 2; ++n)
         {
             OZGain::OZState sGain;
@@ -306,9 +308,13 @@ TEST_F(ProductProject, FullMixerSavedLoadedAndSavedAgainIsUnchangedButItsVersion
         if (i % 3 == 2)
             OZMIDI::SetLink(rState.wheelPan.GetControl(), {i % 8, i % 16, 10 + i}, 1);
         if (i + 1 < OZMixer::kChannels)
+        {
             EXPECT_EQ(rChannel.SetSend(i + 1, 0.5f), 1u);
+        }
         if (i % 6 == 0 && i + 5 < OZMixer::kChannels)
+        {
             EXPECT_EQ(rChannel.SetSend(i + 5, 0.125f), 1u);
+        }
     }
     rMixer.SelectChannel(rMixer.GetChannel(7), 0);
     rProduct.SetTempo(98.0);
@@ -395,7 +401,7 @@ TEST_F(ProductProject, BadFilesLeaveTheOpenProjectAsItWas)
     {
         const wchar_t* pszName;
         OZStrW sPath;
-        OZStrW sShown;   // the file the message names; the project's when empty
+        OZStrW sShown = {};   // the file the message names; the project's when empty
     };
     const CASE aCases[] = {
         {L"damaged XML", Write(L"damaged.nxp", std::string(kHead) + "<project app=\"518046\"><mixer><chan")},

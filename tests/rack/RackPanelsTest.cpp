@@ -13,6 +13,7 @@
 #include "rack/modules/OZInput.h"
 #include "rack/modules/OZOutput.h"
 
+#include "support/OZSkinWindow.h"
 #include "support/OZDeviceHarness.h"
 
 #include <gtest/gtest.h>
@@ -41,19 +42,9 @@ const uint32_t kSwitchOff = 0xFF3A424C;   // and off
 TEST(RackPanels, TheModulesAndADeviceDrawStackedInTheirPictures)
 {
     DeviceTest::OZDeviceHarness harness(4, 4);
-    auto* pWindow = new OZFormOS(harness.Renderer());
-    OZAutoInterface<OZFormOS> piWindow(pWindow);
-    pWindow->Release();
-    pWindow->SetFramed(0);
-    pWindow->SetBounds(20, 20, 260, 264);
-    pWindow->Validate();
-    ASSERT_NE(pWindow->GetHwnd(), nullptr);
-    ShowWindow(pWindow->GetHwnd(), SW_SHOW);
-    WindowTest::KeepOnTop(pWindow->GetHwnd());
-    OZAutoInterface<WINGL::IWinGL> piGL = WINGL::CreateWinGL(WINGL::eAPI_CPU, pWindow->GetHwnd(), 1);
-    ASSERT_TRUE(piGL);
-    harness.Root().SetRenderer(piGL);
-    piGL->GetSurfaceServer()->SetImageFiles(OZVector<OZStrW>{DeviceTest::RootFolder() + L"skins\\default\\images.xml"});
+    DeviceTest::OZSkinWindow window(harness, 20, 20, 260, 264);
+    ASSERT_TRUE(window.IsReady());
+    OZFormOS* const pWindow = window.Form();
 
     // The racks' container, in the window.
     OZControl* pBattery = new OZControl(pWindow->GetFrame().GetClient());
@@ -107,7 +98,7 @@ TEST(RackPanels, TheModulesAndADeviceDrawStackedInTheirPictures)
     }
     OZWinUIContext::_sDefault.UnregisterControl(pBattery);
     OZWinUIContext::_sDefault.RegisterControl("battery", harness.Battery());
-    piWindow = nullptr;
+    window.DropWindow();
     WindowTest::PumpFor(0);
     WindowTest::TakeQuit();
 }

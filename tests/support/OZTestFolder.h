@@ -1,7 +1,8 @@
 #pragma once
 // A private folder under the temp folder for one test ("NorvaneTest-<name>-<process id>"), removed
-// with everything in it when the test ends; the small file helpers tests use on it; and the
-// repository's root folder, where the skins, texts and test data are.
+// with everything in it when the test ends; the small file helpers tests use on it; the
+// repository's root folder, where the skins, texts and test data are; and the base folder that
+// products under test are redirected to.
 #include "core/text/OZStrW.h"
 
 #include <windows.h>
@@ -29,12 +30,29 @@ public:
     const OZStrW& Path() const { return _sPath; }
     OZStrW Path(const OZStrW& arg_sRelative) const { return _sPath + arg_sRelative; }
 
-    // The repository's root folder, ending with a backslash (tests run in tests\<folder>\).
+    // The repository's root folder, ending with a backslash: tests run in tests\<folder>\, benchmarks
+    // in the build's bench folder (build\bench\, two levels below the checkout as well).
     static OZStrW Root()
     {
-        wchar_t szPath[MAX_PATH] = {};
-        GetFullPathNameW(L"..\\..\\", MAX_PATH, szPath, nullptr);
-        return szPath;
+        const OZStrW sFromWork = Full(L"..\\..\\");
+        if (Exists(sFromWork + L"skins\\default\\styles.xml"))
+            return sFromWork;
+        return Full(ModuleFolder() + L"..\\..\\");
+    }
+
+    // The base folder a test's product is redirected to, ending with a backslash: the build's
+    // "testbase" folder, whose skins, languages and default workspace link to the checkout's (the
+    // build makes it). What the program writes into its base folder (the user's layout) then lands
+    // in the build, never in the checkout. Without a build folder around the program, the checkout.
+    static OZStrW Base()
+    {
+        OZStrW sFolder = ModuleFolder();
+        for (int nUp = 0; nUp < 4; ++nUp, sFolder += L"..\\")
+        {
+            if (Exists(sFolder + L"testbase\\skins"))
+                return Full(sFolder + L"testbase\\");
+        }
+        return Root();
     }
 
     static void Remove(const OZStrW& arg_sFolder)
@@ -68,11 +86,38 @@ public:
         std::ofstream out(arg_sPath.c_str(), std::ios::binary | std::ios::trunc);
         out.write(arg_sBytes.data(), static_cast<std::streamsize>(arg_sBytes.size()));
     }
+    // Writes a data folder's "Redirect.txt" naming the base folder, as the program reads it: UTF-16
+    // after its mark, without the final backslash.
+    static void WriteRedirect(const OZStrW& arg_sDataFolder, OZStrW arg_sBase)
+    {
+        if (!arg_sBase.empty() && arg_sBase.back() == L'\\')
+            arg_sBase.pop_back();
+        const OZStrW sFile = arg_sDataFolder +
+                             (arg_sDataFolder.empty() || arg_sDataFolder.back() == L'\\' ? L"" : L"\\") +
+                             L"Redirect.txt";
+        WriteBytes(sFile, std::string("\xff\xfe", 2) + std::string(reinterpret_cast<const char*>(arg_sBase.c_str()),
+                                                                   arg_sBase.size() * sizeof(wchar_t)));
+    }
     static bool Exists(const OZStrW& arg_sPath)
     {
         return GetFileAttributesW(arg_sPath.c_str()) != INVALID_FILE_ATTRIBUTES;
     }
 
 private:
+    static OZStrW Full(const OZStrW& arg_sPath)
+    {
+        wchar_t szPath[MAX_PATH] = {};
+        GetFullPathNameW(arg_sPath.c_str(), MAX_PATH, szPath, nullptr);
+        return szPath;
+    }
+    // The folder of the running program, ending with a backslash.
+    static OZStrW ModuleFolder()
+    {
+        wchar_t szPath[MAX_PATH] = {};
+        GetModuleFileNameW(nullptr, szPath, MAX_PATH);
+        OZStrW sPath = szPath;
+        return sPath.substr(0, sPath.find_last_of(L'\\') + 1);
+    }
+
     OZStrW _sPath;
 };

@@ -55,11 +55,7 @@ public:
             _bHadUserLayout =
                 MoveFileExW(_sUserLayout.c_str(), _sUserLayoutBackup.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
             SHCreateDirectoryExW(nullptr, _sData.c_str(), nullptr);
-            // UTF-16 after its mark, as the program reads it.
-            OZTestFolder::WriteBytes(
-                _sData + L"\\Redirect.txt",
-                std::string("\xff\xfe", 2) +
-                    std::string(reinterpret_cast<const char*>(arg_sBaseFolder.c_str()), arg_sBaseFolder.size() * 2));
+            OZTestFolder::WriteRedirect(_sData, arg_sBaseFolder);
         }
     }
     ~OZTestUserState()
@@ -94,17 +90,6 @@ public:
     static constexpr const wchar_t* kKey = L"Software\\Ozmira\\Norvane";
 
     const OZStrW& DataFolder() const { return _sData; }
-
-    // The checkout, ending in a backslash: test programs run in their source folder, tests\<name>.
-    static OZStrW CheckoutFolder()
-    {
-        wchar_t szPath[MAX_PATH] = {};
-        GetFullPathNameW(L"..\\..", MAX_PATH, szPath, nullptr);
-        OZStrW sPath = szPath;
-        if (sPath.back() != L'\\')
-            sPath += L'\\';
-        return sPath;
-    }
 
 private:
     OZStrW _sBackupRoot;

@@ -22,12 +22,7 @@ using namespace WindowTest;
 
 inline OZStrW RootFolder()
 {
-    wchar_t szPath[MAX_PATH] = {};
-    GetFullPathNameW(L"..\\..", MAX_PATH, szPath, nullptr);
-    OZStrW sPath = szPath;
-    if (sPath.back() != L'\\')
-        sPath += L'\\';
-    return sPath;
+    return OZTestFolder::Root();
 }
 
 // A product whose racks report material of a set length, so the transport has an end.
@@ -82,10 +77,7 @@ protected:
     {
         RegDeleteTreeW(HKEY_CURRENT_USER, Key().c_str());
         const OZStrW sData = DataFolder();
-        const OZStrW sRoot = RootFolder();
-        const std::string sText = std::string("\xff\xfe", 2) +
-                                  std::string(reinterpret_cast<const char*>(sRoot.c_str()), (sRoot.size() - 1) * 2);
-        OZTestFolder::WriteBytes(sData + L"Redirect.txt", sText);
+        OZTestFolder::WriteRedirect(sData, OZTestFolder::Base());
         OZAppWinUI::SetAppGL(1);
         OZSettings::SetAutoCheckForUpdates(0);
         _sSavedProduct = OZApplication::_sProductName;
@@ -118,9 +110,15 @@ protected:
     // Inside a VST 2 host's link by default: the engine stays on its built-in layer.
     template <class Product = OZLengthProduct> Product& Create(bool arg_bPluginMode = true)
     {
-        OZWinALVST2::HostLinkSet(arg_bPluginMode ? &link : nullptr);
-        OZProduct::_sbPluginMode = arg_bPluginMode ? 1 : 0;   // as CreateProduct sets it
-        const UINT_PTR nCanceller = SetTimer(nullptr, 0, 50, &CancelSettingsForm);
+        return CreateWith<Product>(arg_bPluginMode ? &link : nullptr, &CancelSettingsForm);
+    }
+    // A product as CreateProduct builds it: inside the host whose link is given (stand-alone
+    // without one), with the timer procedure that answers a first start's settings form.
+    template <class Product> Product& CreateWith(OZWinALVST2::HOSTLINK* arg_psLink, TIMERPROC arg_pfnFirstStart)
+    {
+        OZWinALVST2::HostLinkSet(arg_psLink);
+        OZProduct::_sbPluginMode = arg_psLink ? 1 : 0;   // as CreateProduct sets it
+        const UINT_PTR nCanceller = SetTimer(nullptr, 0, 50, arg_pfnFirstStart);
         Product* pMade = nullptr;
         {
             OZWinUI::OZLock lock;
@@ -160,7 +158,7 @@ protected:
     OZTestLog log;
     OZAutoInterface<IWinUI> piRoot;
     OZAutoInterface<IRenderer> piRenderer;
-    OZLengthProduct* pProduct = nullptr;
+    OZProduct* pProduct = nullptr;
     // The VST 2 host's side of the built-in layer: it outlives the product.
     OZWinALVST2::HOSTLINK link;
 

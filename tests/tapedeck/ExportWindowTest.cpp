@@ -12,6 +12,7 @@
 #include "gui/OZFormOS.h"
 #include "gui/controls/OZModalPhase.h"
 #include "gui/controls/OZWheel.h"
+#include "support/OZSkinWindow.h"
 #include "support/OZTestLog.h"
 #include "support/OZTestModal.h"
 
@@ -49,19 +50,9 @@ TEST_F(ExportWindow, BothViewsFromTheDefaultSkin)
     for (const std::string& rsKey : vsKeys)
         EXPECT_NE(OZLoc::Text(OZStrW(rsKey.begin(), rsKey.end())).rfind(L"NL->", 0), 0u) << rsKey;
 
-    auto* pWindow = new OZFormOS(harness.Renderer());
-    OZAutoInterface<OZFormOS> piWindow(pWindow);
-    pWindow->Release();
-    pWindow->SetFramed(0);
-    pWindow->SetBounds(30, 30, 400, 300);
-    pWindow->Validate();
-    ASSERT_NE(pWindow->GetHwnd(), nullptr);
-    ShowWindow(pWindow->GetHwnd(), SW_SHOW);
-    WindowTest::KeepOnTop(pWindow->GetHwnd());
-    OZAutoInterface<WINGL::IWinGL> piGL = WINGL::CreateWinGL(WINGL::eAPI_CPU, pWindow->GetHwnd(), 1);
-    ASSERT_TRUE(piGL);
-    harness.Root().SetRenderer(piGL);
-    piGL->GetSurfaceServer()->SetImageFiles(OZVector<OZStrW>{DeviceTest::RootFolder() + L"skins\\default\\images.xml"});
+    DeviceTest::OZSkinWindow window(harness, 30, 30, 400, 300);
+    ASSERT_TRUE(window.IsReady());
+    OZFormOS* const pWindow = window.Form();
     pWindow->OnActivate();
     ModalTest::OZTestPhase phase;
     phase.pWindow = pWindow;
@@ -117,7 +108,7 @@ TEST_F(ExportWindow, BothViewsFromTheDefaultSkin)
         nDiffer += vOptions[i] != vProgress[i] ? 1 : 0;
     EXPECT_GT(nDiffer, 1000u);
     EXPECT_EQ(log.CountText(L"Can't load Surface"), 0u);
-    piWindow = nullptr;
+    window.DropWindow();
     WindowTest::PumpFor(0);
     WindowTest::TakeQuit();
 }

@@ -143,7 +143,9 @@ TEST_F(TapeDeckProcess, PlaybackBalanceVolumeAndRoutingMixTheFileIntoTheRack)
                 EXPECT_FLOAT_EQ(vBlocks[1].Samples()[f], c.fRackR) << "block " << i;
                 EXPECT_FLOAT_EQ(piDeck->GetOwnBlocks()[0].Samples()[f], c.fDeckL);
                 if (c.nChannels == 2)
+                {
                     EXPECT_FLOAT_EQ(piDeck->GetOwnBlocks()[1].Samples()[f], c.fDeckR);
+                }
             }
         }
         EXPECT_EQ(piDeck->GetDisk().nMissed.load(), 0u);

@@ -3,6 +3,7 @@
 // test product in place of the application; the program's own Norvane.dll is loaded too.
 #include "product/TestProductApi.h"
 
+#include "support/OZTestProcess.h"
 #include "support/OZTestUserState.h"
 #include "vst2/Vst2Abi.h"
 
@@ -46,19 +47,6 @@ std::wstring ModuleFolder()
     return sPath.substr(0, sPath.find_last_of(L'\\') + 1);
 }
 
-uint32_t ThreadCount()
-{
-    uint32_t nCount = 0;
-    HANDLE hSnapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    THREADENTRY32 sEntry = {};
-    sEntry.dwSize = sizeof(sEntry);
-    for (BOOL b = Thread32First(hSnapshot, &sEntry); b; b = Thread32Next(hSnapshot, &sEntry))
-        if (sEntry.th32OwnerProcessID == GetCurrentProcessId())
-            ++nCount;
-    CloseHandle(hSnapshot);
-    return nCount;
-}
-
 // Waits, bounded, for a condition that another thread brings about; false when it never came.
 template <class F> bool WaitFor(F&& arg_fCondition, DWORD arg_nMilliseconds = 10000)
 {
@@ -95,7 +83,7 @@ protected:
     {
         g_nHostThread = GetCurrentThreadId();
         g_nHostVersion = 2400;
-        nThreadsBefore = ThreadCount();
+        nThreadsBefore = OZTestProcess::ThreadCount();
         hModule = LoadLibraryW((ModuleFolder() + L"NorvaneFaceTest.dll").c_str());
         ASSERT_NE(hModule, nullptr);
         pfnMain =
@@ -120,8 +108,8 @@ protected:
         if (hModule)
             FreeLibrary(hModule);
         // Nothing of the plug-in runs on after close: the application's thread has ended.
-        EXPECT_TRUE(WaitFor([&] { return ThreadCount() <= nThreadsBefore; }, 2000))
-            << ThreadCount() << " threads, " << nThreadsBefore << " before";
+        EXPECT_TRUE(WaitFor([&] { return OZTestProcess::ThreadCount() <= nThreadsBefore; }, 2000))
+            << OZTestProcess::ThreadCount() << " threads, " << nThreadsBefore << " before";
     }
 
     intptr_t Dispatch(int32_t arg_nOpcode, int32_t arg_nIndex = 0, intptr_t arg_nValue = 0, void* arg_pPtr = nullptr,
@@ -524,10 +512,10 @@ TEST_F(Vst2Face, CloseWaitsForTheApplicationBoundedAndTheModuleStaysWhileItRuns)
 TEST(Vst2FaceModule, NorvaneDllLoadsOpensPassesSilenceAndCloses)
 {
     // The module's program keeps its settings and log where the real program does: set aside.
-    OZTestUserState userState(L"vst2face", OZTestUserState::CheckoutFolder());
+    OZTestUserState userState(L"vst2face", OZTestFolder::Base());
     g_nHostThread = GetCurrentThreadId();
     g_nHostVersion = 2400;
-    const uint32_t nThreadsBefore = ThreadCount();
+    const uint32_t nThreadsBefore = OZTestProcess::ThreadCount();
     HMODULE hModule = LoadLibraryW((ModuleFolder() + L"..\\Norvane.dll").c_str());
     ASSERT_NE(hModule, nullptr);
     auto pfnMain =

@@ -51,10 +51,7 @@ protected:
         RegDeleteTreeW(HKEY_CURRENT_USER, OZSettingsStore::GetKey().c_str());
         // The base folder is the checkout, through the per-user data folder's redirection.
         const OZStrW sData = OZFileSystem::GetUserDataFolder(kCompany, L"App");
-        const OZStrW sRoot = OZTestFolder::Root();
-        const std::string sText = std::string("\xff\xfe", 2) +
-                                  std::string(reinterpret_cast<const char*>(sRoot.c_str()), (sRoot.size() - 1) * 2);
-        OZTestFolder::WriteBytes(sData + L"Redirect.txt", sText);
+        OZTestFolder::WriteRedirect(sData, OZTestFolder::Base());
         OZWinUI* pRoot = new OZWinUI();
         piRoot = OZAutoInterface<IWinUI>(pRoot);
         pRoot->Release();

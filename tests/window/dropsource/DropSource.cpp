@@ -18,7 +18,7 @@
 
 namespace {
 
-class OZFormats : public IEnumFORMATETC
+class OZFormats final : public IEnumFORMATETC
 {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID arg_rId, void** arg_ppObject) override
