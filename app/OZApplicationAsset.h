@@ -49,6 +49,8 @@ public:
     // Extracts the embedded files a Read found into the temp folder and enters them in _sFiles;
     // nothing when there are none or they were extracted already.
     void ExtractFiles();
+    // The full paths of the files this asset extracted, in order.
+    const OZVector<OZStrW>& GetExtractedPaths() const { return _vsExtracted; }
 
     uint32_t GetReadState() const { return _nReadState; }
     // The read state as a short English phrase for the log ("not readable", ...); empty when done.
@@ -107,4 +109,5 @@ private:
     bool _bResult = false;
     uint32_t _nReadState = kReadNotForReading;
     OZVector<PENDING> _vPending;
+    OZVector<OZStrW> _vsExtracted;
 };
