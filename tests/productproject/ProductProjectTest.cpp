@@ -541,6 +541,7 @@ TEST_F(ProductProject, EveryChangeASaveWritesMarksTheProjectAndTheCloseBoxAsks)
     }
 
     // The close box asks; cancelling keeps the window and the changes.
+    ShowWindow(rProduct.GetHwnd(), SW_SHOW);
     rProduct.vsMessages.clear();
     rProduct.nAnswer = OZApplication::kButtonCancel;
     SendMessageW(rProduct.GetHwnd(), WM_CLOSE, 0, 0);
@@ -563,6 +564,7 @@ TEST_F(ProductProject, EndOfTheSessionAsksAndACancelKeepsItGoing)
     ASSERT_NE(pRack, nullptr);
     OZButtonSwitch* pMute = pRack->GetOutput()->GetOutputState().switchMute.GetControl();
     ASSERT_NE(pMute, nullptr);
+    ShowWindow(rProduct.GetHwnd(), SW_SHOW);
 
     struct CASE
     {
