@@ -7,6 +7,7 @@
 #include "core/files/OZResource.h"
 #include "core/localisation/OZLoc.h"
 #include "core/localisation/OZLocale.h"
+#include "core/log/OZLoadReport.h"
 #include "core/log/OZLog.h"
 #include "core/objects/OZMethod.h"
 #include "core/objects/OZWinUIContext.h"
@@ -20,6 +21,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <mutex>
 
 // Process facts that core reads: built at core's first level.
@@ -215,6 +217,7 @@ OZApplication::OZApplication(const OZStrW& arg_sAppId)
 
 OZApplication::~OZApplication()
 {
+    _RemoveProjectFiles();
     // No answer may reach this object any more, nor a queued notice.
     if (_piVersionRequest)
         _piVersionRequest->Detach();
@@ -234,7 +237,8 @@ OZApplication::~OZApplication()
 
 void OZApplication::_OnProjChanged()
 {
-    const uint32_t bModified = Actions::_sHistory.nIndex != -1 ? 1 : 0;
+    // Changes outside the history (a knob, a channel pick) are saved all the same.
+    const uint32_t bModified = Actions::_sHistory.nIndex != -1 || Actions::_sHistory.bTouched ? 1 : 0;
     if (bModified == _bModified)
         return;
     _bModified = bModified;
@@ -246,9 +250,31 @@ void OZApplication::UpdateTitle()
     SetTitle(OZFileSystem::GetFileName(_sProjectPath, 0) + (_bModified ? L"* - " : L" - ") + _sProductName);
 }
 
-void OZApplication::_ShowFileError(const wchar_t* arg_pszKey, const OZStrW& arg_sPath)
+void OZApplication::_ShowFileError(const wchar_t* arg_pszKey, const OZStrW& arg_sPath, const OZStrW& arg_sReason)
 {
-    ShowMessage(kButtonOk, OZLoc::Text(arg_pszKey, arg_sPath), _sProductName, kButtonOk);
+    OZStrW sText = OZLoc::Text(arg_pszKey, arg_sPath);
+    if (!arg_sReason.empty())
+        sText += L"\n" + arg_sReason;
+    ShowMessage(kButtonOk, sText, _sProductName, kButtonOk);
+}
+
+void OZApplication::_RemoveProjectFiles()
+{
+    // Only what no device took over: a deck that opened its embedded take owns that file now.
+    auto& rFiles = ASSET::_sFiles;
+    OZVector<OZStrW> vsLeft;
+    for (const OZStrW& sPath : _vsProjectFiles)
+    {
+        const auto it = std::find_if(rFiles.begin(), rFiles.end(),
+                                     [&](const auto& arg_rEntry) { return arg_rEntry.second == sPath; });
+        if (it == rFiles.end())
+            continue;
+        if (DeleteFileW(sPath.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND)
+            rFiles.erase(it);
+        else
+            vsLeft.push_back(sPath);   // still open somewhere: tried again at the next close
+    }
+    _vsProjectFiles.swap(vsLeft);
 }
 
 bool OZApplication::_AskSaveChanges()
@@ -262,7 +288,7 @@ bool OZApplication::_AskSaveChanges()
     // A save that did not happen (dialog cancelled, write failed) keeps everything, history included:
     // the changes are still unsaved and must stay marked.
     if (nAnswer == kButtonYes)
-        return AppProjSave(0);
+        return _SaveProject(0);
     return true;
 }
 
@@ -272,6 +298,7 @@ bool OZApplication::_SaveChangesPrompt()
         return false;
     _OnAppProjClose();
     Actions::Clear();
+    _RemoveProjectFiles();
     return true;
 }
 
@@ -279,6 +306,9 @@ bool OZApplication::_SaveChangesPrompt()
 
 void OZApplication::AppProjNew()
 {
+    if (_nDocumentBusy)
+        return;
+    const BUSY busy(*this);
     if (!_SaveChangesPrompt())
         return;
     OZLog::Write(0, L"New Project", L"OZApplication::AppProjNew", __LINE__, OZLog::kAction);
@@ -291,6 +321,10 @@ void OZApplication::AppProjNew()
 
 void OZApplication::AppProjLoad(const OZStrW* arg_psPath)
 {
+    // A load inside a load (a shortcut in a plug-in's message box) would mix two projects.
+    if (_nDocumentBusy)
+        return;
+    const BUSY busy(*this);
     const OZStrW sPath =
         arg_psPath ? *arg_psPath
                    : OZFileSystem::OpenFileDialog(GetWindow(), OZStrW(), _sProductName + L" Project?.nxp.nsp");
@@ -318,15 +352,26 @@ void OZApplication::AppProjLoad(const OZStrW* arg_psPath)
     {
         OZLog::Write(0, L"iAssetProject -> Invalid Asset for " + Quoted(sPath) + L": " + sReason,
                      L"OZApplication::AppProjLoad", __LINE__, OZLog::kError);
-        _ShowFileError(L"error_cantloadfile", _sRefusedFile.empty() ? sPath : _sRefusedFile);
+        _ShowFileError(L"error_cantloadfile", _sRefusedFile.empty() ? sPath : _sRefusedFile, sReason);
         _sRefusedFile.clear();
         return;
     }
 
     _OnAppProjClose();
     Actions::Clear();
+    // The files this load extracted (before anything was dropped) belong to the new project: the
+    // old project's that no device took are removed, then these are kept for the next close.
+    for (const OZStrW& sExtracted : asset.GetExtractedPaths())
+        _vsProjectFiles.erase(std::remove(_vsProjectFiles.begin(), _vsProjectFiles.end(), sExtracted),
+                              _vsProjectFiles.end());
+    _RemoveProjectFiles();
+    for (const OZStrW& sExtracted : asset.GetExtractedPaths())
+        _vsProjectFiles.push_back(sExtracted);
     _bProjectIncomplete = 0;
+    // What the content cannot bring back is told once, in one list, when the load is done.
+    OZLoadReport::Begin();
     _OnAppProjLoad(asset.Root());
+    const OZVector<OZStrW> vsLost = OZLoadReport::End();
     // Building the content is no edit.
     Actions::Clear();
     _bModified = 0;
@@ -337,9 +382,31 @@ void OZApplication::AppProjLoad(const OZStrW* arg_psPath)
                      L"OZApplication::AppProjLoad", __LINE__, OZLog::kWarning);
     _bProjectIncomplete = 0;
     UpdateTitle();
+    if (!vsLost.empty())
+        _ShowLost(vsLost);
+}
+
+void OZApplication::_ShowLost(const OZVector<OZStrW>& arg_vsLost)
+{
+    // A box stays readable: a long list ends with how many more there are (the log has them all).
+    OZStrW sList;
+    const size_t nShown = std::min<size_t>(arg_vsLost.size(), kLostShown);
+    for (size_t i = 0; i < nShown; ++i)
+        sList += L"\n" + arg_vsLost[i];
+    if (arg_vsLost.size() > nShown)
+        sList += L"\n" + OZLoc::Text(L"error_loadmore", std::to_wstring(arg_vsLost.size() - nShown));
+    ShowMessage(kButtonOk, OZLoc::Text(L"error_loadincomplete", sList), _sProductName, kButtonOk);
 }
 
 bool OZApplication::AppProjSave(uint32_t arg_bSaveAs)
+{
+    if (_nDocumentBusy)
+        return false;
+    const BUSY busy(*this);
+    return _SaveProject(arg_bSaveAs);
+}
+
+bool OZApplication::_SaveProject(uint32_t arg_bSaveAs)
 {
     // A path with a drive was saved or loaded before; it is written again while the file is there.
     OZStrW sTarget;
@@ -376,6 +443,10 @@ bool OZApplication::AppProjSave(uint32_t arg_bSaveAs)
 
 bool OZApplication::AppClose()
 {
+    // The window stays while a project is loaded or saved: its content is not whole yet.
+    if (_nDocumentBusy)
+        return false;
+    const BUSY busy(*this);
     if (!_SaveChangesPrompt())
         return false;
     OZLog::Write(
@@ -384,14 +455,24 @@ bool OZApplication::AppClose()
     return true;
 }
 
+bool OZApplication::AppQueryEndSession()
+{
+    if (_nDocumentBusy)
+        return false;
+    const BUSY busy(*this);
+    return _AskSaveChanges();
+}
+
 void OZApplication::_OnUndo()
 {
-    Actions::Undo();
+    if (!_nDocumentBusy)
+        Actions::Undo();
 }
 
 void OZApplication::_OnRedo()
 {
-    Actions::Redo();
+    if (!_nDocumentBusy)
+        Actions::Redo();
 }
 
 // ---------------------------------------------------------------- start-up services

@@ -103,8 +103,16 @@ public:
     bool AppProjSave(uint32_t arg_bSaveAs);
     // The main window is asked to close: true when it may (the changes were saved or dropped).
     bool AppClose();
+    // The Windows session is about to end: asks about unsaved changes as the close box does, but
+    // drops nothing, since Windows may still keep the session. False: the user cancelled, or the
+    // save did not happen.
+    bool AppQueryEndSession();
+    // 1 while a project is being made, loaded or saved, its questions, dialogs and message boxes
+    // included: commands that change the project are dropped meanwhile, nested modal loops or not.
+    uint32_t IsDocumentBusy() const { return _nDocumentBusy ? 1 : 0; }
 
-    // The history changed: modified when at least one action is done; the title follows.
+    // The history changed or was touched: modified when at least one action is done or a change
+    // outside the history was made; the title follows at once.
     void _OnProjChanged();
     // The project's file name without folder and extension, "* - " when modified or " - ", and the
     // product name.
@@ -186,10 +194,29 @@ protected:
 private:
     class OZNewVersionNotice;
 
+    // Marks the document busy for as long as it lives.
+    struct BUSY
+    {
+        explicit BUSY(OZApplication& arg_rApp) : rApp(arg_rApp) { ++rApp._nDocumentBusy; }
+        ~BUSY() { --rApp._nDocumentBusy; }
+        BUSY(const BUSY&) = delete;
+        BUSY& operator=(const BUSY&) = delete;
+        OZApplication& rApp;
+    };
+
     // Asks about unsaved changes and saves on yes; drops nothing. False: do not go on.
     bool _AskSaveChanges();
-    // Tells the user that the file cannot be loaded or saved (the key names which).
-    void _ShowFileError(const wchar_t* arg_pszKey, const OZStrW& arg_sPath);
+    // AppProjSave's work, for callers that are already busy with the document.
+    bool _SaveProject(uint32_t arg_bSaveAs);
+    // Tells the user that the file cannot be loaded or saved (the key names which), with the reason
+    // the log gives when there is one.
+    void _ShowFileError(const wchar_t* arg_pszKey, const OZStrW& arg_sPath, const OZStrW& arg_sReason = OZStrW());
+    // One message that lists what a load could not bring back.
+    void _ShowLost(const OZVector<OZStrW>& arg_vsLost);
+    // Deletes the files the open project extracted that no device took over.
+    void _RemoveProjectFiles();
+    // The most lines the message of a load's losses lists.
+    static constexpr size_t kLostShown = 20;
     void _OnUndo();
     void _OnRedo();
 
@@ -198,4 +225,7 @@ private:
     OZAutoInterface<IEvent> _piProjChanged;
     OZAutoInterface<Internet::OZRequest> _piVersionRequest;
     OZAutoInterface<OZNewVersionNotice> _piNewVersion;
+    uint32_t _nDocumentBusy = 0;
+    // The files the open project's container put into the temp folder.
+    OZVector<OZStrW> _vsProjectFiles;
 };

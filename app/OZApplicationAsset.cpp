@@ -138,7 +138,8 @@ OZApplication::ASSET::ASSET(ASSET&& arg_rOther)
       _bCommitted(arg_rOther._bCommitted),
       _bResult(arg_rOther._bResult),
       _nReadState(arg_rOther._nReadState),
-      _vPending(std::move(arg_rOther._vPending))
+      _vPending(std::move(arg_rOther._vPending)),
+      _vsExtracted(std::move(arg_rOther._vsExtracted))
 {
     // The source no longer writes or refers to anything.
     static_cast<OZXmlElement&>(arg_rOther) = OZXmlElement();
@@ -462,5 +463,6 @@ bool OZApplication::ASSET::_Extract(const OZStrW& arg_sName, const uint8_t* arg_
         return false;
     }
     _sFiles[arg_sName] = sPath;
+    _vsExtracted.push_back(sPath);
     return true;
 }

@@ -50,6 +50,8 @@ public:
     // nothing when there are none or they were extracted already. False when one could not be
     // extracted (logged): the document then names audio it cannot bring back.
     bool ExtractFiles();
+    // The full paths of the files this asset extracted, in order.
+    const OZVector<OZStrW>& GetExtractedPaths() const { return _vsExtracted; }
 
     uint32_t GetReadState() const { return _nReadState; }
     // The read state as a short English phrase for the log ("not readable", ...); empty when done.
@@ -111,4 +113,5 @@ private:
     bool _bResult = false;
     uint32_t _nReadState = kReadNotForReading;
     OZVector<PENDING> _vPending;
+    OZVector<OZStrW> _vsExtracted;
 };

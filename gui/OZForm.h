@@ -73,6 +73,10 @@ public:
     // A drop that landed on the form.
     virtual void Drop(IDragDropData*, const OZPoint&) {}
     virtual uint32_t CanClose() { return 1; }
+    // The Windows session is about to end (log-off, shut-down): 0 asks Windows to keep it going.
+    virtual uint32_t CanEndSession() { return 1; }
+    // The Windows session ends now: the process goes once this returns.
+    virtual void EndSession() {}
     // Passed up to the OS window, which keeps the focused form.
     virtual void SetFocus(OZForm* arg_pForm);
     virtual void KillFocus(OZForm* arg_pForm);

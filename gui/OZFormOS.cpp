@@ -682,6 +682,11 @@ LRESULT CALLBACK OZFormOS::_WndProc(HWND arg_hwnd, UINT arg_nMessage, WPARAM arg
     case WM_MOVE: pWindow->_TakeBounds(); return 0;
     case WM_PAINT: pWindow->Render(timeGetTime()); return 0;
     case WM_CLOSE: pWindow->Close(); return 0;
+    case WM_QUERYENDSESSION: return pWindow->CanEndSession() ? TRUE : FALSE;
+    case WM_ENDSESSION:
+        if (arg_wParam)
+            pWindow->EndSession();
+        return 0;
     case WM_GETMINMAXINFO:
     {
         const OZDesktop desktop;

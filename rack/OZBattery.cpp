@@ -142,6 +142,9 @@ OZBattery::OZBattery(OZForm* arg_pParent, OZForm* arg_pMainWindow, OZAudioEngine
         // The device menu's copy and cut are the rack list's.
         {"devcopy", OZMethod<OZBattery>::Create(this, &OZBattery::CopySelected)},
         {"devcut", OZMethod<OZBattery>::Create(this, &OZBattery::CutSelected)},
+        // The device menu hands over the device it was opened on.
+        {"device_paste", OZMethod<OZBattery, IDevice*>::Create(this, &OZBattery::PasteAfter)},
+        {"device_replace", OZMethod<OZBattery, IDevice*>::Create(this, &OZBattery::ReplaceWithPaste)},
     };
     for (const HANDLER& rHandler : aHandlers)
     {

@@ -165,6 +165,12 @@ public:
     void CutSelected();
     /** Every rack deletes its selected devices. */
     void DeleteSelected();
+    /** "device_paste" from a device's menu: what the clipboard holds goes in right after that
+        device (before the output module at the latest). */
+    void PasteAfter(IDevice* arg_piDevice);
+    /** "device_replace" from a device's menu: pastes after that device, then deletes it; a module
+        is not replaced. */
+    void ReplaceWithPaste(IDevice* arg_piDevice);
     /** "device_drag": on a drag's first move, drags the selected devices (Shift: copies of them). */
     void _OnDeviceDragStart(uint32_t arg_bFirst);
     /** A new drag payload of the selected devices: copies of their states, or the devices to move
@@ -245,6 +251,8 @@ public:
     OZControl* GetBox();
 
 private:
+    // The rack that lists the device, or null (a device gone since its menu was built).
+    OZRack* _RackHolding(const IDevice* arg_piDevice) const;
     // Fires the channel-select event with the rack's channel.
     void _SelectChannelOf(OZRack* arg_pRack);
     // Asks Yes or No (default No) with the text of the key; 1 for Yes.

@@ -1,11 +1,15 @@
-// The rack list's device commands (copy, cut, delete, drag) and the transport fan-out to every
-// device of every rack.
+// The rack list's device commands (copy, cut, delete, drag, and the device menu's paste and
+// replace) and the transport fan-out to every device of every rack.
 #include "core/system/OZClipboard.h"
 #include "gui/OZDockable.h"
 #include "rack/OZBattery.h"
 #include "rack/clipboard/OZDeviceClipboard.h"
+#include "rack/modules/OZInput.h"
+#include "rack/modules/OZOutput.h"
 
 #include <windows.h>
+
+#include <algorithm>
 
 OZVector<IDevice*> OZBattery::GetSelectedDevices() const
 {
@@ -59,6 +63,50 @@ void OZBattery::DeleteSelected()
 {
     for (OZRack* pRack : OZVector<OZRack*>(_vpRacks))
         pRack->DeleteSelected();
+}
+
+OZRack* OZBattery::_RackHolding(const IDevice* arg_piDevice) const
+{
+    if (!arg_piDevice)
+        return nullptr;
+    for (OZRack* pRack : _vpRacks)
+    {
+        if (pRack->GetDevices().Find(arg_piDevice) < pRack->GetDevices().Size())
+            return pRack;
+    }
+    return nullptr;
+}
+
+void OZBattery::PasteAfter(IDevice* arg_piDevice)
+{
+    // The pointer is only compared until a rack is found to list it.
+    if (OZRack* pRack = _RackHolding(arg_piDevice))
+        pRack->Paste(static_cast<uint32_t>(pRack->GetDevices().Find(arg_piDevice) + 1));
+}
+
+void OZBattery::ReplaceWithPaste(IDevice* arg_piDevice)
+{
+    OZRack* pRack = _RackHolding(arg_piDevice);
+    if (!pRack || arg_piDevice == static_cast<IDevice*>(pRack->GetInput()) ||
+        arg_piDevice == static_cast<IDevice*>(pRack->GetOutput()))
+        return;
+    // With nothing to paste the device stays; cut devices that include this one would lose it.
+    Clipboard::IData* pData = Clipboard::Get();
+    if (auto* pStates = dynamic_cast<Clipboard::OZContainer<OZVector<const IDevice::IState*>>*>(pData))
+    {
+        if (pStates->GetStates().empty())
+            return;
+    }
+    else if (auto* pMove = dynamic_cast<Clipboard::OZContainer<VPDevice>*>(pData))
+    {
+        const OZVector<IDevice*> vpiLive = pMove->Live();
+        if (vpiLive.empty() || std::find(vpiLive.begin(), vpiLive.end(), arg_piDevice) != vpiLive.end())
+            return;
+    }
+    else
+        return;
+    pRack->Paste(static_cast<uint32_t>(pRack->GetDevices().Find(arg_piDevice) + 1));
+    pRack->DeviceDelete(arg_piDevice);
 }
 
 IDragDropData* OZBattery::_NewDragPayload(uint32_t arg_bCopy) const

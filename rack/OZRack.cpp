@@ -74,6 +74,9 @@ OZRack::OZRack(OZBattery* arg_pOwner, OZAudioEngine* arg_pEngine, const HOOKS& a
         _pInput = dynamic_cast<OZInput*>(_list[0]);
         _pOutput = dynamic_cast<OZOutput*>(_list[_list.Size() - 1]);
     }
+    // A rack saved bypassed comes back bypassed: the strip that takes it copies this over.
+    if (_pOutput)
+        _bFx.store(_pOutput->GetOutputState().switchFx.GetValue() > 0 ? 1 : 0);
     OZ_CHECK(_pInput && _pOutput, L"Invalid Rack Modules", L"OZRack::OZRack");
     if (_pInput && _pOutput && _pChannel)
     {

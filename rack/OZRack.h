@@ -142,8 +142,9 @@ public:
     int32_t _InsertIndex(const OZPoint& arg_rPoint, const IDevice* arg_piDragged);
     /** The rack's context menu (one reference handed over). */
     void _OnPopupMenu(OZMenu** arg_ppMenu);
-    /** Copied states become new devices before the output module; cut devices move there. */
-    void Paste();
+    /** Copied states become new devices at the list index (kLast: before the output module); cut
+        devices move there. */
+    void Paste(uint32_t arg_nIndex = kLast);
     /** The insertion marker while something is dragged over the rack; null otherwise. */
     OZImage* GetGhost() const { return _pGhost; }
 

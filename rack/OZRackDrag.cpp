@@ -60,19 +60,19 @@ void OZRack::OZOnDevicePaste::Fire(uint64_t)
     _pRack->Paste();
 }
 
-void OZRack::Paste()
+void OZRack::Paste(uint32_t arg_nIndex)
 {
     Clipboard::IData* pData = Clipboard::Get();
     if (auto* pStates = dynamic_cast<Clipboard::OZContainer<OZVector<const IDevice::IState*>>*>(pData))
     {
         if (!pStates->GetStates().empty())
-            DeviceAdd(pStates->GetStates(), kLast);
+            DeviceAdd(pStates->GetStates(), arg_nIndex);
     }
     else if (auto* pMove = dynamic_cast<Clipboard::OZContainer<VPDevice>*>(pData))
     {
         const OZVector<IDevice*> vpiLive = pMove->Live();
         if (!vpiLive.empty())
-            DeviceAdd(vpiLive, kLast);
+            DeviceAdd(vpiLive, arg_nIndex);
     }
 }
 

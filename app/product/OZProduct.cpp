@@ -239,6 +239,18 @@ uint32_t OZProduct::CanClose()
     return 1;
 }
 
+uint32_t OZProduct::CanEndSession()
+{
+    return AppQueryEndSession() ? 1 : 0;
+}
+
+void OZProduct::EndSession()
+{
+    // The user answered when the session asked to end; what was not saved then was given up.
+    _bModified = 0;
+    CanClose();
+}
+
 void OZProduct::OnTimer(uint32_t, uint64_t arg_nUserValue)
 {
     if (arg_nUserValue == reinterpret_cast<uint64_t>(&_timerFade))

@@ -99,6 +99,10 @@ public:
     // ---- the main window ----
     // The application's close question; on yes the user workspace is kept when asked for.
     uint32_t CanClose() override;
+    // Log-off or shut-down: the same question as the close box; a cancel keeps the session going.
+    uint32_t CanEndSession() override;
+    // The session ends after the question: closes as the close box does, without asking again.
+    void EndSession() override;
 
     // ---- modal phases ----
     // A dimmed backdrop over the main window (the skin's "global" style "modal"), hidden until the

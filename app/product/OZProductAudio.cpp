@@ -5,6 +5,7 @@
 #include "core/objects/OZMethod.h"
 #include "core/system/OZSystem.h"
 #include "core/text/OZString.h"
+#include "core/undo/OZActions.h"
 #include "gui/OZHint.h"
 #include "gui/controls/OZButton.h"
 #include "gui/controls/OZButtonSwitch.h"
@@ -375,7 +376,10 @@ void OZProduct::_TapAt(uint32_t arg_nTime)
     // A first tap, or one after a long pause, starts a measurement: a tempo from it would be near 0.
     const uint32_t nSince = arg_nTime - _nLastTap;
     if (_nLastTap && nSince > 0 && nSince <= kTapWindow)
+    {
         SetTempo(60000.0f / static_cast<float>(nSince));
+        Actions::Touch();
+    }
     _nLastTap = arg_nTime ? arg_nTime : 1;
 }
 
@@ -414,6 +418,12 @@ void OZProduct::_ConnectControls()
         pWheel->Listen(OZMethodValue1<OZProduct, float>::Create(this, &OZProduct::_OnSignatureDWheel), 0, 0);
     if (OZButton* pTap = _btnTempo.Get())
         pTap->AddClickListener(OZMethod<OZProduct>::Create(this, &OZProduct::_OnTapTempo));
+    // A save writes tempo, signature and master gain: turning them changes the project.
+    for (OZWheel* pWheel : {_wheelTempo.Get(), _wheelSignatureN.Get(), _wheelSignatureD.Get()})
+    {
+        if (pWheel)
+            pWheel->Listen(Actions::Toucher(), 0, 0);
+    }
 
     // 4. The rack list's menu, presses, row drag, resize and picture drops.
     if (OZBattery* pBattery = _pMixer->GetBattery())
@@ -426,6 +436,7 @@ void OZProduct::_ConnectControls()
             pGain->SetHintLaw(piLaw);
         pGain->SetValue(OZSettings::GetMasterGain(), 1);
         pGain->Listen(OZMethodValue1<OZProduct, float>::Create(this, &OZProduct::_OnMasterGain), 0, 0);
+        pGain->Listen(Actions::Toucher(), 0, 0);
     }
 
     // The callback and the meter threads read these handles as resolved here: they never look a

@@ -114,6 +114,10 @@ const VIEWPANEL kViewPanels[] = {
 
 void OZProduct::OnCommand(uint32_t arg_nId)
 {
+    // While a project is loaded or saved only the transport may act: everything else changes the
+    // project, or opens another one, halfway through.
+    if (IsDocumentBusy() && arg_nId != kCmdTransport)
+        return;
     if (arg_nId >= kCmdDigit0 && arg_nId <= kCmdDigit9)
     {
         _PickChannel(arg_nId - kCmdDigit0, GetTickCount());

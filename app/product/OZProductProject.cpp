@@ -5,6 +5,7 @@
 #include "app/product/OZProduct.h"
 #include "core/log/OZLog.h"
 #include "core/system/OZSystem.h"
+#include "core/text/OZString.h"
 #include "core/xml/OZXmlElement.h"
 #include "devices/tapedeck/OZTapeDeckState.h"
 #include "gui/controls/OZWheel.h"
@@ -87,6 +88,31 @@ OZStrW Quoted(const OZStrW& arg_sText)
     return L"\"" + arg_sText + L"\"";
 }
 
+// The longest path Windows takes, in UTF-16 characters.
+constexpr size_t kMaxPath = 32767;
+
+// Whether any element holds a path attribute longer than Windows allows: such a path names no file,
+// and working with megabytes of it stalls the program. Walked without recursion.
+bool HoldsOverlongPath(const OZXmlElement& arg_rElement)
+{
+    OZVector<OZXmlElement> vStack;
+    vStack.push_back(arg_rElement);
+    while (!vStack.empty())
+    {
+        const OZXmlElement element = vStack.back();
+        vStack.pop_back();
+        for (const char* pszName : {"path", "background"})
+        {
+            // UTF-8 takes at least as many bytes as UTF-16 takes characters.
+            if (element.GetAttrStr(pszName).size() > kMaxPath && element.GetAttrStrW(pszName).size() > kMaxPath)
+                return true;
+        }
+        for (OZXmlElement child = element.FirstChild(); child.IsValid(); child = child.NextSibling())
+            vStack.push_back(child);
+    }
+    return false;
+}
+
 }   // namespace
 
 void OZProduct::_OnAppProjNew()
@@ -149,6 +175,22 @@ bool OZProduct::_CheckProject(const OZXmlElement& arg_rElement, OZStrW& arg_rsRe
     if (!arg_rElement.IsValid())
     {
         arg_rsReason = L"no project element";
+        return false;
+    }
+    // The program's other documents would load as an empty project, which the next save would
+    // write over the user's file.
+    const std::string sRoot = arg_rElement.GetName();
+    for (const char* pszKind : {"rack", "workspace", "device"})
+    {
+        if (sRoot == pszKind)
+        {
+            arg_rsReason = L"a " + OZString::MultiByteToWide(sRoot, OZString::kEncodingUtf8) + L" file, not a project";
+            return false;
+        }
+    }
+    if (HoldsOverlongPath(arg_rElement))
+    {
+        arg_rsReason = L"a path longer than " + std::to_wstring(kMaxPath) + L" characters";
         return false;
     }
     // The rack sizes first: they keep the mixer's own walk over a hostile file short.

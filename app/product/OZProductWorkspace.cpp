@@ -104,7 +104,8 @@ bool OZProduct::_WorkSpaceApplyFile(const OZStrW& arg_sPath)
 {
     OZLog::Write(0, L"Load Workspace: \"" + arg_sPath + L"\"", L"OZActWorkSpaceSet::_Execute", __LINE__,
                  OZLog::kAction);
-    OZApplication::ASSET asset = OZApplication::ASSET::Load(arg_sPath);
+    // Read and checked before anything embedded leaves the container.
+    OZApplication::ASSET asset = OZApplication::ASSET::Read(arg_sPath);
     if (!asset.Root().IsValid() || asset.GetReadState() != OZApplication::ASSET::kReadDone)
     {
         LogInvalid(__LINE__);
@@ -115,6 +116,7 @@ bool OZProduct::_WorkSpaceApplyFile(const OZStrW& arg_sPath)
         LogInvalid(__LINE__);
         return false;
     }
+    asset.ExtractFiles();
     _sWorkspacePath = arg_sPath;
     _WorkSpaceLoad(OZStrW(), &asset.Root());
     return true;

@@ -109,7 +109,30 @@ void Clear()
     OZVector<IAction*> vpiEntries;
     vpiEntries.swap(_sHistory.vpiEntries);
     _sHistory.nIndex = -1;
+    _sHistory.bTouched = 0;
     ReleaseAll(vpiEntries);
+}
+
+void Touch()
+{
+    _sHistory.bTouched = 1;
+    FireListener();
+}
+
+const OZAutoInterface<IEvent>& Toucher()
+{
+    class OZToucher : public IEvent
+    {
+    public:
+        void Fire(uint64_t) override { Touch(); }
+    };
+    static const OZAutoInterface<IEvent> s_piToucher = [] {
+        OZToucher* pToucher = new OZToucher;
+        OZAutoInterface<IEvent> piToucher(pToucher);
+        pToucher->Release();
+        return piToucher;
+    }();
+    return s_piToucher;
 }
 
 OZStrW GetCurrentName()

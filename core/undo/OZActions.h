@@ -40,6 +40,8 @@ struct HISTORY
     OZVector<IAction*> vpiEntries;
     int32_t nIndex = -1;
     uint32_t bExecuting = 0;
+    // Set by Touch, cleared by Clear: the content has changes that no entry records.
+    uint32_t bTouched = 0;
 };
 
 // An object that actions find again by its identifier. Registering replaces an earlier entry of
@@ -73,8 +75,13 @@ void DoUndo(IAction* arg_piAction);
 void Undo();
 // Performs the entry after the current index again and moves the index on; nothing at the end.
 void Redo();
-// Empties the history (index -1); the listener is not told.
+// Empties the history (index -1) and forgets earlier touches; the listener is not told.
 void Clear();
+// A change that a save writes but no action records (a control's value, a colour): marks the history
+// touched and tells the listener, so the project counts as modified.
+void Touch();
+// A listener that touches the history whenever it is fired, for controls whose values a save writes.
+const OZAutoInterface<IEvent>& Toucher();
 // The current entry's name, empty when the index is -1.
 OZStrW GetCurrentName();
 

@@ -1,8 +1,11 @@
 // The tape deck's files: a new recording, loading in the background with its progress and stop
 // handshake, the file information on the panel, the video picture and the "embed" switch.
 #include "app/OZApplication.h"
+#include "app/OZApplicationAsset.h"
 #include "core/files/OZFileSystem.h"
 #include "core/localisation/OZLoc.h"
+#include "core/log/OZLoadReport.h"
+#include "core/log/OZLog.h"
 #include "core/objects/OZWinUIContext.h"
 #include "core/text/OZString.h"
 #include "devices/tapedeck/OZMediaFiles.h"
@@ -129,6 +132,18 @@ void OZTapeDeck::_OpenDialog(const OZStrW& arg_sPath)
                                              OZMediaFiles::OpenFilter(GetAudioFileExts(), GetVideoFileExts()));
         if (sPath.empty())
             return;
+    }
+    // A missing file (a moved audio folder) is known at once: inside a project load it joins the
+    // load's one list instead of a box per deck. The deck keeps what it had, and its path.
+    if (!OZApplication::ASSET::_sFiles.count(sPath) && GetFileAttributesW(sPath.c_str()) == INVALID_FILE_ATTRIBUTES)
+    {
+        _bApplySaved = 0;
+        OZLog::Write(0, L"Can't load " + OZStrW(L"\"") + sPath + L"\": the file is missing", L"OZTapeDeck::_OpenDialog",
+                     __LINE__, OZLog::kError);
+        const OZStrW sText = OZLoc::Text(L"error_cantloadfile", sPath) + L" (the file is missing)";
+        if (!OZLoadReport::Add(sText))
+            OZMessageBox(4, sText, OZApplication::_sProductName, 4);
+        return;
     }
     _StopDecode();
     _sLoading = sPath;

@@ -39,6 +39,7 @@ void OZActDeviceDelete::Redo()
                      OZLog::kError);
         return;
     }
+    _nIndex = static_cast<uint32_t>(pRack->GetDevices().Find(_piDevice));
     pRack->_Detach(_piDevice);
     _piDevice->Destroy();   // the list's reference goes to the release queue
 }
@@ -51,5 +52,5 @@ void OZActDeviceDelete::Undo()
     if (_piDevice && pRack->GetDevices().Find(_piDevice) < pRack->GetDevices().Size())
         return;   // the delete was refused: the device never left
     const std::unique_ptr<IDevice::IState> piState(IDevice::CreateStateFromFile(_sHistoryPath));
-    _piDevice = piState ? pRack->DeviceAdd(piState.get(), OZRack::kLast) : nullptr;
+    _piDevice = piState ? pRack->DeviceAdd(piState.get(), _nIndex) : nullptr;
 }

@@ -1,11 +1,13 @@
 #pragma once
 // The undoable deletion of a device from a rack. The deleted device is kept as a device file in the
 // temporary folder ("history" + a new braced GUID + ".nxd") for as long as the action lives; undoing
-// builds the device again from it, before the output module. The action finds its rack by the
+// builds the device again from it at the place it was deleted from. The action finds its rack by the
 // rack's identifier, and does nothing when no rack answers or the device is not in it.
 #include "core/text/OZStrW.h"
 #include "core/undo/OZActions.h"
 #include "rack/device/IDevice.h"
+
+#include <cstdint>
 
 class OZRack;
 
@@ -17,7 +19,8 @@ public:
     /** Deletes the history file. */
     ~OZActDeviceDelete() override;
 
-    /** Adds a device built from the history file, before the output module. */
+    /** Adds a device built from the history file at the place the device was deleted from; a redo
+        deletes that device. */
     void Undo() override;
     /** Writes the history file, takes the device out of its rack and queues its release. */
     void Redo() override;
@@ -29,6 +32,7 @@ public:
 private:
     OZStrW _sRackId;
     OZStrW _sHistoryPath;
-    IDevice* _piDevice;   // not counted: compared with the rack's list before any use
+    IDevice* _piDevice;     // not counted: compared with the rack's list before any use
+    uint32_t _nIndex = 0;   // the device's place in its rack's list when it was deleted
     OZStrW _sName;
 };

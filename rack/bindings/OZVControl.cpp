@@ -49,8 +49,19 @@ float OZVBinding::ReadValue(const OZXmlElement& arg_rElement, const char* arg_ps
     const std::string sLower = OZString::ToLowerA(sText);
     if (sLower.find("nan") != std::string::npos || sLower.find("inf") != std::string::npos)
         return arg_fDefault;
-    // Checked as a double: narrowing a number beyond float's range is undefined.
-    const double dValue = std::strtod(sText.c_str(), nullptr);
+    // Checked as a double: narrowing a number beyond float's range is undefined. Text that is not
+    // wholly a number ("loud", "0.5dB") says nothing about the value.
+    const char* pszStart = sText.c_str();
+    while (*pszStart == ' ' || *pszStart == '\t' || *pszStart == '\r' || *pszStart == '\n')
+        ++pszStart;
+    char* pszEnd = nullptr;
+    const double dValue = std::strtod(pszStart, &pszEnd);
+    if (!pszEnd || pszEnd <= pszStart)
+        return arg_fDefault;
+    while (*pszEnd == ' ' || *pszEnd == '\t' || *pszEnd == '\r' || *pszEnd == '\n')
+        ++pszEnd;
+    if (*pszEnd != 0)
+        return arg_fDefault;
     if (!std::isfinite(dValue) || std::fabs(dValue) > 3.0e38)
         return arg_fDefault;
     return Clamp01(static_cast<float>(dValue));

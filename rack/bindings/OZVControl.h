@@ -3,19 +3,22 @@
 // A binding holds the control's name (also the value's XML attribute), the value the control gets
 // when the panel comes up, its default and its MIDI-learn link. It resolves the control lazily in
 // its owner registry, hands it default and value once, enters it in the MIDI-learn table, and from
-// then on the control holds the live value, which Save writes back with the control's link.
+// then on the control holds the live value, which Save writes back with the control's link. Every
+// later change of that value touches the undo history, so the project counts as modified.
 //
 //     OZVCBtnSwitch  an on/off button switch, int 0/1, written "true"/"false"
 //     OZVCWheel      a rotary knob, float 0..1, written with six decimals (0.500000)
 //     OZVCTrack      a track bar, float 0..1, written with six decimals
 //
-// Reading from XML: a missing attribute, and a number that is not finite, give the default; knob
-// and track values are kept within 0..1; a switch is on for "true" in any case and for "1".
+// Reading from XML: a missing attribute, text that is not a number, and a number that is not finite
+// give the default; knob and track values are kept within 0..1; a switch is on for "true" in any
+// case and for "1".
 // A binding whose control the skin lacks keeps working on its stored value (reads, saves and loads
 // use it) and logs the missing name once.
 //
 // Threads: resolution, Save and Load run on the UI thread. GetValue may be called from the audio
 // thread: it never looks anything up, it reads the control resolved earlier (or the stored value).
+#include "core/undo/OZActions.h"
 #include "core/xml/OZXmlElement.h"
 #include "gui/controls/OZButtonSwitch.h"
 #include "gui/controls/OZTrackBar.h"
@@ -115,6 +118,8 @@ public:
         OZVBinding::GiveDefault(pControl, _tDefault);
         OZVBinding::SetControl(pControl, _tValue);
         OZMIDI::SetLink(pControl, _link, 1);
+        // From now on every change of the value is one that a save writes.
+        pControl->Listen(Actions::Toucher(), 0, 0);
         return pControl;
     }
 

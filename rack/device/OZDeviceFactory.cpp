@@ -5,6 +5,7 @@
 #include "app/OZApplicationAsset.h"
 #include "core/files/OZFileSystem.h"
 #include "core/localisation/OZLoc.h"
+#include "core/log/OZLoadReport.h"
 #include "core/log/OZLog.h"
 #include "core/text/OZString.h"
 #include "gui/controls/OZMessageBox.h"
@@ -130,8 +131,10 @@ IDevice::IState* IDevice::CreateStateFromFile(const OZStrW& arg_sPath)
     if (OZFileSystem::HasExtension(arg_sPath, L".nxd.nsd"))
     {
         OZApplication::ASSET asset = OZApplication::ASSET::Read(arg_sPath);
-        // A device whose take cannot be brought back is not made without it.
-        if (asset.Root().IsValid() && !asset.ExtractFiles())
+        // Embedded files leave the container only for a device this program can build, and a device
+        // whose take cannot be brought back is not made without it.
+        if (asset.Root().IsValid() && OZDeviceFactory::FindByType(asset.Root().GetAttrStr("type")) &&
+            !asset.ExtractFiles())
         {
             OZLog::Write(0,
                          L"Device file not loaded: \"" + arg_sPath + L"\": its embedded audio could not be extracted",
@@ -168,7 +171,10 @@ IDevice* IDevice::Create(OZAudioEngine* arg_pEngine, const IState* arg_piState, 
     {
         const OZStrW sPath = pRow->pfnPluginPath ? pRow->pfnPluginPath(arg_piState) : OZStrW();
         Log(L"piDevice -> Can't create Device \"" + sPath + L"\"", __LINE__, OZLog::kError);
-        OZMessageBox(4, OZLoc::Text(L"error_cantloadplugin", sPath), OZStrW(), 4);
+        // Inside a load the loader lists every loss in one message.
+        const OZStrW sText = OZLoc::Text(L"error_cantloadplugin", sPath);
+        if (!OZLoadReport::Add(sText))
+            OZMessageBox(4, sText, OZStrW(), 4);
     }
     return nullptr;
 }

@@ -5,6 +5,7 @@
 #include "core/objects/OZMethod.h"
 #include "core/system/OZClipboard.h"
 #include "core/system/OZSettingsStore.h"
+#include "core/undo/OZActions.h"
 #include "core/xml/OZXmlDocument.h"
 #include "gui/OZMenu.h"
 #include "gui/OZSkin.h"
@@ -121,6 +122,7 @@ void OZDevice::OnColor(const OZColor& arg_rColor, int32_t arg_bReset)
     const OZColor& rColor = arg_bReset ? _colorDefault : arg_rColor;
     const uint32_t nColor = rColor.ToARGB();
     GetDeviceState().SetColor(nColor, arg_bReset ? 0 : 1);
+    Actions::Touch();
     if (!_pPanel)
         return;
     const OZColor stored = OZColor::FromARGB(nColor);

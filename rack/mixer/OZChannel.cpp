@@ -6,6 +6,7 @@
 #include "core/localisation/OZLoc.h"
 #include "core/log/OZLog.h"
 #include "core/objects/OZMethod.h"
+#include "core/undo/OZActions.h"
 #include "gui/OZMenu.h"
 #include "gui/OZSkin.h"
 #include "gui/OZWinUI.h"
@@ -308,6 +309,7 @@ void OZChannel::OnColor(const OZColor& arg_rColor, int32_t arg_bReset)
 {
     _state.bColorSet = arg_bReset ? 0 : 1;
     _state.nColor = (arg_bReset ? _colorDefault : arg_rColor).ToARGB();
+    Actions::Touch();
     if (!_pPanel)
         return;
     const OZColor stored = OZColor::FromARGB(_state.nColor);

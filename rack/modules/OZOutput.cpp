@@ -2,6 +2,7 @@
 
 #include "core/objects/OZMethod.h"
 #include "core/system/OZStartupOrder.h"
+#include "core/undo/OZActions.h"
 #include "gui/controls/OZComboBox.h"
 #include "gui/controls/OZLED.h"
 #include "gui/controls/OZPeakMeter.h"
@@ -66,6 +67,7 @@ void OZOutput::OZState::Save(OZXmlElement& arg_rElement)
 void OZOutput::OZOnOutput::Fire(unsigned long long arg_nValue, uint64_t)
 {
     _pOutput->GetOutputState().nOutPair.store(static_cast<uint32_t>(arg_nValue));
+    Actions::Touch();
 }
 
 // ------------------------------------------------------------------ module

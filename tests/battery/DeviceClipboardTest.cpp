@@ -4,6 +4,8 @@
 #include "BatteryTestSupport.h"
 
 #include "core/system/OZClipboard.h"
+#include "core/undo/OZActions.h"
+#include "gui/OZMenu.h"
 #include "gui/controls/OZContainer.h"
 #include "rack/clipboard/OZDeviceClipboard.h"
 
@@ -100,6 +102,81 @@ TEST(DeviceClipboard, CutDevicesDeletedMeanwhileAreNotPasted)
     f.Pass();
     pSource->Paste();
     EXPECT_EQ(pSource->GetDevices().Size(), 2u);
+}
+
+// The device menu's Paste puts what the clipboard holds right after the device it was opened on;
+// Replace puts it there and deletes that device, which an undo brings back at its place.
+TEST(DeviceClipboard, TheDeviceMenusPasteGoesAfterItsDeviceAndReplaceTakesItsPlace)
+{
+    const struct
+    {
+        const char* pszName;
+        bool bCut;
+        size_t nItem;   // 2 Paste, 3 Replace
+        std::vector<float> vfTarget;
+        std::vector<float> vfSource;
+    } aCases[] = {
+        {"copy, paste", false, 2, {0.125f, 0.5f, 1.0f}, {0.5f, 0.25f}},
+        {"copy, replace", false, 3, {0.5f, 1.0f}, {0.5f, 0.25f}},
+        {"cut, paste", true, 2, {0.125f, 0.5f, 1.0f}, {0.25f}},
+        {"cut, replace", true, 3, {0.5f, 1.0f}, {0.25f}},
+    };
+    for (const auto& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.pszName);
+        OZBatteryFixture f;
+        Actions::Clear();
+        OZRack* pSource = f.AddRack(0, {0.5f, 0.25f});
+        OZRack* pTarget = f.AddRack(1, {0.125f, 1.0f});
+        DeviceAt(pSource, 1)->SetSelected(1);
+        OZWinUIContext::Lookup(rCase.bCut ? "devcut" : "devcopy")->Fire(0);
+        Actions::Clear();
+
+        auto* pMenuDevice = dynamic_cast<OZDevice*>(DeviceAt(pTarget, 1));
+        ASSERT_NE(pMenuDevice, nullptr);
+        OZMenu* pMenu = pMenuDevice->_OnPopupMenu();
+        ASSERT_NE(pMenu, nullptr);
+        auto* piItem = dynamic_cast<OZMenu::OZMenuList::IItem*>(pMenu->GetList().GetItems()[rCase.nItem]);
+        ASSERT_NE(piItem, nullptr);
+        ASSERT_TRUE(piItem->GetCommand().IsValid());
+        piItem->GetCommand()->Fire(piItem->GetId());
+        pMenu->Release();
+        f.Pass();
+        EXPECT_EQ(OZBatteryFixture::Gains(pTarget), rCase.vfTarget);
+        EXPECT_EQ(OZBatteryFixture::Gains(pSource), rCase.vfSource);
+        EXPECT_NE(dynamic_cast<OZOutput*>(DeviceAt(pTarget, pTarget->GetDevices().Size() - 1)), nullptr);
+        if (rCase.nItem == 3)
+        {
+            Actions::Undo();
+            EXPECT_EQ(OZBatteryFixture::Gains(pTarget), (std::vector<float>{0.125f, 0.5f, 1.0f}));
+        }
+        Actions::Clear();
+    }
+}
+
+// Replace does nothing with an empty clipboard, on a module, or with the device itself cut.
+TEST(DeviceClipboard, ReplaceKeepsTheDeviceWhenThereIsNothingElseToPutThere)
+{
+    OZBatteryFixture f;
+    OZRack* pRack = f.AddRack(0, {0.5f, 0.25f});
+    IDevice* piDevice = DeviceAt(pRack, 1);
+    const auto Replace = [&](IDevice* arg_piDevice) {
+        OZWinUIContext::Lookup("device_replace")->Fire(reinterpret_cast<uintptr_t>(arg_piDevice));
+        f.Pass();
+    };
+    Clipboard::Set(nullptr);
+    Replace(piDevice);
+    EXPECT_EQ(OZBatteryFixture::Gains(pRack), (std::vector<float>{0.5f, 0.25f}));
+    piDevice->SetSelected(1);
+    f.Battery().CutSelected();
+    Replace(piDevice);
+    EXPECT_EQ(DeviceAt(pRack, 1), piDevice);
+    EXPECT_EQ(OZBatteryFixture::Gains(pRack), (std::vector<float>{0.5f, 0.25f}));
+    f.Battery().CopySelected();
+    Replace(pRack->GetOutput());
+    Replace(pRack->GetInput());
+    EXPECT_EQ(OZBatteryFixture::Gains(pRack), (std::vector<float>{0.5f, 0.25f}));
+    EXPECT_EQ(pRack->GetDevices().Size(), 4u);
 }
 
 TEST(DeviceClipboard, CtrlVPastesCtrlShiftVDoesNot)

@@ -91,6 +91,35 @@ TEST(RackFile, SaveLoadSaveGivesTheSameBytes)
         EXPECT_NE(sFirst.find(pszPart), std::string::npos) << pszPart;
 }
 
+// The output module's saved fx switch is the rack's: its devices run only when it is on, and the
+// strip that takes the rack shows the same.
+TEST(RackFile, TheRacksFxStartsFromTheOutputModulesSavedSwitch)
+{
+    const struct
+    {
+        const char* pszFx;
+        uint32_t bFx;
+    } aCases[] = {{"false", 0}, {"true", 1}, {"FALSE", 0}, {"1", 1}};
+    for (const auto& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.pszFx);
+        OZBatteryFixture f;
+        const OZTestFolder& rFolder = f.Harness().TempFolder();
+        std::string sRack = RichRack();
+        const size_t nAt = sRack.find("fx=\"true\"");
+        ASSERT_NE(nAt, std::string::npos);
+        sRack.replace(nAt, 9, std::string("fx=\"") + rCase.pszFx + "\"");
+        OZTestFolder::WriteBytes(rFolder.Path(L"fx.nxr"), sRack);
+        f.AddRack(0);
+        ASSERT_EQ(f.Channel(0).RackLoad(rFolder.Path(L"fx.nxr"), 0), 1);
+        OZRack* pRack = f.Channel(0).GetRack();
+        ASSERT_NE(pRack, nullptr);
+        EXPECT_EQ(pRack->GetFx(), rCase.bFx);
+        EXPECT_EQ(pRack->GetOutput()->GetOutputState().switchFx.GetValue() > 0 ? 1u : 0u, rCase.bFx);
+        EXPECT_EQ(f.Channel(0).GetState().switchFx.GetValue() > 0 ? 1u : 0u, rCase.bFx);
+    }
+}
+
 TEST(RackFile, ModulesOnlyRackWritesTwoDevices)
 {
     OZBatteryFixture f;

@@ -14,6 +14,8 @@
 #include "devices/OZGain.h"
 #include "devices/tapedeck/OZTapeDeck.h"
 #include "devices/tapedeck/OZTapeDeckState.h"
+#include "gui/controls/OZButtonSwitch.h"
+#include "gui/controls/OZTrackBar.h"
 #include "gui/controls/OZWheel.h"
 #include "rack/OZBattery.h"
 #include "rack/OZRack.h"
@@ -23,6 +25,7 @@
 #include "rack/modules/OZInput.h"
 #include "rack/modules/OZOutput.h"
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <functional>
@@ -40,17 +43,30 @@ public:
     uint32_t ShowMessage(uint32_t, const OZStrW& arg_sText, const OZStrW&, uint32_t) override
     {
         vsMessages.push_back(arg_sText);
-        return kButtonOk;
+        return nAnswer;
     }
+    uint32_t nAnswer = kButtonOk;
     OZForm* ModalBegin() override
     {
         ++nBoxes;
         s_hwnd = GetHwnd();
+        // Keyboard commands that reach the main window while the box is up.
+        for (uint32_t nCommand : vnCommandsInBox)
+            PostMessageW(s_hwnd, WM_COMMAND, MAKEWPARAM(nCommand, 1), 0);
         SetTimer(nullptr, 0, 100, &_Answer);
         return OZProduct::ModalBegin();
     }
+    // A box of a plug-in's own halfway through building the content, when asked for.
+    void _OnAppProjLoad(const OZXmlElement& arg_rElement) override
+    {
+        OZLengthProduct::_OnAppProjLoad(arg_rElement);
+        if (bBoxInLoad)
+            OZProduct::ShowMessage(kButtonOk, L"A plug-in says something", L"Plug-in", kButtonOk);
+    }
     OZVector<OZStrW> vsMessages;
     int nBoxes = 0;
+    OZVector<uint32_t> vnCommandsInBox;
+    bool bBoxInLoad = false;
 
 private:
     static void CALLBACK _Answer(HWND, UINT, UINT_PTR arg_nId, DWORD)
@@ -432,6 +448,15 @@ TEST_F(ProductProject, BadFilesLeaveTheOpenProjectAsItWas)
         {L"17 split boxes", Write(L"split17.nxp", Project("<workspace app=\"518046\">" +
                                                           Repeat("<splitform horz=\"1\"/>", 17) + "</workspace>"))},
         {L"no file", sFolder + L"nothing-here.nxp"},
+        // The program's other documents given as the project.
+        {L"a rack file", Write(L"rack.nxr", std::string(kHead) + Rack("<device type=\"gain\"/>"))},
+        {L"a workspace file", Write(L"layout.nxw", std::string(kHead) + "<workspace app=\"518046\"/>")},
+        {L"a device file", Write(L"gain.nxd", std::string(kHead) + "<device app=\"518046\" type=\"gain\"/>")},
+        // Longer than any path Windows takes.
+        {L"overlong deck path", Write(L"longpath.nxp", Project("<mixer app=\"518046\"><channel>" +
+                                                               Rack("<device type=\"tapedeck\" path=\"C:\\" +
+                                                                    std::string(40000, 'a') + ".wav\"/>") +
+                                                               "</channel></mixer>"))},
     };
     // A rack of 256 devices is still a rack.
     OZStrW sReason;
@@ -453,8 +478,16 @@ TEST_F(ProductProject, BadFilesLeaveTheOpenProjectAsItWas)
         rProduct.vsMessages.clear();
         rProduct.AppProjLoad(&rCase.sPath);
         ASSERT_EQ(rProduct.vsMessages.size(), 1u);
-        EXPECT_EQ(static_cast<const std::wstring&>(rProduct.vsMessages[0]),
-                  OZLoc::Text(L"error_cantloadfile", rCase.sShown.empty() ? rCase.sPath : rCase.sShown));
+        // The file, then the reason as the log line gives it.
+        const std::wstring sMessage = rProduct.vsMessages[0];
+        const std::wstring sFile =
+            OZLoc::Text(L"error_cantloadfile", rCase.sShown.empty() ? rCase.sPath : rCase.sShown);
+        ASSERT_EQ(sMessage.compare(0, sFile.size() + 1, sFile + L"\n"), 0) << sMessage;
+        const OZStrW sReason = sMessage.substr(sFile.size() + 1);
+        EXPECT_FALSE(sReason.empty());
+        EXPECT_TRUE(log.Has(OZLog::kError, L"iAssetProject -> Invalid Asset for \"" + rCase.sPath + L"\": " + sReason,
+                            L"OZApplication::AppProjLoad"))
+            << static_cast<const std::wstring&>(sReason);
         EXPECT_EQ(rProduct.GetProjectPath(), sGood);
         EXPECT_EQ(WindowText(rProduct.GetHwnd()), sTitle);
         EXPECT_EQ(rProduct.IsModified(), 0u);
@@ -470,6 +503,108 @@ TEST_F(ProductProject, BadFilesLeaveTheOpenProjectAsItWas)
                         L"iAssetProject -> Invalid Asset for \"" + sFolder + L"rack257.nxp\": " +
                             L"channel 0: a rack of more than 256 devices",
                         L"OZApplication::AppProjLoad"));
+    Destroy();
+}
+
+// Every change that a save writes marks the project at once, so the close box asks before it is lost.
+TEST_F(ProductProject, EveryChangeASaveWritesMarksTheProjectAndTheCloseBoxAsks)
+{
+    OZAnsweringProduct& rProduct = Create<OZAnsweringProduct>();
+    const OZStrW sPath = Path(L"marked.nxp");
+    ASSERT_TRUE(SaveAs(rProduct, sPath));
+    OZChannel* pChannel = rProduct.GetMixer()->GetActiveChannel();
+    ASSERT_NE(pChannel, nullptr);
+    OZOutput* pOutput = pChannel->GetRack()->GetOutput();
+    ASSERT_NE(pOutput, nullptr);
+    OZOutput::OZState& rOutput = pOutput->GetOutputState();
+    ASSERT_NE(rOutput.wheelVol.GetControl(), nullptr);
+    ASSERT_NE(rOutput.switchMute.GetControl(), nullptr);
+    ASSERT_NE(pChannel->GetState().trackVol.GetControl(), nullptr);
+    ASSERT_NE(Control<OZWheel>("wheelTempo"), nullptr);
+    ASSERT_NE(Control<OZWheel>("wheel_master_gain"), nullptr);
+
+    // Each is what the user's pointer or keys do to the control.
+    struct CASE
+    {
+        const char* pszName;
+        std::function<void()> fnChange;
+    };
+    const CASE aCases[] = {
+        {"output gain +18 dB", [&] { rOutput.wheelVol.GetControl()->SetValue(0.95f, 0); }},
+        {"output mute", [&] { rOutput.switchMute.GetControl()->SetValue(1); }},
+        {"channel fader", [&] { pChannel->GetState().trackVol.GetControl()->SetValue(0.25f, 0); }},
+        {"channel colour", [&] { pChannel->OnColor(OZColor(1.0f, 0.0f, 0.0f, 1.0f), 0); }},
+        {"tempo wheel", [&] { Control<OZWheel>("wheelTempo")->SetValue(0.9f, 0); }},
+        {"master gain", [&] { Control<OZWheel>("wheel_master_gain")->SetValue(0.3f, 0); }},
+    };
+    for (const CASE& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.pszName);
+        ASSERT_TRUE(rProduct.AppProjSave(0));
+        ASSERT_EQ(WindowText(rProduct.GetHwnd()), L"marked - Norvane");
+        rCase.fnChange();
+        EXPECT_EQ(rProduct.IsModified(), 1u);
+        EXPECT_EQ(WindowText(rProduct.GetHwnd()), L"marked* - Norvane");
+    }
+
+    // The close box asks; cancelling keeps the window and the changes.
+    ShowWindow(rProduct.GetHwnd(), SW_SHOW);
+    rProduct.vsMessages.clear();
+    rProduct.nAnswer = OZApplication::kButtonCancel;
+    SendMessageW(rProduct.GetHwnd(), WM_CLOSE, 0, 0);
+    ASSERT_EQ(rProduct.vsMessages.size(), 1u);
+    EXPECT_EQ(static_cast<const std::wstring&>(rProduct.vsMessages[0]),
+              OZLoc::Text(L"app_savechanges", L"marked", OZStrW()));
+    EXPECT_TRUE(IsWindowVisible(rProduct.GetHwnd()));
+    EXPECT_EQ(rProduct.IsModified(), 1u);
+    Destroy();
+}
+
+// Logging off or shutting down asks as the close box does; a cancel keeps the session, and the
+// question alone drops nothing, since Windows may still keep the session going.
+TEST_F(ProductProject, EndOfTheSessionAsksAndACancelKeepsItGoing)
+{
+    OZAnsweringProduct& rProduct = Create<OZAnsweringProduct>();
+    const OZStrW sPath = Path(L"session.nxp");
+    ASSERT_TRUE(SaveAs(rProduct, sPath));
+    OZRack* pRack = RackOf(rProduct, rProduct.GetMixer()->GetActiveChannel()->GetIndex());
+    ASSERT_NE(pRack, nullptr);
+    OZButtonSwitch* pMute = pRack->GetOutput()->GetOutputState().switchMute.GetControl();
+    ASSERT_NE(pMute, nullptr);
+    ShowWindow(rProduct.GetHwnd(), SW_SHOW);
+
+    struct CASE
+    {
+        uint32_t nAnswer;
+        LRESULT nEnds;        // what the window answers Windows
+        uint32_t bModified;   // afterwards
+    };
+    const CASE aCases[] = {
+        {OZApplication::kButtonCancel, FALSE, 1},
+        {OZApplication::kButtonNo, TRUE, 1},
+        {OZApplication::kButtonYes, TRUE, 0},
+    };
+    for (const CASE& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.nAnswer);
+        pMute->SetValue(pMute->GetValue() > 0 ? 0 : 1);
+        ASSERT_EQ(rProduct.IsModified(), 1u);
+        const int nMute = pMute->GetValue();
+        rProduct.vsMessages.clear();
+        rProduct.nAnswer = rCase.nAnswer;
+        EXPECT_EQ(SendMessageW(rProduct.GetHwnd(), WM_QUERYENDSESSION, 0, 0), rCase.nEnds);
+        ASSERT_EQ(rProduct.vsMessages.size(), 1u);
+        EXPECT_EQ(static_cast<const std::wstring&>(rProduct.vsMessages[0]),
+                  OZLoc::Text(L"app_savechanges", L"session", OZStrW()));
+        EXPECT_EQ(rProduct.IsModified(), rCase.bModified);
+        EXPECT_EQ(RackOf(rProduct, pRack->GetChannel()->GetIndex()), pRack);
+        EXPECT_EQ(pMute->GetValue(), nMute);
+        EXPECT_TRUE(IsWindowVisible(rProduct.GetHwnd()));
+        // Another program kept the session going: nothing more happens.
+        SendMessageW(rProduct.GetHwnd(), WM_ENDSESSION, FALSE, 0);
+        EXPECT_TRUE(IsWindowVisible(rProduct.GetHwnd()));
+    }
+    EXPECT_NE(ReadAll(sPath).find("mute=\"true\""), std::string::npos);
     Destroy();
 }
 
@@ -517,8 +652,11 @@ TEST_F(ProductProject, PluginThatFailsToLoadIsLeftOutAndTheNextSaveAsks)
                                        "</channel></mixer>");
     const OZStrW sPath = Write(L"broken.nxp", sBytes);
     rProduct.AppProjLoad(&sPath);
-    EXPECT_EQ(rProduct.nBoxes, 1);
-    EXPECT_TRUE(rProduct.vsMessages.empty());
+    // One message once the load is done, listing the plug-in; no box of its own.
+    EXPECT_EQ(rProduct.nBoxes, 0);
+    ASSERT_EQ(rProduct.vsMessages.size(), 1u);
+    EXPECT_EQ(static_cast<const std::wstring&>(rProduct.vsMessages[0]),
+              OZLoc::Text(L"error_loadincomplete", L"\n" + OZLoc::Text(L"error_cantloadplugin", sPlugin)));
     OZRack* pRack = RackOf(rProduct, 0);
     ASSERT_NE(pRack, nullptr);
     EXPECT_EQ(pRack->GetDevices().Size(), 3u);
@@ -529,6 +667,124 @@ TEST_F(ProductProject, PluginThatFailsToLoadIsLeftOutAndTheNextSaveAsks)
     EXPECT_FALSE(rProduct.AppProjSave(0));
     EXPECT_EQ(answers.nShown, 1);
     EXPECT_EQ(ReadAll(sPath), sBytes);
+    Destroy();
+}
+
+// A plug-in's message box during a load runs a loop of its own, in which the keyboard still reaches
+// the main window: no command there changes the project halfway through its load.
+TEST_F(ProductProject, KeyboardCommandsInAMessageBoxDuringALoadChangeNothing)
+{
+    OZAnsweringProduct& rProduct = Create<OZAnsweringProduct>();
+    const std::string sBytes = Project("<mixer app=\"518046\" active=\"0\"><channel>" +
+                                       Rack("<device type=\"gain\"/>") + "</channel></mixer>");
+    const OZStrW sPath = Write(L"boxed.nxp", sBytes);
+    rProduct.bBoxInLoad = true;
+    // New, Save, Save As, Undo, Insert (a rack), the channel's mute, solo and fx, channel 2.
+    rProduct.vnCommandsInBox = {32773, 32781, 32782, 32809, 32813, 32817, 32818, 32823, 32785};
+    OZSaveAnswers answers;
+    rProduct.AppProjLoad(&sPath);
+    rProduct.vnCommandsInBox.clear();
+    rProduct.bBoxInLoad = false;
+    PumpFor(0);
+    EXPECT_EQ(rProduct.nBoxes, 1);
+    EXPECT_EQ(answers.nShown, 0);
+    EXPECT_TRUE(rProduct.vsMessages.empty());
+    EXPECT_EQ(RackCount(rProduct), 1u);
+    OZRack* pRack = RackOf(rProduct, 0);
+    ASSERT_NE(pRack, nullptr);
+    EXPECT_EQ(pRack->GetDevices().Size(), 3u);
+    EXPECT_EQ(rProduct.GetMixer()->GetActiveChannel(), rProduct.GetMixer()->GetChannel(0));
+    const OZChannel::STRIPSTATE& rStrip = rProduct.GetMixer()->GetChannel(0)->GetState();
+    EXPECT_EQ(rStrip.switchMute.GetValue(), 0);
+    EXPECT_EQ(rStrip.switchSolo.GetValue(), 0);
+    EXPECT_EQ(rStrip.switchFx.GetValue(), 1);
+    EXPECT_EQ(rProduct.IsModified(), 0u);
+    EXPECT_EQ(WindowText(rProduct.GetHwnd()), L"boxed - Norvane");
+    EXPECT_EQ(ReadAll(sPath), sBytes);
+    // Once the load is over the keys act again.
+    PostMessageW(rProduct.GetHwnd(), WM_COMMAND, MAKEWPARAM(32813, 1), 0);
+    PumpFor(0);
+    EXPECT_EQ(RackCount(rProduct), 2u);
+    Destroy();
+}
+
+// Decks whose files are gone (a moved audio folder) are listed in one message when the load is done,
+// however many they are.
+TEST_F(ProductProject, WhatALoadCannotBringBackIsListedInOneMessage)
+{
+    OZAnsweringProduct& rProduct = Create<OZAnsweringProduct>();
+    const size_t kDecks = 40;
+    std::string sDecks;
+    OZVector<OZStrW> vsMissing;
+    for (size_t i = 0; i < kDecks; ++i)
+    {
+        vsMissing.push_back(sFolder + L"moved\\take" + std::to_wstring(i) + L".wav");
+        sDecks += "<device type=\"tapedeck\" path=\"" +
+                  OZString::WideToMultiByte(vsMissing.back(), OZString::kEncodingUtf8) + "\"/>";
+    }
+    const std::string sBytes =
+        Project("<mixer app=\"518046\" active=\"0\"><channel>" + Rack(sDecks) + "</channel></mixer>");
+    const OZStrW sPath = Write(L"moved.nxp", sBytes);
+    rProduct.AppProjLoad(&sPath);
+    PumpFor(200);
+    EXPECT_EQ(rProduct.nBoxes, 0);
+    ASSERT_EQ(rProduct.vsMessages.size(), 1u);
+    OZStrW sList;
+    for (size_t i = 0; i < 20; ++i)
+        sList += L"\n" + OZLoc::Text(L"error_cantloadfile", vsMissing[i]) + L" (the file is missing)";
+    sList += L"\n" + OZLoc::Text(L"error_loadmore", L"20");
+    EXPECT_EQ(static_cast<const std::wstring&>(rProduct.vsMessages[0]), OZLoc::Text(L"error_loadincomplete", sList));
+    OZRack* pRack = RackOf(rProduct, 0);
+    ASSERT_NE(pRack, nullptr);
+    EXPECT_EQ(pRack->GetDevices().Size(), kDecks + 2);
+    EXPECT_EQ(rProduct.GetProjectPath(), sPath);
+    Destroy();
+}
+
+// Files a project's container held are extracted only for a project that loads, and those no device
+// took over leave the temp folder with the project.
+TEST_F(ProductProject, EmbeddedFilesNoDeviceTookGoWithTheProject)
+{
+    OZAnsweringProduct& rProduct = Create<OZAnsweringProduct>();
+    const OZStrW sSource = Write(L"embedded.wav", std::string(64, 'w'));
+    const OZStrW sPath = Path(L"embedding.nxp");
+    {
+        OZApplication::ASSET asset = OZApplication::ASSET::New("project", sPath);
+        for (const wchar_t* pszName : {L"left1.wav", L"left2.wav", L"left3.wav"})
+        {
+            OZFile source;
+            ASSERT_TRUE(source.Open(sSource, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0));
+            ASSERT_TRUE(asset.AddFile(pszName, source));
+        }
+        OZXmlDocument doc = OZXmlDocument::New();
+        ASSERT_TRUE(
+            doc.Parse(std::string(kHead) + "<mixer app=\"518046\"><channel>" + Rack("") + "</channel></mixer>"));
+        asset.Root().AppendChild(doc.GetRoot());
+        ASSERT_TRUE(asset.Commit());
+    }
+    const auto Extracted = [&] {
+        OZVector<OZStrW> vsLeft;
+        for (const OZStrW& sName : FilesIn(sTemp))
+        {
+            if (sName.rfind(L"left", 0) == 0)
+                vsLeft.push_back(sName);
+        }
+        std::sort(vsLeft.begin(), vsLeft.end());
+        return vsLeft;
+    };
+    rProduct.AppProjLoad(&sPath);
+    ASSERT_EQ(rProduct.GetProjectPath(), sPath);
+    EXPECT_EQ(Extracted(), (OZVector<OZStrW>{L"left1.wav", L"left2.wav", L"left3.wav"}));
+    rProduct.AppProjNew();
+    EXPECT_TRUE(Extracted().empty());
+    // The same again, closed by loading another project.
+    rProduct.AppProjLoad(&sPath);
+    EXPECT_EQ(Extracted().size(), 3u);
+    const OZStrW sGood = Path(L"plain.nxp");
+    ASSERT_TRUE(SaveAs(rProduct, sGood));
+    rProduct.AppProjLoad(&sGood);
+    EXPECT_EQ(rProduct.GetProjectPath(), sGood);
+    EXPECT_TRUE(Extracted().empty());
     Destroy();
 }
 

@@ -1,5 +1,5 @@
-// The undo actions on devices: delete and undo with the history file, expand and collapse, the add
-// action's own copy of its state, and actions whose rack or device is gone or was rebuilt.
+// The undo actions on devices: delete and undo at the device's place with the history file, expand and collapse, the
+// add action's own copy of its state, and actions whose rack or device is gone or was rebuilt.
 #include "app/OZApplication.h"
 #include "core/undo/OZActions.h"
 #include "core/xml/OZXmlDocument.h"
@@ -63,34 +63,52 @@ struct DeviceActions : public ::testing::Test
 
 }   // namespace
 
-TEST_F(DeviceActions, AnUndoneDeleteComesBackBeforeTheOutputAndItsFileGoesWithTheHistory)
+TEST_F(DeviceActions, AnUndoneDeleteComesBackAtItsPlaceAndItsFileGoesWithTheHistory)
 {
     auto piRack = harness.NewRack(nullptr, L"{rack}");
-    const OZTestDevice::OZState quarter = GainState(0.25f), threeQuarters = GainState(0.75f);
-    piRack->DeviceAdd(&quarter, OZRack::kLast);
-    piRack->DeviceAdd(&threeQuarters, OZRack::kLast);
+    const OZTestDevice::OZState aStates[] = {GainState(0.25f), GainState(0.5f), GainState(0.75f)};
+    for (const OZTestDevice::OZState& rState : aStates)
+        piRack->DeviceAdd(&rState, OZRack::kLast);
     const std::vector<OZTestDevice*> vp = Middle(*piRack);
-    ASSERT_EQ(vp.size(), 2u);
-    OZTestDevice* pFirst = vp[0];
+    ASSERT_EQ(vp.size(), 3u);
 
-    piRack->DeviceDelete(pFirst);
-    EXPECT_EQ(Middle(*piRack), std::vector<OZTestDevice*>{vp[1]});
-    const std::vector<OZStrW> vsFiles = HistoryFiles(harness.TempFolder());
-    ASSERT_EQ(vsFiles.size(), 1u);
-    EXPECT_EQ(vsFiles[0].size(), 7u + 38u + 4u);   // "history", the braced GUID, ".nxd"
-    EXPECT_EQ(vsFiles[0][7], L'{');
-    DeviceTest::OZDeviceHarness::ReleasePass();
+    // Each place: first, between two devices, last before the output.
+    for (size_t nPlace = 0; nPlace < vp.size(); ++nPlace)
+    {
+        SCOPED_TRACE(nPlace);
+        const std::vector<OZTestDevice*> vpBefore = Middle(*piRack);
+        OZTestDevice* pDeleted = vpBefore[nPlace];
+        const float fGain = pDeleted->GetTestState().GetGain().GetValue();
+        piRack->DeviceDelete(pDeleted);
+        const size_t nEntries = Actions::_sHistory.vpiEntries.size();
+        std::vector<OZTestDevice*> vpLeft = vpBefore;
+        vpLeft.erase(vpLeft.begin() + static_cast<ptrdiff_t>(nPlace));
+        EXPECT_EQ(Middle(*piRack), vpLeft);
+        // The delete dropped the undone one before it, and its file.
+        ASSERT_EQ(HistoryFiles(harness.TempFolder()).size(), 1u);
+        DeviceTest::OZDeviceHarness::ReleasePass();
 
-    Actions::Undo();
-    const std::vector<OZTestDevice*> vpBack = Middle(*piRack);
-    ASSERT_EQ(vpBack.size(), 2u);
-    EXPECT_EQ(vpBack[0], vp[1]);
-    EXPECT_FLOAT_EQ(vpBack[1]->GetTestState().GetGain().GetValue(), 0.25f);
-    EXPECT_EQ(piRack->GetDevices()[3], static_cast<IDevice*>(piRack->GetOutput()));
-    EXPECT_EQ(Actions::_sHistory.vpiEntries.size(), 3u);   // the undo recorded nothing
+        Actions::Undo();
+        const std::vector<OZTestDevice*> vpBack = Middle(*piRack);
+        ASSERT_EQ(vpBack.size(), vpBefore.size());
+        for (size_t i = 0; i < vpBack.size(); ++i)
+        {
+            if (i != nPlace)
+            {
+                EXPECT_EQ(vpBack[i], vpBefore[i]) << i;
+            }
+        }
+        EXPECT_FLOAT_EQ(vpBack[nPlace]->GetTestState().GetGain().GetValue(), fGain);
+        EXPECT_EQ(piRack->GetDevices()[4], static_cast<IDevice*>(piRack->GetOutput()));
+        EXPECT_EQ(Actions::_sHistory.vpiEntries.size(), nEntries);   // the undo recorded nothing
 
-    Actions::Redo();   // deletes the device the undo made
-    EXPECT_EQ(Middle(*piRack), std::vector<OZTestDevice*>{vp[1]});
+        Actions::Redo();   // deletes the device the undo made
+        EXPECT_EQ(Middle(*piRack), vpLeft);
+        Actions::Undo();
+        EXPECT_EQ(Middle(*piRack).size(), vpBefore.size());
+        EXPECT_FLOAT_EQ(Middle(*piRack)[nPlace]->GetTestState().GetGain().GetValue(), fGain);
+        DeviceTest::OZDeviceHarness::ReleasePass();
+    }
     EXPECT_EQ(HistoryFiles(harness.TempFolder()).size(), 1u);
     Actions::Clear();
     EXPECT_TRUE(HistoryFiles(harness.TempFolder()).empty());

@@ -68,6 +68,11 @@ TEST_F(BindingFixture, KnobAndTrackValuesAreReadWithinRangeElseTheDefault)
         {"<d v=\"nan\"/>", 0.25f, 0.25f, 0.25f},
         {"<d v=\"1e40\"/>", 0.25f, 0.25f, 0.25f},
         {"<d v=\"-1e40\"/>", 0.75f, 0.75f, 0.75f},
+        {"<d v=\"loud\"/>", 0.25f, 0.25f, 0.25f},
+        {"<d v=\"0.5dB\"/>", 0.25f, 0.25f, 0.25f},
+        {"<d v=\"-\"/>", 0.25f, 0.25f, 0.25f},
+        {"<d v=\" \"/>", 0.25f, 0.25f, 0.25f},
+        {"<d v=\" 0.5 \"/>", 0.25f, 0.5f, 0.25f},
     };
     for (const auto& rCase : aCases)
     {
