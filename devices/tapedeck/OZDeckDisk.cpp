@@ -173,8 +173,10 @@ void OZDeckDisk::JumpTo(uint64_t arg_nFrame)
 
 void OZDeckDisk::Resync(uint64_t arg_nFrame, uint64_t arg_nKeep)
 {
+    // Nothing read for any stream before plays past the new stream's start.
     const uint64_t nCut = _nOffset + arg_nKeep;
-    _anReplacedAt[_nAudioStream % kStreamsKept] = nCut;
+    for (uint64_t& rnReplacedAt : _anReplacedAt)
+        rnReplacedAt = std::min(rnReplacedAt, nCut);
     if (++_nAudioStream == 0)
         _nAudioStream = 1;
     _anReplacedAt[_nAudioStream % kStreamsKept] = ~0ull;
@@ -204,6 +206,26 @@ bool OZDeckDisk::HasReadPast(uint64_t arg_nFrames) const
             return true;
     }
     return false;
+}
+
+uint64_t OZDeckDisk::HeldAhead(uint64_t arg_nMost) const
+{
+    // Only what follows on without a gap: chunks of a stream that was replaced before the disk
+    // read them never come.
+    uint64_t nCovered = _nOffset;
+    const uint32_t nRecords = _ringPlay.RecordCount();
+    for (uint32_t i = 0; i < nRecords && nCovered - _nOffset < arg_nMost; ++i)
+    {
+        const PLAYREC& rRec = *_ringPlay.At(i);
+        const uint64_t nFrom = rRec.nOffset + rRec.nUsed;
+        const uint64_t nTo = rRec.nOffset + _Playable(rRec);
+        if (nTo <= nFrom || nTo <= nCovered)
+            continue;
+        if (nFrom > nCovered)
+            break;
+        nCovered = nTo;
+    }
+    return std::min(nCovered - _nOffset, arg_nMost);
 }
 
 void OZDeckDisk::ContentChanged()
@@ -367,7 +389,9 @@ void OZDeckDisk::Kick()
     std::atomic_thread_fence(std::memory_order_seq_cst);
     if (!_bIdle.load(std::memory_order_relaxed))
         return;
-    bool bWork = !_ringRecord.IsEmpty();
+    // Woken for a chunk's worth at a time: each wake-up is a system call on the audio thread.
+    bool bWork = _ringRecord.FrameCapacity() - _ringRecord.FreeFrames() >= kChunkFrames ||
+                 _ringRecord.RecordCount() >= kChunkFrames / 64;
     if (!bWork && _bWantRead.load(std::memory_order_relaxed))
     {
         const uint32_t nFree = _ringPlay.FreeFrames();

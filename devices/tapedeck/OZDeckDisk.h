@@ -106,6 +106,8 @@ public:
     /** Whether the disk read (or is reading) more than that many frames of the clock ahead of the
         audio side in the current stream. */
     bool HasReadPast(uint64_t arg_nFrames) const;
+    /** Frames of the clock from now on that the ring holds to play, at most that many. */
+    uint64_t HeldAhead(uint64_t arg_nMost) const;
     /** What the file holds changed (a take ended): frames read before are stale. */
     void ContentChanged();
     /** Frees what the ring holds that nothing will play any more. */

@@ -65,17 +65,14 @@ void OZTapeDeck::_ApplyHead()
     if (_head.AudioStart() == nStartWas && nEnd == nEndWas)
         return;
     // What the disk read for the clock past the nearer of the old and new range ends followed the
-    // old range (on to its start, or on past the new end): the stream starts over there, and what
-    // lies before it still plays.
-    // Stopped, nothing is kept: what lies before would hold the ring until play starts.
+    // old range (on to its start, or on past the new end): the stream starts over there, or where
+    // what the ring holds ends if that comes first, and what lies before still plays. Stopped,
+    // nothing is kept: it would hold the ring until play starts.
     const uint64_t nEndNear = std::min(nEnd, nEndWas);
-    if (nEndNear >= nNow && _disk.HasReadPast(nEndNear - nNow))
-    {
-        if (GetDeckState().switchPlay.GetValue() > 0)
-            _disk.Resync(nEndNear, nEndNear - nNow);
-        else
-            _disk.Resync(nNow);
-    }
+    if (nEndNear < nNow || !_disk.HasReadPast(nEndNear - nNow))
+        return;
+    const uint64_t nKeep = GetDeckState().switchPlay.GetValue() > 0 ? _disk.HeldAhead(nEndNear - nNow) : 0;
+    _disk.Resync(nNow + nKeep, nKeep);
 }
 
 void OZTapeDeck::_ProcessPiece(float* arg_pfLeft, float* arg_pfRight, uint32_t arg_nFrames)

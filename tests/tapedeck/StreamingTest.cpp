@@ -65,6 +65,14 @@ bool WaitDisk(OZTapeDeck& arg_rDeck, uint32_t arg_nFrames)
     return false;
 }
 
+// One block of playback; answers the left channel the deck played.
+std::vector<float> Block(OZTapeDeck& arg_rDeck, uint32_t arg_nFrames = kBlock)
+{
+    WINAL::OZAudioBlocks vBlocks = DeviceTest::Silence(2, arg_nFrames);
+    arg_rDeck.Process(vBlocks, DeviceTest::Time(arg_nFrames));
+    return std::vector<float>(vBlocks[0].Samples(), vBlocks[0].Samples() + arg_nFrames);
+}
+
 struct TapeDeckStreaming : public OZFixture
 {
     OZAutoInterface<OZTapeDeck> Ramp()
@@ -72,13 +80,6 @@ struct TapeDeckStreaming : public OZFixture
         const OZStrW sPath = folder.Path(L"ramp.wav");
         WriteWavFloat(sPath, kLength, 2, 48000, [](uint32_t i, uint32_t) { return FrameValue(i); });
         return Loaded(sPath);
-    }
-    // One block of playback; answers the left channel the deck played.
-    static std::vector<float> Block(OZTapeDeck& arg_rDeck, uint32_t arg_nFrames = kBlock)
-    {
-        WINAL::OZAudioBlocks vBlocks = DeviceTest::Silence(2, arg_nFrames);
-        arg_rDeck.Process(vBlocks, DeviceTest::Time(arg_nFrames));
-        return std::vector<float>(vBlocks[0].Samples(), vBlocks[0].Samples() + arg_nFrames);
     }
 };
 
@@ -117,6 +118,12 @@ TEST_F(TapeDeckStreaming, MovingTheLimitsOrThePositionWhilePlayingKeepsWhatWasRe
              d._OnLimit2(0.25f);
              d._OnLimit1(300.0f / kLength);
          }},
+        {"limit 2 far ahead, a block, then back to just ahead of the head",
+         [](OZTapeDeck& d) {
+             d._OnLimit2(0.5f);
+             Block(d);
+             d._OnLimit2(1700.0f / kLength);
+         }},
         {"seek back to the range start", [](OZTapeDeck& d) { d._SetPosition(0); }},
         {"seek ahead within what was read", [](OZTapeDeck& d) { d._SetPosition(5000); }},
     };
@@ -134,6 +141,7 @@ TEST_F(TapeDeckStreaming, MovingTheLimitsOrThePositionWhilePlayingKeepsWhatWasRe
         for (int i = 0; i < 4; ++i)
             Block(rDeck);
         ASSERT_EQ(rDeck.GetPlayHead().AudioPosition(), 1024u);
+        ASSERT_TRUE(WaitDisk(rDeck, 60000));
 
         c.pfnChange(rDeck);
         // The first block after the change, at once: what was read for it plays.
