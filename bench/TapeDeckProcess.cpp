@@ -1,10 +1,10 @@
 // The tape deck on the audio thread, at a driver's pace (256 frames at 48 kHz): the time of each
-// Process call over 60 s of playing a 32-bit float WAV, of recording and of overdubbing, as p50, p99
-// and max, with the frames the disk thread had not read (played as silence) and the recorded frames
-// it could not take (dropped): 0 expected. Then the export of the 60 s recording to WAV, Ogg and
-// FLAC against real time. The deck is built headless, as the device tests build it, so the program
-// runs from the repository: the build folder must be <root>\build, or the root is given as the
-// first argument.
+// Process call over 60 s of playing a 32-bit float WAV, of playing a loop whose limits the UI moves
+// every 100 ms, of recording and of overdubbing, as p50, p99 and max, with the frames the disk
+// thread had not read (played as silence), the recorded frames it could not take (dropped) and, for
+// playback, the blocks that played nothing at all: 0 of each expected. Then the export of the 60 s recording to WAV,
+// Ogg and FLAC against real time. The deck is built headless, as the device tests build it, so the program runs from
+// the repository: the build folder must be <root>\build, or the root is given as the first argument.
 #include "audio/files/IAudioFile.h"
 #include "core/system/OZSettingsStore.h"
 #include "devices/tapedeck/OZTapeDeck.h"
@@ -68,16 +68,17 @@ void WriteFloatWav(const std::wstring& arg_sPath, uint32_t arg_nFrames)
 struct FIGURES
 {
     double fP50 = 0.0, fP99 = 0.0, fMax = 0.0;
-    uint64_t nMissed = 0, nDropped = 0;
+    uint64_t nMissed = 0, nDropped = 0, nSilent = 0;
 };
 
 // Runs 60 s of blocks on an audio thread of its own at real-time pace while this (the UI) thread
-// handles the deck's posts.
-FIGURES Run(OZTapeDeck& arg_rDeck, float arg_fInput)
+// handles the deck's posts and, every 100 ms, runs arg_fnEvery100ms.
+template <class F> FIGURES Run(OZTapeDeck& arg_rDeck, float arg_fInput, F arg_fnEvery100ms)
 {
     const uint64_t nMissed0 = arg_rDeck.GetDisk().nMissed.load(), nDropped0 = arg_rDeck.GetDisk().nDropped.load();
     std::vector<double> vfNs(kBlocks);
     std::atomic<bool> bDone{false};
+    uint64_t nSilent = 0;
     std::thread audio([&] {
         WINAL::OZAudioBlocks vBlocks = DeviceTest::Pair(kFrames, arg_fInput, arg_fInput);
         const OZAudioEngine::TIMEINFO time = DeviceTest::Time(kFrames);
@@ -92,12 +93,22 @@ FIGURES Run(OZTapeDeck& arg_rDeck, float arg_fInput)
             const double f0 = OZBench::Now();
             arg_rDeck.Process(vBlocks, time);
             vfNs[i] = (OZBench::Now() - f0) * 1e9;
+            // The file is never silent for a whole block: one that is played nothing.
+            if (arg_fInput == 0.0f &&
+                std::all_of(vBlocks[0].Samples(), vBlocks[0].Samples() + kFrames, [](float f) { return f == 0.0f; }))
+                ++nSilent;
         }
         bDone = true;
     });
+    double fNext = OZBench::Now() + 0.1;
     while (!bDone.load())
     {
         DeviceTest::OZDeviceHarness::ReleasePass();
+        if (OZBench::Now() >= fNext)
+        {
+            arg_fnEvery100ms();
+            fNext += 0.1;
+        }
         Sleep(5);
     }
     audio.join();
@@ -108,13 +119,15 @@ FIGURES Run(OZTapeDeck& arg_rDeck, float arg_fInput)
     s.fMax = vfNs.back();
     s.nMissed = arg_rDeck.GetDisk().nMissed.load() - nMissed0;
     s.nDropped = arg_rDeck.GetDisk().nDropped.load() - nDropped0;
+    s.nSilent = nSilent;
     return s;
 }
 
 void Print(const char* arg_pszName, const FIGURES& arg_rs)
 {
-    std::printf("%-28s %10.0f %10.0f %10.0f %10llu %10llu\n", arg_pszName, arg_rs.fP50, arg_rs.fP99, arg_rs.fMax,
-                static_cast<unsigned long long>(arg_rs.nMissed), static_cast<unsigned long long>(arg_rs.nDropped));
+    std::printf("%-28s %10.0f %10.0f %10.0f %10llu %10llu %10llu\n", arg_pszName, arg_rs.fP50, arg_rs.fP99, arg_rs.fMax,
+                static_cast<unsigned long long>(arg_rs.nMissed), static_cast<unsigned long long>(arg_rs.nDropped),
+                static_cast<unsigned long long>(arg_rs.nSilent));
     std::fflush(stdout);
 }
 
@@ -184,7 +197,8 @@ int main(int arg_nArgs, char** arg_ppszArgs)
 
     std::printf("Process per block of %u frames at %u Hz (a block is %.0f ns), 60 s each, at the driver's pace\n",
                 kFrames, kRate, 1e9 * kFrames / kRate);
-    std::printf("%-28s %10s %10s %10s %10s %10s\n", "", "p50 ns", "p99 ns", "max ns", "missed", "dropped");
+    std::printf("%-28s %10s %10s %10s %10s %10s %10s\n", "", "p50 ns", "p99 ns", "max ns", "missed", "dropped",
+                "silent");
     int nFailures = 0;
     {
         const OZTapeDeck::OZState state(sWav);
@@ -196,24 +210,51 @@ int main(int arg_nArgs, char** arg_ppszArgs)
         }
         Settle(*piDeck.PObject());   // the disk reads ahead
         piDeck->GetDeckState().switchPlay.SetValue(1);
-        const FIGURES sPlay = Run(*piDeck.PObject(), 0.0f);
+        const FIGURES sPlay = Run(*piDeck.PObject(), 0.0f, [] {});
         Print("playing a float WAV", sPlay);
         piDeck->_OnStop();
+
+        // A loop whose limits are dragged while it plays: every 100 ms one limit moves, the second
+        // between 0.3 s and 10 s ahead of the head (sometimes reached: the loop comes round), the
+        // first up to 3 s behind it.
+        piDeck->GetDeckState().switchLoop.SetValue(1);
+        Settle(*piDeck.PObject());
+        piDeck->GetDeckState().switchPlay.SetValue(1);
+        uint32_t nMove = 0;
+        const FIGURES sLimits = Run(*piDeck.PObject(), 0.0f, [&] {
+            static const double afAhead[] = {2.0, 0.3, 5.0, 0.8, 1.2, 10.0};
+            static const double afBehind[] = {1.0, 0.5, 3.0, 0.0};
+            const OZPlayHead::HEAD sHead = piDeck->GetPlayHead().Get();
+            const double fLength = static_cast<double>(sHead.nLength);
+            const double fHead = static_cast<double>(sHead.nPosition);
+            if (nMove % 2 == 0)
+                piDeck->_OnLimit2(static_cast<float>((fHead + afAhead[(nMove / 2) % 6] * kRate) / fLength));
+            else
+                piDeck->_OnLimit1(
+                    static_cast<float>(std::max(0.0, fHead - afBehind[(nMove / 2) % 4] * kRate) / fLength));
+            ++nMove;
+        });
+        Print("a loop, limits moved", sLimits);
+        piDeck->_OnStop();
+        piDeck->GetDeckState().switchLoop.SetValue(0);
+        piDeck->_OnLimit1(0.0f);
+        piDeck->_OnLimit2(1.0f);
         piDeck->GetDeckState().switchOverdub.SetValue(1);
         piDeck->GetDeckState().switchRec.GetControl()->SetValue(1);
         Settle(*piDeck.PObject());
         piDeck->GetDeckState().switchPlay.SetValue(1);
-        const FIGURES sDub = Run(*piDeck.PObject(), 0.125f);
+        const FIGURES sDub = Run(*piDeck.PObject(), 0.125f, [] {});
         Print("overdubbing a float WAV", sDub);
         piDeck->_OnStop();
-        nFailures += (sPlay.nMissed + sPlay.nDropped + sDub.nMissed + sDub.nDropped) ? 1 : 0;
+        nFailures += (sPlay.nMissed + sPlay.nDropped + sPlay.nSilent + sDub.nMissed + sDub.nDropped) ? 1 : 0;
+        nFailures += sLimits.nSilent ? 1 : 0;
     }
     {
         const OZTapeDeck::OZState state;
         auto piDeck = Make(harness, state);
         piDeck->GetDeckState().switchRec.GetControl()->SetValue(1);
         piDeck->GetDeckState().switchPlay.SetValue(1);
-        const FIGURES sRec = Run(*piDeck.PObject(), 0.25f);
+        const FIGURES sRec = Run(*piDeck.PObject(), 0.25f, [] {});
         Print("recording", sRec);
         piDeck->_OnStop();
         nFailures += (sRec.nMissed + sRec.nDropped) ? 1 : 0;

@@ -38,6 +38,17 @@ uint32_t SelectedRate(OZComboBox* arg_pCombo)
     return vpItems.empty() ? 0 : static_cast<uint32_t>(vpItems.front()->GetData());
 }
 
+// The dialog's form: a close asked for while an export runs is an abort.
+class OZEncodeForm : public OZFormGL
+{
+public:
+    explicit OZEncodeForm(OZAudioEncode& arg_rOwner) : OZFormGL(nullptr, "", 0), _rOwner(arg_rOwner) {}
+    uint32_t CanClose() override { return _rOwner._OnCloseAsked(); }
+
+private:
+    OZAudioEncode& _rOwner;
+};
+
 }   // namespace
 
 OZAudioEncode::OZAudioEncode(const OZAutoInterface<WINAL::IAudioFile>& arg_rpiFile, const OZStrW& arg_sPath)
@@ -81,7 +92,7 @@ void OZAudioEncode::_RunModal()
 
 OZFormGL* OZAudioEncode::_BindControls()
 {
-    OZFormGL* pForm = new OZFormGL(nullptr, "", 0);
+    OZFormGL* pForm = new OZEncodeForm(*this);
     OZXmlDocument doc = OZXmlDocument::New();
     const OZStrW sSkin = OZSettingsStore::GetFilePath(kSkinId);
     if (!sSkin.empty() && doc.Load(sSkin))
@@ -174,19 +185,28 @@ void OZAudioEncode::_OnEncode()
     OZDeviceFrame::ShowBar(_barProgress.Cached(), 0.0f);
     if (OZProgressBar* pBar = _barProgress.Cached())
         pBar->SetText(L"0 %");
-    _Abort();
+    // The worker before has answered and its thread has ended before the word is armed: its
+    // last steps cannot disarm the new one.
+    _StopWorker();
+    _JoinWorker();
+    _nWord.store(kEncoding, std::memory_order_release);
     _Start();
 }
 
 void OZAudioEncode::_OnAbort()
 {
-    uint32_t nEncoding = kEncoding;
-    if (_nWord.compare_exchange_strong(nEncoding, kAbort, std::memory_order_acq_rel))
-    {
-        while (_nWord.load(std::memory_order_acquire) != kIdle)
-            Sleep(10);
-    }
+    _StopWorker();
     _ShowOptions();
+}
+
+uint32_t OZAudioEncode::_OnCloseAsked()
+{
+    // The worker closes the dialog only after it went idle; anything else that closes it while
+    // an export runs means "stop".
+    if (_nWord.load(std::memory_order_acquire) != kEncoding)
+        return 1;
+    _OnAbort();
+    return 0;
 }
 
 void OZAudioEncode::_ShowOptions()
@@ -205,24 +225,18 @@ void OZAudioEncode::_ShowCloseButton(uint32_t arg_bVisible)
         pClose->SetVisible(arg_bVisible);
 }
 
-void OZAudioEncode::_Abort()
+bool OZAudioEncode::_StopWorker()
 {
     uint32_t nEncoding = kEncoding;
     if (!_nWord.compare_exchange_strong(nEncoding, kAbort, std::memory_order_acq_rel))
-    {
-        // No worker runs.
-        _nWord.store(kEncoding, std::memory_order_release);
-        return;
-    }
+        return false;   // no worker runs
     while (_nWord.load(std::memory_order_acquire) != kIdle)
         Sleep(10);
-    _nWord.store(kEncoding, std::memory_order_release);
+    return true;
 }
 
 void OZAudioEncode::_Start()
 {
-    // The worker before has answered; its thread ends without touching the dialog again.
-    _JoinWorker();
     _pWorker = new OZThread(1, this, 0);
     _pWorker->Resume();
 }

@@ -8,7 +8,9 @@
 // 0 when none finished. Only bit 4 means the file was written.
 //
 // The handshake word between the UI and the worker: 1 idle, 0 encoding, 2 the UI asks to abort
-// (answered with 1 by the worker at its next report). A worker whose export ends without a last
+// (answered with 1 by the worker at its next report). Encode stops the worker before, waits for its
+// thread to end, and only then arms the word for the new one. Escape and the caption's close box
+// act as Abort while an export runs. A worker whose export ends without a last
 // report (a target that cannot be written, an extension no writer takes) sets the word to 1
 // itself and brings the options back through a post to the UI thread, so the UI never waits for
 // an answer that will not come. The worker stores the result before it closes the dialog, and the
@@ -65,6 +67,9 @@ public:
     void _OnQuality(float arg_fValue);
     void _OnEncode();
     void _OnAbort();
+    /** Escape or the caption's close box: while an export runs they abort it and the dialog stays
+        (answers 0); otherwise the dialog closes (1). */
+    uint32_t _OnCloseAsked();
 
     // ---- OZThread::IOnThread: the worker ----
     void OnThread(uint64_t arg_nUserValue) override;
@@ -78,7 +83,8 @@ public:
 private:
     void _RunModal();
     OZFormGL* _BindControls();
-    void _Abort();
+    /** Stops a worker that runs (the UI waits for its answer); answers whether one ran. */
+    bool _StopWorker();
     void _Start();
     /** Waits for the worker thread to end and drops it. */
     void _JoinWorker();

@@ -2,6 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+
+namespace {
+
+// Below this much read ahead of the clock the disk reads into any room, not only whole chunks: a
+// new stream may find the ring full of frames that are freed only as they are played.
+constexpr uint64_t kLowFrames = OZDeckDisk::kChunkFrames * 2;
+
+}   // namespace
 
 uint32_t OZDeckDisk::RingFramesFor(uint32_t arg_nSampleRate)
 {
@@ -12,7 +21,7 @@ uint32_t OZDeckDisk::RingFramesFor(uint32_t arg_nSampleRate)
 OZDeckDisk::OZDeckDisk(OZPlayHead& arg_rHead) : _rHead(arg_rHead)
 {
     _hWake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    WINAL::OZAudioBlocksResize(_vBlocks, 2, kChunkFrames + kTailFrames);
+    WINAL::OZAudioBlocksResize(_vBlocks, 2, kChunkFrames + kTailFrames + 1);
     _vTailLeft.assign(kTailFrames, 0.0f);
     _vTailRight.assign(kTailFrames, 0.0f);
     Reset(48000);
@@ -38,12 +47,20 @@ void OZDeckDisk::Reset(uint32_t arg_nSampleRate)
     }
     _ringPlay.Clear();
     _ringRecord.Clear();
-    _nTailStream.store(0, std::memory_order_release);
-    _nStreamStart.store(_rHead.AudioPosition(), std::memory_order_relaxed);
-    ++_nAudioStream;
-    if (_nAudioStream == 0)
+    _nTailEpoch.store(0, std::memory_order_release);
+    _nGapFrames = 0;
+    _nOffset = 0;
+    _nClock.store(0, std::memory_order_relaxed);
+    std::fill(std::begin(_anReplacedAt), std::end(_anReplacedAt), 0);
+    if (++_nAudioStream == 0)
         _nAudioStream = 1;
+    _anReplacedAt[_nAudioStream % kStreamsKept] = ~0ull;
+    _nStreamStart.store(_rHead.AudioPosition(), std::memory_order_relaxed);
+    _nStreamOffset.store(0, std::memory_order_relaxed);
     _nStream.store(_nAudioStream, std::memory_order_release);
+    _nDiskStreamSeen.store(0, std::memory_order_relaxed);
+    _nDiskReach.store(0, std::memory_order_relaxed);
+    ContentChanged();
 }
 
 void OZDeckDisk::Start(WINAL::IAudioFile* arg_piFile)
@@ -69,12 +86,19 @@ void OZDeckDisk::Stop()
     _pThread = nullptr;
 }
 
-bool OZDeckDisk::Drain(uint32_t arg_nTimeoutMs)
+bool OZDeckDisk::_Drain(uint32_t arg_nTimeoutMs, uint32_t arg_bRange, uint64_t arg_nStart, uint64_t arg_nEnd)
 {
     if (!_pThread)
         return _ringRecord.IsEmpty();
+    if (arg_bRange)
+    {
+        _nRangeStart.store(arg_nStart, std::memory_order_relaxed);
+        _nRangeEnd.store(arg_nEnd, std::memory_order_relaxed);
+        _bRangeWanted.store(1, std::memory_order_release);
+    }
     const DWORD nStart = GetTickCount();
-    while (!_ringRecord.IsEmpty() || _bWriting.load(std::memory_order_acquire))
+    while (!_ringRecord.IsEmpty() || _bWriting.load(std::memory_order_acquire) ||
+           _bRangeWanted.load(std::memory_order_acquire))
     {
         if (GetTickCount() - nStart >= arg_nTimeoutMs)
             return false;
@@ -101,77 +125,192 @@ void OZDeckDisk::RangeSync(WINAL::IAudioFile& arg_rFile, uint64_t arg_nStart, ui
 
 uint32_t OZDeckDisk::Buffered()
 {
-    PLAYREC* pRec = _ringPlay.Front();
-    if (!pRec || pRec->nStream != _nAudioStream)
-        return 0;
-    return _ringPlay.FrameCapacity() - _ringPlay.FreeFrames();
+    uint64_t nFrames = 0;
+    const uint32_t nRecords = _ringPlay.RecordCount();
+    for (uint32_t i = 0; i < nRecords; ++i)
+    {
+        const PLAYREC& rRec = *_ringPlay.At(i);
+        const uint64_t nTo = rRec.nOffset + _Playable(rRec);
+        const uint64_t nFrom = std::max(rRec.nOffset + rRec.nUsed, _nOffset);
+        nFrames += nTo > nFrom ? nTo - nFrom : 0;
+    }
+    return static_cast<uint32_t>(nFrames);
 }
 
 // ------------------------------------------------------------------ the audio thread
 
-void OZDeckDisk::Resync(uint64_t arg_nFrame)
+uint32_t OZDeckDisk::_Playable(const PLAYREC& arg_rRec) const
 {
-    _nStreamStart.store(arg_nFrame, std::memory_order_relaxed);
+    if (arg_rRec.nStream == _nAudioStream)
+        return arg_rRec.nFrames;
+    if (_nAudioStream - arg_rRec.nStream >= kStreamsKept)
+        return 0;
+    const uint64_t nReplacedAt = _anReplacedAt[arg_rRec.nStream % kStreamsKept];
+    return nReplacedAt > arg_rRec.nOffset
+               ? static_cast<uint32_t>(std::min<uint64_t>(arg_rRec.nFrames, nReplacedAt - arg_rRec.nOffset))
+               : 0;
+}
+
+void OZDeckDisk::JumpTo(uint64_t arg_nFrame)
+{
+    // Read already (a jump back to the range start the stream ran on to, a jump ahead within what
+    // was read): the clock moves on to it and nothing starts over.
+    const uint32_t nRecords = _ringPlay.RecordCount();
+    for (uint32_t i = 0; i < nRecords; ++i)
+    {
+        const PLAYREC& rRec = *_ringPlay.At(i);
+        const uint64_t nPlayable = _Playable(rRec);
+        const uint64_t nFirst = std::max<uint64_t>(rRec.nUsed, _nOffset > rRec.nOffset ? _nOffset - rRec.nOffset : 0);
+        if (arg_nFrame >= rRec.nFrame + nFirst && arg_nFrame < rRec.nFrame + nPlayable)
+        {
+            _nOffset = rRec.nOffset + (arg_nFrame - rRec.nFrame);
+            _nClock.store(_nOffset, std::memory_order_release);
+            return;
+        }
+    }
+    Resync(arg_nFrame);
+}
+
+void OZDeckDisk::Resync(uint64_t arg_nFrame, uint64_t arg_nKeep)
+{
+    // Nothing read for any stream before plays past the new stream's start.
+    const uint64_t nCut = _nOffset + arg_nKeep;
+    for (uint64_t& rnReplacedAt : _anReplacedAt)
+        rnReplacedAt = std::min(rnReplacedAt, nCut);
     if (++_nAudioStream == 0)
         _nAudioStream = 1;
+    _anReplacedAt[_nAudioStream % kStreamsKept] = ~0ull;
+    _nStreamStart.store(arg_nFrame, std::memory_order_relaxed);
+    _nStreamOffset.store(nCut, std::memory_order_relaxed);
     _nStream.store(_nAudioStream, std::memory_order_release);
+}
+
+bool OZDeckDisk::HasReadPast(uint64_t arg_nFrames) const
+{
+    // Pairs with the disk thread's claim before it looks at the range: either it sees the range
+    // just applied, or this sees its claim.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    const uint64_t nLimit = _nOffset + arg_nFrames;
+    const uint32_t nSeen = _nDiskStreamSeen.load(std::memory_order_seq_cst);
+    const uint64_t nReach = _nDiskReach.load(std::memory_order_seq_cst);
+    if (nSeen == _nAudioStream && nReach > nLimit)
+        return true;
+    if (nSeen != _nAudioStream && _nAudioStream - nSeen < kStreamsKept &&
+        std::min(nReach, _anReplacedAt[nSeen % kStreamsKept]) > nLimit)
+        return true;
+    const uint32_t nRecords = _ringPlay.RecordCount();
+    for (uint32_t i = 0; i < nRecords; ++i)
+    {
+        const PLAYREC& rRec = *_ringPlay.At(i);
+        if (rRec.nOffset + _Playable(rRec) > nLimit)
+            return true;
+    }
+    return false;
+}
+
+uint64_t OZDeckDisk::HeldAhead(uint64_t arg_nMost) const
+{
+    // Only what follows on without a gap: chunks of a stream that was replaced before the disk
+    // read them never come.
+    uint64_t nCovered = _nOffset;
+    const uint32_t nRecords = _ringPlay.RecordCount();
+    for (uint32_t i = 0; i < nRecords && nCovered - _nOffset < arg_nMost; ++i)
+    {
+        const PLAYREC& rRec = *_ringPlay.At(i);
+        const uint64_t nFrom = rRec.nOffset + rRec.nUsed;
+        const uint64_t nTo = rRec.nOffset + _Playable(rRec);
+        if (nTo <= nFrom || nTo <= nCovered)
+            continue;
+        if (nFrom > nCovered)
+            break;
+        nCovered = nTo;
+    }
+    return std::min(nCovered - _nOffset, arg_nMost);
+}
+
+void OZDeckDisk::ContentChanged()
+{
+    uint32_t nEpoch = _nEpoch.load(std::memory_order_relaxed) + 1;
+    if (nEpoch == 0)
+        nEpoch = 1;
+    _nEpoch.store(nEpoch, std::memory_order_release);
+}
+
+void OZDeckDisk::DropStale()
+{
+    for (PLAYREC* pRec = _ringPlay.Front(); pRec; pRec = _ringPlay.Front())
+    {
+        const uint32_t nPlayable = _Playable(*pRec);
+        if (nPlayable > pRec->nUsed && pRec->nOffset + nPlayable > _nOffset)
+            break;
+        _ringPlay.PopFront(pRec->nFrames - pRec->nUsed);
+    }
+    _FlushGap();
 }
 
 uint32_t OZDeckDisk::ReadMain(uint64_t arg_nFrame, float* arg_pfLeft, float* arg_pfRight, uint32_t arg_nFrames,
                               uint32_t& arg_rbResync)
 {
-    uint32_t nGot = 0;
-    while (nGot < arg_nFrames)
+    uint32_t nAt = 0;
+    uint32_t nHeard = 0;
+    while (nAt < arg_nFrames)
     {
         PLAYREC* pRec = _ringPlay.Front();
         if (!pRec)
+            break;   // dry: the disk is late; it catches up by itself
+        const uint64_t nWant = _nOffset + nAt;
+        const uint64_t nFrom = pRec->nOffset + pRec->nUsed;
+        const uint64_t nTo = pRec->nOffset + _Playable(*pRec);
+        if (nTo <= nWant || nTo <= nFrom)
         {
-            arg_rbResync = 1;   // dry: the disk thread starts again where the head will be
-            break;
-        }
-        const uint32_t nLeft = pRec->nFrames - pRec->nUsed;
-        if (pRec->nStream != _nAudioStream)
-        {
-            _ringPlay.PopFront(nLeft);
+            _ringPlay.PopFront(pRec->nFrames - pRec->nUsed);   // played by the clock already, or replaced
             continue;
         }
-        const uint64_t nAt = pRec->nFrame + pRec->nUsed;
-        const uint64_t nWant = arg_nFrame + nGot;
-        uint32_t nTake = 0;
-        if (nAt == nWant)
+        if (nFrom > nWant)
         {
-            nTake = std::min(nLeft, arg_nFrames - nGot);
-            _ringPlay.Peek(0, arg_pfLeft ? arg_pfLeft + nGot : nullptr, arg_pfRight ? arg_pfRight + nGot : nullptr,
-                           nTake);
-            nGot += nTake;
+            // Not read in time: silence up to where the ring goes on.
+            const uint32_t nGap = static_cast<uint32_t>(std::min<uint64_t>(nFrom - nWant, arg_nFrames - nAt));
+            if (arg_pfLeft)
+                std::memset(arg_pfLeft + nAt, 0, nGap * sizeof(float));
+            if (arg_pfRight)
+                std::memset(arg_pfRight + nAt, 0, nGap * sizeof(float));
+            nAt += nGap;
+            continue;
         }
-        else if (nAt < nWant)
-            nTake = static_cast<uint32_t>(std::min<uint64_t>(nLeft, nWant - nAt));   // behind: catch up
-        else
+        const uint32_t nSkip = static_cast<uint32_t>(nWant - nFrom);
+        if (pRec->nFrame + pRec->nUsed + nSkip != arg_nFrame + nAt)
         {
-            arg_rbResync = 1;   // elsewhere: start over
+            arg_rbResync = 1;   // read for another path of the head
             break;
         }
-        pRec->nUsed += nTake;
+        const uint32_t nTake = static_cast<uint32_t>(std::min<uint64_t>(nTo - nWant, arg_nFrames - nAt));
+        _ringPlay.Peek(nSkip, arg_pfLeft ? arg_pfLeft + nAt : nullptr, arg_pfRight ? arg_pfRight + nAt : nullptr,
+                       nTake);
+        nAt += nTake;
+        nHeard += nTake;
+        pRec->nUsed += nSkip + nTake;
         if (pRec->nUsed == pRec->nFrames)
-            _ringPlay.PopFront(nTake);
+            _ringPlay.PopFront(nSkip + nTake);
         else
-            _ringPlay.SkipFrames(nTake);
+            _ringPlay.SkipFrames(nSkip + nTake);
     }
-    const uint32_t nRest = arg_nFrames - nGot;
+    const uint32_t nRest = arg_nFrames - nAt;
     if (arg_pfLeft)
-        std::memset(arg_pfLeft + nGot, 0, nRest * sizeof(float));
+        std::memset(arg_pfLeft + nAt, 0, nRest * sizeof(float));
     if (arg_pfRight)
-        std::memset(arg_pfRight + nGot, 0, nRest * sizeof(float));
-    return nGot;
+        std::memset(arg_pfRight + nAt, 0, nRest * sizeof(float));
+    _nOffset += arg_nFrames;
+    _nClock.store(_nOffset, std::memory_order_release);
+    return nHeard;
 }
 
 uint32_t OZDeckDisk::ReadTail(uint64_t arg_nEnd, uint64_t arg_nFrame, float* arg_pfLeft, float* arg_pfRight,
                               uint32_t arg_nFrames)
 {
     uint32_t nGot = 0;
-    const uint32_t nStream = _nTailStream.load(std::memory_order_acquire);
-    if (nStream == _nAudioStream && _nTailEnd.load(std::memory_order_relaxed) == arg_nEnd && arg_nFrame >= arg_nEnd)
+    const uint32_t nEpoch = _nEpoch.load(std::memory_order_acquire);
+    if (_nTailEpoch.load(std::memory_order_acquire) == nEpoch &&
+        _nTailEnd.load(std::memory_order_relaxed) == arg_nEnd && arg_nFrame >= arg_nEnd)
     {
         const uint64_t nSkip = arg_nFrame - arg_nEnd;
         const uint32_t nHeld = _nTailFrames.load(std::memory_order_relaxed);
@@ -180,8 +319,10 @@ uint32_t OZDeckDisk::ReadTail(uint64_t arg_nEnd, uint64_t arg_nFrame, float* arg
             std::memcpy(arg_pfLeft, _vTailLeft.data() + nSkip, nGot * sizeof(float));
         if (arg_pfRight)
             std::memcpy(arg_pfRight, _vTailRight.data() + nSkip, nGot * sizeof(float));
-        // Rewritten meanwhile (a new stream): what was copied is not the tail.
-        if (_nTailStream.load(std::memory_order_acquire) != nStream)
+        // Rewritten meanwhile: what was copied is not the tail.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (_nTailEpoch.load(std::memory_order_relaxed) != nEpoch ||
+            _nTailEnd.load(std::memory_order_relaxed) != arg_nEnd)
             nGot = 0;
     }
     if (arg_pfLeft)
@@ -191,12 +332,40 @@ uint32_t OZDeckDisk::ReadTail(uint64_t arg_nEnd, uint64_t arg_nFrame, float* arg
     return nGot;
 }
 
+bool OZDeckDisk::_FlushGap()
+{
+    while (_nGapFrames && _ringRecord.RecordFree())
+    {
+        RECREC sRec;
+        sRec.nFrame = _nGapFrame;
+        sRec.nFrames = static_cast<uint32_t>(std::min<uint64_t>(_nGapFrames, 1u << 30));
+        sRec.bReplace = _bGapReplace;
+        sRec.nTake = _nGapTake;
+        sRec.bSilent = 1;
+        _ringRecord.Publish(sRec);
+        _nGapFrame += sRec.nFrames;
+        _nGapFrames -= sRec.nFrames;
+    }
+    return _nGapFrames == 0;
+}
+
 uint32_t OZDeckDisk::PushRecord(uint64_t arg_nFrame, const float* arg_pfLeft, const float* arg_pfRight,
                                 uint32_t arg_nFrames, uint32_t arg_bReplace, uint32_t arg_nTake)
 {
-    if (!_ringRecord.RecordFree())
+    if (!_FlushGap() || !_ringRecord.RecordFree())
     {
+        // Not even a record free: the block is owed to the file as silence, written once there is
+        // room, so the rest of the take lands where it belongs.
         nDropped.fetch_add(arg_nFrames, std::memory_order_relaxed);
+        if (_nGapFrames && _nGapTake == arg_nTake && _nGapFrame + _nGapFrames == arg_nFrame)
+            _nGapFrames += arg_nFrames;
+        else
+        {
+            _nGapFrame = arg_nFrame;
+            _nGapFrames = arg_nFrames;
+            _bGapReplace = arg_bReplace;
+            _nGapTake = arg_nTake;
+        }
         return 0;
     }
     RECREC sRec;
@@ -215,18 +384,62 @@ uint32_t OZDeckDisk::PushRecord(uint64_t arg_nFrame, const float* arg_pfLeft, co
     return sRec.bSilent ? 0 : arg_nFrames;
 }
 
+void OZDeckDisk::Kick()
+{
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (!_bIdle.load(std::memory_order_relaxed))
+        return;
+    // Woken for a chunk's worth at a time: each wake-up is a system call on the audio thread.
+    bool bWork = _ringRecord.FrameCapacity() - _ringRecord.FreeFrames() >= kChunkFrames ||
+                 _ringRecord.RecordCount() >= kChunkFrames / 64;
+    if (!bWork && _bWantRead.load(std::memory_order_relaxed))
+    {
+        const uint32_t nFree = _ringPlay.FreeFrames();
+        const uint64_t nStart = _rHead.AudioStart(), nEnd = _rHead.AudioEnd();
+        bWork = _nStream.load(std::memory_order_relaxed) != _nDiskStreamSeen.load(std::memory_order_relaxed) ||
+                nFree >= kChunkFrames ||
+                (nFree && _nDiskReach.load(std::memory_order_relaxed) < _nOffset + kLowFrames) ||
+                (_rHead.AudioLength() > nEnd && nEnd > nStart &&
+                 (_nTailEnd.load(std::memory_order_relaxed) != nEnd ||
+                  _nTailEpoch.load(std::memory_order_relaxed) != _nEpoch.load(std::memory_order_relaxed)));
+    }
+    if (bWork && _bIdle.exchange(0))
+        SetEvent(_hWake);
+}
+
 // ------------------------------------------------------------------ the disk thread
 
 void OZDeckDisk::OnThread(uint64_t)
 {
     while (!_bQuit.load(std::memory_order_acquire))
     {
-        bool bBusy = _WriteRecorded();
-        if (_bWantRead.load(std::memory_order_relaxed) && !_bQuit.load(std::memory_order_acquire))
-            bBusy = _ReadAhead() || bBusy;
-        if (!bBusy)
-            WaitForSingleObject(_hWake, 2);
+        if (_Round())
+            continue;
+        // Nothing to do: sleep until woken. Looking once more after saying so closes the gap in
+        // which a wake-up would be missed.
+        _bIdle.store(1, std::memory_order_seq_cst);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (!_Round() && !_bQuit.load(std::memory_order_acquire))
+            WaitForSingleObject(_hWake, INFINITE);
+        _bIdle.store(0, std::memory_order_relaxed);
     }
+}
+
+bool OZDeckDisk::_Round()
+{
+    bool bBusy = false;
+    if (_bRangeWanted.load(std::memory_order_acquire))
+    {
+        RangeSync(*_piFile, _nRangeStart.load(std::memory_order_relaxed), _nRangeEnd.load(std::memory_order_relaxed));
+        _bRangeWanted.store(0, std::memory_order_release);
+    }
+    bBusy = _WriteRecorded();
+    if (_bWantRead.load(std::memory_order_relaxed) && !_bQuit.load(std::memory_order_acquire))
+    {
+        bBusy = _ReadAhead() || bBusy;
+        bBusy = _ReadTail(_rHead.AudioStart(), _rHead.AudioEnd(), _rHead.AudioLength()) || bBusy;
+    }
+    return bBusy;
 }
 
 bool OZDeckDisk::_WriteRecorded()
@@ -285,52 +498,100 @@ bool OZDeckDisk::_ReadAhead()
     {
         _nDiskStream = nStream;
         _nDiskFrame = _nStreamStart.load(std::memory_order_relaxed);
+        _nDiskOffset = _nStreamOffset.load(std::memory_order_relaxed);
+        _nDiskReach.store(_nDiskOffset, std::memory_order_seq_cst);
+        _nDiskStreamSeen.store(nStream, std::memory_order_seq_cst);
     }
     const uint64_t nStart = _rHead.AudioStart();
     const uint64_t nEnd = _rHead.AudioEnd();
-    const uint64_t nLength = _rHead.AudioLength();
+    const bool bWrap = _bWrap.load(std::memory_order_relaxed) && nStart < nEnd;
+    // Late: what the clock has passed is not read any more; the disk goes on where the audio side
+    // plays now, along the range as the stream runs.
+    const uint64_t nClock = _nClock.load(std::memory_order_acquire);
+    if (_nDiskOffset < nClock)
+    {
+        const uint64_t nSkip = nClock - _nDiskOffset;
+        const uint64_t nToEnd = nEnd > _nDiskFrame ? nEnd - _nDiskFrame : 0;
+        if (nSkip <= nToEnd)
+            _nDiskFrame += nSkip;
+        else if (bWrap)
+            _nDiskFrame = nStart + (nSkip - nToEnd) % (nEnd - nStart);
+        else
+            _nDiskFrame = std::max(_nDiskFrame, nEnd);
+        _nDiskOffset = nClock;
+        _nDiskReach.store(_nDiskOffset, std::memory_order_seq_cst);
+    }
     if (_nDiskFrame < nStart)
         _nDiskFrame = nStart;
     if (_nDiskFrame >= nEnd)
     {
-        // At the end: nothing more unless the stream loops (checked again every round: "loop" may
-        // come on later).
-        if (!_bLoop.load(std::memory_order_relaxed) || nStart >= nEnd)
+        // At the end: the stream runs on at the range start (checked again every round: recording
+        // may end later).
+        if (!bWrap)
             return false;
         _nDiskFrame = nStart;
     }
     const uint32_t nFree = _ringPlay.RecordFree() ? _ringPlay.FreeFrames() : 0;
     const uint32_t nFrames = static_cast<uint32_t>(std::min<uint64_t>({kChunkFrames, nEnd - _nDiskFrame, nFree}));
-    if (nFrames == 0)
+    const bool bLow = _nDiskOffset < nClock + kLowFrames;
+    if (nFrames == 0 || (nFrames < kChunkFrames && nFrames == nFree && !bLow))
         return false;
-    // The chunk that reaches the range end brings the frames after it along, once per stream.
-    const bool bTail = _nDiskFrame + nFrames == nEnd && _nTailStream.load(std::memory_order_relaxed) != nStream;
-    const uint32_t nTail = bTail ? static_cast<uint32_t>(std::min<uint64_t>(kTailFrames, nLength - nEnd)) : 0;
+    // Claim the chunk, then look at the range once more: a range the audio side changed meanwhile
+    // is seen here, or the audio side sees the claim and starts the stream over.
+    _nDiskReach.store(_nDiskOffset + nFrames, std::memory_order_seq_cst);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (_rHead.AudioStart() != nStart || _rHead.AudioEnd() != nEnd)
+    {
+        _nDiskReach.store(_nDiskOffset, std::memory_order_seq_cst);
+        return true;
+    }
     float* pfLeft = _vBlocks[0].Samples();
     float* pfRight = _vBlocks[1].Samples();
-    std::memset(pfLeft, 0, (nFrames + nTail) * sizeof(float));
-    std::memset(pfRight, 0, (nFrames + nTail) * sizeof(float));
+    std::memset(pfLeft, 0, nFrames * sizeof(float));
+    std::memset(pfRight, 0, nFrames * sizeof(float));
     WINAL::IAudioFile& rFile = *_piFile;
     RangeSync(rFile, nStart, nEnd);
     rFile.PositionSet(_nDiskFrame);
-    rFile.Read(_vBlocks, nFrames + nTail);
+    rFile.Read(_vBlocks, nFrames);
     if (_nStream.load(std::memory_order_acquire) != nStream)
-        return true;   // the audio side moved on while the disk read: this is stale
-    if (bTail)
-    {
-        _nTailStream.store(0, std::memory_order_release);
-        std::memcpy(_vTailLeft.data(), pfLeft + nFrames, nTail * sizeof(float));
-        std::memcpy(_vTailRight.data(), pfRight + nFrames, nTail * sizeof(float));
-        _nTailEnd.store(nEnd, std::memory_order_relaxed);
-        _nTailFrames.store(nTail, std::memory_order_relaxed);
-        _nTailStream.store(nStream, std::memory_order_release);
-    }
+        return true;   // the audio side started over while the disk read: this is stale
     _ringPlay.WriteFrames(pfLeft, pfRight, nFrames);
     PLAYREC sRec;
     sRec.nFrame = _nDiskFrame;
+    sRec.nOffset = _nDiskOffset;
     sRec.nFrames = nFrames;
     sRec.nStream = nStream;
     _ringPlay.Publish(sRec);
     _nDiskFrame += nFrames;
+    _nDiskOffset += nFrames;
+    return true;
+}
+
+bool OZDeckDisk::_ReadTail(uint64_t arg_nStart, uint64_t arg_nEnd, uint64_t arg_nLength)
+{
+    const uint32_t nEpoch = _nEpoch.load(std::memory_order_acquire);
+    if (arg_nLength <= arg_nEnd || arg_nEnd <= arg_nStart ||
+        (_nTailEpoch.load(std::memory_order_relaxed) == nEpoch &&
+         _nTailEnd.load(std::memory_order_relaxed) == arg_nEnd))
+        return false;
+    const uint32_t nTail = static_cast<uint32_t>(std::min<uint64_t>(kTailFrames, arg_nLength - arg_nEnd));
+    // A read that starts before the range end reads on past it; one that starts at it reads nothing.
+    float* pfLeft = _vBlocks[0].Samples();
+    float* pfRight = _vBlocks[1].Samples();
+    std::memset(pfLeft, 0, (nTail + 1) * sizeof(float));
+    std::memset(pfRight, 0, (nTail + 1) * sizeof(float));
+    WINAL::IAudioFile& rFile = *_piFile;
+    RangeSync(rFile, arg_nStart, arg_nEnd);
+    rFile.PositionSet(arg_nEnd - 1);
+    rFile.Read(_vBlocks, nTail + 1);
+    if (_nEpoch.load(std::memory_order_acquire) != nEpoch)
+        return true;
+    _nTailEpoch.store(0, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    std::memcpy(_vTailLeft.data(), pfLeft + 1, nTail * sizeof(float));
+    std::memcpy(_vTailRight.data(), pfRight + 1, nTail * sizeof(float));
+    _nTailFrames.store(nTail, std::memory_order_relaxed);
+    _nTailEnd.store(arg_nEnd, std::memory_order_relaxed);
+    _nTailEpoch.store(nEpoch, std::memory_order_release);
     return true;
 }

@@ -4,23 +4,30 @@
 //
 //   - The record ring carries what Process records (its frames, and for each block the frame it
 //     belongs at, whether it replaces or adds to what the file holds, and the take) to the disk
-//     thread, which writes it. A block the ring cannot take is written as silence, so the
-//     recording keeps its time line; its frames are counted as dropped.
-//   - The play ring carries the frames read ahead of the play head, each chunk tagged with the frame
-//     it starts at and the stream it belongs to. With "loop" on the stream runs on from the range
-//     end to the range start, so a loop jump finds the range's first frames ready. Beside it lies
-//     the tail: the frames after the range end that the block reaching the end still plays once.
+//     thread, which writes it. A block the ring cannot take is written as silence of its length, so
+//     the recording keeps its time line; its frames are counted as dropped.
+//   - The play ring carries the frames read ahead of the play head. The audio side plays by a clock
+//     of its own (the offset: frames it has asked for since the rings were reset); each chunk the disk
+//     reads is tagged with the offset it is meant for, the frame it starts at and the stream it
+//     belongs to. The stream runs on from the range end to the range start (unless recording), so a
+//     loop jump, or a jump back to the range start, finds the range's first frames ready. Beside it
+//     lies the tail: the frames after the range end that the block reaching the end still plays
+//     once.
 //
-// A stream starts where the audio thread says (Resync: a seek, a recording's start or end, a ring
-// that ran dry); the disk thread drops what it read for an older stream and starts over there.
-// Frames the audio thread wants and the ring does not hold play as silence and are counted.
+// A stream starts where the audio side says, only when the play head really jumps somewhere the ring
+// does not hold, or when a moved limit makes what the disk already read past it wrong; the chunks of
+// a stream that a newer one replaces stay good up to the offset where the newer one starts, so
+// whatever was read for the place the head goes on to still plays. The disk thread catches up by
+// itself: a chunk that comes late is played from where the clock stands, the disk skips ahead to the
+// clock, and frames not read in time play as silence and are counted.
 //
 // The disk thread keeps the file's play range equal to the play head's (the export's work area
-// reads it there); a write the disk refuses ends that take: the rest of it is dropped, and the
-// deck hears it on its UI thread through the notice it set.
+// reads it there); a write the disk refuses ends that take: the rest of it is dropped, and the deck
+// hears it on its UI thread through the notice it set. It sleeps on an event while it has nothing
+// to do; the audio side wakes it once a block when there is.
 //
 // Threads: Start, Stop, Drain, Reset on the UI thread (Reset while the audio layer is locked);
-// Resync, ReadMain, ReadTail, PushRecord and SetWants on the audio thread; the body on its own.
+// everything under "the audio thread" on the audio thread; the body on its own.
 #include "audio/OZAudioBlock.h"
 #include "audio/files/IAudioFile.h"
 #include "core/threads/OZThread.h"
@@ -65,30 +72,56 @@ public:
     /** Stops the thread (after the write in progress). What the record ring still holds stays. */
     void Stop();
     /** Waits until everything recorded so far is in the file, at most that long; false on time-out. */
-    bool Drain(uint32_t arg_nTimeoutMs);
-    /** Sets the file's play range to the range given (the UI's view of the head). */
+    bool Drain(uint32_t arg_nTimeoutMs) { return _Drain(arg_nTimeoutMs, 0, 0, 0); }
+    /** Drain, and the disk thread, which uses the file, sets its play range to the one given (the
+        caller sets it when no disk thread runs). */
+    bool DrainSettingRange(uint32_t arg_nTimeoutMs, uint64_t arg_nStart, uint64_t arg_nEnd)
+    {
+        return _Drain(arg_nTimeoutMs, 1, arg_nStart, arg_nEnd);
+    }
+    /** Sets the file's play range to the range given. */
     static void RangeSync(WINAL::IAudioFile& arg_rFile, uint64_t arg_nStart, uint64_t arg_nEnd);
     /** The take whose write was refused last (0: none). */
     uint32_t RefusedTake() const { return _nRefusedTake.load(std::memory_order_acquire); }
     WINAL::IAudioFile* File() const { return _piFile; }
-    /** Frames the play ring holds for the current stream from its front on (approximate off the
-        audio thread: what tests wait for). */
+    /** Frames the play ring holds that the audio side can still play (exact on the audio thread,
+        approximate off it: what tests wait for). */
     uint32_t Buffered();
+    /** Whether the tail holds the frames after that range end (what tests wait for). */
+    bool TailHolds(uint64_t arg_nEnd) const
+    {
+        return _nTailEpoch.load(std::memory_order_acquire) == _nEpoch.load(std::memory_order_acquire) &&
+               _nTailEnd.load(std::memory_order_relaxed) == arg_nEnd;
+    }
     /** 1 while the disk thread runs. */
     uint32_t IsRunning() const { return _pThread ? 1 : 0; }
 
     // ---- the audio thread ----
-    /** Starts a new stream at the frame: what the rings hold for the old one is dropped. */
-    void Resync(uint64_t arg_nFrame);
-    /** Whether the disk thread should read ahead, and whether the stream loops at the range end. */
-    void SetWants(uint32_t arg_bRead, uint32_t arg_bLoop)
+    /** The play head jumped to the frame: from here on it plays what the ring holds for that frame
+        when it holds it, else a new stream starts there. */
+    void JumpTo(uint64_t arg_nFrame);
+    /** A new stream starts at the frame, arg_nKeep frames of the clock from now: what the rings hold
+        for the clock before that stays good, the rest is dropped. */
+    void Resync(uint64_t arg_nFrame, uint64_t arg_nKeep = 0);
+    /** Whether the disk read (or is reading) more than that many frames of the clock ahead of the
+        audio side in the current stream. */
+    bool HasReadPast(uint64_t arg_nFrames) const;
+    /** Frames of the clock from now on that the ring holds to play, at most that many. */
+    uint64_t HeldAhead(uint64_t arg_nMost) const;
+    /** What the file holds changed (a take ended): frames read before are stale. */
+    void ContentChanged();
+    /** Frees what the ring holds that nothing will play any more. */
+    void DropStale();
+    /** Whether the disk thread should read ahead, and whether the stream runs on past the range end. */
+    void SetWants(uint32_t arg_bRead, uint32_t arg_bWrap)
     {
         _bWantRead.store(arg_bRead, std::memory_order_relaxed);
-        _bLoop.store(arg_bLoop, std::memory_order_relaxed);
+        _bWrap.store(arg_bWrap, std::memory_order_relaxed);
     }
     /** Frames from the frame on, out of the play ring, into the two buffers (right may be null);
-        answers how many it had, the rest is silence. Sets arg_rbResync when the ring did not hold
-        the stream where it is wanted (dry, or elsewhere). */
+        the clock moves on by that many. Answers how many it had, the rest is silence. Sets
+        arg_rbResync when the ring holds other frames than the play head's for this clock (the
+        caller starts a new stream where the head goes on). */
     uint32_t ReadMain(uint64_t arg_nFrame, float* arg_pfLeft, float* arg_pfRight, uint32_t arg_nFrames,
                       uint32_t& arg_rbResync);
     /** Frames after the range end (arg_nEnd) from arg_nFrame on, out of the tail; answers how many it
@@ -96,9 +129,11 @@ public:
     uint32_t ReadTail(uint64_t arg_nEnd, uint64_t arg_nFrame, float* arg_pfLeft, float* arg_pfRight,
                       uint32_t arg_nFrames);
     /** Hands a block to the disk thread, written at the frame; answers the frames the ring took
-        (the rest is written as silence, or, when not even that fits, lost). */
+        (the rest is written as silence). */
     uint32_t PushRecord(uint64_t arg_nFrame, const float* arg_pfLeft, const float* arg_pfRight, uint32_t arg_nFrames,
                         uint32_t arg_bReplace, uint32_t arg_nTake);
+    /** Wakes the disk thread when it sleeps (once a block). */
+    void Kick();
 
     // Frames played as silence because the ring did not hold them, and recorded frames dropped.
     std::atomic<uint64_t> nMissed{0};
@@ -108,11 +143,16 @@ public:
     void OnThread(uint64_t arg_nUserValue) override;
 
 private:
+    enum : uint32_t
+    {
+        kStreamsKept = 16,   // replaced streams whose chunks can still play
+    };
     struct PLAYREC
     {
-        uint64_t nFrame = 0;   // where the chunk starts in the file
+        uint64_t nFrame = 0;    // where the chunk starts in the file
+        uint64_t nOffset = 0;   // the audio side's clock at its first frame
         uint32_t nFrames = 0;
-        uint32_t nUsed = 0;   // consumed by the audio thread so far
+        uint32_t nUsed = 0;   // freed by the audio thread so far
         uint32_t nStream = 0;
     };
     struct RECREC
@@ -124,10 +164,18 @@ private:
         uint32_t bSilent = 0;   // no frames in the ring: silence of that length
     };
 
+    bool _Drain(uint32_t arg_nTimeoutMs, uint32_t arg_bRange, uint64_t arg_nStart, uint64_t arg_nEnd);
+    /** The frames of the record, from its first, that the audio side may still play. */
+    uint32_t _Playable(const PLAYREC& arg_rRec) const;
+    /** Publishes the silence owed for blocks that found no room; answers whether it is all out. */
+    bool _FlushGap();
     /** Writes what the record ring holds; answers whether there was anything. */
     bool _WriteRecorded();
     /** Reads one chunk ahead when there is room; answers whether it did. */
     bool _ReadAhead();
+    /** Reads the frames after the range end when the tail does not hold them; answers whether it did. */
+    bool _ReadTail(uint64_t arg_nStart, uint64_t arg_nEnd, uint64_t arg_nLength);
+    bool _Round();
 
     OZPlayHead& _rHead;
     WINAL::IAudioFile* _piFile = nullptr;   // not counted: the deck holds it while the thread runs
@@ -135,24 +183,45 @@ private:
     HANDLE _hWake = nullptr;
     std::atomic<uint32_t> _bQuit{0};
     std::atomic<uint32_t> _bWriting{0};
+    std::atomic<uint32_t> _bIdle{0};
     void (*_pfnNotice)(void*) = nullptr;
     void* _pNotice = nullptr;
 
     OZDeckRing<PLAYREC> _ringPlay;
     OZDeckRing<RECREC> _ringRecord;
 
-    // The stream: the audio side's number and start, published for the disk thread.
+    // The audio side: its clock, its stream, and where each replaced stream stopped being good.
+    uint64_t _nOffset = 0;
     uint32_t _nAudioStream = 1;
+    uint64_t _anReplacedAt[kStreamsKept] = {};
+    // Silence owed to the record ring: blocks that found not even a record free.
+    uint64_t _nGapFrame = 0;
+    uint64_t _nGapFrames = 0;
+    uint32_t _bGapReplace = 1;
+    uint32_t _nGapTake = 0;
+
+    // Published by the audio side for the disk thread.
     std::atomic<uint32_t> _nStream{1};
     std::atomic<uint64_t> _nStreamStart{0};
+    std::atomic<uint64_t> _nStreamOffset{0};
+    std::atomic<uint64_t> _nClock{0};
+    std::atomic<uint32_t> _nEpoch{1};
     std::atomic<uint32_t> _bWantRead{1};
-    std::atomic<uint32_t> _bLoop{0};
+    std::atomic<uint32_t> _bWrap{1};
     std::atomic<uint32_t> _nRefusedTake{0};
+    // A range the UI wants set on the file (Drain), and whether it is still to be set.
+    std::atomic<uint64_t> _nRangeStart{0};
+    std::atomic<uint64_t> _nRangeEnd{0};
+    std::atomic<uint32_t> _bRangeWanted{0};
 
-    // The tail after the range end, with the stream and the end it was read for (stream 0 while
-    // it is being written).
+    // Published by the disk thread: its stream, and the clock up to which it read or is reading.
+    std::atomic<uint32_t> _nDiskStreamSeen{0};
+    std::atomic<uint64_t> _nDiskReach{0};
+
+    // The tail after the range end, with the end and the content epoch it was read for (0 while it
+    // is being written).
     std::vector<float> _vTailLeft, _vTailRight;
-    std::atomic<uint32_t> _nTailStream{0};
+    std::atomic<uint32_t> _nTailEpoch{0};
     std::atomic<uint64_t> _nTailEnd{0};
     std::atomic<uint32_t> _nTailFrames{0};
 
@@ -160,4 +229,5 @@ private:
     WINAL::OZAudioBlocks _vBlocks;
     uint32_t _nDiskStream = 0;
     uint64_t _nDiskFrame = 0;
+    uint64_t _nDiskOffset = 0;
 };

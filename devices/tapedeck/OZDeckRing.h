@@ -83,6 +83,21 @@ public:
             return nullptr;
         return &_vRecords[nAt & (_vRecords.size() - 1)];
     }
+    /** Records not yet freed (approximate off the consumer's thread). */
+    uint32_t RecordCount() const
+    {
+        return static_cast<uint32_t>(_nRecordWrite.load(std::memory_order_acquire) -
+                                     _nRecordRead.load(std::memory_order_relaxed));
+    }
+    /** The record that many after the front; the caller checked RecordCount. */
+    Record* At(uint32_t arg_nIndex)
+    {
+        return &_vRecords[(_nRecordRead.load(std::memory_order_relaxed) + arg_nIndex) & (_vRecords.size() - 1)];
+    }
+    const Record* At(uint32_t arg_nIndex) const
+    {
+        return &_vRecords[(_nRecordRead.load(std::memory_order_relaxed) + arg_nIndex) & (_vRecords.size() - 1)];
+    }
     /** Copies frames out from the read index on, arg_nSkip frames further (nothing moves). */
     void Peek(uint32_t arg_nSkip, float* arg_pfLeft, float* arg_pfRight, uint32_t arg_nFrames) const
     {

@@ -17,17 +17,24 @@ OZPlayHead::HEAD OZPlayHead::Get() const
 
 void OZPlayHead::_Post(const HEAD& arg_rsHead, uint32_t arg_nMask)
 {
-    // Posts the audio side has not taken yet add up: their words all go over together.
-    _nPostedMask = IsPending() ? (_nPostedMask | arg_nMask) : arg_nMask;
     _sPosted = arg_rsHead;
+    const uint64_t nPost = _nGeneration.load(std::memory_order_relaxed) + 1;
+    const uint64_t anWords[kWords] = {arg_rsHead.nPosition, arg_rsHead.nStart, arg_rsHead.nEnd, arg_rsHead.nLength};
+    // The words this post does not set keep their values and their posts: one the audio side has
+    // not taken yet still goes over, one it took stays taken.
     _nSequence.fetch_add(1, std::memory_order_acq_rel);   // odd: being written
-    _anMail[0].store(arg_rsHead.nPosition, std::memory_order_relaxed);
-    _anMail[1].store(arg_rsHead.nStart, std::memory_order_relaxed);
-    _anMail[2].store(arg_rsHead.nEnd, std::memory_order_relaxed);
-    _anMail[3].store(arg_rsHead.nLength, std::memory_order_relaxed);
-    _anMail[4].store(_nPostedMask, std::memory_order_relaxed);
-    _nSequence.fetch_add(1, std::memory_order_acq_rel);
-    _nGeneration.fetch_add(1, std::memory_order_acq_rel);
+    std::atomic_thread_fence(std::memory_order_release);
+    for (uint32_t i = 0; i < kWords; ++i)
+    {
+        if (arg_nMask & (1u << i))
+        {
+            _anMail[i].store(anWords[i], std::memory_order_relaxed);
+            _anMailSetBy[i].store(nPost, std::memory_order_relaxed);
+        }
+    }
+    _nMailPost.store(nPost, std::memory_order_relaxed);
+    _nSequence.fetch_add(1, std::memory_order_release);
+    _nGeneration.store(nPost, std::memory_order_release);
 }
 
 bool OZPlayHead::PostPosition(uint64_t arg_nFrame)
@@ -68,31 +75,34 @@ void OZPlayHead::Reset(uint64_t arg_nLength)
 
 uint32_t OZPlayHead::Apply()
 {
-    const uint32_t nGeneration = _nGeneration.load(std::memory_order_acquire);
-    if (nGeneration == _nApplied.load(std::memory_order_relaxed))
-        return 0;
+    const uint64_t nApplied = _nApplied.load(std::memory_order_relaxed);
     const uint32_t nBefore = _nSequence.load(std::memory_order_acquire);
     if (nBefore & 1)
         return 0;   // being written: the next block takes it
-    HEAD sHead;
-    sHead.nPosition = _anMail[0].load(std::memory_order_relaxed);
-    sHead.nStart = _anMail[1].load(std::memory_order_relaxed);
-    sHead.nEnd = _anMail[2].load(std::memory_order_relaxed);
-    sHead.nLength = _anMail[3].load(std::memory_order_relaxed);
-    const uint64_t nMask = _anMail[4].load(std::memory_order_relaxed);
+    uint64_t anWords[kWords], anSetBy[kWords];
+    for (uint32_t i = 0; i < kWords; ++i)
+    {
+        anWords[i] = _anMail[i].load(std::memory_order_relaxed);
+        anSetBy[i] = _anMailSetBy[i].load(std::memory_order_relaxed);
+    }
+    const uint64_t nPost = _nMailPost.load(std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_acquire);
-    if (_nSequence.load(std::memory_order_relaxed) != nBefore)
+    if (_nSequence.load(std::memory_order_relaxed) != nBefore || nPost == nApplied)
         return 0;
-    // The words the UI did not set stay as the audio side has them; the order is kept after.
-    HEAD sNew = _Audio();
-    if (nMask & kMaskLength)
-        sNew.nLength = sHead.nLength;
-    if (nMask & kMaskStart)
-        sNew.nStart = sHead.nStart;
-    if (nMask & kMaskEnd)
-        sNew.nEnd = sHead.nEnd;
-    if (nMask & kMaskPosition)
-        sNew.nPosition = sHead.nPosition;
+    // The words the UI did not set since the last take-over stay as the audio side has them; the
+    // order is kept after.
+    uint64_t anNew[kWords] = {_nPosition.load(std::memory_order_relaxed), _nStart.load(std::memory_order_relaxed),
+                              _nEnd.load(std::memory_order_relaxed), _nLength.load(std::memory_order_relaxed)};
+    for (uint32_t i = 0; i < kWords; ++i)
+    {
+        if (anSetBy[i] > nApplied)
+            anNew[i] = anWords[i];
+    }
+    HEAD sNew;
+    sNew.nPosition = anNew[0];
+    sNew.nStart = anNew[1];
+    sNew.nEnd = anNew[2];
+    sNew.nLength = anNew[3];
     sNew.nEnd = sNew.nEnd < sNew.nLength ? sNew.nEnd : sNew.nLength;
     sNew.nStart = sNew.nStart < sNew.nEnd ? sNew.nStart : sNew.nEnd;
     sNew.nPosition =
@@ -101,8 +111,7 @@ uint32_t OZPlayHead::Apply()
     _nStart.store(sNew.nStart, std::memory_order_release);
     _nEnd.store(sNew.nEnd, std::memory_order_release);
     _nLength.store(sNew.nLength, std::memory_order_release);
-    // A post made after the words were read carries a newer generation than the one read first.
-    _nApplied.store(nGeneration, std::memory_order_release);
+    _nApplied.store(nPost, std::memory_order_release);
     return 1;
 }
 

@@ -3,12 +3,14 @@
 // length of its material, in atomics of the deck's own, so that the audio thread never asks the file
 // while it plays or records.
 //
-// The UI thread does not write the audio side's head. It posts a whole new head into a mailbox
-// (a sequence count that is odd while the UI writes, four words, a mask of the words the UI set, and
-// a generation number) and the audio thread takes it over at the start of its next block (Apply).
-// Only the words the UI set are taken: a limit moved while the deck plays or records leaves the
-// position and the length the audio side has reached as they are. Until then the UI sees what it
-// posted; afterwards what the audio side made of it (the position moves while the deck plays).
+// The UI thread does not write the audio side's head. It posts into a mailbox that holds one whole
+// record (a sequence count that is odd while the UI writes it): the four words, beside each the
+// number of the post that last set it, and the number of the newest post. The audio thread takes
+// the record over at the start of its next block (Apply), all of it or nothing, and from it only the
+// words set by posts it has not taken yet: a limit moved while the deck plays or records leaves the
+// position and the length the audio side has reached as they are, and a word it took once is never
+// taken again. Until then the UI sees what it posted; afterwards what the audio side made of it
+// (the position moves while the deck plays).
 // Values are kept as a file keeps them: start <= end <= length, start <= position <= end.
 //
 // Threads: Post* and Get on the UI thread, Apply and the Audio* accessors on the audio thread; Reset
@@ -45,7 +47,7 @@ public:
     /** 1 while a post waits for the audio side. */
     uint32_t IsPending() const
     {
-        return _nGeneration.load(std::memory_order_acquire) != _nApplied.load(std::memory_order_acquire) ? 1 : 0;
+        return _nGeneration.load(std::memory_order_relaxed) != _nApplied.load(std::memory_order_acquire) ? 1 : 0;
     }
     /** [audio layer locked] Material of that length: range over all of it, position 0, on both sides. */
     void Reset(uint64_t arg_nLength);
@@ -58,8 +60,6 @@ public:
     uint64_t AudioStart() const { return _nStart.load(std::memory_order_relaxed); }
     uint64_t AudioEnd() const { return _nEnd.load(std::memory_order_relaxed); }
     uint64_t AudioLength() const { return _nLength.load(std::memory_order_relaxed); }
-    /** The generation of the head the audio side works on (the disk thread drops older material). */
-    uint32_t AudioGeneration() const { return _nApplied.load(std::memory_order_acquire); }
     /** Playback moved the position (within the range). */
     void AudioPositionSet(uint64_t arg_nFrame) { _nPosition.store(arg_nFrame, std::memory_order_release); }
     /** A recording wrote up to the frame: the position goes there, and the length and the range end
@@ -75,6 +75,7 @@ private:
         kMaskEnd = 4,
         kMaskLength = 8,
         kMaskAll = 15,
+        kWords = 4,
     };
     void _Post(const HEAD& arg_rsHead, uint32_t arg_nMask);
     HEAD _Audio() const;
@@ -84,12 +85,14 @@ private:
     std::atomic<uint64_t> _nStart{0};
     std::atomic<uint64_t> _nEnd{0};
     std::atomic<uint64_t> _nLength{0};
-    // The mailbox.
+    // The mailbox: the words (position, start, end, length), the post that set each, the newest post.
     std::atomic<uint32_t> _nSequence{0};
-    std::atomic<uint64_t> _anMail[5] = {};
-    std::atomic<uint32_t> _nGeneration{0};
-    std::atomic<uint32_t> _nApplied{0};
+    std::atomic<uint64_t> _anMail[kWords] = {};
+    std::atomic<uint64_t> _anMailSetBy[kWords] = {};
+    std::atomic<uint64_t> _nMailPost{0};
+    // The newest post (the UI's count) and the newest the audio side took.
+    std::atomic<uint64_t> _nGeneration{0};
+    std::atomic<uint64_t> _nApplied{0};
     // The UI's last post.
     HEAD _sPosted;
-    uint32_t _nPostedMask = 0;
 };

@@ -319,9 +319,10 @@ void OZTapeDeck::_ShowRecordedRange()
 
 bool OZTapeDeck::DrainToFile(uint32_t arg_nTimeoutMs)
 {
-    const bool bDrained = _disk.Drain(arg_nTimeoutMs);
+    // The disk thread sets the range on the file it uses; only with no disk thread is it set here.
     const OZPlayHead::HEAD sHead = _head.Get();
-    if (GetDeckState().HasFile())
+    const bool bDrained = _disk.DrainSettingRange(arg_nTimeoutMs, sHead.nStart, sHead.nEnd);
+    if (!_disk.IsRunning() && GetDeckState().HasFile())
         OZDeckDisk::RangeSync(GetDeckState().File(), sHead.nStart, sHead.nEnd);
     return bDrained;
 }

@@ -200,6 +200,8 @@ private:
     };
 
     /** [audio thread] One piece of at most kBlockFrames frames. */
+    /** [audio thread] Takes the UI's seeks and limits over and tells the disk what they change. */
+    void _ApplyHead();
     void _ProcessPiece(float* arg_pfLeft, float* arg_pfRight, uint32_t arg_nFrames);
     /** [audio thread] Shows the position (and, recording, the length) on the deck's read-outs. */
     void _ShowAudioTimes(uint64_t arg_nPosition, uint64_t arg_nLength, uint32_t arg_bRecording);

@@ -12,23 +12,23 @@
 
 void OZTapeDeck::Process(WINAL::OZAudioBlocks& arg_rvBlocks, const OZAudioEngine::TIMEINFO& arg_rTime)
 {
-    if (!IsPowerOn())
-        return;
-    if (arg_rvBlocks.size() < 2)
-        return;
-    // The UI's seeks and limits reach the audio side at the start of a block; the disk thread
-    // then reads from the new place.
+    // The UI's seeks and limits reach the audio side at the start of a block. Only a real jump of
+    // the head, or a limit that makes what the disk read past it wrong, starts the stream over;
+    // whatever was read for where the head goes on still plays.
+    _ApplyHead();
+    // What nothing will play any more leaves the ring, so the disk has room for what will.
+    _disk.DropStale();
+    if (!IsPowerOn() || arg_rvBlocks.size() < 2)
     {
-        const uint64_t nWas = _head.AudioPosition(), nStartWas = _head.AudioStart(), nEndWas = _head.AudioEnd();
-        if (_head.Apply() &&
-            (_head.AudioPosition() != nWas || _head.AudioStart() != nStartWas || _head.AudioEnd() != nEndWas))
-            _disk.Resync(_head.AudioPosition());
+        _disk.Kick();
+        return;
     }
     {
         const OZState& rState = GetDeckState();
-        // A plain recording needs nothing read; playing, armed or overdubbing does.
-        _disk.SetWants(rState.switchRec.GetValue() > 0 && rState.switchOverdub.GetValue() <= 0 ? 0 : 1,
-                       rState.switchLoop.GetValue() > 0 ? 1 : 0);
+        // A plain recording needs nothing read; playing, armed or overdubbing does. A recording
+        // never runs on to the range start.
+        const uint32_t bRec = rState.switchRec.GetValue() > 0 ? 1 : 0;
+        _disk.SetWants(bRec && rState.switchOverdub.GetValue() <= 0 ? 0 : 1, bRec ? 0 : 1);
     }
     float* pfLeft = arg_rvBlocks[0].Samples();
     float* pfRight = arg_rvBlocks[1].Samples();
@@ -42,6 +42,37 @@ void OZTapeDeck::Process(WINAL::OZAudioBlocks& arg_rvBlocks, const OZAudioEngine
         pMeter->SetLevel(OZDeviceFrame::Peak(pfLeft, nFrames));
     if (OZPeakMeter* pMeter = GetMeterR())
         pMeter->SetLevel(OZDeviceFrame::Peak(pfRight, nFrames));
+    _disk.Kick();
+}
+
+void OZTapeDeck::_ApplyHead()
+{
+    const uint64_t nWas = _head.AudioPosition();
+    const uint64_t nStartWas = _head.AudioStart();
+    const uint64_t nEndWas = _head.AudioEnd();
+    if (!_head.Apply())
+        return;
+    const uint64_t nNow = _head.AudioPosition();
+    const uint64_t nEnd = _head.AudioEnd();
+    if (nNow != nWas)
+    {
+        // At the range end nothing is read before the head goes on at the range start.
+        if (nNow < nEnd)
+            _disk.JumpTo(nNow);
+        else
+            _disk.Resync(nNow);
+    }
+    if (_head.AudioStart() == nStartWas && nEnd == nEndWas)
+        return;
+    // What the disk read for the clock past the nearer of the old and new range ends followed the
+    // old range (on to its start, or on past the new end): the stream starts over there, or where
+    // what the ring holds ends if that comes first, and what lies before still plays. Stopped,
+    // nothing is kept: it would hold the ring until play starts.
+    const uint64_t nEndNear = std::min(nEnd, nEndWas);
+    if (nEndNear < nNow || !_disk.HasReadPast(nEndNear - nNow))
+        return;
+    const uint64_t nKeep = GetDeckState().switchPlay.GetValue() > 0 ? _disk.HeldAhead(nEndNear - nNow) : 0;
+    _disk.Resync(nNow + nKeep, nKeep);
 }
 
 void OZTapeDeck::_ProcessPiece(float* arg_pfLeft, float* arg_pfRight, uint32_t arg_nFrames)
@@ -69,6 +100,7 @@ void OZTapeDeck::_ProcessPiece(float* arg_pfLeft, float* arg_pfRight, uint32_t a
     {
         // The take ended: what the disk read ahead before it is stale.
         _bRecording = 0;
+        _disk.ContentChanged();
         _disk.Resync(_head.AudioPosition());
     }
     if (!bPlay)
@@ -99,6 +131,8 @@ void OZTapeDeck::_ProcessPiece(float* arg_pfLeft, float* arg_pfRight, uint32_t a
             const uint32_t nWanted = static_cast<uint32_t>(std::min<uint64_t>(arg_nFrames, _nOldTakeEnd - nPosition));
             uint32_t bResync = 0;
             const uint32_t nGot = _disk.ReadMain(nPosition, pfOwnLeft, pfOwnRight, nWanted, bResync);
+            uint32_t bIgnored = 0;
+            _disk.ReadMain(nPosition + nWanted, nullptr, nullptr, arg_nFrames - nWanted, bIgnored);
             _disk.nMissed.fetch_add(nWanted - nGot, std::memory_order_relaxed);
             if (nChannels >= 1)
                 OZDeviceFrame::MixAdd(arg_pfLeft, pfOwnLeft, nWanted, 1.0f);

@@ -14,11 +14,13 @@
 #include "gui/controls/OZLabel.h"
 #include "gui/controls/OZProgressBar.h"
 #include "gui/controls/OZWheel.h"
+#include "gui/OZInputTypes.h"
 
 #include <windows.h>
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 using namespace TapeDeckTest;
 
@@ -213,6 +215,76 @@ TEST_F(Export, AbortReturnsToTheOptionsAndEncodeStartsANewWorker)
                                         return true;
                                     }});
     EXPECT_TRUE(bBack);
+    EXPECT_EQ(rFile->nSaves.load(), 2);
+    EXPECT_EQ(nResult, 6u);
+}
+
+TEST_F(Export, EscapeOrTheCloseBoxWhileEncodingActAsAbortAndTheDialogStays)
+{
+    struct CASE
+    {
+        const char* pszName;
+        void (*pfnAsk)();
+    };
+    const CASE aCases[] = {
+        {"Escape", [] { Dialog().Form()->KeyUp(OZKey(VK_ESCAPE, 0), OZModifiers()); }},
+        {"the close box", [] { Dialog().Form()->Close(); }},
+    };
+    for (const CASE& c : aCases)
+    {
+        SCOPED_TRACE(c.pszName);
+        rFile->vReports.clear();
+        rFile->bForever = true;
+        rFile->nSaves = 0;
+        bool bStayed = false;
+        // Should the dialog go with the export still running, its end would wait for the export.
+        OZWatchdog watchdog(5000, [this] { rFile->bForever = false; });
+        const uint32_t nResult = Run(L"C:\\out\\take.flac", {[&] {
+                                                                 Dialog()._OnEncode();
+                                                                 return true;
+                                                             },
+                                                             [&] { return rFile->nSaves.load() == 1; },
+                                                             [&] {
+                                                                 c.pfnAsk();
+                                                                 bStayed = Dialog().Form()->IsVisible() &&
+                                                                           OptionsShown() &&
+                                                                           Dialog().Handshake() == OZAudioEncode::kIdle;
+                                                                 return true;
+                                                             },
+                                                             Close()});
+        EXPECT_TRUE(bStayed);
+        EXPECT_FALSE(watchdog.bFired.load());
+        EXPECT_EQ(nResult, 0u);
+    }
+}
+
+TEST_F(Export, EncodeStraightAfterAbortIsNotStoppedByTheExportBefore)
+{
+    // The aborted export takes its time to end: the new one must not meet its last steps.
+    rFile->vReports.clear();
+    rFile->bForever = true;
+    rFile->bLinger = true;
+    OZFormGL* pForm = nullptr;
+    std::unique_ptr<OZWatchdog> pWatchdog;
+    const uint32_t nResult =
+        Run(L"C:\\out\\take.flac", {[&] {
+                                        Dialog()._OnEncode();
+                                        return true;
+                                    },
+                                    [&] { return rFile->nSaves.load() == 1; },
+                                    [&] {
+                                        pForm = Dialog().Form();
+                                        // Should the new export be stopped, the
+                                        // dialog would stay open.
+                                        pWatchdog = std::make_unique<OZWatchdog>(5000, [&] { pForm->Close(); });
+                                        Dialog()._OnAbort();
+                                        rFile->bForever = false;
+                                        rFile->vReports = {{5, 5, 6}};
+                                        Dialog()._OnEncode();
+                                        return true;
+                                    }});
+    EXPECT_FALSE(pWatchdog && pWatchdog->bFired.load());
+    pWatchdog.reset();
     EXPECT_EQ(rFile->nSaves.load(), 2);
     EXPECT_EQ(nResult, 6u);
 }

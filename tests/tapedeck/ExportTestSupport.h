@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace TapeDeckTest {
@@ -89,15 +90,23 @@ public:
             const uint32_t bGoOn = arg_piListener->OnProgress(r.nDone, r.nTotal, r.nState, piNone);
             Seen(arg_piListener);
             if (!bGoOn)
-                return;
+                return Linger(arg_piListener);
         }
         const REPORT sAgain = vReports.empty() ? REPORT{1, 10, 0} : vReports.back();
         while (bForever)
         {
             if (!arg_piListener->OnProgress(sAgain.nDone, sAgain.nTotal, sAgain.nState, piNone))
-                return;
+                return Linger(arg_piListener);
             Sleep(5);
         }
+    }
+    // With bLinger, an export told to stop returns only once the dialog has armed its word for a
+    // new worker (or after 2 s): its last steps then meet a new export's word.
+    void Linger(WINAL::IOnAudioProgress* arg_piListener)
+    {
+        auto* pDialog = dynamic_cast<OZAudioEncode*>(arg_piListener);
+        for (int i = 0; bLinger && pDialog && i < 200 && pDialog->Handshake() != OZAudioEncode::kEncoding; ++i)
+            Sleep(10);
     }
     // What the dialog's bar shows after a report (on this worker thread, which set it).
     void Seen(WINAL::IOnAudioProgress* arg_piListener)
@@ -118,6 +127,7 @@ public:
     uint32_t nRate = 48000;
     std::vector<REPORT> vReports;
     std::atomic<bool> bForever{false};
+    std::atomic<bool> bLinger{false};
     std::atomic<int> nSaves{0};
     OZStrW sTarget;
     WINAL::EXPORTOPTIONS sOptions;
@@ -126,6 +136,35 @@ public:
 
 private:
     OZStrW _sPath{L"scripted.wav"};
+};
+
+// Runs the action on a thread of its own unless disarmed within the time: a test whose fault would
+// hang it fails instead.
+class OZWatchdog
+{
+public:
+    OZWatchdog(uint32_t arg_nMs, std::function<void()> arg_fnAction)
+        : _thread([this, arg_nMs, fn = std::move(arg_fnAction)] {
+              for (uint32_t i = 0; i < arg_nMs / 10 && !_bDisarmed.load(); ++i)
+                  Sleep(10);
+              if (!_bDisarmed.load())
+              {
+                  bFired = true;
+                  fn();
+              }
+          })
+    {
+    }
+    ~OZWatchdog()
+    {
+        _bDisarmed = true;
+        _thread.join();
+    }
+    std::atomic<bool> bFired{false};
+
+private:
+    std::atomic<bool> _bDisarmed{false};
+    std::thread _thread;
 };
 
 }   // namespace TapeDeckTest

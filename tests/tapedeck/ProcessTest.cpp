@@ -5,6 +5,7 @@
 
 #include "core/objects/OZInterface.h"
 #include "gui/controls/OZWheel.h"
+#include "support/OZTestAudioFiles.h"
 #include "support/OZTestLog.h"
 
 #include <windows.h>
@@ -16,34 +17,6 @@ using namespace TapeDeckTest;
 namespace {
 
 constexpr uint32_t kBlock = 256;
-
-// A 32-bit float WAV whose sample of frame i and channel c is fnSample(i, c).
-template <class F>
-void WriteWavFloat(const OZStrW& arg_sPath, uint32_t arg_nFrames, uint32_t arg_nChannels, uint32_t arg_nRate,
-                   F fnSample)
-{
-    std::ofstream file(arg_sPath.c_str(), std::ios::binary);
-    const auto U32 = [&](uint32_t n) { file.write(reinterpret_cast<const char*>(&n), 4); };
-    const auto U16 = [&](uint16_t n) { file.write(reinterpret_cast<const char*>(&n), 2); };
-    const uint32_t nData = arg_nFrames * arg_nChannels * 4;
-    file.write("RIFF", 4);
-    U32(36 + nData);
-    file.write("WAVEfmt ", 8);
-    U32(16);
-    U16(3);
-    U16(static_cast<uint16_t>(arg_nChannels));
-    U32(arg_nRate);
-    U32(arg_nRate * arg_nChannels * 4);
-    U16(static_cast<uint16_t>(arg_nChannels * 4));
-    U16(32);
-    file.write("data", 4);
-    U32(nData);
-    std::vector<float> vSamples(static_cast<size_t>(arg_nFrames) * arg_nChannels);
-    for (uint32_t i = 0; i < arg_nFrames; ++i)
-        for (uint32_t c = 0; c < arg_nChannels; ++c)
-            vSamples[static_cast<size_t>(i) * arg_nChannels + c] = fnSample(i, c);
-    file.write(reinterpret_cast<const char*>(vSamples.data()), static_cast<std::streamsize>(vSamples.size() * 4));
-}
 
 float Ramp(uint32_t arg_nFrame)
 {
@@ -179,10 +152,7 @@ TEST_F(TapeDeckProcess, TheEndOfTheFilePlaysSilenceNeverStaleSamples)
     EXPECT_EQ(piDeck->GetDisk().nMissed.load(), 0u);
 }
 
-// Off until a fault is found: now and then the disk's read-ahead for a loop set just before the seek
-// never reaches the whole range (Prime waits its 30 s and fails); the loop itself plays right
-// whenever it does.
-TEST_F(TapeDeckProcess, DISABLED_ALoopBetweenTheLimitsStartsAgainAtTheFirstLimit)
+TEST_F(TapeDeckProcess, ALoopBetweenTheLimitsStartsAgainAtTheFirstLimit)
 {
     const OZStrW sPath = folder.Path(L"ramp.wav");
     WriteWavFloat(sPath, 4000, 2, 48000, [](uint32_t i, uint32_t) { return Ramp(i) + static_cast<float>(i / 1000); });
@@ -307,70 +277,7 @@ TEST_F(TapeDeckProcess, AutoRecordStartsAboveTheThresholdWithThatBlock)
     EXPECT_FLOAT_EQ(vFrames[kBlock].second, 0.0f);
 }
 
-namespace {
-
-// A file whose reads and writes wait until the test opens the gate; what it was given is kept.
-class OZGatedFile : public WINAL::IAudioFile, public OZInterface
-{
-public:
-    OZGatedFile() : _hGate(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-    ~OZGatedFile() override { CloseHandle(_hGate); }
-    void Open() { SetEvent(_hGate); }
-
-    uint32_t Read(WINAL::OZAudioBlocks& arg_rvBlocks, uint32_t arg_nFrames) override
-    {
-        WaitForSingleObject(_hGate, INFINITE);
-        for (uint32_t c = 0; c < 2 && c < arg_rvBlocks.size(); ++c)
-            std::fill(arg_rvBlocks[c].Samples(), arg_rvBlocks[c].Samples() + arg_nFrames, 0.75f);
-        _nPosition += arg_nFrames;
-        return 1;
-    }
-    uint64_t Write(WINAL::OZAudioBlock& arg_rLeft, WINAL::OZAudioBlock&, uint32_t arg_nFrames, uint32_t) override
-    {
-        WaitForSingleObject(_hGate, INFINITE);
-        if (_nPosition >= nRefuseFrom)
-            return 0;   // the disk is full
-        if (_nPosition + arg_nFrames > vfLeft.size())
-            vfLeft.resize(_nPosition + arg_nFrames, -1.0f);
-        std::copy(arg_rLeft.Samples(), arg_rLeft.Samples() + arg_nFrames,
-                  vfLeft.begin() + static_cast<ptrdiff_t>(_nPosition));
-        _nPosition += arg_nFrames;
-        _nLength = std::max(_nLength, _nPosition);
-        return arg_nFrames * 8ull;
-    }
-    uint32_t ChannelsGet() override { return 2; }
-    uint32_t SampleRateGet() override { return 48000; }
-    uint32_t BitsGet() override { return 32; }
-    bool IsFloat() override { return true; }
-    void RangeStartSet(uint64_t) override {}
-    uint64_t RangeStartGet() override { return 0; }
-    void RangeEndSet(uint64_t) override {}
-    uint64_t RangeEndGet() override { return _nLength; }
-    bool PositionSet(uint64_t arg_nFrame) override
-    {
-        _nPosition = arg_nFrame;
-        return true;
-    }
-    OZAudioTime TimeGet(uint32_t arg_nPoint) override { return OZAudioTime(arg_nPoint == 3 ? nStartLength : 0, 48000); }
-    const OZStrW& PathGet() override { return _sPath; }
-    OZStrW AssetAdd(OZApplication::ASSET&) override { return OZStrW(); }
-    void SaveAs(const OZStrW&, const WINAL::EXPORTOPTIONS&, WINAL::IOnAudioProgress*) override {}
-    uint32_t HasVideo() override { return 0; }
-    void VideoTargetSet(OZImage*) override {}
-    uint32_t StatusGet() override { return 1; }
-
-    std::vector<float> vfLeft;   // frames written, by position
-    uint64_t nStartLength = 0;
-    uint64_t nRefuseFrom = ~0ull;   // writes at or after this frame are refused
-
-private:
-    HANDLE _hGate;
-    uint64_t _nPosition = 0;
-    uint64_t _nLength = 0;
-    OZStrW _sPath{L"gated.wav"};
-};
-
-}   // namespace
+using OZTest::OZGatedFile;
 
 TEST_F(TapeDeckProcess, ADiskThatBlocksNeverHoldsTheAudioThread)
 {

@@ -74,6 +74,34 @@ inline void WriteWav16(const OZStrW& arg_sPath, uint32_t arg_nFrames, uint32_t a
     file.write(reinterpret_cast<const char*>(vSamples.data()), static_cast<std::streamsize>(vSamples.size() * 2));
 }
 
+// A 32-bit float WAV whose sample of frame i and channel c is fnSample(i, c).
+template <class F>
+inline void WriteWavFloat(const OZStrW& arg_sPath, uint32_t arg_nFrames, uint32_t arg_nChannels, uint32_t arg_nRate,
+                          F fnSample)
+{
+    std::ofstream file(arg_sPath.c_str(), std::ios::binary);
+    const auto U32 = [&](uint32_t n) { file.write(reinterpret_cast<const char*>(&n), 4); };
+    const auto U16 = [&](uint16_t n) { file.write(reinterpret_cast<const char*>(&n), 2); };
+    const uint32_t nData = arg_nFrames * arg_nChannels * 4;
+    file.write("RIFF", 4);
+    U32(36 + nData);
+    file.write("WAVEfmt ", 8);
+    U32(16);
+    U16(3);
+    U16(static_cast<uint16_t>(arg_nChannels));
+    U32(arg_nRate);
+    U32(arg_nRate * arg_nChannels * 4);
+    U16(static_cast<uint16_t>(arg_nChannels * 4));
+    U16(32);
+    file.write("data", 4);
+    U32(nData);
+    std::vector<float> vSamples(static_cast<size_t>(arg_nFrames) * arg_nChannels);
+    for (uint32_t i = 0; i < arg_nFrames; ++i)
+        for (uint32_t c = 0; c < arg_nChannels; ++c)
+            vSamples[static_cast<size_t>(i) * arg_nChannels + c] = fnSample(i, c);
+    file.write(reinterpret_cast<const char*>(vSamples.data()), static_cast<std::streamsize>(vSamples.size() * 4));
+}
+
 // A file that claims to be a WAV and is not one.
 inline void WriteDamaged(const OZStrW& arg_sPath)
 {

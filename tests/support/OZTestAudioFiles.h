@@ -1,0 +1,175 @@
+#pragma once
+// Audio files for tests of code that reads and writes through a disk thread:
+//   - OZGatedFile: reads and writes wait until the test opens the gate; what was written is kept.
+//   - OZSlowDiskFile: every read takes a set number of the test's ticks (the test ticks once per
+//     audio block, so "a read takes three blocks" holds whatever the machine's speed); frame i of
+//     either channel holds FrameValue(i).
+// Both keep their position as a file does: inside 0..length.
+#include "audio/files/IAudioFile.h"
+#include "core/objects/OZInterface.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace OZTest {
+
+class OZGatedFile : public WINAL::IAudioFile, public OZInterface
+{
+public:
+    OZGatedFile() : _hGate(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    ~OZGatedFile() override { CloseHandle(_hGate); }
+    void Open() { SetEvent(_hGate); }
+
+    uint32_t Read(WINAL::OZAudioBlocks& arg_rvBlocks, uint32_t arg_nFrames) override
+    {
+        WaitForSingleObject(_hGate, INFINITE);
+        for (uint32_t c = 0; c < 2 && c < arg_rvBlocks.size(); ++c)
+            std::fill(arg_rvBlocks[c].Samples(), arg_rvBlocks[c].Samples() + arg_nFrames, 0.75f);
+        _nPosition += arg_nFrames;
+        return 1;
+    }
+    uint64_t Write(WINAL::OZAudioBlock& arg_rLeft, WINAL::OZAudioBlock&, uint32_t arg_nFrames, uint32_t) override
+    {
+        WaitForSingleObject(_hGate, INFINITE);
+        if (_nPosition >= nRefuseFrom)
+            return 0;   // the disk is full
+        if (_nPosition + arg_nFrames > vfLeft.size())
+            vfLeft.resize(_nPosition + arg_nFrames, -1.0f);
+        std::copy(arg_rLeft.Samples(), arg_rLeft.Samples() + arg_nFrames,
+                  vfLeft.begin() + static_cast<ptrdiff_t>(_nPosition));
+        _nPosition += arg_nFrames;
+        _nLength = std::max(_nLength, _nPosition);
+        return arg_nFrames * 8ull;
+    }
+    uint32_t ChannelsGet() override { return 2; }
+    uint32_t SampleRateGet() override { return 48000; }
+    uint32_t BitsGet() override { return 32; }
+    bool IsFloat() override { return true; }
+    void RangeStartSet(uint64_t) override {}
+    uint64_t RangeStartGet() override { return 0; }
+    void RangeEndSet(uint64_t) override {}
+    uint64_t RangeEndGet() override { return _nLength; }
+    bool PositionSet(uint64_t arg_nFrame) override
+    {
+        _nPosition = std::min(arg_nFrame, std::max(_nLength, nStartLength));
+        return true;
+    }
+    OZAudioTime TimeGet(uint32_t arg_nPoint) override { return OZAudioTime(arg_nPoint == 3 ? nStartLength : 0, 48000); }
+    const OZStrW& PathGet() override { return _sPath; }
+    OZStrW AssetAdd(OZApplication::ASSET&) override { return OZStrW(); }
+    void SaveAs(const OZStrW&, const WINAL::EXPORTOPTIONS&, WINAL::IOnAudioProgress*) override {}
+    uint32_t HasVideo() override { return 0; }
+    void VideoTargetSet(OZImage*) override {}
+    uint32_t StatusGet() override { return 1; }
+
+    std::vector<float> vfLeft;   // frames written, by position
+    uint64_t nStartLength = 0;
+    uint64_t nRefuseFrom = ~0ull;   // writes at or after this frame are refused
+
+private:
+    HANDLE _hGate;
+    uint64_t _nPosition = 0;
+    uint64_t _nLength = 0;
+    OZStrW _sPath{L"gated.wav"};
+};
+
+class OZSlowDiskFile : public WINAL::IAudioFile, public OZInterface
+{
+public:
+    static float FrameValue(uint64_t arg_nFrame) { return static_cast<float>(arg_nFrame % 262144) / 262144.0f; }
+
+    OZSlowDiskFile(uint64_t arg_nLength, uint32_t arg_nReadTicks)
+        : _nLength(arg_nLength),
+          _nRangeEnd(arg_nLength),
+          _nReadTicks(arg_nReadTicks),
+          _hTick(CreateEventW(nullptr, FALSE, FALSE, nullptr))
+    {
+    }
+    ~OZSlowDiskFile() override { CloseHandle(_hTick); }
+
+    // The test's clock: one tick a block. A read that is due by now returns before this does;
+    // answers whether one did.
+    bool Tick()
+    {
+        const uint64_t nTick = _nTick.fetch_add(1) + 1;
+        SetEvent(_hTick);
+        const uint64_t nDue = _nDue.load();
+        if (nDue == 0 || nDue > nTick)
+            return false;
+        for (int i = 0; i < 5000 && _nDue.load() == nDue; ++i)
+            Sleep(1);
+        return true;
+    }
+    // Lets the reads in progress return at once, from now on (before the deck stops its thread).
+    void Unblock()
+    {
+        _nReadTicks = 0;
+        SetEvent(_hTick);
+    }
+    uint64_t ReadsDone() const { return _nReadsDone.load(); }
+    // Waits (at most 10 s) until a read is in progress: ticks before it would not count for it.
+    bool WaitReading() const
+    {
+        for (int i = 0; i < 10000 && _nDue.load() == 0; ++i)
+            Sleep(1);
+        return _nDue.load() != 0;
+    }
+
+    uint32_t Read(WINAL::OZAudioBlocks& arg_rvBlocks, uint32_t arg_nFrames) override
+    {
+        const uint64_t nDue = _nTick.load() + _nReadTicks;
+        _nDue.store(nDue);
+        while (_nReadTicks && _nTick.load() < nDue)
+            WaitForSingleObject(_hTick, 50);
+        for (uint32_t c = 0; c < 2 && c < arg_rvBlocks.size(); ++c)
+            for (uint32_t i = 0; i < arg_nFrames; ++i)
+                arg_rvBlocks[c].Samples()[i] = _nPosition + i < _nLength ? FrameValue(_nPosition + i) : 0.0f;
+        _nPosition = std::min(_nPosition + arg_nFrames, _nLength);
+        _nReadsDone.fetch_add(1);
+        _nDue.store(0);
+        return _nPosition < _nRangeEnd ? 1 : 0;
+    }
+    uint64_t Write(WINAL::OZAudioBlock&, WINAL::OZAudioBlock&, uint32_t, uint32_t) override { return 0; }
+    uint32_t ChannelsGet() override { return 2; }
+    uint32_t SampleRateGet() override { return 48000; }
+    uint32_t BitsGet() override { return 32; }
+    bool IsFloat() override { return true; }
+    void RangeStartSet(uint64_t arg_nFrame) override { _nRangeStart = std::min(arg_nFrame, _nRangeEnd); }
+    uint64_t RangeStartGet() override { return _nRangeStart; }
+    void RangeEndSet(uint64_t arg_nFrame) override { _nRangeEnd = std::clamp(arg_nFrame, _nRangeStart, _nLength); }
+    uint64_t RangeEndGet() override { return _nRangeEnd; }
+    bool PositionSet(uint64_t arg_nFrame) override
+    {
+        _nPosition = std::min(arg_nFrame, _nLength);
+        return true;
+    }
+    OZAudioTime TimeGet(uint32_t arg_nPoint) override
+    {
+        const uint64_t anPoints[4] = {_nRangeStart, _nPosition, _nRangeEnd, _nLength};
+        return OZAudioTime(anPoints[arg_nPoint & 3], 48000);
+    }
+    const OZStrW& PathGet() override { return _sPath; }
+    OZStrW AssetAdd(OZApplication::ASSET&) override { return OZStrW(); }
+    void SaveAs(const OZStrW&, const WINAL::EXPORTOPTIONS&, WINAL::IOnAudioProgress*) override {}
+    uint32_t HasVideo() override { return 0; }
+    void VideoTargetSet(OZImage*) override {}
+    uint32_t StatusGet() override { return 1; }
+
+private:
+    uint64_t _nLength;
+    uint64_t _nPosition = 0;
+    uint64_t _nRangeStart = 0;
+    uint64_t _nRangeEnd;
+    std::atomic<uint32_t> _nReadTicks;
+    std::atomic<uint64_t> _nTick{0};
+    std::atomic<uint64_t> _nReadsDone{0};
+    std::atomic<uint64_t> _nDue{0};   // the tick the read in progress returns at (0: none)
+    HANDLE _hTick;
+    OZStrW _sPath{L"slow.wav"};
+};
+
+}   // namespace OZTest

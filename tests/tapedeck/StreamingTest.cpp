@@ -1,0 +1,332 @@
+// The tape deck's streaming between its disk thread and Process: moving the limits or the position
+// while playing keeps what was read for where the head goes on; a disk slower than a block catches
+// up; a seek while stopped frees the ring for the new place; a full record ring keeps the take's
+// time line; the play head's mailbox takes every post once; and Process allocates nothing.
+#include "TapeDeckTestSupport.h"
+
+#include "support/OZAllocationCounter.h"
+#include "support/OZTestAudioFiles.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace TapeDeckTest;
+using OZTest::OZGatedFile;
+using OZTest::OZSlowDiskFile;
+
+namespace {
+
+constexpr uint32_t kBlock = 256;
+constexpr uint32_t kLength = 192000;   // 4 s at 48 kHz
+
+float FrameValue(uint64_t arg_nFrame)
+{
+    return OZSlowDiskFile::FrameValue(arg_nFrame);
+}
+
+// What one block plays from the head's place: the range up to its end, then the frames after it
+// once (up to the file's end), then silence; and where the head goes on (the range start with
+// "loop").
+struct EXPECTED
+{
+    std::vector<float> vfFrames;
+    uint64_t nNext = 0;
+};
+
+EXPECTED Expected(uint64_t arg_nPosition, const OZPlayHead& arg_rHead, uint32_t arg_nFrames)
+{
+    const uint64_t nStart = arg_rHead.AudioStart(), nEnd = arg_rHead.AudioEnd(), nLength = arg_rHead.AudioLength();
+    EXPECTED s;
+    s.vfFrames.assign(arg_nFrames, 0.0f);
+    for (uint32_t i = 0; i < arg_nFrames; ++i)
+    {
+        const uint64_t nFrame = arg_nPosition + i;
+        if (arg_nPosition < nEnd && nFrame < nLength)
+            s.vfFrames[i] = FrameValue(nFrame);
+    }
+    s.nNext = arg_nPosition + arg_nFrames < nEnd ? arg_nPosition + arg_nFrames : nStart;
+    return s;
+}
+
+// Waits (at most 10 s) until the disk has read what the next blocks play: frames ahead, and the
+// frames after the range end.
+bool WaitDisk(OZTapeDeck& arg_rDeck, uint32_t arg_nFrames)
+{
+    for (int i = 0; i < 10000; ++i)
+    {
+        const OZPlayHead& rHead = arg_rDeck.GetPlayHead();
+        if (arg_rDeck.GetDisk().Buffered() >= arg_nFrames &&
+            (rHead.AudioEnd() >= rHead.AudioLength() || arg_rDeck.GetDisk().TailHolds(rHead.AudioEnd())))
+            return true;
+        Sleep(1);
+    }
+    return false;
+}
+
+// One block of playback; answers the left channel the deck played.
+std::vector<float> Block(OZTapeDeck& arg_rDeck, uint32_t arg_nFrames = kBlock)
+{
+    WINAL::OZAudioBlocks vBlocks = DeviceTest::Silence(2, arg_nFrames);
+    arg_rDeck.Process(vBlocks, DeviceTest::Time(arg_nFrames));
+    return std::vector<float>(vBlocks[0].Samples(), vBlocks[0].Samples() + arg_nFrames);
+}
+
+struct TapeDeckStreaming : public OZFixture
+{
+    OZAutoInterface<OZTapeDeck> Ramp()
+    {
+        const OZStrW sPath = folder.Path(L"ramp.wav");
+        WriteWavFloat(sPath, kLength, 2, 48000, [](uint32_t i, uint32_t) { return FrameValue(i); });
+        return Loaded(sPath);
+    }
+};
+
+// The frames of a block that differ from what it should play: "" when none.
+std::string Differences(const std::vector<float>& arg_rvPlayed, const std::vector<float>& arg_rvWanted)
+{
+    uint32_t nWrong = 0, nFirst = 0;
+    for (uint32_t i = 0; i < arg_rvPlayed.size(); ++i)
+    {
+        if (arg_rvPlayed[i] != arg_rvWanted[i] && nWrong++ == 0)
+            nFirst = i;
+    }
+    if (!nWrong)
+        return std::string();
+    return std::to_string(nWrong) + " frames wrong, the first at " + std::to_string(nFirst) + ": " +
+           std::to_string(arg_rvPlayed[nFirst]) + " for " + std::to_string(arg_rvWanted[nFirst]);
+}
+
+}   // namespace
+
+TEST_F(TapeDeckStreaming, MovingTheLimitsOrThePositionWhilePlayingKeepsWhatWasReadForWhereTheHeadGoes)
+{
+    // The loop [0, 9600) is read many times over before play starts; the head stands at 1024 when
+    // the change comes. Every block after it, the first included, plays what it should.
+    struct CASE
+    {
+        const char* pszName;
+        void (*pfnChange)(OZTapeDeck&);
+    };
+    const CASE aCases[] = {
+        {"limit 2 far ahead", [](OZTapeDeck& d) { d._OnLimit2(0.5f); }},
+        {"limit 2 just ahead of the head", [](OZTapeDeck& d) { d._OnLimit2(1700.0f / kLength); }},
+        {"limit 1 moved up behind the head", [](OZTapeDeck& d) { d._OnLimit1(700.0f / kLength); }},
+        {"both limits",
+         [](OZTapeDeck& d) {
+             d._OnLimit2(0.25f);
+             d._OnLimit1(300.0f / kLength);
+         }},
+        {"limit 2 far ahead, a block, then back to just ahead of the head",
+         [](OZTapeDeck& d) {
+             d._OnLimit2(0.5f);
+             Block(d);
+             d._OnLimit2(1700.0f / kLength);
+         }},
+        {"seek back to the range start", [](OZTapeDeck& d) { d._SetPosition(0); }},
+        {"seek ahead within what was read", [](OZTapeDeck& d) { d._SetPosition(5000); }},
+    };
+    for (const CASE& c : aCases)
+    {
+        SCOPED_TRACE(c.pszName);
+        auto piDeck = Ramp();
+        ASSERT_TRUE(piDeck);
+        OZTapeDeck& rDeck = *piDeck.PObject();
+        rDeck.GetDeckState().switchLoop.SetValue(1);
+        rDeck._OnLimit2(0.05f);   // 9600 frames
+        Block(rDeck, 0);
+        ASSERT_TRUE(WaitDisk(rDeck, 60000));
+        rDeck.GetDeckState().switchPlay.SetValue(1);
+        for (int i = 0; i < 4; ++i)
+            Block(rDeck);
+        ASSERT_EQ(rDeck.GetPlayHead().AudioPosition(), 1024u);
+        ASSERT_TRUE(WaitDisk(rDeck, 60000));
+
+        c.pfnChange(rDeck);
+        // The first block after the change, at once: what was read for it plays.
+        uint64_t nPosition = rDeck.GetPlayHead().Get().nPosition;
+        std::vector<float> vPlayed = Block(rDeck);
+        EXPECTED sWant = Expected(nPosition, rDeck.GetPlayHead(), kBlock);
+        EXPECT_EQ(Differences(vPlayed, sWant.vfFrames), "") << "the first block";
+        nPosition = sWant.nNext;
+        // Then two loops' worth, the disk given the time it needs between blocks.
+        for (int i = 0; i < 100; ++i)
+        {
+            ASSERT_TRUE(WaitDisk(rDeck, kBlock)) << "block " << i;
+            vPlayed = Block(rDeck);
+            sWant = Expected(nPosition, rDeck.GetPlayHead(), kBlock);
+            ASSERT_EQ(Differences(vPlayed, sWant.vfFrames), "") << "block " << i << " from " << nPosition;
+            nPosition = sWant.nNext;
+        }
+        EXPECT_EQ(rDeck.GetDisk().nMissed.load(), 0u);
+    }
+}
+
+TEST_F(TapeDeckStreaming, ASeekWhileStoppedLeavesRoomForTheNewPlaceAndPlaysIt)
+{
+    // Ten seconds: more than the ring holds.
+    const OZStrW sPath = folder.Path(L"long.wav");
+    WriteWavFloat(sPath, 480000, 2, 48000, [](uint32_t i, uint32_t) { return FrameValue(i); });
+    auto piDeck = Loaded(sPath);
+    ASSERT_TRUE(piDeck);
+    OZTapeDeck& rDeck = *piDeck.PObject();
+    Block(rDeck, 0);
+    ASSERT_TRUE(WaitDisk(rDeck, 150000));   // the ring is full
+    // The seek reaches the audio side while stopped: what was read for the old place goes, and the
+    // disk reads the new one.
+    rDeck._SetPosition(400000);
+    Block(rDeck, 0);
+    ASSERT_TRUE(WaitDisk(rDeck, 4 * kBlock));
+    rDeck.GetDeckState().switchPlay.SetValue(1);
+    const std::vector<float> vPlayed = Block(rDeck);
+    EXPECT_EQ(Differences(vPlayed, Expected(400000, rDeck.GetPlayHead(), kBlock).vfFrames), "");
+    EXPECT_EQ(rDeck.GetDisk().nMissed.load(), 0u);
+}
+
+TEST_F(TapeDeckStreaming, ADiskSlowerThanABlockCatchesUpAndCountsWhatItMissed)
+{
+    // Every read takes four blocks of 64 frames: the first blocks find nothing, then the disk is
+    // far ahead. What was not read in time is silence and counted; nothing starts over.
+    constexpr uint32_t kSmall = 64;
+    const OZTapeDeck::OZState state;
+    auto piDeck = Make(harness, state);
+    ASSERT_TRUE(piDeck);
+    OZTapeDeck& rDeck = *piDeck.PObject();
+    auto* pFile = new OZSlowDiskFile(kLength, 4);
+    OZAutoInterface<WINAL::IAudioFile> piFile(pFile);
+    pFile->Release();
+    rDeck._SwapFile(piFile);
+    ASSERT_TRUE(pFile->WaitReading());
+    rDeck.GetDeckState().switchPlay.SetValue(1);
+    uint32_t nSilent = 0, nHeard = 0;
+    uint64_t nPosition = 0;
+    for (uint32_t i = 0; i < 1500; ++i)
+    {
+        const std::vector<float> vPlayed = Block(rDeck, kSmall);
+        const EXPECTED sWant = Expected(nPosition, rDeck.GetPlayHead(), kSmall);
+        nPosition = sWant.nNext;
+        if (Differences(vPlayed, sWant.vfFrames).empty())
+            ++nHeard;
+        else if (std::all_of(vPlayed.begin() + 1, vPlayed.end(), [](float f) { return f == 0.0f; }))
+            ++nSilent;
+        if (i >= 8 && nHeard != i + 1 - nSilent)
+            break;
+        if (pFile->Tick())
+            WaitDisk(rDeck, kSmall);
+    }
+    EXPECT_EQ(nHeard + nSilent, 1500u) << "blocks partly heard or wrong; heard " << nHeard << ", silent " << nSilent;
+    EXPECT_LE(nSilent, 5u);
+    EXPECT_EQ(rDeck.GetDisk().nMissed.load(), static_cast<uint64_t>(nSilent) * kSmall);
+    pFile->Unblock();
+}
+
+TEST_F(TapeDeckStreaming, ABlockTheRecordRingCannotTakeIsWrittenAsSilenceOfItsLength)
+{
+    // Blocks of 16 frames while the disk is stuck: the ring's records run out before its frames.
+    // The blocks it cannot take become silence in the file, and what follows lands where it belongs.
+    constexpr uint32_t kTiny = 16;
+    const OZTapeDeck::OZState state;
+    auto piDeck = Make(harness, state);
+    ASSERT_TRUE(piDeck);
+    OZTapeDeck& rDeck = *piDeck.PObject();
+    auto* pFile = new OZGatedFile();
+    OZAutoInterface<WINAL::IAudioFile> piFile(pFile);
+    pFile->Release();
+    rDeck._SwapFile(piFile);
+    rDeck.GetDeckState().switchRec.GetControl()->SetValue(1);
+    rDeck.GetDeckState().switchPlay.SetValue(1);
+    const uint32_t nStuck = 12000, nAfter = 100;
+    const auto Record = [&](uint32_t arg_nBlock) {
+        WINAL::OZAudioBlocks vBlocks = DeviceTest::Pair(kTiny, static_cast<float>(arg_nBlock + 1), 0.0f);
+        rDeck.Process(vBlocks, DeviceTest::Time(kTiny));
+    };
+    for (uint32_t i = 0; i < nStuck; ++i)
+        Record(i);
+    const uint64_t nDropped = rDeck.GetDisk().nDropped.load();
+    ASSERT_GT(nDropped, 0u);
+    pFile->Open();
+    ASSERT_TRUE(rDeck.DrainToFile());
+    for (uint32_t i = nStuck; i < nStuck + nAfter; ++i)
+        Record(i);
+    ASSERT_TRUE(rDeck.DrainToFile());
+    ASSERT_EQ(pFile->vfLeft.size(), static_cast<size_t>(nStuck + nAfter) * kTiny);
+    uint64_t nSilentFrames = 0;
+    for (uint32_t i = 0; i < nStuck + nAfter; ++i)
+    {
+        const float f = pFile->vfLeft[static_cast<size_t>(i) * kTiny + 3];
+        if (f == 0.0f)
+            nSilentFrames += kTiny;
+        else
+            ASSERT_EQ(f, static_cast<float>(i + 1)) << "block " << i;
+    }
+    EXPECT_EQ(nSilentFrames, nDropped);
+    EXPECT_EQ(rDeck.GetDisk().nDropped.load(), nDropped);
+    rDeck._OnStop();
+}
+
+TEST_F(TapeDeckStreaming, ThePlayHeadTakesEveryPostOnceWhateverTheTiming)
+{
+    // The UI posts ever larger positions, each followed by a limit; the audio side takes posts
+    // while it plays on. A post taken twice would move the head back.
+    OZPlayHead head;
+    head.Reset(1ull << 50);
+    std::atomic<bool> bDone{false};
+    std::atomic<uint64_t> nBack{0};
+    std::thread audio([&] {
+        while (!bDone.load())
+        {
+            const uint64_t nBefore = head.AudioPosition();
+            if (head.Apply() && head.AudioPosition() < nBefore)
+                nBack.fetch_add(1);
+            head.AudioPositionSet(head.AudioPosition() + 1);
+        }
+    });
+    for (uint64_t k = 1; k <= 100000; ++k)
+    {
+        head.PostPosition(k << 32);
+        head.PostEnd(1ull << 50);
+    }
+    bDone = true;
+    audio.join();
+    EXPECT_EQ(nBack.load(), 0u);
+    head.Apply();
+    EXPECT_GE(head.AudioPosition(), 100000ull << 32);
+}
+
+TEST_F(TapeDeckStreaming, ProcessAllocatesNothingWhetherPlayingLoopingRecordingOrOverdubbing)
+{
+    struct CASE
+    {
+        const char* pszName;
+        int nLoop, nRec, nOverdub;
+    };
+    const CASE aCases[] = {
+        {"playing", 0, 0, 0},
+        {"looping", 1, 0, 0},
+        {"recording", 0, 1, 0},
+        {"overdubbing", 0, 1, 1},
+    };
+    for (const CASE& c : aCases)
+    {
+        SCOPED_TRACE(c.pszName);
+        auto piDeck = Ramp();
+        ASSERT_TRUE(piDeck);
+        OZTapeDeck& rDeck = *piDeck.PObject();
+        OZTapeDeck::OZState& rState = rDeck.GetDeckState();
+        rState.switchLoop.SetValue(c.nLoop);
+        rState.switchOverdub.SetValue(c.nOverdub);
+        rState.switchRec.GetControl()->SetValue(c.nRec);
+        if (c.nLoop)
+            rDeck._OnLimit2(0.01f);   // the loop comes round within the blocks below
+        Block(rDeck, 0);
+        ASSERT_TRUE(WaitDisk(rDeck, c.nRec && !c.nOverdub ? 0 : 8 * kBlock));
+        rState.switchPlay.SetValue(1);
+        WINAL::OZAudioBlocks vBlocks = DeviceTest::Pair(kBlock, 0.125f, 0.125f);
+        const OZAudioEngine::TIMEINFO time = DeviceTest::Time(kBlock);
+        Block(rDeck);   // the first block's one-off work (the meters' look-up) is not the test's
+        EXPECT_NO_ALLOCATION(for (int i = 0; i < 16; ++i) rDeck.Process(vBlocks, time));
+        Pump();
+        rDeck._OnStop();
+    }
+}
