@@ -4,6 +4,8 @@
 
 #include "app/OZSettings.h"
 #include "app/OZSplash.h"
+#include "app/OZVideoProbe.h"
+#include "audio/OZWinALVST2.h"
 #include "core/files/OZResource.h"
 #include "core/localisation/OZLoc.h"
 #include "core/log/OZLog.h"
@@ -21,6 +23,7 @@
 #include <wingdi.h>
 
 #include <algorithm>
+#include <functional>
 
 OZProduct* OZProduct::_spProduct = nullptr;
 uint32_t OZProduct::_sbPluginMode = 0;
@@ -86,6 +89,7 @@ OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
       _pSettings(new OZSettings(&_engine, this, &_pMidi->GetPorts())),
       _timerFade(100, nullptr, 0),
       _timerBlink(500, nullptr, 0),
+      _timerFirstFrame(1, nullptr, 0),
       _monitorInterfaceOnline(nullptr, "monitor_interfaceonline"),
       _transRec(nullptr, "transrec"),
       _newVersion(nullptr, "newversion")
@@ -94,6 +98,8 @@ OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
     // and is not counted by them.
     _timerFade.AddListener(OZAutoInterface<OZTimer::IOnTimer>(this, 0), reinterpret_cast<uint64_t>(&_timerFade));
     _timerBlink.AddListener(OZAutoInterface<OZTimer::IOnTimer>(this, 0), reinterpret_cast<uint64_t>(&_timerBlink));
+    _timerFirstFrame.AddListener(OZAutoInterface<OZTimer::IOnTimer>(this, 0),
+                                 reinterpret_cast<uint64_t>(&_timerFirstFrame));
 
     _forms = {&_plugins, &_browser, _pMixer};
     _SkinFileList();
@@ -118,30 +124,62 @@ OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
         OZSplash::Close();
         return;
     }
-    // The window a VST 2 host's close ends, as the user's Alt+X would.
-    SetPropW(GetHwnd(), kCloseProperty, reinterpret_cast<HANDLE>(1));
 
-    _BuildMainMenu();
-    _LoadSkin();
-    const OZRect& rc = *GetBounds();
-    _OnBoundsChanged(OZSize(rc.width, rc.height));
-    _ConnectLists();
-    _ConnectControls();
-    _ConnectTransport();
-    AppProjNew();
-    // The MIDI inputs the user chose, by name.
-    _pMidi->OpenPorts(OZSettings::GetMidiIns());
-    _StartMeterThreads();
-    _RegisterDocTypes();
-    _RescanPlugins();
-    _RescanBrowser();
+    // Each step of the start first looks whether the VST 2 host closes the effect: a close that
+    // comes during the start ends it there, and the product then closes as the user would close it.
+    const std::function<void()> afnSteps[] = {
+        [this] {
+            _BuildMainMenu();
+            _LoadSkin();
+            const OZRect& rc = *GetBounds();
+            _OnBoundsChanged(OZSize(rc.width, rc.height));
+        },
+        [this] {
+            _ConnectLists();
+            _ConnectControls();
+            _ConnectTransport();
+        },
+        [this] { AppProjNew(); },
+        [this] {
+            // The MIDI inputs the user chose, by name.
+            _pMidi->OpenPorts(OZSettings::GetMidiIns());
+            _StartMeterThreads();
+            _RegisterDocTypes();
+        },
+        [this] { _RescanPlugins(); },
+        [this] { _RescanBrowser(); },
+    };
+    bool bCut = false;
+    for (const std::function<void()>& rfnStep : afnSteps)
+    {
+        bCut = OZWinALVST2::CloseAsked();
+        if (bCut)
+            break;
+        rfnStep();
+    }
     OZSplash::Close();
+    // The window a VST 2 host's close ends, as the user's Alt+X would: marked only now, so that the
+    // close never runs inside the start.
+    SetPropW(GetHwnd(), kCloseProperty, reinterpret_cast<HANDLE>(1));
+    if (bCut || OZWinALVST2::CloseAsked())
+    {
+        if (OZWinALVST2::CloseTake())
+            PostMessageW(GetHwnd(), WM_CLOSE, 0, 0);
+        return;
+    }
     _ProcessCommandLine();
     if (OZSettings::GetAutoCheckForUpdates())
         _CheckVersion();
-    // A first start without a driver opens the settings; inside a host the host is the driver.
-    if (!_sbPluginMode && !WINAL::DriverIsSet(_engine.AL().DriverGet()))
-        _OnAppSettings();
+}
+
+void OZProduct::Render(uint32_t arg_nTime)
+{
+    OZAppWinUI::Render(arg_nTime);
+    if (_bFirstFrame || !_bIsValid)
+        return;
+    _bFirstFrame = 1;
+    // The settings form waits for the next turn of the loop, so the frame is on the screen first.
+    _timerFirstFrame.Start(1);
 }
 
 OZProduct::~OZProduct()
@@ -152,6 +190,8 @@ OZProduct::~OZProduct()
 
     _timerBlink.Stop();
     _timerFade.Stop();
+    _timerFirstFrame.Stop();
+    OZVideoProbe::Stop();   // its thread runs this module's code
     if (_spProduct == this)
         _spProduct = nullptr;
     if (OZModalPhase::GetHost() == this)
@@ -250,6 +290,17 @@ void OZProduct::OnTimer(uint32_t, uint64_t arg_nUserValue)
         _bAudioAlive.store(0, std::memory_order_relaxed);
         // The callback only stores the play position: the readouts and the seek bar follow here.
         _engine.Transport().Refresh();
+        return;
+    }
+    if (arg_nUserValue == reinterpret_cast<uint64_t>(&_timerFirstFrame))
+    {
+        if (_sbPluginMode)
+            return;
+        // The graphics back ends are asked now, off this thread, for the settings form's list.
+        OZVideoProbe::Start();
+        // A first start without a driver opens the settings; inside a host the host is the driver.
+        if (!WINAL::DriverIsSet(_engine.AL().DriverGet()))
+            _OnAppSettings();
         return;
     }
     if (OZButtonSwitch* pRecord = _transRec.Get())

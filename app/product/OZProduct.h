@@ -28,6 +28,7 @@
 #include "gui/OZHint.h"
 #include "gui/controls/OZListView.h"
 #include "gui/controls/OZModalPhase.h"
+#include "rack/OZRack.h"
 
 #include <windows.h>
 
@@ -191,7 +192,7 @@ public:
     bool _OnAppProjCheck(const OZXmlElement& arg_rElement, OZStrW& arg_rsReason) override;
     // The check itself; a missing plug-in file goes to arg_psFile as well.
     static bool _CheckProject(const OZXmlElement& arg_rElement, OZStrW& arg_rsReason, OZStrW* arg_psFile = nullptr);
-    static constexpr uint32_t kMaxRackDevices = 256;
+    static constexpr uint32_t kMaxRackDevices = OZRack::kMaxDevices;
 
     // ---- the new project's rack inside a host (OZProductHostRouting.cpp) ----
     // Inside a VST 2 host the new project's rack listens to the host's first input pair and plays to
@@ -224,6 +225,8 @@ public:
     // The fade timer moves the interface-online lamp a tenth towards lit while audio runs and
     // towards hidden while it does not; the blink timer swaps the record switch's captions.
     void OnTimer(uint32_t arg_nInterval, uint64_t arg_nUserValue) override;
+    // After the main window's first frame: what the start leaves until the window is on the screen.
+    void Render(uint32_t arg_nTime) override;
 
     // ---- plug-in list and file browser (OZProductLists.cpp) ----
     // Which list an item-leave event came from (its user value).
@@ -423,6 +426,8 @@ private:
     std::atomic<uint32_t> _bAudioAlive{0};
     OZTimer _timerFade;
     OZTimer _timerBlink;
+    OZTimer _timerFirstFrame;    // one shot, started by the first frame drawn
+    uint32_t _bFirstFrame = 0;   // the first frame was drawn
     // Written on the UI thread, read by the callback.
     std::atomic<double> _dTempo{120.0};
     double _dTempoMax = 360.0;
