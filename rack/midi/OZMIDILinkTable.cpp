@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <unordered_map>
 
 OZMIDI::LinkTable OZMIDI::_sLearnTable OZ_STARTUP(OZ_STARTUP_RACK)(OZMIDI::kEntries);
 std::atomic<uint32_t> OZMIDI::LinkLock{0};
@@ -33,6 +34,26 @@ const OZAutoInterface<IEvent>& UnlinkHook()
         return piHook;
     }();
     return s_piHook;
+}
+
+// The entries each control is in, so that a control's link is found without walking the whole
+// table (a mixer save asks for every control's). Kept under the link lock together with the table;
+// never destroyed, as controls that die late still leave it.
+std::unordered_map<const OZControl*, OZVector<uint32_t>>& EntriesOf()
+{
+    static auto* s_pEntries = new std::unordered_map<const OZControl*, OZVector<uint32_t>>();
+    return *s_pEntries;
+}
+
+void ForgetEntry(const OZControl* arg_pControl, uint32_t arg_nIndex)
+{
+    auto it = EntriesOf().find(arg_pControl);
+    if (it == EntriesOf().end())
+        return;
+    OZVector<uint32_t>& rvnIndexes = it->second;
+    rvnIndexes.erase(std::remove(rvnIndexes.begin(), rvnIndexes.end(), arg_nIndex), rvnIndexes.end());
+    if (rvnIndexes.empty())
+        EntriesOf().erase(it);
 }
 
 }   // namespace
@@ -66,12 +87,18 @@ void OZMIDI::SetLink(OZControl* arg_pControl, const LINK& arg_rLink, uint32_t ar
     if (!arg_pControl || !link.IsLinked())
         return;
     OZLinkLock lock;
-    OZVector<OZControl*>& rvpEntry = _sLearnTable[IndexOf(link)];
+    const uint32_t nIndex = IndexOf(link);
+    OZVector<OZControl*>& rvpEntry = _sLearnTable[nIndex];
     if (std::find(rvpEntry.begin(), rvpEntry.end(), arg_pControl) != rvpEntry.end())
         return;
     if (!arg_bKeep)
+    {
+        for (const OZControl* pOther : rvpEntry)
+            ForgetEntry(pOther, nIndex);
         rvpEntry.clear();
+    }
     rvpEntry.push_back(arg_pControl);
+    EntriesOf()[arg_pControl].push_back(nIndex);
     arg_pControl->_evDestroy.Add(UnlinkHook(), 0);
 }
 
@@ -81,21 +108,21 @@ OZMIDI::LINK OZMIDI::GetLink(const OZControl* arg_pControl)
     if (!arg_pControl)
         return found;
     OZLinkLock lock;
-    for (uint32_t nController = 0; nController < kControllers; ++nController)
+    const auto it = EntriesOf().find(arg_pControl);
+    if (it == EntriesOf().end())
+        return found;
+    // As a walk of the table with the controller outermost, then the channel, then the device would
+    // find it: the highest controller, then the highest channel, and there the lowest device.
+    for (const uint32_t nIndex : it->second)
     {
-        for (uint32_t nChannel = 0; nChannel < kChannels; ++nChannel)
-        {
-            for (uint32_t nDevice = 0; nDevice < kDevices; ++nDevice)
-            {
-                const LINK link{nDevice, nChannel, nController};
-                const OZVector<OZControl*>& rvpEntry = _sLearnTable[IndexOf(link)];
-                if (std::find(rvpEntry.begin(), rvpEntry.end(), arg_pControl) != rvpEntry.end())
-                {
-                    found = link;
-                    break;   // the first device of this controller and channel counts
-                }
-            }
-        }
+        const LINK link{nIndex / (kChannels * kControllers), (nIndex / kControllers) % kChannels,
+                        nIndex % kControllers};
+        const bool bLater =
+            !found.IsLinked() || link.nController > found.nController ||
+            (link.nController == found.nController &&
+             (link.nChannel > found.nChannel || (link.nChannel == found.nChannel && link.nDevice < found.nDevice)));
+        if (bLater)
+            found = link;
     }
     return found;
 }
@@ -112,8 +139,10 @@ OZMIDI::LINK OZMIDI::LoadLink(const OZXmlElement& arg_rElement, const std::strin
 void OZMIDI::ClearLinks()
 {
     OZLinkLock lock;
-    for (OZVector<OZControl*>& rvpEntry : _sLearnTable)
-        rvpEntry.clear();
+    for (const auto& rEntries : EntriesOf())
+        for (const uint32_t nIndex : rEntries.second)
+            _sLearnTable[nIndex].clear();
+    EntriesOf().clear();
 }
 
 void OZMIDI::Unlink(OZControl* arg_pControl)
@@ -121,12 +150,17 @@ void OZMIDI::Unlink(OZControl* arg_pControl)
     if (!arg_pControl)
         return;
     OZLinkLock lock;
-    for (OZVector<OZControl*>& rvpEntry : _sLearnTable)
+    const auto itEntries = EntriesOf().find(arg_pControl);
+    if (itEntries == EntriesOf().end())
+        return;
+    for (const uint32_t nIndex : itEntries->second)
     {
+        OZVector<OZControl*>& rvpEntry = _sLearnTable[nIndex];
         const auto it = std::find(rvpEntry.begin(), rvpEntry.end(), arg_pControl);
         if (it != rvpEntry.end())
             rvpEntry.erase(it);
     }
+    EntriesOf().erase(itEntries);
 }
 
 OZVector<OZControl*> OZMIDI::EntryOf(const LINK& arg_rLink)
