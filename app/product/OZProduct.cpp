@@ -89,7 +89,6 @@ OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
       _pSettings(new OZSettings(&_engine, this, &_pMidi->GetPorts())),
       _timerFade(100, nullptr, 0),
       _timerBlink(500, nullptr, 0),
-      _timerFirstFrame(1, nullptr, 0),
       _monitorInterfaceOnline(nullptr, "monitor_interfaceonline"),
       _transRec(nullptr, "transrec"),
       _newVersion(nullptr, "newversion")
@@ -98,8 +97,6 @@ OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
     // and is not counted by them.
     _timerFade.AddListener(OZAutoInterface<OZTimer::IOnTimer>(this, 0), reinterpret_cast<uint64_t>(&_timerFade));
     _timerBlink.AddListener(OZAutoInterface<OZTimer::IOnTimer>(this, 0), reinterpret_cast<uint64_t>(&_timerBlink));
-    _timerFirstFrame.AddListener(OZAutoInterface<OZTimer::IOnTimer>(this, 0),
-                                 reinterpret_cast<uint64_t>(&_timerFirstFrame));
 
     _forms = {&_plugins, &_browser, _pMixer};
     _SkinFileList();
@@ -170,16 +167,9 @@ OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
     _ProcessCommandLine();
     if (OZSettings::GetAutoCheckForUpdates())
         _CheckVersion();
-}
-
-void OZProduct::Render(uint32_t arg_nTime)
-{
-    OZAppWinUI::Render(arg_nTime);
-    if (_bFirstFrame || !_bIsValid)
-        return;
-    _bFirstFrame = 1;
-    // The settings form waits for the next turn of the loop, so the frame is on the screen first.
-    _timerFirstFrame.Start(1);
+    // A first start without a driver opens the settings; inside a host the host is the driver.
+    if (!_sbPluginMode && !WINAL::DriverIsSet(_engine.AL().DriverGet()))
+        _OnAppSettings();
 }
 
 OZProduct::~OZProduct()
@@ -190,7 +180,6 @@ OZProduct::~OZProduct()
 
     _timerBlink.Stop();
     _timerFade.Stop();
-    _timerFirstFrame.Stop();
     OZVideoProbe::Stop();   // its thread runs this module's code
     if (_spProduct == this)
         _spProduct = nullptr;
@@ -290,17 +279,6 @@ void OZProduct::OnTimer(uint32_t, uint64_t arg_nUserValue)
         _bAudioAlive.store(0, std::memory_order_relaxed);
         // The callback only stores the play position: the readouts and the seek bar follow here.
         _engine.Transport().Refresh();
-        return;
-    }
-    if (arg_nUserValue == reinterpret_cast<uint64_t>(&_timerFirstFrame))
-    {
-        if (_sbPluginMode)
-            return;
-        // The graphics back ends are asked now, off this thread, for the settings form's list.
-        OZVideoProbe::Start();
-        // A first start without a driver opens the settings; inside a host the host is the driver.
-        if (!WINAL::DriverIsSet(_engine.AL().DriverGet()))
-            _OnAppSettings();
         return;
     }
     if (OZButtonSwitch* pRecord = _transRec.Get())

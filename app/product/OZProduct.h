@@ -225,8 +225,6 @@ public:
     // The fade timer moves the interface-online lamp a tenth towards lit while audio runs and
     // towards hidden while it does not; the blink timer swaps the record switch's captions.
     void OnTimer(uint32_t arg_nInterval, uint64_t arg_nUserValue) override;
-    // After the main window's first frame: what the start leaves until the window is on the screen.
-    void Render(uint32_t arg_nTime) override;
 
     // ---- plug-in list and file browser (OZProductLists.cpp) ----
     // Which list an item-leave event came from (its user value).
@@ -426,8 +424,6 @@ private:
     std::atomic<uint32_t> _bAudioAlive{0};
     OZTimer _timerFade;
     OZTimer _timerBlink;
-    OZTimer _timerFirstFrame;    // one shot, started by the first frame drawn
-    uint32_t _bFirstFrame = 0;   // the first frame was drawn
     // Written on the UI thread, read by the callback.
     std::atomic<double> _dTempo{120.0};
     double _dTempoMax = 360.0;
