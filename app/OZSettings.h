@@ -16,6 +16,7 @@
 #include "core/objects/OZEvent.h"
 #include "core/objects/OZWinUIContext.h"
 #include "core/text/OZStrW.h"
+#include "core/threads/OZTimer.h"
 #include "gui/OZDragDrop.h"
 #include "gui/OZFormGL.h"
 #include "gui/controls/OZComboBox.h"
@@ -91,6 +92,13 @@ public:
         using IEventValue1<const OZComboBox::TEXTID&>::Fire;
         void Fire(const OZComboBox::TEXTID& arg_rItem, uint64_t arg_nUserValue) override;
     };
+    // While the graphics back ends are still being asked: refills the list once the answer is known.
+    class OZOnVideoProbed : public OZTimer::IOnTimer, public OZSettingsEvent
+    {
+    public:
+        explicit OZOnVideoProbed(OZSettings* arg_pSettings) : OZSettingsEvent(arg_pSettings) {}
+        void OnTimer(uint32_t arg_nInterval, uint64_t arg_nUserValue) override;
+    };
     // Any language chosen announces the restart it needs.
     class OZOnLangSwitch : public IEvent, public OZSettingsEvent
     {
@@ -155,6 +163,7 @@ public:
                         MIDI::OZDevice* arg_pMidi = nullptr)
         : _pEngine(arg_pEngine), _pMainWindow(arg_pMainWindow), _pMidi(arg_pMidi)
     {
+        _timerVideoProbed.AddListener(OZAutoInterface<OZTimer::IOnTimer>(&_evVideoProbed), 0);
     }
     OZSettings(const OZSettings&) = delete;
     OZSettings& operator=(const OZSettings&) = delete;
@@ -221,8 +230,8 @@ public:
     void ShowForm(uint32_t arg_bPathsPage);
     // The open form, or null.
     OZView* GetView() const { return _pView; }
-    // Whether the graphics back end of the API id can start here: asked once per process for the
-    // ids 2 to 10; any other id answers 0.
+    // Whether the graphics back end of the API id can start here, for the ids the form offers (any
+    // other id answers 0); waits for the answer when it is still being found.
     static uint32_t _IsApiAvailable(int32_t arg_nApi);
 
     // The redraw period of the main window for a redraw speed: (1 - p) x 200 + 10 ms, truncated.
@@ -233,6 +242,7 @@ private:
     void _FillForm();
     void _FillLanguages();
     void _FillVideo();
+    void _FillVideoList();
     void _FillFolders();
     void _FillMidiIns();
     void _FillMidiOuts();
@@ -268,6 +278,8 @@ private:
     OZOnSampleRate _evSampleRate{this};
     OZOnDriverSwitch _evDriverSwitch{this};
     OZOnLangSwitch _evLangSwitch{this};
+    OZOnVideoProbed _evVideoProbed{this};
+    OZTimer _timerVideoProbed{100, nullptr, 0};
     uint32_t _bPluginDirsChanged = 0;
     uint32_t _bBrowserDirsChanged = 0;
     OZView* _pView = nullptr;

@@ -3,6 +3,8 @@
 // audio page is in OZSettingsFormAudio.cpp.
 #include "app/OZSettings.h"
 
+#include "app/OZVideoProbe.h"
+
 #include "WinGL/IWinGL.h"
 #include "audio/midi/OZMidiDevice.h"
 #include "core/files/OZFS.h"
@@ -226,6 +228,7 @@ void OZSettings::ShowForm(uint32_t arg_bPathsPage)
     if (OZForm* pParent = pView->GetParentForm())
         pParent->ChildRemove(pView);
     _pView = nullptr;
+    _timerVideoProbed.Stop();
     pView->Release();
     _vLanguages.clear();
     OZModalPhase::End();
@@ -282,28 +285,14 @@ void OZSettings::_FillLanguages()
 
 void OZSettings::_FillVideo()
 {
-    OZComboBox* pCombo = _pView->Find(_pView->comboVideo, "combo_video");
-    if (pCombo)
+    // Asked once and kept; a first start asks on a thread of its own, and the list fills once the
+    // answer is there.
+    OZVideoProbe::Start();
+    _FillVideoList();
+    if (!OZVideoProbe::IsDone())
+        _timerVideoProbed.Start(0);
+    if (OZComboBox* pCombo = _pView->Find(_pView->comboVideo, "combo_video"))
     {
-        pCombo->Clear();
-        const int32_t nStored = OZAppWinUI::GetAppGL();
-        bool bStoredListed = false;
-        const wchar_t* pszStoredKey = nStored == WINGL::eAPI_CPU ? L"video_cpu" : nullptr;
-        for (const auto& rApi : kVideoApis)
-        {
-            if (_IsApiAvailable(rApi.nApi))
-                AddEntry(pCombo, OZLoc::Text(rApi.pszKey), static_cast<uint64_t>(rApi.nApi));
-            bStoredListed = bStoredListed || (rApi.nApi == nStored && _IsApiAvailable(rApi.nApi));
-            pszStoredKey = rApi.nApi == nStored ? rApi.pszKey : pszStoredKey;
-        }
-        // The back end in use is named even where the list would not offer it (the CPU one, or one
-        // no longer found), so that the box never shows blank.
-        if (!bStoredListed && pszStoredKey)
-            AddEntry(pCombo, OZLoc::Text(pszStoredKey), static_cast<uint64_t>(nStored));
-        _bFilling = 1;
-        if (nStored >= 0)
-            pCombo->SelectById(static_cast<uint64_t>(nStored));
-        _bFilling = 0;
         if (!OZMethod<OZSettings>::Find(pCombo->GetMenu()._evChosen, this, &OZSettings::_OnVideoSwitch))
             pCombo->AddListener(OZMethod<OZSettings>::Create(this, &OZSettings::_OnVideoSwitch));
     }
@@ -313,19 +302,48 @@ void OZSettings::_FillVideo()
         pTrack->Listen(OZMethodValue1<OZSettings, float>::Create(this, &OZSettings::_OnVideoPerformance), 0, 0);
 }
 
+void OZSettings::_FillVideoList()
+{
+    OZComboBox* pCombo = _pView ? _pView->Find(_pView->comboVideo, "combo_video") : nullptr;
+    if (!pCombo)
+        return;
+    pCombo->Clear();
+    const int32_t nStored = OZAppWinUI::GetAppGL();
+    const bool bKnown = OZVideoProbe::IsDone();
+    bool bStoredListed = false;
+    const wchar_t* pszStoredKey = nStored == WINGL::eAPI_CPU ? L"video_cpu" : nullptr;
+    for (const auto& rApi : kVideoApis)
+    {
+        // Until the answer is known, the list shows the stored choice alone.
+        const bool bListed = bKnown ? OZVideoProbe::IsAvailable(rApi.nApi) != 0 : rApi.nApi == nStored;
+        if (bListed)
+            AddEntry(pCombo, OZLoc::Text(rApi.pszKey), static_cast<uint64_t>(rApi.nApi));
+        bStoredListed = bStoredListed || (rApi.nApi == nStored && bListed);
+        pszStoredKey = rApi.nApi == nStored ? rApi.pszKey : pszStoredKey;
+    }
+    // The back end in use is named even where the list would not offer it (the CPU one, or one no
+    // longer found), so that the box never shows blank.
+    if (!bStoredListed && pszStoredKey)
+        AddEntry(pCombo, OZLoc::Text(pszStoredKey), static_cast<uint64_t>(nStored));
+    _bFilling = 1;
+    if (nStored >= 0)
+        pCombo->SelectById(static_cast<uint64_t>(nStored));
+    _bFilling = 0;
+}
+
+void OZSettings::OZOnVideoProbed::OnTimer(uint32_t, uint64_t)
+{
+    if (!OZVideoProbe::IsDone())
+        return;
+    _pSettings->_timerVideoProbed.Stop();
+    _pSettings->_FillVideoList();
+}
+
 uint32_t OZSettings::_IsApiAvailable(int32_t arg_nApi)
 {
-    static uint32_t s_anAvailable[9];
-    static bool s_bAsked = false;
-    if (arg_nApi < WINGL::eAPI_OGL || arg_nApi > WINGL::eAPI_D3D11FL11)
-        return 0;
-    if (!s_bAsked)
-    {
-        for (int32_t nApi = WINGL::eAPI_OGL; nApi <= WINGL::eAPI_D3D11FL11; ++nApi)
-            s_anAvailable[nApi - WINGL::eAPI_OGL] = WINGL::IsAvailable(static_cast<WINGL::eAPI>(nApi)) ? 1 : 0;
-        s_bAsked = true;
-    }
-    return s_anAvailable[arg_nApi - WINGL::eAPI_OGL];
+    OZVideoProbe::Start();
+    OZVideoProbe::Stop();
+    return OZVideoProbe::IsAvailable(arg_nApi);
 }
 
 void OZSettings::_OnVideoSwitch()

@@ -12,6 +12,21 @@ void OZWinALVST2::HostLinkSet(HOSTLINK* arg_psHost)
     t_psHostLink = arg_psHost;
 }
 
+bool OZWinALVST2::CloseAsked()
+{
+    return t_psHostLink && t_psHostLink->bCloseAsked.load(std::memory_order_acquire);
+}
+
+bool OZWinALVST2::CloseTake(HOSTLINK& arg_rsHost)
+{
+    return arg_rsHost.bCloseTaken.exchange(1, std::memory_order_acq_rel) == 0;
+}
+
+bool OZWinALVST2::CloseTake()
+{
+    return t_psHostLink && CloseTake(*t_psHostLink);
+}
+
 OZWinALVST2::OZWinALVST2(WINAL::IOnProcess* arg_piOnProcess)
     : _psHost(t_psHostLink), _pLock(_psHost ? &_psHost->lock : &_lockOwn)
 {

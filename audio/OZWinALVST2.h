@@ -22,6 +22,8 @@ public:
     {
         WINAL::OZProcessLock lock;
         std::atomic<WINAL::IOnProcess*> piOnProcess{nullptr};
+        std::atomic<uint32_t> bCloseAsked{0};   // the host closes the effect: a start under way stops
+        std::atomic<uint32_t> bCloseTaken{0};   // the one close of the main window has been posted
     };
 
     /** Links itself to the host link set on this thread, if any, and publishes the engine's
@@ -65,6 +67,14 @@ public:
         front end sets it on its application thread before the product, and with it the engine, is
         built there. */
     static void HostLinkSet(HOSTLINK* arg_psHost);
+
+    /** True when the host link of the calling thread asks the application to close: its start ends
+        at its next step and the application closes as its user would close it. */
+    static bool CloseAsked();
+    /** Claims the one close that the host asked for (true once per host link), so that the main
+        window is asked to close once, by whoever sees it ready first. */
+    static bool CloseTake(HOSTLINK& arg_rsHost);
+    static bool CloseTake();
 
 private:
     WINAL::BUFFER _sBuffer;

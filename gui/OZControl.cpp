@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 OZControl* OZControl::_pHovered = nullptr;
 OZControl* OZControl::_pCaptured = nullptr;
@@ -107,12 +108,13 @@ void OZControl::ChildAdd(OZControl* arg_pChild)
 
 void OZControl::ChildRemove(OZControl* arg_pChild)
 {
-    auto it = std::find(_vpChildren.begin(), _vpChildren.end(), arg_pChild);
-    if (!arg_pChild || it == _vpChildren.end())
+    // From the back: children removed last-first (a list emptied) then cost one step each.
+    auto it = std::find(_vpChildren.rbegin(), _vpChildren.rend(), arg_pChild);
+    if (!arg_pChild || it == _vpChildren.rend())
         return;
     {
         OZWinUI::OZLock lock;
-        _vpChildren.erase(it);
+        _vpChildren.erase(std::next(it).base());
     }
     // The hint of a control that goes, or of one inside it, goes with it (while the way up to the
     // window still stands).

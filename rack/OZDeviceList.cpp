@@ -7,7 +7,7 @@
 
 template <class F> void OZDeviceList::_Guarded(F&& arg_fChange)
 {
-    if (!_pEngine)
+    if (!_pEngine || !_bShared)
     {
         arg_fChange();
         return;
@@ -55,6 +55,21 @@ void OZDeviceList::Assign(const OZVector<IDevice*>& arg_rvpiDevices)
     }
     OZVector<IDevice*> vpiNew(arg_rvpiDevices);
     _Guarded([&] { _vpiDevices.swap(vpiNew); });
+}
+
+void OZDeviceList::Move(size_t arg_nFrom, size_t arg_nTo)
+{
+    if (arg_nFrom >= _vpiDevices.size() || arg_nTo >= _vpiDevices.size() || arg_nFrom == arg_nTo)
+        return;
+    const auto itBegin = _vpiDevices.begin();
+    const auto nFrom = static_cast<ptrdiff_t>(arg_nFrom);
+    const auto nTo = static_cast<ptrdiff_t>(arg_nTo);
+    _Guarded([&] {
+        if (nFrom < nTo)
+            std::rotate(itBegin + nFrom, itBegin + nFrom + 1, itBegin + nTo + 1);
+        else
+            std::rotate(itBegin + nTo, itBegin + nFrom, itBegin + nFrom + 1);
+    });
 }
 
 size_t OZDeviceList::Find(const IDevice* arg_piDevice) const

@@ -1,7 +1,8 @@
 #pragma once
 // A rack's device list: the devices in rack order, and the engine whose audio layer guards it. The
-// audio thread walks the list without a lock of its own; every edit here brackets its vector change
-// with the current audio layer's Lock and Unlock, so the callback never sees a half-changed list.
+// audio thread walks the list without a lock of its own; every edit of a shared list brackets its
+// vector change with the current audio layer's Lock and Unlock, so the callback never sees a
+// half-changed list.
 // Only pointers move inside the bracket: storage that must grow is allocated before it and the old
 // storage is freed after it. The list takes no references (its rack does).
 //
@@ -29,6 +30,12 @@ public:
     void Assign(const OZVector<IDevice*>& arg_rvpiDevices);
     /** Appends without the lock: only while nobody else knows the list (its rack is being built). */
     void AppendUnguarded(IDevice* arg_piDevice) { _vpiDevices.push_back(arg_piDevice); }
+    /** Moves the entry at arg_nFrom so that it stands at arg_nTo, in one bracket: the device is
+        never missing from the list. */
+    void Move(size_t arg_nFrom, size_t arg_nTo);
+    /** Whether the audio thread may reach the list: until it is shared (its rack is built), and once
+        it is withdrawn (its rack left the audio path for good), edits take no lock. */
+    void SetShared(bool arg_bShared) { _bShared = arg_bShared; }
 
     const OZVector<IDevice*>& Devices() const { return _vpiDevices; }
     size_t Size() const { return _vpiDevices.size(); }
@@ -42,4 +49,5 @@ private:
 
     OZVector<IDevice*> _vpiDevices;
     OZAudioEngine* _pEngine;
+    bool _bShared = false;
 };

@@ -83,6 +83,8 @@ OZRack::OZRack(OZBattery* arg_pOwner, OZAudioEngine* arg_pEngine, const HOOKS& a
         _pInput->ConnectChannel(_pChannel);
         _pOutput->ConnectChannel(_pChannel);
     }
+    // Built: nobody could reach the list so far, so its devices came without the layer's lock.
+    _list.SetShared(true);
 }
 
 void OZRack::_DetachChannel()
@@ -146,7 +148,10 @@ void OZRack::_EnsureModules()
 
 OZRack::~OZRack()
 {
-    // A rack destroyed while still its channel's leaves no pointer behind in the channel.
+    // A rack destroyed while still its channel's leaves no pointer behind in the channel, and may still
+    // be under the audio thread: its list empties inside the layer's lock. A rack that had left its
+    // channel before was taken off the audio path in a bracket then, and needs none.
+    _list.SetShared(_pChannel != nullptr);
     _DetachChannel();
     const OZVector<IDevice*> vpiDevices = _list.Devices();
     _list.Clear();
@@ -216,6 +221,23 @@ void OZRack::_DeviceInsert(IDevice* arg_piDevice, uint32_t arg_nIndex)
     // The modules stay where the rack put them, and no module joins another rack.
     if (_IsModule(arg_piDevice) && _pInput)
         return;
+    if (nPosition < _list.Size())
+    {
+        // A move within this rack: the place counts in the list without the device, as for a device
+        // that comes from elsewhere; the device never leaves the list meanwhile.
+        const size_t nCount = _list.Size() - 1;
+        size_t nTo = nCount == 0 ? 0 : nCount - 1;
+        if (arg_nIndex != kLast)
+        {
+            size_t nIndex = arg_nIndex;
+            if (_pInput && nCount >= 2)
+                nIndex = std::min(std::max<size_t>(nIndex, 1), nCount - 1);
+            nTo = std::min(nIndex, nCount);
+        }
+        _list.Move(nPosition, nTo);
+        Layout();
+        return;
+    }
     const OZAutoInterface<IDevice> piKeep(arg_piDevice);   // alive while it leaves its old rack
     arg_piDevice->SetRack(this, _pPanel);
     const size_t nCount = _list.Size();

@@ -37,6 +37,8 @@ class OZRack : public IDestroy, public OZWinUIContext, public Actions::OZUnique
 public:
     // The place before the output module.
     static constexpr uint32_t kLast = 0xFFFFFFFF;
+    // The most devices (the modules counted) a rack file or a project's rack may hold.
+    static constexpr uint32_t kMaxDevices = 256;
 
     // The owner's hooks, eight listener handles the rack list keeps alive while the rack lives (null
     // or empty: none).
@@ -123,9 +125,9 @@ public:
     /** The states of the "device" children of a "rack" element (unknown types skipped); the caller
         owns them. */
     static OZVector<IDevice::IState*> CreateState(const OZXmlElement& arg_riTag);
-    /** Reads and checks a rack file: this application's "rack" root, the input module first, the
-        output module last and no module between. On success the states (the caller owns them) and
-        true; otherwise nothing, the reason, and false. */
+    /** Reads and checks a rack file: this application's "rack" root, at most kMaxDevices devices,
+        the input module first, the output module last and no module between. On success the states (the caller owns
+       them) and true; otherwise nothing, the reason, and false. */
     static bool ReadFile(const OZStrW& arg_sPath, OZVector<IDevice::IState*>& arg_rvpiStates, OZStrW& arg_rsReason);
 
     // ---- drag and drop, menu and paste (OZRackDrag.cpp) ----

@@ -105,10 +105,13 @@ bool OZRack::ReadFile(const OZStrW& arg_sPath, OZVector<IDevice::IState*>& arg_r
     {
         // The modules stand at the ends and nowhere else.
         OZVector<std::string> vsTypes;
-        for (OZXmlElement device = asset.Root().FirstChild("device"); device.IsValid();
+        for (OZXmlElement device = asset.Root().FirstChild("device"); device.IsValid() && vsTypes.size() <= kMaxDevices;
              device = device.NextSibling("device"))
             vsTypes.push_back(device.GetAttrStr("type"));
-        if (vsTypes.size() < 2 || vsTypes.front() != "input" || vsTypes.back() != "output")
+        // Counted before anything is built: a project could not hold the rack either.
+        if (vsTypes.size() > kMaxDevices)
+            arg_rsReason = L"a rack of more than " + std::to_wstring(kMaxDevices) + L" devices";
+        else if (vsTypes.size() < 2 || vsTypes.front() != "input" || vsTypes.back() != "output")
             arg_rsReason = L"does not start with an input and end with an output module";
         for (size_t i = 1; arg_rsReason.empty() && i + 1 < vsTypes.size(); ++i)
         {

@@ -4,6 +4,8 @@
 
 #include "app/OZSettings.h"
 #include "app/OZSplash.h"
+#include "app/OZVideoProbe.h"
+#include "audio/OZWinALVST2.h"
 #include "core/files/OZResource.h"
 #include "core/localisation/OZLoc.h"
 #include "core/log/OZLog.h"
@@ -21,6 +23,7 @@
 #include <wingdi.h>
 
 #include <algorithm>
+#include <functional>
 
 OZProduct* OZProduct::_spProduct = nullptr;
 uint32_t OZProduct::_sbPluginMode = 0;
@@ -120,24 +123,49 @@ OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
         OZSplash::Close();
         return;
     }
-    // The window a VST 2 host's close ends, as the user's Alt+X would.
-    SetPropW(GetHwnd(), kCloseProperty, reinterpret_cast<HANDLE>(1));
 
-    _BuildMainMenu();
-    _LoadSkin();
-    const OZRect& rc = *GetBounds();
-    _OnBoundsChanged(OZSize(rc.width, rc.height));
-    _ConnectLists();
-    _ConnectControls();
-    _ConnectTransport();
-    AppProjNew();
-    // The MIDI inputs the user chose, by name.
-    _pMidi->OpenPorts(OZSettings::GetMidiIns());
-    _StartMeterThreads();
-    _RegisterDocTypes();
-    _RescanPlugins();
-    _RescanBrowser();
+    // Each step of the start first looks whether the VST 2 host closes the effect: a close that
+    // comes during the start ends it there, and the product then closes as the user would close it.
+    const std::function<void()> afnSteps[] = {
+        [this] {
+            _BuildMainMenu();
+            _LoadSkin();
+            const OZRect& rc = *GetBounds();
+            _OnBoundsChanged(OZSize(rc.width, rc.height));
+        },
+        [this] {
+            _ConnectLists();
+            _ConnectControls();
+            _ConnectTransport();
+        },
+        [this] { AppProjNew(); },
+        [this] {
+            // The MIDI inputs the user chose, by name.
+            _pMidi->OpenPorts(OZSettings::GetMidiIns());
+            _StartMeterThreads();
+            _RegisterDocTypes();
+        },
+        [this] { _RescanPlugins(); },
+        [this] { _RescanBrowser(); },
+    };
+    bool bCut = false;
+    for (const std::function<void()>& rfnStep : afnSteps)
+    {
+        bCut = OZWinALVST2::CloseAsked();
+        if (bCut)
+            break;
+        rfnStep();
+    }
     OZSplash::Close();
+    // The window a VST 2 host's close ends, as the user's Alt+X would: marked only now, so that the
+    // close never runs inside the start.
+    SetPropW(GetHwnd(), kCloseProperty, reinterpret_cast<HANDLE>(1));
+    if (bCut || OZWinALVST2::CloseAsked())
+    {
+        if (OZWinALVST2::CloseTake())
+            PostMessageW(GetHwnd(), WM_CLOSE, 0, 0);
+        return;
+    }
     _ProcessCommandLine();
     if (OZSettings::GetAutoCheckForUpdates())
         _CheckVersion();
@@ -154,6 +182,7 @@ OZProduct::~OZProduct()
 
     _timerBlink.Stop();
     _timerFade.Stop();
+    OZVideoProbe::Stop();   // its thread runs this module's code
     if (_spProduct == this)
         _spProduct = nullptr;
     if (OZModalPhase::GetHost() == this)

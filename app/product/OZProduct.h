@@ -28,6 +28,7 @@
 #include "gui/OZHint.h"
 #include "gui/controls/OZListView.h"
 #include "gui/controls/OZModalPhase.h"
+#include "rack/OZRack.h"
 #include "rack/midi/OZMIDI.h"
 
 #include <windows.h>
@@ -187,7 +188,7 @@ public:
     bool _OnAppProjCheck(const OZXmlElement& arg_rElement, OZStrW& arg_rsReason) override;
     // The check itself; a missing plug-in file goes to arg_psFile as well.
     static bool _CheckProject(const OZXmlElement& arg_rElement, OZStrW& arg_rsReason, OZStrW* arg_psFile = nullptr);
-    static constexpr uint32_t kMaxRackDevices = 256;
+    static constexpr uint32_t kMaxRackDevices = OZRack::kMaxDevices;
 
     // ---- the new project's rack inside a host (OZProductHostRouting.cpp) ----
     // Inside a VST 2 host the new project's rack listens to the host's first input pair and plays to

@@ -234,8 +234,11 @@ void OZListView::Clear()
             else
                 arg_pListener->Fire(arg_nUser);
         });
-        _DestroyItem(pItem);
     }
+    // Last first: each item's control is then the last child of its holder, found and taken in one
+    // step, so emptying the list stays linear.
+    for (auto it = vpItems.rbegin(); it != vpItems.rend(); ++it)
+        _DestroyItem(*it);
     RealignItems();
 }
 

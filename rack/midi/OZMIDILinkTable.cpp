@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <unordered_map>
 
 OZMIDI::LinkTable OZMIDI::_sLearnTable OZ_STARTUP(OZ_STARTUP_RACK)(OZMIDI::kEntries);
 std::atomic<uint32_t> OZMIDI::LinkLock{0};
@@ -33,6 +34,26 @@ const OZAutoInterface<IEvent>& UnlinkHook()
         return piHook;
     }();
     return s_piHook;
+}
+
+// The entries each control is in, so that a control's link is found without walking the whole
+// table (a mixer save asks for every control's). Kept under the link lock together with the table;
+// never destroyed, as controls that die late still leave it.
+std::unordered_map<const OZControl*, OZVector<uint32_t>>& EntriesOf()
+{
+    static auto* s_pEntries = new std::unordered_map<const OZControl*, OZVector<uint32_t>>();
+    return *s_pEntries;
+}
+
+void ForgetEntry(const OZControl* arg_pControl, uint32_t arg_nIndex)
+{
+    auto it = EntriesOf().find(arg_pControl);
+    if (it == EntriesOf().end())
+        return;
+    OZVector<uint32_t>& rvnIndexes = it->second;
+    rvnIndexes.erase(std::remove(rvnIndexes.begin(), rvnIndexes.end(), arg_nIndex), rvnIndexes.end());
+    if (rvnIndexes.empty())
+        EntriesOf().erase(it);
 }
 
 // What the MIDI threads walk: for each entry an unchanging copy of it (null for an empty entry),
@@ -167,13 +188,19 @@ void OZMIDI::SetLink(OZControl* arg_pControl, const LINK& arg_rLink, uint32_t ar
     OZControl::_spfnUnlink.store(&UnlinkBeforeDelete);
     OZLinkLock lock;
     OZTableEdit edit;
-    OZVector<OZControl*>& rvpEntry = _sLearnTable[IndexOf(link)];
+    const uint32_t nIndex = IndexOf(link);
+    OZVector<OZControl*>& rvpEntry = _sLearnTable[nIndex];
     if (std::find(rvpEntry.begin(), rvpEntry.end(), arg_pControl) != rvpEntry.end())
         return;
     if (!arg_bKeep)
+    {
+        for (const OZControl* pOther : rvpEntry)
+            ForgetEntry(pOther, nIndex);
         rvpEntry.clear();
+    }
     rvpEntry.push_back(arg_pControl);
-    edit.Publish(IndexOf(link));
+    EntriesOf()[arg_pControl].push_back(nIndex);
+    edit.Publish(nIndex);
     arg_pControl->_bLinked.store(1);
     // Also for a control that dies without its count reaching 0 (one deleted directly).
     arg_pControl->_evDestroy.Add(UnlinkHook(), 0);
@@ -185,21 +212,21 @@ OZMIDI::LINK OZMIDI::GetLink(const OZControl* arg_pControl)
     if (!arg_pControl)
         return found;
     OZLinkLock lock;
-    for (uint32_t nController = 0; nController < kControllers; ++nController)
+    const auto it = EntriesOf().find(arg_pControl);
+    if (it == EntriesOf().end())
+        return found;
+    // As a walk of the table with the controller outermost, then the channel, then the device would
+    // find it: the highest controller, then the highest channel, and there the lowest device.
+    for (const uint32_t nIndex : it->second)
     {
-        for (uint32_t nChannel = 0; nChannel < kChannels; ++nChannel)
-        {
-            for (uint32_t nDevice = 0; nDevice < kDevices; ++nDevice)
-            {
-                const LINK link{nDevice, nChannel, nController};
-                const OZVector<OZControl*>& rvpEntry = _sLearnTable[IndexOf(link)];
-                if (std::find(rvpEntry.begin(), rvpEntry.end(), arg_pControl) != rvpEntry.end())
-                {
-                    found = link;
-                    break;   // the first device of this controller and channel counts
-                }
-            }
-        }
+        const LINK link{nIndex / (kChannels * kControllers), (nIndex / kControllers) % kChannels,
+                        nIndex % kControllers};
+        const bool bLater =
+            !found.IsLinked() || link.nController > found.nController ||
+            (link.nController == found.nController &&
+             (link.nChannel > found.nChannel || (link.nChannel == found.nChannel && link.nDevice < found.nDevice)));
+        if (bLater)
+            found = link;
     }
     return found;
 }
@@ -217,13 +244,17 @@ void OZMIDI::ClearLinks()
 {
     OZLinkLock lock;
     OZTableEdit edit;
-    for (uint32_t i = 0; i < kEntries; ++i)
+    for (const auto& rEntries : EntriesOf())
     {
-        if (_sLearnTable[i].empty())
-            continue;
-        _sLearnTable[i].clear();
-        edit.Publish(i);
+        for (const uint32_t nIndex : rEntries.second)
+        {
+            if (_sLearnTable[nIndex].empty())
+                continue;
+            _sLearnTable[nIndex].clear();
+            edit.Publish(nIndex);
+        }
     }
+    EntriesOf().clear();
 }
 
 void OZMIDI::Unlink(OZControl* arg_pControl)
@@ -231,17 +262,21 @@ void OZMIDI::Unlink(OZControl* arg_pControl)
     if (!arg_pControl)
         return;
     OZLinkLock lock;
+    const auto itEntries = EntriesOf().find(arg_pControl);
+    if (itEntries == EntriesOf().end())
+        return;
     // Returns only when no dispatch can still reach the control.
     OZTableEdit edit;
-    for (uint32_t i = 0; i < kEntries; ++i)
+    for (const uint32_t nIndex : itEntries->second)
     {
-        OZVector<OZControl*>& rvpEntry = _sLearnTable[i];
+        OZVector<OZControl*>& rvpEntry = _sLearnTable[nIndex];
         const auto it = std::find(rvpEntry.begin(), rvpEntry.end(), arg_pControl);
         if (it == rvpEntry.end())
             continue;
         rvpEntry.erase(it);
-        edit.Publish(i);
+        edit.Publish(nIndex);
     }
+    EntriesOf().erase(itEntries);
 }
 
 OZVector<OZControl*> OZMIDI::EntryOf(const LINK& arg_rLink)

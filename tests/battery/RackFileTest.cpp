@@ -142,6 +142,10 @@ TEST(RackFile, FilesThatDoNotLoadLeaveTheRackAsItWas)
     std::string sDeep = kDeclaration + std::string("<rack ") + kApp + ">";
     for (int i = 0; i < 5000; ++i)
         sDeep += "<a>";
+    // One device more than a project's rack may hold, the modules counted.
+    std::string sCrowd;
+    for (int i = 0; i < 255; ++i)
+        sCrowd += "<device " + std::string(kApp) + " type=\"testdevice\" gain=\"0.25\"/>";
     const std::string sRich = RichRack();
     const struct
     {
@@ -165,6 +169,7 @@ TEST(RackFile, FilesThatDoNotLoadLeaveTheRackAsItWas)
          true},
         {L"middle.nxr", ModulesOnly("<device " + std::string(kApp) + " type=\"output\"/>"), true},
         {L"empty_rack.nxr", kDeclaration + std::string("<rack ") + kApp + "/>", true},
+        {L"crowded.nxr", ModulesOnly(sCrowd), true},
     };
     OZRack* pRack = f.AddRack(1, {0.5f});
     for (const auto& rFile : aFiles)
@@ -185,6 +190,20 @@ TEST(RackFile, FilesThatDoNotLoadLeaveTheRackAsItWas)
     EXPECT_EQ(answers.Shown(), 1u);
     ASSERT_EQ(answers.Texts().size(), 1u);
     EXPECT_EQ(answers.Texts()[0], OZLoc::Text(L"error_cantloadfile", rFolder.Path(L"other.nxr")));
+}
+
+// A rack as full as a project's may be loads; the crowded one above differs by one device.
+TEST(RackFile, ARackFileAtTheDeviceCapLoads)
+{
+    OZBatteryFixture f;
+    std::string sFull;
+    for (int i = 0; i < 254; ++i)
+        sFull += "<device " + std::string(kApp) + " type=\"testdevice\" gain=\"0.25\"/>";
+    const OZStrW sPath = f.Harness().TempFolder().Path(L"full.nxr");
+    OZTestFolder::WriteBytes(sPath, ModulesOnly(sFull));
+    ASSERT_EQ(f.Channel(0).RackLoad(sPath, 0), 1);
+    ASSERT_NE(f.Channel(0).GetRack(), nullptr);
+    EXPECT_EQ(f.Channel(0).GetRack()->GetDevices().Size(), 256u);
 }
 
 TEST(RackFile, UnknownDeviceTypesAreSkipped)

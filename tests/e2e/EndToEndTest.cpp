@@ -230,6 +230,30 @@ TEST_F(EndToEnd, PluginRunsInTheHostClosesWithEffCloseAndAdmitsOneInstanceAtATim
     DeleteFileW(sCopy.c_str());
 }
 
+// A host that scans its plug-ins opens each and closes it again at once: whenever the close comes
+// during the start, the start ends and the product closes through its own close, as the user's would.
+TEST_F(EndToEnd, PluginClosedWhileItStartsEndsTheStartAndClosesThroughTheProductsClose)
+{
+    const OZStrW sDll = BuildFolder() + L"Norvane.dll";
+    for (const DWORD nAfter : {0u, 50u, 400u})
+    {
+        SCOPED_TRACE(nAfter);
+        // Each start begins a new log: the one read afterwards is this round's.
+        DeleteFileW((_state.DataFolder() + L"\\ErrorLog.html").c_str());
+        {
+            Vst2Test::OZHost host(sDll);
+            ASSERT_TRUE(host.IsValid());
+            Sleep(nAfter);
+            host.Reset();
+        }
+        EXPECT_TRUE(WaitFor([&] { return GetModuleHandleW(L"Norvane.dll") == nullptr; }, 10000));
+        const OZStrW sLog = Log();
+        EXPECT_NE(sLog.find(L"Application is closed, Session Time: "), OZStrW::npos);
+        EXPECT_EQ(sLog.find(L"did not end within"), OZStrW::npos);
+    }
+    EXPECT_FALSE(HasDump());
+}
+
 // A sine of a given frequency, continued from block to block.
 struct SINE
 {

@@ -80,6 +80,10 @@ TEST_F(MidiLinkTable, KeepAddsBesideTheEntrysControlsWithoutItTheEntryIsReplaced
     EXPECT_EQ(OZMIDI::EntryOf(link), (OZVector<OZControl*>{piA.PObject(), piB.PObject()}));
     OZMIDI::SetLink(piC.PObject(), link, 0);
     EXPECT_EQ(OZMIDI::EntryOf(link), OZVector<OZControl*>{piC.PObject()});
+    // The replaced controls have no link any more.
+    EXPECT_EQ(OZMIDI::GetLink(piA.PObject()), OZMIDI::LINK());
+    EXPECT_EQ(OZMIDI::GetLink(piB.PObject()), OZMIDI::LINK());
+    EXPECT_EQ(OZMIDI::GetLink(piC.PObject()), link);
     OZMIDI::SetLink(piC.PObject(), link, 1);
     EXPECT_EQ(TableSize(), 1u);   // the same link twice is stored once
 }

@@ -87,3 +87,54 @@ TEST(RackLive, EditsWhileTheAudioThreadRunsBuffersSeeOnlyWholeLists)
     harness.Hook().fnProcess = nullptr;
     Actions::Clear();
 }
+
+// The audio layer's lock is taken only where the audio thread could see the change: not while a rack
+// is built (nobody knows it yet), not when a rack that left its channel dies, and once, not twice,
+// when a device moves within its rack (it is never missing from the list meanwhile).
+TEST(RackLive, OnlyEditsTheAudioThreadCouldSeeTakeTheLayersLockAndAMoveTakesItOnce)
+{
+    DeviceTest::OZDeviceHarness harness(2, 2);
+    Actions::Clear();
+    const OZTestDevice::OZState state;
+    const OZVector<const IDevice::IState*> vpiStates(8, &state);
+    const uint64_t nBefore = harness.Layer().nLocks.load();
+    auto piRack = harness.NewRack(&vpiStates, L"{built}");
+    OZRack* pRack = piRack.PObject();
+    ASSERT_EQ(pRack->GetDevices().Size(), 10u);
+    EXPECT_EQ(harness.Layer().nLocks.load(), nBefore) << "locks taken while the rack was built";
+
+    const OZVector<IDevice*> vpiBefore = pRack->GetDevices().Devices();
+    const struct
+    {
+        size_t nFrom;
+        uint32_t nTo;
+        std::vector<size_t> vnOrder;   // the old places, in the new order
+    } aMoves[] = {
+        {2, 6, {0, 1, 3, 4, 5, 6, 2, 7, 8, 9}},
+        {6, 1, {0, 6, 1, 2, 3, 4, 5, 7, 8, 9}},
+        {3, OZRack::kLast, {0, 1, 2, 4, 5, 6, 7, 8, 3, 9}},
+        {4, 0, {0, 4, 1, 2, 3, 5, 6, 7, 8, 9}},    // never before the input module
+        {4, 99, {0, 1, 2, 3, 5, 6, 7, 8, 4, 9}},   // nor after the output module
+    };
+    for (const auto& rMove : aMoves)
+    {
+        SCOPED_TRACE(rMove.nFrom);
+        pRack->_DeviceInsert(vpiBefore[rMove.nFrom], rMove.nTo);
+        const uint64_t nLocks = harness.Layer().nLocks.load();
+        EXPECT_EQ(nLocks, nBefore + 1);
+        std::vector<size_t> vnOrder;
+        for (IDevice* piDevice : pRack->GetDevices().Devices())
+            vnOrder.push_back(
+                static_cast<size_t>(std::find(vpiBefore.begin(), vpiBefore.end(), piDevice) - vpiBefore.begin()));
+        EXPECT_EQ(vnOrder, rMove.vnOrder);
+        // Back to the first order for the next move.
+        for (size_t i = 1; i + 1 < vpiBefore.size(); ++i)
+            pRack->_DeviceInsert(vpiBefore[i], static_cast<uint32_t>(i));
+        DeviceTest::OZDeviceHarness::ReleasePass();
+        harness.Layer().nLocks = nBefore;
+    }
+    Actions::Clear();
+    piRack = nullptr;
+    DeviceTest::OZDeviceHarness::ReleasePass();
+    EXPECT_EQ(harness.Layer().nLocks.load(), nBefore) << "locks taken when a rack without a channel died";
+}

@@ -84,6 +84,12 @@ public:
 
     void Start() override { ++nStarts; }
     void Stop() override {}
+    // Counted, so tests see how many brackets an edit takes.
+    void Lock() override
+    {
+        ++nLocks;
+        OZWinAL::Lock();
+    }
     OZVector<OZStrW> DevicesGet() override { return Names(); }
     uint32_t SampleFormatGet() override { return WINAL::kSampleFormatFloat32; }
     OZChannelNameLists ChannelNamesGet() override { return _sNames; }
@@ -163,6 +169,7 @@ public:
     // Buffers of the layer's thread that ran the hook, and those that found the layer locked.
     std::atomic<uint64_t> nRun{0};
     std::atomic<uint64_t> nSkipped{0};
+    std::atomic<uint64_t> nLocks{0};
 
 private:
     OZChannelNameLists _sNames;

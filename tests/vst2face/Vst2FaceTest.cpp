@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -302,6 +303,49 @@ TEST_F(Vst2Face, AudioPassesThroughTheProductAtTheHostsRate)
     EXPECT_EQ(nextOut.vvfData[0][0], 0.25f);
     EXPECT_EQ(nextOut.vvfData[1][0], 0.5f);
     EXPECT_EQ(nextOut.vvfData[1][63], 0.5f);
+}
+
+// The outputs the product does not feed are silent after every call, however the host hands them
+// over: the same buffers again, longer blocks, other buffers, or buffers that are inputs as well (the
+// host processes in place and fills them with input before each call).
+TEST_F(Vst2Face, OutputsTheProductDoesNotFeedAreSilentAfterEveryCall)
+{
+    psEffect = pfnMain(&HostCallback);
+    ASSERT_NE(psEffect, nullptr);
+    Dispatch(effOpen);
+    ASSERT_TRUE(WaitFor([&] { return Stats().bReady != 0; }));
+    OZHostBuffers in(512, 0.25f);
+    OZHostBuffers out(512, 9.0f);
+    OZHostBuffers other(512, 9.0f);
+    auto expectSilent = [](OZHostBuffers& arg_rOut, int32_t arg_nFrames, const char* arg_pszCase) {
+        for (size_t c = 2; c < 64; ++c)
+        {
+            if (!arg_rOut.vpfChannels[c])
+                continue;
+            for (int32_t i = 0; i < arg_nFrames; ++i)
+                ASSERT_EQ(arg_rOut.vpfChannels[c][i], 0.0f) << arg_pszCase << ", output " << c + 1 << " frame " << i;
+        }
+    };
+    Process(in, out, 256);
+    expectSilent(out, 256, "first call");
+    Process(in, out, 512);
+    expectSilent(out, 512, "a longer block in the same buffers");
+    Process(in, other, 512);
+    expectSilent(other, 512, "other buffers");
+
+    // In place: outputs 3 to 64 are inputs 3 to 64, which the host fills anew for every call.
+    OZHostBuffers shared(512, 0.0f);
+    for (int nCall = 0; nCall < 3; ++nCall)
+    {
+        for (size_t c = 0; c < 64; ++c)
+            std::fill(shared.vvfData[c].begin(), shared.vvfData[c].end(), 0.25f);
+        OZHostBuffers sharedOut(512, 9.0f);
+        for (size_t c = 2; c < 64; ++c)
+            sharedOut.vpfChannels[c] = shared.vpfChannels[c];
+        Process(shared, sharedOut, 512);
+        expectSilent(sharedOut, 512, "in place");
+        EXPECT_EQ(sharedOut.vvfData[0][0], 0.5f);
+    }
 }
 
 TEST_F(Vst2Face, WithoutMemoryForItsBlocksTheHostHearsSilenceAndTheProductIsNeverCalled)

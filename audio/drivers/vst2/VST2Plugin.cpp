@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 namespace {
@@ -167,8 +168,11 @@ void VST2Plugin::_StopApplication()
         return;
     HANDLE hThread = static_cast<HANDLE>(_hThread);
     _hThread = nullptr;
-    // The application's loop ends on the quit message. Until the thread has a message queue (the
-    // product may still be under construction) the message cannot be posted: try again.
+    // A start under way sees the request at its next step and ends it; the application then closes
+    // through its main window as its user would (it may still ask to save). The window is marked only
+    // once the application can be closed that way.
+    OZWinALVST2::HOSTLINK& rsHost = _pRun->sHostLink;
+    rsHost.bCloseAsked.store(1, std::memory_order_seq_cst);
     const uint32_t nLimit = s_nCloseWaitMs.load(std::memory_order_relaxed);
     const ULONGLONG nEnd = GetTickCount64() + nLimit;
     bool bEnded = false;
@@ -180,12 +184,14 @@ void VST2Plugin::_StopApplication()
         {
             // Once only: a second close while the application asks to save would ask again.
             if (HWND hwnd = FindCloseWindow(nThreadId))
-                bClosePosted = PostMessageW(hwnd, WM_CLOSE, 0, 0) != FALSE;
-            else
-                PostThreadMessageW(nThreadId, WM_QUIT, 0, 0);
+            {
+                bClosePosted = true;
+                if (OZWinALVST2::CloseTake(rsHost))
+                    PostMessageW(hwnd, WM_CLOSE, 0, 0);
+            }
         }
         const ULONGLONG nNow = GetTickCount64();
-        const DWORD nStep = nNow >= nEnd ? 0 : static_cast<DWORD>(std::min<ULONGLONG>(100, nEnd - nNow));
+        const DWORD nStep = nNow >= nEnd ? 0 : static_cast<DWORD>(std::min<ULONGLONG>(10, nEnd - nNow));
         if (WaitForSingleObject(hThread, nStep) == WAIT_OBJECT_0)
         {
             bEnded = true;
@@ -279,12 +285,40 @@ void VST2Plugin::_Silence(float** arg_ppfOutputs, int32_t arg_nFirst, uint32_t a
             std::memset(arg_ppfOutputs[c] + arg_nOffset, 0, arg_nFrames * sizeof(float));
 }
 
+void VST2Plugin::_SilenceUnused(float** arg_ppfInputs, float** arg_ppfOutputs, uint32_t arg_nFrames) noexcept
+{
+    if (!arg_ppfOutputs || arg_nFrames == 0)
+        return;
+    // Other input buffers than last time: whatever was silenced may have been written since.
+    float* apfInputs[kChannels] = {};
+    if (arg_ppfInputs)
+        std::memcpy(apfInputs, arg_ppfInputs, sizeof(apfInputs));
+    if (std::memcmp(apfInputs, _apfInputsSeen, sizeof(apfInputs)) != 0)
+    {
+        std::memcpy(_apfInputsSeen, apfInputs, sizeof(apfInputs));
+        std::fill(std::begin(_apfSilenced), std::end(_apfSilenced), nullptr);
+    }
+    for (int32_t c = 2; c < kChannels; ++c)
+    {
+        float* pfOut = arg_ppfOutputs[c];
+        // Silenced last time and written by nobody since: the host hands each call the same buffers
+        // and writes into an output only where it processes in place (the output is an input too),
+        // which is never taken as silenced.
+        if (!pfOut || (pfOut == _apfSilenced[c] && arg_nFrames <= _anSilenced[c]))
+            continue;
+        std::memset(pfOut, 0, arg_nFrames * sizeof(float));
+        const bool bInPlace = std::find(std::begin(apfInputs), std::end(apfInputs), pfOut) != std::end(apfInputs);
+        _apfSilenced[c] = bInPlace ? nullptr : pfOut;
+        _anSilenced[c] = arg_nFrames;
+    }
+}
+
 void VST2Plugin::processReplacing(float** arg_ppfInputs, float** arg_ppfOutputs, int32_t arg_nFrames)
 {
     const uint32_t nFrames = arg_nFrames > 0 ? static_cast<uint32_t>(arg_nFrames) : 0;
     // A replacing call writes every output: a host that routes the outputs the product does not
     // feed would otherwise play whatever its buffers held.
-    _Silence(arg_ppfOutputs, 2, 0, nFrames);
+    _SilenceUnused(arg_ppfInputs, arg_ppfOutputs, nFrames);
     if (!_bOpen.load(std::memory_order_acquire))
     {
         _Silence(arg_ppfOutputs, 0, 0, nFrames);   // not opened: no blocks yet

@@ -32,7 +32,8 @@ public:
     static constexpr uint32_t kBlockChannels = 32;   // channels of the front end's own block vectors
     static constexpr uint32_t kCloseWaitMs = 5000;   // how long close waits for the application
     // The property of the application's window that close asks to close, as the user would (the
-    // application may still ask to save); without one the application's loop is told to quit.
+    // application may still ask to save). The application marks the window once it can be closed
+    // that way; until then it watches the host link's close request (OZWinALVST2::CloseAsked).
     static constexpr const wchar_t* kCloseProperty = L"Norvane.CloseOnEffClose";
 
     /** The module entry (VSTPluginMain, also exported as main): asks the host for its VST version and
@@ -44,8 +45,8 @@ public:
 
     // ---- Host requests ----
     void open() override;
-    /** Ends the application started by open (closing its window marked with kCloseProperty once,
-        else posting its thread the quit message) and waits for its thread, at most kCloseWaitMs: a
+    /** Ends the application started by open (asking it through the host link, and closing its
+        window marked with kCloseProperty once) and waits for its thread, at most kCloseWaitMs: a
         host must not hang in its close. An application that does not end in time is logged and runs on
         alone; its thread keeps this module loaded until it has left it. */
     void close() override;
@@ -71,6 +72,7 @@ private:
                        uint32_t arg_nFrames) noexcept;
     static void _Silence(float** arg_ppfOutputs, int32_t arg_nFirst, uint32_t arg_nOffset,
                          uint32_t arg_nFrames) noexcept;
+    void _SilenceUnused(float** arg_ppfInputs, float** arg_ppfOutputs, uint32_t arg_nFrames) noexcept;
     void _StopApplication();
 
     WINAL::OZAudioBlocks _vInputs;
@@ -79,4 +81,8 @@ private:
     void* _hThread = nullptr;                  // the application's thread, until close
     std::atomic<uint32_t> _bOpen{0};           // the blocks exist
     std::atomic<float> _fHostRate{44100.0f};   // the rate the host set, for the audio thread
+    // Audio thread only: the outputs the product never feeds, as last silenced (buffer and length).
+    float* _apfSilenced[kChannels] = {};
+    uint32_t _anSilenced[kChannels] = {};
+    float* _apfInputsSeen[kChannels] = {};   // the host's input buffers of the last call
 };

@@ -4,6 +4,7 @@
 #include "TestProductApi.h"
 
 #include "audio/OZAudioEngine.h"
+#include "audio/OZWinALVST2.h"
 #include "audio/drivers/vst2/VST2Plugin.h"
 #include "core/files/OZFileSystem.h"
 #include "core/log/OZLog.h"
@@ -56,6 +57,41 @@ std::atomic<OZProduct*> g_pProduct{nullptr};
 std::atomic<uint32_t> g_bHold{0};
 std::atomic<uint32_t> g_nThread{0};
 
+const wchar_t kMainClass[] = L"NorvaneFaceTest.Main";
+
+HMODULE ThisModule()
+{
+    HMODULE hModule = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&ThisModule), &hModule);
+    return hModule;
+}
+
+LRESULT CALLBACK MainWindowProc(HWND arg_hwnd, UINT arg_nMessage, WPARAM arg_wParam, LPARAM arg_lParam)
+{
+    if (arg_nMessage == WM_DESTROY)
+    {
+        RemovePropW(arg_hwnd, VST2Plugin::kCloseProperty);
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(arg_hwnd, arg_nMessage, arg_wParam, arg_lParam);
+}
+
+HWND MainWindowMake()
+{
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = &MainWindowProc;
+    wc.hInstance = ThisModule();
+    wc.lpszClassName = kMainClass;
+    RegisterClassW(&wc);
+    HWND hwnd =
+        CreateWindowExW(0, wc.lpszClassName, L"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
+    if (hwnd)
+        SetPropW(hwnd, VST2Plugin::kCloseProperty, reinterpret_cast<HANDLE>(1));
+    return hwnd;
+}
+
 }   // namespace
 
 extern "C" __declspec(dllexport) void CreateProduct(OZProduct** arg_ppProduct)
@@ -70,11 +106,19 @@ extern "C" __declspec(dllexport) void CreateProduct(OZProduct** arg_ppProduct)
     if (arg_ppProduct)
         *arg_ppProduct = pProduct;
     g_pProduct = pProduct;
+    // As the application does: once built, a hidden main window marked for the host's close, asked
+    // to close here when the host asked while the product was still being built.
+    HWND hwnd = MainWindowMake();
+    if (hwnd && OZWinALVST2::CloseAsked() && OZWinALVST2::CloseTake())
+        PostMessageW(hwnd, WM_CLOSE, 0, 0);
     while (GetMessageW(&msg, nullptr, 0, 0) > 0)
     {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+    if (hwnd && IsWindow(hwnd))
+        DestroyWindow(hwnd);
+    UnregisterClassW(kMainClass, ThisModule());   // the module may go, and come back elsewhere
     g_pProduct = nullptr;
     delete pProduct;
 }

@@ -1,0 +1,132 @@
+// Norvane.dll as a host that scans its plug-ins meets it: opened and closed again after 0, 50, 500
+// and 3,000 ms, the close (effClose) timed from its call to its return. Then opened for audio: the
+// time from the first process call until the host's first input pair comes back through the new
+// project's rack. The program's settings and data folder are set aside for the run (CPU back end, no
+// update check, the checkout as base folder) and put back afterwards.
+#include "core/files/OZFileSystem.h"
+#include "plugins/IAudioPlugin.h"
+#include "plugins/vst2/OZAudioPluginVST2.h"
+#include "support/OZBench.h"
+#include "support/OZTestUserState.h"
+
+#include <windows.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+const int kRuns = 3;
+
+OZStrW CheckoutFolder()
+{
+    wchar_t szRoot[MAX_PATH] = {};
+    GetFullPathNameW((OZFileSystem::GetModuleFolder(OZStrW()) + L"..\\..").c_str(), MAX_PATH, szRoot, nullptr);
+    OZStrW sRoot = szRoot;
+    if (!sRoot.empty() && sRoot.back() == L'\\')
+        sRoot.pop_back();
+    return sRoot;
+}
+
+std::wstring DllPath()
+{
+    return OZFileSystem::GetModuleFolder(OZStrW()) + L"..\\Norvane.dll";
+}
+
+// Waits until the module the last close left has gone (its application thread holds it until then).
+void WaitForUnload()
+{
+    const ULONGLONG nEnd = GetTickCount64() + 30000;
+    while (GetModuleHandleW(L"Norvane.dll") && GetTickCount64() < nEnd)
+        Sleep(5);
+}
+
+}   // namespace
+
+int main()
+{
+    OZTestUserState state(L"bench", CheckoutFolder());
+    SetEnvironmentVariableW(L"NORVANE_SITE_URL", L"http://127.0.0.1:9");
+
+    for (const DWORD nAfter : {0u, 50u, 500u, 3000u})
+    {
+        double fClose = 0.0, fLongest = 0.0;
+        for (int nRun = 0; nRun < kRuns; ++nRun)
+        {
+            OZAutoInterface<WINAL::IAudioPlugin> piPlugin = WINAL::LoadPlugin(DllPath(), WINAL::kPluginVST2, 48000);
+            if (!piPlugin.IsValid())
+            {
+                std::printf("Norvane.dll did not load (build the program first)\n");
+                return 1;
+            }
+            Sleep(nAfter);
+            const double f0 = OZBench::Now();
+            piPlugin = nullptr;   // effClose
+            const double f = OZBench::Now() - f0;
+            fClose += f;
+            fLongest = std::max(fLongest, f);
+            WaitForUnload();
+        }
+        char szName[96];
+        std::snprintf(szName, sizeof(szName), "effClose %lu ms after opening, mean",
+                      static_cast<unsigned long>(nAfter));
+        OZBench::Report(szName, fClose / kRuns * 1e3, "ms");
+        std::snprintf(szName, sizeof(szName), "effClose %lu ms after opening, longest",
+                      static_cast<unsigned long>(nAfter));
+        OZBench::Report(szName, fLongest * 1e3, "ms");
+    }
+
+    // The host's first pair through the default rack: a sine in, the same sine out.
+    double fPass = 0.0;
+    uint32_t nSilent = 0;
+    int nPassed = 0;
+    for (int nRun = 0; nRun < kRuns; ++nRun)
+    {
+        OZAutoInterface<WINAL::IAudioPlugin> piPlugin = WINAL::LoadPlugin(DllPath(), WINAL::kPluginVST2, 48000);
+        auto* pHost = dynamic_cast<OZAudioPluginVST2*>(piPlugin.PObject());
+        if (!pHost)
+            return 1;
+        AEffect* psEffect = pHost->Effect();
+        const uint32_t nFrames = 256;
+        std::vector<std::vector<float>> vvfIn(64, std::vector<float>(nFrames, 0.0f)), vvfOut = vvfIn;
+        std::vector<float*> vpfIn, vpfOut;
+        for (uint32_t c = 0; c < 64; ++c)
+        {
+            vpfIn.push_back(vvfIn[c].data());
+            vpfOut.push_back(vvfOut[c].data());
+        }
+        for (uint32_t i = 0; i < nFrames; ++i)
+            vvfIn[0][i] = vvfIn[1][i] = 0.5f * std::sin(0.0627f * static_cast<float>(i));
+        const double f0 = OZBench::Now();
+        uint32_t nBlocks = 0;
+        bool bPassed = false;
+        while (OZBench::Now() - f0 < 30.0)
+        {
+            psEffect->processReplacing(psEffect, vpfIn.data(), vpfOut.data(), static_cast<int32_t>(nFrames));
+            if (vvfOut[0] == vvfIn[0] && vvfOut[1] == vvfIn[1])
+            {
+                bPassed = true;
+                break;
+            }
+            ++nBlocks;
+            Sleep(5);   // about a host's block at 48 kHz
+        }
+        if (bPassed)
+        {
+            fPass += OZBench::Now() - f0;
+            nSilent += nBlocks;
+            ++nPassed;
+        }
+        piPlugin = nullptr;
+        WaitForUnload();
+    }
+    if (nPassed == 0)
+    {
+        std::printf("The default rack never passed the host's pair\n");
+        return 1;
+    }
+    OZBench::Report("first process call to the host's pair through the default rack", fPass / nPassed * 1e3, "ms");
+    OZBench::Report("blocks before the pair passed", static_cast<double>(nSilent) / nPassed, "blocks");
+    return 0;
+}
