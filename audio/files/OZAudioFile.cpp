@@ -233,7 +233,12 @@ OZStrW OZAudioFile::AssetAdd(OZApplication::ASSET& arg_rAsset)
     else
     {
         const OZStrW sSource = _fileSource.PathGet();
-        sName = OZGuid::NewString() + L"." + BaseNameGet(sSource) + OZFileSystem::GetExtension(sSource, 1);
+        // A file extracted from a container keeps the name it was embedded under ("{GUID}.name"): a
+        // project saved, opened and saved again writes the same bytes.
+        const OZStrW sFile = OZFileSystem::GetFileName(sSource, 0);
+        const bool bEmbeddedName = sFile.size() > 39 && sFile[0] == L'{' && sFile[37] == L'}' && sFile[38] == L'.';
+        sName = (bEmbeddedName ? sFile : OZStrW(OZGuid::NewString() + L"." + BaseNameGet(sSource))) +
+                OZFileSystem::GetExtension(sSource, 1);
         // A copy of the source's own handle, not a new open: an extracted copy is delete-on-close,
         // and once a decoder's stdio stream on it (opened delete-on-close too) was closed, Windows
         // refuses every new open of it. Nothing else uses the source's file position any more.

@@ -416,8 +416,9 @@ TEST_F(ApplicationProject, RefusedFilesChangeNothing)
         EXPECT_EQ(OZApplication::ASSET::_sFiles, mapExtracted);
         // The prompt, then one message that names the file.
         ASSERT_EQ(app.vMessages.size(), 2u);
-        EXPECT_EQ(app.vMessages[1].sText, OZLoc::Text(L"error_cantloadfile", sBad));
-        EXPECT_NE(app.vMessages[1].sText.find(sBad), OZStrW::npos);
+        // The box names the file, then gives the reason the log line gives.
+        EXPECT_EQ(app.vMessages[1].sText.rfind(OZLoc::Text(L"error_cantloadfile", sBad) + L"\n", 0), 0u);
+        EXPECT_NE(app.vMessages[1].sText.find(sCase.pszReason), OZStrW::npos);
         EXPECT_EQ(app.vMessages[1].nButtons, static_cast<uint32_t>(TestApp::kButtonOk));
         EXPECT_EQ(LoadErrors(sBad, sCase.pszReason), 1u);
         EXPECT_EQ(env.Log().CountText(L"Invalid Asset for \"" + sBad + L"\""), 1u);

@@ -464,6 +464,9 @@ TEST_F(MidiHub, ControlsMadeLinkedAndReleasedWhileTheirControllerArrivesNeverCra
                 nSent.fetch_add(1, std::memory_order_relaxed);
             }
         });
+        // The controls come and go while the controller streams in: not before it does.
+        while (nSent.load() == 0)
+            std::this_thread::yield();
         const uint32_t nRounds = 1000;
         for (uint32_t i = 0; i < nRounds; ++i)
         {

@@ -258,7 +258,9 @@ TEST(Vst2Hostile, ParameterIndexesOutsideTheCurrentCountNeverReachThePlugin)
         EXPECT_EQ(module.Log().nSetParameterCalls - nSetBefore, rCase.bPasses ? 1u : 0u);
         EXPECT_EQ(sText.empty(), !rCase.bPasses);
         if (rCase.bPasses)
+        {
             EXPECT_EQ(sText, L"0.75");
+        }
         EXPECT_EQ(module.Log().nForeignIndexes, 0u);
     }
 }

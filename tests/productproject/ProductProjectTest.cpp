@@ -1062,7 +1062,9 @@ TEST_F(ProductTake, EmbeddedAudioThatCannotBeExtractedRefusesTheLoad)
     rProduct.AppProjLoad(&sPath);
     OZApplication::_sTempFolder = sTemp;
     ASSERT_EQ(rProduct.vsMessages.size(), 1u);
-    EXPECT_EQ(rProduct.vsMessages[0], OZLoc::Text(L"error_cantloadfile", sPath));
+    // The box names the file, then the reason.
+    EXPECT_EQ(rProduct.vsMessages[0].rfind(OZLoc::Text(L"error_cantloadfile", sPath) + L"\n", 0), 0u);
+    EXPECT_NE(rProduct.vsMessages[0].find(L"extracted"), OZStrW::npos);
     EXPECT_EQ(RackOf(rProduct, 0), pRack);
     EXPECT_EQ(pRack->GetDevices().Size(), nDevices);
     EXPECT_EQ(DeckOf(rProduct), pDeck);

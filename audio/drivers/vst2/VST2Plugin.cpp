@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 #include <new>
 
 namespace {
@@ -285,40 +284,12 @@ void VST2Plugin::_Silence(float** arg_ppfOutputs, int32_t arg_nFirst, uint32_t a
             std::memset(arg_ppfOutputs[c] + arg_nOffset, 0, arg_nFrames * sizeof(float));
 }
 
-void VST2Plugin::_SilenceUnused(float** arg_ppfInputs, float** arg_ppfOutputs, uint32_t arg_nFrames) noexcept
-{
-    if (!arg_ppfOutputs || arg_nFrames == 0)
-        return;
-    // Other input buffers than last time: whatever was silenced may have been written since.
-    float* apfInputs[kChannels] = {};
-    if (arg_ppfInputs)
-        std::memcpy(apfInputs, arg_ppfInputs, sizeof(apfInputs));
-    if (std::memcmp(apfInputs, _apfInputsSeen, sizeof(apfInputs)) != 0)
-    {
-        std::memcpy(_apfInputsSeen, apfInputs, sizeof(apfInputs));
-        std::fill(std::begin(_apfSilenced), std::end(_apfSilenced), nullptr);
-    }
-    for (int32_t c = 2; c < kChannels; ++c)
-    {
-        float* pfOut = arg_ppfOutputs[c];
-        // Silenced last time and written by nobody since: the host hands each call the same buffers
-        // and writes into an output only where it processes in place (the output is an input too),
-        // which is never taken as silenced.
-        if (!pfOut || (pfOut == _apfSilenced[c] && arg_nFrames <= _anSilenced[c]))
-            continue;
-        std::memset(pfOut, 0, arg_nFrames * sizeof(float));
-        const bool bInPlace = std::find(std::begin(apfInputs), std::end(apfInputs), pfOut) != std::end(apfInputs);
-        _apfSilenced[c] = bInPlace ? nullptr : pfOut;
-        _anSilenced[c] = arg_nFrames;
-    }
-}
-
 void VST2Plugin::processReplacing(float** arg_ppfInputs, float** arg_ppfOutputs, int32_t arg_nFrames)
 {
     const uint32_t nFrames = arg_nFrames > 0 ? static_cast<uint32_t>(arg_nFrames) : 0;
     // A replacing call writes every output: a host that routes the outputs the product does not
     // feed would otherwise play whatever its buffers held.
-    _SilenceUnused(arg_ppfInputs, arg_ppfOutputs, nFrames);
+    _Silence(arg_ppfOutputs, 2, 0, nFrames);
     if (!_bOpen.load(std::memory_order_acquire))
     {
         _Silence(arg_ppfOutputs, 0, 0, nFrames);   // not opened: no blocks yet

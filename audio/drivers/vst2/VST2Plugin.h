@@ -72,7 +72,6 @@ private:
                        uint32_t arg_nFrames) noexcept;
     static void _Silence(float** arg_ppfOutputs, int32_t arg_nFirst, uint32_t arg_nOffset,
                          uint32_t arg_nFrames) noexcept;
-    void _SilenceUnused(float** arg_ppfInputs, float** arg_ppfOutputs, uint32_t arg_nFrames) noexcept;
     void _StopApplication();
 
     WINAL::OZAudioBlocks _vInputs;
@@ -81,8 +80,4 @@ private:
     void* _hThread = nullptr;                  // the application's thread, until close
     std::atomic<uint32_t> _bOpen{0};           // the blocks exist
     std::atomic<float> _fHostRate{44100.0f};   // the rate the host set, for the audio thread
-    // Audio thread only: the outputs the product never feeds, as last silenced (buffer and length).
-    float* _apfSilenced[kChannels] = {};
-    uint32_t _anSilenced[kChannels] = {};
-    float* _apfInputsSeen[kChannels] = {};   // the host's input buffers of the last call
 };
