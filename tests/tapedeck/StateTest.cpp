@@ -94,8 +94,8 @@ TEST_F(TapeDeckState, TheElementIsWrittenInItsOrderWithSwitchesAsWords)
     EXPECT_EQ(Attribute(vAttributes, "begin"), "0.125000");
     EXPECT_EQ(Attribute(vAttributes, "end"), "0.500000");
     EXPECT_EQ(Attribute(vAttributes, "color"), "ff102030");
-    // Without a file the state writes an empty path: the deck loads "path" when it is built.
-    EXPECT_EQ(Attribute(vAttributes, "path"), "");
+    // Without a loaded file the state writes the path it was given, so a save never forgets the audio.
+    EXPECT_EQ(Attribute(vAttributes, "path"), "C:\\Music\\Song.wav");
 
     // Read back, the switches are on again.
     OZXmlDocument doc = OZXmlDocument::New();

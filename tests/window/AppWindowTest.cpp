@@ -107,7 +107,7 @@ TEST_F(AppWindow, SkinPathsLieBelowTheBaseFolder)
 {
     NewApp();
     const OZStrW sBase = OZApplication::GetBaseFolder();
-    EXPECT_EQ(sBase, OZTestFolder::Root());
+    EXPECT_EQ(sBase, OZTestFolder::Base());
     EXPECT_EQ(OZSettingsStore::GetValue(L"SkinStyles"), sBase + L"skins\\default\\styles.xml");
     EXPECT_EQ(OZSettingsStore::GetValue(L"SkinMainForm"), sBase + L"skins\\default\\forms\\main.xml");
     EXPECT_EQ(OZSettingsStore::GetValue(L"SkinImages"), sBase + L"skins\\default\\images.xml");
