@@ -557,10 +557,11 @@ TEST(WavFile, AssetAddEmbedsSourceBytesUntilWrittenToThenTheWorkingCopy)
         sWorkName = pi->AssetAdd(asset);
         ASSERT_TRUE(asset.Commit());
     }
-    // A new GUID and the base name without the earlier GUID, the extension kept.
-    ASSERT_EQ(sName.size(), 38u + std::wstring(L".song.wav").size());
-    EXPECT_EQ(sName.substr(38), L".song.wav");
-    EXPECT_NE(sName.substr(0, 38), L"{AAAAAAAA-0000-0000-0000-000000000000}");
+    // A file extracted from a container keeps the name it was embedded under (a save, reopen and
+    // save writes the same bytes); the working copy gets a new GUID before the base name.
+    EXPECT_EQ(sName, L"{AAAAAAAA-0000-0000-0000-000000000000}.song.wav");
+    ASSERT_EQ(sWorkName.size(), 38u + std::wstring(L".song.wav").size());
+    EXPECT_NE(sWorkName.substr(0, 38), L"{AAAAAAAA-0000-0000-0000-000000000000}");
     EXPECT_NE(sWorkName, sName);
     EXPECT_EQ(sWorkName.substr(38), L".song.wav");
 
