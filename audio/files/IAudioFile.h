@@ -46,7 +46,7 @@ protected:
 /** Export options, as the export dialog fills them. */
 struct EXPORTOPTIONS
 {
-    uint32_t nSampleRate = 0xFFFFFFFF;   // 0xFFFFFFFF keeps the file's rate (samples are never resampled)
+    uint32_t nSampleRate = 0xFFFFFFFF;   // 0xFFFFFFFF keeps the file's rate; another converts the samples
     float fQuality = 0.5f;               // 0 to 1
     uint32_t nReserved = 0;              // always 0, read by no writer
     uint32_t nRange = 0;                 // non-zero exports only the play range

@@ -279,13 +279,13 @@ TEST(FlacFile, MonoExportHasTwoEqualChannelsAndRangeExportExactFrames)
     piSource->RangeStartSet(1234);
     WINAL::EXPORTOPTIONS options;
     options.nRange = 1;
-    options.nSampleRate = 22050;   // a rate of the header only: samples are not resampled
+    options.nSampleRate = 44100;   // the file's own: the samples go out as they are
     piSource->SaveAs(PathOf(L"mono-range.flac"), options, nullptr);
 
     auto pi = Open(PathOf(L"mono-range.flac"));
     ASSERT_TRUE(pi.IsValid());
     EXPECT_EQ(pi->ChannelsGet(), 2u);
-    EXPECT_EQ(pi->SampleRateGet(), 22050u);
+    EXPECT_EQ(pi->SampleRateGet(), 44100u);
     EXPECT_EQ(AsWav(pi)->LengthGet(), 3500u - 1234u);
     auto v = Blocks(3000);
     pi->Read(v, 3000);

@@ -1,6 +1,5 @@
 #include "audio/files/flac/OZAudioFileFLAC.h"
 
-#include "audio/files/wav/OZSampleConvert.h"
 #include "core/files/OZFileSystem.h"
 #include "core/text/OZString.h"
 
@@ -159,19 +158,16 @@ OZAudioFileFLAC::OZAudioFileFLAC(const OZFile& arg_rSource, const EXPORTOPTIONS&
     if (pTemp)
     {
         _ExportBegin(arg_rOptions, arg_nRangeStart, arg_nRangeEnd);
-        const uint32_t nBlockAlign = _sFormat.nBlockAlign;
-        const uint32_t nChannels = _sFormat.nChannels;
-        const uint32_t nFormat = _FormatCode();
-        const uint32_t nBytesPerSample = OZSampleConvert::SampleBytes(nFormat);
+        const uint32_t nChannels = std::min<uint32_t>(_sFormat.nChannels, 2);
+        const uint32_t nRate = _ExportRate(arg_rOptions);
 
         OZEncoder* pEncoder = new OZEncoder;
         pEncoder->set_verify(true);
         pEncoder->set_compression_level(CompressionLevelOf(arg_rOptions.fQuality));
         pEncoder->set_channels(2);
         pEncoder->set_bits_per_sample(16);
-        pEncoder->set_sample_rate(arg_rOptions.nSampleRate == 0xFFFFFFFF ? _sFormat.nSampleRate
-                                                                         : arg_rOptions.nSampleRate);
-        pEncoder->set_total_samples_estimate(_nProgressTotal);
+        pEncoder->set_sample_rate(nRate);
+        pEncoder->set_total_samples_estimate(OZResampler::LengthOf(_nProgressTotal, _sFormat.nSampleRate, nRate));
 
         FLAC::Metadata::VorbisComment* pComment = new FLAC::Metadata::VorbisComment;
         const std::string sArtist = OZString::WideToMultiByte(OZApplication::_sProductName, 0);
@@ -186,37 +182,22 @@ OZAudioFileFLAC::OZAudioFileFLAC(const OZFile& arg_rSource, const EXPORTOPTIONS&
 
         // From here the encoder owns the temporary stream: finish() closes it, also after a failed init.
         bool bEncoded = pEncoder->init(pTemp) == FLAC__STREAM_ENCODER_INIT_STATUS_OK;
-        std::vector<uint8_t> vChunk(static_cast<size_t>(nBlockAlign) * kExportChunkFrames);
-        std::vector<FLAC__int32> vInterleaved(2 * kExportChunkFrames);
-        while (bEncoded && _nProgressDone < _nProgressTotal)
-        {
-            const uint32_t nFrames =
-                static_cast<uint32_t>(std::min<uint64_t>(kExportChunkFrames, _nProgressTotal - _nProgressDone));
-            if (_fileWork.Read(vChunk.data(), nFrames * nBlockAlign) != nFrames * nBlockAlign)
-            {
-                bEncoded = false;
-                break;
-            }
-            for (uint32_t i = 0; i < nFrames; ++i)
-                for (uint32_t c = 0; c < 2; ++c)
-                {
-                    // A mono source fills both channels with the same value.
-                    const uint32_t nSource = c < nChannels ? c : 0;
-                    float f =
-                        OZSampleConvert::ReadOne(nFormat, vChunk.data() + i * nBlockAlign + nSource * nBytesPerSample);
-                    f = f > 1.0f ? 1.0f : (f < -1.0f ? -1.0f : (f == f ? f : 0.0f));
-                    // Scaled in double: the exact product is truncated, as the WAV writers do.
-                    vInterleaved[2 * i + c] = static_cast<FLAC__int32>(static_cast<double>(f) * 32767.0);
-                }
-            if (!pEncoder->process_interleaved(vInterleaved.data(), nFrames))
-            {
-                bEncoded = false;
-                break;
-            }
-            _nProgressDone += nFrames;
-            if (!_Progress(_nProgressDone, _nProgressTotal, IOnAudioProgress::kStateWorking))
-                bEncoded = false;
-        }
+        std::vector<FLAC__int32> vInterleaved;
+        bEncoded = bEncoded && _ExportFrames(nRate, [&](const float* arg_pFrames, uint32_t arg_nFrames) {
+                       if (vInterleaved.size() < 2 * static_cast<size_t>(arg_nFrames))
+                           vInterleaved.resize(2 * static_cast<size_t>(arg_nFrames));
+                       for (uint32_t i = 0; i < arg_nFrames; ++i)
+                           for (uint32_t c = 0; c < 2; ++c)
+                           {
+                               // A mono source fills both channels with the same value.
+                               const uint32_t nSource = c < nChannels ? c : 0;
+                               float f = arg_pFrames[i * nChannels + nSource];
+                               f = f > 1.0f ? 1.0f : (f < -1.0f ? -1.0f : (f == f ? f : 0.0f));
+                               // Scaled in double: the exact product is truncated, as the WAV writers do.
+                               vInterleaved[2 * i + c] = static_cast<FLAC__int32>(static_cast<double>(f) * 32767.0);
+                           }
+                       return pEncoder->process_interleaved(vInterleaved.data(), arg_nFrames);
+                   });
         bEncoded = pEncoder->finish() && bEncoded;
         delete pEncoder;
         delete pComment;

@@ -1,6 +1,5 @@
 #include "audio/files/ogg/OZAudioFileOggVorbis.h"
 
-#include "audio/files/wav/OZSampleConvert.h"
 #include "core/files/OZFileSystem.h"
 #include "core/text/OZString.h"
 
@@ -131,9 +130,7 @@ OZAudioFileOggVorbis::OZAudioFileOggVorbis(const OZFile& arg_rSource, const EXPO
         if (fileTemp.IsOpen())
         {
             _ExportBegin(arg_rOptions, arg_nRangeStart, arg_nRangeEnd);
-            const uint32_t nRate =
-                arg_rOptions.nSampleRate == 0xFFFFFFFF ? _sFormat.nSampleRate : arg_rOptions.nSampleRate;
-            const bool bEncoded = _Encode(fileTemp, nRate, EncoderQualityOf(arg_rOptions.fQuality));
+            const bool bEncoded = _Encode(fileTemp, _ExportRate(arg_rOptions), EncoderQualityOf(arg_rOptions.fQuality));
             fileTemp.Close();
             if (bEncoded)
                 _bLoaded = OZFileSystem::CopyFile(sTemp, arg_sTarget, 1) ? 1 : 0;
@@ -149,9 +146,6 @@ OZAudioFileOggVorbis::OZAudioFileOggVorbis(const OZFile& arg_rSource, const EXPO
 bool OZAudioFileOggVorbis::_Encode(OZFile& arg_rTarget, uint32_t arg_nSampleRate, float arg_fQuality)
 {
     const uint32_t nChannels = _sFormat.nChannels;
-    const uint32_t nBlockAlign = _sFormat.nBlockAlign;
-    const uint32_t nFormat = _FormatCode();
-    const uint32_t nBytesPerSample = OZSampleConvert::SampleBytes(nFormat);
 
     vorbis_info sInfo;
     vorbis_info_init(&sInfo);
@@ -212,32 +206,16 @@ bool OZAudioFileOggVorbis::_Encode(OZFile& arg_rTarget, uint32_t arg_nSampleRate
         }
     };
 
-    std::vector<uint8_t> vChunk(static_cast<size_t>(nBlockAlign) * kExportChunkFrames);
-    bool bHandedOver = true;
-    while (bWritten && _nProgressDone < _nProgressTotal)
-    {
-        const uint32_t nWanted =
-            static_cast<uint32_t>(std::min<uint64_t>(kExportChunkFrames, _nProgressTotal - _nProgressDone));
-        const uint32_t nFrames = _fileWork.Read(vChunk.data(), nWanted * nBlockAlign) / nBlockAlign;
-        if (nFrames == 0)
-        {
-            bHandedOver = false;
-            break;
-        }
-        float** ppAnalysis = vorbis_analysis_buffer(&sDsp, static_cast<int>(nFrames));
-        for (uint32_t c = 0; c < nChannels && c < 2; ++c)
-            for (uint32_t i = 0; i < nFrames; ++i)
-                ppAnalysis[c][i] =
-                    OZSampleConvert::ReadOne(nFormat, vChunk.data() + i * nBlockAlign + c * nBytesPerSample);
-        vorbis_analysis_wrote(&sDsp, static_cast<int>(nFrames));
-        _nProgressDone += nFrames;
-        if (!_Progress(_nProgressDone, _nProgressTotal, IOnAudioProgress::kStateWorking))
-        {
-            bHandedOver = false;
-            break;
-        }
+    const uint32_t nFrameSamples = std::min<uint32_t>(nChannels, 2);
+    const bool bHandedOver = _ExportFrames(arg_nSampleRate, [&](const float* arg_pFrames, uint32_t arg_nFrames) {
+        float** ppAnalysis = vorbis_analysis_buffer(&sDsp, static_cast<int>(arg_nFrames));
+        for (uint32_t c = 0; c < nFrameSamples; ++c)
+            for (uint32_t i = 0; i < arg_nFrames; ++i)
+                ppAnalysis[c][i] = arg_pFrames[i * nFrameSamples + c];
+        vorbis_analysis_wrote(&sDsp, static_cast<int>(arg_nFrames));
         drain();
-    }
+        return bWritten;
+    });
     // The end of the stream, so that the file closes with its end-of-stream page.
     vorbis_analysis_wrote(&sDsp, 0);
     drain();

@@ -141,8 +141,13 @@ OZAudioFileWAV::OZAudioFileWAV(const OZFile& arg_rSource, const EXPORTOPTIONS& a
         const uint8_t aHeader[kRecordHeaderBytes] = {};
         bool bCopied = fileTemp.IsOpen() && fileTemp.Write(aHeader, kRecordHeaderBytes) == kRecordHeaderBytes;
         _ExportBegin(arg_rOptions, arg_nRangeStart, arg_nRangeEnd);
+        const uint32_t nRate = _ExportRate(arg_rOptions);
+        const bool bConvert = nRate != _sFormat.nSampleRate;
+        if (bCopied && bConvert)
+            bCopied = _ExportConverted(fileTemp, nRate);
+        // At the file's own rate the bytes are copied as they are.
         std::vector<uint8_t> vChunk(static_cast<size_t>(nBlockAlign) * kExportChunkFrames);
-        while (bCopied && _nProgressDone < _nProgressTotal)
+        while (bCopied && !bConvert && _nProgressDone < _nProgressTotal)
         {
             const uint32_t nFrames =
                 static_cast<uint32_t>(std::min<uint64_t>(kExportChunkFrames, _nProgressTotal - _nProgressDone));
@@ -483,6 +488,105 @@ void OZAudioFileWAV::_ExportBegin(const EXPORTOPTIONS& arg_rOptions, uint64_t ar
     _nProgressTotal = RangeEndGet() - nStart;
     _nProgressDone = 0;
     _fileWork.Seek(static_cast<int64_t>(nStart * _sFormat.nBlockAlign + _nHeaderSize), 0);
+}
+
+uint32_t OZAudioFileWAV::_ExportRate(const EXPORTOPTIONS& arg_rOptions) const
+{
+    return arg_rOptions.nSampleRate == 0xFFFFFFFF ? _sFormat.nSampleRate : arg_rOptions.nSampleRate;
+}
+
+bool OZAudioFileWAV::_ExportFrames(uint32_t arg_nRate, const OZResampler::OUTPUT& arg_fnFrames)
+{
+    const uint32_t nChannels = std::min<uint32_t>(_sFormat.nChannels, 2);
+    const uint32_t nBlockAlign = _sFormat.nBlockAlign;
+    const uint32_t nFormat = _FormatCode();
+    const uint32_t nBytesPerSample = OZSampleConvert::SampleBytes(nFormat);
+    if (nChannels == 0 || nBlockAlign == 0 || nBytesPerSample == 0)
+        return false;
+    // At the file's own rate the frames go out as read: nothing is converted.
+    std::unique_ptr<OZResampler> pResampler;
+    if (arg_nRate != _sFormat.nSampleRate)
+    {
+        pResampler.reset(new OZResampler);
+        if (!pResampler->Begin(nChannels, _sFormat.nSampleRate, arg_nRate, _nProgressTotal - _nProgressDone))
+            return false;
+    }
+    std::vector<uint8_t> vChunk(static_cast<size_t>(nBlockAlign) * kExportChunkFrames);
+    std::vector<float> vFrames(static_cast<size_t>(nChannels) * kExportChunkFrames);
+    while (_nProgressDone < _nProgressTotal)
+    {
+        const uint32_t nWanted =
+            static_cast<uint32_t>(std::min<uint64_t>(kExportChunkFrames, _nProgressTotal - _nProgressDone));
+        const uint32_t nFrames = _fileWork.Read(vChunk.data(), nWanted * nBlockAlign) / nBlockAlign;
+        if (nFrames == 0)
+            return false;
+        for (uint32_t i = 0; i < nFrames; ++i)
+            for (uint32_t c = 0; c < nChannels; ++c)
+                vFrames[i * nChannels + c] =
+                    OZSampleConvert::ReadOne(nFormat, vChunk.data() + i * nBlockAlign + c * nBytesPerSample);
+        _nProgressDone += nFrames;
+        const bool bLast = _nProgressDone >= _nProgressTotal;
+        const bool bHanded = pResampler ? pResampler->Push(vFrames.data(), nFrames, bLast, arg_fnFrames)
+                                        : arg_fnFrames(vFrames.data(), nFrames);
+        if (!bHanded || !_Progress(_nProgressDone, _nProgressTotal, IOnAudioProgress::kStateWorking))
+            return false;
+    }
+    return true;
+}
+
+bool OZAudioFileWAV::_ExportConverted(OZFile& arg_rTarget, uint32_t arg_nRate)
+{
+    const uint32_t nFormat = _FormatCode();
+    const OZSampleConvert::WRITE fnWrite = OZSampleConvert::WriteGet(nFormat);
+    const uint32_t nChannels = std::min<uint32_t>(_sFormat.nChannels, 2);
+    const uint32_t nBlockAlign = _sFormat.nBlockAlign;
+    const uint64_t nLength = OZResampler::LengthOf(_nProgressTotal, _sFormat.nSampleRate, arg_nRate);
+    if (!fnWrite || nBlockAlign == 0)
+        return false;
+    // The plain header's 32-bit sizes must hold the converted frames: a longer export is refused
+    // rather than written with a header that wraps.
+    if (nLength > (0xFFFFFFFFull - (kRecordHeaderBytes - 8)) / nBlockAlign)
+    {
+        OZLog::Write(0, L"An export of " + std::to_wstring(nLength) + L" frames would not fit a WAV file (4 GiB)",
+                     L"WINAL::OZAudioFileWAV::_ExportConverted", __LINE__, OZLog::kError);
+        return false;
+    }
+    const bool bPadded = nBlockAlign != OZSampleConvert::SampleBytes(nFormat) * nChannels;
+    std::vector<float> vLeft, vRight;
+    std::vector<uint8_t> vBytes;
+    uint64_t nWritten = 0;
+    const bool bDone = _ExportFrames(arg_nRate, [&](const float* arg_pFrames, uint32_t arg_nFrames) {
+        if (vLeft.size() < arg_nFrames)
+        {
+            vLeft.resize(arg_nFrames);
+            vRight.resize(arg_nFrames);
+            vBytes.resize(static_cast<size_t>(arg_nFrames) * nBlockAlign);
+        }
+        for (uint32_t i = 0; i < arg_nFrames; ++i)
+        {
+            vLeft[i] = arg_pFrames[i * nChannels];
+            if (nChannels > 1)
+                vRight[i] = arg_pFrames[i * nChannels + 1];
+        }
+        const uint32_t nBytes = arg_nFrames * nBlockAlign;
+        if (bPadded)
+            std::memset(vBytes.data(), 0, nBytes);
+        const float* apSamples[2] = {vLeft.data(), vRight.data()};
+        fnWrite(apSamples, vBytes.data(), nChannels, arg_nFrames, nBlockAlign);
+        if (arg_rTarget.Write(vBytes.data(), nBytes) != nBytes)
+            return false;
+        nWritten += arg_nFrames;
+        return true;
+    });
+    if (!bDone || nWritten != nLength)
+        return false;
+    // From here this export object describes the file written: its rate and its frames.
+    _sFormat.nSampleRate = arg_nRate;
+    _sFormat.nByteRate = arg_nRate * nBlockAlign;
+    _nLength.store(nWritten, std::memory_order_release);
+    _nRangeStart.store(0, std::memory_order_release);
+    _nRangeEnd.store(nWritten, std::memory_order_release);
+    return true;
 }
 
 void OZAudioFileWAV::_WorkingComplete()

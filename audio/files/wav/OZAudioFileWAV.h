@@ -8,6 +8,7 @@
 // Chunks before "fmt " and between "fmt " and "data" in a parsed PCM or float file are skipped and
 // kept as they are; files this class creates or exports have none.
 #include "audio/files/OZAudioFile.h"
+#include "audio/files/OZResampler.h"
 
 #include <atomic>
 #include <memory>
@@ -60,7 +61,8 @@ public:
         (the encoders read what they export this way). No report. */
     OZAudioFileWAV(const OZFile& arg_rSource, IOnAudioProgress* arg_piListener);
     /** The WAV export: copies the working copy (or its play range) to the target in its own sample
-        format, through a temporary file; reports in frames and ends with state 6 or 2. */
+        format, through a temporary file, converted to the options' rate when that is not the file's
+        own; reports in frames and ends with state 6 or 2. */
     OZAudioFileWAV(const OZFile& arg_rSource, const EXPORTOPTIONS& arg_rOptions, uint64_t arg_nRangeStart,
                    uint64_t arg_nRangeEnd, const OZStrW& arg_sTarget, IOnAudioProgress* arg_piListener);
     ~OZAudioFileWAV() override;
@@ -113,6 +115,9 @@ protected:
     void _HeaderPlain();
     bool _HeaderParse();
     void _WorkingCreate();
+    /** The WAV export at another rate: the converted frames in the file's own sample format into
+        arg_rTarget after its header's room; the format record and the length then describe them. */
+    bool _ExportConverted(OZFile& arg_rTarget, uint32_t arg_nRate);
     /** The sample-format code of the header: 2 float, 3/4/5/6 for 8/16/24/32-bit PCM, 0 otherwise. */
     uint32_t _FormatCode() const;
     /** The largest data chunk this header allows (the RIFF size must fit 32 bits too), whole frames. */
@@ -127,6 +132,14 @@ protected:
     /** The start of every export form: the range (with the range flag, the given one within the
         length), progress total = its frames, done = 0, the source read from the range start. */
     void _ExportBegin(const EXPORTOPTIONS& arg_rOptions, uint64_t arg_nRangeStart, uint64_t arg_nRangeEnd);
+    /** The rate an export writes at: the options' rate, or the file's own for 0xFFFFFFFF. */
+    uint32_t _ExportRate(const EXPORTOPTIONS& arg_rOptions) const;
+    /** After _ExportBegin: hands the exported frames to arg_fnFrames as interleaved floats of the
+        file's channels (two at most), read in chunks of kExportChunkFrames; at another rate than
+        the file's own they are converted to it on the way. Reports progress after each chunk, in
+        frames taken from the file. False when the file ran short, the conversion failed,
+        arg_fnFrames answered false or the listener stopped the export. */
+    bool _ExportFrames(uint32_t arg_nRate, const OZResampler::OUTPUT& arg_fnFrames);
 
     uint32_t _nHeaderSize = kRecordHeaderBytes;   // bytes before the samples: where they start
     uint32_t _nFormatAt = sizeof(RIFFHEADER);     // where the "fmt " chunk header is
