@@ -38,6 +38,15 @@ uint32_t SelectedRate(OZComboBox* arg_pCombo)
     return vpItems.empty() ? 0 : static_cast<uint32_t>(vpItems.front()->GetData());
 }
 
+// WAV keeps the samples as they are: neither quality nor rate apply to it.
+bool IsWav(const OZStrW& arg_sPath)
+{
+    OZStrW sExtension = OZFileSystem::GetExtension(arg_sPath, 0);
+    for (wchar_t& rc : sExtension)
+        rc = static_cast<wchar_t>(std::towlower(rc));
+    return sExtension == L"wav";
+}
+
 // The dialog's form: a close asked for while an export runs is an abort.
 class OZEncodeForm : public OZFormGL
 {
@@ -119,11 +128,7 @@ OZFormGL* OZAudioEncode::_BindControls()
     if (OZWheel* pQuality = GetControl<OZWheel>("wheel_quality"))
         OZMethodValue1<OZAudioEncode, float>::Connect(pQuality->_evValue, this, &OZAudioEncode::_OnQuality, 0);
 
-    // WAV keeps the samples as they are: neither quality nor rate apply.
-    OZStrW sExtension = OZFileSystem::GetExtension(_sPath, 0);
-    for (wchar_t& rc : sExtension)
-        rc = static_cast<wchar_t>(std::towlower(rc));
-    if (sExtension == L"wav")
+    if (IsWav(_sPath))
     {
         if (OZWheel* pQuality = GetControl<OZWheel>("wheel_quality"))
             pQuality->SetEnabled(0);
@@ -171,6 +176,11 @@ void OZAudioEncode::_OnEncode()
     OZWheel* pQuality = GetControl<OZWheel>("wheel_quality");
     OZCheckBox* pRange = GetControl<OZCheckBox>("check_range_wa");
     _sOptions.nSampleRate = SelectedRate(GetControl<OZComboBox>("combo_samplerate"));
+    // The rate list of a WAV target is off and may show another rate than the file's (one the list
+    // does not offer): the export converts samples to the rate it is given, so it gets the file's.
+    const uint32_t nOwn = _piFile.IsValid() ? _piFile->SampleRateGet() : 0;
+    if (IsWav(_sPath) && nOwn != 0)
+        _sOptions.nSampleRate = nOwn;
     _sOptions.fQuality = pQuality ? pQuality->GetValue() : 0.5f;
     _sOptions.nReserved = 0;
     _sOptions.nRange = pRange && pRange->GetValue() ? 1 : 0;

@@ -6,6 +6,7 @@
 
 #include "core/files/OZFileSystem.h"
 #include "core/localisation/OZLoc.h"
+#include "core/text/OZString.h"
 #include "devices/tapedeck/OZAudioEncode.h"
 #include "gui/OZFormGL.h"
 #include "gui/controls/OZCaption.h"
@@ -191,6 +192,33 @@ TEST_F(Export, AnEncodingRunsOnTheWorkerAndEndsWithItsResult)
         EXPECT_EQ(rFile->sOptions.nRange, 0u);
         EXPECT_EQ(rFile->sBarText, OZStrW(c.pszText));
         EXPECT_FLOAT_EQ(rFile->fBar, c.fBar);
+    }
+}
+
+// The export converts samples to the rate it is given. A WAV target's rate list is off, and for a
+// file at a rate the list does not offer it shows 44100: the export still gets the file's own rate,
+// as the samples of a WAV export stay as they are. Other targets get the rate chosen.
+TEST_F(Export, AWavTargetExportsAtTheFilesOwnRate)
+{
+    const struct
+    {
+        const wchar_t* pszPath;
+        uint32_t nExpected;
+    } aCases[] = {{L"C:\\out\\take.WAV", 12000}, {L"C:\\out\\take.flac", 44100}};
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.nExpected);
+        rFile->nRate = 12000;
+        rFile->vReports = {{100, 100, 6}};
+        OZStrW sSummary;
+        EXPECT_EQ(Run(c.pszPath, {[&] {
+                          Dialog()._OnEncode();
+                          sSummary = Control<OZLabel>("lbl_output")->GetText();
+                          return true;
+                      }}),
+                  6u);
+        EXPECT_EQ(rFile->sOptions.nSampleRate, c.nExpected);
+        EXPECT_NE(sSummary.find(L": " + OZString::UIntToStr(c.nExpected) + L" "), OZStrW::npos);
     }
 }
 
