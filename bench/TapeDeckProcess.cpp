@@ -262,17 +262,25 @@ int main(int arg_nArgs, char** arg_ppszArgs)
         // The 60 s just recorded, exported as the export dialog's worker does.
         piDeck->DrainToFile();
         std::printf("\nexport of the 60 s recording\n%-28s %10s %10s\n", "", "seconds", "x real time");
-        for (const wchar_t* pszExtension : {L"wav", L"ogg", L"flac"})
+        // At the take's own rate, and converted to 44.1 kHz.
+        const struct
+        {
+            const wchar_t* pszExtension;
+            uint32_t nRate;
+        } aExports[] = {{L"wav", kRate}, {L"ogg", kRate}, {L"flac", kRate}, {L"wav", 44100}, {L"flac", 44100}};
+        for (const auto& e : aExports)
         {
             WINAL::EXPORTOPTIONS sOptions;
-            sOptions.nSampleRate = kRate;
+            sOptions.nSampleRate = e.nRate;
             sOptions.fQuality = 0.5f;
             OZExportWait wait;
             const double f0 = OZBench::Now();
-            piDeck->GetDeckState().File().SaveAs(folder.Path((std::wstring(L"export.") + pszExtension).c_str()),
+            piDeck->GetDeckState().File().SaveAs(folder.Path((std::wstring(L"export.") + e.pszExtension).c_str()),
                                                  sOptions, &wait);
             const double fSeconds = OZBench::Now() - f0;
-            std::printf("%-28ls %10.2f %10.1f%s\n", pszExtension, fSeconds, 60.0 / fSeconds,
+            const std::wstring sName =
+                e.pszExtension + (e.nRate == kRate ? std::wstring() : L" at " + std::to_wstring(e.nRate) + L" Hz");
+            std::printf("%-28ls %10.2f %10.1f%s\n", sName.c_str(), fSeconds, 60.0 / fSeconds,
                         wait.nState == 6 ? "" : "   (FAILED)");
             nFailures += wait.nState == 6 ? 0 : 1;
         }
