@@ -114,32 +114,41 @@ TEST_F(ProductWindowInput, WheelTurnsTheKnobUnderThePointerNotTheFocusedOne)
     EXPECT_EQ(pFocused->GetValue(), fFocused);
 }
 
-// Off until it passes: the pixel read after the click has the caption's colour, not the lit face's.
-TEST_F(ProductWindowInput, DISABLED_MixerSwitchesShowTheirStateAtOnceAfterAClick)
+// Every switch shows its new state as soon as it is clicked, while it keeps the keyboard (its
+// keyboard mark is a frame that lets the state show through): the mixer's M, S and FX, and the
+// tape deck's Play.
+TEST_F(ProductWindowInput, MixerSwitchesShowTheirStateAtOnceAfterAClick)
 {
     OZProduct& rProduct = Shown();
     const HWND hwnd = rProduct.GetHwnd();
     OZChannel::STRIPSTATE& rState = rProduct.GetMixer()->GetChannel(0)->GetState();
+    OZRack* pRack = FirstRack();
+    ASSERT_NE(pRack, nullptr);
+    ASSERT_EQ(pRack->GetDevices().Size(), 3u);
+    auto* pDeck = dynamic_cast<OZDevice*>(pRack->GetDevices().Devices()[1]);
+    ASSERT_NE(pDeck, nullptr);
+    OZButtonSwitch* pPlay = pDeck->GetControl<OZButtonSwitch>("play");
     for (OZButtonSwitch* pSwitch :
-         {rState.switchMute.GetControl(), rState.switchSolo.GetControl(), rState.switchFx.GetControl()})
+         {rState.switchMute.GetControl(), rState.switchSolo.GetControl(), rState.switchFx.GetControl(), pPlay})
     {
         ASSERT_NE(pSwitch, nullptr);
         const int nBefore = pSwitch->GetValue();
         const OZPoint ptSwitch = CentreInWindow(pSwitch);
         ClickAt(hwnd, ptSwitch);
         ASSERT_TRUE(PumpUntil([&] { return pSwitch->GetValue() != nBefore; }, 2000));
-        PumpFor(400);
-        // Inside the switch's edge, away from its letter: the colour of its state, with the
-        // keyboard still on it.
+        PumpFor(200);
+        ASSERT_TRUE(pSwitch->IsFocused() != 0) << "the switch keeps the keyboard after its click";
+        // Inside the switch's one-pixel edge, above its caption (which starts three pixels down): the
+        // colour of its state.
         int32_t nWidth = 0, nHeight = 0;
         const std::vector<uint32_t> vPixels = Capture(hwnd, nWidth, nHeight);
         const OZRect& rc = *pSwitch->GetBounds();
-        const int32_t nX = ptSwitch.x - rc.width / 2 + 4, nY = ptSwitch.y - rc.height / 2 + 4;
+        const int32_t nX = ptSwitch.x - rc.width / 2 + 2, nY = ptSwitch.y - rc.height / 2 + 2;
         ASSERT_TRUE(nX >= 0 && nX < nWidth && nY >= 0 && nY < nHeight);
         EXPECT_EQ(vPixels[static_cast<size_t>(nY * nWidth + nX)] & 0xFFFFFFu,
                   pSwitch->GetValue() > 0 ? 0xE09A2Au : 0x3A424Cu)
             << "switch value " << pSwitch->GetValue();
-        if (pSwitch == rState.switchFx.GetControl())
+        if (pSwitch == pPlay)
             SavePixels(L"productshell-switches-clicked.png", nWidth, nHeight, vPixels);
     }
 }
