@@ -39,6 +39,22 @@ protected:
         return rProduct;
     }
     OZBattery& Battery() { return *pProduct->GetMixer()->GetBattery(); }
+    // Pumps until the control has stood still in the window for a while (the rack row glides to
+    // centre the selected rack); answers its centre in the window then.
+    OZPoint StillCentre(OZControl* arg_pControl)
+    {
+        OZPoint pt = CentreInWindow(arg_pControl);
+        DWORD nSince = GetTickCount();
+        PumpUntil(
+            [&] {
+                const OZPoint ptNow = CentreInWindow(arg_pControl);
+                if (ptNow.x != pt.x || ptNow.y != pt.y)
+                    pt = ptNow, nSince = GetTickCount();
+                return GetTickCount() - nSince >= 300;
+            },
+            3000);
+        return pt;
+    }
     // The rack of the new project's first channel.
     OZRack* FirstRack() { return pProduct->GetMixer()->GetChannel(0)->GetRack(); }
     // A visible menu among the main window's child forms; null for none.
@@ -241,8 +257,8 @@ TEST_F(ProductWindowInput, DISABLED_ViewMenuShowsAndHidesEachPanelTickedWhileSho
     }
 }
 
-// Off until it passes: the pixel read has the panel's colour, not the frame's.
-TEST_F(ProductWindowInput, DISABLED_SelectedDeviceShowsItsFrame)
+// A press on a device's panel selects it, and the selected device shows its frame.
+TEST_F(ProductWindowInput, SelectedDeviceShowsItsFrame)
 {
     OZProduct& rProduct = Shown();
     const HWND hwnd = rProduct.GetHwnd();
@@ -253,21 +269,36 @@ TEST_F(ProductWindowInput, DISABLED_SelectedDeviceShowsItsFrame)
     ASSERT_NE(pDeck, nullptr);
     OZContainer* pPanel = pDeck->GetPanel();
     ASSERT_NE(pPanel, nullptr);
-    // A press on the deck's panel, where no control of its own lies (its top left corner).
+    // A press on the deck's panel, where no control of its own lies (its top left corner), once the
+    // rack row has come to rest.
     const OZRect rc = pPanel->GetAbsoluteRect();
-    const OZPoint ptCentre = CentreInWindow(pPanel);
-    const OZPoint ptCorner(ptCentre.x - rc.width / 2 + 3, ptCentre.y - rc.height / 2 + 3);
-    ClickAt(hwnd, ptCorner);
+    OZPoint ptCentre = StillCentre(pPanel);
+    ClickAt(hwnd, OZPoint(ptCentre.x - rc.width / 2 + 3, ptCentre.y - rc.height / 2 + 3));
     ASSERT_TRUE(PumpUntil([&] { return pDeck->IsSelected() != 0; }, 2000));
     EXPECT_EQ(pPanel->GetFrame().asNames[OZAnimStyle::kDiffuse], L"rack_frame");
-    PumpFor(600);
+    ptCentre = StillCentre(pPanel);
+    PumpFor(300);
     int32_t nWidth = 0, nHeight = 0;
     const std::vector<uint32_t> vPixels = Capture(hwnd, nWidth, nHeight);
     SavePixels(L"productshell-device-selected.png", nWidth, nHeight, vPixels);
-    // The frame's colour lies on the panel's left edge, half way down.
-    const int32_t nX = ptCentre.x - rc.width / 2, nY = ptCentre.y;
-    ASSERT_TRUE(nX >= 0 && nX < nWidth && nY >= 0 && nY < nHeight);
-    EXPECT_EQ(vPixels[static_cast<size_t>(nY * nWidth + nX)] & 0xFFFFFFu, 0x2A7FD4u);
+    // The frame's colour lies on all four edges of the panel, half way along each; the next device's
+    // panel, not selected, shows its own plain edge.
+    const int32_t nLeft = ptCentre.x - rc.width / 2, nTop = ptCentre.y - rc.height / 2;
+    const struct
+    {
+        int32_t x, y;
+        uint32_t nColour;
+    } aPoints[] = {{nLeft, ptCentre.y, 0x2A7FD4u},
+                   {nLeft + rc.width - 1, ptCentre.y, 0x2A7FD4u},
+                   {ptCentre.x, nTop, 0x2A7FD4u},
+                   {ptCentre.x, nTop + rc.height - 1, 0x2A7FD4u},
+                   {nLeft, nTop + rc.height + 20, 0x565E68u}};
+    for (const auto& rPoint : aPoints)
+    {
+        ASSERT_TRUE(rPoint.x >= 0 && rPoint.x < nWidth && rPoint.y >= 0 && rPoint.y < nHeight);
+        EXPECT_EQ(vPixels[static_cast<size_t>(rPoint.y * nWidth + rPoint.x)] & 0xFFFFFFu, rPoint.nColour)
+            << rPoint.x << "," << rPoint.y;
+    }
 }
 
 }   // namespace
