@@ -2,6 +2,7 @@
 // scrolling by the wheel and by its bar, the wheel over whatever lies under the pointer, the mixer's
 // switches, the View and Help menus, and the selected device's mark. Screenshots are saved beside
 // the test program for people to look at.
+#include "support/OZTestModal.h"
 #include "support/ProductTestFixture.h"
 
 #include "devices/OZGain.h"
@@ -198,8 +199,24 @@ OZPoint EntryPoint(OZMenu& arg_rMenu, OZMenu::OZMenuList::IItem* arg_pEntry)
                    arg_rMenu.GetBounds()->top + rcInForm.top + rcInForm.height / 2);
 }
 
-// Off until it passes: the View menu does not open from the posted click.
-TEST_F(ProductWindowInput, DISABLED_ViewMenuShowsAndHidesEachPanelTickedWhileShownAndHelpHasAbout)
+// A panel's place in the window: its rectangle in the window's client area, and whether it is docked.
+struct PLACE
+{
+    OZPoint ptCentre;
+    int32_t nWidth, nHeight;
+    uint32_t nState;
+};
+PLACE PlaceOf(OZForm* arg_pPanel)
+{
+    return {CentreInWindow(&arg_pPanel->GetFrame()), arg_pPanel->GetBounds()->width, arg_pPanel->GetBounds()->height,
+            arg_pPanel->GetState()};
+}
+
+// The View menu, opened by a click on its place in the bar, holds an entry per panel, ticked while the
+// panel shows; choosing it hides the panel (the others take its room), choosing it again brings the
+// panel back docked where it was, and the bar stays in reach. The Help menu's last entry opens the
+// About box.
+TEST_F(ProductWindowInput, ViewMenuShowsAndHidesEachPanelTickedWhileShownAndHelpHasAbout)
 {
     OZProduct& rProduct = Shown();
     const HWND hwnd = rProduct.GetHwnd();
@@ -213,9 +230,9 @@ TEST_F(ProductWindowInput, DISABLED_ViewMenuShowsAndHidesEachPanelTickedWhileSho
     ASSERT_NE(pAbout, nullptr);
     EXPECT_EQ(pAbout->GetText(), L"About Norvane");
 
-    const auto OpenView = [&] {
-        ClickAt(hwnd, CentreInWindow(pBar->GetItem(2)));
-        return PumpUntil([&] { return pView->IsVisible() != 0; }, 2000);
+    const auto Open = [&](size_t arg_nItem, OZMenu* arg_pMenu) {
+        ClickAt(hwnd, CentreInWindow(pBar->GetItem(arg_nItem)));
+        return PumpUntil([&] { return arg_pMenu->IsVisible() != 0; }, 2000);
     };
     const struct
     {
@@ -226,12 +243,19 @@ TEST_F(ProductWindowInput, DISABLED_ViewMenuShowsAndHidesEachPanelTickedWhileSho
                    {"view_plugins", "plugins"},
                    {"view_browser", "browser"},
                    {"view_midimon", "midimon"}};
-    ASSERT_TRUE(OpenView());
+    std::vector<PLACE> vBefore;
+    for (const auto& rPanel : aPanels)
+    {
+        OZForm* pPanel = OZForm::Find(rPanel.pszPanel);
+        ASSERT_NE(pPanel, nullptr) << rPanel.pszPanel;
+        vBefore.push_back(PlaceOf(pPanel));
+        EXPECT_EQ(vBefore.back().nState, static_cast<uint32_t>(OZForm::kMaximized)) << rPanel.pszPanel;
+    }
+    ASSERT_TRUE(Open(2, pView));
     for (const auto& rPanel : aPanels)
     {
         OZMenu::OZMenuList::IItem* pEntry = EntryOf(*pView, rPanel.pszCommand);
         ASSERT_NE(pEntry, nullptr) << rPanel.pszCommand;
-        ASSERT_NE(OZForm::Find(rPanel.pszPanel), nullptr) << rPanel.pszPanel;
         EXPECT_TRUE(OZForm::Find(rPanel.pszPanel)->IsVisible()) << rPanel.pszPanel;
         EXPECT_TRUE(Ticked(pEntry)) << rPanel.pszCommand;
     }
@@ -239,22 +263,56 @@ TEST_F(ProductWindowInput, DISABLED_ViewMenuShowsAndHidesEachPanelTickedWhileSho
     SaveScreenshot(hwnd, L"productshell-view-menu.png");
 
     // Each entry closes its shown panel, and brings it back when chosen again.
-    for (const auto& rPanel : aPanels)
+    for (size_t i = 0; i < std::size(aPanels); ++i)
     {
-        OZForm* pPanel = OZForm::Find(rPanel.pszPanel);
+        OZForm* pPanel = OZForm::Find(aPanels[i].pszPanel);
         for (bool bShownAfter : {false, true})
         {
-            if (!pView->IsVisible())
-            {
-                ASSERT_TRUE(OpenView()) << rPanel.pszCommand;
-            }
-            OZMenu::OZMenuList::IItem* pEntry = EntryOf(*pView, rPanel.pszCommand);
-            EXPECT_EQ(Ticked(pEntry), !bShownAfter) << rPanel.pszCommand;
+            ASSERT_TRUE(pView->IsVisible() || Open(2, pView)) << aPanels[i].pszCommand;
+            OZMenu::OZMenuList::IItem* pEntry = EntryOf(*pView, aPanels[i].pszCommand);
+            EXPECT_EQ(Ticked(pEntry), !bShownAfter) << aPanels[i].pszCommand;
             ClickAt(hwnd, EntryPoint(*pView, pEntry));
             EXPECT_TRUE(PumpUntil([&] { return (pPanel->IsVisible() != 0) == bShownAfter; }, 2000))
-                << rPanel.pszCommand;
+                << aPanels[i].pszCommand;
+            EXPECT_FALSE(pView->IsVisible()) << "the menu closes once an entry is chosen";
+            if (i == 0 && !bShownAfter)
+            {
+                PumpFor(300);
+                SaveScreenshot(hwnd, L"productshell-view-mixer-hidden.png");
+            }
         }
+        PumpFor(100);
+        const PLACE after = PlaceOf(pPanel);
+        EXPECT_EQ(after.nState, static_cast<uint32_t>(OZForm::kMaximized)) << aPanels[i].pszPanel << " docked again";
+        EXPECT_NEAR(after.ptCentre.x, vBefore[i].ptCentre.x, 1) << aPanels[i].pszPanel;
+        EXPECT_NEAR(after.ptCentre.y, vBefore[i].ptCentre.y, 1) << aPanels[i].pszPanel;
+        EXPECT_NEAR(after.nWidth, vBefore[i].nWidth, 1) << aPanels[i].pszPanel;
+        EXPECT_NEAR(after.nHeight, vBefore[i].nHeight, 1) << aPanels[i].pszPanel;
     }
+    PumpFor(300);
+    SaveScreenshot(hwnd, L"productshell-view-panels-back.png");
+
+    // About, from the Help menu: the box opens over the window (its modal loop runs the check) and
+    // its OK button closes it.
+    ASSERT_TRUE(Open(3, pHelp));
+    bool bSeen = false, bOk = false;
+    ModalTest::After(500, [&] {
+        bSeen = true;
+        auto* pOk = OZWinUIContext::_sDefault.GetControl<OZButton>("btn_about_ok");
+        bOk = pOk && pOk->IsVisible() && rProduct.GetFocusedForm() == pOk->GetForm(0);
+        if (bOk)
+        {
+            SaveScreenshot(hwnd, L"productshell-about.png");
+            ClickAt(hwnd, CentreInWindow(pOk));
+        }
+    });
+    ModalTest::After(5000, [] { PostQuitMessage(1); });   // whatever goes wrong, the box ends
+    ClickAt(hwnd, EntryPoint(*pHelp, pAbout));
+    PumpUntil([&] { return bSeen; }, 3000);
+    PumpFor(300);
+    ModalTest::StopTimers();
+    EXPECT_FALSE(TakeQuit()) << "the About box did not close by its OK button";
+    EXPECT_TRUE(bOk) << "the About box was not the focused form with its OK button";
 }
 
 // A press on a device's panel selects it, and the selected device shows its frame.
