@@ -147,6 +147,52 @@ void OZDockable::ReadSkin(const OZXmlElement& arg_rElement, OZWinUIContext* arg_
 
 // ------------------------------------------------------------------ dock and undock
 
+namespace {
+
+// Whether the form or one of the forms it holds, at any depth, is the one looked for.
+bool Holds(OZForm* arg_pForm, const OZForm* arg_pWanted)
+{
+    if (arg_pForm == arg_pWanted)
+        return true;
+    for (size_t i = 0; i < arg_pForm->GetClientFormCount(); ++i)
+    {
+        if (Holds(arg_pForm->GetClientForm(i), arg_pWanted))
+            return true;
+    }
+    for (size_t i = 0; i < arg_pForm->GetChildFormCount(); ++i)
+    {
+        if (Holds(arg_pForm->GetChildForm(i), arg_pWanted))
+            return true;
+    }
+    return false;
+}
+
+}   // namespace
+
+OZDockable::OZSplitBoxGLEx* OZDockable::_DockBeside(OZForm* arg_pTarget, OZDockable* arg_pDragged, uint32_t arg_nZone)
+{
+    OZForm* pParent = arg_pTarget->GetParentForm();
+    // The box takes the target's place: without a place there is nothing to dock into.
+    if (arg_nZone == kZoneCentre || !pParent)
+        return nullptr;
+    const uint32_t bHorizontal = arg_nZone == kZoneTop || arg_nZone == kZoneBottom ? 1 : 0;
+    OZSplitBoxGLEx* pBox = new OZSplitBoxGLEx(bHorizontal, pParent);
+    OZAutoInterface<OZSplitBoxGLEx> piBox(pBox);
+    pBox->Release();   // the parent's list holds it; piBox for this call
+    pBox->StyleSplitter("global");
+    if (arg_nZone == kZoneLeft || arg_nZone == kZoneTop)
+    {
+        pBox->PartAdd(arg_pTarget, 1);
+        pBox->PartAdd(arg_pDragged, 0);
+    }
+    else
+    {
+        pBox->PartAdd(arg_pTarget, 0);
+        pBox->PartAdd(arg_pDragged, 1);
+    }
+    return pBox;
+}
+
 void OZDockable::Dock(OZDockable* arg_pDragged)
 {
     if (!arg_pDragged || arg_pDragged == this)
@@ -154,27 +200,28 @@ void OZDockable::Dock(OZDockable* arg_pDragged)
     // Both forms change parents below: neither may die on the way.
     OZAutoInterface<OZDockable> piTarget(this), piDragged(arg_pDragged);
     arg_pDragged->Undock();
-    const uint32_t nZone = _pLayer->GetZone();
-    OZForm* pParent = GetParentForm();
-    // The box takes this form's place: without a place there is nothing to dock into.
-    if (nZone == kZoneCentre || !pParent)
-        return;
-    const uint32_t bHorizontal = nZone == kZoneTop || nZone == kZoneBottom ? 1 : 0;
-    OZSplitBoxGLEx* pBox = new OZSplitBoxGLEx(bHorizontal, pParent);
-    OZAutoInterface<OZSplitBoxGLEx> piBox(pBox);
-    pBox->Release();   // the parent's list holds it; piBox for this call
-    pBox->StyleSplitter("global");
-    if (nZone == kZoneLeft || nZone == kZoneTop)
-    {
-        pBox->PartAdd(this, 1);
-        pBox->PartAdd(arg_pDragged, 0);
-    }
-    else
-    {
-        pBox->PartAdd(this, 0);
-        pBox->PartAdd(arg_pDragged, 1);
-    }
-    pBox->SetSplit(0.5f);
+    if (OZSplitBoxGLEx* pBox = _DockBeside(this, arg_pDragged, _pLayer->GetZone()))
+        pBox->SetSplit(0.5f);
+}
+
+bool OZDockable::Redock()
+{
+    OZForm* pNeighbour = _pPlaceNeighbour;
+    _pPlaceNeighbour = nullptr;
+    if (_nState == kMaximized || !pNeighbour)
+        return false;
+    OZForm* pTop = this;
+    while (OZForm* pUp = pTop->GetParentForm())
+        pTop = pUp;
+    // A neighbour that left the window, died or floats now gives no place to come back to.
+    if (pTop == this || !Holds(pTop, pNeighbour) || pNeighbour->GetState() != kMaximized)
+        return false;
+    OZAutoInterface<OZDockable> piSelf(this);
+    OZSplitBoxGLEx* pBox = _DockBeside(pNeighbour, this, _nPlaceZone);
+    if (!pBox)
+        return false;
+    pBox->SetSplit(_fPlaceSplit);
+    return true;
 }
 
 void OZDockable::Undock()
@@ -217,10 +264,16 @@ void OZDockable::Undock()
         {
             pBox->PartRemove(this, nPart);
             OZForm* pOtherPart = pBox->GetPart(1 - nPart);
+            _pPlaceNeighbour = nullptr;
             if (pOtherPart->GetClientFormCount() > 0)
             {
                 OZAutoInterface<OZForm> piOther(pOtherPart->GetClientForm(0));
                 pBoxParent->ChildAdd(piOther.PObject(), pBox->IsChildForm());
+                // Part 0 lies on the left or on top.
+                _pPlaceNeighbour = piOther.PObject();
+                _nPlaceZone = pBox->IsHorizontal() ? (nPart == 0 ? kZoneTop : kZoneBottom)
+                                                   : (nPart == 0 ? kZoneLeft : kZoneRight);
+                _fPlaceSplit = pBox->GetSplit();
             }
             pBoxParent->ChildRemove(pBox);   // the box dies when piBox lets go
             pTop->ChildAdd(this, 1);

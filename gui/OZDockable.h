@@ -89,12 +89,24 @@ public:
     // For a docked form: normal state, and out of the split box it sat in, floating in its top-most
     // form; the other form of the box takes the box's place. Nothing for a floating form.
     void Undock();
+    // For a floating form that left a split box: docks it again where it sat, beside the form that
+    // took the box's place, on the same side and at the same ratio, provided that form is still
+    // docked in this form's top-most form. Answers whether it docked.
+    bool Redock();
 
     OZDockLayer* GetDockLayer() const { return _pLayer; }
 
 private:
     // The dockable a drag carries, or null.
     static OZDockable* _Dragged(IDragDropData* arg_pData);
+    // Puts a new split box in the target's place holding the target and the dragged form, the
+    // dragged one on the zone's side; null for the centre or a target without a parent.
+    static OZSplitBoxGLEx* _DockBeside(OZForm* arg_pTarget, OZDockable* arg_pDragged, uint32_t arg_nZone);
 
     OZDockLayer* _pLayer;   // a child of the frame: its list holds the reference
+    // Where the form sat when it last left a split box. The neighbour is not counted (it may die
+    // meanwhile): it is looked for among the living forms before use.
+    OZForm* _pPlaceNeighbour = nullptr;
+    uint32_t _nPlaceZone = kZoneCentre;
+    float _fPlaceSplit = 0.5f;
 };

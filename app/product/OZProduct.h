@@ -104,6 +104,15 @@ public:
     uint32_t CanEndSession() override;
     // The session ends after the question: closes as the close box does, without asking again.
     void EndSession() override;
+    // While a project is loaded or saved, the pointer and the keys reach the window only inside the
+    // program's own dialogs: a modal loop of another's (a plug-in's message box during the load)
+    // dispatches them too, and a button, menu or list there would change the project halfway.
+    void MouseDown(const OZPoint& arg_rPoint, const OZModifiers& arg_rModifiers) override;
+    void MouseUp(const OZPoint& arg_rPoint, const OZModifiers& arg_rModifiers) override;
+    void MouseDouble(const OZPoint& arg_rPoint, const OZModifiers& arg_rModifiers) override;
+    void MouseWheel(int32_t arg_nDelta, const OZModifiers& arg_rModifiers) override;
+    void KeyDown(const OZKey& arg_rKey, const OZModifiers& arg_rModifiers) override;
+    void KeyUp(const OZKey& arg_rKey, const OZModifiers& arg_rModifiers) override;
 
     // ---- modal phases ----
     // A dimmed backdrop over the main window (the skin's "global" style "modal"), hidden until the
@@ -114,6 +123,8 @@ public:
     void ModalEnd() override;
     // The enumeration callback of ModalBegin: hides a visible editor window and remembers it.
     static BOOL CALLBACK _HideEditorWindow(HWND arg_hwnd, LPARAM arg_pProduct);
+    // Input is held back: the project is loaded or saved and none of the program's dialogs is up.
+    bool _InputHeld() const { return IsDocumentBusy() && _nModalDepth == 0; }
 
     // The morph law of the product's glides: sin(t x 3.14) x 0.5, and 0 at t = 1.
     float GetOffset(float arg_fT) override;
@@ -422,6 +433,8 @@ private:
     OZBrowser _browser;
     OZSettings* _pSettings;
     OZVector<HWND> _vModalHidden;
+    // Modal phases begun and not yet ended: the program's own dialogs are up.
+    uint32_t _nModalDepth = 0;
     std::atomic<uint32_t> _bAudioAlive{0};
     OZTimer _timerFade;
     OZTimer _timerBlink;

@@ -4,6 +4,7 @@
 #include "app/product/OZProduct.h"
 #include "core/objects/OZMethod.h"
 #include "core/undo/OZActions.h"
+#include "gui/OZDockable.h"
 #include "gui/OZMenu.h"
 #include "gui/controls/OZButton.h"
 #include "rack/mixer/OZChannel.h"
@@ -228,7 +229,15 @@ void OZProduct::_TogglePanel(const char* arg_pszPanel)
         pPanel->Close();
         return;
     }
-    if (OZAutoInterface<IEvent> piShow = OZWinUIContext::Lookup(arg_pszPanel))
+    // Closing a docked panel leaves it floating over the window's top: it comes back where it was
+    // docked, while the form that took its place is still there.
+    if (auto* pDockable = dynamic_cast<OZDockable*>(pPanel))
+        pDockable->Redock();
+    // The MIDI monitor's handler lives in the MIDI hub's own registry.
+    OZAutoInterface<IEvent> piShow = OZWinUIContext::Lookup(arg_pszPanel);
+    if (!piShow && _pMidi)
+        piShow = OZWinUIContext::LookupIn(arg_pszPanel, _pMidi);
+    if (piShow)
         piShow->Fire(0);
 }
 

@@ -9,6 +9,7 @@
 
 OZForm* OZProduct::ModalBegin()
 {
+    ++_nModalDepth;
     OZFormGL* pBackdrop = new OZFormGL(this, "", 1);
 
     OZXmlElement style;
@@ -49,10 +50,48 @@ BOOL CALLBACK OZProduct::_HideEditorWindow(HWND arg_hwnd, LPARAM arg_pProduct)
 
 void OZProduct::ModalEnd()
 {
+    if (_nModalDepth > 0)
+        --_nModalDepth;
     // A window closed meanwhile fails quietly.
     for (auto it = _vModalHidden.rbegin(); it != _vModalHidden.rend(); ++it)
         ShowWindow(*it, SW_SHOW);
     _vModalHidden.clear();
+}
+
+void OZProduct::MouseDown(const OZPoint& arg_rPoint, const OZModifiers& arg_rModifiers)
+{
+    if (!_InputHeld())
+        OZAppWinUI::MouseDown(arg_rPoint, arg_rModifiers);
+}
+
+void OZProduct::MouseUp(const OZPoint& arg_rPoint, const OZModifiers& arg_rModifiers)
+{
+    if (!_InputHeld())
+        OZAppWinUI::MouseUp(arg_rPoint, arg_rModifiers);
+}
+
+void OZProduct::MouseDouble(const OZPoint& arg_rPoint, const OZModifiers& arg_rModifiers)
+{
+    if (!_InputHeld())
+        OZAppWinUI::MouseDouble(arg_rPoint, arg_rModifiers);
+}
+
+void OZProduct::MouseWheel(int32_t arg_nDelta, const OZModifiers& arg_rModifiers)
+{
+    if (!_InputHeld())
+        OZAppWinUI::MouseWheel(arg_nDelta, arg_rModifiers);
+}
+
+void OZProduct::KeyDown(const OZKey& arg_rKey, const OZModifiers& arg_rModifiers)
+{
+    if (!_InputHeld())
+        OZAppWinUI::KeyDown(arg_rKey, arg_rModifiers);
+}
+
+void OZProduct::KeyUp(const OZKey& arg_rKey, const OZModifiers& arg_rModifiers)
+{
+    if (!_InputHeld())
+        OZAppWinUI::KeyUp(arg_rKey, arg_rModifiers);
 }
 
 uint32_t OZProduct::ShowMessage(uint32_t arg_nButtons, const OZStrW& arg_sText, const OZStrW& arg_sCaption,

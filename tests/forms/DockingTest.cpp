@@ -1,6 +1,6 @@
 // Docking: the dock layer's zones, which forms show it, docking into each edge zone and undocking
-// again (by closing or restoring) with the other form taking the box's place, and nothing freed
-// while it changes parents.
+// again (by closing or restoring) with the other form taking the box's place, docking a closed form
+// again where it sat, and nothing freed while it changes parents.
 #include "forms/FormTestSupport.h"
 
 #include "core/xml/OZXmlDocument.h"
@@ -195,6 +195,72 @@ TEST(Docking, EachEdgeZoneBuildsItsBoxAndUndockingGivesThePlaceBack)
         EXPECT_EQ(dock.pD->GetState(), static_cast<uint32_t>(OZForm::kNormal));
         EXPECT_EQ(*dock.pD->GetBounds(), OZRect(30, 40, 150, 90));
     }
+}
+
+TEST(Docking, RedockingPutsAClosedFormBackWhereItSat)
+{
+    const struct
+    {
+        const char* pszName;
+        OZPoint ptDrop;
+        uint32_t bHorizontal;
+        uint32_t nDraggedPart;
+    } aCases[] = {
+        {"left", OZPoint(5, 150), 0, 0},
+        {"top", OZPoint(200, 5), 1, 0},
+        {"right", OZPoint(415, 150), 0, 1},
+        {"bottom", OZPoint(200, 315), 1, 1},
+    };
+    for (const auto& rCase : aCases)
+    {
+        DOCK dock;
+        EXPECT_FALSE(dock.pD->Redock()) << "never docked";
+        dock.DragAndDrop(dock.pT, dock.pD, rCase.ptDrop);
+        ASSERT_NE(dock.Box(), nullptr) << rCase.pszName;
+        dock.Box()->SetSplit(0.3f);
+        EXPECT_EQ(dock.pD->Close(), 1u);
+        ASSERT_EQ(dock.Box(), nullptr) << rCase.pszName;
+
+        ASSERT_TRUE(dock.pD->Redock()) << rCase.pszName;
+        OZSplitBoxGL* pBox = dock.Box();
+        ASSERT_NE(pBox, nullptr) << rCase.pszName;
+        EXPECT_EQ(pBox->IsHorizontal(), rCase.bHorizontal) << rCase.pszName;
+        EXPECT_EQ(pBox->GetSplit(), 0.3f) << rCase.pszName;
+        EXPECT_EQ(dock.pD->GetParentForm(), pBox->GetPart(rCase.nDraggedPart)) << rCase.pszName;
+        EXPECT_EQ(dock.pT->GetParentForm(), pBox->GetPart(1 - rCase.nDraggedPart)) << rCase.pszName;
+        EXPECT_EQ(dock.pD->GetState(), static_cast<uint32_t>(OZForm::kMaximized)) << rCase.pszName;
+        EXPECT_FALSE(dock.pD->Redock()) << "docked already";
+        EXPECT_EQ(OZCountedDockable::snDead, 0) << rCase.pszName;
+    }
+}
+
+TEST(Docking, RedockingBesideANestedBoxAndNotBesideAFormThatLeft)
+{
+    DOCK dock;
+    OZCountedDockable* pThird = dock.New("third");
+    dock.DragAndDrop(dock.pT, dock.pD, OZPoint(5, 150));    // D left of T
+    dock.DragAndDrop(dock.pT, pThird, OZPoint(100, 315));   // third below T, inside T's part
+    OZSplitBoxGL* pOuter = dock.Box();
+    ASSERT_NE(pOuter, nullptr);
+    OZForm* pInner = pOuter->GetPart(1)->GetClientForm(0);
+
+    // D leaves: the box of T and third takes the whole top; D comes back on its left.
+    dock.pD->Close();
+    EXPECT_EQ(dock.Box(), pInner);
+    ASSERT_TRUE(dock.pD->Redock());
+    pOuter = dock.Box();
+    ASSERT_NE(pOuter, nullptr);
+    EXPECT_EQ(dock.pD->GetParentForm(), pOuter->GetPart(0));
+    EXPECT_EQ(pInner->GetParentForm(), pOuter->GetPart(1));
+    EXPECT_EQ(pThird->GetParentForm()->GetParentForm(), pInner);
+
+    // Third leaves, then T floats too: third's neighbour is gone, and third stays floating.
+    pThird->Close();
+    dock.pT->Restore();
+    EXPECT_FALSE(pThird->Redock());
+    EXPECT_EQ(pThird->GetParentForm(), dock.piTop.PObject());
+    EXPECT_EQ(pThird->GetState(), static_cast<uint32_t>(OZForm::kNormal));
+    EXPECT_EQ(OZCountedDockable::snDead, 0);
 }
 
 TEST(Docking, CentreDropAndFloatingTargetsChangeNothing)

@@ -14,6 +14,7 @@
 #include "devices/OZGain.h"
 #include "devices/tapedeck/OZTapeDeck.h"
 #include "devices/tapedeck/OZTapeDeckState.h"
+#include "gui/controls/OZButton.h"
 #include "gui/controls/OZButtonSwitch.h"
 #include "gui/controls/OZTrackBar.h"
 #include "gui/controls/OZWheel.h"
@@ -57,16 +58,20 @@ public:
         return OZProduct::ModalBegin();
     }
     // A box of a plug-in's own halfway through building the content, when asked for.
+    // Or, when given, whatever runs there (a loop of another's, as a plug-in's own system box runs).
     void _OnAppProjLoad(const OZXmlElement& arg_rElement) override
     {
         OZLengthProduct::_OnAppProjLoad(arg_rElement);
         if (bBoxInLoad)
             OZProduct::ShowMessage(kButtonOk, L"A plug-in says something", L"Plug-in", kButtonOk);
+        if (fnInLoad)
+            fnInLoad();
     }
     OZVector<OZStrW> vsMessages;
     int nBoxes = 0;
     OZVector<uint32_t> vnCommandsInBox;
     bool bBoxInLoad = false;
+    std::function<void()> fnInLoad;
 
 private:
     static void CALLBACK _Answer(HWND, UINT, UINT_PTR arg_nId, DWORD)
@@ -705,6 +710,73 @@ TEST_F(ProductProject, KeyboardCommandsInAMessageBoxDuringALoadChangeNothing)
     PostMessageW(rProduct.GetHwnd(), WM_COMMAND, MAKEWPARAM(32813, 1), 0);
     PumpFor(0);
     EXPECT_EQ(RackCount(rProduct), 2u);
+    Destroy();
+}
+
+// The first button of the form's controls, at any depth, that shows the text; null for none.
+OZButton* ButtonShowing(OZControl* arg_pControl, const OZStrW& arg_sText)
+{
+    if (!arg_pControl)
+        return nullptr;
+    if (auto* pButton = dynamic_cast<OZButton*>(arg_pControl); pButton && pButton->GetText() == arg_sText)
+        return pButton;
+    for (size_t i = 0; i < arg_pControl->GetChildCount(); ++i)
+    {
+        if (OZButton* pFound = ButtonShowing(dynamic_cast<OZControl*>(arg_pControl->GetChild(i)), arg_sText))
+            return pFound;
+    }
+    return nullptr;
+}
+
+// A plug-in's system message box during a load runs a loop of another's, which hands the pointer to
+// the main window as well: no click or wheel there changes the project halfway through its load (the
+// keys are the test above).
+TEST_F(ProductProject, PointerInAModalLoopOfAnothersDuringALoadChangesNothing)
+{
+    OZAnsweringProduct& rProduct = Create<OZAnsweringProduct>();
+    const HWND hwnd = rProduct.GetHwnd();
+    MoveWindow(hwnd, 0, 0, 1200, 800, FALSE);
+    ShowWindow(hwnd, SW_SHOW);
+    KeepOnTop(hwnd);
+    PumpFor(300);
+    const std::string sBytes = Project("<mixer app=\"518046\" active=\"0\"><channel>" +
+                                       Rack("<device type=\"gain\"/>") + "</channel></mixer>");
+    const OZStrW sPath = Write(L"pointer.nxp", sBytes);
+    OZForm* pMixerForm = OZForm::Find("mixer");
+    ASSERT_NE(pMixerForm, nullptr);
+    OZButton* pAddRack = ButtonShowing(&pMixerForm->GetFrame(), OZLoc::Text(L"rack_add"));
+    ASSERT_NE(pAddRack, nullptr);
+    const OZPoint ptAddRack = CentreInWindow(pAddRack);
+
+    // Inside the loop: a click on the mixer's Add rack, a click on the first channel's mute switch and
+    // the wheel over its pan knob.
+    bool bRan = false;
+    float fPan = 0.0f;
+    rProduct.fnInLoad = [&] {
+        bRan = true;
+        OZChannel::STRIPSTATE& rStrip = rProduct.GetMixer()->GetChannel(0)->GetState();
+        fPan = rStrip.wheelPan.GetControl()->GetValue();
+        const OZPoint ptMute = CentreInWindow(rStrip.switchMute.GetControl());
+        ClickAt(hwnd, ptAddRack);
+        ClickAt(hwnd, ptMute);
+        WheelAt(hwnd, CentreInWindow(rStrip.wheelPan.GetControl()), 120);
+        PumpFor(400);
+    };
+    rProduct.AppProjLoad(&sPath);
+    rProduct.fnInLoad = nullptr;
+    PumpFor(100);
+    ASSERT_TRUE(bRan);
+    EXPECT_EQ(rProduct.nBoxes, 0);
+    EXPECT_TRUE(rProduct.vsMessages.empty());
+    EXPECT_EQ(RackCount(rProduct), 1u);
+    OZChannel::STRIPSTATE& rStrip = rProduct.GetMixer()->GetChannel(0)->GetState();
+    EXPECT_EQ(rStrip.switchMute.GetValue(), 0);
+    EXPECT_EQ(rStrip.wheelPan.GetControl()->GetValue(), fPan);
+    EXPECT_EQ(rProduct.IsModified(), 0u);
+    EXPECT_EQ(WindowText(hwnd), L"pointer - Norvane");
+    // Once the load is over the pointer acts again.
+    ClickAt(hwnd, ptAddRack);
+    EXPECT_TRUE(PumpUntil([&] { return RackCount(rProduct) == 2u; }, 2000));
     Destroy();
 }
 

@@ -2,6 +2,7 @@
 // scrolling by the wheel and by its bar, the wheel over whatever lies under the pointer, the mixer's
 // switches, the View and Help menus, and the selected device's mark. Screenshots are saved beside
 // the test program for people to look at.
+#include "support/OZTestModal.h"
 #include "support/ProductTestFixture.h"
 
 #include "devices/OZGain.h"
@@ -39,6 +40,22 @@ protected:
         return rProduct;
     }
     OZBattery& Battery() { return *pProduct->GetMixer()->GetBattery(); }
+    // Pumps until the control has stood still in the window for a while (the rack row glides to
+    // centre the selected rack); answers its centre in the window then.
+    OZPoint StillCentre(OZControl* arg_pControl)
+    {
+        OZPoint pt = CentreInWindow(arg_pControl);
+        DWORD nSince = GetTickCount();
+        PumpUntil(
+            [&] {
+                const OZPoint ptNow = CentreInWindow(arg_pControl);
+                if (ptNow.x != pt.x || ptNow.y != pt.y)
+                    pt = ptNow, nSince = GetTickCount();
+                return GetTickCount() - nSince >= 300;
+            },
+            3000);
+        return pt;
+    }
     // The rack of the new project's first channel.
     OZRack* FirstRack() { return pProduct->GetMixer()->GetChannel(0)->GetRack(); }
     // A visible menu among the main window's child forms; null for none.
@@ -114,32 +131,41 @@ TEST_F(ProductWindowInput, WheelTurnsTheKnobUnderThePointerNotTheFocusedOne)
     EXPECT_EQ(pFocused->GetValue(), fFocused);
 }
 
-// Off until it passes: the pixel read after the click has the caption's colour, not the lit face's.
-TEST_F(ProductWindowInput, DISABLED_MixerSwitchesShowTheirStateAtOnceAfterAClick)
+// Every switch shows its new state as soon as it is clicked, while it keeps the keyboard (its
+// keyboard mark is a frame that lets the state show through): the mixer's M, S and FX, and the
+// tape deck's Play.
+TEST_F(ProductWindowInput, MixerSwitchesShowTheirStateAtOnceAfterAClick)
 {
     OZProduct& rProduct = Shown();
     const HWND hwnd = rProduct.GetHwnd();
     OZChannel::STRIPSTATE& rState = rProduct.GetMixer()->GetChannel(0)->GetState();
+    OZRack* pRack = FirstRack();
+    ASSERT_NE(pRack, nullptr);
+    ASSERT_EQ(pRack->GetDevices().Size(), 3u);
+    auto* pDeck = dynamic_cast<OZDevice*>(pRack->GetDevices().Devices()[1]);
+    ASSERT_NE(pDeck, nullptr);
+    OZButtonSwitch* pPlay = pDeck->GetControl<OZButtonSwitch>("play");
     for (OZButtonSwitch* pSwitch :
-         {rState.switchMute.GetControl(), rState.switchSolo.GetControl(), rState.switchFx.GetControl()})
+         {rState.switchMute.GetControl(), rState.switchSolo.GetControl(), rState.switchFx.GetControl(), pPlay})
     {
         ASSERT_NE(pSwitch, nullptr);
         const int nBefore = pSwitch->GetValue();
         const OZPoint ptSwitch = CentreInWindow(pSwitch);
         ClickAt(hwnd, ptSwitch);
         ASSERT_TRUE(PumpUntil([&] { return pSwitch->GetValue() != nBefore; }, 2000));
-        PumpFor(400);
-        // Inside the switch's edge, away from its letter: the colour of its state, with the
-        // keyboard still on it.
+        PumpFor(200);
+        ASSERT_TRUE(pSwitch->IsFocused() != 0) << "the switch keeps the keyboard after its click";
+        // Inside the switch's one-pixel edge, above its caption (which starts three pixels down): the
+        // colour of its state.
         int32_t nWidth = 0, nHeight = 0;
         const std::vector<uint32_t> vPixels = Capture(hwnd, nWidth, nHeight);
         const OZRect& rc = *pSwitch->GetBounds();
-        const int32_t nX = ptSwitch.x - rc.width / 2 + 4, nY = ptSwitch.y - rc.height / 2 + 4;
+        const int32_t nX = ptSwitch.x - rc.width / 2 + 2, nY = ptSwitch.y - rc.height / 2 + 2;
         ASSERT_TRUE(nX >= 0 && nX < nWidth && nY >= 0 && nY < nHeight);
         EXPECT_EQ(vPixels[static_cast<size_t>(nY * nWidth + nX)] & 0xFFFFFFu,
                   pSwitch->GetValue() > 0 ? 0xE09A2Au : 0x3A424Cu)
             << "switch value " << pSwitch->GetValue();
-        if (pSwitch == rState.switchFx.GetControl())
+        if (pSwitch == pPlay)
             SavePixels(L"productshell-switches-clicked.png", nWidth, nHeight, vPixels);
     }
 }
@@ -173,8 +199,24 @@ OZPoint EntryPoint(OZMenu& arg_rMenu, OZMenu::OZMenuList::IItem* arg_pEntry)
                    arg_rMenu.GetBounds()->top + rcInForm.top + rcInForm.height / 2);
 }
 
-// Off until it passes: the View menu does not open from the posted click.
-TEST_F(ProductWindowInput, DISABLED_ViewMenuShowsAndHidesEachPanelTickedWhileShownAndHelpHasAbout)
+// A panel's place in the window: its rectangle in the window's client area, and whether it is docked.
+struct PLACE
+{
+    OZPoint ptCentre;
+    int32_t nWidth, nHeight;
+    uint32_t nState;
+};
+PLACE PlaceOf(OZForm* arg_pPanel)
+{
+    return {CentreInWindow(&arg_pPanel->GetFrame()), arg_pPanel->GetBounds()->width, arg_pPanel->GetBounds()->height,
+            arg_pPanel->GetState()};
+}
+
+// The View menu, opened by a click on its place in the bar, holds an entry per panel, ticked while the
+// panel shows; choosing it hides the panel (the others take its room), choosing it again brings the
+// panel back docked where it was, and the bar stays in reach. The Help menu's last entry opens the
+// About box.
+TEST_F(ProductWindowInput, ViewMenuShowsAndHidesEachPanelTickedWhileShownAndHelpHasAbout)
 {
     OZProduct& rProduct = Shown();
     const HWND hwnd = rProduct.GetHwnd();
@@ -188,9 +230,9 @@ TEST_F(ProductWindowInput, DISABLED_ViewMenuShowsAndHidesEachPanelTickedWhileSho
     ASSERT_NE(pAbout, nullptr);
     EXPECT_EQ(pAbout->GetText(), L"About Norvane");
 
-    const auto OpenView = [&] {
-        ClickAt(hwnd, CentreInWindow(pBar->GetItem(2)));
-        return PumpUntil([&] { return pView->IsVisible() != 0; }, 2000);
+    const auto Open = [&](size_t arg_nItem, OZMenu* arg_pMenu) {
+        ClickAt(hwnd, CentreInWindow(pBar->GetItem(arg_nItem)));
+        return PumpUntil([&] { return arg_pMenu->IsVisible() != 0; }, 2000);
     };
     const struct
     {
@@ -201,12 +243,19 @@ TEST_F(ProductWindowInput, DISABLED_ViewMenuShowsAndHidesEachPanelTickedWhileSho
                    {"view_plugins", "plugins"},
                    {"view_browser", "browser"},
                    {"view_midimon", "midimon"}};
-    ASSERT_TRUE(OpenView());
+    std::vector<PLACE> vBefore;
+    for (const auto& rPanel : aPanels)
+    {
+        OZForm* pPanel = OZForm::Find(rPanel.pszPanel);
+        ASSERT_NE(pPanel, nullptr) << rPanel.pszPanel;
+        vBefore.push_back(PlaceOf(pPanel));
+        EXPECT_EQ(vBefore.back().nState, static_cast<uint32_t>(OZForm::kMaximized)) << rPanel.pszPanel;
+    }
+    ASSERT_TRUE(Open(2, pView));
     for (const auto& rPanel : aPanels)
     {
         OZMenu::OZMenuList::IItem* pEntry = EntryOf(*pView, rPanel.pszCommand);
         ASSERT_NE(pEntry, nullptr) << rPanel.pszCommand;
-        ASSERT_NE(OZForm::Find(rPanel.pszPanel), nullptr) << rPanel.pszPanel;
         EXPECT_TRUE(OZForm::Find(rPanel.pszPanel)->IsVisible()) << rPanel.pszPanel;
         EXPECT_TRUE(Ticked(pEntry)) << rPanel.pszCommand;
     }
@@ -214,26 +263,60 @@ TEST_F(ProductWindowInput, DISABLED_ViewMenuShowsAndHidesEachPanelTickedWhileSho
     SaveScreenshot(hwnd, L"productshell-view-menu.png");
 
     // Each entry closes its shown panel, and brings it back when chosen again.
-    for (const auto& rPanel : aPanels)
+    for (size_t i = 0; i < std::size(aPanels); ++i)
     {
-        OZForm* pPanel = OZForm::Find(rPanel.pszPanel);
+        OZForm* pPanel = OZForm::Find(aPanels[i].pszPanel);
         for (bool bShownAfter : {false, true})
         {
-            if (!pView->IsVisible())
-            {
-                ASSERT_TRUE(OpenView()) << rPanel.pszCommand;
-            }
-            OZMenu::OZMenuList::IItem* pEntry = EntryOf(*pView, rPanel.pszCommand);
-            EXPECT_EQ(Ticked(pEntry), !bShownAfter) << rPanel.pszCommand;
+            ASSERT_TRUE(pView->IsVisible() || Open(2, pView)) << aPanels[i].pszCommand;
+            OZMenu::OZMenuList::IItem* pEntry = EntryOf(*pView, aPanels[i].pszCommand);
+            EXPECT_EQ(Ticked(pEntry), !bShownAfter) << aPanels[i].pszCommand;
             ClickAt(hwnd, EntryPoint(*pView, pEntry));
             EXPECT_TRUE(PumpUntil([&] { return (pPanel->IsVisible() != 0) == bShownAfter; }, 2000))
-                << rPanel.pszCommand;
+                << aPanels[i].pszCommand;
+            EXPECT_FALSE(pView->IsVisible()) << "the menu closes once an entry is chosen";
+            if (i == 0 && !bShownAfter)
+            {
+                PumpFor(300);
+                SaveScreenshot(hwnd, L"productshell-view-mixer-hidden.png");
+            }
         }
+        PumpFor(100);
+        const PLACE after = PlaceOf(pPanel);
+        EXPECT_EQ(after.nState, static_cast<uint32_t>(OZForm::kMaximized)) << aPanels[i].pszPanel << " docked again";
+        EXPECT_NEAR(after.ptCentre.x, vBefore[i].ptCentre.x, 1) << aPanels[i].pszPanel;
+        EXPECT_NEAR(after.ptCentre.y, vBefore[i].ptCentre.y, 1) << aPanels[i].pszPanel;
+        EXPECT_NEAR(after.nWidth, vBefore[i].nWidth, 1) << aPanels[i].pszPanel;
+        EXPECT_NEAR(after.nHeight, vBefore[i].nHeight, 1) << aPanels[i].pszPanel;
     }
+    PumpFor(300);
+    SaveScreenshot(hwnd, L"productshell-view-panels-back.png");
+
+    // About, from the Help menu: the box opens over the window (its modal loop runs the check) and
+    // its OK button closes it.
+    ASSERT_TRUE(Open(3, pHelp));
+    bool bSeen = false, bOk = false;
+    ModalTest::After(500, [&] {
+        bSeen = true;
+        auto* pOk = OZWinUIContext::_sDefault.GetControl<OZButton>("btn_about_ok");
+        bOk = pOk && pOk->IsVisible() && rProduct.GetFocusedForm() == pOk->GetForm(0);
+        if (bOk)
+        {
+            SaveScreenshot(hwnd, L"productshell-about.png");
+            ClickAt(hwnd, CentreInWindow(pOk));
+        }
+    });
+    ModalTest::After(5000, [] { PostQuitMessage(1); });   // whatever goes wrong, the box ends
+    ClickAt(hwnd, EntryPoint(*pHelp, pAbout));
+    PumpUntil([&] { return bSeen; }, 3000);
+    PumpFor(300);
+    ModalTest::StopTimers();
+    EXPECT_FALSE(TakeQuit()) << "the About box did not close by its OK button";
+    EXPECT_TRUE(bOk) << "the About box was not the focused form with its OK button";
 }
 
-// Off until it passes: the pixel read has the panel's colour, not the frame's.
-TEST_F(ProductWindowInput, DISABLED_SelectedDeviceShowsItsFrame)
+// A press on a device's panel selects it, and the selected device shows its frame.
+TEST_F(ProductWindowInput, SelectedDeviceShowsItsFrame)
 {
     OZProduct& rProduct = Shown();
     const HWND hwnd = rProduct.GetHwnd();
@@ -244,21 +327,36 @@ TEST_F(ProductWindowInput, DISABLED_SelectedDeviceShowsItsFrame)
     ASSERT_NE(pDeck, nullptr);
     OZContainer* pPanel = pDeck->GetPanel();
     ASSERT_NE(pPanel, nullptr);
-    // A press on the deck's panel, where no control of its own lies (its top left corner).
+    // A press on the deck's panel, where no control of its own lies (its top left corner), once the
+    // rack row has come to rest.
     const OZRect rc = pPanel->GetAbsoluteRect();
-    const OZPoint ptCentre = CentreInWindow(pPanel);
-    const OZPoint ptCorner(ptCentre.x - rc.width / 2 + 3, ptCentre.y - rc.height / 2 + 3);
-    ClickAt(hwnd, ptCorner);
+    OZPoint ptCentre = StillCentre(pPanel);
+    ClickAt(hwnd, OZPoint(ptCentre.x - rc.width / 2 + 3, ptCentre.y - rc.height / 2 + 3));
     ASSERT_TRUE(PumpUntil([&] { return pDeck->IsSelected() != 0; }, 2000));
     EXPECT_EQ(pPanel->GetFrame().asNames[OZAnimStyle::kDiffuse], L"rack_frame");
-    PumpFor(600);
+    ptCentre = StillCentre(pPanel);
+    PumpFor(300);
     int32_t nWidth = 0, nHeight = 0;
     const std::vector<uint32_t> vPixels = Capture(hwnd, nWidth, nHeight);
     SavePixels(L"productshell-device-selected.png", nWidth, nHeight, vPixels);
-    // The frame's colour lies on the panel's left edge, half way down.
-    const int32_t nX = ptCentre.x - rc.width / 2, nY = ptCentre.y;
-    ASSERT_TRUE(nX >= 0 && nX < nWidth && nY >= 0 && nY < nHeight);
-    EXPECT_EQ(vPixels[static_cast<size_t>(nY * nWidth + nX)] & 0xFFFFFFu, 0x2A7FD4u);
+    // The frame's colour lies on all four edges of the panel, half way along each; the next device's
+    // panel, not selected, shows its own plain edge.
+    const int32_t nLeft = ptCentre.x - rc.width / 2, nTop = ptCentre.y - rc.height / 2;
+    const struct
+    {
+        int32_t x, y;
+        uint32_t nColour;
+    } aPoints[] = {{nLeft, ptCentre.y, 0x2A7FD4u},
+                   {nLeft + rc.width - 1, ptCentre.y, 0x2A7FD4u},
+                   {ptCentre.x, nTop, 0x2A7FD4u},
+                   {ptCentre.x, nTop + rc.height - 1, 0x2A7FD4u},
+                   {nLeft, nTop + rc.height + 20, 0x565E68u}};
+    for (const auto& rPoint : aPoints)
+    {
+        ASSERT_TRUE(rPoint.x >= 0 && rPoint.x < nWidth && rPoint.y >= 0 && rPoint.y < nHeight);
+        EXPECT_EQ(vPixels[static_cast<size_t>(rPoint.y * nWidth + rPoint.x)] & 0xFFFFFFu, rPoint.nColour)
+            << rPoint.x << "," << rPoint.y;
+    }
 }
 
 }   // namespace
