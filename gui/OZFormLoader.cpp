@@ -110,6 +110,7 @@ void OZForm::ReadSkin(const OZXmlElement& arg_rElement, OZWinUIContext* arg_pCon
                       _frame.GetStatusBar() ? _frame.GetStatusBar()->GetBounds()->height : 0);
         LayoutChildren();
         pCaption->GetTitle()->SetFont(OZSkin::FindPara(style.GetAttrStr("para")));
+        pCaption->FitTitle();
     }
 
     const OZStrW sText = arg_rElement.GetAttrStrW("text");

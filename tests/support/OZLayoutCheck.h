@@ -13,6 +13,7 @@
 #include "gui/OZControl.h"
 #include "gui/OZForm.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,11 @@ public:
     void Controls(OZControl& arg_rParent, const std::string& arg_sPath, const OZXmlElement* arg_pElement = nullptr);
     // The form's client forms inside its client area, and the controls of every form below it.
     void Form(OZForm& arg_rForm, const std::string& arg_sPath, const OZXmlElement* arg_pElement = nullptr);
+    // The skin element (a form file's root) that built the forms of that name below the walked form.
+    void FormElement(const std::string& arg_sName, const OZXmlElement& arg_rElement)
+    {
+        _mFormElements[arg_sName] = arg_rElement;
+    }
 
     const std::vector<std::string>& Faults() const { return _vsFaults; }
     // The faults, one a line.
@@ -42,4 +48,5 @@ private:
     void _Add(const std::string& arg_sFault) { _vsFaults.push_back(arg_sFault); }
 
     std::vector<std::string> _vsFaults;
+    std::map<std::string, OZXmlElement> _mFormElements;
 };
