@@ -109,7 +109,11 @@ void OZLayoutCheck::_Text(OZControl& arg_rControl, const std::string& arg_sPath)
         psText = &pLabel->GetText(), pStyle = &pLabel->GetParaStyle();
     else if (auto* pButton = dynamic_cast<OZButton*>(&arg_rControl))
         psText = &pButton->GetText(), pStyle = &OZCaptionOf::Of(*pButton);
-    if (!psText || psText->empty() || (pStyle->_nFormat & kShortened))
+    if (!psText || psText->empty())
+        return;
+    // A button's caption is the command it gives: cut short it reads as something else ("Op…").
+    const bool bButton = dynamic_cast<OZButton*>(&arg_rControl) != nullptr;
+    if ((pStyle->_nFormat & kShortened) && !bButton)
         return;
     const OZRect rcField = *arg_rControl.GetBounds();
     const OZRect& rcMargins = pStyle->_rcMargins;
@@ -124,9 +128,12 @@ void OZLayoutCheck::_Text(OZControl& arg_rControl, const std::string& arg_sPath)
                  std::to_string(rcField.height) + ", and is not shortened");
         return;
     }
-    if (rcLine.width > rcField.width)
+    // The drawing leaves out the field's last column (its rectangle's right edge is inclusive), where
+    // a button's caption would already end in its ellipsis.
+    if (rcLine.width > rcField.width - (bButton ? 1 : 0))
         _Add(arg_sPath + ": \"" + sText + "\" needs " + std::to_string(rcLine.width) + " px, has " +
-             std::to_string(rcField.width) + ", and ends in no ellipsis");
+             std::to_string(rcField.width) +
+             (bButton ? ", and a button's caption is not shortened" : ", and ends in no ellipsis"));
 }
 
 void OZLayoutCheck::Controls(OZControl& arg_rParent, const std::string& arg_sPath, const OZXmlElement* arg_pElement)
@@ -209,9 +216,16 @@ void OZLayoutCheck::_Walk(OZControl& arg_rParent, const std::string& arg_sPath,
     const auto Handles = [&](size_t i, size_t j) {
         return dynamic_cast<OZTrackBar::OZHandle*>(vpShown[i]) && dynamic_cast<OZTrackBar::OZHandle*>(vpShown[j]);
     };
+    // A text is not to be drawn over a picture or a control: a sibling's permission to be covered
+    // does not cover a label with text; only the label's own does.
+    const auto Text = [&](size_t i) {
+        const auto* pLabel = dynamic_cast<OZLabel*>(vpShown[i]);
+        return pLabel && !pLabel->GetText().empty() &&
+               !(vpElements[i] && vpElements[i]->GetAttrBool("overlap", nullptr, false));
+    };
     for (size_t i = 0; i < vpShown.size(); ++i)
         for (size_t j = i + 1; j < vpShown.size(); ++j)
-            if (!vbMayOverlap[i] && !vbMayOverlap[j] && !Handles(i, j) &&
+            if (((!vbMayOverlap[i] && !vbMayOverlap[j]) || Text(i) || Text(j)) && !Handles(i, j) &&
                 Overlap(vpShown[i]->GetAbsoluteRect(), vpShown[j]->GetAbsoluteRect()))
                 _Add(vsPaths[j] + ": overlaps " + vsPaths[i]);
     for (size_t i = 0; i < vpShown.size(); ++i)
