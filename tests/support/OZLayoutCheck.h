@@ -1,7 +1,8 @@
 #pragma once
 // The layout check of skinned windows: walks a laid-out tree of forms and controls and lists what a
 // user would see as broken. A shown control leaves its parent's rectangle; two shown siblings
-// overlap (unless the skin element of either says overlap="true", or one is a label without text); a knob's picture is
+// overlap (unless the skin element of either says overlap="true", or one is a label without text; a
+// label with text is never covered, unless its own element says so); a knob's picture is
 // larger than its place; a text is wider (or, wrapped, taller) than its field and its style does not end it in an
 // ellipsis. Hidden controls and what they hold are skipped; a scroll box's and a list's content may
 // reach past them (it scrolls).
