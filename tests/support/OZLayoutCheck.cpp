@@ -4,6 +4,7 @@
 #include "gui/OZSplitBoxGL.h"
 #include "gui/controls/OZButton.h"
 #include "gui/controls/OZLabel.h"
+#include "gui/controls/OZListItem.h"
 #include "gui/controls/OZListView.h"
 #include "gui/controls/OZScrollBox.h"
 #include "gui/controls/OZTrackBar.h"
@@ -111,8 +112,10 @@ void OZLayoutCheck::_Text(OZControl& arg_rControl, const std::string& arg_sPath)
         psText = &pButton->GetText(), pStyle = &OZCaptionOf::Of(*pButton);
     if (!psText || psText->empty())
         return;
-    // A button's caption is the command it gives: cut short it reads as something else ("Op…").
-    const bool bButton = dynamic_cast<OZButton*>(&arg_rControl) != nullptr;
+    // A button's caption is the command it gives: cut short it reads as something else ("Op…"). A list's
+    // entries are names, not commands: a long one may end in its ellipsis.
+    const bool bButton = dynamic_cast<OZButton*>(&arg_rControl) != nullptr &&
+                         dynamic_cast<OZListView::OZListItem*>(&arg_rControl) == nullptr;
     if ((pStyle->_nFormat & kShortened) && !bButton)
         return;
     const OZRect rcField = *arg_rControl.GetBounds();
