@@ -421,6 +421,7 @@ void OZForm::_ShowActive(uint32_t arg_bActive)
 void OZForm::SetCaption(const OZStrW& arg_sText)
 {
     _frame.GetCaption()->GetTitle()->SetText(arg_sText);
+    _frame.GetCaption()->FitTitle();
 }
 
 void OZForm::SetBackground(const OZStrW& arg_sName, const OZSkinColors& arg_rColors)
@@ -454,6 +455,7 @@ void OZForm::PlaceCaptionButton(const OZRect& arg_rRect, uint32_t arg_nKind)
         // x counts from the caption's right edge.
         const int32_t nWidth = pCaption->GetBounds()->width;
         pButton->Place(nWidth - arg_rRect.left - arg_rRect.width, arg_rRect.top, arg_rRect.width, arg_rRect.height);
+        pCaption->FitTitle();
     }
 }
 

@@ -110,6 +110,7 @@ void OZForm::ReadSkin(const OZXmlElement& arg_rElement, OZWinUIContext* arg_pCon
                       _frame.GetStatusBar() ? _frame.GetStatusBar()->GetBounds()->height : 0);
         LayoutChildren();
         pCaption->GetTitle()->SetFont(OZSkin::FindPara(style.GetAttrStr("para")));
+        pCaption->FitTitle();
     }
 
     const OZStrW sText = arg_rElement.GetAttrStrW("text");
@@ -144,6 +145,13 @@ void OZForm::ReadSkin(const OZXmlElement& arg_rElement, OZWinUIContext* arg_pCon
     const OZRect rcParent = pParent ? *pParent->GetBounds() : OZRect();
     const OZRect rc = OZSkin::ReadRect(arg_rElement, *GetBounds(), pParent ? &rcParent : nullptr);
     Place(rc.left, rc.top, rc.width, rc.height);
+    // A maximised form (a docked panel whose skin is read only when it first shows) goes on filling
+    // its parent: the skin's rectangle would leave it at the skin's size, cut by or short of its place.
+    if (_nState == kMaximized && pParent)
+    {
+        Maximize();
+        Layout();
+    }
 
     _frame.ReadSkin(arg_rElement, arg_pContext);
 }

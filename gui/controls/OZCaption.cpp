@@ -3,6 +3,8 @@
 #include "core/objects/OZMethod.h"
 #include "gui/OZForm.h"
 
+#include <algorithm>
+
 using OZCaptionMethod = OZMethod<OZCaption>;
 
 OZCaption::OZCapBtn::OZCapBtn(OZCaption* arg_pCaption) : OZButton(arg_pCaption)
@@ -61,6 +63,23 @@ void OZCaption::_Minimize()
 {
     if (_pForm)
         _pForm->Minimize();
+}
+
+void OZCaption::FitTitle()
+{
+    _pTitle->FitToText();
+    int32_t nRight = _rcBounds.width;
+    for (OZCapBtn* pButton : _apButtons)
+        if (pButton && pButton->IsVisible())
+            nRight = std::min(nRight, pButton->GetBounds()->left);
+    const OZRect rc = *_pTitle->GetBounds();
+    if (rc.left + rc.width > nRight)
+        _pTitle->Place(rc.left, rc.top, std::max(0, nRight - rc.left), rc.height);
+}
+
+void OZCaption::OnSize(int32_t, int32_t)
+{
+    FitTitle();
 }
 
 void OZCaption::SetBackgrounds(const OZStrW& arg_sInactive, const OZSkinColors& arg_rInactive,

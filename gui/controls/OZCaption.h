@@ -47,6 +47,12 @@ public:
         return arg_bActive ? _colorsActive : _colorsInactive;
     }
 
+    // The title as wide as its text needs, but ending before the left-most shown button: a longer
+    // title is cut there (its style ends it in an ellipsis) rather than drawn under the buttons.
+    void FitTitle();
+    // Fits the title again to the new width.
+    void OnSize(int32_t arg_nWidth, int32_t arg_nHeight) override;
+
     void Paint(uint32_t arg_nTime) override;
     // The caption's own bounds: it lies in form coordinates.
     OZRect GetAbsoluteRect() override;

@@ -4,6 +4,7 @@
 #include "gui/OZSkin.h"
 #include "gui/controls/OZStripe.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -67,6 +68,11 @@ void OZRuler::_RenderTicks(WINGL::ISurface* arg_piTarget)
     // A span shorter than the interval has room for the first tick only.
     const uint32_t nCount = static_cast<uint32_t>(nSpan) / _nInterval;
     const float fInterval = static_cast<float>(_nInterval);
+    // Across: the band beside the ticks, where the labels go (the whole breadth when the ticks take it).
+    int32_t nFreeFrom = (_nSides & kLeading) ? nLength : 0;
+    int32_t nFreeTo = (_nSides & kTrailing) ? nLength : 0;
+    if (nFreeFrom + nFreeTo >= nAcross)
+        nFreeFrom = nFreeTo = 0;
     for (uint32_t i = 0; i <= nCount; ++i)
     {
         const float fT = nCount ? static_cast<float>(i) / static_cast<float>(nCount) : 0.0f;
@@ -88,11 +94,29 @@ void OZRuler::_RenderTicks(WINGL::ISurface* arg_piTarget)
             const double fLabel = static_cast<double>(_nMin) + (static_cast<double>(_nMax) - _nMin) * fT;
             _label._sText = std::to_wstring(std::llround(fLabel));
         }
-        const int32_t nCell = static_cast<int32_t>(fPos - fInterval * 0.5f + 0.5f);
-        const int32_t nCellSize = static_cast<int32_t>(_nInterval);
+        // The label's cell: centred on its tick but kept inside the ruler (the end labels would be cut
+        // in half), and across only the breadth the ticks leave free (they would strike through it).
+        const int32_t nCellSize = std::min(static_cast<int32_t>(_nInterval), nAlong);
+        const int32_t nCell =
+            std::max(0, std::min(static_cast<int32_t>(fPos - fInterval * 0.5f + 0.5f), nAlong - nCellSize));
+        const int32_t nFree = nAcross - nFreeFrom - nFreeTo;
         _label._rcText =
-            _bHorizontal ? OZRect(nCell, 0, nCellSize, _rcBounds.height) : OZRect(0, nCell, _rcBounds.width, nCellSize);
+            _bHorizontal ? OZRect(nCell, nFreeFrom, nCellSize, nFree) : OZRect(nFreeFrom, nCell, nFree, nCellSize);
+        // A cell pushed in from an end holds its text at that end, next to its tick.
+        const int32_t nCentred = static_cast<int32_t>(fPos - fInterval * 0.5f + 0.5f);
+        const uint32_t nFormat = _label._nFormat;
+        if (nCell != nCentred)
+        {
+            const bool bStart = nCell > nCentred;
+            if (_bHorizontal)
+                _label._nFormat =
+                    (nFormat & ~static_cast<uint32_t>(DT_CENTER | DT_RIGHT)) | (bStart ? DT_LEFT : DT_RIGHT);
+            else
+                _label._nFormat = (nFormat & ~static_cast<uint32_t>(DT_VCENTER | DT_BOTTOM)) |
+                                  (bStart ? DT_TOP : DT_BOTTOM) | DT_SINGLELINE;
+        }
         arg_piTarget->DrawText(_label);
+        _label._nFormat = nFormat;
     }
 }
 

@@ -74,7 +74,8 @@ TEST(Ruler, TicksAndLabelsOfAVerticalRuler)
             EXPECT_EQ(ticks.vfTo[i], 19.0f);   // 20 pixels: half of 40
         }
         EXPECT_EQ(ticks.vsLabels, c.vsLabels);
-        EXPECT_EQ(ticks.vnCells, (std::vector<int32_t>{-7, 9, 26, 43, 59, 76, 93}));
+        // The end labels' cells are kept inside the ruler.
+        EXPECT_EQ(ticks.vnCells, (std::vector<int32_t>{0, 9, 26, 43, 59, 76, 85}));
     }
 }
 
@@ -127,6 +128,62 @@ TEST(Ruler, SpanShorterThanTheIntervalShowsTheFirstTickOnly)
     }
 }
 
+// The labels stand inside the ruler and beside the ticks, never across them (a filter's frequency
+// ruler read "0 0 1 1" with its ticks striking the figures and its end labels cut in half); an end
+// label pushed inside holds its text at that end.
+TEST(Ruler, LabelsStayInsideTheRulerAndClearOfTheTicks)
+{
+    const struct
+    {
+        const char* pszElement;
+        int32_t nFreeFrom, nFreeTo;   // across: the band left to the labels
+    } aCases[] = {
+        {"<ruler rect=\"46 42 136 16\" horz=\"true\" symmetry=\"t\" tickLength_01=\"0.25\" tickInterval_px=\"35\" "
+         "begin_px=\"15\" end_px=\"15\"/>",
+         4, 16},
+        {"<ruler rect=\"0 0 100 40\" horz=\"true\" symmetry=\"tb\" tickLength_01=\"0.25\"/>", 10, 30},
+        {"<ruler rect=\"0 0 40 100\" symmetry=\"l\" tickLength_01=\"0.5\"/>", 20, 40},
+        {"<ruler rect=\"0 0 40 100\" symmetry=\"r\" tickLength_01=\"0.25\"/>", 0, 30},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.pszElement);
+        RULER ruler(c.pszElement);
+        const bool bHorizontal = ruler.p->IsHorizontal() != 0;
+        const int32_t nAlong = bHorizontal ? ruler.p->GetBounds()->width : ruler.p->GetBounds()->height;
+        size_t nLabels = 0;
+        uint32_t nFirstFormat = 0, nLastFormat = 0;
+        ruler.Paint();   // renders the new content
+        for (const auto& rCall : ruler.ui.piWinGL->vCalls)
+        {
+            if (rCall.sOp != "DrawText")
+                continue;
+            const auto& q = rCall.oQuad;
+            const int32_t nAt = bHorizontal ? q.topLeft.x : q.topLeft.y;
+            const int32_t nSize = bHorizontal ? q.width : q.height;
+            const int32_t nFrom = bHorizontal ? q.topLeft.y : q.topLeft.x;
+            const int32_t nBreadth = bHorizontal ? q.height : q.width;
+            EXPECT_GE(nAt, 0) << nLabels;
+            EXPECT_LE(nAt + nSize, nAlong) << nLabels;
+            EXPECT_EQ(nFrom, c.nFreeFrom) << nLabels;
+            EXPECT_EQ(nFrom + nBreadth, c.nFreeTo) << nLabels;
+            (nLabels == 0 ? nFirstFormat : nLastFormat) = static_cast<uint32_t>(rCall.anValues[1]);
+            ++nLabels;
+        }
+        ASSERT_GE(nLabels, 2u);
+        if (bHorizontal)
+        {
+            EXPECT_EQ(nFirstFormat & (DT_CENTER | DT_RIGHT), static_cast<uint32_t>(DT_LEFT));
+            EXPECT_EQ(nLastFormat & (DT_CENTER | DT_RIGHT), static_cast<uint32_t>(DT_RIGHT));
+        }
+        else
+        {
+            EXPECT_EQ(nFirstFormat & (DT_VCENTER | DT_BOTTOM), static_cast<uint32_t>(DT_TOP));
+            EXPECT_EQ(nLastFormat & (DT_VCENTER | DT_BOTTOM), static_cast<uint32_t>(DT_BOTTOM));
+        }
+    }
+}
+
 TEST(Ruler, LawLabelsTheTicksAndRendersAgain)
 {
     RULER ruler("<ruler rect=\"0 0 100 30\" horz=\"true\" tickInterval_px=\"50\" symmetry=\"b\"/>");
@@ -135,7 +192,7 @@ TEST(Ruler, LawLabelsTheTicksAndRendersAgain)
     ruler.p->SetLaw(&law);
     const TICKS ticks = Render(ruler);
     EXPECT_EQ(ticks.vsLabels, (std::vector<std::wstring>{L"0Hz", L"500Hz", L"1000Hz"}));
-    EXPECT_EQ(ticks.vnCells, (std::vector<int32_t>{-24, 25, 75}));
+    EXPECT_EQ(ticks.vnCells, (std::vector<int32_t>{0, 25, 50}));
     EXPECT_TRUE(Render(ruler).vsLabels.empty());   // nothing changed: no render
     ruler.p->SetLaw(nullptr);
 }

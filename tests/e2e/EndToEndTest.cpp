@@ -67,6 +67,11 @@ std::vector<DWORD> Abandoned(const std::vector<DWORD>& arg_rvBefore)
     return vFound;
 }
 
+// A selected page tab of the default skin (a pressed button's picture).
+const uint32_t kSelectedTab = 0xFF2A7FD4u;
+// The glyphs of the default skin's caption buttons.
+const uint32_t kGlyph = 0xFFE8ECF0u;
+
 // The ids of this process's threads.
 std::vector<DWORD> ThreadIds()
 {
@@ -102,12 +107,39 @@ TEST_F(EndToEnd, ProgramShowsItsMainWindowAndTheSystemCloseEndsItWithExitCodeZer
     if (bShown)
     {
         // A first start without a driver opens the settings over the main window; Escape closes them.
-        Sleep(1500);
-        WindowTest::SaveScreenshot(hwnd, L"e2e_first_start_settings.png");
+        // The pictures show it: the settings box's active caption across the middle of the window and
+        // its selected page tab; then the main window, caption and transport bar.
+        // The window shows before its first frame is drawn: the picture is taken once the settings are in it.
+        WaitFor(
+            [&] {
+                Sleep(250);
+                OZScreenshot shot;
+                shot.vPixels = WindowTest::Capture(hwnd, shot.nWidth, shot.nHeight);
+                return ScreenshotCheck::CountIn(shot, 0, 0, shot.nWidth, shot.nHeight, kSelectedTab) >= 500;
+            },
+            20000);
+        const OZScreenshot settings = WindowTest::SaveScreenshot(hwnd, L"e2e_first_start_settings.png");
+        EXPECT_TRUE(ScreenshotCheck::NotBlank(settings));
+        EXPECT_TRUE(ScreenshotCheck::ColourIn(settings, settings.nWidth / 2 - 200, 0, 400, settings.nHeight / 2,
+                                              ScreenshotCheck::kCaptionActive, 2000));
+        EXPECT_TRUE(ScreenshotCheck::ColourIn(settings, 0, 0, settings.nWidth, settings.nHeight, kSelectedTab, 500));
         PostMessageW(hwnd, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
         PostMessageW(hwnd, WM_KEYUP, VK_ESCAPE, 0xC0010001);
         Sleep(1000);   // the first frames
-        WindowTest::SaveScreenshot(hwnd, L"e2e_main_window.png");
+        WaitFor(
+            [&] {
+                Sleep(250);
+                OZScreenshot shot;
+                shot.vPixels = WindowTest::Capture(hwnd, shot.nWidth, shot.nHeight);
+                return static_cast<bool>(ScreenshotCheck::MainWindowShown(shot));
+            },
+            10000);
+        const OZScreenshot main = WindowTest::SaveScreenshot(hwnd, L"e2e_main_window.png");
+        EXPECT_TRUE(ScreenshotCheck::NotBlank(main));
+        EXPECT_TRUE(ScreenshotCheck::MainWindowShown(main));
+        // The right-most panel (the MIDI monitor) is whole: its close button's cross stands in the
+        // window's top-right corner under the transport bar.
+        EXPECT_TRUE(ScreenshotCheck::ColourIn(main, main.nWidth - 42, 112, 42, 24, kGlyph, 8));
         PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
     }
     EXPECT_EQ(WaitForSingleObject(sProcess.hProcess, 30000), WAIT_OBJECT_0);

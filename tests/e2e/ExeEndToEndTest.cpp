@@ -133,6 +133,15 @@ void WaitForStillPicture(HWND arg_hwnd)
         5000);
 }
 
+// The picture shows the whole main window: not blank, its caption across the top and the transport
+// bar's panel under the title, menu and tempo (where a window that went away once left a black hole).
+void ExpectMainWindow(const OZScreenshot& arg_rShot)
+{
+    EXPECT_TRUE(ScreenshotCheck::NotBlank(arg_rShot));
+    EXPECT_TRUE(ScreenshotCheck::MainWindowShown(arg_rShot));
+    EXPECT_EQ(ScreenshotCheck::CountIn(arg_rShot, 0, 0, 256, 188, 0xFF000000u, 0), 0u) << "black in the top left";
+}
+
 // The open list of a choice box in the column x: the middle of its highlighted (current) entry, or -1.
 // The list opens over the box or below it, as the room in the panel allows.
 int FindHighlightedEntry(HWND arg_hwnd, int arg_x, int arg_nFromY)
@@ -399,7 +408,7 @@ TEST_F(ExeEndToEnd, RackMetersTapeDeckPlaySaveAndReopenAsAUserDoesThem)
     Sleep(600);   // the second pair must not make a double click with the first
     DoubleClick(hwnd, kRmsMeterRow);
     WaitForStillPicture(hwnd);
-    WindowTest::SaveScreenshot(hwnd, L"e2e_exe_new_rack_with_meters.png");
+    ExpectMainWindow(WindowTest::SaveScreenshot(hwnd, L"e2e_exe_new_rack_with_meters.png"));
     Click(hwnd, kPreviousRack);
     WaitForStillPicture(hwnd);
     DECK deck = FindDeck(hwnd);
@@ -407,7 +416,7 @@ TEST_F(ExeEndToEnd, RackMetersTapeDeckPlaySaveAndReopenAsAUserDoesThem)
     // A new project's racks reach no driver output until the user picks one.
     Click(hwnd, deck.OutputChoice());
     WaitForStillPicture(hwnd);
-    WindowTest::SaveScreenshot(hwnd, L"e2e_exe_output_choice.png");
+    ExpectMainWindow(WindowTest::SaveScreenshot(hwnd, L"e2e_exe_output_choice.png"));
     // Looked for left of the entries' texts.
     const int nNoOutput = FindHighlightedEntry(hwnd, deck.OutputChoice().x - 68, kDeckTop + 150);
     ASSERT_GE(nNoOutput, 0);
@@ -418,7 +427,7 @@ TEST_F(ExeEndToEnd, RackMetersTapeDeckPlaySaveAndReopenAsAUserDoesThem)
     WaitForStillPicture(hwnd);
     Click(hwnd, deck.Play());
     EXPECT_EQ(PlayedDifferences(folder.Path(L"first.wav"), vfMaterial), 0);
-    WindowTest::SaveScreenshot(hwnd, L"e2e_exe_played.png");
+    ExpectMainWindow(WindowTest::SaveScreenshot(hwnd, L"e2e_exe_played.png"));
 
     // Save as, then Alt+X: the program ends by itself.
     Command(hwnd, kCmdSaveAs);
@@ -432,7 +441,7 @@ TEST_F(ExeEndToEnd, RackMetersTapeDeckPlaySaveAndReopenAsAUserDoesThem)
     // Started again with the project: the same material plays the same way.
     hwnd = StartRecording(folder.Path(L"second.wav"), L"Session - Norvane", sProject);
     ASSERT_NE(hwnd, nullptr);
-    WindowTest::SaveScreenshot(hwnd, L"e2e_exe_reopened.png");
+    ExpectMainWindow(WindowTest::SaveScreenshot(hwnd, L"e2e_exe_reopened.png"));
     deck = FindDeck(hwnd);
     ASSERT_GE(deck.nLeft, 0);
     // The deck stands where it was saved, at the material's end: stop takes it back to the start.

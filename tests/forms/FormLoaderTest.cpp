@@ -100,6 +100,22 @@ TEST(FormLoader, DialogFileIsReadInItsKeyOrder)
     EXPECT_EQ(pDialog->IsVisible(), 0u);
 }
 
+// A docked panel reads its skin when it first shows, maximised in its place by then: it goes on
+// filling the place (the MIDI monitor stood at its skin's width, cut at the main window's edge).
+TEST(FormLoader, AMaximisedFormReadingItsSkinKeepsFillingItsParent)
+{
+    SKIN skin;
+    OZLogForm* pPanel = NewForm(skin.piTop.PObject(), "panel", 0, &skin.vsLog);
+    pPanel->Maximize();
+    OZXmlDocument doc = LoadSkin(L"dialog.xml");
+    pPanel->ReadSkin(doc.GetRoot(), &skin.context);
+    const OZRect& rcClient = *skin.piTop->GetFrame().GetClient()->GetBounds();
+    const int32_t b = pPanel->GetBorder();
+    EXPECT_EQ(pPanel->GetState(), static_cast<uint32_t>(OZForm::kMaximized));
+    EXPECT_EQ(pPanel->GetBounds()->width, rcClient.width + 2 * b);
+    EXPECT_EQ(pPanel->GetBounds()->height, rcClient.height + 2 * b);
+}
+
 TEST(FormLoader, WithoutCaptionHeightTheCaptionKeysAreIgnored)
 {
     SKIN skin;

@@ -4,6 +4,7 @@
 #include "GraphicsTestSupport.h"
 #include "WinGL/d3d09/OZSurfaceD3D09.h"
 #include "WinGL/d3d09/OZWinGLD3D09.h"
+#include "support/OZScreenshotCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -314,16 +315,51 @@ TEST_F(D3D09, ImagesUploadAndTargetsClearAndDraw)
         else
             EXPECT_EQ(vCleared[100] & 0x00FFFFFFu, 0u);
 
-        // A drawn image: under Wine the shader-model 2/3 programs draw nothing visible (their
-        // output is wrong), so only that nothing lands outside the rectangle is checked; the
-        // picture is saved for a look.
+        // A drawn image leaves nothing outside its rectangle (what it draws inside: the next case).
         D3D(piImage)->DrawInRect(4, 4, 8, 8, nullptr);
         const std::vector<uint32_t> vDrawn = ReadSurface(pGL->GetDevice(), D3D(piTarget)->GetTargetSurface());
         piTarget->EndRender();
         piGL->Unlock();
         ASSERT_EQ(vDrawn.size(), 32u * 32u);
         EXPECT_EQ(vDrawn[20 * 32 + 20], vCleared[20 * 32 + 20]) << "outside";
-        if (nMode == kAlphaTransparent)
-            SaveShot(vDrawn, 32, 32, L"d3d09-draw.png");
     }
+}
+
+// The picture of a drawn image shows it: the 4 x 2 image (red left half, half see-through blue right
+// half) stretched over (4, 4, 8 x 8) of a see-through target, saved as d3d09-draw.png.
+// Off: under Wine this back end draws nothing at all (the picture is see-through everywhere); the
+// cause, somewhere between the effect programs and the draw, is not found yet.
+TEST_F(D3D09, DISABLED_ADrawnImageShowsItsColoursInItsRectangle)
+{
+    ASSERT_NE(hWnd, nullptr) << "no display";
+    ASSERT_TRUE(Create());
+    OZAutoInterface<ISurface> piImage =
+        Image(4, 2, [](uint32_t x, uint32_t) { return x < 2 ? 0xFFFF0000u : 0x800000FFu; });
+    ASSERT_TRUE(piImage.IsValid());
+    OZAutoInterface<ISurface> piTarget = piGL->CreateSurfaceSized(32, 32);
+    piGL->Lock();
+    piTarget->BeginRender(kAlphaTransparent, 1);
+    ASSERT_NE(D3D(piTarget)->GetTargetSurface(), nullptr);
+    D3D(piImage)->DrawInRect(4, 4, 8, 8, nullptr);
+    const std::vector<uint32_t> vDrawn = ReadSurface(pGL->GetDevice(), D3D(piTarget)->GetTargetSurface());
+    piTarget->EndRender();
+    piGL->Unlock();
+    ASSERT_EQ(vDrawn.size(), 32u * 32u);
+    SaveShot(vDrawn, 32, 32, L"d3d09-draw.png");
+    OZScreenshot shot;
+    shot.nWidth = shot.nHeight = 32;
+    shot.vPixels = vDrawn;
+    EXPECT_TRUE(ScreenshotCheck::NotBlank(shot));
+    // Opaque red in the left half, blue in the right half, nothing around.
+    EXPECT_TRUE(ScreenshotCheck::ColourIn(shot, 4, 4, 4, 8, 0xFFFF0000u, 16, 8));
+    size_t nBlue = 0;
+    for (int32_t y = 4; y < 12; ++y)
+        for (int32_t x = 8; x < 12; ++x)
+        {
+            const uint32_t n = shot.At(x, y);
+            nBlue += (n >> 24) != 0 && (n & 0xFF) > 0x60 && ((n >> 16) & 0xFF) < 0x20;
+        }
+    EXPECT_GE(nBlue, 16u);
+    EXPECT_EQ(ScreenshotCheck::CountIn(shot, 0, 0, 32, 4, 0u, 0), 32u * 4u);
+    EXPECT_EQ(ScreenshotCheck::CountIn(shot, 0, 12, 32, 20, 0u, 0), 32u * 20u);
 }

@@ -8,7 +8,9 @@
 #include "core/undo/OZActions.h"
 #include "core/xml/OZXmlDocument.h"
 #include "gui/OZDockable.h"
+#include "gui/OZFrame.h"
 #include "gui/OZSplitBoxGL.h"
+#include "gui/controls/OZScrollBox.h"
 #include "support/OZLayoutCheck.h"
 
 namespace {
@@ -108,38 +110,68 @@ TEST_F(ProductAudio, TheDefaultWorkspaceShowsTheFivePanels)
 }
 
 // The default workspace in a window of 1280 x 1024 and in one of a first start on such a screen (90 %
-// of it): the layout check walks the whole window (every panel inside its slot and the window, no
-// control out of its parent or over a sibling, no text cut without an ellipsis), and each picture is
-// saved as layout-main-<width>x<height>.png.
-// Off until the default workspace fits: today the MIDI monitor is cut at the window's right edge
-// and the mixer's strips are taller than their panel (the check reports both).
-TEST_F(ProductAudio, DISABLED_TheDefaultWorkspaceLaysOutEveryPanelWholeAtBothStartSizes)
+// of it), loaded into it or into the larger window before it shrank: the layout check walks the whole window (every
+// panel inside its slot and the window, no control out of its parent or over a sibling, no text cut without an
+// ellipsis; each panel's skin file gives its elements' overlap permissions), the mixer's strips stand whole in their
+// panel, faders included, with no scroll bar over them, and each picture is saved as
+// layout-main-<width>x<height>[-resized].png.
+TEST_F(ProductAudio, TheDefaultWorkspaceLaysOutEveryPanelWholeAtBothStartSizes)
 {
+    const char* const apszPanels[] = {"plugins", "browser", "mixer", "battery", "midimon"};
     OZXmlDocument skin = OZXmlDocument::New();
     ASSERT_TRUE(skin.Load(RootFolder() + L"skins\\default\\forms\\main.xml"));
     const OZXmlElement root = skin.GetRoot();
+    std::vector<OZXmlDocument> vPanelSkins;
+    for (const char* pszPanel : apszPanels)
+    {
+        vPanelSkins.push_back(OZXmlDocument::New());
+        const std::string sFile = std::string("skins\\default\\forms\\") + pszPanel + ".xml";
+        ASSERT_TRUE(vPanelSkins.back().Load(RootFolder() + OZStrW(sFile.begin(), sFile.end()))) << pszPanel;
+    }
     OZProduct& rProduct = Create();
     ASSERT_TRUE(rProduct.IsValid());
     const HWND hwnd = rProduct.GetHwnd();
     ShowWindow(hwnd, SW_SHOW);
     KeepOnTop(hwnd);
-    for (const OZSize& rSize : {OZSize{1280, 1024}, OZSize{1152, 921}})
+    // Loaded into the window, and (as at a first start) loaded first and the window sized after.
+    struct STEP
     {
-        const std::string sSize = std::to_string(rSize.width) + "x" + std::to_string(rSize.height);
+        OZSize size;
+        bool bLoad;
+    };
+    for (const STEP& rStep : {STEP{{1280, 1024}, true}, STEP{{1152, 921}, false}, STEP{{1152, 921}, true}})
+    {
+        const OZSize& rSize = rStep.size;
+        const std::string sSize =
+            std::to_string(rSize.width) + "x" + std::to_string(rSize.height) + (rStep.bLoad ? "" : "-resized");
         SCOPED_TRACE(sSize);
         MoveWindow(hwnd, 0, 0, rSize.width, rSize.height, FALSE);
         PumpFor(100);
-        rProduct._WorkSpaceLoad(RootFolder() + L"Default.nxw");
+        if (rStep.bLoad)
+            rProduct._WorkSpaceLoad(RootFolder() + L"Default.nxw");
         PumpFor(600);
         OZLayoutCheck check;
+        for (size_t i = 0; i < vPanelSkins.size(); ++i)
+            check.FormElement(apszPanels[i], vPanelSkins[i].GetRoot());
         check.Form(rProduct, "main " + sSize, &root);
         EXPECT_TRUE(check.Faults().empty()) << check.Report();
-        for (const char* pszPanel : {"plugins", "browser", "mixer", "battery", "midimon"})
+        for (const char* pszPanel : apszPanels)
         {
             OZForm* pPanel = OZForm::Find(pszPanel);
             ASSERT_NE(pPanel, nullptr) << pszPanel;
             EXPECT_EQ(pPanel->IsVisible(), 1u) << pszPanel;
         }
+        // The strips, faders included, stand above the mixer's horizontal scroll bar; no vertical one.
+        OZControl* pMixerClient = OZForm::Find("mixer")->GetFrame().GetClient();
+        OZScrollBox* pStrips = nullptr;
+        for (size_t i = 0; i < pMixerClient->GetChildCount() && !pStrips; ++i)
+            pStrips = dynamic_cast<OZScrollBox*>(pMixerClient->GetChild(i));
+        ASSERT_NE(pStrips, nullptr);
+        const int32_t nBar = pStrips->GetHorzBar() && pStrips->GetHorzBar()->IsVisible()
+                                 ? pStrips->GetHorzBar()->GetBounds()->height
+                                 : 0;
+        EXPECT_LE(pStrips->GetExtent().height, pStrips->GetBounds()->height - nBar);
+        EXPECT_FALSE(pStrips->GetVertBar() && pStrips->GetVertBar()->IsVisible());
         const std::wstring sName = L"layout-main-" + std::wstring(sSize.begin(), sSize.end()) + L".png";
         const OZScreenshot shot = SaveScreenshot(hwnd, sName.c_str());
         EXPECT_TRUE(ScreenshotCheck::NotBlank(shot));

@@ -1,10 +1,13 @@
 #include "support/OZLayoutCheck.h"
 
 #include "gui/OZFrame.h"
+#include "gui/OZSplitBoxGL.h"
 #include "gui/controls/OZButton.h"
 #include "gui/controls/OZLabel.h"
+#include "gui/controls/OZListItem.h"
 #include "gui/controls/OZListView.h"
 #include "gui/controls/OZScrollBox.h"
+#include "gui/controls/OZTrackBar.h"
 #include "gui/controls/OZWheel.h"
 
 #include <cxxabi.h>
@@ -13,6 +16,8 @@
 #include <cstdlib>
 #include <memory>
 #include <sstream>
+#include <typeinfo>
+#include <utility>
 
 namespace {
 
@@ -52,16 +57,17 @@ bool Empty(const OZRect& arg_rc)
     return arg_rc.width <= 0 || arg_rc.height <= 0;
 }
 
-// The skin elements below the element that the factory makes controls of, in order.
-std::vector<OZXmlElement> ControlElements(const OZXmlElement& arg_rElement)
+// The skin elements below the element that the factory makes controls of, in order, with the class
+// of the control each makes.
+std::vector<std::pair<OZXmlElement, const std::type_info*>> ControlElements(const OZXmlElement& arg_rElement)
 {
-    std::vector<OZXmlElement> vElements;
+    std::vector<std::pair<OZXmlElement, const std::type_info*>> vElements;
     for (OZXmlElement child = arg_rElement.FirstChild(); child.IsValid(); child = child.NextSibling())
     {
         if (OZControl* pProbe = OZControl::CreateControl(child.GetName(), child, nullptr))
         {
+            vElements.emplace_back(child, &typeid(*pProbe));
             pProbe->Release();
-            vElements.push_back(child);
         }
     }
     return vElements;
@@ -104,7 +110,13 @@ void OZLayoutCheck::_Text(OZControl& arg_rControl, const std::string& arg_sPath)
         psText = &pLabel->GetText(), pStyle = &pLabel->GetParaStyle();
     else if (auto* pButton = dynamic_cast<OZButton*>(&arg_rControl))
         psText = &pButton->GetText(), pStyle = &OZCaptionOf::Of(*pButton);
-    if (!psText || psText->empty() || (pStyle->_nFormat & kShortened))
+    if (!psText || psText->empty())
+        return;
+    // A button's caption is the command it gives: cut short it reads as something else ("Op…"). A list's
+    // entries are names, not commands: a long one may end in its ellipsis.
+    const bool bButton = dynamic_cast<OZButton*>(&arg_rControl) != nullptr &&
+                         dynamic_cast<OZListView::OZListItem*>(&arg_rControl) == nullptr;
+    if ((pStyle->_nFormat & kShortened) && !bButton)
         return;
     const OZRect rcField = *arg_rControl.GetBounds();
     const OZRect& rcMargins = pStyle->_rcMargins;
@@ -119,9 +131,12 @@ void OZLayoutCheck::_Text(OZControl& arg_rControl, const std::string& arg_sPath)
                  std::to_string(rcField.height) + ", and is not shortened");
         return;
     }
-    if (rcLine.width > rcField.width)
+    // The drawing leaves out the field's last column (its rectangle's right edge is inclusive), where
+    // a button's caption would already end in its ellipsis.
+    if (rcLine.width > rcField.width - (bButton ? 1 : 0))
         _Add(arg_sPath + ": \"" + sText + "\" needs " + std::to_string(rcLine.width) + " px, has " +
-             std::to_string(rcField.width) + ", and ends in no ellipsis");
+             std::to_string(rcField.width) +
+             (bButton ? ", and a button's caption is not shortened" : ", and ends in no ellipsis"));
 }
 
 void OZLayoutCheck::Controls(OZControl& arg_rParent, const std::string& arg_sPath, const OZXmlElement* arg_pElement)
@@ -130,13 +145,23 @@ void OZLayoutCheck::Controls(OZControl& arg_rParent, const std::string& arg_sPat
     for (size_t i = 0; i < arg_rParent.GetChildCount(); ++i)
         if (auto* pChild = dynamic_cast<OZControl*>(arg_rParent.GetChild(i)))
             vpChildren.push_back(pChild);
-    // The skin's elements made the last children, in order; those before are the parent's own.
-    const std::vector<OZXmlElement> vElements =
-        arg_pElement ? ControlElements(*arg_pElement) : std::vector<OZXmlElement>();
+    // The skin's elements made a run of children, in order: those before are the parent's own, those
+    // after the code added once the skin was read. The last run whose classes match is taken.
+    const std::vector<std::pair<OZXmlElement, const std::type_info*>> vElements =
+        arg_pElement ? ControlElements(*arg_pElement) : std::vector<std::pair<OZXmlElement, const std::type_info*>>();
     std::vector<const OZXmlElement*> vpElements(vpChildren.size(), nullptr);
-    if (vElements.size() <= vpChildren.size())
-        for (size_t i = 0; i < vElements.size(); ++i)
-            vpElements[vpChildren.size() - vElements.size() + i] = &vElements[i];
+    if (!vElements.empty() && vElements.size() <= vpChildren.size())
+        for (size_t nStart = vpChildren.size() - vElements.size() + 1; nStart-- > 0;)
+        {
+            bool bMatch = true;
+            for (size_t i = 0; i < vElements.size() && bMatch; ++i)
+                bMatch = typeid(*vpChildren[nStart + i]) == *vElements[i].second;
+            if (!bMatch)
+                continue;
+            for (size_t i = 0; i < vElements.size(); ++i)
+                vpElements[nStart + i] = &vElements[i].first;
+            break;
+        }
     _Walk(arg_rParent, arg_sPath, vpChildren, vpElements);
 }
 
@@ -157,7 +182,13 @@ void OZLayoutCheck::_Walk(OZControl& arg_rParent, const std::string& arg_sPath,
         const OZXmlElement* pElement = arg_rvpElements[i];
         if (!pChild->IsVisible())
             continue;
-        const OZRect rc = pChild->GetAbsoluteRect();
+        // A split box's handle reports its place on the surface it draws into (the box has none of its
+        // own), while the box's frame reports the box's own rectangle: the handle is measured in the frame.
+        const OZRect rc =
+            dynamic_cast<OZSplitBoxGL::OZSplitter*>(pChild)
+                ? OZRect(rcParent.left + pChild->GetBounds()->left, rcParent.top + pChild->GetBounds()->top,
+                         pChild->GetBounds()->width, pChild->GetBounds()->height)
+                : pChild->GetAbsoluteRect();
         std::string sName = ClassOf(pChild, typeid(*pChild));
         if (pElement && !pElement->GetAttrStr("id").empty())
             sName += " \"" + pElement->GetAttrStr("id") + "\"";
@@ -175,15 +206,29 @@ void OZLayoutCheck::_Walk(OZControl& arg_rParent, const std::string& arg_sPath,
         _Text(*pChild, sPath);
         vpShown.push_back(pChild);
         vsPaths.push_back(sPath);
-        // A label without text draws nothing (a group's empty title): nothing for a sibling to cover.
+        // A label without text draws nothing (a group's empty title), nor does a frame's client that
+        // holds no controls (a split box's, under its handle): nothing for a sibling to cover.
         const auto* pLabel = dynamic_cast<OZLabel*>(pChild);
+        const bool bEmptyClient = dynamic_cast<OZFrame::OZClient*>(pChild) && pChild->GetChildCount() == 0;
         vbMayOverlap.push_back((pElement && pElement->GetAttrBool("overlap", nullptr, false)) ||
-                               (pLabel && pLabel->GetText().empty()));
+                               (pLabel && pLabel->GetText().empty()) || bEmptyClient);
         vpElements.push_back(pElement);
     }
+    // The handles of one slider (its knob, a derived slider's limit shutters) slide along the same bar:
+    // where the user puts one onto another, both stand there.
+    const auto Handles = [&](size_t i, size_t j) {
+        return dynamic_cast<OZTrackBar::OZHandle*>(vpShown[i]) && dynamic_cast<OZTrackBar::OZHandle*>(vpShown[j]);
+    };
+    // A text is not to be drawn over a picture or a control: a sibling's permission to be covered
+    // does not cover a label with text; only the label's own does.
+    const auto Text = [&](size_t i) {
+        const auto* pLabel = dynamic_cast<OZLabel*>(vpShown[i]);
+        return pLabel && !pLabel->GetText().empty() &&
+               !(vpElements[i] && vpElements[i]->GetAttrBool("overlap", nullptr, false));
+    };
     for (size_t i = 0; i < vpShown.size(); ++i)
         for (size_t j = i + 1; j < vpShown.size(); ++j)
-            if (!vbMayOverlap[i] && !vbMayOverlap[j] &&
+            if (((!vbMayOverlap[i] && !vbMayOverlap[j]) || Text(i) || Text(j)) && !Handles(i, j) &&
                 Overlap(vpShown[i]->GetAbsoluteRect(), vpShown[j]->GetAbsoluteRect()))
                 _Add(vsPaths[j] + ": overlaps " + vsPaths[i]);
     for (size_t i = 0; i < vpShown.size(); ++i)
@@ -217,14 +262,23 @@ void OZLayoutCheck::Form(OZForm& arg_rForm, const std::string& arg_sPath, const 
         if (!pChild->IsVisible())
             continue;
         const std::string sPath = arg_sPath + " > form \"" + pChild->GetName() + "\" " + Describe(*pChild->GetBounds());
-        if (!Inside(*pChild->GetBounds(), OZRect(0, 0, rcClient.width, rcClient.height)))
+        // A maximised form lays its border outside the parent's client area, where the parent's clip
+        // hides it: what shows is the rest.
+        OZRect rcShown = *pChild->GetBounds();
+        if (pChild->GetState() == OZForm::kMaximized)
+        {
+            const int32_t b = pChild->GetBorder();
+            rcShown = OZRect(rcShown.left + b, rcShown.top + b, rcShown.width - 2 * b, rcShown.height - 2 * b);
+        }
+        if (!Inside(rcShown, OZRect(0, 0, rcClient.width, rcClient.height)))
             _Add(sPath + ": leaves its parent's client area " +
                  Describe(OZRect(0, 0, rcClient.width, rcClient.height)));
         for (OZForm* pOther : vpShown)
             if (Overlap(*pOther->GetBounds(), *pChild->GetBounds()))
                 _Add(sPath + ": overlaps form \"" + pOther->GetName() + "\"");
         vpShown.push_back(pChild);
-        Form(*pChild, sPath);
+        const auto itElement = _mFormElements.find(pChild->GetName());
+        Form(*pChild, sPath, itElement != _mFormElements.end() ? &itElement->second : nullptr);
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The layout check of skinned windows: walks a laid-out tree of forms and controls and lists what a
 // user would see as broken. A shown control leaves its parent's rectangle; two shown siblings
-// overlap (unless the skin element of either says overlap="true", or one is a label without text); a knob's picture is
+// overlap (unless the skin element of either says overlap="true", or one is a label without text; a
+// label with text is never covered, unless its own element says so); a knob's picture is
 // larger than its place; a text is wider (or, wrapped, taller) than its field and its style does not end it in an
 // ellipsis. Hidden controls and what they hold are skipped; a scroll box's and a list's content may
 // reach past them (it scrolls).
@@ -13,6 +14,7 @@
 #include "gui/OZControl.h"
 #include "gui/OZForm.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,11 @@ public:
     void Controls(OZControl& arg_rParent, const std::string& arg_sPath, const OZXmlElement* arg_pElement = nullptr);
     // The form's client forms inside its client area, and the controls of every form below it.
     void Form(OZForm& arg_rForm, const std::string& arg_sPath, const OZXmlElement* arg_pElement = nullptr);
+    // The skin element (a form file's root) that built the forms of that name below the walked form.
+    void FormElement(const std::string& arg_sName, const OZXmlElement& arg_rElement)
+    {
+        _mFormElements[arg_sName] = arg_rElement;
+    }
 
     const std::vector<std::string>& Faults() const { return _vsFaults; }
     // The faults, one a line.
@@ -42,4 +49,5 @@ private:
     void _Add(const std::string& arg_sFault) { _vsFaults.push_back(arg_sFault); }
 
     std::vector<std::string> _vsFaults;
+    std::map<std::string, OZXmlElement> _mFormElements;
 };
