@@ -1,8 +1,9 @@
 // Norvane.dll as a host that scans its plug-ins meets it: opened and closed again after 0, 50, 500
 // and 3,000 ms, the close (effClose) timed from its call to its return. Then opened for audio: the
 // time from the first process call until the host's first input pair comes back through the new
-// project's rack. The program's settings and data folder are set aside for the run (CPU back end, no
-// update check, the checkout as base folder) and put back afterwards.
+// project's rack, and the silent blocks until then, on the CPU back end and on Direct3D 11. The program's settings and
+// data folder are set aside for the run (CPU back end, no update check, the checkout as base folder) and put back
+// afterwards.
 #include "core/files/OZFileSystem.h"
 #include "plugins/IAudioPlugin.h"
 #include "plugins/vst2/OZAudioPluginVST2.h"
@@ -42,6 +43,54 @@ void WaitForUnload()
         Sleep(5);
 }
 
+// The host's first pair through the default rack, kRuns times: a sine in, the same sine out. Adds
+// the time from the first process call until it passed, and the silent blocks before, for each run
+// it passed in.
+bool FirstPair(double& arg_rfPass, uint32_t& arg_rnSilent, int& arg_rnPassed)
+{
+    for (int nRun = 0; nRun < kRuns; ++nRun)
+    {
+        OZAutoInterface<WINAL::IAudioPlugin> piPlugin = WINAL::LoadPlugin(DllPath(), WINAL::kPluginVST2, 48000);
+        auto* pHost = dynamic_cast<OZAudioPluginVST2*>(piPlugin.PObject());
+        if (!pHost)
+            return false;
+        AEffect* psEffect = pHost->Effect();
+        const uint32_t nFrames = 256;
+        std::vector<std::vector<float>> vvfIn(64, std::vector<float>(nFrames, 0.0f)), vvfOut = vvfIn;
+        std::vector<float*> vpfIn, vpfOut;
+        for (uint32_t c = 0; c < 64; ++c)
+        {
+            vpfIn.push_back(vvfIn[c].data());
+            vpfOut.push_back(vvfOut[c].data());
+        }
+        for (uint32_t i = 0; i < nFrames; ++i)
+            vvfIn[0][i] = vvfIn[1][i] = 0.5f * std::sin(0.0627f * static_cast<float>(i));
+        const double f0 = OZBench::Now();
+        uint32_t nBlocks = 0;
+        bool bPassed = false;
+        while (OZBench::Now() - f0 < 30.0)
+        {
+            psEffect->processReplacing(psEffect, vpfIn.data(), vpfOut.data(), static_cast<int32_t>(nFrames));
+            if (vvfOut[0] == vvfIn[0] && vvfOut[1] == vvfIn[1])
+            {
+                bPassed = true;
+                break;
+            }
+            ++nBlocks;
+            Sleep(5);   // about a host's block at 48 kHz
+        }
+        if (bPassed)
+        {
+            arg_rfPass += OZBench::Now() - f0;
+            arg_rnSilent += nBlocks;
+            ++arg_rnPassed;
+        }
+        piPlugin = nullptr;
+        WaitForUnload();
+    }
+    return true;
+}
+
 }   // namespace
 
 int main()
@@ -77,56 +126,28 @@ int main()
         OZBench::Report(szName, fLongest * 1e3, "ms");
     }
 
-    // The host's first pair through the default rack: a sine in, the same sine out.
-    double fPass = 0.0;
-    uint32_t nSilent = 0;
-    int nPassed = 0;
-    for (int nRun = 0; nRun < kRuns; ++nRun)
+    // The host's first pair through the default rack, on the CPU back end and on Direct3D 11 (the
+    // back end a first start picks under Wine, and the slower one to come up).
+    for (const uint32_t nApi : {1u, 10u})
     {
-        OZAutoInterface<WINAL::IAudioPlugin> piPlugin = WINAL::LoadPlugin(DllPath(), WINAL::kPluginVST2, 48000);
-        auto* pHost = dynamic_cast<OZAudioPluginVST2*>(piPlugin.PObject());
-        if (!pHost)
+        RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Ozmira\\Norvane", L"appGL", REG_BINARY, &nApi, 4);
+        double fPass = 0.0;
+        uint32_t nSilent = 0;
+        int nPassed = 0;
+        if (!FirstPair(fPass, nSilent, nPassed))
             return 1;
-        AEffect* psEffect = pHost->Effect();
-        const uint32_t nFrames = 256;
-        std::vector<std::vector<float>> vvfIn(64, std::vector<float>(nFrames, 0.0f)), vvfOut = vvfIn;
-        std::vector<float*> vpfIn, vpfOut;
-        for (uint32_t c = 0; c < 64; ++c)
+        if (nPassed == 0)
         {
-            vpfIn.push_back(vvfIn[c].data());
-            vpfOut.push_back(vvfOut[c].data());
+            std::printf("The default rack never passed the host's pair\n");
+            return 1;
         }
-        for (uint32_t i = 0; i < nFrames; ++i)
-            vvfIn[0][i] = vvfIn[1][i] = 0.5f * std::sin(0.0627f * static_cast<float>(i));
-        const double f0 = OZBench::Now();
-        uint32_t nBlocks = 0;
-        bool bPassed = false;
-        while (OZBench::Now() - f0 < 30.0)
-        {
-            psEffect->processReplacing(psEffect, vpfIn.data(), vpfOut.data(), static_cast<int32_t>(nFrames));
-            if (vvfOut[0] == vvfIn[0] && vvfOut[1] == vvfIn[1])
-            {
-                bPassed = true;
-                break;
-            }
-            ++nBlocks;
-            Sleep(5);   // about a host's block at 48 kHz
-        }
-        if (bPassed)
-        {
-            fPass += OZBench::Now() - f0;
-            nSilent += nBlocks;
-            ++nPassed;
-        }
-        piPlugin = nullptr;
-        WaitForUnload();
+        const char* pszApi = nApi == 1 ? "CPU" : "Direct3D 11";
+        char szName[96];
+        std::snprintf(szName, sizeof(szName), "%s: first process call to the host's pair through the default rack",
+                      pszApi);
+        OZBench::Report(szName, fPass / nPassed * 1e3, "ms");
+        std::snprintf(szName, sizeof(szName), "%s: blocks before the pair passed", pszApi);
+        OZBench::Report(szName, static_cast<double>(nSilent) / nPassed, "blocks");
     }
-    if (nPassed == 0)
-    {
-        std::printf("The default rack never passed the host's pair\n");
-        return 1;
-    }
-    OZBench::Report("first process call to the host's pair through the default rack", fPass / nPassed * 1e3, "ms");
-    OZBench::Report("blocks before the pair passed", static_cast<double>(nSilent) / nPassed, "blocks");
     return 0;
 }

@@ -2,9 +2,10 @@
 // rack of a new project) against a direct call of the product's OnProcess with the 32 blocks the VST 2
 // face hands it, at 64, 256 and 1024 frames. Only one product lives in a process, so the two are
 // measured one after the other: first the module in the project's VST 2 host, then CreateProduct of
-// this program on a thread of its own. Their difference is the face's cost (copies, silence of the
-// unused outputs, the layer lock). The program's settings and data folder are set aside for the run
-// (CPU back end, no update check, the checkout as base folder) and put back afterwards.
+// this program on a thread of its own. Their difference is the face's cost (the inputs' copy, the
+// silence of the outputs, the layer lock); the silence of the 62 outputs the product does not feed,
+// which every replacing call owes the host, is measured alone too. The program's settings and data folder are set aside
+// for the run (CPU back end, no update check, the checkout as base folder) and put back afterwards.
 #include "app/product/OZProduct.h"
 #include "audio/OZDenormalGuard.h"
 #include "audio/OZWinALVST2.h"
@@ -19,6 +20,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -69,7 +71,7 @@ int main()
 {
     OZTestUserState state(L"bench", OZTestFolder::Base());
     SetEnvironmentVariableW(L"NORVANE_SITE_URL", L"http://127.0.0.1:9");
-    double afFace[3] = {}, afDirect[3] = {};
+    double afFace[3] = {}, afDirect[3] = {}, afClear[3] = {};
 
     // The module in the project's VST 2 host: its processReplacing, as a host calls it.
     {
@@ -101,6 +103,15 @@ int main()
             afFace[n] = OZBench::Measure(
                 [&] {
                     psEffect->processReplacing(psEffect, vpfIn.data(), vpfOut.data(), static_cast<int32_t>(nFrames));
+                },
+                200, 1.0);
+            // What every replacing call must do whatever the product costs: silence the 62 outputs
+            // it does not feed, in the same buffers.
+            afClear[n] = OZBench::Measure(
+                [&] {
+                    for (uint32_t c = 2; c < 64; ++c)
+                        std::memset(vpfOut[c], 0, nFrames * sizeof(float));
+                    OZBench::Keep(vpfOut[63][0]);
                 },
                 200, 1.0);
         }
@@ -155,6 +166,10 @@ int main()
         OZBench::Report(szName, afDirect[n], "ns/call");
         std::snprintf(szName, sizeof(szName), "VST 2 face overhead, %u frames", kFrames[n]);
         OZBench::Report(szName, afFace[n] - afDirect[n], "ns/call");
+        std::snprintf(szName, sizeof(szName), "of which silencing the 62 unused outputs, %u frames", kFrames[n]);
+        OZBench::Report(szName, afClear[n], "ns/call");
+        std::snprintf(szName, sizeof(szName), "processReplacing / direct OnProcess, %u frames", kFrames[n]);
+        OZBench::Report(szName, afDirect[n] > 0.0 ? afFace[n] / afDirect[n] : 0.0, "x");
     }
     return 0;
 }

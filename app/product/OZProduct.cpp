@@ -27,6 +27,7 @@
 
 OZProduct* OZProduct::_spProduct = nullptr;
 uint32_t OZProduct::_sbPluginMode = 0;
+OZProduct** OZProduct::_sppHostSlot = nullptr;
 
 namespace {
 
@@ -113,6 +114,63 @@ OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
 
     // Placement first: it makes the window that the graphics back end draws into.
     _RestorePlacement(0, _DefaultPlacement());
+
+    // Each step of the start first looks whether the VST 2 host closes the effect: a close that
+    // comes during the start ends it there, and the product then closes as the user would close it.
+    // The first three make the new project's rack and its audio path.
+    struct STEP
+    {
+        bool bAudioPath;
+        std::function<void()> fn;
+    };
+    const STEP asSteps[] = {
+        {true,
+         [this] {
+             _BuildMainMenu();
+             _LoadSkin();
+             const OZRect& rc = *GetBounds();
+             _OnBoundsChanged(OZSize(rc.width, rc.height));
+         }},
+        {true,
+         [this] {
+             _ConnectLists();
+             _ConnectControls();
+             _ConnectTransport();
+         }},
+        {true, [this] { AppProjNew(); }},
+        {false,
+         [this] {
+             // The MIDI inputs the user chose, by name.
+             _pMidi->OpenPorts(OZSettings::GetMidiIns());
+             _StartMeterThreads();
+             _RegisterDocTypes();
+         }},
+        {false, [this] { _RescanPlugins(); }},
+        {false, [this] { _RescanBrowser(); }},
+    };
+    bool bCut = false;
+    auto fnRun = [&](bool arg_bAudioPath) {
+        for (const STEP& rsStep : asSteps)
+        {
+            if (rsStep.bAudioPath != arg_bAudioPath)
+                continue;
+            bCut = bCut || OZWinALVST2::CloseAsked();
+            if (bCut)
+                return;
+            rsStep.fn();
+        }
+    };
+
+    // Inside a host the host's audio waits for the new project's rack, not for the window: the rack
+    // is built on the skin before the graphics back end, which can take seconds to come up, and the
+    // host's process call reaches the product as soon as the rack is there. The panels are drawn
+    // once the back end exists.
+    if (_sbPluginMode)
+    {
+        fnRun(true);
+        if (!bCut && _sppHostSlot)
+            __atomic_store_n(_sppHostSlot, this, __ATOMIC_RELEASE);
+    }
     _bIsValid = _InitGraphics(GetAppGL());
     if (!_bIsValid)
     {
@@ -123,39 +181,11 @@ OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
         OZSplash::Close();
         return;
     }
-
-    // Each step of the start first looks whether the VST 2 host closes the effect: a close that
-    // comes during the start ends it there, and the product then closes as the user would close it.
-    const std::function<void()> afnSteps[] = {
-        [this] {
-            _BuildMainMenu();
-            _LoadSkin();
-            const OZRect& rc = *GetBounds();
-            _OnBoundsChanged(OZSize(rc.width, rc.height));
-        },
-        [this] {
-            _ConnectLists();
-            _ConnectControls();
-            _ConnectTransport();
-        },
-        [this] { AppProjNew(); },
-        [this] {
-            // The MIDI inputs the user chose, by name.
-            _pMidi->OpenPorts(OZSettings::GetMidiIns());
-            _StartMeterThreads();
-            _RegisterDocTypes();
-        },
-        [this] { _RescanPlugins(); },
-        [this] { _RescanBrowser(); },
-    };
-    bool bCut = false;
-    for (const std::function<void()>& rfnStep : afnSteps)
-    {
-        bCut = OZWinALVST2::CloseAsked();
-        if (bCut)
-            break;
-        rfnStep();
-    }
+    if (_sbPluginMode)
+        _UpdateStatus();   // the status line names the back end, which exists only now
+    else
+        fnRun(true);
+    fnRun(false);
     OZSplash::Close();
     // The window a VST 2 host's close ends, as the user's Alt+X would: marked only now, so that the
     // close never runs inside the start.

@@ -404,6 +404,9 @@ public:
     static OZProduct* GetProduct() { return _spProduct; }
     // Set by CreateProduct for a product inside a VST 2 host: no driver, no first-start settings.
     static uint32_t _sbPluginMode;
+    // Set by CreateProduct inside a VST 2 host: where the host's process call looks for the product.
+    // The product stores itself there as soon as its new project's rack can pass audio.
+    static OZProduct** _sppHostSlot;
 
     // What tests and later parts reach.
     OZAudioEngine& GetEngine() { return _engine; }

@@ -119,6 +119,7 @@ extern "C" __declspec(dllexport) void CreateProduct(OZProduct** arg_ppProduct)
     OZApplication::Startup(L"Ozmira", L"Norvane", OZApplication::kSiteUrl);
     OZSplash::Start();
     OZProduct::_sbPluginMode = arg_ppProduct ? 1 : 0;
+    OZProduct::_sppHostSlot = arg_ppProduct;
 
     OZWinUI* pRoot = new OZWinUI();
     OZAutoInterface<IWinUI> piRoot(pRoot);
@@ -132,6 +133,7 @@ extern "C" __declspec(dllexport) void CreateProduct(OZProduct** arg_ppProduct)
         OZWinUI::OZLock lock;
         pProduct = new OZProduct(piRenderer);
     }
+    OZProduct::_sppHostSlot = nullptr;
     if (arg_ppProduct)
         __atomic_store_n(arg_ppProduct, pProduct, __ATOMIC_RELEASE);
     if (pProduct->IsValid())
@@ -147,6 +149,7 @@ extern "C" __declspec(dllexport) void CreateProduct(OZProduct** arg_ppProduct)
         pProduct->Release();
     }
     OZProduct::_sbPluginMode = 0;
+    OZProduct::_sppHostSlot = nullptr;
     piRenderer = nullptr;
     piRoot = nullptr;
     // A host may unload this module as soon as we return: the splash's thread runs its code.

@@ -324,6 +324,39 @@ struct SINE
     double dPhase = 0.0;
 };
 
+// Inside a host the new project's rack comes first: the host's pair passes through it while the rest
+// of the start (the graphics back end, the list scans after it) is still under way, so the plug-in
+// list's scan is not in the log yet when the first pair comes back.
+TEST_F(EndToEnd, PluginPassesTheHostsPairBeforeTheRestOfItsStart)
+{
+    const OZStrW sDll = BuildFolder() + L"Norvane.dll";
+    OZStrW sLogAtFirstPair;
+    {
+        Vst2Test::OZHost host(sDll, 48000);
+        ASSERT_TRUE(host.IsValid());
+        SINE sine(256);
+        uint32_t nBlocks = 0;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                sine.Next();
+                host->Process(sine.blocks.vIn, sine.blocks.vOut, Vst2Test::Time(256));
+                ++nBlocks;
+                if (sine.FirstDifference() >= 0)
+                    return false;
+                sLogAtFirstPair = Log();
+                return true;
+            },
+            60000))
+            << nBlocks << " blocks";
+        EXPECT_FALSE(sLogAtFirstPair.empty());   // the product's log was open
+        EXPECT_EQ(sLogAtFirstPair.find(L"Rescan Plugins"), OZStrW::npos) << "the start had ended";
+        // The start then ends as before: the lists are scanned.
+        EXPECT_TRUE(WaitFor([&] { return Log().find(L"Plugins Rescan: ") != OZStrW::npos; }, 60000));
+    }
+    EXPECT_TRUE(WaitFor([&] { return GetModuleHandleW(L"Norvane.dll") == nullptr; }, 10000));
+    EXPECT_FALSE(HasDump());
+}
+
 TEST_F(EndToEnd, PluginPassesASineThroughTheDefaultRackAndAnUnsavedEditAsksOnClose)
 {
     const OZStrW sDll = BuildFolder() + L"Norvane.dll";

@@ -348,6 +348,56 @@ TEST_F(Vst2Face, OutputsTheProductDoesNotFeedAreSilentAfterEveryCall)
     }
 }
 
+// The product mixes into the host's first two outputs however they are laid out: buffers of their
+// own, the inputs' (a host that processes in place), off the blocks' alignment, or one buffer for
+// both. Each call starts from the stale samples a host may leave in its buffers. (No scoped trace:
+// its first use starts a thread of the test framework that the thread count below would see.)
+TEST_F(Vst2Face, TheFirstTwoOutputsCarryTheProductsMixWhateverTheirLayout)
+{
+    OpenWithProduct();
+    enum
+    {
+        kOwn,
+        kInPlace,
+        kMisaligned,
+        kOneBuffer
+    };
+    for (const int nLayout : {kOwn, kInPlace, kMisaligned, kOneBuffer})
+    {
+        for (const int32_t nFrames : {64, 20000})
+        {
+            OZHostBuffers in(nFrames + 1, 0.0f);
+            OZHostBuffers out(nFrames + 1, 9.0f);
+            for (int nCall = 0; nCall < 2; ++nCall)
+            {
+                for (size_t c = 0; c < 2; ++c)
+                {
+                    for (int32_t i = 0; i < nFrames + 1; ++i)
+                        in.vvfData[c][i] = 0.001f * static_cast<float>(i % 500) + 0.25f * c;
+                    std::fill(out.vvfData[c].begin(), out.vvfData[c].end(), 9.0f);
+                }
+                const std::vector<std::vector<float>> vvfInput = in.vvfData;
+                if (nLayout == kInPlace)
+                    out.vpfChannels[0] = in.vpfChannels[0], out.vpfChannels[1] = in.vpfChannels[1];
+                else if (nLayout == kMisaligned)
+                    out.vpfChannels[0] = out.vvfData[0].data() + 1, out.vpfChannels[1] = out.vvfData[1].data() + 1;
+                else if (nLayout == kOneBuffer)
+                    out.vpfChannels[1] = out.vpfChannels[0];
+                Process(in, out, nFrames);
+                // The test product doubles each input; with one buffer the second output is heard.
+                for (size_t c = 0; c < 2; ++c)
+                {
+                    const size_t nFrom = nLayout == kOneBuffer ? 1 : c;
+                    for (int32_t i = 0; i < nFrames; ++i)
+                        ASSERT_EQ(out.vpfChannels[c][i], 2.0f * vvfInput[nFrom][i])
+                            << "layout " << nLayout << ", " << nFrames << " frames, call " << nCall << ", output "
+                            << c + 1 << ", frame " << i;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(Vst2Face, WithoutMemoryForItsBlocksTheHostHearsSilenceAndTheProductIsNeverCalled)
 {
     auto pfnFailBlocks =
