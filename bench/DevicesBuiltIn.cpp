@@ -31,6 +31,7 @@
 #include "gui/OZWinUI.h"
 #include "support/OZBench.h"
 #include "support/OZTestFolder.h"
+#include "support/OZTestUiRoot.h"
 
 #include <xmmintrin.h>
 
@@ -184,13 +185,9 @@ int main()
 {
     // The panels need the UI root, a renderer and the default skin's styles and texts.
     OZAutoInterface<WINGL::IWinGL> piGL = WINGL::CreateWinGL(WINGL::eAPI_CPU, nullptr, 1);
-    OZWinUI* pRoot = new OZWinUI();
-    OZAutoInterface<OZWinUI> piRoot(pRoot);
-    pRoot->Release();
+    OZAutoInterface<OZWinUI> piRoot = UiTest::NewRoot();
     piRoot->SetRenderer(piGL);
-    IRenderer* pHolder = new IRenderer(OZAutoInterface<IWinUI>(piRoot));
-    OZAutoInterface<IRenderer> piRenderer(pHolder);
-    pHolder->Release();
+    OZAutoInterface<IRenderer> piRenderer = UiTest::NewRenderer(piRoot);
     OZControl* pParent = new OZControl(nullptr);
     OZAutoInterface<OZControl> piParent(pParent);
     pParent->Release();

@@ -11,6 +11,7 @@
 #include "gui/OZWinUI.h"
 #include "support/OZBench.h"
 #include "support/OZTestFolder.h"
+#include "support/OZTestUiRoot.h"
 
 #include <windows.h>
 
@@ -78,12 +79,8 @@ struct MAINWINDOW
 {
     explicit MAINWINDOW(int32_t arg_nApi)
     {
-        OZWinUI* pRoot = new OZWinUI();
-        piRoot = OZAutoInterface<IWinUI>(pRoot);
-        pRoot->Release();
-        IRenderer* pHolder = new IRenderer(piRoot);
-        piRenderer = OZAutoInterface<IRenderer>(pHolder);
-        pHolder->Release();
+        piRoot = UiTest::NewRoot();
+        piRenderer = UiTest::NewRenderer(piRoot);
         pWindow = new OZBenchWindow(piRenderer, L"518046");
         const OZStrW sSkin = OZTestFolder::Root() + L"skins\\default\\";
         OZSettingsStore::SetValue(L"SkinStyles", sSkin + L"styles.xml");

@@ -147,20 +147,27 @@ void PassLoop()
     }
 }
 
+// The fixture's engine switched to the timed layer at 48 kHz and 64 frames, 8 in and 8 out; null (and
+// said) when it did not open.
+OZTimedLayer* OpenTimedLayer(MixerTest::OZMixerFixture& arg_rFixture)
+{
+    {
+        OZTestLayer::OZChannels channels(8, 8);
+        arg_rFixture.Harness().Engine().Switch(WINAL::DRIVER(L"Test One", kTimedLayerType), 48000, 64);
+    }
+    auto* pLayer = dynamic_cast<OZTimedLayer*>(&arg_rFixture.Harness().Engine().AL());
+    if (!pLayer)
+        std::printf("The timed test layer did not open\n");
+    return pLayer;
+}
+
 void EditsWhileAudioRuns()
 {
     const OZTimedRegistration registration;
     MixerTest::OZMixerFixture f(8, 8);
-    {
-        OZTestLayer::OZChannels channels(8, 8);
-        f.Harness().Engine().Switch(WINAL::DRIVER(L"Test One", kTimedLayerType), 48000, 64);
-    }
-    auto* pLayer = dynamic_cast<OZTimedLayer*>(&f.Harness().Engine().AL());
+    OZTimedLayer* pLayer = OpenTimedLayer(f);
     if (!pLayer)
-    {
-        std::printf("The timed test layer did not open\n");
         return;
-    }
     for (uint32_t i = 0; i < OZMixer::kChannels; ++i)
         f.Attach(i, MixerTest::SixDevices(i));
     for (uint32_t i = 1; i < OZMixer::kChannels; ++i)
@@ -241,16 +248,9 @@ void RackListEditsWhileAudioRuns()
 {
     const OZTimedRegistration registration;
     MixerTest::OZMixerFixture f(8, 8);
-    {
-        OZTestLayer::OZChannels channels(8, 8);
-        f.Harness().Engine().Switch(WINAL::DRIVER(L"Test One", kTimedLayerType), 48000, 64);
-    }
-    auto* pLayer = dynamic_cast<OZTimedLayer*>(&f.Harness().Engine().AL());
+    OZTimedLayer* pLayer = OpenTimedLayer(f);
     if (!pLayer)
-    {
-        std::printf("The timed test layer did not open\n");
         return;
-    }
     MixerTest::OZRackScene scene(f);
     for (uint32_t i = 0; i < 8; ++i)
         f.SetInput(i, 0.125f);

@@ -5,6 +5,7 @@
 #include "app/product/OZProduct.h"
 #include "rack/device/IDevice.h"
 #include "support/OZBench.h"
+#include "support/OZTestFolder.h"
 
 #include <windows.h>
 
@@ -34,27 +35,6 @@ OZStrW MakeTree(const wchar_t* arg_pszName, size_t arg_nFolders, size_t arg_nFil
         }
     }
     return sRoot;
-}
-
-void RemoveTree(const OZStrW& arg_sFolder)
-{
-    WIN32_FIND_DATAW data;
-    HANDLE hFind = FindFirstFileW((arg_sFolder + L"*").c_str(), &data);
-    if (hFind != INVALID_HANDLE_VALUE)
-    {
-        do
-        {
-            const OZStrW sName = data.cFileName;
-            if (sName == L"." || sName == L"..")
-                continue;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(arg_sFolder + sName + L"\\");
-            else
-                DeleteFileW((arg_sFolder + sName).c_str());
-        } while (FindNextFileW(hFind, &data));
-        FindClose(hFind);
-    }
-    RemoveDirectoryW(arg_sFolder.c_str());
 }
 
 // What the entries own goes with them, as the product's item-removed listeners do it.
@@ -123,7 +103,7 @@ int main()
                 L".nxp.nxb.nxr.nxd.nxw.wav.mp3.ogg.flac.bmp.jpg.jpeg.tif.png.nsp.nsb.nsr.nsd.nsw",
                 &OZProduct::_FillBrowserList);
 
-    RemoveTree(sPlugins);
-    RemoveTree(sBrowser);
+    OZTestFolder::Remove(sPlugins);
+    OZTestFolder::Remove(sBrowser);
     return 0;
 }

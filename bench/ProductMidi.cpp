@@ -18,6 +18,7 @@
 #include "rack/mixer/OZMixer.h"
 #include "support/OZBench.h"
 #include "support/OZBenchProduct.h"
+#include "support/OZTestDriverBuffer.h"
 
 #include <windows.h>
 
@@ -30,40 +31,6 @@
 
 namespace {
 
-// Two input and two output blocks of silence.
-struct BLOCKS
-{
-    explicit BLOCKS(uint32_t arg_nFrames) : nFrames(arg_nFrames)
-    {
-        WINAL::OZAudioBlocksResize(vInputs, 2, arg_nFrames);
-        WINAL::OZAudioBlocksResize(vOutputs, 2, arg_nFrames);
-        for (WINAL::OZAudioBlock& rBlock : vInputs)
-            std::fill(rBlock.Samples(), rBlock.Samples() + nFrames, 0.0f);
-    }
-    WINAL::IOnProcess::DATA Data()
-    {
-        for (WINAL::OZAudioBlock& rBlock : vOutputs)
-            std::fill(rBlock.Samples(), rBlock.Samples() + nFrames, 0.0f);
-        WINAL::IOnProcess::DATA sData;
-        sData.pvInputs = &vInputs;
-        sData.pvOutputs = &vOutputs;
-        sData.nFrames = nFrames;
-        sData.fSampleRate = 48000.0;
-        return sData;
-    }
-    // The first frame of the left output that is not silent, or nFrames.
-    uint32_t FirstSound() const
-    {
-        for (uint32_t i = 0; i < nFrames; ++i)
-            if (std::fabs(vOutputs[0].Samples()[i]) > 1e-6f)
-                return i;
-        return nFrames;
-    }
-    uint32_t nFrames;
-    WINAL::OZAudioBlocks vInputs;
-    WINAL::OZAudioBlocks vOutputs;
-};
-
 uint32_t Short(uint32_t arg_nStatus, uint32_t arg_nData1, uint32_t arg_nData2)
 {
     return arg_nStatus | arg_nData1 << 8 | arg_nData2 << 16;
@@ -71,7 +38,7 @@ uint32_t Short(uint32_t arg_nStatus, uint32_t arg_nData1, uint32_t arg_nData2)
 
 void Latency(OZProduct& arg_rProduct, OZMIDI& arg_rHub, uint32_t arg_nFrames)
 {
-    BLOCKS blocks(arg_nFrames);
+    OZTestDriverBuffer blocks(arg_nFrames);
     std::mt19937 random(arg_nFrames);
     uint64_t nFramesSum = 0, nBuffersSum = 0;
     uint32_t nFramesWorst = 0, nBuffersWorst = 0, nNotes = 0, nLost = 0;
@@ -87,6 +54,7 @@ void Latency(OZProduct& arg_rProduct, OZMIDI& arg_rHub, uint32_t arg_nFrames)
             uint32_t nBuffers = 0, nFirst = arg_nFrames;
             for (; nBuffers < 8; ++nBuffers)
             {
+                blocks.ClearOutputs();
                 arg_rProduct.OnProcess(blocks.Data());
                 nFirst = blocks.FirstSound();
                 if (nFirst < arg_nFrames)
@@ -125,7 +93,7 @@ void Latency(OZProduct& arg_rProduct, OZMIDI& arg_rHub, uint32_t arg_nFrames)
 void Cost(OZProduct& arg_rProduct, OZMIDI& arg_rHub, uint32_t arg_nEvents)
 {
     const uint32_t nFrames = 256;
-    BLOCKS blocks(nFrames);
+    OZTestDriverBuffer blocks(nFrames);
     double fBest = 1e300;
     const uint32_t nDroppedBefore = arg_rHub.GetDropped();
     std::thread([&] {
@@ -139,6 +107,7 @@ void Cost(OZProduct& arg_rProduct, OZMIDI& arg_rHub, uint32_t arg_nEvents)
                 // Note ons and offs in turn for both synths' channels.
                 for (uint32_t i = 0; i < arg_nEvents; ++i)
                     arg_rHub.OnMIDI(0, Short((i & 2 ? 0x80 : 0x90) | (i & 1), 60 + (i >> 2 & 15), 100), 0);
+                blocks.ClearOutputs();
                 const WINAL::IOnProcess::DATA sData = blocks.Data();
                 const double f0 = OZBench::Now();
                 arg_rProduct.OnProcess(sData);

@@ -21,6 +21,7 @@
 #include "support/OZAllocationCounter.h"
 #include "support/OZBench.h"
 #include "support/OZBenchProduct.h"
+#include "support/OZTestDriverBuffer.h"
 
 #include <windows.h>
 
@@ -35,45 +36,13 @@ namespace {
 constexpr double kFrameNs48k = 1e9 / 48000.0;
 const wchar_t kMachineRoot[] = L"Software\\NorvaneBench-process\\Machine";
 
-// Two input and two output blocks, a sine on the inputs.
-struct BLOCKS
+// A driver buffer whose inputs carry a sine.
+void SineInputs(OZTestDriverBuffer& arg_rBuffer)
 {
-    explicit BLOCKS(uint32_t arg_nFrames) : nFrames(arg_nFrames)
-    {
-        WINAL::OZAudioBlocksResize(vInputs, 2, arg_nFrames);
-        WINAL::OZAudioBlocksResize(vOutputs, 2, arg_nFrames);
-        for (WINAL::OZAudioBlock& rBlock : vInputs)
-            for (uint32_t i = 0; i < arg_nFrames; ++i)
-                rBlock.Samples()[i] = 0.25f * std::sin(static_cast<float>(i) * 0.0627f);
-    }
-    // A driver hands the callback silent outputs.
-    void ClearOutputs()
-    {
-        for (WINAL::OZAudioBlock& rBlock : vOutputs)
-            std::fill(rBlock.Samples(), rBlock.Samples() + nFrames, 0.0f);
-    }
-    WINAL::IOnProcess::DATA Data()
-    {
-        WINAL::IOnProcess::DATA sData;
-        sData.pvInputs = &vInputs;
-        sData.pvOutputs = &vOutputs;
-        sData.nFrames = nFrames;
-        sData.fSampleRate = 48000.0;
-        return sData;
-    }
-    // The largest output sample: 0 means the racks did not run.
-    float Peak() const
-    {
-        float fPeak = 0.0f;
-        for (const WINAL::OZAudioBlock& rBlock : vOutputs)
-            for (uint32_t i = 0; i < nFrames; ++i)
-                fPeak = std::max(fPeak, std::fabs(rBlock.Samples()[i]));
-        return fPeak;
-    }
-    uint32_t nFrames;
-    WINAL::OZAudioBlocks vInputs;
-    WINAL::OZAudioBlocks vOutputs;
-};
+    for (WINAL::OZAudioBlock& rBlock : arg_rBuffer.vInputs)
+        for (uint32_t i = 0; i < arg_rBuffer.nFrames; ++i)
+            rBlock.Samples()[i] = 0.25f * std::sin(static_cast<float>(i) * 0.0627f);
+}
 
 // A new project whose first arg_nChannels channels hold racks of input, four gains and output.
 void Racks(OZProduct& arg_rProduct, uint32_t arg_nChannels)
@@ -104,7 +73,8 @@ void Racks(OZProduct& arg_rProduct, uint32_t arg_nChannels)
 // What the callback costs per call (ns), measured on an audio thread of its own.
 double MeasureProcess(OZProduct& arg_rProduct, uint32_t arg_nFrames)
 {
-    BLOCKS blocks(arg_nFrames);
+    OZTestDriverBuffer blocks(arg_nFrames);
+    SineInputs(blocks);
     const WINAL::IOnProcess::DATA sData = blocks.Data();
     double fNs = 0.0;
     std::thread([&] {
@@ -214,7 +184,8 @@ void HeapCallsOfTheCallback(OZProduct& arg_rProduct)
     rTransport.nStatus.fetch_or(OZTimeReadout::kStatusChanged | OZTimeReadout::kStatusRunning);
     for (const uint32_t nFrames : {64u, 256u, 1024u, 4096u})
     {
-        BLOCKS blocks(nFrames);
+        OZTestDriverBuffer blocks(nFrames);
+        SineInputs(blocks);
         const WINAL::IOnProcess::DATA sData = blocks.Data();
         OZTest::OZAllocationCounter::COUNTS sCounts;
         uint64_t nTotal = 0;

@@ -6,13 +6,14 @@
 //   window is shown with its first frame painted, and from the close of the main window until
 //   CreateProduct has returned.
 // The program's settings and data folder are set aside for the run (CPU back end, no update check,
-// the checkout as base folder) and put back afterwards.
+// the build's test base folder as base folder) and put back afterwards.
 #include "app/product/OZProduct.h"
 #include "core/files/OZFileSystem.h"
 #include "core/log/OZLog.h"
 #include "support/OZBench.h"
+#include "support/OZTestFolder.h"
+#include "support/OZTestUserState.h"
 
-#include <shellapi.h>
 #include <windows.h>
 
 #include <atomic>
@@ -21,86 +22,6 @@
 #include <thread>
 
 namespace {
-
-const wchar_t kKey[] = L"Software\\Ozmira\\Norvane";
-const wchar_t kBackupKey[] = L"Software\\NorvaneBench\\Backup";
-
-// Sets the program's settings and data folder aside and seeds them; puts them back when it goes.
-class OZAsideState
-{
-public:
-    OZAsideState()
-    {
-        _sData = OZFileSystem::GetSpecialFolder(CSIDL_APPDATA) + L"Ozmira\\Norvane";
-        _sBackup = _sData + L".bench-backup";
-        _bHadData = MoveFileW(_sData.c_str(), _sBackup.c_str()) != FALSE;
-        HKEY hKey = nullptr;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &hKey) == ERROR_SUCCESS)
-        {
-            HKEY hBackup = nullptr;
-            RegCreateKeyExW(HKEY_CURRENT_USER, kBackupKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hBackup, nullptr);
-            _bHadKey = RegCopyTreeW(hKey, nullptr, hBackup) == ERROR_SUCCESS;
-            RegCloseKey(hBackup);
-            RegCloseKey(hKey);
-        }
-        RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
-        CreateDirectoryW((OZFileSystem::GetSpecialFolder(CSIDL_APPDATA) + L"Ozmira").c_str(), nullptr);
-        CreateDirectoryW(_sData.c_str(), nullptr);
-        // The checkout: benchmarks run from build/bench/.
-        wchar_t szRoot[MAX_PATH] = {};
-        GetFullPathNameW((OZFileSystem::GetModuleFolder(OZStrW()) + L"..\\..").c_str(), MAX_PATH, szRoot, nullptr);
-        std::wstring sText = L"\xFEFF";
-        sText += szRoot;
-        // The program keeps the user's layout in the base folder: the checkout's own is set aside too.
-        _sWorkspace = std::wstring(szRoot) + L"\\user.nxw";
-        _bHadWorkspace = MoveFileW(_sWorkspace.c_str(), (_sWorkspace + L".bench-backup").c_str()) != FALSE;
-        HANDLE hFile =
-            CreateFileW((_sData + L"\\Redirect.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        DWORD nWritten = 0;
-        WriteFile(hFile, sText.c_str(), static_cast<DWORD>(sText.size() * 2), &nWritten, nullptr);
-        CloseHandle(hFile);
-        const uint32_t nCpu = 1, nNoCheck = 0;
-        RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"appGL", REG_BINARY, &nCpu, 4);
-        RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"autocheckforupdates", REG_BINARY, &nNoCheck, 4);
-        SetEnvironmentVariableW(L"NORVANE_SITE_URL", L"http://127.0.0.1:9");
-    }
-    ~OZAsideState()
-    {
-        // The run in this process keeps its log open: a folder with an open file stays.
-        OZLog::Close();
-        RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
-        if (_bHadKey)
-        {
-            HKEY hKey = nullptr, hBackup = nullptr;
-            RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey, nullptr);
-            if (RegOpenKeyExW(HKEY_CURRENT_USER, kBackupKey, 0, KEY_READ, &hBackup) == ERROR_SUCCESS)
-            {
-                RegCopyTreeW(hBackup, nullptr, hKey);
-                RegCloseKey(hBackup);
-            }
-            RegCloseKey(hKey);
-        }
-        RegDeleteTreeW(HKEY_CURRENT_USER, kBackupKey);
-        RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\NorvaneBench");
-        std::wstring sFrom = _sData;
-        sFrom.push_back(L'\0');
-        SHFILEOPSTRUCTW op = {};
-        op.wFunc = FO_DELETE;
-        op.pFrom = sFrom.c_str();
-        op.fFlags = FOF_NO_UI;
-        SHFileOperationW(&op);
-        if (_bHadData)
-            MoveFileW(_sBackup.c_str(), _sData.c_str());
-        DeleteFileW(_sWorkspace.c_str());
-        if (_bHadWorkspace)
-            MoveFileW((_sWorkspace + L".bench-backup").c_str(), _sWorkspace.c_str());
-    }
-
-private:
-    std::wstring _sData, _sBackup;
-    std::wstring _sWorkspace;
-    bool _bHadData = false, _bHadKey = false, _bHadWorkspace = false;
-};
 
 // The main window of the process once shown.
 HWND FindShownMainWindow(DWORD arg_nProcess)
@@ -129,13 +50,11 @@ void RunProgram()
     const std::wstring sFolder = OZFileSystem::GetModuleFolder(OZStrW()) + L"..";
     double fVisible = 0.0, fStart = 0.0, fStop = 0.0;
     int nDone = 0;
-    wchar_t szWorkspace[MAX_PATH] = {};
-    GetFullPathNameW((OZFileSystem::GetModuleFolder(OZStrW()) + L"..\\..\\user.nxw").c_str(), MAX_PATH, szWorkspace,
-                     nullptr);
+    const OZStrW sWorkspace = OZTestFolder::Base() + L"user.nxw";
     for (int nRun = 0; nRun < kRuns; ++nRun)
     {
         // Each run starts as the first did: without the layout the last one left.
-        DeleteFileW(szWorkspace);
+        DeleteFileW(sWorkspace.c_str());
         std::wstring sCommand = L"\"" + std::wstring(szProgram) + L"\"";
         STARTUPINFOW si = {};
         si.cb = sizeof(si);
@@ -220,8 +139,11 @@ void RunModule()
 
 int main()
 {
-    OZAsideState state;
+    const OZTestUserState state(L"bench", OZTestFolder::Base());
+    SetEnvironmentVariableW(L"NORVANE_SITE_URL", L"http://127.0.0.1:9");
     RunProgram();
     RunModule();
+    // The run in this process keeps its log open: a folder with an open file stays.
+    OZLog::Close();
     return 0;
 }

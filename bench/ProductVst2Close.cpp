@@ -2,11 +2,13 @@
 // and 3,000 ms, the close (effClose) timed from its call to its return. Then opened for audio: the
 // time from the first process call until the host's first input pair comes back through the new
 // project's rack, and the silent blocks until then, on the CPU back end and on Direct3D 11. The program's settings and
-// data folder are set aside for the run (CPU back end, no update check, the checkout as base folder) and put back
-// afterwards.
+// data folder are set aside for the run (CPU back end, no update check, the build's test base folder as base
+// folder) and put back afterwards.
 #include "core/files/OZFileSystem.h"
 #include "plugins/IAudioPlugin.h"
 #include "plugins/vst2/OZAudioPluginVST2.h"
+#include "support/OZTestHostBuffers.h"
+#include "support/OZTestFolder.h"
 #include "support/OZBench.h"
 #include "support/OZTestUserState.h"
 
@@ -19,16 +21,6 @@
 namespace {
 
 const int kRuns = 3;
-
-OZStrW CheckoutFolder()
-{
-    wchar_t szRoot[MAX_PATH] = {};
-    GetFullPathNameW((OZFileSystem::GetModuleFolder(OZStrW()) + L"..\\..").c_str(), MAX_PATH, szRoot, nullptr);
-    OZStrW sRoot = szRoot;
-    if (!sRoot.empty() && sRoot.back() == L'\\')
-        sRoot.pop_back();
-    return sRoot;
-}
 
 std::wstring DllPath()
 {
@@ -56,22 +48,16 @@ bool FirstPair(double& arg_rfPass, uint32_t& arg_rnSilent, int& arg_rnPassed)
             return false;
         AEffect* psEffect = pHost->Effect();
         const uint32_t nFrames = 256;
-        std::vector<std::vector<float>> vvfIn(64, std::vector<float>(nFrames, 0.0f)), vvfOut = vvfIn;
-        std::vector<float*> vpfIn, vpfOut;
-        for (uint32_t c = 0; c < 64; ++c)
-        {
-            vpfIn.push_back(vvfIn[c].data());
-            vpfOut.push_back(vvfOut[c].data());
-        }
+        OZTestHostBuffers in(nFrames, 0.0f), out(nFrames, 0.0f);
         for (uint32_t i = 0; i < nFrames; ++i)
-            vvfIn[0][i] = vvfIn[1][i] = 0.5f * std::sin(0.0627f * static_cast<float>(i));
+            in.vvfData[0][i] = in.vvfData[1][i] = 0.5f * std::sin(0.0627f * static_cast<float>(i));
         const double f0 = OZBench::Now();
         uint32_t nBlocks = 0;
         bool bPassed = false;
         while (OZBench::Now() - f0 < 30.0)
         {
-            psEffect->processReplacing(psEffect, vpfIn.data(), vpfOut.data(), static_cast<int32_t>(nFrames));
-            if (vvfOut[0] == vvfIn[0] && vvfOut[1] == vvfIn[1])
+            psEffect->processReplacing(psEffect, in.Channels(), out.Channels(), static_cast<int32_t>(nFrames));
+            if (out.vvfData[0] == in.vvfData[0] && out.vvfData[1] == in.vvfData[1])
             {
                 bPassed = true;
                 break;
@@ -95,7 +81,7 @@ bool FirstPair(double& arg_rfPass, uint32_t& arg_rnSilent, int& arg_rnPassed)
 
 int main()
 {
-    OZTestUserState state(L"bench", CheckoutFolder());
+    OZTestUserState state(L"bench", OZTestFolder::Base());
     SetEnvironmentVariableW(L"NORVANE_SITE_URL", L"http://127.0.0.1:9");
 
     for (const DWORD nAfter : {0u, 50u, 500u, 3000u})

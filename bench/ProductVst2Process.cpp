@@ -14,6 +14,7 @@
 #include "plugins/IAudioPlugin.h"
 #include "plugins/vst2/OZAudioPluginVST2.h"
 #include "support/OZBench.h"
+#include "support/OZTestHostBuffers.h"
 #include "support/OZTestUserState.h"
 
 #include <windows.h>
@@ -50,14 +51,20 @@ bool WaitForMainWindow(DWORD arg_nMilliseconds)
     return true;
 }
 
+// The input both ways in carry on their first two channels.
+void Sine(float* arg_pfSamples, uint32_t arg_nFrames)
+{
+    for (uint32_t i = 0; i < arg_nFrames; ++i)
+        arg_pfSamples[i] = 0.5f * std::sin(static_cast<float>(i) * 0.0627f);
+}
+
 // A sine on the first two of arg_nChannels blocks of arg_nFrames; the rest silent.
 void Fill(WINAL::OZAudioBlocks& arg_rvIn, WINAL::OZAudioBlocks& arg_rvOut, uint32_t arg_nChannels, uint32_t arg_nFrames)
 {
     WINAL::OZAudioBlocksResize(arg_rvIn, arg_nChannels, arg_nFrames);
     WINAL::OZAudioBlocksResize(arg_rvOut, arg_nChannels, arg_nFrames);
     for (uint32_t c = 0; c < 2; ++c)
-        for (uint32_t i = 0; i < arg_nFrames; ++i)
-            arg_rvIn[c].Samples()[i] = 0.5f * std::sin(static_cast<float>(i) * 0.0627f);
+        Sine(arg_rvIn[c].Samples(), arg_nFrames);
 }
 
 std::wstring DllPath()
@@ -92,17 +99,12 @@ int main()
         for (size_t n = 0; n < 3; ++n)
         {
             const uint32_t nFrames = kFrames[n];
-            WINAL::OZAudioBlocks vIn, vOut;
-            Fill(vIn, vOut, 64, nFrames);
-            std::vector<float*> vpfIn, vpfOut;
-            for (uint32_t c = 0; c < 64; ++c)
-            {
-                vpfIn.push_back(vIn[c].Samples());
-                vpfOut.push_back(vOut[c].Samples());
-            }
+            OZTestHostBuffers in(nFrames, 0.0f), out(nFrames, 0.0f);
+            for (uint32_t c = 0; c < 2; ++c)
+                Sine(in.vvfData[c].data(), nFrames);
             afFace[n] = OZBench::Measure(
                 [&] {
-                    psEffect->processReplacing(psEffect, vpfIn.data(), vpfOut.data(), static_cast<int32_t>(nFrames));
+                    psEffect->processReplacing(psEffect, in.Channels(), out.Channels(), static_cast<int32_t>(nFrames));
                 },
                 200, 1.0);
             // What every replacing call must do whatever the product costs: silence the 62 outputs

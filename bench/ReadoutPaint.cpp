@@ -10,6 +10,7 @@
 #include "gui/controls/OZPeakMeter.h"
 #include "gui/controls/OZSSEG.h"
 #include "support/OZBench.h"
+#include "support/OZTestUiRoot.h"
 
 #include <cstdio>
 #include <string>
@@ -86,13 +87,9 @@ int main()
 
     OZAutoInterface<IWinGL> piGL = CreateWinGL(eAPI_CPU, nullptr, 1);
     piGL->GetSurfaceServer()->SetImageFiles(OZVector<OZStrW>{sFolder + L"\\images.xml"});
-    OZWinUI* pRoot = new OZWinUI();
-    OZAutoInterface<OZWinUI> piRoot(pRoot);
-    pRoot->Release();
+    OZAutoInterface<OZWinUI> piRoot = UiTest::NewRoot();
     piRoot->SetRenderer(piGL);
-    IRenderer* pHolder = new IRenderer(OZAutoInterface<IWinUI>(piRoot));
-    OZAutoInterface<IRenderer> piRenderer(pHolder);
-    pHolder->Release();
+    OZAutoInterface<IRenderer> piRenderer = UiTest::NewRenderer(piRoot);
 
     OZXmlDocument styles = OZXmlDocument::New();
     styles.Parse("<styles><sseg name=\"digits\" image=\"glyphs\"/></styles>");

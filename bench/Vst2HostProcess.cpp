@@ -39,19 +39,15 @@ int main()
 
     for (uint32_t nFrames : {64u, 256u, 1024u})
     {
-        WINAL::OZAudioBlocks vIn, vOut;
-        WINAL::OZAudioBlocksResize(vIn, 2, nFrames);
-        WINAL::OZAudioBlocksResize(vOut, 2, nFrames);
+        OZBench::StereoBlocks blocks(nFrames);
         OZAudioEngine::TIMEINFO sTime = OZBench::RunningTime(burst, nFrames);
-        float* apfIn[2] = {vIn[0].Samples(), vIn[1].Samples()};
-        float* apfOut[2] = {vOut[0].Samples(), vOut[1].Samples()};
         OZBench::CompareHostWithDirect(
             "VST 2 host Process, 16 events", "direct processReplacing", "host overhead", nFrames,
             [&] {
                 sTime.fSamplePosition += nFrames;
-                pHost->Process(vIn, vOut, sTime);
+                pHost->Process(blocks.vIn, blocks.vOut, sTime);
             },
-            [&] { psEffect->processReplacing(psEffect, apfIn, apfOut, static_cast<int32_t>(nFrames)); });
+            [&] { psEffect->processReplacing(psEffect, blocks.apfIn, blocks.apfOut, static_cast<int32_t>(nFrames)); });
     }
     return 0;
 }

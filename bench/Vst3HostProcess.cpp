@@ -47,19 +47,15 @@ int main()
 
     for (uint32_t nFrames : {64u, 256u, 1024u})
     {
-        WINAL::OZAudioBlocks vIn, vOut;
-        WINAL::OZAudioBlocksResize(vIn, 2, nFrames);
-        WINAL::OZAudioBlocksResize(vOut, 2, nFrames);
+        OZBench::StereoBlocks blocks(nFrames);
         OZAudioEngine::TIMEINFO sTime = OZBench::RunningTime(burst, nFrames);
 
         // The direct call: the same buffers, no context, no events, no parameter lists.
-        float* apfIn[2] = {vIn[0].Samples(), vIn[1].Samples()};
-        float* apfOut[2] = {vOut[0].Samples(), vOut[1].Samples()};
         Steinberg::Vst::AudioBusBuffers sIn{}, sOut{};
         sIn.numChannels = 2;
-        sIn.channelBuffers32 = apfIn;
+        sIn.channelBuffers32 = blocks.apfIn;
         sOut.numChannels = 2;
-        sOut.channelBuffers32 = apfOut;
+        sOut.channelBuffers32 = blocks.apfOut;
         Steinberg::Vst::ProcessData sData{};
         sData.numSamples = static_cast<Steinberg::int32>(nFrames);
         sData.numInputs = 1;
@@ -71,7 +67,7 @@ int main()
             "VST 3 host Process, 16 events", "direct IAudioProcessor::process", "host overhead", nFrames,
             [&] {
                 sTime.fSamplePosition += nFrames;
-                pHost->Process(vIn, vOut, sTime);
+                pHost->Process(blocks.vIn, blocks.vOut, sTime);
             },
             [&] { piProcessor->process(sData); });
     }

@@ -11,6 +11,7 @@
 #include "core/system/OZSettingsStore.h"
 #include "gui/IRenderer.h"
 #include "gui/OZWinUI.h"
+#include "support/OZTestUiRoot.h"
 
 #include <windows.h>
 
@@ -50,12 +51,8 @@ public:
         OZSettings::SetAutoCheckForUpdates(0);
         OZApplication::_sProductName = L"Norvane";
 
-        OZWinUI* pRoot = new OZWinUI();
-        _piRoot = OZAutoInterface<IWinUI>(pRoot);
-        pRoot->Release();
-        IRenderer* pHolder = new IRenderer(_piRoot);
-        _piRenderer = OZAutoInterface<IRenderer>(pHolder);
-        pHolder->Release();
+        _piRoot = UiTest::NewRoot();
+        _piRenderer = UiTest::NewRenderer(_piRoot);
 
         OZWinALVST2::HostLinkSet(&_link);
         OZProduct::_sbPluginMode = 1;

@@ -1,6 +1,7 @@
 #pragma once
 // What the plug-in host benchmarks share: the events and transport a host passes with every call,
 // and the host-against-direct comparison they report.
+#include "audio/OZAudioBlock.h"
 #include "audio/OZAudioEngine.h"
 #include "devices/OZTimeReadout.h"
 #include "support/OZBench.h"
@@ -38,6 +39,26 @@ inline OZAudioEngine::TIMEINFO RunningTime(const NoteBurst& arg_rBurst, uint32_t
     sTime.nFrames = arg_nFrames;
     return sTime;
 }
+
+// A stereo pair of input and output blocks, with the channel pointers a direct call takes.
+struct StereoBlocks
+{
+    explicit StereoBlocks(uint32_t arg_nFrames)
+    {
+        WINAL::OZAudioBlocksResize(vIn, 2, arg_nFrames);
+        WINAL::OZAudioBlocksResize(vOut, 2, arg_nFrames);
+        apfIn[0] = vIn[0].Samples();
+        apfIn[1] = vIn[1].Samples();
+        apfOut[0] = vOut[0].Samples();
+        apfOut[1] = vOut[1].Samples();
+    }
+    StereoBlocks(const StereoBlocks&) = delete;
+    StereoBlocks& operator=(const StereoBlocks&) = delete;
+
+    WINAL::OZAudioBlocks vIn, vOut;
+    float* apfIn[2];
+    float* apfOut[2];
+};
 
 // Times the host's call and the direct call in alternating rounds, each figure the best of its
 // rounds (the machine's other work disturbs both alike), and reports both and their difference.

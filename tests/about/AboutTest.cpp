@@ -22,6 +22,7 @@
 #include "gui/controls/OZLabel.h"
 #include "support/OZTestLog.h"
 #include "support/OZTestModal.h"
+#include "support/OZTestUiRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -183,12 +184,8 @@ TEST_F(About, HandlerAboutBelongsToTheLatestBoxAndLeavesWithIt)
 TEST_F(About, OpenedByItsHandlerCentredOverTheBackdropAndClosedByOk)
 {
     OZTestLog log(L"NorvaneTest-about", L"About");
-    OZWinUI* pRoot = new OZWinUI();
-    OZAutoInterface<OZWinUI> piRoot(pRoot);
-    pRoot->Release();
-    IRenderer* pHolder = new IRenderer(OZAutoInterface<IWinUI>(piRoot));
-    OZAutoInterface<IRenderer> piRenderer(pHolder);
-    pHolder->Release();
+    OZAutoInterface<OZWinUI> piRoot = UiTest::NewRoot();
+    OZAutoInterface<IRenderer> piRenderer = UiTest::NewRenderer(piRoot);
     auto* pWindow = new OZFormOS(piRenderer);
     OZAutoInterface<OZFormOS> piWindow(pWindow);
     pWindow->Release();
@@ -223,12 +220,7 @@ TEST_F(About, OpenedByItsHandlerCentredOverTheBackdropAndClosedByOk)
     const auto ClickOk = [&](OZForm* arg_pForm) {
         auto* pOk = OZWinUIContext::_sDefault.GetControl<OZButton>("btn_about_ok");
         ASSERT_NE(pOk, nullptr);
-        const OZRect rc = pOk->GetAbsoluteRect();
-        const OZRect& rcForm = *arg_pForm->GetBounds();
-        const LPARAM lPoint = MAKELPARAM(rcForm.left + rc.left + rc.width / 2, rcForm.top + rc.top + rc.height / 2);
-        PostMessageW(pWindow->GetHwnd(), WM_MOUSEMOVE, 0, lPoint);
-        PostMessageW(pWindow->GetHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, lPoint);
-        PostMessageW(pWindow->GetHwnd(), WM_LBUTTONUP, 0, lPoint);
+        PostClick(pWindow->GetHwnd(), arg_pForm, pOk);
     };
     for (int nShowing = 0; nShowing < 2; ++nShowing)
     {

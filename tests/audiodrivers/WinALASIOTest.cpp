@@ -50,6 +50,16 @@ protected:
         sDriver.Configure(&arg_rsConfig);
         piLayer = WINAL::CreateWinAL(kTestDriver, arg_nRate, 0xFFFFFFFF);
     }
+    // Opens a layer as Open does, starts it with the recording hook and waits until the driver has
+    // delivered that many buffers.
+    void OpenAndRun(const TESTASIOCONFIG& arg_rsConfig, int32_t arg_nBuffers, uint32_t arg_nRate = 44100)
+    {
+        Open(arg_rsConfig, arg_nRate);
+        ASSERT_TRUE(piLayer.IsValid());
+        piLayer->OnProcessSet(&sHook);
+        piLayer->Start();
+        ASSERT_TRUE(sDriver.Run(arg_nBuffers, kRunTimeoutMs));
+    }
     OZWinALASIO* Layer() { return dynamic_cast<OZWinALASIO*>(piLayer.PObject()); }
     std::vector<uint8_t> Output(int32_t arg_nChannel, size_t arg_nBytes)
     {
@@ -168,11 +178,7 @@ TEST_F(WinALASIO, LockedLayerSkipsTheCallbackAndPlaysSilence)
     TESTASIOCONFIG sConfig;
     sConfig.nOutputs = 2;
     sConfig.anOutputTypes[1] = ASIOSTInt16LSB;
-    Open(sConfig);
-    ASSERT_TRUE(piLayer.IsValid());
-    piLayer->OnProcessSet(&sHook);
-    piLayer->Start();
-    ASSERT_TRUE(sDriver.Run(1, kRunTimeoutMs));
+    ASSERT_NO_FATAL_FAILURE(OpenAndRun(sConfig, 1));
     ASSERT_EQ(sHook.nCalls.load(), 1u);
     float fFirst = 0.0f;
     std::memcpy(&fFirst, Output(0, 4).data(), 4);
@@ -322,11 +328,7 @@ TEST_F(WinALASIO, RefusedRateFallsBackTo44100AndSwitchesOnlyToSupportedRates)
 TEST_F(WinALASIO, NoBlockRunsWhileTheRateChanges)
 {
     TESTASIOCONFIG sConfig;
-    Open(sConfig);
-    ASSERT_TRUE(piLayer.IsValid());
-    piLayer->OnProcessSet(&sHook);
-    piLayer->Start();
-    ASSERT_TRUE(sDriver.Run(1, kRunTimeoutMs));
+    ASSERT_NO_FATAL_FAILURE(OpenAndRun(sConfig, 1));
     // The listeners set their plug-ins up again; buffers that the driver delivers meanwhile are not
     // processed. Both ways in: the user's switch and the driver's own report.
     uint32_t nDuring = 0;
@@ -434,11 +436,7 @@ TEST_F(WinALASIO, PlainBufferSwitchAsksForTheTimeAndLogsAFailureOnce)
     TESTASIOCONFIG sConfig;
     sConfig.bTimeInfo = 0;
     sConfig.nPreferredFrames = 64;
-    Open(sConfig, 48000);
-    ASSERT_TRUE(piLayer.IsValid());
-    piLayer->OnProcessSet(&sHook);
-    piLayer->Start();
-    ASSERT_TRUE(sDriver.Run(3, kRunTimeoutMs));
+    ASSERT_NO_FATAL_FAILURE(OpenAndRun(sConfig, 3, 48000));
     EXPECT_EQ(sHook.nCalls.load(), 3u);
     EXPECT_EQ(sHook.fPosition.load(), 128.0);   // asked of the driver for the third buffer
     EXPECT_EQ(sHook.fRate.load(), 48000.0);
@@ -448,11 +446,7 @@ TEST_F(WinALASIO, PlainBufferSwitchAsksForTheTimeAndLogsAFailureOnce)
 
     sConfig.bFailSamplePosition = 1;
     sConfig.bFailSampleRate = 1;
-    Open(sConfig, 48000);
-    ASSERT_TRUE(piLayer.IsValid());
-    piLayer->OnProcessSet(&sHook);
-    piLayer->Start();
-    ASSERT_TRUE(sDriver.Run(20, kRunTimeoutMs));
+    ASSERT_NO_FATAL_FAILURE(OpenAndRun(sConfig, 20, 48000));
     EXPECT_EQ(sHook.nCalls.load(), 23u);   // processing goes on
     EXPECT_EQ(sHook.fPosition.load(), 0.0);
     EXPECT_EQ(sHook.fRate.load(), 48000.0);   // never a rate of 0
@@ -468,11 +462,7 @@ TEST_F(WinALASIO, PlainBufferSwitchAsksForTheTimeAndLogsAFailureOnce)
 TEST_F(WinALASIO, DestroyedLayerFreesTheDriverAndIgnoresLateCallbacks)
 {
     TESTASIOCONFIG sConfig;
-    Open(sConfig);
-    ASSERT_TRUE(piLayer.IsValid());
-    piLayer->OnProcessSet(&sHook);
-    piLayer->Start();
-    ASSERT_TRUE(sDriver.Run(1, kRunTimeoutMs));
+    ASSERT_NO_FATAL_FAILURE(OpenAndRun(sConfig, 1));
     EXPECT_EQ(sDriver.Counter(TestAsioDriverHost::kObjects), 1);
     piLayer = nullptr;
     EXPECT_EQ(sDriver.Counter(TestAsioDriverHost::kObjects), 0);
@@ -493,11 +483,7 @@ TEST_F(WinALASIO, DestroyedLayerFreesTheDriverAndIgnoresLateCallbacks)
     EXPECT_EQ(sLog.Count(L"Not Implemented: ASIO: kAsioOverload"), nLines);
 
     // The next layer loads the driver again.
-    Open(sConfig);
-    ASSERT_TRUE(piLayer.IsValid());
-    piLayer->OnProcessSet(&sHook);
-    piLayer->Start();
-    ASSERT_TRUE(sDriver.Run(1, kRunTimeoutMs));
+    ASSERT_NO_FATAL_FAILURE(OpenAndRun(sConfig, 1));
     EXPECT_EQ(sHook.nCalls.load(), 2u);
 }
 

@@ -1,6 +1,6 @@
 // The button switch: on at the press, off at the release of a second full click over it, value
 // listeners on every change, no hover look, no click handler, and its swappable second caption.
-#include "controls/ValueTestSupport.h"
+#include "support/OZTestListeners.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/controls/OZButtonSwitch.h"
 

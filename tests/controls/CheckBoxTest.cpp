@@ -1,6 +1,6 @@
 // The check box: clicks toggle the value, listeners hear every change, the value shows as the off or
 // on picture and nothing else changes the picture.
-#include "controls/ValueTestSupport.h"
+#include "support/OZTestListeners.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/controls/OZCheckBox.h"
 

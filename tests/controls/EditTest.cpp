@@ -1,7 +1,7 @@
 // The edit field: caret and selection keys, the length limit and the character set, the Windows
 // clipboard (copy, cut, paste, paste listeners, blocks without a terminator), focus from a click or
 // otherwise, scrolling a long text, the blink, and its skin keys.
-#include "controls/ValueTestSupport.h"
+#include "support/OZTestListeners.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/controls/OZEdit.h"
 

@@ -1,7 +1,7 @@
 // The wheel: clamping, drag from the start value with the cursor hidden and put back, keys, wheel
 // notches, copy and paste through the program's clipboard, the double-click default, the frame a
 // value shows, and the value hint through a law.
-#include "controls/ValueTestSupport.h"
+#include "support/OZTestListeners.h"
 #include "gui/GuiTestSupport.h"
 #include "support/OZTestPointer.h"
 #include "gui/controls/OZWheel.h"

@@ -69,6 +69,15 @@ struct MENUTREE
             pMenu->ItemAdd(psz);
     }
     OZListView::IItem* Current() { return pMenu->GetList().GetCurrent(); }
+    // A sub-menu of one entry, "Recent", under the entry at that index (the entry holds it).
+    OZMenu* AddRecentSubMenu(size_t arg_nEntry)
+    {
+        OZMenu* pSub = NewMenu(nullptr);
+        pSub->ItemAdd(L"Recent");
+        Entry(pMenu, arg_nEntry)->SetSubMenu(pSub);
+        pSub->Release();
+        return pSub;
+    }
 
     CLEAN clean;
     GuiTest::FAKEUI ui;
@@ -195,10 +204,7 @@ TEST(PopupMenu, RestingOnAnEntryOpensItsSubMenuAtItsTopAndAnEntryWithoutOneClose
 {
     MENUTREE tree;
     OZMenu* pMenu = tree.pMenu;
-    OZMenu* pSub = NewMenu(nullptr);
-    pSub->ItemAdd(L"Recent");
-    Entry(pMenu, 1)->SetSubMenu(pSub);
-    pSub->Release();   // the entry holds it
+    OZMenu* pSub = tree.AddRecentSubMenu(1);
     pMenu->PopupAt(50, 40);
     const OZRect rcMenu = *pMenu->GetBounds();
 
@@ -228,10 +234,7 @@ TEST(PopupMenu, TheRealHoverTimerOpensTheSubMenu)
 {
     MENUTREE tree;
     OZMenu* pMenu = tree.pMenu;
-    OZMenu* pSub = NewMenu(nullptr);
-    pSub->ItemAdd(L"Recent");
-    Entry(pMenu, 0)->SetSubMenu(pSub);
-    pSub->Release();
+    OZMenu* pSub = tree.AddRecentSubMenu(0);
     pMenu->PopupAt(50, 40);
     Entry(pMenu, 0)->MouseMove(OZPoint(3, 3), OZModifiers());
     EXPECT_TRUE(Entry(pMenu, 0)->GetHoverTimer().IsRunning());
@@ -392,10 +395,7 @@ TEST(PopupMenu, EscapeOrLosingTheFocusClosesTheWholeChainDownToTheMenuBar)
 {
     MENUTREE tree;
     OZMenu* pMenu = tree.pMenu;
-    OZMenu* pSub = NewMenu(nullptr);
-    pSub->ItemAdd(L"Recent");
-    Entry(pMenu, 0)->SetSubMenu(pSub);
-    pSub->Release();
+    OZMenu* pSub = tree.AddRecentSubMenu(0);
     OZMainMenu* pBar = tree.piTop->GetFrame().MakeMainMenu();
     tree.piTop->GetFrame().SetMainMenuHeight(20);
     pBar->AddItem(L"File", pMenu, OZStrW());

@@ -7,6 +7,7 @@
 #include "gui/OZSkin.h"
 #include "gui/OZWinUI.h"
 #include "support/OZFakeWinGL.h"
+#include "support/OZTestUiRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -61,14 +62,10 @@ struct FAKEUI
 {
     FAKEUI()
     {
-        OZWinUI* pRoot = new OZWinUI();
-        piRoot = OZAutoInterface<OZWinUI>(pRoot);
-        pRoot->Release();
+        piRoot = UiTest::NewRoot();
         piWinGL = MakeFakeWinGL();
         piRoot->SetRenderer(OZAutoInterface<WINGL::IWinGL>(piWinGL));
-        IRenderer* pHolder = new IRenderer(OZAutoInterface<IWinUI>(piRoot));
-        piRenderer = OZAutoInterface<IRenderer>(pHolder);
-        pHolder->Release();
+        piRenderer = UiTest::NewRenderer(piRoot);
     }
     OZAutoInterface<OZWinUI> piRoot;
     OZAutoInterface<OZFakeWinGL> piWinGL;

@@ -6,6 +6,7 @@
 #include "gui/OZWinUI.h"
 
 #include "core/objects/OZInterface.h"
+#include "support/OZTestUiRoot.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -61,17 +62,13 @@ public:
         const std::string sFolder(m_oFolder.Path().begin(), m_oFolder.Path().end());
         m_oFolder.Write(L"images.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<skin path=\"" + sFolder + "\">" +
                                            m_sImages + "</skin>");
-        OZWinUI* pRoot = new OZWinUI();
-        m_piRoot = OZAutoInterface<OZWinUI>(pRoot);
-        pRoot->Release();
+        m_piRoot = UiTest::NewRoot();
         m_piGL = GraphicsTest::NewCpuBackEnd();
         if (!m_piGL)
             return false;
         m_piGL->GetSurfaceServer()->SetImageFiles(OZVector<OZStrW>{m_oFolder.File(L"images.xml")});
         m_piRoot->SetRenderer(m_piGL);
-        IRenderer* pHolder = new IRenderer(OZAutoInterface<IWinUI>(m_piRoot));
-        m_piRenderer = OZAutoInterface<IRenderer>(pHolder);
-        pHolder->Release();
+        m_piRenderer = UiTest::NewRenderer(m_piRoot);
         return true;
     }
 

@@ -14,6 +14,7 @@
 #include "rack/midi/OZMIDI.h"
 #include "rack/midi/OZMIDIMonitor.h"
 #include "support/OZTestLog.h"
+#include "support/OZTestModal.h"
 
 #include <windows.h>
 
@@ -21,7 +22,6 @@
 
 #include <atomic>
 #include <functional>
-#include <map>
 #include <memory>
 #include <type_traits>
 #include <thread>
@@ -138,25 +138,6 @@ struct MidiHub : public ::testing::Test
     OZAutoInterface<OZMIDI> piHub;
     OZAutoInterface<OZLampProbe> piLamp;
 };
-
-// Thread timers run their actions from inside whichever loop pumps the thread (the learn dialog's).
-std::map<UINT_PTR, std::function<void()>> g_mapActions;
-
-void CALLBACK OnTimer(HWND, UINT, UINT_PTR arg_nId, DWORD)
-{
-    KillTimer(nullptr, arg_nId);
-    auto it = g_mapActions.find(arg_nId);
-    if (it == g_mapActions.end())
-        return;
-    const std::function<void()> fnAction = it->second;
-    g_mapActions.erase(it);
-    fnAction();
-}
-
-void After(UINT arg_nMs, const std::function<void()>& arg_fnAction)
-{
-    g_mapActions[SetTimer(nullptr, 0, arg_nMs, &OnTimer)] = arg_fnAction;
-}
 
 // The Shift key as this thread's keyboard state holds it.
 void SetShift(bool arg_bDown)
@@ -498,7 +479,7 @@ TEST_F(MidiHub, LearningLinksTheNextControlChangeReplacingOrWithShiftJoiningTheC
         auto piNew = New<OZWheel>();
         OZMIDI::SetLink(piOld.PObject(), {3, 2, 11}, 0);
         OZFormGL* pSeen = nullptr;
-        After(30, [&] {
+        ModalTest::After(30, [&] {
             pSeen = Hub()->GetLearnForm();
             EXPECT_EQ(Hub()->GetLearnTarget(), piNew.PObject());
             SetShift(bShift);
@@ -507,7 +488,7 @@ TEST_F(MidiHub, LearningLinksTheNextControlChangeReplacingOrWithShiftJoiningTheC
             FromMidiThread(Hub(), 3, CC(2, 11, 127));   // learned
             FromMidiThread(Hub(), 3, CC(2, 12, 50));    // too late to be learned
         });
-        After(3000, [&] {   // a safety net: the dialog must have closed long before
+        ModalTest::After(3000, [&] {   // a safety net: the dialog must have closed long before
             if (OZFormGL* pForm = Hub()->GetLearnForm())
                 pForm->Close();
         });
@@ -524,9 +505,7 @@ TEST_F(MidiHub, LearningLinksTheNextControlChangeReplacingOrWithShiftJoiningTheC
         EXPECT_EQ(OZMIDI::GetLink(piNew.PObject()), (OZMIDI::LINK{3, 2, 11}));
         EXPECT_FLOAT_EQ(piNew->GetValue(), 1.0f);   // the learned message moved it at once
         EXPECT_TRUE(OZMIDI::EntryOf({3, 2, 12}).empty());
-        for (auto& rEntry : g_mapActions)
-            KillTimer(nullptr, rEntry.first);
-        g_mapActions.clear();
+        ModalTest::StopTimers();
     }
 }
 
@@ -534,20 +513,18 @@ TEST_F(MidiHub, ALearnDialogClosedByTheUserLinksNothing)
 {
     OZSettingsStore::SetFilePath(OZMIDI::kSkinMidiLearn, LearnSkin());
     auto piWheel = New<OZWheel>();
-    After(30, [&] {
+    ModalTest::After(30, [&] {
         ASSERT_NE(Hub()->GetLearnForm(), nullptr);
         OZButton* pCancel = Hub()->GetControl<OZButton>("midilearn_cancel");
         ASSERT_NE(pCancel, nullptr);
         pCancel->Click();
     });
-    After(3000, [&] {
+    ModalTest::After(3000, [&] {
         if (OZFormGL* pForm = Hub()->GetLearnForm())
             pForm->Close();
     });
     Hub()->_OnLearn(piWheel.PObject());
-    for (auto& rEntry : g_mapActions)
-        KillTimer(nullptr, rEntry.first);
-    g_mapActions.clear();
+    ModalTest::StopTimers();
     EXPECT_EQ(Hub()->GetLearnTarget(), nullptr);
     FromMidiThread(Hub(), 0, CC(0, 7, 127));
     Pump();

@@ -4,6 +4,7 @@
 // controller (midi-learn-cpu.png). The checks ask that the lines and the dialog are there and drawn;
 // the pictures are for people to look at.
 #include "support/OZDeviceHarness.h"
+#include "support/OZTestModal.h"
 #include "window/WindowTestSupport.h"
 
 #include "WinGL/IWinGL.h"
@@ -90,28 +91,6 @@ struct MidiWindow : public ::testing::Test
     OZAutoInterface<OZMIDI> piHub;
 };
 
-// Thread timers run their actions inside whichever loop pumps the thread (the learn dialog's).
-std::vector<std::pair<UINT_PTR, std::function<void()>>> g_vActions;
-
-void CALLBACK OnTimer(HWND, UINT, UINT_PTR arg_nId, DWORD)
-{
-    KillTimer(nullptr, arg_nId);
-    for (auto it = g_vActions.begin(); it != g_vActions.end(); ++it)
-    {
-        if (it->first != arg_nId)
-            continue;
-        const std::function<void()> fnAction = it->second;
-        g_vActions.erase(it);
-        fnAction();
-        return;
-    }
-}
-
-void After(UINT arg_nMs, const std::function<void()>& arg_fnAction)
-{
-    g_vActions.emplace_back(SetTimer(nullptr, 0, arg_nMs, &OnTimer), arg_fnAction);
-}
-
 }   // namespace
 
 TEST_F(MidiWindow, TheMonitorDockedInTheWindowListsTheMessages)
@@ -159,7 +138,7 @@ TEST_F(MidiWindow, TheLearnDialogWaitsOverTheBackdropForAController)
     std::vector<uint32_t> vPixels;
     int32_t nWidth = 0, nHeight = 0;
     OZRect rcForm;
-    After(50, [&] {
+    ModalTest::After(50, [&] {
         OZFormGL* pForm = piHub->GetLearnForm();
         ASSERT_NE(pForm, nullptr);
         rcForm = *pForm->GetBounds();
@@ -168,14 +147,12 @@ TEST_F(MidiWindow, TheLearnDialogWaitsOverTheBackdropForAController)
         if (OZButton* pCancel = piHub->GetControl<OZButton>("midilearn_cancel"))
             pCancel->Click();
     });
-    After(20000, [&] {   // a safety net: the dialog must have closed long before
+    ModalTest::After(20000, [&] {   // a safety net: the dialog must have closed long before
         if (OZFormGL* pForm = piHub->GetLearnForm())
             pForm->Close();
     });
     piHub->_OnLearn(pWheel);
-    for (auto& rAction : g_vActions)
-        KillTimer(nullptr, rAction.first);
-    g_vActions.clear();
+    ModalTest::StopTimers();
 
     // Centred on the window, and drawn: its pixels differ from the backdrop around it.
     EXPECT_EQ(rcForm.width, 320);

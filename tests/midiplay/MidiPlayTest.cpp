@@ -43,16 +43,6 @@ uint32_t Short(uint32_t arg_nStatus, uint32_t arg_nData1, uint32_t arg_nData2)
     return arg_nStatus | arg_nData1 << 8 | arg_nData2 << 16;
 }
 
-// The loudest sample of the output pair's first frames.
-float Peak(BUFFER& arg_rBuffer)
-{
-    float fPeak = 0.0f;
-    for (size_t c = 0; c < 2; ++c)
-        for (uint32_t i = 0; i < arg_rBuffer.nFrames; ++i)
-            fPeak = std::max(fPeak, std::fabs(arg_rBuffer.vOutputs[c].Samples()[i]));
-    return fPeak;
-}
-
 // Every wheel, track bar and switch inside the control.
 void ValueControls(OZWinUIObject* arg_pObject, std::vector<OZControl*>& arg_rvpFound)
 {
@@ -121,15 +111,14 @@ TEST_F(MidiPlay, NotesSoundFromTheirBlockAndStopWithTheirNoteOffWhileALearntKnob
     for (uint32_t nFrames : {64u, 512u})
     {
         SCOPED_TRACE(testing::Message() << nFrames << " frames");
-        BUFFER buffer(nFrames);
+        OZTestDriverBuffer buffer(nFrames);
         // The level of each block, and the blocks the messages came before.
         std::vector<float> vfLevels;
         auto Block = [&] {
             // A driver hands the callback silent outputs.
-            for (WINAL::OZAudioBlock& rBlock : buffer.vOutputs)
-                std::fill(rBlock.Samples(), rBlock.Samples() + nFrames, 0.0f);
+            buffer.ClearOutputs();
             Process(buffer);
-            vfLevels.push_back(Peak(buffer));
+            vfLevels.push_back(buffer.Peak());
         };
         auto FirstFrom = [&](size_t arg_nBlock, std::function<bool(float)> arg_fnIs) {
             for (size_t i = arg_nBlock; i < vfLevels.size(); ++i)

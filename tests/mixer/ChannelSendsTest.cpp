@@ -1,6 +1,7 @@
 // The channels' audio path through the mixer's pass loop: sends reach a target that is listed
 // before its sender, sends to a channel without a rack, the refused sends and the reachability walk,
 // the strip's mute, solo, a cycle planted in the records, and the working pairs left silent.
+#include "MixerSendChecks.h"
 #include "MixerTestSupport.h"
 
 #include "core/objects/OZMethod.h"
@@ -19,25 +20,6 @@ using MixerTest::OZMixerFixture;
 using MixerTest::RACKSPEC;
 
 constexpr uint32_t kNone = OZInput::kNone;
-
-// Every channel's expected count equals the send records that name it.
-::testing::AssertionResult CountsMatchRecords(OZMixer& arg_rMixer)
-{
-    std::vector<uint32_t> vnRecords(OZMixer::kChannels, 0);
-    for (uint32_t i = 0; i < OZMixer::kChannels; ++i)
-    {
-        for (const OZChannel::SEND& rSend : arg_rMixer.GetChannel(i)->GetSends())
-            ++vnRecords.at(rSend.nTarget);
-    }
-    for (uint32_t i = 0; i < OZMixer::kChannels; ++i)
-    {
-        if (arg_rMixer.GetChannel(i)->GetExpectedSends() != vnRecords[i])
-            return ::testing::AssertionFailure()
-                   << "channel " << i << " expects " << arg_rMixer.GetChannel(i)->GetExpectedSends() << " of "
-                   << vnRecords[i] << " records";
-    }
-    return ::testing::AssertionSuccess();
-}
 
 std::vector<std::pair<uint32_t, float>> Records(const OZChannel& arg_rChannel)
 {
@@ -145,7 +127,7 @@ TEST(ChannelSends, SetSendCreatesChangesRemovesAndRefusesSendsThatWouldBreakTheG
         SCOPED_TRACE(::testing::Message() << rRow.nFrom << " -> " << rRow.nTo << " at " << rRow.fGain);
         EXPECT_EQ(f.Channel(rRow.nFrom).SetSend(rRow.nTo, rRow.fGain), rRow.bApplied);
         EXPECT_EQ(Records(f.Channel(rRow.nFrom)), rRow.vAfter);
-        EXPECT_TRUE(CountsMatchRecords(f.Mixer()));
+        EXPECT_TRUE(MixerTest::CountsMatchRecords(f.Mixer()));
     }
 
     // The walk over the graph left: 1 -> 3, 1 -> 0, 2 -> 4, 2 -> 1.
@@ -271,7 +253,7 @@ TEST(ChannelSends, ACyclePlantedInTheRecordsEndsThePassLoopWithoutCarryingAudioO
     ASSERT_EQ(f.Channel(1).SetSend(0, 0.5f), 0u);
     f.Channel(1).GetState().vSends.emplace_back(0, 0.5f);
     f.Channel(0)._SetExpectedSends(1);
-    ASSERT_TRUE(CountsMatchRecords(f.Mixer()));
+    ASSERT_TRUE(MixerTest::CountsMatchRecords(f.Mixer()));
     f.SetInput(0, 0.5f);
     f.SetInput(2, 0.25f);
 
@@ -296,7 +278,7 @@ TEST(ChannelSends, ACyclePlantedInTheRecordsEndsThePassLoopWithoutCarryingAudioO
 
     // Removing a send always works, also on the cycle.
     ASSERT_EQ(f.Channel(1).SetSend(0, 0.0f), 1u);
-    EXPECT_TRUE(CountsMatchRecords(f.Mixer()));
+    EXPECT_TRUE(MixerTest::CountsMatchRecords(f.Mixer()));
     f.Buffer(16);
     EXPECT_TRUE(f.OutputIs(0, 0.5f, 16));
     EXPECT_TRUE(f.OutputIs(2, 0.5f, 16));

@@ -2,6 +2,7 @@
 // removing the send, a hidden knob that MIDI turns), undo of a selection, the clear; and the
 // project's "mixer" element: its exact form, a full mixer saved, loaded and saved again, and the
 // elements a load refuses without touching the mixer.
+#include "MixerSendChecks.h"
 #include "MixerTestSupport.h"
 
 #include "core/undo/OZActions.h"
@@ -24,25 +25,6 @@ using MixerTest::OZMixerFixture;
 OZWheel* SendKnob(OZChannel& arg_rChannel)
 {
     return arg_rChannel.GetState().wheelSend.GetControl();
-}
-
-// Every channel's expected count equals the send records that name it.
-::testing::AssertionResult CountsMatchRecords(OZMixer& arg_rMixer)
-{
-    std::vector<uint32_t> vnRecords(OZMixer::kChannels, 0);
-    for (uint32_t i = 0; i < OZMixer::kChannels; ++i)
-    {
-        for (const OZChannel::SEND& rSend : arg_rMixer.GetChannel(i)->GetSends())
-            ++vnRecords.at(rSend.nTarget);
-    }
-    for (uint32_t i = 0; i < OZMixer::kChannels; ++i)
-    {
-        if (arg_rMixer.GetChannel(i)->GetExpectedSends() != vnRecords[i])
-            return ::testing::AssertionFailure()
-                   << "channel " << i << " expects " << arg_rMixer.GetChannel(i)->GetExpectedSends() << " of "
-                   << vnRecords[i] << " records";
-    }
-    return ::testing::AssertionSuccess();
 }
 
 // The mixer saved into a fresh project element, as text.
@@ -151,7 +133,7 @@ TEST(MixerForm, TheActiveChannelsSendsShowOnTheKnobsThatCanTakeThem)
     EXPECT_EQ(rA.GetSends().size(), 1u);
     EXPECT_FLOAT_EQ(rA.GetSend(2), 0.0f);
     EXPECT_FLOAT_EQ(rA.GetSend(4), 0.0f);
-    EXPECT_TRUE(CountsMatchRecords(f.Mixer()));
+    EXPECT_TRUE(MixerTest::CountsMatchRecords(f.Mixer()));
 }
 
 TEST(MixerForm, UndoingASelectionMakesThePreviousChannelActiveAgain)
@@ -242,7 +224,7 @@ TEST_F(MIXERXML, AFullMixerSavedLoadedIntoAClearedOneAndSavedAgainIsByteIdentica
     OZMIDI::ClearLinks();
     ASSERT_NE(Saved(f.Mixer()), sFirst);
     ASSERT_EQ(f.Mixer().Load(doc.GetRoot()), 1);
-    EXPECT_TRUE(CountsMatchRecords(f.Mixer()));
+    EXPECT_TRUE(MixerTest::CountsMatchRecords(f.Mixer()));
     EXPECT_EQ(f.Mixer().GetActiveChannel(), &f.Channel(7));
     EXPECT_EQ(f.Channel(5).GetState().bColorSet, 1u);
     EXPECT_EQ(f.Channel(6).GetState().bColorSet, 0u);

@@ -151,18 +151,7 @@ const std::vector<SCENEEDIT>& SceneEdits()
 
 size_t PickSceneEdit(std::mt19937& arg_rRandom)
 {
-    const std::vector<SCENEEDIT>& rvEdits = SceneEdits();
-    uint32_t nTotal = 0;
-    for (const SCENEEDIT& rEdit : rvEdits)
-        nTotal += rEdit.nWeight;
-    uint32_t nDraw = arg_rRandom() % nTotal;
-    for (size_t i = 0; i < rvEdits.size(); ++i)
-    {
-        if (nDraw < rvEdits[i].nWeight)
-            return i;
-        nDraw -= rvEdits[i].nWeight;
-    }
-    return rvEdits.size() - 1;
+    return PickWeighted(SceneEdits(), arg_rRandom);
 }
 
 }   // namespace MixerTest

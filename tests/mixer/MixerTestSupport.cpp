@@ -214,18 +214,7 @@ const std::vector<EDIT>& LiveEdits()
 
 size_t PickEdit(std::mt19937& arg_rRandom)
 {
-    const std::vector<EDIT>& rvEdits = LiveEdits();
-    uint32_t nTotal = 0;
-    for (const EDIT& rEdit : rvEdits)
-        nTotal += rEdit.nWeight;
-    uint32_t nDraw = arg_rRandom() % nTotal;
-    for (size_t i = 0; i < rvEdits.size(); ++i)
-    {
-        if (nDraw < rvEdits[i].nWeight)
-            return i;
-        nDraw -= rvEdits[i].nWeight;
-    }
-    return rvEdits.size() - 1;
+    return PickWeighted(LiveEdits(), arg_rRandom);
 }
 
 }   // namespace MixerTest

@@ -106,4 +106,20 @@ const std::vector<EDIT>& LiveEdits();
 // An index of LiveEdits drawn by the weights.
 size_t PickEdit(std::mt19937& arg_rRandom);
 
+// An index of a table of edit kinds drawn by their weights (nWeight).
+template <class T> size_t PickWeighted(const std::vector<T>& arg_rvKinds, std::mt19937& arg_rRandom)
+{
+    uint32_t nTotal = 0;
+    for (const T& rKind : arg_rvKinds)
+        nTotal += rKind.nWeight;
+    uint32_t nDraw = arg_rRandom() % nTotal;
+    for (size_t i = 0; i < arg_rvKinds.size(); ++i)
+    {
+        if (nDraw < arg_rvKinds[i].nWeight)
+            return i;
+        nDraw -= arg_rvKinds[i].nWeight;
+    }
+    return arg_rvKinds.size() - 1;
+}
+
 }   // namespace MixerTest

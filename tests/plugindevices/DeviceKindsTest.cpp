@@ -30,55 +30,6 @@ namespace {
 using PluginDeviceTest::AllNear;
 using PFNGETCLASSOBJECT = HRESULT(STDMETHODCALLTYPE*)(REFCLSID, REFIID, void**);
 
-// A message box's modal phase over a window of the test: counts the boxes, notes their text and
-// answers each with Enter once it shows.
-class OZAnsweringPhase : public ModalTest::OZTestPhase
-{
-public:
-    explicit OZAnsweringPhase(DeviceTest::OZDeviceHarness& arg_rHarness)
-    {
-        OZSettingsStore::SetFilePath(OZModalPhase::kFileMessageBox,
-                                     DeviceTest::RootFolder() + L"skins\\default\\forms\\messagebox.xml");
-        piWindow = ModalTest::NewOwnerWindow(arg_rHarness.Renderer());
-        pWindow = piWindow.PObject();
-        OZModalPhase::SetHost(this);
-    }
-    ~OZAnsweringPhase() override
-    {
-        OZModalPhase::SetHost(nullptr);
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-        {
-            if (msg.message != WM_QUIT)
-                OZWinUI::HandleMessage(msg, nullptr);
-        }
-        pWindow = nullptr;
-        piWindow = nullptr;
-    }
-    OZForm* ModalBegin() override
-    {
-        OZForm* pLayer = ModalTest::OZTestPhase::ModalBegin();
-        ModalTest::After(100, [this] {
-            if (OZLabel* pText = OZWinUIContext::_sDefault.GetControl<OZLabel>("msgtext"))
-                sText = pText->GetText();
-            ModalTest::PostKey(piWindow->GetHwnd(), VK_RETURN);
-        });
-        _nGuard = ModalTest::After(5000, [] { PostQuitMessage(1); });
-        return pLayer;
-    }
-    void ModalEnd() override
-    {
-        ModalTest::Cancel(_nGuard);
-        ModalTest::OZTestPhase::ModalEnd();
-    }
-
-    OZAutoInterface<OZFormOS> piWindow;
-    OZStrW sText;
-
-private:
-    UINT_PTR _nGuard = 0;
-};
-
 // The test filter's class registered with COM for this process while the object lives (when asked).
 class OZFilterClass
 {
@@ -177,7 +128,7 @@ TEST(DXDevice, AnUnregisteredFilterClassGivesNoDeviceAndOneBox)
     OZFilterClass filter;
     ASSERT_TRUE(filter.module.IsLoaded());
     PluginDeviceTest::OZPluginHarness harness;
-    OZAnsweringPhase phase(harness.harness);
+    ModalTest::OZAnsweringPhase phase(harness.harness.Renderer());
     const OZPlugin::OZState* pState = OZPlugin::OZState::OZStateFromPath(L"C:\\Plugins\\Some Filter.dll");
     const std::unique_ptr<const OZPlugin::OZState> holder(pState);
     auto piDevice = harness.Make<OZDX>(*pState);
@@ -253,7 +204,7 @@ TEST(ReWireDevice, ABusyDeviceIsReportedAndKeepsItsName)
     {
         auto piDevice = harness.Make<OZReWire>(OZReWire::OZStateEx());
         ASSERT_TRUE(piDevice);
-        OZAnsweringPhase phase(harness.harness);
+        ModalTest::OZAnsweringPhase phase(harness.harness.Renderer());
         EXPECT_EQ(piDevice->SubPluginSet(Widen(kTestReWireBusy)), 0u);
         EXPECT_EQ(phase.nBegins, 1);
         EXPECT_NE(phase.sText.find(L"The ReWire device " + Widen(kTestReWireBusy) + L" is in use"), OZStrW::npos);
@@ -276,7 +227,7 @@ TEST(ReWireDevice, TheNoneEntryClosesWithoutABoxAndASavedDeviceReopensAtLoad)
     ASSERT_NE(pfnState, nullptr);
     TESTREWIRESTATE sState;
     PluginDeviceTest::OZPluginHarness harness;
-    OZAnsweringPhase phase(harness.harness);
+    ModalTest::OZAnsweringPhase phase(harness.harness.Renderer());
     {
         OZReWire::OZStateEx state;
         state.sSubPluginName = Widen(kTestReWireFree);
@@ -372,7 +323,7 @@ TEST(PluginDevice, ASavedSubPluginNoLongerOfferedKeepsItsStateAndIsToldOnce)
         rCase.pState->sChunk = OZSharedBuffer::Copy(abChunk, sizeof(abChunk));
         const std::string sWritten = SubPluginPart(*rCase.pState);
         PluginDeviceTest::OZPluginHarness harness;
-        OZAnsweringPhase phase(harness.harness);
+        ModalTest::OZAnsweringPhase phase(harness.harness.Renderer());
         const size_t nLogged = log.CountText(L"Can't load SubPlugin \"Gone Away\"");
         auto piDevice = harness.Make<OZPlugin>(*rCase.pState);
         ASSERT_TRUE(piDevice);
@@ -409,7 +360,7 @@ TEST(ReWireDevice, ASingleApplicationOpensAndNoneOrAGoneOnePlaysSilence)
     pfnConfigure(&sConfig);
     TESTREWIRESTATE sState;
     PluginDeviceTest::OZPluginHarness harness;
-    OZAnsweringPhase phase(harness.harness);
+    ModalTest::OZAnsweringPhase phase(harness.harness.Renderer());
     {
         // Nothing to choose: the one application opens and plays into the rack.
         auto piDevice = harness.Make<OZReWire>(OZReWire::OZStateEx());

@@ -4,6 +4,7 @@
 #include "core/log/OZLog.h"
 #include "plugins/vst2/OZVst2Host.h"
 #include "support/OZTestLog.h"
+#include "support/OZTestParamRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,23 +21,6 @@ intptr_t CallWithoutEffect(int32_t arg_nOpcode, int32_t arg_nIndex = 0, intptr_t
 {
     return OZVst2Host::AudioMasterCallback(nullptr, arg_nOpcode, arg_nIndex, arg_nValue, arg_pPtr, 0.0f);
 }
-
-// Records the parameter changes the plug-in reports.
-class OZParamRecorder : public WINAL::IAudioPlugin::IOnParam
-{
-public:
-    void OnParam(uint32_t arg_nIndex, float arg_fValue, uint64_t arg_nCookie) override
-    {
-        nIndex = arg_nIndex;
-        fValue = arg_fValue;
-        nCookie = arg_nCookie;
-        ++nCalls;
-    }
-    uint32_t nIndex = 0;
-    float fValue = 0.0f;
-    uint64_t nCookie = 0;
-    uint32_t nCalls = 0;
-};
 
 TEST(Vst2Callback, DefaultsLogOncePerProcessOncePerHostOrNever)
 {
@@ -215,8 +199,8 @@ TEST(Vst2Callback, TheHostAnswersEachOpcode)
     }
 
     // A parameter the plug-in changes itself reaches every listener with its cookie.
-    auto* pRecorder = new OZParamRecorder();
-    OZAutoInterface<OZParamRecorder> piRecorder(pRecorder);
+    auto* pRecorder = new OZTestParamRecorder();
+    OZAutoInterface<OZTestParamRecorder> piRecorder(pRecorder);
     pRecorder->Release();
     host->OnParamListen(piRecorder, 77, 0);
     EXPECT_EQ(module.CallHost(audioMasterAutomate, 2, 0, nullptr, 0.75f), 0);

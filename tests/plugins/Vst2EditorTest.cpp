@@ -3,51 +3,19 @@
 // the plug-in.
 // A screenshot of the open editor goes to the build folder.
 #include "Vst2TestSupport.h"
-#include "graphics/GraphicsTestSupport.h"
 #include "plugins/OZPluginEditorWindow.h"
 #include "support/OZTestLog.h"
+#include "window/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
-#include <fstream>
 #include <thread>
 
 using namespace Vst2Test;
 
 namespace {
-
-// Copies the window's pixels from the screen into a PNG file.
-void SaveScreenshot(HWND arg_hwnd, const std::wstring& arg_sPath)
-{
-    RECT rc = {};
-    GetWindowRect(arg_hwnd, &rc);
-    const int32_t nWidth = rc.right - rc.left;
-    const int32_t nHeight = rc.bottom - rc.top;
-    HDC hdcScreen = GetDC(nullptr);
-    HDC hdcMemory = CreateCompatibleDC(hdcScreen);
-    BITMAPINFO sInfo = {};
-    sInfo.bmiHeader.biSize = sizeof(sInfo.bmiHeader);
-    sInfo.bmiHeader.biWidth = nWidth;
-    sInfo.bmiHeader.biHeight = -nHeight;
-    sInfo.bmiHeader.biPlanes = 1;
-    sInfo.bmiHeader.biBitCount = 32;
-    void* pBits = nullptr;
-    HBITMAP hBitmap = CreateDIBSection(hdcScreen, &sInfo, DIB_RGB_COLORS, &pBits, nullptr, 0);
-    HGDIOBJ hOld = SelectObject(hdcMemory, hBitmap);
-    BitBlt(hdcMemory, 0, 0, nWidth, nHeight, hdcScreen, rc.left, rc.top, SRCCOPY);
-    GdiFlush();
-    const uint32_t* pnPixels = static_cast<const uint32_t*>(pBits);
-    const std::string sPng =
-        GraphicsTest::MakePng(static_cast<uint32_t>(nWidth), static_cast<uint32_t>(nHeight), false,
-                              [&](uint32_t x, uint32_t y) { return 0xFF000000u | pnPixels[y * nWidth + x]; });
-    std::ofstream(arg_sPath.c_str(), std::ios::binary).write(sPng.data(), static_cast<std::streamsize>(sPng.size()));
-    SelectObject(hdcMemory, hOld);
-    DeleteObject(hBitmap);
-    DeleteDC(hdcMemory);
-    ReleaseDC(nullptr, hdcScreen);
-}
 
 SIZE ClientSize(HWND arg_hwnd)
 {
@@ -90,7 +58,9 @@ TEST(Vst2Editor, OpensSizesIdlesHidesAndCloses)
     EXPECT_TRUE(PumpUntil([&] { return module.Log().nEditorIdles > 1 && module.Log().nIdles > 1; }));
     RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
     PumpUntil([] { return false; }, 100);
-    SaveScreenshot(hwnd, ModuleFolder() + L"plugins-vst2-editor.png");
+    int32_t nWidth = 0, nHeight = 0;
+    const std::vector<uint32_t> vPixels = WindowTest::CaptureScreen(hwnd, nWidth, nHeight);
+    WindowTest::SavePixels(L"plugins-vst2-editor.png", nWidth, nHeight, vPixels);
 
     // The plug-in asks for another size.
     EXPECT_EQ(module.CallHost(audioMasterSizeWindow, 300, 150), 0);

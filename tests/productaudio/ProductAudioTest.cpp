@@ -48,7 +48,7 @@ TEST_F(ProductAudio, ActivityLampFiresOnlyBeyondOneHundredth)
     {
         SCOPED_TRACE(rCase.fSample);
         pLed->SetState(0);
-        BUFFER buffer(64);
+        OZTestDriverBuffer buffer(64);
         // The loud sample stands last in the second block: the scan looks at every block.
         buffer.vInputs[1].Samples()[63] = rCase.fSample;
         Process(buffer);
@@ -66,7 +66,7 @@ TEST_F(ProductAudio, MasterGainAtOneLeavesOutputsBitExactAndHalfHalves)
     {
         SCOPED_TRACE(fGain);
         pGain->SetValue(fGain, 1);
-        BUFFER buffer(256);
+        OZTestDriverBuffer buffer(256);
         const float afValues[] = {0.3f, -1.7f, 1e-30f, 3.14159265f};
         // What the channels left in the outputs (no channel runs here).
         for (WINAL::OZAudioBlock& rBlock : buffer.vOutputs)
@@ -94,7 +94,7 @@ TEST_F(ProductAudio, NewProjectRackPassesTheFirstPairInsideAHostOnly)
         for (const uint32_t nFrames : {64u, WINAL::kMaxBlockSize, 64u})
         {
             SCOPED_TRACE(nFrames);
-            BUFFER buffer(nFrames);
+            OZTestDriverBuffer buffer(nFrames);
             for (uint32_t c = 0; c < 2; ++c)
                 for (uint32_t i = 0; i < nFrames; ++i)
                     buffer.vInputs[c].Samples()[i] = 0.5f * static_cast<float>(std::sin(dPhase + 0.0627 * i + c));
@@ -114,7 +114,7 @@ TEST_F(ProductAudio, PlayingSetsTheChangedBitForOneBlockAndAdvancesByFrames)
     OZProduct& rProduct = Create();
     ASSERT_TRUE(rProduct.IsValid());
     OZTimeReadout& rTransport = rProduct.GetEngine().Transport();
-    BUFFER buffer(128);
+    OZTestDriverBuffer buffer(128);
     Process(buffer);
     EXPECT_EQ(rTransport.PositionGet(), 0u);   // stopped: no advance
 
@@ -155,7 +155,7 @@ TEST_F(ProductAudio, ThePositionShownFollowsPlayingWithinATick)
     ASSERT_NE(pSeek, nullptr);
     const float fStart = pSeek->GetValue();
     rProduct._SetTransport(1);
-    BUFFER buffer(4096);
+    OZTestDriverBuffer buffer(4096);
     for (int i = 0; i < 30; ++i)   // 2.56 s of 10 s
         Process(buffer);
     PumpFor(300);
@@ -171,7 +171,7 @@ TEST_F(ProductAudio, EndOfMaterialStopsCyclesOrRunsOnWhileRecording)
     OZTimeReadout& rTransport = rProduct.GetEngine().Transport();
     rTransport.Update();
     ASSERT_EQ(rTransport.LengthGet(), 1000u);
-    BUFFER buffer(512);
+    OZTestDriverBuffer buffer(512);
 
     // Without cycle: the callback stops the transport itself; the play switch follows on the UI thread.
     rProduct._SetTransport(1);
@@ -230,7 +230,7 @@ TEST_F(ProductAudio, AnEndOfTransportPostedAfterTheLoopEndedDoesNotKeepTheProduc
     ASSERT_TRUE(rProduct.IsValid());
     rProduct.nLength = 1000;
     rProduct.GetEngine().Transport().Update();
-    BUFFER buffer(512);
+    OZTestDriverBuffer buffer(512);
     rProduct._SetTransport(1);
     Process(buffer);
     Process(buffer);   // the end: posted to the UI thread, whose loop runs no more
@@ -273,7 +273,7 @@ TEST_F(ProductAudio, TransportRecordGivesQuarterNotes)
     OZProduct& rProduct = Create();
     ASSERT_TRUE(rProduct.IsValid());
     rProduct.GetEngine().Transport().SetPosition(96000);   // 2 s at 48000 Hz
-    BUFFER buffer(64);
+    OZTestDriverBuffer buffer(64);
     const OZAudioEngine::MIDIEVENTS sMidi;
     OZAudioEngine::TIMEINFO sTime;
     rProduct._FillTimeInfo(buffer.Data(), OZTimeReadout::kStatusRunning, sMidi, sTime);
@@ -294,7 +294,7 @@ TEST_F(ProductAudio, EachBlockTakesTheMidiThatCameInSinceTheLastOne)
     ASSERT_TRUE(rProduct.IsValid());
     OZMIDI* pHub = rProduct.GetMidi();
     ASSERT_NE(pHub, nullptr);
-    BUFFER buffer(64);
+    OZTestDriverBuffer buffer(64);
     Process(buffer);
     const uint32_t nStart = pHub->GetRingWrite();
     // As a port's input thread delivers them: a note on and its note off.

@@ -1,6 +1,7 @@
 // The product's project document: what a new project holds, the file's attributes in order, a full
 // mixer saved, loaded and saved again unchanged, bad files refused before anything is dropped, the
 // driver numbers a project may carry, a plug-in that fails to load, and a save that cannot write.
+#include "support/OZTestModal.h"
 #include "support/ProductTestFixture.h"
 
 #include "TestAsioDriverHost.h"
@@ -54,7 +55,7 @@ public:
         // Keyboard commands that reach the main window while the box is up.
         for (uint32_t nCommand : vnCommandsInBox)
             PostMessageW(s_hwnd, WM_COMMAND, MAKEWPARAM(nCommand, 1), 0);
-        SetTimer(nullptr, 0, 100, &_Answer);
+        ModalTest::After(100, [] { ModalTest::PostKey(s_hwnd, VK_RETURN); });
         return OZProduct::ModalBegin();
     }
     // A box of a plug-in's own halfway through building the content, when asked for.
@@ -74,12 +75,6 @@ public:
     std::function<void()> fnInLoad;
 
 private:
-    static void CALLBACK _Answer(HWND, UINT, UINT_PTR arg_nId, DWORD)
-    {
-        KillTimer(nullptr, arg_nId);
-        PostMessageW(s_hwnd, WM_KEYDOWN, VK_RETURN, 1);
-        PostMessageW(s_hwnd, WM_KEYUP, VK_RETURN, 0xC0000001);
-    }
     static HWND s_hwnd;
 };
 HWND OZAnsweringProduct::s_hwnd = nullptr;
@@ -630,7 +625,7 @@ TEST_F(ProductProject, NonFiniteNumbersReadAsAbsent)
     EXPECT_EQ(rProduct.GetSignatureN(), 4.0);
     EXPECT_EQ(rProduct.GetSignatureD(), 3.0);
     // And what reaches the outputs is the input scaled by the kept gain.
-    BUFFER buffer(64);
+    OZTestDriverBuffer buffer(64);
     Process(buffer);
     for (const WINAL::OZAudioBlock& rBlock : buffer.vOutputs)
         for (uint32_t i = 0; i < buffer.nFrames; ++i)
@@ -984,7 +979,7 @@ protected:
         arg_rDeck._OnPlay(1);
         for (int i = 0; i < 400; ++i)
         {
-            BUFFER buffer(256);
+            OZTestDriverBuffer buffer(256);
             Process(buffer);
             if (std::fabs(buffer.vOutputs[0].Samples()[255] - 0.25f) < 1e-3f)
                 return true;
@@ -1013,7 +1008,7 @@ TEST_F(ProductTake, EmbeddedAudioComesBackFromTheSavedProjectAndPlays)
             pDeck->_OnPlay(1);
             for (uint32_t nDone = 0; nDone < nFrames; nDone += 512)
             {
-                BUFFER buffer(512);
+                OZTestDriverBuffer buffer(512);
                 for (uint32_t i = 0; i < 512; ++i)
                 {
                     buffer.vInputs[0].Samples()[i] = 0.25f;

@@ -17,6 +17,7 @@
 #include "rack/midi/OZMIDI.h"
 
 #include "support/OZDeviceHarness.h"
+#include "support/OZTestListeners.h"
 
 #include <gtest/gtest.h>
 
@@ -26,22 +27,6 @@
 namespace {
 
 using DeviceTest::OZDeviceHarness;
-
-// Records the user values of plain fires.
-class OZRecorder : public IEvent
-{
-public:
-    void Fire(uint64_t arg_nUserValue) override { vnUsers.push_back(arg_nUserValue); }
-    std::vector<uint64_t> vnUsers;
-};
-
-template <class T> OZAutoInterface<T> New()
-{
-    T* p = new T();
-    OZAutoInterface<T> pi(p);
-    p->Release();
-    return pi;
-}
 
 OZTestDevice::OZState StateOf(const std::string& arg_sXml)
 {
@@ -86,8 +71,8 @@ struct DeviceFixture : public ::testing::Test
 
 TEST_F(DeviceFixture, ThePanelComesFromTheSkinWithScrewsLampsAndTheOwnersHooks)
 {
-    auto piSelect = New<OZRecorder>();
-    auto piKey = New<OZRecorder>();
+    auto piSelect = ValueTest::New<ValueTest::OZPlainCounter>();
+    auto piKey = ValueTest::New<ValueTest::OZPlainCounter>();
     const OZAutoInterface<IEvent> piSelectHook(piSelect), piKeyHook(piKey), piSecond;
     const IDevice::EVENTS events{&piSelectHook, &piSecond, &piKeyHook};
     const size_t nBefore = harness.Parent()->GetChildCount();

@@ -10,6 +10,7 @@
 #include "gui/OZWinUI.h"
 #include "scene3d/SceneTestSupport.h"
 #include "support/OZTestFolder.h"
+#include "support/OZTestUiRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -31,13 +32,9 @@ template <class T> struct VIEWTREE
         OZSkin::LoadStyles(styles.GetRoot());
         pBackEnd = new SceneBackEnd();
         pBackEnd->log.nApplyResult = 1;
-        OZWinUI* pRoot = new OZWinUI();
-        piRoot = OZAutoInterface<OZWinUI>(pRoot);
-        pRoot->Release();
+        piRoot = UiTest::NewRoot();
         piRoot->SetRenderer(OZAutoInterface<WINGL::IWinGL>(pBackEnd));
-        IRenderer* pHolder = new IRenderer(OZAutoInterface<IWinUI>(piRoot));
-        piRenderer = OZAutoInterface<IRenderer>(pHolder);
-        pHolder->Release();
+        piRenderer = UiTest::NewRenderer(piRoot);
         piTop = GuiTest::NewRoot();
         pPanel = GuiTest::NewChild<OZControl>(piTop.PObject());
         pPanel->SetBounds(10, 20, 300, 200);

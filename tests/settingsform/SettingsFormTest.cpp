@@ -73,6 +73,15 @@ public:
     std::function<void()> fnCheck;
 };
 
+// A new counting handler registered under the name (the context holds it).
+CountingHandler* RegisterCounting(const char* arg_pszName)
+{
+    auto* pHandler = new CountingHandler();
+    OZWinUIContext::Register(arg_pszName, OZAutoInterface<IEvent>(pHandler));
+    pHandler->Release();
+    return pHandler;
+}
+
 OZVector<OZStrW> ComboTexts(OZComboBox* arg_pCombo)
 {
     return arg_pCombo->GetMenu().GetList().GetItemTexts();
@@ -212,12 +221,8 @@ TEST_F(SettingsForm, OkStoresInOrderAndRescansOnlyTheListsThatChanged)
     CreateDirectoryW(sNew.c_str(), nullptr);
     OZTestFolder::WriteBytes(folders.Path(L"plain.txt"), "x");
 
-    auto* pPlugins = new CountingHandler();
-    auto* pBrowser = new CountingHandler();
-    OZWinUIContext::Register("plugins_rescan", OZAutoInterface<IEvent>(pPlugins));
-    OZWinUIContext::Register("browser_rescan", OZAutoInterface<IEvent>(pBrowser));
-    pPlugins->Release();
-    pBrowser->Release();
+    CountingHandler* pPlugins = RegisterCounting("plugins_rescan");
+    CountingHandler* pBrowser = RegisterCounting("browser_rescan");
     // The rescans run after everything else is stored.
     LIST vsAtRescan;
     int32_t nCheckAtRescan = -1;
@@ -324,12 +329,8 @@ public:
 
 TEST_F(SettingsForm, AddButtonsAddTheBrowsersFolderToTheirOwnList)
 {
-    auto* pPlugins = new CountingHandler();
-    auto* pBrowser = new CountingHandler();
-    OZWinUIContext::Register("plugins_rescan", OZAutoInterface<IEvent>(pPlugins));
-    OZWinUIContext::Register("browser_rescan", OZAutoInterface<IEvent>(pBrowser));
-    pPlugins->Release();
-    pBrowser->Release();
+    CountingHandler* pPlugins = RegisterCounting("plugins_rescan");
+    CountingHandler* pBrowser = RegisterCounting("browser_rescan");
     OZSettings::SetPluginDirs({L"C:\\One"});
     BrowseAnswers answers;
 

@@ -9,6 +9,7 @@
 #include "gui/OZSkin.h"
 #include "rack/modules/OZInput.h"
 #include "rack/modules/OZOutput.h"
+#include "support/OZTestUiRoot.h"
 
 #include <windows.h>
 
@@ -28,14 +29,10 @@ OZStrW DataPath(const OZStrW& arg_sRelative)
 
 OZDeviceHarness::OZDeviceHarness(uint32_t arg_nInputs, uint32_t arg_nOutputs) : _engine(&_hook, nullptr)
 {
-    OZWinUI* pRoot = new OZWinUI();
-    _piRoot = OZAutoInterface<OZWinUI>(pRoot);
-    pRoot->Release();
+    _piRoot = UiTest::NewRoot();
     _piWinGL = GuiTest::MakeFakeWinGL();
     _piRoot->SetRenderer(OZAutoInterface<WINGL::IWinGL>(_piWinGL));
-    IRenderer* pHolder = new IRenderer(OZAutoInterface<IWinUI>(_piRoot));
-    _piRenderer = OZAutoInterface<IRenderer>(pHolder);
-    pHolder->Release();
+    _piRenderer = UiTest::NewRenderer(_piRoot);
     OZControl* pParent = new OZControl(nullptr);
     _piParent = OZAutoInterface<OZControl>(pParent);
     pParent->Release();

@@ -1,5 +1,11 @@
 #include "support/OZTestModal.h"
 
+#include "core/objects/OZWinUIContext.h"
+#include "core/system/OZSettingsStore.h"
+#include "gui/OZWinUI.h"
+#include "gui/controls/OZLabel.h"
+#include "support/OZTestFolder.h"
+
 #include <map>
 
 namespace ModalTest {
@@ -55,6 +61,16 @@ void PostKey(HWND arg_hwnd, WPARAM arg_nKey)
     PostMessageW(arg_hwnd, WM_KEYUP, arg_nKey, 0xC0000001);
 }
 
+void PostClick(HWND arg_hwnd, OZForm* arg_pBox, OZControl* arg_pControl)
+{
+    const OZRect rc = arg_pControl->GetAbsoluteRect();
+    const OZRect& rcBox = *arg_pBox->GetBounds();
+    const LPARAM lPoint = MAKELPARAM(rcBox.left + rc.left + rc.width / 2, rcBox.top + rc.top + rc.height / 2);
+    PostMessageW(arg_hwnd, WM_MOUSEMOVE, 0, lPoint);
+    PostMessageW(arg_hwnd, WM_LBUTTONDOWN, MK_LBUTTON, lPoint);
+    PostMessageW(arg_hwnd, WM_LBUTTONUP, 0, lPoint);
+}
+
 OZAutoInterface<OZFormOS> NewOwnerWindow(const OZAutoInterface<IRenderer>& arg_piRenderer)
 {
     auto* pWindow = new OZFormOS(arg_piRenderer);
@@ -82,6 +98,48 @@ void OZTestPhase::ModalEnd()
     ++nEnds;
     pWindow->ChildRemove(piLayer.PObject());
     piLayer = nullptr;
+}
+
+OZAnsweringPhase::OZAnsweringPhase(const OZAutoInterface<IRenderer>& arg_piRenderer)
+{
+    OZSettingsStore::SetFilePath(OZModalPhase::kFileMessageBox,
+                                 OZTestFolder::Root() + L"skins\\default\\forms\\messagebox.xml");
+    piWindow = NewOwnerWindow(arg_piRenderer);
+    pWindow = piWindow.PObject();
+    OZModalPhase::SetHost(this);
+}
+
+OZAnsweringPhase::~OZAnsweringPhase()
+{
+    Cancel(_nGuard);
+    OZModalPhase::SetHost(nullptr);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+    {
+        if (msg.message != WM_QUIT)
+            OZWinUI::HandleMessage(msg, nullptr);
+    }
+    pWindow = nullptr;
+    piWindow = nullptr;
+}
+
+OZForm* OZAnsweringPhase::ModalBegin()
+{
+    OZForm* pLayer = OZTestPhase::ModalBegin();
+    After(100, [this] {
+        if (OZLabel* pText = OZWinUIContext::_sDefault.GetControl<OZLabel>("msgtext"))
+            sText = pText->GetText();
+        PostKey(piWindow->GetHwnd(), VK_RETURN);
+    });
+    _nGuard = After(5000, [] { PostQuitMessage(1); });
+    return pLayer;
+}
+
+void OZAnsweringPhase::ModalEnd()
+{
+    Cancel(_nGuard);
+    _nGuard = 0;
+    OZTestPhase::ModalEnd();
 }
 
 }   // namespace ModalTest

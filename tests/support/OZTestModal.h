@@ -37,6 +37,9 @@ void StopTimers();
 
 // Posts a key's press and release to the window (the focused form inside it takes them).
 void PostKey(HWND arg_hwnd, WPARAM arg_nKey);
+// Posts a move, press and release of the left button to the window, in the middle of a control of a
+// box that stands on a layer over the whole window.
+void PostClick(HWND arg_hwnd, OZForm* arg_pBox, OZControl* arg_pControl);
 
 // A frameless window at (40, 50), 640 x 480, shown on the screen: what the boxes run over.
 OZAutoInterface<OZFormOS> NewOwnerWindow(const OZAutoInterface<IRenderer>& arg_piRenderer);
@@ -53,6 +56,29 @@ public:
     OZAutoInterface<OZForm> piLayer;
     int nBegins = 0;
     int nEnds = 0;
+};
+
+// The shell's modal phase over an owner window of its own (NewOwnerWindow), set while the object
+// lives, that answers each message box with Enter once it shows and notes the box's text; a loop
+// still running 5 s after its box began is ended. The boxes read the default skin's form. What the
+// boxes left posted is handled when it goes.
+class OZAnsweringPhase : public OZTestPhase
+{
+public:
+    explicit OZAnsweringPhase(const OZAutoInterface<IRenderer>& arg_piRenderer);
+    ~OZAnsweringPhase() override;
+    OZAnsweringPhase(const OZAnsweringPhase&) = delete;
+    OZAnsweringPhase& operator=(const OZAnsweringPhase&) = delete;
+
+    OZForm* ModalBegin() override;
+    void ModalEnd() override;
+
+    OZAutoInterface<OZFormOS> piWindow;
+    // The text of the last box answered.
+    OZStrW sText;
+
+private:
+    UINT_PTR _nGuard = 0;
 };
 
 }   // namespace ModalTest

@@ -11,8 +11,10 @@
 #include "core/objects/OZWinUIContext.h"
 #include "core/system/OZSettingsStore.h"
 #include "gui/OZSkin.h"
+#include "support/OZTestDriverBuffer.h"
 #include "support/OZTestFolder.h"
 #include "support/OZTestLog.h"
+#include "support/OZTestUiRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -44,31 +46,6 @@ inline void CALLBACK CancelSettingsForm(HWND, UINT, UINT_PTR, DWORD)
         OZWinUIContext::LookupIn("dlgCancel", pView)->Fire(0);
 }
 
-// One driver buffer: two input and two output blocks.
-struct BUFFER
-{
-    explicit BUFFER(uint32_t arg_nFrames) : nFrames(arg_nFrames)
-    {
-        for (int i = 0; i < 2; ++i)
-        {
-            vInputs.emplace_back(arg_nFrames, 48000);
-            vOutputs.emplace_back(arg_nFrames, 48000);
-        }
-    }
-    WINAL::IOnProcess::DATA Data()
-    {
-        WINAL::IOnProcess::DATA sData;
-        sData.pvInputs = &vInputs;
-        sData.pvOutputs = &vOutputs;
-        sData.nFrames = nFrames;
-        sData.fSampleRate = 48000.0;
-        return sData;
-    }
-    uint32_t nFrames;
-    WINAL::OZAudioBlocks vInputs;
-    WINAL::OZAudioBlocks vOutputs;
-};
-
 class ProductFixture : public ::testing::Test
 {
 protected:
@@ -82,12 +59,8 @@ protected:
         OZSettings::SetAutoCheckForUpdates(0);
         _sSavedProduct = OZApplication::_sProductName;
         OZApplication::_sProductName = L"Norvane";
-        OZWinUI* pRoot = new OZWinUI();
-        piRoot = OZAutoInterface<IWinUI>(pRoot);
-        pRoot->Release();
-        IRenderer* pHolder = new IRenderer(piRoot);
-        piRenderer = OZAutoInterface<IRenderer>(pHolder);
-        pHolder->Release();
+        piRoot = UiTest::NewRoot();
+        piRenderer = UiTest::NewRenderer(piRoot);
     }
     ~ProductFixture() override
     {
@@ -144,7 +117,7 @@ protected:
     }
 
     // The callback on an audio thread of the test, as a driver calls it.
-    void Process(BUFFER& arg_rBuffer)
+    void Process(OZTestDriverBuffer& arg_rBuffer)
     {
         std::thread audio([&] { pProduct->OnProcess(arg_rBuffer.Data()); });
         audio.join();

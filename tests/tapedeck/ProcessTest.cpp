@@ -342,7 +342,7 @@ TEST_F(TapeDeckProcess, ADiskThatBlocksNeverHoldsTheAudioThread)
 TEST_F(TapeDeckProcess, AWriteTheDiskRefusesEndsTheRecordingWithOneLogLineAndOneMessage)
 {
     OZTestLog log{L"NorvaneTest-tapedeck", L"refused"};
-    OZBoxAnswerer answerer(harness);
+    ModalTest::OZAnsweringPhase answerer(harness.Renderer());
     const OZTapeDeck::OZState state;
     auto piDeck = Make(harness, state);
     ASSERT_TRUE(piDeck);

@@ -55,7 +55,7 @@ TEST_F(TakeKept, ThePathWrittenFollowsWhatTheDeckHolds)
     const OZStrW sMissing = folder.Path(L"Missing.wav");
     const OZStrW sDamaged = folder.Path(L"Damaged.wav");
     WriteDamaged(sDamaged);
-    OZBoxAnswerer answerer(harness);
+    ModalTest::OZAnsweringPhase answerer(harness.Renderer());
 
     // A new recording that holds nothing: no path, so the deck built from it starts a new one
     // instead of asking for a file nobody wrote.

@@ -206,7 +206,7 @@ TEST_F(TapeDeck, AFailedLoadKeepsThePreviousFileAndTellsTheUser)
 {
     const OZStrW sDamaged = folder.Path(L"Damaged.wav");
     WriteDamaged(sDamaged);
-    OZBoxAnswerer answerer(harness);
+    ModalTest::OZAnsweringPhase answerer(harness.Renderer());
 
     // Built from a file that does not load: no file, recording disabled, nothing to export.
     {

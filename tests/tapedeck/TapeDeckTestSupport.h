@@ -193,38 +193,4 @@ struct OZFixture : public ::testing::Test
     OZTestFolder folder{L"tapedeck"};
 };
 
-// Answers every message box with Enter while it lives: the shell's phase over a window of its own for
-// the boxes to stand over, and a timer that keeps posting the key.
-class OZBoxAnswerer : public ModalTest::OZTestPhase
-{
-public:
-    explicit OZBoxAnswerer(DeviceTest::OZDeviceHarness& arg_rHarness)
-        : _piWindow(ModalTest::NewOwnerWindow(arg_rHarness.Renderer()))
-    {
-        pWindow = _piWindow.PObject();
-        s_hwnd = _piWindow->GetHwnd();
-        OZModalPhase::SetHost(this);
-        _nTimer = SetTimer(nullptr, 0, 150, &Answer);
-    }
-    ~OZBoxAnswerer() override
-    {
-        KillTimer(nullptr, _nTimer);
-        OZModalPhase::SetHost(nullptr);
-        pWindow = nullptr;
-        _piWindow = nullptr;
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-        {
-            if (msg.message != WM_QUIT)
-                OZWinUI::HandleMessage(msg, nullptr);
-        }
-    }
-    static void CALLBACK Answer(HWND, UINT, UINT_PTR, DWORD) { ModalTest::PostKey(s_hwnd, VK_RETURN); }
-
-private:
-    static inline HWND s_hwnd = nullptr;
-    OZAutoInterface<OZFormOS> _piWindow;
-    UINT_PTR _nTimer = 0;
-};
-
 }   // namespace TapeDeckTest

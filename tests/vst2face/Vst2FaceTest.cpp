@@ -3,6 +3,7 @@
 // test product in place of the application; the program's own Norvane.dll is loaded too.
 #include "product/TestProductApi.h"
 
+#include "support/OZTestHostBuffers.h"
 #include "support/OZTestProcess.h"
 #include "support/OZTestUserState.h"
 #include "vst2/Vst2Abi.h"
@@ -60,22 +61,6 @@ template <class F> bool WaitFor(F&& arg_fCondition, DWORD arg_nMilliseconds = 10
     }
     return true;
 }
-
-// 64 host buffers of one length.
-class OZHostBuffers
-{
-public:
-    OZHostBuffers(uint32_t arg_nFrames, float arg_fFill)
-        : vvfData(64, std::vector<float>(arg_nFrames ? arg_nFrames : 1, arg_fFill)), vpfChannels(64)
-    {
-        for (size_t c = 0; c < 64; ++c)
-            vpfChannels[c] = vvfData[c].data();
-    }
-    float** Channels() { return vpfChannels.data(); }
-
-    std::vector<std::vector<float>> vvfData;
-    std::vector<float*> vpfChannels;
-};
 
 class Vst2Face : public ::testing::Test
 {
@@ -139,7 +124,7 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return Stats().bReady != 0; }));
     }
 
-    void Process(OZHostBuffers& arg_rIn, OZHostBuffers& arg_rOut, int32_t arg_nFrames)
+    void Process(OZTestHostBuffers& arg_rIn, OZTestHostBuffers& arg_rOut, int32_t arg_nFrames)
     {
         psEffect->processReplacing(psEffect, arg_rIn.Channels(), arg_rOut.Channels(), arg_nFrames);
     }
@@ -147,8 +132,8 @@ protected:
     // One call that must give silence on every output.
     void ExpectSilentCall()
     {
-        OZHostBuffers in(256, 0.25f);
-        OZHostBuffers out(256, 9.0f);
+        OZTestHostBuffers in(256, 0.25f);
+        OZTestHostBuffers out(256, 9.0f);
         Process(in, out, 256);
         for (size_t c = 0; c < 64; ++c)
         {
@@ -261,8 +246,8 @@ TEST_F(Vst2Face, AudioPassesThroughTheProductAtTheHostsRate)
     EXPECT_NE(Stats().nProductThread, GetCurrentThreadId());   // the application lives on its own thread
     EXPECT_GE(g_nHostCallsFromOtherThreads.load(), 3u);        // it asked for the host's name, vendor, version
 
-    OZHostBuffers in(512, 0.25f);
-    OZHostBuffers out(512, 9.0f);
+    OZTestHostBuffers in(512, 0.25f);
+    OZTestHostBuffers out(512, 9.0f);
     Process(in, out, 512);
     EXPECT_EQ(out.vvfData[0][0], 0.5f);
     EXPECT_EQ(out.vvfData[1][511], 0.5f);
@@ -279,14 +264,14 @@ TEST_F(Vst2Face, AudioPassesThroughTheProductAtTheHostsRate)
     EXPECT_EQ(out.vvfData[0][100], 0.5f);
 
     // No frames: nothing copied, the product still called.
-    OZHostBuffers untouched(1, 7.0f);
+    OZTestHostBuffers untouched(1, 7.0f);
     Process(in, untouched, 0);
     EXPECT_EQ(Stats().nCalls, 3u);
     EXPECT_EQ(Stats().nLastFrames, 0u);
     EXPECT_EQ(untouched.vvfData[0][0], 7.0f);
 
     // A null output pointer is skipped; the other outputs are still written.
-    OZHostBuffers partial(64, 9.0f);
+    OZTestHostBuffers partial(64, 9.0f);
     partial.vpfChannels[0] = nullptr;
     partial.vpfChannels[40] = nullptr;
     Process(in, partial, 64);
@@ -296,9 +281,9 @@ TEST_F(Vst2Face, AudioPassesThroughTheProductAtTheHostsRate)
     EXPECT_EQ(partial.vvfData[41][63], 0.0f);
 
     // A null input pointer leaves its block as it was: the product hears the previous input again.
-    OZHostBuffers next(64, 0.125f);
+    OZTestHostBuffers next(64, 0.125f);
     next.vpfChannels[1] = nullptr;
-    OZHostBuffers nextOut(64, 9.0f);
+    OZTestHostBuffers nextOut(64, 9.0f);
     Process(next, nextOut, 64);
     EXPECT_EQ(nextOut.vvfData[0][0], 0.25f);
     EXPECT_EQ(nextOut.vvfData[1][0], 0.5f);
@@ -314,10 +299,10 @@ TEST_F(Vst2Face, OutputsTheProductDoesNotFeedAreSilentAfterEveryCall)
     ASSERT_NE(psEffect, nullptr);
     Dispatch(effOpen);
     ASSERT_TRUE(WaitFor([&] { return Stats().bReady != 0; }));
-    OZHostBuffers in(512, 0.25f);
-    OZHostBuffers out(512, 9.0f);
-    OZHostBuffers other(512, 9.0f);
-    auto expectSilent = [](OZHostBuffers& arg_rOut, int32_t arg_nFrames, const char* arg_pszCase) {
+    OZTestHostBuffers in(512, 0.25f);
+    OZTestHostBuffers out(512, 9.0f);
+    OZTestHostBuffers other(512, 9.0f);
+    auto expectSilent = [](OZTestHostBuffers& arg_rOut, int32_t arg_nFrames, const char* arg_pszCase) {
         for (size_t c = 2; c < 64; ++c)
         {
             if (!arg_rOut.vpfChannels[c])
@@ -334,12 +319,12 @@ TEST_F(Vst2Face, OutputsTheProductDoesNotFeedAreSilentAfterEveryCall)
     expectSilent(other, 512, "other buffers");
 
     // In place: outputs 3 to 64 are inputs 3 to 64, which the host fills anew for every call.
-    OZHostBuffers shared(512, 0.0f);
+    OZTestHostBuffers shared(512, 0.0f);
     for (int nCall = 0; nCall < 3; ++nCall)
     {
         for (size_t c = 0; c < 64; ++c)
             std::fill(shared.vvfData[c].begin(), shared.vvfData[c].end(), 0.25f);
-        OZHostBuffers sharedOut(512, 9.0f);
+        OZTestHostBuffers sharedOut(512, 9.0f);
         for (size_t c = 2; c < 64; ++c)
             sharedOut.vpfChannels[c] = shared.vpfChannels[c];
         Process(shared, sharedOut, 512);
@@ -442,10 +427,10 @@ TEST_F(Vst2Face, HostBlocksLongerThanTheBlocksGoThroughInSlices)
 {
     OpenWithProduct();
     const uint32_t nFrames = 40000;
-    OZHostBuffers in(nFrames, 0.0f);
+    OZTestHostBuffers in(nFrames, 0.0f);
     for (uint32_t i = 0; i < nFrames; ++i)
         in.vvfData[0][i] = in.vvfData[1][i] = static_cast<float>(i % 1000) / 1000.0f;
-    OZHostBuffers out(nFrames, 9.0f);
+    OZTestHostBuffers out(nFrames, 9.0f);
     Process(in, out, static_cast<int32_t>(nFrames));
 
     for (uint32_t i = 0; i < nFrames; ++i)
@@ -463,8 +448,8 @@ TEST_F(Vst2Face, HostBlocksLongerThanTheBlocksGoThroughInSlices)
 TEST_F(Vst2Face, AStructuralEditKeepsTheHostsAudioThreadOutOfTheProduct)
 {
     OpenWithProduct();
-    OZHostBuffers in(128, 0.25f);
-    OZHostBuffers out(128, 9.0f);
+    OZTestHostBuffers in(128, 0.25f);
+    OZTestHostBuffers out(128, 9.0f);
 
     pfnLock();
     Process(in, out, 128);
@@ -484,8 +469,8 @@ TEST_F(Vst2Face, ProcessingWhileTheAudioThreadRunsAndEditsComeAndGo)
     std::atomic<bool> bStop{false};
     std::atomic<uint32_t> nWrong{0};
     std::thread audio([&] {
-        OZHostBuffers in(256, 0.25f);
-        OZHostBuffers out(256, 9.0f);
+        OZTestHostBuffers in(256, 0.25f);
+        OZTestHostBuffers out(256, 9.0f);
         while (!bStop)
         {
             Process(in, out, 256);
@@ -515,8 +500,8 @@ TEST_F(Vst2Face, UntilTheProductExistsAndAfterItIsGoneTheHostHearsSilence)
     psEffect = pfnMain(&HostCallback);
     ASSERT_NE(psEffect, nullptr);
     Dispatch(effOpen);
-    OZHostBuffers in(64, 0.25f);
-    OZHostBuffers out(64, 9.0f);
+    OZTestHostBuffers in(64, 0.25f);
+    OZTestHostBuffers out(64, 9.0f);
     Process(in, out, 64);
     EXPECT_EQ(out.vvfData[0][0], 0.0f);
     EXPECT_EQ(Stats().nCalls, 0u);
@@ -621,8 +606,8 @@ TEST(Vst2FaceModule, NorvaneDllLoadsOpensPassesSilenceAndCloses)
     EXPECT_EQ(psEffect->uniqueID, VstFourCC('N', 'm', 'q', 'd'));
     EXPECT_EQ(psEffect->numInputs, 64);
     psEffect->dispatcher(psEffect, effOpen, 0, 0, nullptr, 0.0f);
-    OZHostBuffers in(256, 0.25f);
-    OZHostBuffers out(256, 9.0f);
+    OZTestHostBuffers in(256, 0.25f);
+    OZTestHostBuffers out(256, 9.0f);
     psEffect->processReplacing(psEffect, in.Channels(), out.Channels(), 256);
     EXPECT_EQ(out.vvfData[0][0], 0.0f);
     psEffect->dispatcher(psEffect, effClose, 0, 0, nullptr, 0.0f);

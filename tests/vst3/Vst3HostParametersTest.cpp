@@ -57,7 +57,7 @@ protected:
         mapping.Reset(nullptr);
         pHost = new OZAudioPluginVST3(mapping.sPath, 44100);
         ASSERT_TRUE(pHost->IsValid());
-        pListener = new ParamListener();
+        pListener = new OZTestParamRecorder();
         piListener = OZAutoInterface<WINAL::IAudioPlugin::IOnParam>(pListener);
         pListener->Release();
         pHost->OnParamListen(piListener, 5, 0);
@@ -82,7 +82,7 @@ protected:
     OZTestLog log{L"NorvaneTest-vst3", L"Parameters"};
     Module mapping{L"Vst3TestMapping.vst3"};
     OZAudioPluginVST3* pHost = nullptr;
-    ParamListener* pListener = nullptr;
+    OZTestParamRecorder* pListener = nullptr;
     OZAutoInterface<WINAL::IAudioPlugin::IOnParam> piListener;
 };
 

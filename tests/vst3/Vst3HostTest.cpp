@@ -339,7 +339,7 @@ TEST_F(Vst3Host, ParametersEditsAndRestarts)
     EXPECT_EQ(0.25, one.Record()->afInValues[0]);
 
     // The plug-in's editor moves a parameter: stored and told to the listeners.
-    ParamListener* pListener = new ParamListener();
+    OZTestParamRecorder* pListener = new OZTestParamRecorder();
     OZAutoInterface<WINAL::IAudioPlugin::IOnParam> piListener(pListener);
     pListener->Release();
     pHost->OnParamListen(piListener, 77, 0);

@@ -4,6 +4,7 @@
 // listener, and a message pump for the host's idle timer.
 #include "module/Vst3TestModuleApi.h"
 #include "plugins/vst3/OZAudioPluginVST3.h"
+#include "support/OZTestParamRecorder.h"
 
 #include <windows.h>
 
@@ -62,22 +63,6 @@ private:
 };
 
 using Host = OZAudioPluginVST3;
-
-class ParamListener : public WINAL::IAudioPlugin::IOnParam
-{
-public:
-    void OnParam(uint32_t arg_nIndex, float arg_fValue, uint64_t arg_nCookie) override
-    {
-        nIndex = arg_nIndex;
-        fValue = arg_fValue;
-        nCookie = arg_nCookie;
-        ++nCalls;
-    }
-    uint32_t nIndex = 0;
-    float fValue = 0;
-    uint64_t nCookie = 0;
-    uint32_t nCalls = 0;
-};
 
 // Blocks of the host's channel counts, a time record of the given frames.
 struct Blocks

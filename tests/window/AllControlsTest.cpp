@@ -26,6 +26,7 @@
 #include "gui/controls/OZPeakMeter.h"
 #include "gui/controls/OZProgressBar.h"
 #include "gui/controls/OZSSEG.h"
+#include "support/OZTestUiRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -211,12 +212,8 @@ TEST_P(AllControls, EveryControlDrawsInItsUsualStates)
     const OZStrW sPictures = WritePictures(oFolder, OZTestFolder::Root());
     const OZStrW sSkin = OZTestFolder::Root() + L"tests\\window\\skins\\allcontrols\\";
 
-    OZWinUI* pRoot = new OZWinUI();
-    piRoot = OZAutoInterface<OZWinUI>(pRoot);
-    pRoot->Release();
-    IRenderer* pHolder = new IRenderer(OZAutoInterface<IWinUI>(piRoot));
-    OZAutoInterface<IRenderer> piRenderer(pHolder);
-    pHolder->Release();
+    piRoot = UiTest::NewRoot();
+    OZAutoInterface<IRenderer> piRenderer = UiTest::NewRenderer(piRoot);
     auto* pWindow = new OZFormOS(piRenderer);
     piWindow = OZAutoInterface<OZFormOS>(pWindow);
     pWindow->Release();

@@ -17,6 +17,7 @@
 #include "gui/controls/OZComboBox.h"
 #include "gui/controls/OZMainMenu.h"
 #include "support/OZTestLog.h"
+#include "support/OZTestUiRoot.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -52,12 +53,8 @@ protected:
         // The base folder is the checkout, through the per-user data folder's redirection.
         const OZStrW sData = OZFileSystem::GetUserDataFolder(kCompany, L"App");
         OZTestFolder::WriteRedirect(sData, OZTestFolder::Base());
-        OZWinUI* pRoot = new OZWinUI();
-        piRoot = OZAutoInterface<IWinUI>(pRoot);
-        pRoot->Release();
-        IRenderer* pHolder = new IRenderer(piRoot);
-        piRenderer = OZAutoInterface<IRenderer>(pHolder);
-        pHolder->Release();
+        piRoot = UiTest::NewRoot();
+        piRenderer = UiTest::NewRenderer(piRoot);
     }
     ~AppWindow() override
     {
@@ -75,6 +72,19 @@ protected:
         piApp = OZAutoInterface<OZTestApp>(pApp);
         pApp->Release();
         return *pApp;
+    }
+    // A new program in English at (40, 40), 640 x 400, on the CPU back end with the default skin
+    // loaded; null when its graphics did not start.
+    OZTestApp* NewSkinnedApp()
+    {
+        OZLoc::SetFolder(OZTestFolder::Root() + L"langs\\");
+        OZLoc::SetLanguage(L"en");
+        OZTestApp& rApp = NewApp();
+        rApp._RestorePlacement(0, OZRect(40, 40, 640, 400));
+        if (rApp._InitGraphics(WINGL::eAPI_CPU) != 1u)
+            return nullptr;
+        rApp._LoadSkin();
+        return &rApp;
     }
     OZAppWinUI::PLACEMENT Stored()
     {
@@ -262,12 +272,9 @@ INSTANTIATE_TEST_SUITE_P(BackEnds, SkinnedMainWindow, ::testing::ValuesIn(kBackE
 
 TEST_F(AppWindow, MainMenuOfTheDefaultSkinOpensSwitchesAndRunsAppExit)
 {
-    OZLoc::SetFolder(OZTestFolder::Root() + L"langs\\");
-    OZLoc::SetLanguage(L"en");
-    OZTestApp& rApp = NewApp();
-    rApp._RestorePlacement(0, OZRect(40, 40, 640, 400));
-    ASSERT_EQ(rApp._InitGraphics(WINGL::eAPI_CPU), 1u);
-    rApp._LoadSkin();
+    OZTestApp* pApp = NewSkinnedApp();
+    ASSERT_NE(pApp, nullptr);
+    OZTestApp& rApp = *pApp;
     const HWND hwnd = rApp.GetHwnd();
     OZMainMenu* pBar = rApp.GetFrame().GetMainMenu();
     ASSERT_NE(pBar, nullptr);
@@ -310,12 +317,9 @@ TEST_F(AppWindow, MainMenuOfTheDefaultSkinOpensSwitchesAndRunsAppExit)
 
 TEST_F(AppWindow, ComboBoxDropDownOpensInTheMainWindow)
 {
-    OZLoc::SetFolder(OZTestFolder::Root() + L"langs\\");
-    OZLoc::SetLanguage(L"en");
-    OZTestApp& rApp = NewApp();
-    rApp._RestorePlacement(0, OZRect(40, 40, 640, 400));
-    ASSERT_EQ(rApp._InitGraphics(WINGL::eAPI_CPU), 1u);
-    rApp._LoadSkin();
+    OZTestApp* pApp = NewSkinnedApp();
+    ASSERT_NE(pApp, nullptr);
+    OZTestApp& rApp = *pApp;
     OZXmlDocument doc = OZXmlDocument::New();
     ASSERT_TRUE(doc.Parse("<client><combo id=\"testcombo\" rect=\"40 40 160 24\" backDef=\"capbtn_ovr\""
                           " itemsbackovr=\"menu_item_ovr\" dropdownbkgnd=\"menu_bkgnd\" itemsheight=\"22\""

@@ -6,6 +6,7 @@
 
 #include "gui/OZFrame.h"
 #include "gui/GuiTestSupport.h"
+#include "support/OZTestUiRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -240,12 +241,8 @@ TEST_F(FormOS, RepaintPeriodCanBeChanged)
 
 TEST_F(FormOS, PaintMessageWithoutADeviceValidatesTheWindow)
 {
-    OZWinUI* pRoot = new OZWinUI();
-    OZAutoInterface<IWinUI> piRoot(pRoot);
-    pRoot->Release();
-    IRenderer* pHolder = new IRenderer(piRoot);
-    OZAutoInterface<IRenderer> piBare(pHolder);
-    pHolder->Release();
+    OZAutoInterface<IWinUI> piRoot = UiTest::NewRoot();
+    OZAutoInterface<IRenderer> piBare = UiTest::NewRenderer(piRoot);
     OZAutoInterface<OZRecordingWindow> piBareWindow = NewWindow(piBare, OZRect(10, 10, 200, 100));
     const HWND hwnd = piBareWindow->GetHwnd();
     InvalidateRect(hwnd, nullptr, FALSE);

@@ -97,20 +97,8 @@ public:
         OZModalPhase::SetMainForm(pWindow);   // the default phase lays its backdrop over the window
         return *pWindow;
     }
-    void Post(UINT arg_nMessage, WPARAM arg_wParam, LPARAM arg_lParam)
-    {
-        PostMessageW(piWindow->GetHwnd(), arg_nMessage, arg_wParam, arg_lParam);
-    }
     // A click in the middle of a control of the box (on a backdrop over the whole window).
-    void Click(OZForm* arg_pBox, OZControl* arg_pControl)
-    {
-        const OZRect rc = arg_pControl->GetAbsoluteRect();
-        const OZRect& rcBox = *arg_pBox->GetBounds();
-        const LPARAM lPoint = MAKELPARAM(rcBox.left + rc.left + rc.width / 2, rcBox.top + rc.top + rc.height / 2);
-        Post(WM_MOUSEMOVE, 0, lPoint);
-        Post(WM_LBUTTONDOWN, MK_LBUTTON, lPoint);
-        Post(WM_LBUTTONUP, 0, lPoint);
-    }
+    void Click(OZForm* arg_pBox, OZControl* arg_pControl) { PostClick(piWindow->GetHwnd(), arg_pBox, arg_pControl); }
     void Key(WPARAM arg_nKey) { PostKey(piWindow->GetHwnd(), arg_nKey); }
 
     GuiTest::FAKEUI ui;

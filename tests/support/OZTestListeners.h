@@ -1,6 +1,6 @@
 #pragma once
-// Listeners that record what value controls tell them, for the tests of check boxes, switches,
-// wheels and edit fields.
+// Listeners that record what they are told (the values and user values of value controls' calls,
+// plain fires), and listeners held by their pointer alone.
 #include "core/objects/OZEvent.h"
 #include "core/objects/OZInterface.h"
 
