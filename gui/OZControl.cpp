@@ -72,6 +72,26 @@ void OZControl::_BeforeDelete()
         pfnUnlink(this);
 }
 
+void OZControl::Retire()
+{
+    _bRetired.store(1, std::memory_order_relaxed);
+    if (_bLinked.exchange(0))
+    {
+        if (PFNUNLINK pfnUnlink = _spfnUnlink.load())
+            pfnUnlink(this);
+    }
+    if (_pRegistry)
+    {
+        _pRegistry->UnregisterControl(this);
+        _pRegistry = nullptr;
+    }
+    for (OZWinUIObject* pChild : _vpChildren)
+    {
+        if (auto* pControl = dynamic_cast<OZControl*>(pChild))
+            pControl->Retire();
+    }
+}
+
 OZControl* OZControl::_ParentControl() const
 {
     return dynamic_cast<OZControl*>(_pParent);

@@ -105,6 +105,13 @@ public:
 
     // ---- tree ----
     void ChildRemove(OZControl* arg_pChild);
+    // [UI thread] The owner lets the control and everything inside it go for good (a device or rack
+    // that dies, before it releases its panel): each leaves the MIDI links, waiting out a dispatch
+    // that may still reach it, and its registry, and value notifications still queued for it skip
+    // the listeners. A control that a queued notification keeps alive past its owner then reaches
+    // nothing of the owner's, and the MIDI thread stops reaching it while the owner is still whole.
+    void Retire();
+    uint32_t IsRetired() const { return _bRetired.load(std::memory_order_relaxed); }
     void ChildToBack(OZControl* arg_pChild);
     // The shadow list: a child of this control that casts a shadow is listed once (UI lock held).
     void _ShadowAdd(OZControl* arg_pChild);
@@ -156,6 +163,7 @@ public:
     using PFNUNLINK = void (*)(OZControl* arg_pControl);
     static std::atomic<PFNUNLINK> _spfnUnlink;
     std::atomic<uint32_t> _bLinked{0};
+    std::atomic<uint32_t> _bRetired{0};
 
     OZEventList _evDragMove;
     OZEventList _evDragLeave;

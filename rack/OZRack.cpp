@@ -162,6 +162,8 @@ OZRack::~OZRack()
     }
     if (_pPanel)
     {
+        // The panel goes for good; the panels of the devices that live on have left it.
+        _pPanel->Retire();
         // The panel's listeners name this rack: they go with it.
         _pPanel->_evMenu.Clear();
         _pPanel->_evDragOver.Clear();

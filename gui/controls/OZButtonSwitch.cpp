@@ -22,7 +22,9 @@ void OZButtonSwitch::SetValue(int32_t arg_nValue)
 void OZButtonSwitch::_Notify(IInterface* arg_piSelf)
 {
     auto* pSelf = dynamic_cast<OZButtonSwitch*>(arg_piSelf);
-    pSelf->_evValue.Fire<int>(pSelf->_nValue.load());
+    // A retired control's listeners belong to an owner that may be gone.
+    if (!pSelf->IsRetired())
+        pSelf->_evValue.Fire<int>(pSelf->_nValue.load());
 }
 
 void OZButtonSwitch::Listen(const OZAutoInterface<IEvent>& arg_piListener, uint64_t arg_nUserValue,

@@ -23,7 +23,9 @@ void OZCheckBox::SetValue(int32_t arg_nValue)
 void OZCheckBox::_Notify(IInterface* arg_piSelf)
 {
     auto* pSelf = dynamic_cast<OZCheckBox*>(arg_piSelf);
-    pSelf->_evValue.Fire<int>(pSelf->_nValue.load());
+    // A retired control's listeners belong to an owner that may be gone.
+    if (!pSelf->IsRetired())
+        pSelf->_evValue.Fire<int>(pSelf->_nValue.load());
 }
 
 void OZCheckBox::Listen(const OZAutoInterface<IEvent>& arg_piListener, uint64_t arg_nUserValue, uint32_t arg_bRemove)

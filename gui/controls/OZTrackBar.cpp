@@ -132,7 +132,8 @@ void OZTrackBar::_TakeOverPending()
 {
     if (_bPlacePending.exchange(0, std::memory_order_acquire))
         PlaceHandle();
-    if (_bNotifyPending.exchange(0, std::memory_order_acquire))
+    // A retired control's listeners belong to an owner that may be gone.
+    if (_bNotifyPending.exchange(0, std::memory_order_acquire) && !IsRetired())
         _Notify(GetValue());
 }
 

@@ -77,7 +77,9 @@ void OZWheel::SetValue(float arg_fValue, int32_t arg_bSilent)
 void OZWheel::_Notify(IInterface* arg_piSelf)
 {
     auto* pSelf = dynamic_cast<OZWheel*>(arg_piSelf);
-    pSelf->_evValue.Fire<float>(pSelf->_fValue.load());
+    // A retired control's listeners belong to an owner that may be gone.
+    if (!pSelf->IsRetired())
+        pSelf->_evValue.Fire<float>(pSelf->_fValue.load());
 }
 
 void OZWheel::SetDefault(float arg_fValue)

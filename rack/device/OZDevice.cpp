@@ -90,6 +90,10 @@ OZDevice::OZDevice(uint32_t arg_nInterface, OZAudioEngine* arg_pEngine, IDevice:
 
 OZDevice::~OZDevice()
 {
+    // The panel goes for good: nothing that still holds one of its controls (a queued notification)
+    // reaches this device, its state or its names through it.
+    if (_pPanel)
+        _pPanel->Retire();
     delete _piState;
     _piState = nullptr;
     if (_pEngine)

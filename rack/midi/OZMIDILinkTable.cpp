@@ -183,7 +183,8 @@ OZMIDI::LINK OZMIDI::Checked(const LINK& arg_rLink)
 void OZMIDI::SetLink(OZControl* arg_pControl, const LINK& arg_rLink, uint32_t arg_bKeep)
 {
     const LINK link = Checked(arg_rLink);
-    if (!arg_pControl || !link.IsLinked())
+    // A retired control's owner is going: it takes no new links.
+    if (!arg_pControl || !link.IsLinked() || arg_pControl->IsRetired())
         return;
     OZControl::_spfnUnlink.store(&UnlinkBeforeDelete);
     OZLinkLock lock;

@@ -157,6 +157,8 @@ OZChannel::~OZChannel()
         pRack->_DetachChannel();
     if (_pPanel)
     {
+        // The strip goes for good: its controls leave this channel's names and the MIDI links.
+        _pPanel->Retire();
         if (auto* pParent = dynamic_cast<OZControl*>(_pPanel->GetParent()))
             pParent->ChildRemove(_pPanel);
         _pPanel->Release();

@@ -13,6 +13,7 @@
 #include "gui/OZFormGL.h"
 #include "rack/midi/OZMIDI.h"
 #include "rack/midi/OZMIDIMonitor.h"
+#include "support/OZDeathCounter.h"
 #include "support/OZTestLog.h"
 #include "support/OZTestModal.h"
 
@@ -410,15 +411,6 @@ TEST_F(MidiHub, AListenerThatDestroysLinkedControlsNeitherDeadlocksNorReachesThe
     EXPECT_FALSE(piWheelB.IsValid());
     EXPECT_EQ(OZMIDI::EntryOf({0, 5, 5}).size(), 1u);
 }
-
-// Counts the controls that reached the end of their life.
-class OZDeathCounter : public IEventValue1<OZControl*>
-{
-public:
-    using IEventValue1<OZControl*>::Fire;
-    void Fire(OZControl*, uint64_t) override { ++nDied; }
-    std::atomic<uint32_t> nDied{0};
-};
 
 TEST_F(MidiHub, ControlsMadeLinkedAndReleasedWhileTheirControllerArrivesNeverCrashNorLeak)
 {

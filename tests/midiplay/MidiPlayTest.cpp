@@ -18,6 +18,7 @@
 #include "rack/midi/OZMIDI.h"
 #include "rack/mixer/OZChannel.h"
 #include "rack/mixer/OZMixer.h"
+#include "support/OZDeathCounter.h"
 #include "support/OZFakeMidiPorts.h"
 
 #include <windows.h>
@@ -170,13 +171,15 @@ TEST_F(MidiPlay, NotesSoundFromTheirBlockAndStopWithTheirNoteOffWhileALearntKnob
     EXPECT_EQ(pHub->GetDropped(), 0u);
 }
 
-// Off until found: in the product a null call ends the program within the first rounds.
-TEST_F(MidiPlay, DISABLED_RacksWithLinkedControlsDeletedWhileTheirControllerStreamsInNeverCrashNorLeak)
+TEST_F(MidiPlay, RacksWithLinkedControlsDeletedWhileTheirControllerStreamsInNeverCrashNorLeak)
 {
     Create();
     ASSERT_TRUE(pProduct->IsValid());
     OZMIDI* pHub = pProduct->GetMidi();
     pHub->OpenPorts({L"Keys"});
+    auto* pDeaths = new OZDeathCounter();
+    OZAutoInterface<IEvent> piDeaths(pDeaths);
+    pDeaths->Release();
     std::atomic<bool> bStop{false};
     std::atomic<uint32_t> nSent{0};
     std::thread port([&] {
@@ -187,6 +190,9 @@ TEST_F(MidiPlay, DISABLED_RacksWithLinkedControlsDeletedWhileTheirControllerStre
             nSent.fetch_add(1, std::memory_order_relaxed);
         }
     });
+    // The racks come and go while the controller streams in: not before it does.
+    while (nSent.load() == 0)
+        std::this_thread::yield();
     const uint32_t nRounds = 1000;
     uint32_t nLinked = 0;
     for (uint32_t i = 0; i < nRounds; ++i)
@@ -199,14 +205,22 @@ TEST_F(MidiPlay, DISABLED_RacksWithLinkedControlsDeletedWhileTheirControllerStre
             std::vector<OZControl*> vpControls;
             ValueControls(pRack->GetPanel(), vpControls);
             for (OZControl* pControl : vpControls)
+            {
+                pControl->_evDestroy.Add(piDeaths, 0);
                 OZMIDI::SetLink(pControl, {0, 0, 7}, 1);
+            }
             nLinked += static_cast<uint32_t>(vpControls.size());
             pProduct->GetMixer()->GetBattery()->RackDelete(pRack, 0);
         }
-        // The deleted racks die at the end of the message; now and then the posted work runs.
+        // The deleted racks die at the end of a message; now and then the posted work runs (a while:
+        // the stream posts without pause, the queue is never empty).
         if (i % 8 == 0)
-            PumpFor(0);
+            PumpAtMost(20);
     }
+    // Every deleted rack is gone: none of its controls is still driven by the controller, though the
+    // controller still streams and its last values may still be on their way to the UI thread.
+    OZWinUI::ReleaseQueued();
+    EXPECT_TRUE(OZMIDI::EntryOf({0, 0, 7}).empty()) << OZMIDI::EntryOf({0, 0, 7}).size() << " still linked";
     bStop = true;
     port.join();
     PumpFor(0);
@@ -214,7 +228,8 @@ TEST_F(MidiPlay, DISABLED_RacksWithLinkedControlsDeletedWhileTheirControllerStre
     PumpFor(0);
     EXPECT_GT(nSent.load(), 0u);
     EXPECT_GT(nLinked, nRounds) << "the racks had linked controls";
-    // Every linked control died with its rack: none is left in the controller's entry.
+    // Every linked control died with its rack, once the work queued for it had run.
+    EXPECT_EQ(pDeaths->nDied.load(), nLinked) << "a linked control outlived its rack";
     EXPECT_TRUE(OZMIDI::EntryOf({0, 0, 7}).empty()) << OZMIDI::EntryOf({0, 0, 7}).size() << " left";
 }
 

@@ -57,6 +57,21 @@ inline void PumpFor(DWORD arg_nMilliseconds)
     PumpUntil(nullptr, arg_nMilliseconds);
 }
 
+// Handles messages for at most that long and returns, even while another thread keeps posting
+// without pause (PumpFor would then never find the queue empty).
+inline void PumpAtMost(DWORD arg_nMilliseconds)
+{
+    const DWORD nStart = GetTickCount();
+    MSG msg;
+    while (GetTickCount() - nStart < arg_nMilliseconds && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+    {
+        if (msg.message == WM_QUIT)
+            QuitSeen() = true;
+        else
+            OZWinUI::HandleMessage(msg, nullptr);
+    }
+}
+
 // Removes a quit message the tests caused by closing windows, so that it ends no later loop;
 // answers whether there was one.
 inline bool TakeQuit()
