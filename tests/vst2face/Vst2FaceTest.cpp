@@ -351,8 +351,8 @@ TEST_F(Vst2Face, TheFirstTwoOutputsCarryTheProductsMixWhateverTheirLayout)
     {
         for (const int32_t nFrames : {64, 20000})
         {
-            OZHostBuffers in(nFrames + 1, 0.0f);
-            OZHostBuffers out(nFrames + 1, 9.0f);
+            OZTestHostBuffers in(nFrames + 1, 0.0f);
+            OZTestHostBuffers out(nFrames + 1, 9.0f);
             for (int nCall = 0; nCall < 2; ++nCall)
             {
                 for (size_t c = 0; c < 2; ++c)
