@@ -140,6 +140,35 @@ TEST_F(EndToEnd, ProgramShowsItsMainWindowAndTheSystemCloseEndsItWithExitCodeZer
         // The right-most panel (the MIDI monitor) is whole: its close button's cross stands in the
         // window's top-right corner under the transport bar.
         EXPECT_TRUE(ScreenshotCheck::ColourIn(main, main.nWidth - 42, 112, 42, 24, kGlyph, 8));
+
+        // A black window of another program over the title, menu and tempo goes away: what it
+        // covered is painted again, and nothing black is left there.
+        RECT rcMain = {};
+        GetWindowRect(hwnd, &rcMain);
+        HWND hwndCover = CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE, L"STATIC", L"", WS_POPUP | WS_VISIBLE,
+                                         rcMain.left, rcMain.top, 256, 188, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(hwndCover, nullptr);
+        HDC hCover = GetDC(hwndCover);
+        const RECT rcCover = {0, 0, 256, 188};
+        FillRect(hCover, &rcCover, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        ReleaseDC(hwndCover, hCover);
+        WindowTest::PumpFor(500);
+        OZScreenshot covered;
+        covered.vPixels = WindowTest::Capture(hwnd, covered.nWidth, covered.nHeight);
+        DestroyWindow(hwndCover);
+        size_t nBlack = 0;
+        const bool bRepainted = WaitFor(
+            [&] {
+                WindowTest::PumpFor(250);
+                OZScreenshot shot;
+                shot.vPixels = WindowTest::Capture(hwnd, shot.nWidth, shot.nHeight);
+                nBlack = ScreenshotCheck::CountIn(shot, 0, 0, 256, 188, 0xFF000000u, 0);
+                return nBlack < 256u * 188u / 4u && ScreenshotCheck::MainWindowShown(shot);
+            },
+            5000);
+        EXPECT_GE(ScreenshotCheck::CountIn(covered, 0, 0, 256, 188, 0xFF000000u, 0), 256u * 188u / 2u)
+            << "the cover never lay over the window: the check below proves nothing";
+        EXPECT_TRUE(bRepainted) << nBlack << " black pixels left at the top left";
         PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
     }
     EXPECT_EQ(WaitForSingleObject(sProcess.hProcess, 30000), WAIT_OBJECT_0);

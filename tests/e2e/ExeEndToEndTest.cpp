@@ -13,7 +13,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -134,17 +133,13 @@ void WaitForStillPicture(HWND arg_hwnd)
         5000);
 }
 
-// The picture shows the main window and is not blank. Under load a black 256 x 188 hole still covers
-// the title, menu and tempo at the top left now and then (a part left unpainted after a window above
-// it went away); until that is mended it is reported here, not failed, so the rest of the run counts.
+// The picture shows the main window and is not blank, and nothing lies over its title, menu and
+// tempo at the top left (there a graphics test's black window at the screen's corner once stood).
 void ExpectMainWindow(const OZScreenshot& arg_rShot)
 {
     EXPECT_TRUE(ScreenshotCheck::NotBlank(arg_rShot));
-    const size_t nBlack = ScreenshotCheck::CountIn(arg_rShot, 0, 0, 256, 188, 0xFF000000u, 0);
-    if (nBlack == 0)
-        EXPECT_TRUE(ScreenshotCheck::MainWindowShown(arg_rShot));
-    else
-        std::printf("Known fault: %zu black pixels at the main window's top left\n", nBlack);
+    EXPECT_TRUE(ScreenshotCheck::MainWindowShown(arg_rShot));
+    EXPECT_LT(ScreenshotCheck::CountIn(arg_rShot, 0, 0, 256, 188, 0xFF000000u, 0), 256u * 188u / 4u);
 }
 
 // The open list of a choice box in the column x: the middle of its highlighted (current) entry, or -1.
