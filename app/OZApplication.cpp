@@ -15,6 +15,7 @@
 #include "core/system/OZStartupOrder.h"
 #include "core/text/OZString.h"
 #include "core/undo/OZActions.h"
+#include "gui/OZLoadProgress.h"
 #include "gui/OZUIPost.h"
 #include "rack/device/OZSaveAsset.h"
 
@@ -370,8 +371,13 @@ void OZApplication::AppProjLoad(const OZStrW* arg_psPath)
     _bProjectIncomplete = 0;
     // What the content cannot bring back is told once, in one list, when the load is done.
     OZLoadReport::Begin();
-    _OnAppProjLoad(asset.Root());
-    const OZVector<OZStrW> vsLost = OZLoadReport::End();
+    OZVector<OZStrW> vsLost;
+    {
+        // The content tells how much there is to build; a long load shows how far it has come.
+        const OZLoadProgress::SCOPE progress(sPath, 0);
+        _OnAppProjLoad(asset.Root());
+        vsLost = OZLoadReport::End();
+    }
     // Building the content is no edit.
     Actions::Clear();
     _bModified = 0;

@@ -3,6 +3,7 @@
 #include "core/log/OZLog.h"
 #include "core/system/OZSettingsStore.h"
 #include "core/xml/OZXmlDocument.h"
+#include "gui/OZLoadProgress.h"
 #include "gui/OZWinUI.h"
 #include "gui/controls/OZContainer.h"
 #include "rack/actions/OZActDeviceAddState.h"
@@ -66,6 +67,7 @@ OZRack::OZRack(OZBattery* arg_pOwner, OZAudioEngine* arg_pEngine, const HOOKS& a
         {
             if (_CreateDevice(piState, nIndex))
                 ++nIndex;
+            OZLoadProgress::Step();
         }
     }
     _EnsureModules();

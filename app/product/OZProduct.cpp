@@ -107,6 +107,7 @@ OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
     _spProduct = this;
     OZModalPhase::SetHost(this);
     OZModalPhase::SetMainForm(this);
+    OZLoadProgress::SetHost(this);
 
     OZMethodValue1<OZProduct, const OZSize&>::Connect(_evSize, this, &OZProduct::_OnBoundsChanged);
     OZMethodValue2<OZProduct, const DRAGDROPSTRUCT&, int32_t&>::Connect(_evDragOver, this, &OZProduct::_OnDragOver);
@@ -217,6 +218,9 @@ OZProduct::~OZProduct()
         _spProduct = nullptr;
     if (OZModalPhase::GetHost() == this)
         OZModalPhase::SetHost(nullptr);
+    if (OZLoadProgress::GetHost() == this)
+        OZLoadProgress::SetHost(nullptr);
+    OnLoadEnd();
     OZModalPhase::SetMainForm(nullptr);
     _DropMainMenu();
     // The history's actions refer to the content that goes now.

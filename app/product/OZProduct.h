@@ -26,6 +26,7 @@
 #include "gui/OZAppWinUI.h"
 #include "gui/OZDragDrop.h"
 #include "gui/OZHint.h"
+#include "gui/OZLoadProgress.h"
 #include "gui/controls/OZListView.h"
 #include "gui/controls/OZModalPhase.h"
 #include "rack/OZRack.h"
@@ -64,7 +65,8 @@ class OZProduct : public OZAppWinUI,
                   public OZThread::IOnThread,
                   public OZTimer::IOnTimer,
                   public OZAudioEngine::IMaxTimes,
-                  public OZModalPhase::IHost
+                  public OZModalPhase::IHost,
+                  public OZLoadProgress::IHost
 {
 public:
     // The class of the plug-in editor windows that a modal phase hides.
@@ -125,6 +127,23 @@ public:
     static BOOL CALLBACK _HideEditorWindow(HWND arg_hwnd, LPARAM arg_pProduct);
     // Input is held back: the project is loaded or saved and none of the program's dialogs is up.
     bool _InputHeld() const { return IsDocumentBusy() && _nModalDepth == 0; }
+
+    // ---- long loads ----
+    // The skin file of the load's progress form below the base folder (no number of the registry
+    // names it): a caption "loadtext" and the bar "loadbar".
+    static constexpr const wchar_t* kLoadProgressForm = L"skins\\default\\forms\\loadprogress.xml";
+    // A load shorter than this shows no progress: the form would only flash.
+    static constexpr uint32_t kLoadProgressDelay = 1000;
+    // How often a long load shows its progress and lets the windows repaint, in milliseconds.
+    static constexpr uint32_t kLoadProgressPeriod = 40;
+    // Once a load has run kLoadProgressDelay: the progress form over a dimmed main window, its bar at
+    // the fraction done; every kLoadProgressPeriod the windows repaint, while the keys, the pointer
+    // and commands that arrive meanwhile are dropped, so nothing acts on content not yet whole.
+    void OnLoadStep(const OZStrW& arg_sWhat, float arg_fDone, uint32_t arg_nElapsed) override;
+    // The progress form goes and the window shows the loaded content.
+    void OnLoadEnd() override;
+    // The progress form shown (null when none is).
+    OZFormGL* GetLoadProgressForm() const { return _pLoadBox; }
 
     // The morph law of the product's glides: sin(t x 3.14) x 0.5, and 0 at t = 1.
     float GetOffset(float arg_fT) override;
@@ -425,6 +444,10 @@ private:
     static void _OnTransportEndPosted(IInterface* arg_piProduct);
     void _StopBlink();
     template <class F> void _ForEachDevice(F&& arg_fDo);
+    // Builds the load's progress form over the main window, with the caption for the load's name.
+    void _LoadProgressShow(const OZStrW& arg_sWhat);
+    // Repaints the windows; drops the input and commands that wait.
+    void _LoadProgressPump();
 
     OZAudioEngine _engine;
     OZDockable* _pDock;   // one reference; the main window's list holds another
@@ -438,6 +461,11 @@ private:
     OZVector<HWND> _vModalHidden;
     // Modal phases begun and not yet ended: the program's own dialogs are up.
     uint32_t _nModalDepth = 0;
+    // The progress form of a long load over its dimmed backdrop (one reference each; the
+    // backdrop's list holds the form, the main window's the backdrop), and the last repaint's tick.
+    OZFormGL* _pLoadBackdrop = nullptr;
+    OZFormGL* _pLoadBox = nullptr;
+    uint32_t _nLoadPumped = 0;
     std::atomic<uint32_t> _bAudioAlive{0};
     OZTimer _timerFade;
     OZTimer _timerBlink;

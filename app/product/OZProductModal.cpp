@@ -1,9 +1,16 @@
-// The product's modal phases and message boxes.
+// The product's modal phases, message boxes and the progress of long loads.
 #include "app/product/OZProduct.h"
 
+#include "core/localisation/OZLoc.h"
+#include "core/xml/OZXmlDocument.h"
 #include "gui/OZFormGL.h"
 #include "gui/OZSkin.h"
+#include "gui/OZWinUI.h"
+#include "gui/controls/OZLabel.h"
 #include "gui/controls/OZMessageBox.h"
+#include "gui/controls/OZProgressBar.h"
+
+#include <mmsystem.h>
 
 #include <cmath>
 
@@ -107,4 +114,97 @@ float OZProduct::GetOffset(float arg_fT)
     if (arg_fT == 1.0f)
         return 0.0f;
     return std::sin(arg_fT * 3.14f) * 0.5f;
+}
+
+// ------------------------------------------------------------------ long loads
+
+void OZProduct::OnLoadStep(const OZStrW& arg_sWhat, float arg_fDone, uint32_t arg_nElapsed)
+{
+    if (arg_nElapsed < kLoadProgressDelay)
+        return;
+    if (!_pLoadBox)
+        _LoadProgressShow(arg_sWhat);
+    if (OZProgressBar* pBar = OZWinUIContext::_sDefault.GetControl<OZProgressBar>("loadbar"))
+        pBar->Fire(arg_fDone, 0);
+    const uint32_t nNow = GetTickCount();
+    if (_nLoadPumped != 0 && nNow - _nLoadPumped < kLoadProgressPeriod)
+        return;
+    _LoadProgressPump();
+    _nLoadPumped = GetTickCount();
+}
+
+void OZProduct::OnLoadEnd()
+{
+    _nLoadPumped = 0;
+    if (!_pLoadBackdrop)
+        return;
+    ChildRemove(_pLoadBackdrop);
+    _pLoadBackdrop->Release();   // the form in its list goes with it
+    _pLoadBackdrop = nullptr;
+    _pLoadBox = nullptr;
+    Invalidate();
+}
+
+void OZProduct::_LoadProgressShow(const OZStrW& arg_sWhat)
+{
+    // A backdrop as the modal phases lay it, shown at once: the load has kept the user waiting already.
+    _pLoadBackdrop = new OZFormGL(this, "", 1);
+    OZXmlElement style;
+    OZSkin::FindStyle(style, "global", "modal", OZXmlElement());
+    OZSkinColors colors;
+    OZStrW asMaterial[6];
+    OZSkin::ReadColors(style, colors, "bkgnd", nullptr);
+    OZSkin::ReadMaterial(style, asMaterial, "bkgnd", nullptr);
+    _pLoadBackdrop->SetBackground(asMaterial[1], colors);
+    const OZRect& rc = *GetBounds();
+    const int32_t nBorder = GetBorder();
+    _pLoadBackdrop->Place(nBorder, nBorder, rc.width - 2 * nBorder, rc.height - 2 * nBorder);
+
+    OZFormGL* pBox = new OZFormGL(nullptr, "", 0);
+    OZXmlDocument doc = OZXmlDocument::New();
+    doc.Load(GetBaseFolder() + kLoadProgressForm);
+    pBox->ReadSkin(doc.GetRoot(), nullptr);
+    pBox->SetCaption(_sProductName);
+    if (OZLabel* pText = OZWinUIContext::_sDefault.GetControl<OZLabel>("loadtext"))
+        pText->SetText(OZLoc::Text(L"load_progress", OZFileSystem::GetFileName(arg_sWhat, 1)));
+    _pLoadBackdrop->ChildAdd(pBox, 1);
+    pBox->Release();   // the backdrop's list holds it
+    const OZRect& rcBackdrop = *_pLoadBackdrop->GetBounds();
+    const OZRect& rcBox = *pBox->GetBounds();
+    pBox->MoveTo(OZWinUI::CenterOffset(rcBackdrop.width, rcBox.width),
+                 OZWinUI::CenterOffset(rcBackdrop.height, rcBox.height));
+    pBox->Show(1, 0);
+    _pLoadBackdrop->Show(1, 0);
+    _pLoadBox = pBox;
+}
+
+void OZProduct::_LoadProgressPump()
+{
+    // Whatever the load was started from, the windows' handlers run under the UI lock, as in the loop.
+    const OZWinUI::OZLock lock;
+    MSG msg;
+    // Keys and the pointer would reach controls of content that is not whole yet, and commands
+    // would change it: both are dropped, as the busy document drops them. Other messages (work
+    // posted by other threads, a close) wait for the load's end in the queue.
+    const std::pair<UINT, UINT> aDropped[] = {{WM_KEYFIRST, WM_KEYLAST},
+                                              {WM_MOUSEFIRST, WM_MOUSELAST},
+                                              {WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK},
+                                              {WM_COMMAND, WM_COMMAND},
+                                              {WM_SYSCOMMAND, WM_SYSCOMMAND}};
+    for (const auto& rRange : aDropped)
+    {
+        while (PeekMessageW(&msg, nullptr, rRange.first, rRange.second, PM_REMOVE))
+        {
+        }
+    }
+    // The windows' repaint timers and animations, and the paints the system asks for (a window
+    // uncovered); bounded, since a window that never validates would ask again at once.
+    for (const UINT nMessage : {static_cast<UINT>(WM_TIMER), static_cast<UINT>(WM_PAINT)})
+    {
+        for (int i = 0; i < 64 && PeekMessageW(&msg, nullptr, nMessage, nMessage, PM_REMOVE); ++i)
+            DispatchMessageW(&msg);
+    }
+    // The main window shows the progress now, whether or not its repaint timer was due.
+    Invalidate();
+    Paint(timeGetTime());
 }

@@ -8,6 +8,7 @@
 #include "core/text/OZString.h"
 #include "core/xml/OZXmlElement.h"
 #include "devices/tapedeck/OZTapeDeckState.h"
+#include "gui/OZLoadProgress.h"
 #include "gui/controls/OZWheel.h"
 #include "rack/OZBattery.h"
 #include "rack/OZRack.h"
@@ -292,6 +293,18 @@ void OZProduct::_OnAppProjLoad(const OZXmlElement& arg_rElement)
         _engine.Switch(sDriver, nRate, nBuffer);
     }
 
+    // Each device of the racks is one step of the load's progress.
+    size_t nSteps = 0;
+    const OZXmlElement mixerToCount = arg_rElement.FirstChild("mixer");
+    for (OZXmlElement channel = mixerToCount.IsValid() ? mixerToCount.FirstChild("channel") : OZXmlElement();
+         channel.IsValid(); channel = channel.NextSibling("channel"))
+    {
+        const OZXmlElement rack = channel.FirstChild("rack");
+        for (OZXmlElement device = IsOwnRack(rack) ? rack.FirstChild("device") : OZXmlElement(); device.IsValid();
+             device = device.NextSibling("device"))
+            ++nSteps;
+    }
+    OZLoadProgress::Expect(nSteps);
     _pMixer->Load(arg_rElement);
     // A device that did not come up (a plug-in that fails to load) is missing from its rack: the
     // file still holds its state and must not be overwritten with a project that lacks it.

@@ -9,6 +9,7 @@
 #include "core/undo/OZActions.h"
 #include "core/xml/OZXmlElement.h"
 #include "gui/OZDockable.h"
+#include "gui/OZLoadProgress.h"
 #include "gui/OZSplitBoxGL.h"
 #include "rack/OZBattery.h"
 #include "rack/mixer/OZMixer.h"
@@ -42,6 +43,15 @@ private:
 void LogInvalid(uint32_t arg_nLine)
 {
     OZLog::Write(0, L"iTag -> Invalid Workspace XML", L"OZProduct::_WorkSpaceLoad", arg_nLine, OZLog::kError);
+}
+
+// The elements below the element, each a step of the load's progress.
+size_t CountElements(const OZXmlElement& arg_rElement)
+{
+    size_t nCount = 0;
+    for (OZXmlElement child = arg_rElement.FirstChild(); child.IsValid(); child = child.NextSibling())
+        nCount += 1 + CountElements(child);
+    return nCount;
 }
 
 uint32_t CountSplitBoxes(const OZXmlElement& arg_rElement)
@@ -116,6 +126,7 @@ bool OZProduct::_WorkSpaceApplyFile(const OZStrW& arg_sPath)
         LogInvalid(__LINE__);
         return false;
     }
+    const OZLoadProgress::SCOPE progress(arg_sPath, CountElements(asset.Root()));
     asset.ExtractFiles();
     _sWorkspacePath = arg_sPath;
     _WorkSpaceLoad(OZStrW(), &asset.Root());
@@ -139,6 +150,7 @@ void OZProduct::_WorkspaceXml(const OZXmlElement& arg_rElement, uint32_t& arg_rn
     };
     for (OZXmlElement child = arg_rElement.FirstChild(); child.IsValid(); child = child.NextSibling())
     {
+        OZLoadProgress::Step();
         if (child.GetName() == "splitform")
         {
             auto* pBox = new OZDockable::OZSplitBoxGLEx(child.GetAttrBool("horz") ? 1 : 0, nullptr);

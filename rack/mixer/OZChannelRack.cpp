@@ -5,6 +5,7 @@
 #include "core/text/OZGuid.h"
 #include "gui/OZForm.h"
 #include "gui/OZFormOS.h"
+#include "gui/OZLoadProgress.h"
 #include "gui/OZUIPost.h"
 #include "gui/controls/OZContainer.h"
 #include "gui/controls/OZMessageBox.h"
@@ -92,8 +93,12 @@ int OZChannel::RackLoad(const OZStrW& arg_sPath, uint32_t arg_bShowError)
     }
     const OZVector<const IDevice::IState*> vpiConst(vpiStates.begin(), vpiStates.end());
     int nResult = 0;
-    if (_pBattery->RackDelete(GetRack()) && !GetRack())
-        nResult = RackAdd(&vpiConst);
+    {
+        // Each device built is one step: a long load shows how far it has come.
+        const OZLoadProgress::SCOPE progress(sPath, vpiStates.size());
+        if (_pBattery->RackDelete(GetRack()) && !GetRack())
+            nResult = RackAdd(&vpiConst);
+    }
     for (IDevice::IState* piState : vpiStates)
         delete piState;
     return nResult;

@@ -16,7 +16,9 @@
 #include "devices/tapedeck/OZTapeDeck.h"
 #include "devices/tapedeck/OZTapeDeckState.h"
 #include "gui/controls/OZButton.h"
+#include "gui/OZLoadProgress.h"
 #include "gui/controls/OZButtonSwitch.h"
+#include "gui/controls/OZProgressBar.h"
 #include "gui/controls/OZTrackBar.h"
 #include "gui/controls/OZWheel.h"
 #include "rack/OZBattery.h"
@@ -772,6 +774,138 @@ TEST_F(ProductProject, PointerInAModalLoopOfAnothersDuringALoadChangesNothing)
     // Once the load is over the pointer acts again.
     ClickAt(hwnd, ptAddRack);
     EXPECT_TRUE(PumpUntil([&] { return RackCount(rProduct) == 2u; }, 2000));
+    Destroy();
+}
+
+// A product whose loads take a set time per device built, and that records what a load showed: the
+// main window's frames drawn while it ran, the bar's values, and two pictures of the window, one
+// when the bar is first seen past half and one at the end.
+class OZSlowLoadProduct : public OZAnsweringProduct
+{
+public:
+    using OZAnsweringProduct::OZAnsweringProduct;
+    void OnLoadStep(const OZStrW& arg_sWhat, float arg_fDone, uint32_t arg_nElapsed) override
+    {
+        Sleep(nStepMilliseconds);
+        OZAnsweringProduct::OnLoadStep(arg_sWhat, arg_fDone, arg_nElapsed);
+        OZProgressBar* pBar = OZWinUIContext::_sDefault.GetControl<OZProgressBar>("loadbar");
+        if (!GetLoadProgressForm() || !pBar)
+            return;
+        vfValues.push_back(pBar->GetValue());
+        if (arg_fDone >= 1.0f && nFramesInLoad > nFramesAtHalf)
+            shotEnd = SaveScreenshot(GetHwnd(), sEndName.c_str());
+        else if (arg_fDone >= 0.5f && shotHalf.vPixels.empty() && nFramesInLoad > 0)
+        {
+            shotHalf = SaveScreenshot(GetHwnd(), sHalfName.c_str());
+            nFramesAtHalf = nFramesInLoad;
+            ptBar = CentreInWindow(pBar);
+            nBarWidth = pBar->GetBounds()->width;
+        }
+    }
+    void Paint(uint32_t arg_nTime) override
+    {
+        const bool bDraws = NeedsRedraw() != 0;
+        OZAnsweringProduct::Paint(arg_nTime);
+        if (bDraws && OZLoadProgress::IsLoading())
+            ++nFramesInLoad;
+    }
+    // The bar's stripe colour at the fraction of its width, in the picture.
+    bool StripeAt(const OZScreenshot& arg_rShot, float arg_fAt) const
+    {
+        const int32_t x = ptBar.x - nBarWidth / 2 + static_cast<int32_t>(static_cast<float>(nBarWidth) * arg_fAt);
+        return ScreenshotCheck::Near(arg_rShot.At(x, ptBar.y), 0xFF2A9FD4u, 8);
+    }
+    uint32_t nStepMilliseconds = 0;
+    uint32_t nFramesInLoad = 0;
+    uint32_t nFramesAtHalf = 0;
+    OZVector<float> vfValues;
+    OZScreenshot shotHalf;
+    OZScreenshot shotEnd;
+    OZPoint ptBar;
+    int32_t nBarWidth = 0;
+    std::wstring sHalfName;
+    std::wstring sEndName;
+};
+
+// A project or a rack file that takes over a second to build shows the load's progress over the
+// dimmed window, which keeps drawing frames while the bar advances; the form goes when the load ends,
+// and a short load shows none and draws nothing meanwhile.
+TEST_F(ProductProject, ALongLoadShowsItsProgressOverTheRepaintedWindowAndAShortOneNone)
+{
+    OZSlowLoadProduct& rProduct = Create<OZSlowLoadProduct>();
+    const HWND hwnd = rProduct.GetHwnd();
+    MoveWindow(hwnd, 0, 0, 1000, 640, FALSE);
+    ShowWindow(hwnd, SW_SHOW);
+    KeepOnTop(hwnd);
+    PumpFor(300);
+    const std::string sGains = Repeat("<device type=\"gain\"/>", 6);
+    std::string sChannels;
+    for (int i = 0; i < 4; ++i)
+        sChannels += "<channel>" + Rack(sGains) + "</channel>";
+    // 4 racks of 8 devices and a rack file of 32, at 60 ms a device: about two seconds each.
+    const OZStrW sLong = Write(L"long.nxp", Project("<mixer app=\"518046\" active=\"0\">" + sChannels + "</mixer>"));
+    const OZStrW sRack =
+        Write(L"long.nxr", std::string(kHead) + "<rack app=\"518046\" ver=\"1.0.0.0\">" + "<device type=\"input\"/>" +
+                               Repeat("<device type=\"gain\"/>", 30) + "<device type=\"output\"/></rack>");
+    const OZStrW sShort = Write(L"short.nxp", Project("<mixer app=\"518046\" active=\"0\"><channel>" +
+                                                      Rack("<device type=\"gain\"/>") + "</channel></mixer>"));
+
+    const struct
+    {
+        const wchar_t* pszName;
+        std::function<void()> fnLoad;
+    } kLongLoads[] = {
+        {L"project", [&] { rProduct.AppProjLoad(&sLong); }},
+        // Into a channel without a rack: no question first.
+        {L"rackfile", [&] { rProduct.GetMixer()->GetChannel(4)->RackLoad(sRack, 0); }},
+    };
+    for (const auto& rCase : kLongLoads)
+    {
+        SCOPED_TRACE(std::string(rCase.pszName, rCase.pszName + wcslen(rCase.pszName)));
+        rProduct.nStepMilliseconds = 60;
+        rProduct.nFramesInLoad = 0;
+        rProduct.nFramesAtHalf = 0;
+        rProduct.vfValues.clear();
+        rProduct.shotHalf = OZScreenshot();
+        rProduct.shotEnd = OZScreenshot();
+        rProduct.sHalfName = std::wstring(L"load_progress_") + rCase.pszName + L"_half.png";
+        rProduct.sEndName = std::wstring(L"load_progress_") + rCase.pszName + L"_end.png";
+        rCase.fnLoad();
+        EXPECT_EQ(rProduct.GetLoadProgressForm(), nullptr);
+        // The window drew while the load ran.
+        EXPECT_GE(rProduct.nFramesInLoad, 5u);
+        ASSERT_GE(rProduct.vfValues.size(), 2u);
+        EXPECT_LT(rProduct.vfValues.front(), 0.9f);
+        EXPECT_EQ(rProduct.vfValues.back(), 1.0f);
+        EXPECT_TRUE(std::is_sorted(rProduct.vfValues.begin(), rProduct.vfValues.end()));
+        // The bar in the window's pictures: half way, and whole at the end.
+        ASSERT_FALSE(rProduct.shotHalf.vPixels.empty());
+        ASSERT_FALSE(rProduct.shotEnd.vPixels.empty());
+        EXPECT_TRUE(ScreenshotCheck::NotBlank(rProduct.shotHalf));
+        EXPECT_TRUE(rProduct.StripeAt(rProduct.shotHalf, 0.2f));
+        EXPECT_FALSE(rProduct.StripeAt(rProduct.shotHalf, 0.97f));
+        EXPECT_TRUE(rProduct.StripeAt(rProduct.shotEnd, 0.97f));
+    }
+    EXPECT_EQ(RackCount(rProduct), 5u);
+    for (uint32_t nChannel : {0u, 4u})
+    {
+        OZRack* pRack = RackOf(rProduct, nChannel);
+        ASSERT_NE(pRack, nullptr);
+        EXPECT_EQ(pRack->GetDevices().Size(), nChannel == 0 ? 8u : 32u);
+    }
+
+    // The window without the form once the load is over.
+    PumpFor(300);
+    const OZScreenshot shotAfter = SaveScreenshot(hwnd, L"load_progress_after.png");
+    EXPECT_FALSE(rProduct.StripeAt(shotAfter, 0.2f));
+
+    rProduct.nStepMilliseconds = 0;
+    rProduct.nFramesInLoad = 0;
+    rProduct.vfValues.clear();
+    rProduct.AppProjLoad(&sShort);
+    EXPECT_TRUE(rProduct.vfValues.empty());
+    EXPECT_EQ(rProduct.nFramesInLoad, 0u);
+    EXPECT_EQ(RackCount(rProduct), 1u);
     Destroy();
 }
 
