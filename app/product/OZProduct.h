@@ -80,6 +80,15 @@ public:
 
     bool IsValid() const { return _bIsValid != 0; }
 
+    // ---- the start's end (OZProductStart.cpp) ----
+    // The main window's paint. The first frame after the window is built ends the splash; what the
+    // window need not wait for (the list scans, a first start's settings) runs after it.
+    void Render(uint32_t arg_nTime) override;
+    // The main window has drawn its first frame since the start (or gave up waiting for it).
+    bool IsFirstFrameDrawn() const { return _bFirstFrame != 0; }
+    // The work after the first frame has run: the start is over.
+    bool IsStarted() const { return _bStarted != 0; }
+
     // ---- the application's face ----
     // An empty button set answers 8 (cancel) at once and shows nothing; otherwise the program's
     // message box, whose answer is the pressed button's flag.
@@ -421,6 +430,17 @@ public:
     const OZVector<HWND>& GetModalHidden() const { return _vModalHidden; }
 
 private:
+    // The start waits for the main window's first frame from here on; the constructor's end calls
+    // _EndStart, which hands the rest to the first frame.
+    void _AwaitFirstFrame();
+    void _EndStart();
+    void _OnFirstFrame();
+    static void _AfterFirstFramePosted(IInterface* arg_piProduct);
+    // A window that never paints (minimised, off every screen) must not keep the splash up.
+    static void CALLBACK _FirstFrameLate(HWND arg_hwnd, UINT, UINT_PTR arg_nId, DWORD);
+    static constexpr UINT_PTR kFirstFrameTimer = 1;
+    static constexpr UINT kFirstFrameWait = 2000;   // milliseconds
+
     // [UI thread] What the callback's end of the transport leaves to the UI thread.
     static void _OnTransportEndPosted(IInterface* arg_piProduct);
     void _StopBlink();
@@ -460,6 +480,14 @@ private:
     // What the callback's end of the transport asks of the UI thread (kPending bits).
     std::atomic<uint32_t> _nTransportEnd{0};
     OZUIPost _postTransportEnd{&OZProduct::_OnTransportEndPosted};
+    // The start's end: waiting for the first frame, the frame seen, the constructor returned (the
+    // work after the frame may run), that work done, and whether it opens the settings.
+    uint32_t _bAwaitFrame = 0;
+    uint32_t _bFirstFrame = 0;
+    uint32_t _bBuilt = 0;
+    uint32_t _bStarted = 0;
+    uint32_t _bFirstStartSettings = 0;
+    OZUIPost _postAfterFirstFrame{&OZProduct::_AfterFirstFramePosted};
     OZControlRef<OZLED> _activityAudio{nullptr, "activityaudio"};
     OZControlRef<OZWheel> _wheelMasterGain{nullptr, "wheel_master_gain"};
     OZControlRef<OZButtonSwitch> _transPlay{nullptr, "transplay"};
