@@ -143,7 +143,6 @@ OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
              // The MIDI inputs the user chose, by name.
              _pMidi->OpenPorts(OZSettings::GetMidiIns());
              _StartMeterThreads();
-             _RegisterDocTypes();
          }},
     };
     bool bCut = false;

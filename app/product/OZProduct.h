@@ -3,7 +3,8 @@
 // the audio engine, the mixer and the panels, and the host of the program's modal phases. Its
 // constructor builds everything in a fixed order: the members, the skin-file registry, the meter
 // font, the main window's placement, the graphics back end and, when that came up, the skin, the
-// interface-online lamp's timer, a new project and the registered document types. Its destructor
+// interface-online lamp's timer and a new project; the splash goes with the main window's first
+// frame, and the document types, the list scans and a first start's settings follow it. Its destructor
 // locks the audio layer for good before anything goes, then takes the product out of every
 // process-wide registry, so that a later product starts clean.
 //

@@ -1,5 +1,6 @@
 // The start's end: the splash stays until the main window has drawn its first frame, and what the
-// window need not wait for runs after that frame, from the message loop.
+// window need not wait for (the document types, the list scans, a first start's settings) runs after
+// that frame, from the message loop.
 #include "app/OZSplash.h"
 #include "app/product/OZProduct.h"
 #include "audio/OZWinALVST2.h"
@@ -65,6 +66,7 @@ void OZProduct::_AfterFirstFramePosted(IInterface* arg_piProduct)
     // A VST 2 host that closes the effect now gets no scans it would wait for.
     if (!OZWinALVST2::CloseAsked())
     {
+        pProduct->_RegisterDocTypes();
         pProduct->_RescanPlugins();
         pProduct->_RescanBrowser();
     }
