@@ -1,7 +1,8 @@
 // The whole program's start and stop, in its two faces, on the CPU back end:
-// - Norvane.exe started as a process until its main window is shown with its first frame painted (a
-//   first start without a driver: the settings form stands over the main window), and from the
-//   system close (after the settings were dismissed) until the process has ended;
+// - Norvane.exe started as a process until its main window is shown with its first frame painted,
+//   on first starts (the settings form of a start without a driver opens after that frame) and on
+//   later starts, and from the system close (after the settings were dismissed) until the process
+//   has ended;
 // - CreateProduct on a thread of its own, as the VST 2 face runs it inside a host, until the main
 //   window is shown with its first frame painted, and from the close of the main window until
 //   CreateProduct has returned.
@@ -42,7 +43,9 @@ HWND FindPaintedMainWindow(DWORD arg_nProcess)
 
 const int kRuns = 5;
 
-void RunProgram()
+// Norvane.exe started kRuns times: as a first start (the settings as the first start finds them) or
+// as a later one (the settings the run before left: placement, the graphics probe's answer).
+void RunProgram(bool arg_bFirstStarts)
 {
     wchar_t szProgram[MAX_PATH] = {};
     GetFullPathNameW((OZFileSystem::GetModuleFolder(OZStrW()) + L"..\\Norvane.exe").c_str(), MAX_PATH, szProgram,
@@ -51,10 +54,13 @@ void RunProgram()
     double fVisible = 0.0, fStart = 0.0, fStop = 0.0;
     int nDone = 0;
     const OZStrW sWorkspace = OZTestFolder::Base() + L"user.nxw";
+    const char* pszKind = arg_bFirstStarts ? "first start" : "later start";
     for (int nRun = 0; nRun < kRuns; ++nRun)
     {
         // Each run starts as the first did: without the layout the last one left.
         DeleteFileW(sWorkspace.c_str());
+        if (arg_bFirstStarts)
+            OZTestUserState::Seed();
         std::wstring sCommand = L"\"" + std::wstring(szProgram) + L"\"";
         STARTUPINFOW si = {};
         si.cb = sizeof(si);
@@ -78,7 +84,10 @@ void RunProgram()
         const double fShown = OZBench::Now();
         if (hwnd)
         {
-            // Escape dismisses the settings of a first start; the close is timed once they are gone.
+            std::printf("  %s %d: main window shown %.0f ms, first frame %.0f ms\n", pszKind, nRun + 1,
+                        (fVisibleAt - fBegin) * 1e3, (fShown - fBegin) * 1e3);
+            // The settings of a first start open after the first frame, before anything posted
+            // now: Escape dismisses them; the close is timed once they are gone.
             PostMessageW(hwnd, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
             PostMessageW(hwnd, WM_KEYUP, VK_ESCAPE, 0xC0010001);
             Sleep(1500);
@@ -102,9 +111,10 @@ void RunProgram()
         std::printf("Norvane.exe never showed its main window\n");
         return;
     }
-    OZBench::Report("Norvane.exe: start to the main window shown", fVisible / nDone * 1e3, "ms");
-    OZBench::Report("Norvane.exe: start to the main window's first frame", fStart / nDone * 1e3, "ms");
-    OZBench::Report("Norvane.exe: system close to the end of the process", fStop / nDone * 1e3, "ms");
+    const std::string sKind = std::string("Norvane.exe, ") + pszKind;
+    OZBench::Report((sKind + ": start to the main window shown").c_str(), fVisible / nDone * 1e3, "ms");
+    OZBench::Report((sKind + ": start to the main window's first frame").c_str(), fStart / nDone * 1e3, "ms");
+    OZBench::Report((sKind + ": system close to the end of the process").c_str(), fStop / nDone * 1e3, "ms");
 }
 
 void RunModule()
@@ -141,7 +151,8 @@ int main()
 {
     const OZTestUserState state(L"bench", OZTestFolder::Base());
     SetEnvironmentVariableW(L"NORVANE_SITE_URL", L"http://127.0.0.1:9");
-    RunProgram();
+    RunProgram(true);
+    RunProgram(false);
     RunModule();
     // The run in this process keeps its log open: a folder with an open file stays.
     OZLog::Close();

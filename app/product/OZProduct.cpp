@@ -144,10 +144,7 @@ OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
              // The MIDI inputs the user chose, by name.
              _pMidi->OpenPorts(OZSettings::GetMidiIns());
              _StartMeterThreads();
-             _RegisterDocTypes();
          }},
-        {false, [this] { _RescanPlugins(); }},
-        {false, [this] { _RescanBrowser(); }},
     };
     bool bCut = false;
     auto fnRun = [&](bool arg_bAudioPath) {
@@ -187,22 +184,26 @@ OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
     else
         fnRun(true);
     fnRun(false);
-    OZSplash::Close();
     // The window a VST 2 host's close ends, as the user's Alt+X would: marked only now, so that the
     // close never runs inside the start.
     SetPropW(GetHwnd(), kCloseProperty, reinterpret_cast<HANDLE>(1));
     if (bCut || OZWinALVST2::CloseAsked())
     {
+        OZSplash::Close();
         if (OZWinALVST2::CloseTake())
             PostMessageW(GetHwnd(), WM_CLOSE, 0, 0);
         return;
     }
+    // The window is complete: its first frame ends the splash, also one drawn while a project given
+    // on the command line loads.
+    _AwaitFirstFrame();
     _ProcessCommandLine();
     if (OZSettings::GetAutoCheckForUpdates())
         _CheckVersion();
-    // A first start without a driver opens the settings; inside a host the host is the driver.
-    if (!_sbPluginMode && !WINAL::DriverIsSet(_engine.AL().DriverGet()))
-        _OnAppSettings();
+    // A first start without a driver opens the settings, over the main window once that is on the
+    // screen; inside a host the host is the driver.
+    _bFirstStartSettings = !_sbPluginMode && !WINAL::DriverIsSet(_engine.AL().DriverGet()) ? 1 : 0;
+    _EndStart();
 }
 
 OZProduct::~OZProduct()
@@ -213,6 +214,8 @@ OZProduct::~OZProduct()
 
     _timerBlink.Stop();
     _timerFade.Stop();
+    if (HWND hwnd = GetHwnd())
+        KillTimer(hwnd, kFirstFrameTimer);
     OZVideoProbe::Stop();   // its thread runs this module's code
     if (_spProduct == this)
         _spProduct = nullptr;

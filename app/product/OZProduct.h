@@ -3,7 +3,8 @@
 // the audio engine, the mixer and the panels, and the host of the program's modal phases. Its
 // constructor builds everything in a fixed order: the members, the skin-file registry, the meter
 // font, the main window's placement, the graphics back end and, when that came up, the skin, the
-// interface-online lamp's timer, a new project and the registered document types. Its destructor
+// interface-online lamp's timer and a new project; the splash goes with the main window's first
+// frame, and the document types, the list scans and a first start's settings follow it. Its destructor
 // locks the audio layer for good before anything goes, then takes the product out of every
 // process-wide registry, so that a later product starts clean.
 //
@@ -81,6 +82,15 @@ public:
     ~OZProduct() override;
 
     bool IsValid() const { return _bIsValid != 0; }
+
+    // ---- the start's end (OZProductStart.cpp) ----
+    // The main window's paint. The first frame after the window is built ends the splash; what the
+    // window need not wait for (the list scans, a first start's settings) runs after it.
+    void Render(uint32_t arg_nTime) override;
+    // The main window has drawn its first frame since the start (or gave up waiting for it).
+    bool IsFirstFrameDrawn() const { return _bFirstFrame != 0; }
+    // The work after the first frame has run: the start is over.
+    bool IsStarted() const { return _bStarted != 0; }
 
     // ---- the application's face ----
     // An empty button set answers 8 (cancel) at once and shows nothing; otherwise the program's
@@ -440,6 +450,17 @@ public:
     const OZVector<HWND>& GetModalHidden() const { return _vModalHidden; }
 
 private:
+    // The start waits for the main window's first frame from here on; the constructor's end calls
+    // _EndStart, which hands the rest to the first frame.
+    void _AwaitFirstFrame();
+    void _EndStart();
+    void _OnFirstFrame();
+    static void _AfterFirstFramePosted(IInterface* arg_piProduct);
+    // A window that never paints (minimised, off every screen) must not keep the splash up.
+    static void CALLBACK _FirstFrameLate(HWND arg_hwnd, UINT, UINT_PTR arg_nId, DWORD);
+    static constexpr UINT_PTR kFirstFrameTimer = 1;
+    static constexpr UINT kFirstFrameWait = 2000;   // milliseconds
+
     // [UI thread] What the callback's end of the transport leaves to the UI thread.
     static void _OnTransportEndPosted(IInterface* arg_piProduct);
     void _StopBlink();
@@ -488,6 +509,14 @@ private:
     // What the callback's end of the transport asks of the UI thread (kPending bits).
     std::atomic<uint32_t> _nTransportEnd{0};
     OZUIPost _postTransportEnd{&OZProduct::_OnTransportEndPosted};
+    // The start's end: waiting for the first frame, the frame seen, the constructor returned (the
+    // work after the frame may run), that work done, and whether it opens the settings.
+    uint32_t _bAwaitFrame = 0;
+    uint32_t _bFirstFrame = 0;
+    uint32_t _bBuilt = 0;
+    uint32_t _bStarted = 0;
+    uint32_t _bFirstStartSettings = 0;
+    OZUIPost _postAfterFirstFrame{&OZProduct::_AfterFirstFramePosted};
     OZControlRef<OZLED> _activityAudio{nullptr, "activityaudio"};
     OZControlRef<OZWheel> _wheelMasterGain{nullptr, "wheel_master_gain"};
     OZControlRef<OZButtonSwitch> _transPlay{nullptr, "transplay"};

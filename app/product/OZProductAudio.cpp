@@ -184,6 +184,7 @@ void OZProduct::EndPosts()
     WINAL::IWinAL& riLayer = _engine.AL();
     riLayer.Lock();
     _postTransportEnd.Close();
+    _postAfterFirstFrame.Close();
     riLayer.Unlock();
 }
 

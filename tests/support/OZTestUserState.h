@@ -40,12 +40,7 @@ public:
             RegCloseKey(hBackup);
             RegCloseKey(hKey);
         }
-        RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
-        // As the store writes integers: 4 bytes, least significant first.
-        const uint32_t nCpu = 1;
-        const uint32_t nNoCheck = 0;
-        RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"appGL", REG_BINARY, &nCpu, 4);
-        RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"autocheckforupdates", REG_BINARY, &nNoCheck, 4);
+        Seed();
         if (!arg_sBaseFolder.empty())
         {
             // The layout the program keeps for new projects lives in the base folder: the program
@@ -88,6 +83,18 @@ public:
     OZTestUserState& operator=(const OZTestUserState&) = delete;
 
     static constexpr const wchar_t* kKey = L"Software\\Ozmira\\Norvane";
+
+    // The key as a first start finds it: only the CPU back end and no update check (what an earlier
+    // run stored, such as the placement or the graphics probe's answer, goes).
+    static void Seed()
+    {
+        RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
+        // As the store writes integers: 4 bytes, least significant first.
+        const uint32_t nCpu = 1;
+        const uint32_t nNoCheck = 0;
+        RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"appGL", REG_BINARY, &nCpu, 4);
+        RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"autocheckforupdates", REG_BINARY, &nNoCheck, 4);
+    }
 
     const OZStrW& DataFolder() const { return _sData; }
 

@@ -36,8 +36,8 @@ public:
     uint64_t nLength = 0;
 };
 
-// A first start without a driver opens the settings form inside the product's constructor: the user
-// cancels it.
+// A first start without a driver opens the settings form after the main window's first frame: the
+// user cancels it.
 inline void CALLBACK CancelSettingsForm(HWND, UINT, UINT_PTR, DWORD)
 {
     OZProduct* pProduct = OZProduct::GetProduct();
@@ -98,6 +98,9 @@ protected:
             pMade = new Product(piRenderer);
             pProduct = pMade;
         }
+        // The start ends after the main window's first frame (the list scans, a first start's
+        // settings): as the message loop would, while the answer to the settings still stands.
+        PumpUntil([&] { return !pMade->IsValid() || pMade->IsStarted(); }, 10000);
         KillTimer(nullptr, nCanceller);
         OZProduct::_sbPluginMode = 0;
         OZWinALVST2::HostLinkSet(nullptr);

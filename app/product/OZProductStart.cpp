@@ -1,0 +1,75 @@
+// The start's end: the splash stays until the main window has drawn its first frame, and what the
+// window need not wait for (the document types, the list scans, a first start's settings) runs after
+// that frame, from the message loop.
+#include "app/OZSplash.h"
+#include "app/product/OZProduct.h"
+#include "audio/OZWinALVST2.h"
+
+void OZProduct::_AwaitFirstFrame()
+{
+    _bAwaitFrame = 1;
+}
+
+void OZProduct::_EndStart()
+{
+    _bBuilt = 1;
+    const HWND hwnd = GetHwnd();
+    if (_bFirstFrame)
+    {
+        _postAfterFirstFrame.Request(static_cast<OZApplication*>(this));
+        return;
+    }
+    // A window that is not on the screen paints no frame to wait for.
+    if (!hwnd || !IsWindowVisible(hwnd) || IsIconic(hwnd))
+    {
+        _OnFirstFrame();
+        return;
+    }
+    SetTimer(hwnd, kFirstFrameTimer, kFirstFrameWait, &OZProduct::_FirstFrameLate);
+}
+
+void OZProduct::Render(uint32_t arg_nTime)
+{
+    OZAppWinUI::Render(arg_nTime);
+    if (_bAwaitFrame && !_bFirstFrame)
+        _OnFirstFrame();
+}
+
+void OZProduct::_OnFirstFrame()
+{
+    if (_bFirstFrame)
+        return;
+    _bFirstFrame = 1;
+    if (HWND hwnd = GetHwnd())
+        KillTimer(hwnd, kFirstFrameTimer);
+    OZSplash::Close();
+    // A frame drawn inside the constructor (a command-line project's load) leaves the rest to its end.
+    if (_bBuilt)
+        _postAfterFirstFrame.Request(static_cast<OZApplication*>(this));
+}
+
+void CALLBACK OZProduct::_FirstFrameLate(HWND arg_hwnd, UINT, UINT_PTR arg_nId, DWORD)
+{
+    KillTimer(arg_hwnd, arg_nId);
+    OZProduct* pProduct = GetProduct();
+    if (pProduct && pProduct->GetHwnd() == arg_hwnd)
+        pProduct->_OnFirstFrame();
+}
+
+void OZProduct::_AfterFirstFramePosted(IInterface* arg_piProduct)
+{
+    auto* pProduct = dynamic_cast<OZProduct*>(arg_piProduct);
+    // A main window closed in the meantime wants none of it.
+    if (!pProduct || pProduct->_bStarted || !pProduct->GetHwnd())
+        return;
+    pProduct->_bStarted = 1;
+    // A VST 2 host that closes the effect now gets no scans it would wait for.
+    if (!OZWinALVST2::CloseAsked())
+    {
+        pProduct->_RegisterDocTypes();
+        pProduct->_RescanPlugins();
+        pProduct->_RescanBrowser();
+    }
+    if (pProduct->_bFirstStartSettings)
+        pProduct->_OnAppSettings();
+}
