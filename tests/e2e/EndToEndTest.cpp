@@ -115,7 +115,11 @@ TEST_F(EndToEnd, ProgramShowsItsMainWindowAndTheSystemCloseEndsItWithExitCodeZer
                 Sleep(250);
                 OZScreenshot shot;
                 shot.vPixels = WindowTest::Capture(hwnd, shot.nWidth, shot.nHeight);
-                return ScreenshotCheck::CountIn(shot, 0, 0, shot.nWidth, shot.nHeight, kSelectedTab) >= 500;
+                // The selected mixer strip has the tab's blue too: the settings box's caption in the
+                // middle band, below the main window's own, tells that the box is there.
+                return ScreenshotCheck::CountIn(shot, shot.nWidth / 2 - 200, 120, 400, shot.nHeight / 2 - 120,
+                                                ScreenshotCheck::kCaptionActive) >= 2000 &&
+                       ScreenshotCheck::CountIn(shot, 0, 0, shot.nWidth, shot.nHeight, kSelectedTab) >= 500;
             },
             20000);
         const OZScreenshot settings = WindowTest::SaveScreenshot(hwnd, L"e2e_first_start_settings.png");
