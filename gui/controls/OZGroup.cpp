@@ -11,7 +11,8 @@ OZGroup::OZGroup(OZControl* arg_pParent) : OZControl(arg_pParent), _pTitle(new O
     _pTitle->Release();   // the child list holds it
     _SetTitleFont(_pTitle->GetParaStyle());
     _pTitle->SetAutosize(1);
-    _LimitTitle();
+    // No limit before the group has a size (OnSize sets it): a caption, which limits its title
+    // itself, never gets one.
 }
 
 void OZGroup::_SetTitleFont(OZParaStyle arg_oPara)
