@@ -74,6 +74,8 @@ OZWinGLD3D09::~OZWinGLD3D09()
         _piD3DDevice->SetVertexDeclaration(nullptr);
     }
     ReleaseCom(_piDefaultTexture);
+    ReleaseCom(_piPlainVertexProgram);
+    ReleaseCom(_piPlainPixelProgram);
     ReleaseCom(_piD3DDevice);
     ReleaseCom(_piD3D09);
 }
@@ -140,6 +142,7 @@ uint32_t OZWinGLD3D09::_Init(uint32_t arg_b2D)
                           0, 1);
     // The effects sample it where a material has no texture: it must exist before the first one.
     _CreateDefaultTexture();
+    _CreatePlainPrograms();
     if (!_InstallDefaultEffect())
     {
         OZLog::Write(0,

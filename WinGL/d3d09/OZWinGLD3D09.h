@@ -5,6 +5,12 @@
 // centres) and hands it to the device from memory. Render targets have 16-bit depth buffers; the
 // effects sample a transparent 2 x 2 texture where a material has none. Never chosen by itself:
 // its probe answers 0.
+//
+// The plain image (the default effect's source) is drawn with the back end's own shader-model 2.0
+// programs, written here as byte code: the system's HLSL compiler may build SM2/SM3 programs that
+// never read the texture and keep their constants past its own literals (Wine's does both), so the
+// compiled ones would draw nothing at all. They read what the effect sets: the world-view-projection
+// rows in c0-c3, the diffuse texture on sampler 1, the vertex declaration of WINGL::VERTEX.
 #include "WinGL/OZWinGL.h"
 #include "WinGL/fx/OZCgStrategyD3D09.h"
 
@@ -70,6 +76,8 @@ public:
     // The batch as the last draw left it, and how many of its vertices that draw used.
     const VERTEX* GetBatch() const { return _aBatch; }
     uint32_t GetBatchCount() const { return _nBatchCount; }
+    IDirect3DVertexShader9* GetPlainVertexProgram() const { return _piPlainVertexProgram; }
+    IDirect3DPixelShader9* GetPlainPixelProgram() const { return _piPlainPixelProgram; }
 
 protected:
     OZCgStrategy* _CreateCgStrategy() override;
@@ -84,6 +92,9 @@ protected:
 private:
     uint32_t _Init(uint32_t arg_b2D);
     void _CreateDefaultTexture();
+    void _CreatePlainPrograms();
+    // With the plain image's effect on top, its programs are replaced by the back end's own.
+    void _BindPlainPrograms();
     void _LogAdapter();
     // The frame of every surface draw up to the effect: false when nothing is to be drawn.
     bool _BeginSurfaceDraw(OZSurfaceD3D09* arg_pSurface, const MATERIAL& arg_rMaterial);
@@ -95,6 +106,8 @@ private:
     IDirect3DDevice9* _piD3DDevice = nullptr;
     uint32_t _bInScene = 0;
     IDirect3DTexture9* _piDefaultTexture = nullptr;
+    IDirect3DVertexShader9* _piPlainVertexProgram = nullptr;
+    IDirect3DPixelShader9* _piPlainPixelProgram = nullptr;
     float _fHalfPixel = 0.5f;
     D3DPRESENT_PARAMETERS _sD3D09PP = {};
     VERTEX _aBatch[54];

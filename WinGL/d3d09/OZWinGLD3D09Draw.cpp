@@ -1,9 +1,11 @@
 // The surface draw primitives of the Direct3D 9 back end: each fills the batch with two triangles
 // per cell (6 or 54 vertices), moved half a pixel so that pixel corners fall on Direct3D 9's pixel
-// centres, and draws it from memory through the effect on top of the effect stack.
+// centres, and draws it from memory through the effect on top of the effect stack (the plain image
+// with the back end's own programs).
 #include "WinGL/WinGLQuadGeometry.h"
 #include "WinGL/d3d09/OZSurfaceD3D09.h"
 #include "WinGL/d3d09/OZWinGLD3D09.h"
+#include "WinGL/fx/OZFxBase.h"
 
 namespace WINGL {
 
@@ -14,7 +16,59 @@ OZSurfaceD3D09* AsD3D09(OZSurface* arg_pSurface)
     return dynamic_cast<OZSurfaceD3D09*>(arg_pSurface);
 }
 
+// vs_2_0: the position times the world-view-projection rows, texture coordinate and colour passed on.
+const DWORD g_anPlainVertexProgram[] = {
+    0xFFFE0200,                                       // vs_2_0
+    0x0200001F, 0x80000000, 0x900F0000,               // dcl_position v0
+    0x0200001F, 0x80000005, 0x900F0001,               // dcl_texcoord v1
+    0x0200001F, 0x8000000A, 0x900F0002,               // dcl_color v2
+    0x03000014, 0xC00F0000, 0x90E40000, 0xA0E40000,   // m4x4 oPos, v0, c0
+    0x02000001, 0xE0030000, 0x90E40001,               // mov oT0.xy, v1
+    0x02000001, 0xD00F0000, 0x90E40002,               // mov oD0, v2
+    0x0000FFFF,                                       // end
+};
+
+// ps_2_0: the texel of sampler 1 times the colour.
+const DWORD g_anPlainPixelProgram[] = {
+    0xFFFF0200,                                       // ps_2_0
+    0x0200001F, 0x80000000, 0xB0030000,               // dcl t0.xy
+    0x0200001F, 0x80000000, 0x900F0000,               // dcl v0
+    0x0200001F, 0x90000000, 0xA00F0801,               // dcl_2d s1
+    0x03000042, 0x800F0000, 0xB0E40000, 0xA0E40801,   // texld r0, t0, s1
+    0x03000005, 0x800F0000, 0x80E40000, 0x90E40000,   // mul r0, r0, v0
+    0x02000001, 0x800F0800, 0x80E40000,               // mov oC0, r0
+    0x0000FFFF,                                       // end
+};
+
+// The programs of the effect's source: effects of one source on one device share them.
+CGprogram VertexProgramOf(IFxBase* arg_piEffect)
+{
+    const OZFxBase* pEffect = dynamic_cast<OZFxBase*>(arg_piEffect);
+    const OZCgStrategy* pStrategy = pEffect ? pEffect->GetStrategy() : nullptr;
+    return pStrategy ? pStrategy->GetVertexProgram() : nullptr;
+}
+
 }   // namespace
+
+void OZWinGLD3D09::_CreatePlainPrograms()
+{
+    if (FAILED(_piD3DDevice->CreateVertexShader(g_anPlainVertexProgram, &_piPlainVertexProgram)))
+        _piPlainVertexProgram = nullptr;
+    if (FAILED(_piD3DDevice->CreatePixelShader(g_anPlainPixelProgram, &_piPlainPixelProgram)))
+        _piPlainPixelProgram = nullptr;
+}
+
+void OZWinGLD3D09::_BindPlainPrograms()
+{
+    if (!_piPlainVertexProgram || !_piPlainPixelProgram)
+        return;
+    const CGprogram cgPlain = VertexProgramOf(GetDefaultEffect());
+    if (!cgPlain || VertexProgramOf(GetCurrentEffect()) != cgPlain)
+        return;
+    // Binding the effect again (a push, a pop, the next frame) puts its compiled programs back.
+    _piD3DDevice->SetVertexShader(_piPlainVertexProgram);
+    _piD3DDevice->SetPixelShader(_piPlainPixelProgram);
+}
 
 bool OZWinGLD3D09::_BeginSurfaceDraw(OZSurfaceD3D09* arg_pSurface, const MATERIAL& arg_rMaterial)
 {
@@ -40,6 +94,7 @@ void OZWinGLD3D09::_DrawBatch(const VERTEX* arg_pCorners, uint32_t arg_nIndices)
     }
     _nBatchCount = arg_nIndices;
     _UpdateEffect();
+    _BindPlainPrograms();
     _piD3DDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, arg_nIndices / 3, _aBatch, sizeof(VERTEX));
 }
 

@@ -52,7 +52,10 @@ void OZLabel::FitToText()
     OZRect rcText;
     OZFont::MeasureText(rcText, _text._sText, hFont, _rcBounds.width, _text._nFormat, dc);
     const OZRect& rcMargins = _text._rcMargins;
-    Place(_rcBounds.left, _rcBounds.top, rcText.width + rcMargins.left + rcMargins.width,
+    // The text is drawn into the field less its margins with inclusive right and bottom edges: one
+    // pixel more, or the last letter's right edge is cut off.
+    const int32_t nEdge = _text._sText.empty() ? 0 : 1;
+    Place(_rcBounds.left, _rcBounds.top, rcText.width + rcMargins.left + rcMargins.width + nEdge,
           rcText.height + rcMargins.top + rcMargins.height);
 }
 

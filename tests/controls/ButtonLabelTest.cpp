@@ -5,11 +5,16 @@
 #include "gui/controls/OZGroup.h"
 #include "gui/controls/OZLabel.h"
 
+#include "WinGL/cpu/OZSurfaceCPU.h"
+
 #include "core/xml/OZXmlDocument.h"
 #include "gui/OZDC.h"
 #include "gui/OZSkin.h"
 
 #include <gtest/gtest.h>
+
+#include <cwchar>
+#include <utility>
 
 using GuiTest::NewChild;
 using GuiTest::NewRoot;
@@ -181,7 +186,8 @@ TEST(Label, AutosizeAndRenderingOnlyOnChange)
     OZFont font;
     OZRect rcText;
     OZFont::MeasureText(rcText, L"Measured", font.GetHandle(), 1, 0, dc);
-    EXPECT_EQ(*sized.pControl->GetBounds(), OZRect(5, 6, rcText.width, rcText.height));
+    // One pixel for the drawn rectangle's inclusive right edge.
+    EXPECT_EQ(*sized.pControl->GetBounds(), OZRect(5, 6, rcText.width + 1, rcText.height));
     sized.pControl->SetText(L"Measured and more");
     EXPECT_GT(sized.pControl->GetBounds()->width, rcText.width);
 }
@@ -226,9 +232,81 @@ TEST(Group, TitleIsAlwaysFittedToItsText)
     OZFont font;
     OZRect rcText;
     OZFont::MeasureText(rcText, L"NL->title_key!", font.GetHandle(), 1, 0, dc);
-    EXPECT_EQ(pTitle->GetBounds()->width, rcText.width);
+    EXPECT_EQ(pTitle->GetBounds()->width, rcText.width + 1);
     EXPECT_EQ(pTitle->GetBounds()->height, rcText.height);
     EXPECT_EQ(pTitle->GetParent(), group.pControl);
+}
+
+// The default skin's group caption (Tahoma, 0.85, centred vertically, margins 5 2 5 0).
+const char* const kCaptionStyles = "<styles><para name=\"caption\" fontName=\"Tahoma\" fontScale=\"0.85\" "
+                                   "color=\"ffc8d0d8\" align=\"vc\" margins=\"5 2 5 0\" effect=\"shadownone\"/>"
+                                   "</styles>";
+
+// The columns that hold ink when the text is drawn as a label draws it into a field of that width.
+std::pair<int32_t, int32_t> InkColumns(const OZParaStyle& arg_rPara, int32_t arg_nWidth, int32_t arg_nHeight)
+{
+    OZText oText = arg_rPara;
+    oText._rcText = OZRect(0, 0, arg_nWidth, arg_nHeight);
+    OZAutoInterface<WINGL::OZSurfaceCPU> piField(new WINGL::OZSurfaceCPU(nullptr, arg_nWidth, arg_nHeight));
+    piField->Release();
+    piField->Clear();
+    piField->DrawText(oText);
+    int32_t nFirst = -1, nLast = -1;
+    for (int32_t x = 0; x < arg_nWidth; ++x)
+        for (int32_t y = 0; y < arg_nHeight; ++y)
+            if (piField->GetPixels()[static_cast<size_t>(y) * piField->GetPitch() + x] >> 24)
+            {
+                nFirst = nFirst < 0 ? x : nFirst;
+                nLast = x;
+            }
+    return {nFirst, nLast};
+}
+
+TEST(Label, AnAutosizedLabelShowsItsLastLetterWhole)
+{
+    // Fitted to the measured text, the drawn text lost the right edge of its last letter ("Shell
+    // Sub Two" read "Shell Sub Twc"): what the field shows must be what a wide field shows.
+    for (const wchar_t* pszText : {L"Shell Sub Two", L"Shell Sub One", L"Test Gain", L"Wow", L"Params 7"})
+    {
+        SCOPED_TRACE(std::string(pszText, pszText + wcslen(pszText)));
+        SKINNED<OZLabel> label("<label rect=\"0 0 1 1\" para=\"caption\" autosize=\"true\"/>", kCaptionStyles);
+        label.pControl->SetText(pszText);
+        const OZRect rcField = *label.pControl->GetBounds();
+        const auto inField = InkColumns(label.pControl->GetParaStyle(), rcField.width, rcField.height);
+        const auto inWide = InkColumns(label.pControl->GetParaStyle(), rcField.width + 40, rcField.height);
+        ASSERT_GE(inWide.first, 0);
+        EXPECT_EQ(inField, inWide) << "field " << rcField.width;
+    }
+}
+
+TEST(Group, ATitleLongerThanTheGroupEndsInAnEllipsisInsideIt)
+{
+    SKINNED<OZGroup> group("<group rect=\"0 0 200 100\" para=\"caption\"/>", kCaptionStyles);
+    OZLabel* pTitle = group.pControl->GetTitle();
+    EXPECT_NE(pTitle->GetParaStyle()._nFormat & DT_END_ELLIPSIS, 0u);
+    pTitle->SetText(L"Shell Sub Two");
+    const int32_t nFitted = pTitle->GetBounds()->width;
+    EXPECT_LT(nFitted, 200);
+
+    // Narrower than the title, then a longer title: the field stays inside the group, and the
+    // drawn text ends in an ellipsis there instead of a cut letter.
+    group.pControl->SetBounds(0, 0, 50, 100);
+    EXPECT_EQ(pTitle->GetBounds()->width, 50);
+    pTitle->SetText(L"A plug-in with a rather long name");
+    EXPECT_EQ(pTitle->GetBounds()->width, 50);
+    OZDC dc;
+    OZRect rcText;
+    OZParaStyle oPara = pTitle->GetParaStyle();
+    OZFont::MeasureText(rcText, L"A plug-in with a rather long name", oPara._oFont.GetHandle(), 1, 0, dc);
+    EXPECT_GT(rcText.width, 50);
+    const auto ink = InkColumns(oPara, 50, pTitle->GetBounds()->height);
+    EXPECT_GE(ink.first, 0);
+    EXPECT_LT(ink.second, 50 - oPara._rcMargins.width);
+
+    // Room again: the whole title.
+    group.pControl->SetBounds(0, 0, 200, 100);
+    pTitle->SetText(L"Shell Sub Two");
+    EXPECT_EQ(pTitle->GetBounds()->width, nFitted);
 }
 
 }   // namespace

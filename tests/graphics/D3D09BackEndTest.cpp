@@ -326,10 +326,10 @@ TEST_F(D3D09, ImagesUploadAndTargetsClearAndDraw)
 }
 
 // The picture of a drawn image shows it: the 4 x 2 image (red left half, half see-through blue right
-// half) stretched over (4, 4, 8 x 8) of a see-through target, saved as d3d09-draw.png.
-// Off: under Wine this back end draws nothing at all (the picture is see-through everywhere); the
-// cause, somewhere between the effect programs and the draw, is not found yet.
-TEST_F(D3D09, DISABLED_ADrawnImageShowsItsColoursInItsRectangle)
+// half) stretched over (4, 4, 8 x 8) of a see-through target, saved as d3d09-draw.png. The plain
+// image is drawn with the back end's own programs: with the system compiler's (Wine's) the picture
+// stayed see-through everywhere.
+TEST_F(D3D09, ADrawnImageShowsItsColoursInItsRectangle)
 {
     ASSERT_NE(hWnd, nullptr) << "no display";
     ASSERT_TRUE(Create());
@@ -341,9 +341,20 @@ TEST_F(D3D09, DISABLED_ADrawnImageShowsItsColoursInItsRectangle)
     piTarget->BeginRender(kAlphaTransparent, 1);
     ASSERT_NE(D3D(piTarget)->GetTargetSurface(), nullptr);
     D3D(piImage)->DrawInRect(4, 4, 8, 8, nullptr);
+    IDirect3DVertexShader9* piVertex = nullptr;
+    IDirect3DPixelShader9* piPixel = nullptr;
+    pGL->GetDevice()->GetVertexShader(&piVertex);
+    pGL->GetDevice()->GetPixelShader(&piPixel);
     const std::vector<uint32_t> vDrawn = ReadSurface(pGL->GetDevice(), D3D(piTarget)->GetTargetSurface());
     piTarget->EndRender();
     piGL->Unlock();
+    EXPECT_NE(piVertex, nullptr);
+    EXPECT_EQ(piVertex, pGL->GetPlainVertexProgram());
+    EXPECT_EQ(piPixel, pGL->GetPlainPixelProgram());
+    if (piVertex)
+        piVertex->Release();
+    if (piPixel)
+        piPixel->Release();
     ASSERT_EQ(vDrawn.size(), 32u * 32u);
     SaveShot(vDrawn, 32, 32, L"d3d09-draw.png");
     OZScreenshot shot;
