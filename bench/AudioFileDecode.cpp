@@ -7,6 +7,7 @@
 #include "audio/files/IAudioFile.h"
 
 #include "support/OZBench.h"
+#include "support/OZTestFolder.h"
 
 #include <FLAC/stream_decoder.h>
 #include <lame/lame.h>
@@ -249,10 +250,8 @@ void Reader(const char* arg_pszName, const wchar_t* arg_pszFile)
 
 int main()
 {
-    wchar_t sz[MAX_PATH];
-    GetTempPathW(MAX_PATH, sz);
-    g_sFolder = std::wstring(sz) + L"NorvaneBench-audiofiles\\";
-    CreateDirectoryW(g_sFolder.c_str(), nullptr);
+    const OZTestFolder folder(L"bench-audiofiles");
+    g_sFolder = folder.Path();
     OZApplication::_sTempFolder = g_sFolder;
 
     const std::vector<int16_t> vMaterial = Material();
@@ -301,8 +300,5 @@ int main()
     pi = nullptr;
 
     OZBench::Keep(g_nSink);
-    for (const wchar_t* psz : {L"bench.wav", L"bench-copy.wav", L"bench.flac", L"bench.ogg", L"bench.mp3"})
-        DeleteFileW(PathOf(psz).c_str());
-    RemoveDirectoryW(g_sFolder.c_str());
     return 0;
 }

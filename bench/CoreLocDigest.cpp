@@ -3,6 +3,7 @@
 #include "core/text/OZDigest.h"
 #include "core/localisation/OZLoc.h"
 #include "support/OZBench.h"
+#include "support/OZTestFolder.h"
 
 #include <windows.h>
 
@@ -10,13 +11,9 @@
 
 namespace {
 
-// A language folder of its own with an English and a second file of 2000 entries each.
-OZStrW WriteLanguages()
+// An English and a second language file of 2000 entries each, in the folder.
+void WriteLanguages(const OZTestFolder& arg_rFolder)
 {
-    wchar_t szTemp[MAX_PATH + 1] = {};
-    GetTempPathW(MAX_PATH, szTemp);
-    const OZStrW sFolder = OZStrW(szTemp) + L"NorvaneBench-loc-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
-    CreateDirectoryW(sFolder.c_str(), nullptr);
     for (const wchar_t* pszCode : {L"en", L"xx"})
     {
         std::string sXml = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<language name=\"Bench\">\n";
@@ -26,52 +23,43 @@ OZStrW WriteLanguages()
         if (pszCode[0] == L'e')
             sXml += "  <only_english>English only</only_english>\n";
         sXml += "</language>\n";
-        const HANDLE hFile =
-            CreateFileW((sFolder + pszCode + L".xml").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        DWORD nWritten = 0;
-        WriteFile(hFile, sXml.data(), static_cast<DWORD>(sXml.size()), &nWritten, nullptr);
-        CloseHandle(hFile);
+        OZTestFolder::WriteBytes(arg_rFolder.Path(OZStrW(pszCode) + L".xml"), sXml);
     }
-    return sFolder;
-}
-
-void RemoveLanguages(const OZStrW& arg_sFolder)
-{
-    DeleteFileW((arg_sFolder + L"en.xml").c_str());
-    DeleteFileW((arg_sFolder + L"xx.xml").c_str());
-    RemoveDirectoryW(arg_sFolder.c_str());
 }
 
 }   // namespace
 
 int main()
 {
-    const OZStrW sFolder = WriteLanguages();
-    OZLoc::SetFolder(sFolder);
-    OZLoc::SetLanguage(L"xx");
-    const OZStrW sKey = L"key_1234";
-    const OZStrW sEnglish = L"only_english";
-    const OZStrW sMissing = L"no_such_key";
-    const OZStrW sArg1 = L"C:\\Audio\\take.wav";
-    const OZStrW sArg2 = L"12";
-    OZBench::Report("OZLoc::Text, translated, no arguments",
-                    OZBench::Measure([&] { OZBench::Keep(OZLoc::Text(sKey)); }), "ns");
-    OZBench::Report("OZLoc::Text, translated, two arguments",
-                    OZBench::Measure([&] { OZBench::Keep(OZLoc::Text(sKey, sArg1, sArg2)); }), "ns");
-    OZBench::Report("OZLoc::Text, English fallback", OZBench::Measure([&] { OZBench::Keep(OZLoc::Text(sEnglish)); }),
-                    "ns");
-    OZBench::Report("OZLoc::Text, missing key", OZBench::Measure([&] { OZBench::Keep(OZLoc::Text(sMissing)); }), "ns");
-    OZBench::Report("OZLoc initialisation (two files of 2000 entries)",
-                    OZBench::Measure(
-                        [&] {
-                            OZLoc::SetLanguage(L"en");
-                            OZLoc::SetLanguage(L"xx");
-                        },
-                        1, 1.0) /
-                        2e6,
-                    "ms");
-    OZLoc::SetFolder(OZStrW());
-    RemoveLanguages(sFolder);
+    {
+        const OZTestFolder folder(L"bench-loc");
+        WriteLanguages(folder);
+        OZLoc::SetFolder(folder.Path());
+        OZLoc::SetLanguage(L"xx");
+        const OZStrW sKey = L"key_1234";
+        const OZStrW sEnglish = L"only_english";
+        const OZStrW sMissing = L"no_such_key";
+        const OZStrW sArg1 = L"C:\\Audio\\take.wav";
+        const OZStrW sArg2 = L"12";
+        OZBench::Report("OZLoc::Text, translated, no arguments",
+                        OZBench::Measure([&] { OZBench::Keep(OZLoc::Text(sKey)); }), "ns");
+        OZBench::Report("OZLoc::Text, translated, two arguments",
+                        OZBench::Measure([&] { OZBench::Keep(OZLoc::Text(sKey, sArg1, sArg2)); }), "ns");
+        OZBench::Report("OZLoc::Text, English fallback",
+                        OZBench::Measure([&] { OZBench::Keep(OZLoc::Text(sEnglish)); }), "ns");
+        OZBench::Report("OZLoc::Text, missing key", OZBench::Measure([&] { OZBench::Keep(OZLoc::Text(sMissing)); }),
+                        "ns");
+        OZBench::Report("OZLoc initialisation (two files of 2000 entries)",
+                        OZBench::Measure(
+                            [&] {
+                                OZLoc::SetLanguage(L"en");
+                                OZLoc::SetLanguage(L"xx");
+                            },
+                            1, 1.0) /
+                            2e6,
+                        "ms");
+        OZLoc::SetFolder(OZStrW());
+    }
 
     OZBuffer block(4 * 1024 * 1024);
     for (uint64_t i = 0; i < block.Size(); ++i)

@@ -5,6 +5,7 @@
 #include "core/files/OZFile.h"
 #include "core/xml/OZXmlDocument.h"
 #include "support/OZBench.h"
+#include "support/OZTestFolder.h"
 
 #include <windows.h>
 
@@ -12,22 +13,6 @@
 #include <string>
 
 namespace {
-
-OZStrW BenchFolder()
-{
-    wchar_t szTemp[MAX_PATH + 1] = {};
-    GetTempPathW(MAX_PATH, szTemp);
-    const OZStrW sFolder = OZStrW(szTemp) + L"NorvaneBench-xmlasset-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
-    CreateDirectoryW(sFolder.c_str(), nullptr);
-    CreateDirectoryW((sFolder + L"temp\\").c_str(), nullptr);
-    return sFolder;
-}
-
-void WriteAll(const OZStrW& arg_sPath, const std::string& arg_sBytes)
-{
-    OZFile out(arg_sPath, GENERIC_WRITE, 0, CREATE_ALWAYS);
-    out.Write(arg_sBytes.data(), static_cast<uint32_t>(arg_sBytes.size()));
-}
 
 // About 1 MB: a style element per 50 controls, and controls that set some attributes themselves and
 // take the rest from their style.
@@ -46,24 +31,18 @@ std::string SkinText()
     return s;
 }
 
-void RemoveFolder(const OZStrW& arg_sFolder)
-{
-    for (const wchar_t* pszName : {L"skin.xml", L"source.wav", L"project.nxp", L"temp\\take.wav"})
-        DeleteFileW((arg_sFolder + pszName).c_str());
-    RemoveDirectoryW((arg_sFolder + L"temp\\").c_str());
-    RemoveDirectoryW(arg_sFolder.c_str());
-}
-
 }   // namespace
 
 int main()
 {
-    const OZStrW sFolder = BenchFolder();
+    const OZTestFolder folder(L"bench-xmlasset");
+    const OZStrW& sFolder = folder.Path();
+    CreateDirectoryW((sFolder + L"temp\\").c_str(), nullptr);
 
     // ---- skin-style XML
     const std::string sSkin = SkinText();
     const OZStrW sSkinPath = sFolder + L"skin.xml";
-    WriteAll(sSkinPath, sSkin);
+    OZTestFolder::WriteBytes(sSkinPath, sSkin);
     OZBench::Report("XML: bytes of the skin file", static_cast<double>(sSkin.size()), "B");
     OZBench::Report("XML: load a 1 MB skin file",
                     OZBench::Measure([&] { OZBench::Keep(OZXmlDocument::New(sSkinPath).IsLoaded()); }, 1, 2.0) / 1e6,
@@ -158,6 +137,5 @@ int main()
     OZBench::Report("Asset: read throughput", fMegabytes / fRead, "MB/s");
 
     OZApplication::ASSET::_sFiles.clear();
-    RemoveFolder(sFolder);
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "support/OZBench.h"
 #include "support/OZDeviceHarness.h"
 #include "support/OZHostBench.h"
+#include "support/OZTestFolder.h"
 
 #include <windows.h>
 
@@ -23,14 +24,6 @@
 namespace {
 
 constexpr uint32_t kFrames = 256;
-
-std::wstring ProgramFolder()
-{
-    wchar_t szPath[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, szPath, MAX_PATH);
-    std::wstring sPath(szPath);
-    return sPath.substr(0, sPath.find_last_of(L'\\') + 1);
-}
 
 template <class D>
 OZAutoInterface<D> Make(DeviceTest::OZDeviceHarness& arg_rHarness, const IDevice::IState& arg_riState)
@@ -65,7 +58,7 @@ DWORD RegisterTestFilter(HMODULE arg_hModule)
 int main()
 {
     // The harness finds the repository two folders above the current one.
-    const std::wstring sBuild = ProgramFolder() + L"..\\";
+    const std::wstring sBuild = OZTestFolder::BuildFolder();
     SetCurrentDirectoryW((sBuild + L"..\\tests\\plugindevices").c_str());
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     DeviceTest::OZDeviceHarness harness(2, 2);
@@ -110,7 +103,7 @@ int main()
         [&] { piGain->Process(vIn, vOut, sTime); });
 
     // DirectX: the device around the test filter against the host alone.
-    const HMODULE hFilter = LoadLibraryW((ProgramFolder() + L"..\\tests\\NorvaneTestFilter.dll").c_str());
+    const HMODULE hFilter = LoadLibraryW((OZTestFolder::BuildFolder() + L"tests\\NorvaneTestFilter.dll").c_str());
     const DWORD nRegistration = hFilter ? RegisterTestFilter(hFilter) : 0;
     if (!nRegistration)
     {

@@ -13,17 +13,14 @@
 
 namespace {
 
-OZStrW MakeTree(const wchar_t* arg_pszName, size_t arg_nFolders, size_t arg_nFiles,
-                const OZVector<const wchar_t*>& arg_rvpszExtensions)
+// Folders of empty files in the tree's folder, the files' endings taken in turn from the list.
+void FillTree(const OZTestFolder& arg_rTree, size_t arg_nFolders, size_t arg_nFiles,
+              const OZVector<const wchar_t*>& arg_rvpszExtensions)
 {
-    wchar_t szTemp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, szTemp);
-    const OZStrW sRoot = OZStrW(szTemp) + L"NorvaneBench-" + arg_pszName + L"\\";
-    CreateDirectoryW(sRoot.c_str(), nullptr);
     size_t nFile = 0;
     for (size_t nFolder = 0; nFolder < arg_nFolders; ++nFolder)
     {
-        const OZStrW sFolder = sRoot + L"Folder " + std::to_wstring(nFolder) + L"\\";
+        const OZStrW sFolder = arg_rTree.Path(L"Folder ") + std::to_wstring(nFolder) + L"\\";
         CreateDirectoryW(sFolder.c_str(), nullptr);
         for (size_t i = 0; i < arg_nFiles; ++i, ++nFile)
         {
@@ -34,7 +31,6 @@ OZStrW MakeTree(const wchar_t* arg_pszName, size_t arg_nFolders, size_t arg_nFil
                 CloseHandle(hFile);
         }
     }
-    return sRoot;
 }
 
 // What the entries own goes with them, as the product's item-removed listeners do it.
@@ -93,17 +89,15 @@ void Run(const char* arg_pszWhat, const OZStrW& arg_sRoot, const OZStrW& arg_sEx
 
 int main()
 {
-    const OZStrW sPlugins = MakeTree(L"plugins", 40, 50, {L".dll", L".vst3", L".dll", L".txt"});
-    const OZStrW sBrowser = MakeTree(L"browser", 100, 100,
-                                     {L".wav", L".nxp", L".nxr", L".nxd", L".nxw", L".png", L".nxb", L".mp3", L".nsp"});
+    const OZTestFolder plugins(L"bench-plugins");
+    FillTree(plugins, 40, 50, {L".dll", L".vst3", L".dll", L".txt"});
+    const OZTestFolder browser(L"bench-browser");
+    FillTree(browser, 100, 100, {L".wav", L".nxp", L".nxr", L".nxd", L".nxw", L".png", L".nxb", L".mp3", L".nsp"});
 
-    Run<IDevice::IState>("plug-in tree (2,000 files, 1,500 modules)", sPlugins, L".dll.vst3",
+    Run<IDevice::IState>("plug-in tree (2,000 files, 1,500 modules)", plugins.Path(), L".dll.vst3",
                          &OZProduct::_FillPluginList);
-    Run<OZStrW>("browser tree (10,000 files)", sBrowser,
+    Run<OZStrW>("browser tree (10,000 files)", browser.Path(),
                 L".nxp.nxb.nxr.nxd.nxw.wav.mp3.ogg.flac.bmp.jpg.jpeg.tif.png.nsp.nsb.nsr.nsd.nsw",
                 &OZProduct::_FillBrowserList);
-
-    OZTestFolder::Remove(sPlugins);
-    OZTestFolder::Remove(sBrowser);
     return 0;
 }

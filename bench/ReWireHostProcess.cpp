@@ -7,6 +7,7 @@
 
 #include "rewire/ReWireAbi.h"
 #include "support/OZHostBench.h"
+#include "support/OZTestFolder.h"
 
 #include <windows.h>
 
@@ -21,10 +22,7 @@ const wchar_t kPrivateRoot[] = L"Software\\NorvaneBench-rewire";
 
 std::wstring LibraryPath()
 {
-    wchar_t szPath[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, szPath, MAX_PATH);
-    std::wstring sPath(szPath);
-    return sPath.substr(0, sPath.find_last_of(L'\\') + 1) + L"..\\tests\\NorvaneTestReWire.dll";
+    return OZTestFolder::BuildFolder() + L"tests\\NorvaneTestReWire.dll";
 }
 
 // Lists the test library as the machine's ReWire library, for this process only.

@@ -10,6 +10,7 @@
 #include "gui/controls/OZPeakMeter.h"
 #include "gui/controls/OZSSEG.h"
 #include "support/OZBench.h"
+#include "support/OZTestFolder.h"
 #include "support/OZTestUiRoot.h"
 
 #include <cstdio>
@@ -67,10 +68,8 @@ uint32_t Glyphs(uint32_t x, uint32_t y)
 
 int main()
 {
-    wchar_t szTemp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, szTemp);
-    const std::wstring sFolder = std::wstring(szTemp) + L"norvane-bench-readouts";
-    CreateDirectoryW(sFolder.c_str(), nullptr);
+    const OZTestFolder folder(L"bench-readouts");
+    const std::wstring sFolder = folder.Path().substr(0, folder.Path().size() - 1);   // without the backslash
     WriteBmp(sFolder + L"\\meterbg.bmp", 16, 160, MeterBack);
     WriteBmp(sFolder + L"\\meterstripe.bmp", 12, 156, MeterStripe);
     WriteBmp(sFolder + L"\\glyphs.bmp", 16 * 14, 24, Glyphs);

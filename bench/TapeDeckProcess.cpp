@@ -12,6 +12,7 @@
 
 #include "support/OZBench.h"
 #include "support/OZDeviceHarness.h"
+#include "support/OZTestFolder.h"
 
 #include <windows.h>
 
@@ -28,14 +29,6 @@ namespace {
 constexpr uint32_t kFrames = 256;
 constexpr uint32_t kRate = 48000;
 constexpr uint32_t kBlocks = 60 * kRate / kFrames;   // 60 s
-
-std::wstring ProgramFolder()
-{
-    wchar_t szPath[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, szPath, MAX_PATH);
-    std::wstring sPath(szPath);
-    return sPath.substr(0, sPath.find_last_of(L'\\') + 1);
-}
 
 void WriteFloatWav(const std::wstring& arg_sPath, uint32_t arg_nFrames)
 {
@@ -181,7 +174,7 @@ public:
 
 int main(int arg_nArgs, char** arg_ppszArgs)
 {
-    std::wstring sRoot = ProgramFolder() + L"..\\..\\";
+    std::wstring sRoot = OZTestFolder::BuildFolder() + L"..\\";
     if (arg_nArgs > 1)
     {
         const std::string sGiven = arg_ppszArgs[1];

@@ -5,6 +5,7 @@
 #include "plugins/vst2/OZAudioPluginVST2.h"
 
 #include "support/OZHostBench.h"
+#include "support/OZTestFolder.h"
 
 #include <windows.h>
 
@@ -16,10 +17,7 @@ namespace {
 
 std::wstring PluginPath()
 {
-    wchar_t szPath[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, szPath, MAX_PATH);
-    std::wstring sPath(szPath);
-    return sPath.substr(0, sPath.find_last_of(L'\\') + 1) + L"..\\vst2-plugins\\TestVst2Gain.dll";
+    return OZTestFolder::BuildFolder() + L"vst2-plugins\\TestVst2Gain.dll";
 }
 
 }   // namespace

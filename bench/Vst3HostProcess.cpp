@@ -5,6 +5,7 @@
 #include "plugins/vst3/OZAudioPluginVST3.h"
 
 #include "support/OZHostBench.h"
+#include "support/OZTestFolder.h"
 
 #include <windows.h>
 
@@ -16,10 +17,7 @@ namespace {
 
 std::wstring ModulePath()
 {
-    wchar_t szPath[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, szPath, MAX_PATH);
-    std::wstring sPath(szPath);
-    return sPath.substr(0, sPath.find_last_of(L'\\') + 1) + L"..\\tests\\Vst3TestOne.vst3";
+    return OZTestFolder::BuildFolder() + L"tests\\Vst3TestOne.vst3";
 }
 
 // The host with its audio processor reachable for the direct call.

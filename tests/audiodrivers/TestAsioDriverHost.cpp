@@ -1,4 +1,5 @@
 #include "TestAsioDriverHost.h"
+#include "support/OZTestFolder.h"
 
 #include <windows.h>
 
@@ -22,10 +23,7 @@ template <class T> T Proc(HMODULE arg_hModule, const char* arg_pszName)
 
 TestAsioDriverHost::TestAsioDriverHost()
 {
-    wchar_t szPath[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, szPath, MAX_PATH);
-    std::wstring sDll(szPath);
-    sDll = sDll.substr(0, sDll.find_last_of(L'\\') + 1) + L"NorvaneTestAsio.dll";
+    const OZStrW sDll = OZTestFolder::ProgramFolder() + L"NorvaneTestAsio.dll";
     HMODULE hModule = LoadLibraryW(sDll.c_str());
     if (!hModule)
     {

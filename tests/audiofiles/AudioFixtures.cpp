@@ -1,4 +1,5 @@
 #include "AudioFixtures.h"
+#include "support/OZTestFolder.h"
 
 #include <windows.h>
 
@@ -16,17 +17,8 @@ namespace AudioFixtures {
 
 const std::wstring& Folder()
 {
-    static const std::wstring s_sFolder = [] {
-        wchar_t sz[MAX_PATH];
-        GetTempPathW(MAX_PATH, sz);
-        std::wstring s = sz;
-        if (s.empty() || s.back() != L'\\')
-            s += L'\\';
-        s += L"NorvaneTest-audiofiles\\";
-        CreateDirectoryW(s.c_str(), nullptr);
-        return s;
-    }();
-    return s_sFolder;
+    static const OZTestFolder s_folder(L"audiofiles");
+    return s_folder.Path();
 }
 
 std::wstring PathOf(const std::wstring& arg_sName)

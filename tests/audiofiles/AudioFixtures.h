@@ -8,7 +8,7 @@
 namespace AudioFixtures {
 
 // A folder of this test program's own under the system temp folder, ending with a backslash;
-// created on first use.
+// created on first use, removed when the program ends.
 const std::wstring& Folder();
 std::wstring PathOf(const std::wstring& arg_sName);
 // Deletes every file of the folder (left-overs of working copies show up as leaks).

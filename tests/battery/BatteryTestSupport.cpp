@@ -11,19 +11,6 @@
 
 namespace BatteryTest {
 
-OZRackStates::OZRackStates(const std::vector<float>& arg_vfGains)
-{
-    _vpiStates.push_back(&_input);
-    for (float fGain : arg_vfGains)
-    {
-        OZXmlDocument doc = OZXmlDocument::New();
-        doc.Parse("<device type=\"testdevice\" power=\"true\" gain=\"" + std::to_string(fGain) + "\"/>");
-        _vpDevices.emplace_back(new OZTestDevice::OZState(doc.GetRoot()));
-        _vpiStates.push_back(_vpDevices.back().get());
-    }
-    _vpiStates.push_back(&_output);
-}
-
 OZBatteryFixture::OZBatteryFixture(uint32_t arg_nChannels, bool arg_bMake) : _harness(4, 4)
 {
     Actions::Clear();
@@ -76,7 +63,7 @@ OZBatteryFixture::~OZBatteryFixture()
 
 OZRack* OZBatteryFixture::AddRack(uint32_t arg_nChannel, const std::vector<float>& arg_vfGains)
 {
-    const OZRackStates states(arg_vfGains);
+    const OZTestRackStates states({OZInput::kNone, OZOutput::kNone, arg_vfGains});
     Channel(arg_nChannel).RackAdd(&states.Get());
     return Channel(arg_nChannel).GetRack();
 }

@@ -18,6 +18,7 @@
 #include "rack/modules/OZOutput.h"
 
 #include "support/OZDeviceHarness.h"
+#include "support/OZTestRackStates.h"
 
 #include <windows.h>
 
@@ -36,20 +37,6 @@ public:
     using IEventValue1<OZChannel*>::Fire;
     void Fire(OZChannel* arg_pChannel, uint64_t) override { vpPicks.push_back(arg_pChannel); }
     std::vector<OZChannel*> vpPicks;
-};
-
-// The states of a rack: the input module, test devices of those gains, the output module.
-class OZRackStates
-{
-public:
-    explicit OZRackStates(const std::vector<float>& arg_vfGains);
-    const OZVector<const IDevice::IState*>& Get() const { return _vpiStates; }
-
-private:
-    OZInput::OZState _input;
-    OZOutput::OZState _output;
-    std::vector<std::unique_ptr<OZTestDevice::OZState>> _vpDevices;
-    OZVector<const IDevice::IState*> _vpiStates;
 };
 
 class OZAnswers;

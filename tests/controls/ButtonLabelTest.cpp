@@ -18,6 +18,7 @@
 
 using GuiTest::NewChild;
 using GuiTest::NewRoot;
+using GuiTest::Shown;
 using GuiTest::SKINNED;
 
 namespace {
@@ -34,20 +35,6 @@ struct CLICKS : public IEvent
 const char* const kButton =
     "<btn rect=\"10 10 80 20\" backDef=\"def\" backOvr=\"ovr\" backPre=\"pre\" icon=\"idef\" iconOvr=\"iovr\" "
     "iconPre=\"ipre\"/>";
-
-// The state whose picture is fully shown, of a three-state look (-1 when none or several).
-int Shown(OZStateStyle<3>& arg_rLook)
-{
-    int nShown = -1;
-    for (int s = 0; s < 3; ++s)
-    {
-        if (arg_rLook.aAlpha[s].fCur == 1.0f)
-            nShown = nShown == -1 ? s : -2;
-        else if (arg_rLook.aAlpha[s].fCur != 0.0f)
-            return -2;
-    }
-    return nShown;
-}
 
 TEST(Button, PointerStateMachine)
 {

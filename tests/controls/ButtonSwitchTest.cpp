@@ -10,6 +10,7 @@
 
 #include <string>
 
+using GuiTest::Shown;
 using GuiTest::SKINNED;
 using ValueTest::OZPlainCounter;
 using ValueTest::OZRecorder;
@@ -20,20 +21,6 @@ const OZModifiers kLeft(1, 0, 0, 0);
 const OZModifiers kRight(4, 0, 0, 0);
 const char* const kSwitch =
     "<btnSwitch rect=\"10 10 40 20\" backDef=\"off\" backOvr=\"wide\" backPre=\"on\" event=\"switch_clicked\"/>";
-
-// The state of a three-state look that is fully shown (-1 when none or several).
-int Shown(OZStateStyle<3>& arg_rLook)
-{
-    int nShown = -1;
-    for (int s = 0; s < 3; ++s)
-    {
-        if (arg_rLook.aAlpha[s].fCur == 1.0f)
-            nShown = nShown == -1 ? s : -2;
-        else if (arg_rLook.aAlpha[s].fCur != 0.0f)
-            return -2;
-    }
-    return nShown;
-}
 
 // The skin's click handler, registered before the switch reads its element.
 struct CLICKHANDLER

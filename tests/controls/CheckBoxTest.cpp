@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+using GuiTest::Shown;
 using GuiTest::SKINNED;
 using ValueTest::OZPlainCounter;
 using ValueTest::OZRecorder;
@@ -14,20 +15,6 @@ namespace {
 
 const OZModifiers kLeft(1, 0, 0, 0);
 const char* const kBox = "<checkbox rect=\"10 10 20 20\" backoff=\"off\" backon=\"on\"/>";
-
-// The state of a three-state look that is fully shown (-1 when none or several).
-int Shown(OZStateStyle<3>& arg_rLook)
-{
-    int nShown = -1;
-    for (int s = 0; s < 3; ++s)
-    {
-        if (arg_rLook.aAlpha[s].fCur == 1.0f)
-            nShown = nShown == -1 ? s : -2;
-        else if (arg_rLook.aAlpha[s].fCur != 0.0f)
-            return -2;
-    }
-    return nShown;
-}
 
 void Click(SKINNED<OZCheckBox>& arg_rBox)
 {

@@ -78,10 +78,7 @@ bool Lit(uint32_t arg_nGlyph, uint32_t x, uint32_t y)
 }
 
 // The stripe's gradient and the small font blend a little more loosely.
-bool Near(uint32_t arg_nA, uint32_t arg_nB)
-{
-    return GuiTest::Near(arg_nA, arg_nB, 2);
-}
+constexpr int kLoose = 2;
 
 TEST(ReadoutPicture, DrawnByTheCpuBackEnd)
 {
@@ -140,30 +137,30 @@ TEST(ReadoutPicture, DrawnByTheCpuBackEnd)
     scene.Save(L"controls-readouts.png");
 
     // Meters: the full one shows its stripe at the top, the other starts two thirds down.
-    EXPECT_TRUE(Near(Pixel(26, 30), StripeAt(8)));
-    EXPECT_TRUE(Near(Pixel(21, 30), kMeterBack));   // the margin
-    EXPECT_TRUE(Near(Pixel(46, 40), kMeterBack));
-    EXPECT_TRUE(Near(Pixel(46, 150), StripeAt(128)));
+    EXPECT_TRUE(GuiTest::NearArgb(Pixel(26, 30), StripeAt(8), kLoose));
+    EXPECT_TRUE(GuiTest::NearArgb(Pixel(21, 30), kMeterBack, kLoose));   // the margin
+    EXPECT_TRUE(GuiTest::NearArgb(Pixel(46, 40), kMeterBack, kLoose));
+    EXPECT_TRUE(GuiTest::NearArgb(Pixel(46, 150), StripeAt(128), kLoose));
     // Seven segments: a minus in the sign cell, a 4 in the last (g lit, a dark).
-    EXPECT_TRUE(Near(Pixel(90 + 7, 20 + 11), kGlyphOn));
-    EXPECT_TRUE(Near(Pixel(90 + 7, 20 + 1), kGlyphOff));
-    EXPECT_TRUE(Near(Pixel(170 + 7, 20 + 11), kGlyphOn));
-    EXPECT_TRUE(Near(Pixel(170 + 7, 20 + 1), kGlyphOff));
-    EXPECT_TRUE(Near(Pixel(170 + 1, 20 + 5), kGlyphOn));
+    EXPECT_TRUE(GuiTest::NearArgb(Pixel(90 + 7, 20 + 11), kGlyphOn, kLoose));
+    EXPECT_TRUE(GuiTest::NearArgb(Pixel(90 + 7, 20 + 1), kGlyphOff, kLoose));
+    EXPECT_TRUE(GuiTest::NearArgb(Pixel(170 + 7, 20 + 11), kGlyphOn, kLoose));
+    EXPECT_TRUE(GuiTest::NearArgb(Pixel(170 + 7, 20 + 1), kGlyphOff, kLoose));
+    EXPECT_TRUE(GuiTest::NearArgb(Pixel(170 + 1, 20 + 5), kGlyphOn, kLoose));
     // Track bar: the handle a quarter along the travel, the track elsewhere.
-    EXPECT_TRUE(Near(Pixel(90 + 47 + 6, 70), kHandle));
-    EXPECT_TRUE(Near(Pixel(250, 70), kTrack));
+    EXPECT_TRUE(GuiTest::NearArgb(Pixel(90 + 47 + 6, 70), kHandle, kLoose));
+    EXPECT_TRUE(GuiTest::NearArgb(Pixel(250, 70), kTrack, kLoose));
     // Progress bar: half full inside its margins.
-    EXPECT_TRUE(Near(Pixel(170, 100), kBar));
-    EXPECT_TRUE(Near(Pixel(250, 100), kBarBack));
+    EXPECT_TRUE(GuiTest::NearArgb(Pixel(170, 100), kBar, kLoose));
+    EXPECT_TRUE(GuiTest::NearArgb(Pixel(250, 100), kBarBack, kLoose));
     // The scope and the ruler leave pixels of other colours on their backgrounds.
     int nCurve = 0, nTicks = 0;
     for (int32_t y = 120; y < 180; ++y)
         for (int32_t x = 90; x < 290; ++x)
-            nCurve += Near(Pixel(x, y), 0xFF000000u) ? 0 : 1;
+            nCurve += GuiTest::NearArgb(Pixel(x, y), 0xFF000000u, kLoose) ? 0 : 1;
     for (int32_t y = 20; y < 180; ++y)
         for (int32_t x = 58; x < 78; ++x)
-            nTicks += Near(Pixel(x, y), kPanel) ? 0 : 1;
+            nTicks += GuiTest::NearArgb(Pixel(x, y), kPanel, kLoose) ? 0 : 1;
     EXPECT_GT(nCurve, 100);
     EXPECT_GT(nTicks, 20);
     OZSkin::Clear();

@@ -2,6 +2,7 @@
 // (offsets, children moved, re-clamping, keys and wheel notches from the bars, skin keys, clipping).
 #include "gui/GuiTestSupport.h"
 #include "gui/controls/OZScrollBox.h"
+#include "support/OZTestListeners.h"
 
 #include "core/objects/OZMethod.h"
 
@@ -15,6 +16,8 @@ using GuiTest::NewChild;
 using GuiTest::NewRoot;
 using GuiTest::OZCountingControl;
 using GuiTest::SKINNED;
+using ValueTest::New;
+using ValueTest::OZPlainCounter;
 
 namespace {
 
@@ -25,19 +28,6 @@ struct BARLOG : public IEventValue1<float>
     void Fire(float arg_f, uint64_t arg_nUser) override { vFractions.push_back({arg_f, arg_nUser}); }
     std::vector<std::pair<float, uint64_t>> vFractions;
 };
-struct USERLOG : public IEvent
-{
-    void Fire(uint64_t arg_nUser) override { vnUsers.push_back(arg_nUser); }
-    std::vector<uint64_t> vnUsers;
-};
-
-template <class T> OZAutoInterface<T> Make()
-{
-    T* p = new T();
-    OZAutoInterface<T> pi(p);
-    p->Release();
-    return pi;
-}
 
 // A vertical bar with 16-pixel buttons beside a view 200 high.
 struct BAR
@@ -57,9 +47,9 @@ struct BAR
         pBar->GetPart(OZScrollBar::kHandle)->_evDragMove.Fire<const OZSize&, uint32_t>(OZSize(0, arg_nDy), arg_bStart);
     }
 
-    OZAutoInterface<BARLOG> piScroll = Make<BARLOG>();
-    OZAutoInterface<USERLOG> piKeys = Make<USERLOG>();
-    OZAutoInterface<USERLOG> piClicks = Make<USERLOG>();
+    OZAutoInterface<BARLOG> piScroll = New<BARLOG>();
+    OZAutoInterface<OZPlainCounter> piKeys = New<OZPlainCounter>();
+    OZAutoInterface<OZPlainCounter> piClicks = New<OZPlainCounter>();
     OZAutoInterface<OZCountingControl> piParent;
     OZScrollBar* pBar;
 };

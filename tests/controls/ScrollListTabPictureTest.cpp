@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-using GuiTest::Near;
+using GuiTest::NearArgb;
 
 namespace {
 
@@ -79,18 +79,18 @@ TEST(ScrollListTabPicture, DrawnByTheCpuBackEnd)
     scene.Save(L"controls-scroll-list-tabs.png");
 
     // Scroll box: content beside a vertical bar whose handle sits at the top of its track.
-    EXPECT_TRUE(Near(Pixel(60, 50), Color(L"panel")));
-    EXPECT_TRUE(Near(Pixel(135, 60), Color(L"bar")));
-    EXPECT_TRUE(Near(Pixel(135, 20), Color(L"handle")));
+    EXPECT_TRUE(NearArgb(Pixel(60, 50), Color(L"panel")));
+    EXPECT_TRUE(NearArgb(Pixel(135, 60), Color(L"bar")));
+    EXPECT_TRUE(NearArgb(Pixel(135, 20), Color(L"handle")));
     // List: item e (88 to 107 on the plane) scrolled up by 8 to end at the list's bottom edge, selected.
-    EXPECT_TRUE(Near(Pixel(280, 95), Color(L"sel")));
-    EXPECT_TRUE(Near(Pixel(280, 75), Color(L"item")));
-    EXPECT_FALSE(Near(Pixel(280, 79), Color(L"item")));    // the spacing between d and e
-    EXPECT_TRUE(Near(Pixel(295, 50), Color(L"handle")));   // the list scrolled to its end
+    EXPECT_TRUE(NearArgb(Pixel(280, 95), Color(L"sel")));
+    EXPECT_TRUE(NearArgb(Pixel(280, 75), Color(L"item")));
+    EXPECT_FALSE(NearArgb(Pixel(280, 79), Color(L"item")));    // the spacing between d and e
+    EXPECT_TRUE(NearArgb(Pixel(295, 50), Color(L"handle")));   // the list scrolled to its end
     // Tabs: the first one on, the second off, the first page below them.
-    EXPECT_TRUE(Near(Pixel(57, 127), Color(L"tabon")));
-    EXPECT_TRUE(Near(Pixel(117, 127), Color(L"taboff")));
-    EXPECT_TRUE(Near(Pixel(100, 160), Color(L"page")));
+    EXPECT_TRUE(NearArgb(Pixel(57, 127), Color(L"tabon")));
+    EXPECT_TRUE(NearArgb(Pixel(117, 127), Color(L"taboff")));
+    EXPECT_TRUE(NearArgb(Pixel(100, 160), Color(L"page")));
     OZSkin::Clear();
 }
 

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-using GuiTest::Near;
+using GuiTest::NearArgb;
 
 namespace {
 
@@ -57,15 +57,15 @@ TEST(SkinPicture, PanelDrawnByTheCpuBackEnd)
     const auto Pixel = [&](int32_t arg_nX, int32_t arg_nY) { return scene.Pixel(arg_nX, arg_nY); };
     scene.Save(L"controls-panel.png");
 
-    EXPECT_TRUE(Near(Pixel(250, 150), kPanel));
-    EXPECT_TRUE(Near(Pixel(112, 45), kButton));   // away from the caption at its top-left
-    EXPECT_TRUE(Near(Pixel(152, 32), kLedOn));    // switched on by the skin, centred in its control
+    EXPECT_TRUE(NearArgb(Pixel(250, 150), kPanel));
+    EXPECT_TRUE(NearArgb(Pixel(112, 45), kButton));   // away from the caption at its top-left
+    EXPECT_TRUE(NearArgb(Pixel(152, 32), kLedOn));    // switched on by the skin, centred in its control
     // The texts leave pixels of another colour in the label and on the button.
     const auto CountOther = [&](const OZRect& arg_rc, uint32_t arg_nBack) {
         int n = 0;
         for (int32_t y = arg_rc.top; y <= arg_rc.bottom; ++y)
             for (int32_t x = arg_rc.left; x <= arg_rc.right; ++x)
-                n += Near(Pixel(x, y), arg_nBack) ? 0 : 1;
+                n += NearArgb(Pixel(x, y), arg_nBack) ? 0 : 1;
         return n;
     };
     EXPECT_GT(CountOther(OZRect(20, 70, 150, 24), kPanel), 20);

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-using GuiTest::Near;
+using GuiTest::NearArgb;
 
 namespace {
 
@@ -67,14 +67,14 @@ TEST(ValuePicture, ValueControlsDrawnByTheCpuBackEnd)
     const auto Pixel = [&](int32_t arg_nX, int32_t arg_nY) { return scene.Pixel(arg_nX, arg_nY); };
     scene.Save(L"controls-values.png");
 
-    EXPECT_TRUE(Near(Pixel(30, 30), kBoxOn));
-    EXPECT_TRUE(Near(Pixel(80, 30), kPowerOn));
-    EXPECT_TRUE(Near(Pixel(140, 30), kFrames[3]));   // value 1: the last frame, centred
-    EXPECT_TRUE(Near(Pixel(250, 100), kPanel));
+    EXPECT_TRUE(NearArgb(Pixel(30, 30), kBoxOn));
+    EXPECT_TRUE(NearArgb(Pixel(80, 30), kPowerOn));
+    EXPECT_TRUE(NearArgb(Pixel(140, 30), kFrames[3]));   // value 1: the last frame, centred
+    EXPECT_TRUE(NearArgb(Pixel(250, 100), kPanel));
     int nText = 0;   // the text leaves pixels of another colour on the field
     for (int32_t y = 20; y < 44; ++y)
         for (int32_t x = 180; x < 300; ++x)
-            nText += Near(Pixel(x, y), kField) ? 0 : 1;
+            nText += NearArgb(Pixel(x, y), kField) ? 0 : 1;
     EXPECT_GT(nText, 20);
     OZSkin::Clear();
 }

@@ -20,6 +20,7 @@
 #include "devices/DevicesTestSupport.h"
 #include "devices/tapedeck/OZTapeDeck.h"
 #include "devices/tapedeck/OZTrackBarEx.h"
+#include "support/OZScreenshotCheck.h"
 #include "support/OZSkinWindow.h"
 #include "support/OZTestLog.h"
 
@@ -31,20 +32,11 @@
 #include <functional>
 #include <string>
 
+using ScreenshotCheck::NearRgb;
+
 namespace {
 
 using namespace DevicesTest;
-
-bool Near(uint32_t arg_nA, uint32_t arg_nB, int arg_nTolerance = 3)
-{
-    for (int nShift = 0; nShift < 24; nShift += 8)
-    {
-        const int nDiff = static_cast<int>((arg_nA >> nShift) & 0xFF) - static_cast<int>((arg_nB >> nShift) & 0xFF);
-        if (std::abs(nDiff) > arg_nTolerance)
-            return false;
-    }
-    return true;
-}
 
 const uint32_t kPanel = 0xFF30353C;   // the device panel's inside
 
@@ -232,7 +224,7 @@ TEST_P(DevicePanels, ThePanelDrawsFromTheDefaultSkinWithEveryTextAndPicture)
         WindowTest::PumpUntil(
             [&] {
                 vPixels = WindowTest::Capture(pWindow->GetHwnd(), nWidth, nHeight);
-                return nWidth == 260 && nHeight == 220 && Near(Pixel(ptPanel), kPanel);
+                return nWidth == 260 && nHeight == 220 && NearRgb(Pixel(ptPanel), kPanel);
             },
             15000);
         WindowTest::PumpFor(300);   // the meters' first fall and the lamps' fades
@@ -240,7 +232,7 @@ TEST_P(DevicePanels, ThePanelDrawsFromTheDefaultSkinWithEveryTextAndPicture)
         WindowTest::SavePixels(rPanel.pszPicture, nWidth, nHeight, vPixels);
         ASSERT_EQ(nWidth, 260);
         ASSERT_EQ(nHeight, 220);
-        EXPECT_TRUE(Near(Pixel(ptPanel), kPanel)) << std::hex << Pixel(ptPanel);
+        EXPECT_TRUE(NearRgb(Pixel(ptPanel), kPanel)) << std::hex << Pixel(ptPanel);
         EXPECT_EQ(rcPanel.width, 240);
     }
     EXPECT_EQ(log.CountText(L"Can't load Surface"), 0u) << std::string(rPanel.pszType);

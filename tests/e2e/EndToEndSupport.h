@@ -21,17 +21,6 @@
 
 namespace E2E {
 
-// The build folder, where Norvane.exe and Norvane.dll are (the test programs are in its tests\).
-inline OZStrW BuildFolder()
-{
-    return WindowTest::ProgramFolder() + L"..\\";
-}
-
-inline bool Exists(const OZStrW& arg_sPath)
-{
-    return OZTestFolder::Exists(arg_sPath);
-}
-
 template <class F> bool WaitFor(F&& arg_fCondition, DWORD arg_nMilliseconds)
 {
     const ULONGLONG nEnd = GetTickCount64() + arg_nMilliseconds;
@@ -120,19 +109,19 @@ protected:
         const std::string sBytes = OZTestFolder::ReadBytes(_state.DataFolder() + L"\\ErrorLog.html");
         return OZStrW(reinterpret_cast<const wchar_t*>(sBytes.data()), sBytes.size() / 2);
     }
-    bool HasDump() const { return Exists(_state.DataFolder() + L"\\crashdump.dmp"); }
+    bool HasDump() const { return OZTestFolder::Exists(_state.DataFolder() + L"\\crashdump.dmp"); }
 
     // Starts Norvane.exe, with one argument when given; false when it cannot be started.
     static bool Start(PROCESS_INFORMATION& arg_rsProcess, const OZStrW& arg_sArgument = OZStrW())
     {
-        const OZStrW sProgram = BuildFolder() + L"Norvane.exe";
+        const OZStrW sProgram = OZTestFolder::BuildFolder() + L"Norvane.exe";
         OZStrW sCommand = L"\"" + sProgram + L"\"";
         if (!arg_sArgument.empty())
             sCommand += L" \"" + arg_sArgument + L"\"";
         STARTUPINFOW si = {};
         si.cb = sizeof(si);
         return CreateProcessW(sProgram.c_str(), &sCommand[0], nullptr, nullptr, FALSE, 0, nullptr,
-                              BuildFolder().c_str(), &si, &arg_rsProcess) != FALSE;
+                              OZTestFolder::BuildFolder().c_str(), &si, &arg_rsProcess) != FALSE;
     }
 
     // Waits for the process to end (ending it when it does not) and answers its exit code.

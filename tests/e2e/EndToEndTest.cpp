@@ -12,6 +12,7 @@
 #include "window/WindowTestSupport.h"
 
 #include "core/files/OZFileSystem.h"
+#include "support/OZTestFolder.h"
 #include "support/OZTestProcess.h"
 #include "support/OZTestUserState.h"
 
@@ -29,8 +30,6 @@
 
 namespace {
 
-using E2E::BuildFolder;
-using E2E::Exists;
 using E2E::WaitFor;
 using E2E::WindowsOf;
 
@@ -221,7 +220,7 @@ TEST_F(EndToEnd, BackEndThatCannotStartEndsTheProgramWithoutALoop)
 
 TEST_F(EndToEnd, PluginRunsInTheHostClosesWithEffCloseAndAdmitsOneInstanceAtATime)
 {
-    const OZStrW sDll = BuildFolder() + L"Norvane.dll";
+    const OZStrW sDll = OZTestFolder::BuildFolder() + L"Norvane.dll";
     wchar_t szTemp[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, szTemp);
     const OZStrW sCopy = OZStrW(szTemp) + L"NorvaneRenamedCopy.dll";
@@ -299,7 +298,7 @@ TEST_F(EndToEnd, PluginRunsInTheHostClosesWithEffCloseAndAdmitsOneInstanceAtATim
 // during the start, the start ends and the product closes through its own close, as the user's would.
 TEST_F(EndToEnd, PluginClosedWhileItStartsEndsTheStartAndClosesThroughTheProductsClose)
 {
-    const OZStrW sDll = BuildFolder() + L"Norvane.dll";
+    const OZStrW sDll = OZTestFolder::BuildFolder() + L"Norvane.dll";
     for (const DWORD nAfter : {0u, 50u, 400u})
     {
         SCOPED_TRACE(nAfter);
@@ -364,7 +363,7 @@ struct SINE
 // bench/ProductVst2Close.cpp shows the figure instead.
 TEST_F(EndToEnd, DISABLED_PluginPassesTheHostsPairBeforeTheRestOfItsStart)
 {
-    const OZStrW sDll = BuildFolder() + L"Norvane.dll";
+    const OZStrW sDll = OZTestFolder::BuildFolder() + L"Norvane.dll";
     OZStrW sLogAtFirstPair;
     {
         Vst2Test::OZHost host(sDll, 48000);
@@ -394,7 +393,7 @@ TEST_F(EndToEnd, DISABLED_PluginPassesTheHostsPairBeforeTheRestOfItsStart)
 
 TEST_F(EndToEnd, PluginPassesASineThroughTheDefaultRackAndAnUnsavedEditAsksOnClose)
 {
-    const OZStrW sDll = BuildFolder() + L"Norvane.dll";
+    const OZStrW sDll = OZTestFolder::BuildFolder() + L"Norvane.dll";
     const DWORD nSelf = GetCurrentProcessId();
     const std::vector<DWORD> vThreadsBefore = ThreadIds();
     Vst2Test::OZHost host(sDll, 48000);

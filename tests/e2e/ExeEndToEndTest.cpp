@@ -6,6 +6,7 @@
 
 #include "audiodrivers/asiodriver/TestAsioDriverControl.h"
 
+#include "support/OZTestFolder.h"
 #include "support/OZTestWav.h"
 
 #include <gtest/gtest.h>
@@ -323,7 +324,7 @@ public:
 private:
     static HRESULT Call(const char* arg_pszExport)
     {
-        HMODULE hModule = LoadLibraryW((WindowTest::ProgramFolder() + L"NorvaneTestAsio.dll").c_str());
+        HMODULE hModule = LoadLibraryW((OZTestFolder::ProgramFolder() + L"NorvaneTestAsio.dll").c_str());
         if (!hModule)
             return E_FAIL;
         auto pfn =

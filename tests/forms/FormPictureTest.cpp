@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace FormTest;
-using GuiTest::Near;
+using GuiTest::NearArgb;
 
 namespace {
 
@@ -55,13 +55,13 @@ TEST(FormPicture, WindowOfFormsDrawnByTheCpuBackEnd)
     const auto Pixel = [&](int32_t arg_nX, int32_t arg_nY) { return scene.Pixel(arg_nX, arg_nY); };
     scene.Save(L"forms-window.png");
 
-    EXPECT_TRUE(Near(Pixel(10, 190), kBack));
-    EXPECT_TRUE(Near(Pixel(100, 10), kCaption));
-    EXPECT_TRUE(Near(Pixel(60, 80), kPanel));      // client (20, 20) lies below the 24-pixel caption
-    EXPECT_TRUE(Near(Pixel(220, 30), kHigh));      // inside the client area
-    EXPECT_TRUE(Near(Pixel(220, 20), kCaption));   // above it: clipped away
-    EXPECT_TRUE(Near(Pixel(200, 130), kPopup));    // child forms are not clipped and lie on top
-    EXPECT_TRUE(Near(Pixel(150, 110), kBack));
+    EXPECT_TRUE(NearArgb(Pixel(10, 190), kBack));
+    EXPECT_TRUE(NearArgb(Pixel(100, 10), kCaption));
+    EXPECT_TRUE(NearArgb(Pixel(60, 80), kPanel));      // client (20, 20) lies below the 24-pixel caption
+    EXPECT_TRUE(NearArgb(Pixel(220, 30), kHigh));      // inside the client area
+    EXPECT_TRUE(NearArgb(Pixel(220, 20), kCaption));   // above it: clipped away
+    EXPECT_TRUE(NearArgb(Pixel(200, 130), kPopup));    // child forms are not clipped and lie on top
+    EXPECT_TRUE(NearArgb(Pixel(150, 110), kBack));
 }
 
 }   // namespace

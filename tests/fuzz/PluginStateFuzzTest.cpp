@@ -7,6 +7,7 @@
 #include "plugins/devices/OZPluginState.h"
 #include "rack/device/IDevice.h"
 #include "support/OZFuzzSetting.h"
+#include "support/OZTestXml.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -15,6 +16,8 @@
 #include <memory>
 #include <random>
 #include <string>
+
+using OZTestXml::Children;
 
 namespace {
 
@@ -85,15 +88,6 @@ std::string Written(IDevice::IState& arg_riState)
     TiXmlPrinter printer;
     element.PElement()->Accept(&printer);
     return printer.CStr();
-}
-
-uint32_t Children(const OZXmlElement& arg_rElement, const char* arg_pszName)
-{
-    uint32_t nCount = 0;
-    for (OZXmlElement child = arg_rElement.FirstChild(arg_pszName); child.IsValid();
-         child = child.NextSibling(arg_pszName))
-        ++nCount;
-    return nCount;
 }
 
 TEST(PluginStateFuzz, ReadStatesKeepTheirBoundsAndWriteBackStably)

@@ -316,8 +316,8 @@ TEST_F(D3D10, DrawnImagesAndTheirReflectionReadBack)
     piGL->Unlock();
     D3D10Test::SaveShot(oImage, L"d3d10-reflection.png");
     ASSERT_EQ(oImage.vPixels.size(), 64u * 64u);
-    EXPECT_TRUE(D3D10Test::Near(oImage.At(10, 10), 0xFFFF0000u)) << std::hex << oImage.At(10, 10);
-    EXPECT_TRUE(D3D10Test::Near(oImage.At(21, 10), 0xFF0000FFu)) << std::hex << oImage.At(21, 10);
+    EXPECT_TRUE(ScreenshotCheck::NearArgb(oImage.At(10, 10), 0xFFFF0000u)) << std::hex << oImage.At(10, 10);
+    EXPECT_TRUE(ScreenshotCheck::NearArgb(oImage.At(21, 10), 0xFF0000FFu)) << std::hex << oImage.At(21, 10);
     EXPECT_EQ(oImage.At(40, 40), 0u) << "outside: untouched";
     EXPECT_EQ(oImage.At(10, 24), 0u) << "between the image and its reflection";
     // The mirror image: red on the left, fading away from the line.
@@ -327,7 +327,7 @@ TEST_F(D3D10, DrawnImagesAndTheirReflectionReadBack)
     EXPECT_GT(nNear >> 24, 0x50u) << std::hex << nNear;
     EXPECT_LT(nNear >> 24, 0x80u) << std::hex << nNear;
     EXPECT_EQ(nNear & 0x0000FFFFu, 0u) << std::hex << nNear;
-    EXPECT_TRUE(D3D10Test::Near(oImage.At(21, 29) & 0xFF0000FFu, oImage.At(21, 29))) << "blue on the right";
+    EXPECT_TRUE(ScreenshotCheck::NearArgb(oImage.At(21, 29) & 0xFF0000FFu, oImage.At(21, 29))) << "blue on the right";
 }
 
 TEST_F(D3D10, ImagesUploadInRgbaOrderAndATooLargeTextureIsAnError)

@@ -4,6 +4,8 @@
 #include "GraphicsTestSupport.h"
 #include "WinGL/d3d10/OZSurfaceD3D10.h"
 #include "WinGL/d3d10/OZWinGLD3D10.h"
+#include "support/OZScreenshotCheck.h"
+#include "support/OZTestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -87,35 +89,13 @@ inline std::vector<uint8_t> ReadBuffer(ID3D10Device* arg_piDevice, ID3D10Buffer*
     return vBytes;
 }
 
-inline OZStrW BuildFolder()
-{
-    wchar_t szPath[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, szPath, MAX_PATH);
-    const OZStrW sPath = szPath;
-    return sPath.substr(0, sPath.find_last_of(L'\\') + 1);
-}
-
 // Saves a read-back image as a PNG beside the test program.
 inline void SaveShot(const IMAGE& arg_rImage, const wchar_t* arg_pszName)
 {
     if (arg_rImage.vPixels.empty())
         return;
-    OZTestFolder::WriteBytes(BuildFolder() + arg_pszName,
-                             GraphicsTest::MakePng(arg_rImage.nWidth, arg_rImage.nHeight, true,
-                                                   [&](uint32_t x, uint32_t y) { return arg_rImage.At(x, y); }));
-}
-
-// Every channel within 1.
-inline bool Near(uint32_t arg_nActual, uint32_t arg_nExpected)
-{
-    for (int nShift = 0; nShift < 32; nShift += 8)
-    {
-        const int a = static_cast<int>((arg_nActual >> nShift) & 0xFF);
-        const int e = static_cast<int>((arg_nExpected >> nShift) & 0xFF);
-        if (a - e > 1 || e - a > 1)
-            return false;
-    }
-    return true;
+    GraphicsTest::SavePng(arg_pszName, arg_rImage.nWidth, arg_rImage.nHeight, true,
+                          [&](uint32_t x, uint32_t y) { return arg_rImage.At(x, y); });
 }
 
 struct Fixture : ::testing::Test
@@ -146,20 +126,15 @@ struct Fixture : ::testing::Test
     // The quad vertex buffer as the last draw left it.
     std::vector<VERTEX> Vertices() const
     {
-        const std::vector<uint8_t> v = ReadBuffer(pGL->GetDevice(), pGL->GetQuadVB());
-        std::vector<VERTEX> vVertices(v.size() / sizeof(VERTEX));
-        if (!v.empty())
-            std::memcpy(vVertices.data(), v.data(), vVertices.size() * sizeof(VERTEX));
-        return vVertices;
+        return GraphicsTest::AsVertices(ReadBuffer(pGL->GetDevice(), pGL->GetQuadVB()));
     }
     // An image of the back end from a CPU picture (0xAARRGGBB words).
     OZAutoInterface<ISurface> Image(uint32_t arg_nWidth, uint32_t arg_nHeight,
                                     const std::function<uint32_t(uint32_t, uint32_t)>& arg_fnPixel)
     {
-        const OZStrW sPath = oTemp.File(L"d3d10image" + std::to_wstring(++nImages) + L".png");
-        oTemp.Write(sPath.substr(oTemp.Path().size()),
-                    GraphicsTest::MakePng(arg_nWidth, arg_nHeight, true, arg_fnPixel));
-        return piGL->CreateSurface(sPath, -1, -1);
+        return piGL->CreateSurface(oTemp.WritePng(L"d3d10image" + std::to_wstring(++nImages) + L".png", arg_nWidth,
+                                                  arg_nHeight, true, arg_fnPixel),
+                                   -1, -1);
     }
 
     HWND hWnd = nullptr;

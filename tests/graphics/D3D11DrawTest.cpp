@@ -7,8 +7,8 @@
 #include <cmath>
 
 using namespace WINGL;
-using D3D11Test::Near;
 using D3D11Test::SaveShot;
+using ScreenshotCheck::NearArgb;
 
 namespace {
 
@@ -117,8 +117,8 @@ TEST_F(D3D11Draw, QuadPartsAndPatternsMapTheirTextureCoordinates)
     ASSERT_FALSE(oImage.vPixels.empty());
     for (uint32_t x : {3u, 19u, 51u})
     {
-        EXPECT_TRUE(Near(oImage.At(x, 20), 0xFFFF0000u)) << x << ": " << std::hex << oImage.At(x, 20);
-        EXPECT_TRUE(Near(oImage.At(x + 8, 28), 0xFF0000FFu)) << x << ": " << std::hex << oImage.At(x + 8, 28);
+        EXPECT_TRUE(NearArgb(oImage.At(x, 20), 0xFFFF0000u)) << x << ": " << std::hex << oImage.At(x, 20);
+        EXPECT_TRUE(NearArgb(oImage.At(x + 8, 28), 0xFF0000FFu)) << x << ": " << std::hex << oImage.At(x + 8, 28);
     }
     EXPECT_EQ(oImage.At(70, 10), 0xFF000000u);
     SaveShot(oImage, L"d3d11_pattern.png");
@@ -144,8 +144,8 @@ TEST_F(D3D11Draw, TheClipBecomesTheScissorRectangle)
     piRed->Draw(QUAD::FromRect(0, 0, 320, 240), nullptr);
     const OZD3D11Readback::IMAGE oImage = ReadWindow();
     ASSERT_FALSE(oImage.vPixels.empty());
-    EXPECT_TRUE(Near(oImage.At(10, 20), 0xFFFF0000u));
-    EXPECT_TRUE(Near(oImage.At(109, 69), 0xFFFF0000u));
+    EXPECT_TRUE(NearArgb(oImage.At(10, 20), 0xFFFF0000u));
+    EXPECT_TRUE(NearArgb(oImage.At(109, 69), 0xFFFF0000u));
     EXPECT_EQ(oImage.At(9, 40), 0xFF000000u);
     EXPECT_EQ(oImage.At(50, 70), 0xFF000000u);
     SaveShot(oImage, L"d3d11_scissor.png");
@@ -198,7 +198,7 @@ TEST_F(D3D11Draw, BlendingColourQuadsAndNinePatchesAtEachDrawingLevel)
             {300, 200, 0xFF000000},   // nothing drawn
         };
         for (const auto& r : aPixels)
-            EXPECT_TRUE(Near(oImage.At(r.x, r.y), r.nExpected))
+            EXPECT_TRUE(NearArgb(oImage.At(r.x, r.y), r.nExpected))
                 << r.x << ", " << r.y << ": " << std::hex << oImage.At(r.x, r.y);
         if (eLevel == D3D_FEATURE_LEVEL_11_0)
             SaveShot(oImage, L"d3d11-frame.png");

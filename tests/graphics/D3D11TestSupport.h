@@ -4,6 +4,8 @@
 #include "WinGL/d3d11/OZSurfaceD3D11.h"
 #include "WinGL/d3d11/OZWinGLD3D11.h"
 #include "support/OZD3D11Readback.h"
+#include "support/OZScreenshotCheck.h"
+#include "support/OZTestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,34 +19,13 @@ namespace D3D11Test {
 
 using namespace WINGL;
 
-inline OZStrW BuildFolder()
-{
-    wchar_t szPath[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, szPath, MAX_PATH);
-    const OZStrW sPath = szPath;
-    return sPath.substr(0, sPath.find_last_of(L'\\') + 1);
-}
-
 // Saves a read-back image as a PNG beside the test program.
 inline void SaveShot(const OZD3D11Readback::IMAGE& arg_rImage, const wchar_t* arg_pszName)
 {
     if (arg_rImage.vPixels.empty())
         return;
-    OZTestFolder::WriteBytes(BuildFolder() + arg_pszName,
-                             GraphicsTest::MakePng(arg_rImage.nWidth, arg_rImage.nHeight, true,
-                                                   [&](uint32_t x, uint32_t y) { return arg_rImage.At(x, y); }));
-}
-
-inline bool Near(uint32_t arg_nActual, uint32_t arg_nExpected)
-{
-    for (int nShift = 0; nShift < 32; nShift += 8)
-    {
-        const int a = static_cast<int>((arg_nActual >> nShift) & 0xFF);
-        const int e = static_cast<int>((arg_nExpected >> nShift) & 0xFF);
-        if (std::abs(a - e) > 1)
-            return false;
-    }
-    return true;
+    GraphicsTest::SavePng(arg_pszName, arg_rImage.nWidth, arg_rImage.nHeight, true,
+                          [&](uint32_t x, uint32_t y) { return arg_rImage.At(x, y); });
 }
 
 inline HRESULT WINAPI FailingCreate(IDXGIAdapter*, D3D_DRIVER_TYPE, HMODULE, UINT, const D3D_FEATURE_LEVEL*, UINT, UINT,
@@ -89,20 +70,15 @@ struct Fixture : ::testing::Test
     // The quad vertex buffer as the last draw left it.
     std::vector<VERTEX> Vertices() const
     {
-        const std::vector<uint8_t> v = OZD3D11Readback::ReadBuffer(Context(), pGL->GetQuadVB());
-        std::vector<VERTEX> vVertices(v.size() / sizeof(VERTEX));
-        if (!v.empty())
-            std::memcpy(vVertices.data(), v.data(), vVertices.size() * sizeof(VERTEX));
-        return vVertices;
+        return GraphicsTest::AsVertices(OZD3D11Readback::ReadBuffer(Context(), pGL->GetQuadVB()));
     }
     // An image of the back end from a CPU picture (0xAARRGGBB words).
     OZAutoInterface<ISurface> Image(uint32_t arg_nWidth, uint32_t arg_nHeight,
                                     const std::function<uint32_t(uint32_t, uint32_t)>& arg_fnPixel)
     {
-        const OZStrW sPath = oTemp.File(L"image" + std::to_wstring(++nImages) + L".png");
-        oTemp.Write(sPath.substr(oTemp.Path().size()),
-                    GraphicsTest::MakePng(arg_nWidth, arg_nHeight, true, arg_fnPixel));
-        return pGL->CreateSurface(sPath, -1, -1);
+        return pGL->CreateSurface(
+            oTemp.WritePng(L"image" + std::to_wstring(++nImages) + L".png", arg_nWidth, arg_nHeight, true, arg_fnPixel),
+            -1, -1);
     }
 
     HWND hWnd = nullptr;

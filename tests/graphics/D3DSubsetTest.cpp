@@ -107,7 +107,7 @@ TEST_F(D3D10Subsets, ATriangleIsBuiltAtItsFirstDrawAndLandsWhereItsFaceIs)
     EXPECT_EQ(pEmpty->GetVertexBuffer(), nullptr) << "no faces, no vertex data";
     ExpectTriangle(AsVertices(D3D10Test::ReadBuffer(pGL->GetDevice(), pTriangle->GetVertexBuffer())));
     ASSERT_EQ(oImage.vPixels.size(), 64u * 64u);
-    EXPECT_TRUE(D3D10Test::Near(oImage.At(16, 16), 0xFFFF0000u)) << std::hex << oImage.At(16, 16);
+    EXPECT_TRUE(ScreenshotCheck::NearArgb(oImage.At(16, 16), 0xFFFF0000u)) << std::hex << oImage.At(16, 16);
     EXPECT_EQ(oImage.At(50, 50), 0u) << "beyond the long edge";
 }
 

@@ -10,7 +10,9 @@
 #include "WinGL/fx/OZFxEffects.h"
 #include "WinGL/ogl/OZWinGLOGL.h"
 #include "support/OZD3D11Readback.h"
+#include "support/OZScreenshotCheck.h"
 #include "support/OZTestDds.h"
+#include "support/OZTestFolder.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -202,10 +204,10 @@ protected:
     // An image of the back end (0xAARRGGBB words, rows top-down), through a PNG file.
     OZAutoInterface<ISurface> Image(uint32_t arg_nWidth, uint32_t arg_nHeight, const std::vector<uint32_t>& arg_rv)
     {
-        const OZStrW sName = L"fx" + std::to_wstring(++_nImages) + L".png";
-        _oTemp.Write(sName, GraphicsTest::MakePng(arg_nWidth, arg_nHeight, true,
-                                                  [&](uint32_t x, uint32_t y) { return arg_rv[y * arg_nWidth + x]; }));
-        return _piGL->CreateSurface(_oTemp.File(sName), -1, -1);
+        return _piGL->CreateSurface(_oTemp.WritePng(L"fx" + std::to_wstring(++_nImages) + L".png", arg_nWidth,
+                                                    arg_nHeight, true,
+                                                    [&](uint32_t x, uint32_t y) { return arg_rv[y * arg_nWidth + x]; }),
+                                    -1, -1);
     }
     OZAutoInterface<ISurface> Plain(uint32_t arg_nArgb) { return Image(2, 2, std::vector<uint32_t>(4, arg_nArgb)); }
 
@@ -249,11 +251,7 @@ protected:
             for (uint32_t x = 0; x < kWidth; ++x)
             {
                 const uint32_t nExpected = ToArgb(arg_fn(x, y)), nActual = arg_rv[y * kWidth + x];
-                bool bNear = true;
-                for (int nShift = 0; nShift < 32; nShift += 8)
-                    bNear = bNear && std::abs(static_cast<int>((nActual >> nShift) & 0xFF) -
-                                              static_cast<int>((nExpected >> nShift) & 0xFF)) <= arg_nTolerance;
-                if (!bNear && ++nWrong <= 4)
+                if (!ScreenshotCheck::NearArgb(nActual, nExpected, arg_nTolerance) && ++nWrong <= 4)
                     ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << nActual << " instead of "
                                   << nExpected;
             }
@@ -263,13 +261,8 @@ protected:
 
     void Save(const std::vector<uint32_t>& arg_rv, const std::wstring& arg_sName)
     {
-        wchar_t szPath[MAX_PATH] = {};
-        GetModuleFileNameW(nullptr, szPath, MAX_PATH);
-        OZStrW sFolder = szPath;
-        sFolder = sFolder.substr(0, sFolder.find_last_of(L'\\') + 1);
-        OZTestFolder::WriteBytes(sFolder + arg_sName + Name() + L".png",
-                                 GraphicsTest::MakePng(kWidth, kHeight, true,
-                                                       [&](uint32_t x, uint32_t y) { return arg_rv[y * kWidth + x]; }));
+        GraphicsTest::SavePng(arg_sName + Name() + L".png", kWidth, kHeight, true,
+                              [&](uint32_t x, uint32_t y) { return arg_rv[y * kWidth + x]; });
     }
 
     HWND _hWnd = nullptr;

@@ -59,7 +59,7 @@ TEST(GdiHelpers, DibSectionsOfEachDepth)
 TEST(GdiHelpers, LoadHBitmapDecodesThroughGdiplus)
 {
     GraphicsTest::TempFolder oTemp;
-    oTemp.Write(L"pic.png", GraphicsTest::MakePng(6, 4, false, [](uint32_t, uint32_t) { return 0xFF336699u; }));
+    oTemp.WritePng(L"pic.png", 6, 4, false, [](uint32_t, uint32_t) { return 0xFF336699u; });
     EXPECT_EQ(_LoadHBitmap(L""), nullptr);
     EXPECT_EQ(_LoadHBitmap(oTemp.File(L"none.png")), nullptr);
     HBITMAP h = _LoadHBitmap(oTemp.File(L"pic.png"));

@@ -15,6 +15,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -86,6 +87,9 @@ public:
     {
         WriteBytes(Path(arg_sName), arg_sBytes);
     }
+    // Writes a PNG file of that name from the pixel function (0xAARRGGBB words); its path.
+    OZStrW WritePng(const OZStrW& arg_sName, uint32_t arg_nWidth, uint32_t arg_nHeight, bool arg_bAlpha,
+                    const std::function<uint32_t(uint32_t, uint32_t)>& arg_fnPixel) const;
 };
 
 // The log of this test program, open for the capture's life and removed afterwards.
@@ -157,6 +161,30 @@ inline std::string MakePng(uint32_t arg_nWidth, uint32_t arg_nHeight, bool arg_b
     const std::string sHeader =
         be32(arg_nWidth) + be32(arg_nHeight) + std::string{8, static_cast<char>(arg_bAlpha ? 6 : 2), 0, 0, 0};
     return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", sHeader) + chunk("IDAT", sZlib) + chunk("IEND", "");
+}
+
+inline OZStrW TempFolder::WritePng(const OZStrW& arg_sName, uint32_t arg_nWidth, uint32_t arg_nHeight, bool arg_bAlpha,
+                                   const std::function<uint32_t(uint32_t, uint32_t)>& arg_fnPixel) const
+{
+    Write(arg_sName, MakePng(arg_nWidth, arg_nHeight, arg_bAlpha, arg_fnPixel));
+    return Path(arg_sName);
+}
+
+// Saves a picture as a PNG file of that name beside the test program, for people to look at.
+inline void SavePng(const OZStrW& arg_sName, uint32_t arg_nWidth, uint32_t arg_nHeight, bool arg_bAlpha,
+                    const std::function<uint32_t(uint32_t, uint32_t)>& arg_fnPixel)
+{
+    OZTestFolder::WriteBytes(OZTestFolder::ProgramFolder() + arg_sName,
+                             MakePng(arg_nWidth, arg_nHeight, arg_bAlpha, arg_fnPixel));
+}
+
+// The vertices a vertex buffer's bytes hold.
+inline std::vector<WINGL::VERTEX> AsVertices(const std::vector<uint8_t>& arg_rvBytes)
+{
+    std::vector<WINGL::VERTEX> vVertices(arg_rvBytes.size() / sizeof(WINGL::VERTEX));
+    if (!vVertices.empty())
+        std::memcpy(vVertices.data(), arg_rvBytes.data(), vVertices.size() * sizeof(WINGL::VERTEX));
+    return vVertices;
 }
 
 // Whether another thread takes and gives back the back end's lock word within the time.

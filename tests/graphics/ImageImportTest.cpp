@@ -16,13 +16,6 @@ struct ImageImport : ::testing::Test
 {
     OZAutoInterface<IWinGL> piGL = GraphicsTest::NewCpuBackEnd();
     GraphicsTest::TempFolder oTemp;
-
-    OZStrW Png(const wchar_t* arg_pszName, uint32_t w, uint32_t h, bool arg_bAlpha,
-               const std::function<uint32_t(uint32_t, uint32_t)>& arg_fnPixel)
-    {
-        oTemp.Write(arg_pszName, GraphicsTest::MakePng(w, h, arg_bAlpha, arg_fnPixel));
-        return oTemp.File(arg_pszName);
-    }
 };
 
 uint32_t Red(uint32_t arg_nPixel)
@@ -35,7 +28,8 @@ uint32_t Red(uint32_t arg_nPixel)
 TEST_F(ImageImport, ArgbImagesKeepStraightAlphaAndRgbImagesAreOpaque)
 {
     const uint32_t anArgb[] = {0xFF102030, 0x80FF0000, 0x00000000, 0x4000FF00, 0xC0112233, 0x01FFFFFF};
-    const OZStrW sArgb = Png(L"argb.png", 3, 2, true, [&](uint32_t x, uint32_t y) { return anArgb[y * 3 + x]; });
+    const OZStrW sArgb =
+        oTemp.WritePng(L"argb.png", 3, 2, true, [&](uint32_t x, uint32_t y) { return anArgb[y * 3 + x]; });
     OZAutoInterface<ISurface> pi = piGL->CreateSurface(sArgb, -1, -1);
     ASSERT_TRUE(pi.IsValid());
     EXPECT_EQ(pi->GetWidth(), 3u);
@@ -49,8 +43,8 @@ TEST_F(ImageImport, ArgbImagesKeepStraightAlphaAndRgbImagesAreOpaque)
         }
     }
 
-    const OZStrW sRgb =
-        Png(L"rgb.png", 2, 2, false, [](uint32_t x, uint32_t y) { return 0xFF000000u | (x * 0x40 + y * 0x4000); });
+    const OZStrW sRgb = oTemp.WritePng(L"rgb.png", 2, 2, false,
+                                       [](uint32_t x, uint32_t y) { return 0xFF000000u | (x * 0x40 + y * 0x4000); });
     OZAutoInterface<ISurface> piRgb = piGL->CreateSurface(sRgb, -1, -1);
     ASSERT_TRUE(piRgb.IsValid());
     EXPECT_EQ(Cpu(piRgb)->GetAlphaMode(), kAlphaOpaque);
@@ -60,7 +54,7 @@ TEST_F(ImageImport, ArgbImagesKeepStraightAlphaAndRgbImagesAreOpaque)
 TEST_F(ImageImport, ShrinkingByMoreThanHalfAveragesBoxes)
 {
     // Columns repeat 0, 40, 80, 200 in red: every box of four columns averages to 80.
-    const OZStrW sPath = Png(L"stripes.png", 200, 100, false, [](uint32_t x, uint32_t) {
+    const OZStrW sPath = oTemp.WritePng(L"stripes.png", 200, 100, false, [](uint32_t x, uint32_t) {
         const uint32_t anRed[] = {0, 40, 80, 200};
         return 0xFF000000u | (anRed[x % 4] << 16);
     });
@@ -76,7 +70,7 @@ TEST_F(ImageImport, ShrinkingByMoreThanHalfAveragesBoxes)
 TEST_F(ImageImport, OtherSizesScaleBilinearlyAndAOnePixelTargetSamplesTheFirstPixel)
 {
     const OZStrW sPair =
-        Png(L"pair.png", 2, 1, true, [](uint32_t x, uint32_t) { return x ? 0xFFFF0000u : 0xFF000000u; });
+        oTemp.WritePng(L"pair.png", 2, 1, true, [](uint32_t x, uint32_t) { return x ? 0xFFFF0000u : 0xFF000000u; });
     OZAutoInterface<ISurface> pi = piGL->CreateSurface(sPair, 3, 1);
     ASSERT_TRUE(pi.IsValid());
     EXPECT_EQ(Red(At(Cpu(pi), 0, 0)), 0u);
@@ -84,8 +78,8 @@ TEST_F(ImageImport, OtherSizesScaleBilinearlyAndAOnePixelTargetSamplesTheFirstPi
     EXPECT_EQ(Red(At(Cpu(pi), 2, 0)), 255u);
     EXPECT_EQ(At(Cpu(pi), 1, 0) >> 24, 255u);   // alpha is scaled like the colours
 
-    const OZStrW sQuad =
-        Png(L"quad.png", 2, 2, true, [](uint32_t x, uint32_t y) { return 0xFF000000u | ((x + 2 * y + 1) << 16); });
+    const OZStrW sQuad = oTemp.WritePng(L"quad.png", 2, 2, true,
+                                        [](uint32_t x, uint32_t y) { return 0xFF000000u | ((x + 2 * y + 1) << 16); });
     OZAutoInterface<ISurface> piOne = piGL->CreateSurface(sQuad, 1, 1);
     ASSERT_TRUE(piOne.IsValid());
     EXPECT_EQ(At(Cpu(piOne), 0, 0), 0xFF010000u);
@@ -93,7 +87,7 @@ TEST_F(ImageImport, OtherSizesScaleBilinearlyAndAOnePixelTargetSamplesTheFirstPi
 
 TEST_F(ImageImport, FailuresGiveNoSurface)
 {
-    const OZStrW sPath = Png(L"small.png", 4, 4, true, [](uint32_t, uint32_t) { return 0xFFFFFFFFu; });
+    const OZStrW sPath = oTemp.WritePng(L"small.png", 4, 4, true, [](uint32_t, uint32_t) { return 0xFFFFFFFFu; });
     oTemp.Write(L"broken.png", "\x89PNG not really");
     EXPECT_FALSE(piGL->CreateSurface(sPath, 0, -1).IsValid());
     EXPECT_FALSE(piGL->CreateSurface(sPath, 4, -5).IsValid());

@@ -7,6 +7,7 @@
 #include "WinGL/ogl/OZSurfaceOGL.h"
 #include "WinGL/ogl/OZWinGLOGL.h"
 #include "core/text/OZString.h"
+#include "support/OZScreenshotCheck.h"
 #include "support/OZTestFolder.h"
 
 #include <gtest/gtest.h>
@@ -80,26 +81,6 @@ struct SeamReset
     }
 };
 
-OZStrW BuildFolder()
-{
-    wchar_t szPath[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, szPath, MAX_PATH);
-    const OZStrW sPath = szPath;
-    return sPath.substr(0, sPath.find_last_of(L'\\') + 1);
-}
-
-bool Near(uint32_t arg_nActual, uint32_t arg_nExpected)
-{
-    for (int nShift = 0; nShift < 32; nShift += 8)
-    {
-        const int a = static_cast<int>((arg_nActual >> nShift) & 0xFF);
-        const int e = static_cast<int>((arg_nExpected >> nShift) & 0xFF);
-        if (std::abs(a - e) > 1)
-            return false;
-    }
-    return true;
-}
-
 struct OpenGL : ::testing::Test
 {
     OpenGL()
@@ -126,9 +107,9 @@ struct OpenGL : ::testing::Test
     OZAutoInterface<ISurface> Image(uint32_t arg_nWidth, uint32_t arg_nHeight, bool arg_bAlpha,
                                     const std::function<uint32_t(uint32_t, uint32_t)>& arg_fnPixel)
     {
-        const OZStrW sName = L"image" + std::to_wstring(++nImages) + L".png";
-        oTemp.Write(sName, GraphicsTest::MakePng(arg_nWidth, arg_nHeight, arg_bAlpha, arg_fnPixel));
-        return pGL->CreateSurface(oTemp.File(sName), -1, -1);
+        return pGL->CreateSurface(oTemp.WritePng(L"image" + std::to_wstring(++nImages) + L".png", arg_nWidth,
+                                                 arg_nHeight, arg_bAlpha, arg_fnPixel),
+                                  -1, -1);
     }
     OZSurfaceOGL* OGL(const OZAutoInterface<ISurface>& arg_pi) const
     {
@@ -150,10 +131,8 @@ struct OpenGL : ::testing::Test
     static void SavePng(const std::vector<uint32_t>& arg_rv, uint32_t arg_nWidth, uint32_t arg_nHeight,
                         const wchar_t* arg_pszName)
     {
-        OZTestFolder::WriteBytes(BuildFolder() + arg_pszName,
-                                 GraphicsTest::MakePng(arg_nWidth, arg_nHeight, true, [&](uint32_t x, uint32_t y) {
-                                     return arg_rv[static_cast<size_t>(y) * arg_nWidth + x];
-                                 }));
+        GraphicsTest::SavePng(arg_pszName, arg_nWidth, arg_nHeight, true,
+                              [&](uint32_t x, uint32_t y) { return arg_rv[static_cast<size_t>(y) * arg_nWidth + x]; });
     }
 
     SeamReset oSeams;
@@ -408,7 +387,8 @@ TEST_F(OpenGL, ImagesDrawnThroughGlslEffectsReadBackExactly)
         {33, 9, 0x80808080u},
     };
     for (const auto& c : aCases)
-        EXPECT_TRUE(Near(At(c.x, c.y), c.nExpected)) << c.x << "," << c.y << ": " << std::hex << At(c.x, c.y);
+        EXPECT_TRUE(ScreenshotCheck::NearArgb(At(c.x, c.y), c.nExpected))
+            << c.x << "," << c.y << ": " << std::hex << At(c.x, c.y);
 
     // The target drawn back onto the window keeps its orientation.
     pGL->Clear();
@@ -422,13 +402,18 @@ TEST_F(OpenGL, ImagesDrawnThroughGlslEffectsReadBackExactly)
     const uint32_t nRed = 0xC0FF0000u;
     pGL->FillRect(RECT6(250, 300, 40, 40), &nRed);
     const std::vector<uint32_t> vWindow = Read(400, 600);
-    EXPECT_TRUE(Near(vWindow[206 * 400 + 110], 0xFFFF0000u)) << std::hex << vWindow[206 * 400 + 110];
-    EXPECT_TRUE(Near(vWindow[209 * 400 + 113], 0xFFFFFFFFu)) << std::hex << vWindow[209 * 400 + 113];
+    EXPECT_TRUE(ScreenshotCheck::NearArgb(vWindow[206 * 400 + 110], 0xFFFF0000u))
+        << std::hex << vWindow[206 * 400 + 110];
+    EXPECT_TRUE(ScreenshotCheck::NearArgb(vWindow[209 * 400 + 113], 0xFFFFFFFFu))
+        << std::hex << vWindow[209 * 400 + 113];
     // The nine-patch keeps its 4-pixel border and stretches the inside.
-    EXPECT_TRUE(Near(vWindow[301 * 400 + 21], 0xFF404040u)) << std::hex << vWindow[301 * 400 + 21];
-    EXPECT_TRUE(Near(vWindow[330 * 400 + 120], 0xFFC0C0C0u)) << std::hex << vWindow[330 * 400 + 120];
-    EXPECT_TRUE(Near(vWindow[357 * 400 + 218], 0xFF404040u)) << std::hex << vWindow[357 * 400 + 218];
-    EXPECT_TRUE(Near(vWindow[320 * 400 + 260], 0xC0C00000u)) << std::hex << vWindow[320 * 400 + 260];
+    EXPECT_TRUE(ScreenshotCheck::NearArgb(vWindow[301 * 400 + 21], 0xFF404040u)) << std::hex << vWindow[301 * 400 + 21];
+    EXPECT_TRUE(ScreenshotCheck::NearArgb(vWindow[330 * 400 + 120], 0xFFC0C0C0u))
+        << std::hex << vWindow[330 * 400 + 120];
+    EXPECT_TRUE(ScreenshotCheck::NearArgb(vWindow[357 * 400 + 218], 0xFF404040u))
+        << std::hex << vWindow[357 * 400 + 218];
+    EXPECT_TRUE(ScreenshotCheck::NearArgb(vWindow[320 * 400 + 260], 0xC0C00000u))
+        << std::hex << vWindow[320 * 400 + 260];
     SavePng(vWindow, 400, 600, L"OpenGLFrame.png");
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // Small helpers of the GUI tests: controls that count what reaches them, a way to hold a new control
-// only through its parent, and the height of a font's line.
+// only through its parent, the state a three-state look shows, and the height of a font's line.
 #include "core/xml/OZXmlDocument.h"
 #include "gui/OZControl.h"
 #include "gui/OZDC.h"
 #include "gui/OZSkin.h"
 #include "gui/OZWinUI.h"
+#include "gui/controls/OZStateStyle.h"
 #include "support/OZFakeWinGL.h"
 #include "support/OZTestUiRoot.h"
 
@@ -122,6 +123,21 @@ template <class T> struct SKINNED
     OZControl* pPanel;
     T* pControl;
 };
+
+// The state whose picture is fully shown, of a three-state look (-1 when none, -2 when several or
+// one only partly).
+inline int Shown(const OZStateStyle<3>& arg_rLook)
+{
+    int nShown = -1;
+    for (int s = 0; s < 3; ++s)
+    {
+        if (arg_rLook.aAlpha[s].fCur == 1.0f)
+            nShown = nShown == -1 ? s : -2;
+        else if (arg_rLook.aAlpha[s].fCur != 0.0f)
+            return -2;
+    }
+    return nShown;
+}
 
 // The height of one line of the font, as GDI draws it.
 inline int32_t LineHeight(HFONT arg_hFont)

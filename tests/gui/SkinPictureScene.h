@@ -6,6 +6,8 @@
 #include "gui/OZWinUI.h"
 
 #include "core/objects/OZInterface.h"
+#include "support/OZScreenshotCheck.h"
+#include "support/OZTestFolder.h"
 #include "support/OZTestUiRoot.h"
 
 #include <cstdint>
@@ -15,26 +17,7 @@
 
 namespace GuiTest {
 
-// Two colours equal to within a step or so per channel (blending rounds).
-inline bool Near(uint32_t arg_nA, uint32_t arg_nB, int arg_nSteps = 1)
-{
-    for (int nShift = 0; nShift < 32; nShift += 8)
-    {
-        if (std::abs(static_cast<int>((arg_nA >> nShift) & 0xFF) - static_cast<int>((arg_nB >> nShift) & 0xFF)) >
-            arg_nSteps)
-            return false;
-    }
-    return true;
-}
-
-// The folder of the running test program, with a trailing separator.
-inline OZStrW ProgramFolder()
-{
-    wchar_t szPath[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, szPath, MAX_PATH);
-    OZStrW sPath = szPath;
-    return sPath.substr(0, sPath.find_last_of(L"\\/") + 1);
-}
+using ScreenshotCheck::NearArgb;
 
 class SkinPictureScene
 {
@@ -99,10 +82,9 @@ public:
     // The last frame, saved as a PNG beside the test program.
     void Save(const wchar_t* arg_pszFile) const
     {
-        OZTestFolder::WriteBytes(ProgramFolder() + arg_pszFile,
-                                 GraphicsTest::MakePng(m_nWidth, m_nHeight, false, [&](uint32_t x, uint32_t y) {
-                                     return Pixel(static_cast<int32_t>(x), static_cast<int32_t>(y));
-                                 }));
+        GraphicsTest::SavePng(arg_pszFile, m_nWidth, m_nHeight, false, [&](uint32_t x, uint32_t y) {
+            return Pixel(static_cast<int32_t>(x), static_cast<int32_t>(y));
+        });
     }
 
 private:

@@ -20,6 +20,7 @@
 #include "rack/mixer/OZMixer.h"
 #include "support/OZDeathCounter.h"
 #include "support/OZFakeMidiPorts.h"
+#include "support/OZTestFolder.h"
 
 #include <windows.h>
 
@@ -96,7 +97,7 @@ TEST_F(MidiPlay, NotesSoundFromTheirBlockAndStopWithTheirNoteOffWhileALearntKnob
     // The VST 2 instrument listens to channel 1 of every port, the VST 3 one to channel 2.
     OZVST2::OZStateEx vst2State(Vst2Test::PluginPath(L"NoteSynth"));
     vst2State.nMidiInChannel = 0;
-    OZVST3::OZStateEx vst3State(Vst2Test::ModuleFolder() + L"Vst3TestNoteSynth.vst3");
+    OZVST3::OZStateEx vst3State(OZTestFolder::ProgramFolder() + L"Vst3TestNoteSynth.vst3");
     vst3State.nMidiInChannel = 1;
     {
         OZWinUI::OZLock lock;

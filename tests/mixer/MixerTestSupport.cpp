@@ -6,21 +6,6 @@
 
 namespace MixerTest {
 
-OZRackStates::OZRackStates(const RACKSPEC& arg_rsSpec)
-{
-    _input.nInPair = arg_rsSpec.nInPair;
-    _output.nOutPair = arg_rsSpec.nOutPair;
-    _vpiStates.push_back(&_input);
-    for (float fGain : arg_rsSpec.vfGains)
-    {
-        OZXmlDocument doc = OZXmlDocument::New();
-        doc.Parse("<device type=\"testdevice\" power=\"true\" gain=\"" + std::to_string(fGain) + "\"/>");
-        _vpDevices.emplace_back(new OZTestDevice::OZState(doc.GetRoot()));
-        _vpiStates.push_back(_vpDevices.back().get());
-    }
-    _vpiStates.push_back(&_output);
-}
-
 OZMixerFixture::OZMixerFixture(uint32_t arg_nInputs, uint32_t arg_nOutputs)
     : _harness(arg_nInputs, arg_nOutputs), _vpiRacks(OZMixer::kChannels)
 {

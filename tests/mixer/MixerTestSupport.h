@@ -12,6 +12,7 @@
 #include "rack/modules/OZOutput.h"
 
 #include "support/OZDeviceHarness.h"
+#include "support/OZTestRackStates.h"
 
 #include <cstdint>
 #include <functional>
@@ -22,14 +23,8 @@
 
 namespace MixerTest {
 
-// What a rack is made of: the driver pairs of its modules (kNone: none) and the gains of the test
-// devices between them.
-struct RACKSPEC
-{
-    uint32_t nInPair = OZInput::kNone;
-    uint32_t nOutPair = OZOutput::kNone;
-    std::vector<float> vfGains;
-};
+using RACKSPEC = OZTestRackStates::SPEC;
+using OZRackStates = OZTestRackStates;
 
 class OZMixerFixture
 {
@@ -72,20 +67,6 @@ private:
     WINAL::OZAudioBlocks _vInputs;
     WINAL::OZAudioBlocks _vOutputs;
     uint32_t _nRacksMade = 0;
-};
-
-// The states of a rack: the input module, test devices of those gains, the output module.
-class OZRackStates
-{
-public:
-    explicit OZRackStates(const RACKSPEC& arg_rsSpec);
-    const OZVector<const IDevice::IState*>& Get() const { return _vpiStates; }
-
-private:
-    OZInput::OZState _input;
-    OZOutput::OZState _output;
-    std::vector<std::unique_ptr<OZTestDevice::OZState>> _vpDevices;
-    OZVector<const IDevice::IState*> _vpiStates;
 };
 
 // A rack of six unity test devices on a driver pair that depends on the channel.

@@ -11,6 +11,7 @@
 #include "gui/OZFrame.h"
 #include "gui/controls/OZButtonSwitch.h"
 #include "gui/controls/OZContainer.h"
+#include "support/OZScreenshotCheck.h"
 #include "support/OZSkinWindow.h"
 #include "gui/controls/OZPeakMeter.h"
 
@@ -18,18 +19,9 @@
 
 #include <cstdlib>
 
-namespace {
+using ScreenshotCheck::NearRgb;
 
-bool Near(uint32_t arg_nA, uint32_t arg_nB, int arg_nTolerance = 3)
-{
-    for (int nShift = 0; nShift < 24; nShift += 8)
-    {
-        const int nDiff = static_cast<int>((arg_nA >> nShift) & 0xFF) - static_cast<int>((arg_nB >> nShift) & 0xFF);
-        if (std::abs(nDiff) > arg_nTolerance)
-            return false;
-    }
-    return true;
-}
+namespace {
 
 int Red(uint32_t arg_nPixel)
 {
@@ -113,19 +105,19 @@ TEST(StripPanels, FourStripsDrawInTheirTintsWithTheirSwitches)
         WindowTest::PumpUntil(
             [&] {
                 vPixels = WindowTest::Capture(pWindow->GetHwnd(), nWidth, nHeight);
-                return nWidth == 4 * 64 + 20 && nHeight == 340 && Near(Pixel(ptMuteOn), kSwitchOn) &&
-                       Near(Pixel(ptFxOn), kSwitchOn);
+                return nWidth == 4 * 64 + 20 && nHeight == 340 && NearRgb(Pixel(ptMuteOn), kSwitchOn) &&
+                       NearRgb(Pixel(ptFxOn), kSwitchOn);
             },
             15000);
         WindowTest::SavePixels(L"mixer-strips-cpu.png", nWidth, nHeight, vPixels);
         ASSERT_EQ(nWidth, 4 * 64 + 20);
         ASSERT_EQ(nHeight, 340);
-        EXPECT_TRUE(Near(Pixel(ptMuteOn), kSwitchOn)) << std::hex << Pixel(ptMuteOn);
-        EXPECT_TRUE(Near(Pixel(ptSoloOn), kSwitchOn)) << std::hex << Pixel(ptSoloOn);
-        EXPECT_TRUE(Near(Pixel(ptFxOff), kSwitchOff)) << std::hex << Pixel(ptFxOff);
-        EXPECT_TRUE(Near(Pixel(ptInputOn), kSwitchOn)) << std::hex << Pixel(ptInputOn);
-        EXPECT_TRUE(Near(Pixel(ptFxOn), kSwitchOn)) << std::hex << Pixel(ptFxOn);
-        EXPECT_TRUE(Near(Pixel(ptMuteOff), kSwitchOff)) << std::hex << Pixel(ptMuteOff);
+        EXPECT_TRUE(NearRgb(Pixel(ptMuteOn), kSwitchOn)) << std::hex << Pixel(ptMuteOn);
+        EXPECT_TRUE(NearRgb(Pixel(ptSoloOn), kSwitchOn)) << std::hex << Pixel(ptSoloOn);
+        EXPECT_TRUE(NearRgb(Pixel(ptFxOff), kSwitchOff)) << std::hex << Pixel(ptFxOff);
+        EXPECT_TRUE(NearRgb(Pixel(ptInputOn), kSwitchOn)) << std::hex << Pixel(ptInputOn);
+        EXPECT_TRUE(NearRgb(Pixel(ptFxOn), kSwitchOn)) << std::hex << Pixel(ptFxOn);
+        EXPECT_TRUE(NearRgb(Pixel(ptMuteOff), kSwitchOff)) << std::hex << Pixel(ptMuteOff);
         // The skin's blue tint, and the own colour's red.
         EXPECT_GT(Blue(Pixel(PanelPoint(0))), Red(Pixel(PanelPoint(0)))) << std::hex << Pixel(PanelPoint(0));
         EXPECT_GT(Red(Pixel(PanelPoint(2))), Blue(Pixel(PanelPoint(2)))) << std::hex << Pixel(PanelPoint(2));

@@ -15,6 +15,7 @@
 #include "plugins/devices/OZVST2.h"
 #include "plugins/devices/OZVST3.h"
 #include "support/OZDeviceHarness.h"
+#include "support/OZTestFolder.h"
 
 #include <windows.h>
 
@@ -28,7 +29,7 @@ namespace PluginDeviceTest {
 // A test module beside the test programs (the VST 3 modules, the filter, the ReWire library).
 inline OZStrW TestModulePath(const wchar_t* arg_pszFile)
 {
-    return Vst2Test::ModuleFolder() + arg_pszFile;
+    return OZTestFolder::ProgramFolder() + arg_pszFile;
 }
 
 // What a one- or two-cell read-out shows: -1 when blank, else its number.

@@ -5,11 +5,14 @@
 #include "rack/device/OZDeviceFactory.h"
 
 #include "PluginDeviceTestSupport.h"
+#include "support/OZTestXml.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+
+using OZTestXml::Children;
 
 namespace {
 
@@ -33,15 +36,6 @@ std::unique_ptr<PARSED> Read(const std::string& arg_sXml)
 OZPlugin::OZState* AsPlugin(const StatePtr& arg_rpiState)
 {
     return dynamic_cast<OZPlugin::OZState*>(arg_rpiState.get());
-}
-
-uint32_t Children(const OZXmlElement& arg_rElement, const char* arg_pszName)
-{
-    uint32_t nCount = 0;
-    for (OZXmlElement child = arg_rElement.FirstChild(arg_pszName); child.IsValid();
-         child = child.NextSibling(arg_pszName))
-        ++nCount;
-    return nCount;
 }
 
 }   // namespace

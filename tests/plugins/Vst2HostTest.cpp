@@ -3,6 +3,7 @@
 // the program's own plug-in module.
 #include "Vst2TestSupport.h"
 #include "core/log/OZLog.h"
+#include "support/OZTestFolder.h"
 #include "support/OZTestLog.h"
 #include "support/OZTestUserState.h"
 
@@ -450,7 +451,7 @@ TEST(Vst2Host, NorvaneDllShowsItsRecordAndPlaysSilence)
     // The module's program keeps its settings and log where the real program does: set aside.
     OZTestUserState userState(L"plugins", OZTestFolder::Base());
     OZTestLog log(L"NorvaneTest-plugins", L"vst2-norvane");
-    OZHost host(ModuleFolder() + L"..\\Norvane.dll");
+    OZHost host(OZTestFolder::BuildFolder() + L"Norvane.dll");
     ASSERT_TRUE(host.IsValid());
     EXPECT_EQ(host->PathGet().nInputs, 64u);
     EXPECT_EQ(host->PathGet().nOutputs, 64u);

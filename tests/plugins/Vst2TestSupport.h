@@ -3,6 +3,7 @@
 // through the loader, and blocks and transport records to process.
 #include "plugins/IAudioPlugin.h"
 #include "plugins/vst2/OZAudioPluginVST2.h"
+#include "support/OZTestFolder.h"
 #include "vst2plugin/TestVst2Api.h"
 
 #include <windows.h>
@@ -14,18 +15,10 @@
 
 namespace Vst2Test {
 
-inline std::wstring ModuleFolder()
-{
-    wchar_t szPath[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, szPath, MAX_PATH);
-    std::wstring sPath(szPath);
-    return sPath.substr(0, sPath.find_last_of(L'\\') + 1);
-}
-
 // The test plug-in of that variant ("Gain", "Shell", ...).
 inline OZStrW PluginPath(const wchar_t* arg_pszVariant)
 {
-    return ModuleFolder() + L"..\\vst2-plugins\\TestVst2" + arg_pszVariant + L".dll";
+    return OZTestFolder::BuildFolder() + L"vst2-plugins\\TestVst2" + arg_pszVariant + L".dll";
 }
 
 // The test exports of one test plug-in module. Holding the module keeps its record alive across the

@@ -16,6 +16,7 @@
 #include "rack/OZRack.h"
 #include "rack/clipboard/OZDeviceClipboard.h"
 #include "rack/mixer/OZMixer.h"
+#include "support/OZTestFolder.h"
 
 #include <windows.h>
 
@@ -84,7 +85,8 @@ protected:
     {
         // The plug-in tree: two modules at the top, one in a sub-folder, and a sub-folder with none.
         CopyFileW(Vst2Test::PluginPath(L"Gain").c_str(), plugins.Path(L"A.dll").c_str(), FALSE);
-        CopyFileW((Vst2Test::ModuleFolder() + L"Vst3TestOne.vst3").c_str(), plugins.Path(L"b.vst3").c_str(), FALSE);
+        CopyFileW((OZTestFolder::ProgramFolder() + L"Vst3TestOne.vst3").c_str(), plugins.Path(L"b.vst3").c_str(),
+                  FALSE);
         CreateDirectoryW(plugins.Path(L"Z").c_str(), nullptr);
         CopyFileW(Vst2Test::PluginPath(L"Gain").c_str(), plugins.Path(L"Z\\c.dll").c_str(), FALSE);
         CreateDirectoryW(plugins.Path(L"Empty").c_str(), nullptr);

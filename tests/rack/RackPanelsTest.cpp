@@ -15,23 +15,15 @@
 
 #include "support/OZSkinWindow.h"
 #include "support/OZDeviceHarness.h"
+#include "support/OZScreenshotCheck.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-namespace {
+using ScreenshotCheck::NearRgb;
 
-bool Near(uint32_t arg_nA, uint32_t arg_nB, int arg_nTolerance = 3)
-{
-    for (int nShift = 0; nShift < 24; nShift += 8)
-    {
-        const int nDiff = static_cast<int>((arg_nA >> nShift) & 0xFF) - static_cast<int>((arg_nB >> nShift) & 0xFF);
-        if (std::abs(nDiff) > arg_nTolerance)
-            return false;
-    }
-    return true;
-}
+namespace {
 
 const uint32_t kModule = 0xFF30353C;      // the module panel's inside
 const uint32_t kSwitchOn = 0xFFE09A2A;    // a switch that is on
@@ -83,18 +75,18 @@ TEST(RackPanels, TheModulesAndADeviceDrawStackedInTheirPictures)
         WindowTest::PumpUntil(
             [&] {
                 vPixels = WindowTest::Capture(pWindow->GetHwnd(), nWidth, nHeight);
-                return nWidth == 260 && nHeight == 264 && Near(Pixel(ptInputPanel), kModule) &&
-                       Near(Pixel(ptMuteOn), kSwitchOn);
+                return nWidth == 260 && nHeight == 264 && NearRgb(Pixel(ptInputPanel), kModule) &&
+                       NearRgb(Pixel(ptMuteOn), kSwitchOn);
             },
             15000);
         WindowTest::SavePixels(L"rack-panels-cpu.png", nWidth, nHeight, vPixels);
         ASSERT_EQ(nWidth, 260);
         ASSERT_EQ(nHeight, 264);
-        EXPECT_TRUE(Near(Pixel(ptInputPanel), kModule)) << std::hex << Pixel(ptInputPanel);
-        EXPECT_TRUE(Near(Pixel(ptOutputPanel), kModule)) << std::hex << Pixel(ptOutputPanel);
-        EXPECT_TRUE(Near(Pixel(ptLeftOn), kSwitchOn)) << std::hex << Pixel(ptLeftOn);
-        EXPECT_TRUE(Near(Pixel(ptRightOff), kSwitchOff)) << std::hex << Pixel(ptRightOff);
-        EXPECT_TRUE(Near(Pixel(ptMuteOn), kSwitchOn)) << std::hex << Pixel(ptMuteOn);
+        EXPECT_TRUE(NearRgb(Pixel(ptInputPanel), kModule)) << std::hex << Pixel(ptInputPanel);
+        EXPECT_TRUE(NearRgb(Pixel(ptOutputPanel), kModule)) << std::hex << Pixel(ptOutputPanel);
+        EXPECT_TRUE(NearRgb(Pixel(ptLeftOn), kSwitchOn)) << std::hex << Pixel(ptLeftOn);
+        EXPECT_TRUE(NearRgb(Pixel(ptRightOff), kSwitchOff)) << std::hex << Pixel(ptRightOff);
+        EXPECT_TRUE(NearRgb(Pixel(ptMuteOn), kSwitchOn)) << std::hex << Pixel(ptMuteOn);
     }
     OZWinUIContext::_sDefault.UnregisterControl(pBattery);
     OZWinUIContext::_sDefault.RegisterControl("battery", harness.Battery());

@@ -30,17 +30,34 @@ struct OZScreenshot
 
 namespace ScreenshotCheck {
 
-// Red, green and blue each within the tolerance; alpha counts only when one of the two is see-through.
-inline bool Near(uint32_t arg_nA, uint32_t arg_nB, int arg_nTolerance = 3)
+// The lowest channels of the two (blue, green, red, then alpha) each within the tolerance.
+inline bool NearChannels(uint32_t arg_nA, uint32_t arg_nB, int arg_nTolerance, int arg_nChannels)
 {
-    const int nShifts = ((arg_nA >> 24) != 0xFF || (arg_nB >> 24) != 0xFF) ? 32 : 24;
-    for (int nShift = 0; nShift < nShifts; nShift += 8)
+    for (int nShift = 0; nShift < 8 * arg_nChannels; nShift += 8)
     {
         const int nDiff = static_cast<int>((arg_nA >> nShift) & 0xFF) - static_cast<int>((arg_nB >> nShift) & 0xFF);
         if (std::abs(nDiff) > arg_nTolerance)
             return false;
     }
     return true;
+}
+
+// Red, green and blue each within the tolerance; alpha counts only when one of the two is see-through.
+inline bool Near(uint32_t arg_nA, uint32_t arg_nB, int arg_nTolerance = 3)
+{
+    return NearChannels(arg_nA, arg_nB, arg_nTolerance, ((arg_nA >> 24) != 0xFF || (arg_nB >> 24) != 0xFF) ? 4 : 3);
+}
+
+// Red, green and blue each within the tolerance, alpha not looked at: a copy of the screen.
+inline bool NearRgb(uint32_t arg_nA, uint32_t arg_nB, int arg_nTolerance = 3)
+{
+    return NearChannels(arg_nA, arg_nB, arg_nTolerance, 3);
+}
+
+// All four channels within the tolerance: pixels a back end drew, where blending rounds by a step.
+inline bool NearArgb(uint32_t arg_nA, uint32_t arg_nB, int arg_nTolerance = 1)
+{
+    return NearChannels(arg_nA, arg_nB, arg_nTolerance, 4);
 }
 
 inline std::string Hex(uint32_t arg_nColour)

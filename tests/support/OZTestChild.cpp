@@ -1,4 +1,5 @@
 #include "support/OZTestChild.h"
+#include "support/OZTestFolder.h"
 
 #include <vector>
 
@@ -17,14 +18,7 @@ OZTestChild::~OZTestChild()
 
 std::wstring OZTestChild::BuiltPath(const std::wstring& arg_sName)
 {
-    wchar_t szModule[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, szModule, MAX_PATH);
-    std::wstring sPath = szModule;
-    sPath = sPath.substr(0, sPath.rfind(L'\\') + 1) + L"..\\" + arg_sName;
-    wchar_t szFull[MAX_PATH] = {};
-    if (GetFullPathNameW(sPath.c_str(), MAX_PATH, szFull, nullptr))
-        sPath = szFull;
-    return sPath;
+    return OZTestFolder::BuildFolder() + arg_sName;
 }
 
 bool OZTestChild::Start(const std::wstring& arg_sArguments)

@@ -1,8 +1,8 @@
 #pragma once
 // A private folder under the temp folder for one test ("NorvaneTest-<name>-<process id>"), removed
-// with everything in it when the test ends; the small file helpers tests use on it; the
-// repository's root folder, where the skins, texts and test data are; and the base folder that
-// products under test are redirected to.
+// with everything in it when the test ends; the small file helpers tests use on it; the folders a
+// test finds things in: the running program's, the build's, the repository's root, and the base
+// folder that products under test are redirected to.
 #include "core/text/OZStrW.h"
 
 #include <windows.h>
@@ -30,6 +30,20 @@ public:
     const OZStrW& Path() const { return _sPath; }
     OZStrW Path(const OZStrW& arg_sRelative) const { return _sPath + arg_sRelative; }
 
+    // The folder of the running program, ending with a backslash: a test program's helper modules
+    // lie beside it, and its screenshots are saved there.
+    static OZStrW ProgramFolder()
+    {
+        wchar_t szPath[MAX_PATH] = {};
+        GetModuleFileNameW(nullptr, szPath, MAX_PATH);
+        const OZStrW sPath = szPath;
+        return sPath.substr(0, sPath.find_last_of(L'\\') + 1);
+    }
+    // The build folder, one above the running program's (test programs run in build\tests\,
+    // benchmarks in build\bench\), ending with a backslash: the product, the children tests start
+    // and the plug-ins built for the tests lie there.
+    static OZStrW BuildFolder() { return Full(ProgramFolder() + L"..\\"); }
+
     // The repository's root folder, ending with a backslash: tests run in tests\<folder>\, benchmarks
     // in the build's bench folder (build\bench\, two levels below the checkout as well).
     static OZStrW Root()
@@ -37,7 +51,7 @@ public:
         const OZStrW sFromWork = Full(L"..\\..\\");
         if (Exists(sFromWork + L"skins\\default\\styles.xml"))
             return sFromWork;
-        return Full(ModuleFolder() + L"..\\..\\");
+        return Full(ProgramFolder() + L"..\\..\\");
     }
 
     // The base folder a test's product is redirected to, ending with a backslash: the build's
@@ -46,7 +60,7 @@ public:
     // in the build, never in the checkout. Without a build folder around the program, the checkout.
     static OZStrW Base()
     {
-        OZStrW sFolder = ModuleFolder();
+        OZStrW sFolder = ProgramFolder();
         for (int nUp = 0; nUp < 4; ++nUp, sFolder += L"..\\")
         {
             if (Exists(sFolder + L"testbase\\skins"))
@@ -109,14 +123,6 @@ private:
         wchar_t szPath[MAX_PATH] = {};
         GetFullPathNameW(arg_sPath.c_str(), MAX_PATH, szPath, nullptr);
         return szPath;
-    }
-    // The folder of the running program, ending with a backslash.
-    static OZStrW ModuleFolder()
-    {
-        wchar_t szPath[MAX_PATH] = {};
-        GetModuleFileNameW(nullptr, szPath, MAX_PATH);
-        OZStrW sPath = szPath;
-        return sPath.substr(0, sPath.find_last_of(L'\\') + 1);
     }
 
     OZStrW _sPath;

@@ -2,6 +2,7 @@
 // A helper module of a test program (a test plug-in, library or driver), loaded from beside the test
 // program for as long as the object lives, with typed access to its exports.
 #include "core/text/OZStrW.h"
+#include "support/OZTestFolder.h"
 
 #include <windows.h>
 
@@ -10,10 +11,7 @@ class OZTestModule
 public:
     explicit OZTestModule(const wchar_t* arg_pszFileName)
     {
-        wchar_t szPath[MAX_PATH] = {};
-        GetModuleFileNameW(nullptr, szPath, MAX_PATH);
-        _sPath = szPath;
-        _sPath = _sPath.substr(0, _sPath.find_last_of(L'\\') + 1) + arg_pszFileName;
+        _sPath = OZTestFolder::ProgramFolder() + arg_pszFileName;
         _hModule = LoadLibraryW(_sPath.c_str());
     }
     ~OZTestModule()

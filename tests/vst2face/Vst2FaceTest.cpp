@@ -3,6 +3,7 @@
 // test product in place of the application; the program's own Norvane.dll is loaded too.
 #include "product/TestProductApi.h"
 
+#include "support/OZTestFolder.h"
 #include "support/OZTestHostBuffers.h"
 #include "support/OZTestProcess.h"
 #include "support/OZTestUserState.h"
@@ -41,14 +42,6 @@ intptr_t HostCallback(AEffect*, int32_t arg_nOpcode, int32_t, intptr_t, void* ar
     }
 }
 
-std::wstring ModuleFolder()
-{
-    wchar_t szPath[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, szPath, MAX_PATH);
-    std::wstring sPath(szPath);
-    return sPath.substr(0, sPath.find_last_of(L'\\') + 1);
-}
-
 // Waits, bounded, for a condition that another thread brings about; false when it never came.
 template <class F> bool WaitFor(F&& arg_fCondition, DWORD arg_nMilliseconds = 10000)
 {
@@ -70,7 +63,7 @@ protected:
         g_nHostThread = GetCurrentThreadId();
         g_nHostVersion = 2400;
         nThreadsBefore = OZTestProcess::ThreadCount();
-        hModule = LoadLibraryW((ModuleFolder() + L"NorvaneFaceTest.dll").c_str());
+        hModule = LoadLibraryW((OZTestFolder::ProgramFolder() + L"NorvaneFaceTest.dll").c_str());
         ASSERT_NE(hModule, nullptr);
         pfnMain =
             reinterpret_cast<VstPluginMainProc>(reinterpret_cast<void*>(GetProcAddress(hModule, "VSTPluginMain")));
@@ -595,7 +588,7 @@ TEST(Vst2FaceModule, NorvaneDllLoadsOpensPassesSilenceAndCloses)
     g_nHostThread = GetCurrentThreadId();
     g_nHostVersion = 2400;
     const uint32_t nThreadsBefore = OZTestProcess::ThreadCount();
-    HMODULE hModule = LoadLibraryW((ModuleFolder() + L"..\\Norvane.dll").c_str());
+    HMODULE hModule = LoadLibraryW((OZTestFolder::BuildFolder() + L"Norvane.dll").c_str());
     ASSERT_NE(hModule, nullptr);
     auto pfnMain =
         reinterpret_cast<VstPluginMainProc>(reinterpret_cast<void*>(GetProcAddress(hModule, "VSTPluginMain")));

@@ -4,6 +4,7 @@
 // of the calls the host made.
 #include "Vst3HostTestSupport.h"
 #include "graphics/GraphicsTestSupport.h"
+#include "support/OZTestFolder.h"
 #include "support/OZTestLog.h"
 
 #include <windows.h>
@@ -571,13 +572,8 @@ TEST_F(Vst3Host, EditorWindowHoldsTheViewsChildWindow)
     DeleteObject(hBitmap);
     DeleteDC(hdcMemory);
     ReleaseDC(hwndEditor, hdcWindow);
-    const std::string sPng = GraphicsTest::MakePng(
-        320, 200, false, [&](uint32_t x, uint32_t y) { return vPixels[y * 320 + x] | 0xFF000000u; });
-    if (FILE* pFile = _wfopen((TestFolder() + L"vst3_editor.png").c_str(), L"wb"))
-    {
-        fwrite(sPng.data(), 1, sPng.size(), pFile);
-        fclose(pFile);
-    }
+    GraphicsTest::SavePng(L"vst3_editor.png", 320, 200, false,
+                          [&](uint32_t x, uint32_t y) { return vPixels[y * 320 + x] | 0xFF000000u; });
     EXPECT_EQ(0x0028 | 0x78 << 8 | 0xC8 << 16, static_cast<int>(RGB(40, 120, 200)));
     EXPECT_EQ(0x2878C8u, vPixels[190 * 320 + 10] & 0xFFFFFFu);   // the view's blue, as BGR in the bitmap
     EXPECT_EQ(0xFAC828u, vPixels[40 * 320 + 160] & 0xFFFFFFu);   // its yellow bar
@@ -692,7 +688,7 @@ TEST_F(Vst3Host, FailuresAreLoggedWithTheirTextsAndOnlySomeAreFatal)
     }
 
     // Loading: a missing module, a module without the exports, a factory that is not given.
-    const std::wstring sMissing = TestFolder() + L"NoSuchModule.vst3";
+    const std::wstring sMissing = OZTestFolder::ProgramFolder() + L"NoSuchModule.vst3";
     Host* pHost = new Host(sMissing, 44100);
     EXPECT_FALSE(pHost->IsValid());
     pHost->Release();
@@ -700,7 +696,7 @@ TEST_F(Vst3Host, FailuresAreLoggedWithTheirTextsAndOnlySomeAreFatal)
         OZLog::kError, L"_hModule = LoadLibrary(arg_rszDllPath.c_str()) -> Can't load Module for \"" + sMissing + L"\"",
         L"OZAudioPluginVST3::_Load"));
 
-    const std::wstring sPlain = TestFolder() + L"NorvaneTestAsio.dll";
+    const std::wstring sPlain = OZTestFolder::ProgramFolder() + L"NorvaneTestAsio.dll";
     pHost = new Host(sPlain, 44100);
     EXPECT_FALSE(pHost->IsValid());
     pHost->Release();

@@ -4,6 +4,7 @@
 // listener, and a message pump for the host's idle timer.
 #include "module/Vst3TestModuleApi.h"
 #include "plugins/vst3/OZAudioPluginVST3.h"
+#include "support/OZTestModule.h"
 #include "support/OZTestParamRecorder.h"
 
 #include <windows.h>
@@ -13,39 +14,24 @@
 
 namespace Vst3Test {
 
-inline std::wstring TestFolder()
-{
-    wchar_t szPath[MAX_PATH];
-    GetModuleFileNameW(nullptr, szPath, MAX_PATH);
-    std::wstring sPath = szPath;
-    return sPath.substr(0, sPath.rfind(L'\\') + 1);
-}
-
 // One test module as the test sees it: its record and controls.
-class Module
+class Module : public OZTestModule
 {
 public:
-    explicit Module(const wchar_t* arg_pszFile) : sPath(TestFolder() + arg_pszFile)
+    explicit Module(const wchar_t* arg_pszFile) : OZTestModule(arg_pszFile), sPath(Path())
     {
-        hModule = LoadLibraryW(sPath.c_str());
-        Reset = reinterpret_cast<Vst3TestResetProc>(Proc("Vst3TestReset"));
-        Calls = reinterpret_cast<Vst3TestCallsProc>(Proc("Vst3TestCalls"));
-        Record = reinterpret_cast<Vst3TestRecordProc>(Proc("Vst3TestRecord"));
-        Edit = reinterpret_cast<Vst3TestEditProc>(Proc("Vst3TestEdit"));
-        Restart = reinterpret_cast<Vst3TestRestartProc>(Proc("Vst3TestRestart"));
-        ViewWindow = reinterpret_cast<Vst3TestViewWindowProc>(Proc("Vst3TestViewWindow"));
-        Resize = reinterpret_cast<Vst3TestResizeProc>(Proc("Vst3TestResize"));
-        ControllerSet = reinterpret_cast<Vst3TestControllerSetProc>(Proc("Vst3TestControllerSet"));
-    }
-    ~Module()
-    {
-        if (hModule)
-            FreeLibrary(hModule);
+        Reset = Proc<Vst3TestResetProc>("Vst3TestReset");
+        Calls = Proc<Vst3TestCallsProc>("Vst3TestCalls");
+        Record = Proc<Vst3TestRecordProc>("Vst3TestRecord");
+        Edit = Proc<Vst3TestEditProc>("Vst3TestEdit");
+        Restart = Proc<Vst3TestRestartProc>("Vst3TestRestart");
+        ViewWindow = Proc<Vst3TestViewWindowProc>("Vst3TestViewWindow");
+        Resize = Proc<Vst3TestResizeProc>("Vst3TestResize");
+        ControllerSet = Proc<Vst3TestControllerSetProc>("Vst3TestControllerSet");
     }
     bool Ready() const { return Reset && Calls && Record && Edit && Restart && ViewWindow && Resize && ControllerSet; }
 
-    std::wstring sPath;
-    HMODULE hModule = nullptr;
+    const std::wstring sPath;
     Vst3TestResetProc Reset = nullptr;
     Vst3TestCallsProc Calls = nullptr;
     Vst3TestRecordProc Record = nullptr;
@@ -54,12 +40,6 @@ public:
     Vst3TestViewWindowProc ViewWindow = nullptr;
     Vst3TestResizeProc Resize = nullptr;
     Vst3TestControllerSetProc ControllerSet = nullptr;
-
-private:
-    void (*Proc(const char* arg_pszName))()
-    {
-        return hModule ? reinterpret_cast<void (*)()>(GetProcAddress(hModule, arg_pszName)) : nullptr;
-    }
 };
 
 using Host = OZAudioPluginVST3;

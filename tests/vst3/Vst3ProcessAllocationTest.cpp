@@ -1,8 +1,7 @@
 // The VST 3 host's process call allocates nothing and logs nothing, around blocks with events,
 // parameter values going in and out, MIDI controllers the plug-in maps to parameters, and a block
 // longer than the largest one.
-#include "module/Vst3TestModuleApi.h"
-#include "plugins/vst3/OZAudioPluginVST3.h"
+#include "Vst3HostTestSupport.h"
 #include "support/OZAllocationCounter.h"
 #include "support/OZTestLog.h"
 
@@ -15,17 +14,12 @@
 TEST(Vst3Process, AllocatesAndLogsNothing)
 {
     OZTestLog log(L"NorvaneTest-vst3", L"Process");
-    wchar_t szPath[MAX_PATH];
-    GetModuleFileNameW(nullptr, szPath, MAX_PATH);
-    std::wstring sPath = szPath;
-    sPath = sPath.substr(0, sPath.rfind(L'\\') + 1) + L"Vst3TestOne.vst3";
-    HMODULE hModule = LoadLibraryW(sPath.c_str());
-    ASSERT_NE(nullptr, hModule);
-    auto Record =
-        reinterpret_cast<Vst3TestRecordProc>(reinterpret_cast<void (*)()>(GetProcAddress(hModule, "Vst3TestRecord")));
+    Vst3Test::Module module(L"Vst3TestOne.vst3");
+    ASSERT_TRUE(module.IsLoaded());
+    const auto Record = module.Record;
     ASSERT_NE(nullptr, Record);
 
-    OZAudioPluginVST3* pHost = new OZAudioPluginVST3(sPath, 44100);
+    OZAudioPluginVST3* pHost = new OZAudioPluginVST3(module.sPath, 44100);
     ASSERT_TRUE(pHost->IsValid());
     Record()->fMeter = 0.3;   // the module writes a read-only value back every block
     std::vector<OZAudioEngine::MIDIEVENT> vEvents(200, OZAudioEngine::MIDIEVENT{0x403C90, 0, 1});
@@ -52,23 +46,17 @@ TEST(Vst3Process, AllocatesAndLogsNothing)
     EXPECT_EQ(nEntries, log.Entries());
     EXPECT_EQ(20000u - WINAL::kMaxBlockSize, static_cast<uint32_t>(Record()->nSamples));
     pHost->Release();
-    FreeLibrary(hModule);
 }
 
 TEST(Vst3Process, MappedControllersAndChangedValuesAllocateNothing)
 {
     OZTestLog log(L"NorvaneTest-vst3", L"ProcessMapped");
-    wchar_t szPath[MAX_PATH];
-    GetModuleFileNameW(nullptr, szPath, MAX_PATH);
-    std::wstring sPath = szPath;
-    sPath = sPath.substr(0, sPath.rfind(L'\\') + 1) + L"Vst3TestMapping.vst3";
-    HMODULE hModule = LoadLibraryW(sPath.c_str());
-    ASSERT_NE(nullptr, hModule);
-    auto Record =
-        reinterpret_cast<Vst3TestRecordProc>(reinterpret_cast<void (*)()>(GetProcAddress(hModule, "Vst3TestRecord")));
+    Vst3Test::Module module(L"Vst3TestMapping.vst3");
+    ASSERT_TRUE(module.IsLoaded());
+    const auto Record = module.Record;
     ASSERT_NE(nullptr, Record);
 
-    OZAudioPluginVST3* pHost = new OZAudioPluginVST3(sPath, 44100);
+    OZAudioPluginVST3* pHost = new OZAudioPluginVST3(module.sPath, 44100);
     ASSERT_TRUE(pHost->IsValid());
     // Notes, controllers of every kind on every channel, in both pieces of a long block.
     std::vector<OZAudioEngine::MIDIEVENT> vEvents;
@@ -99,5 +87,4 @@ TEST(Vst3Process, MappedControllersAndChangedValuesAllocateNothing)
     EXPECT_EQ(nEntries, log.Entries());
     EXPECT_GE(Record()->nPoints, 4u * 96u);   // the controllers did reach the processor
     pHost->Release();
-    FreeLibrary(hModule);
 }

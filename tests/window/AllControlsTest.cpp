@@ -39,6 +39,7 @@
 namespace {
 
 using namespace WindowTest;
+using ScreenshotCheck::NearRgb;
 
 // The test's own pictures, by name: flat colours (AARRGGBB) of the given size.
 const struct
@@ -170,16 +171,8 @@ OZRect Ink(const std::vector<uint32_t>& arg_rvPixels, int32_t arg_nWidth, const 
     return nRight < 0 ? OZRect(0, 0, 0, 0) : OZRect(nLeft, nTop, nRight - nLeft + 1, nBottom - nTop + 1);
 }
 
-bool Near(uint32_t arg_nA, uint32_t arg_nB, int arg_nTolerance = 2)
-{
-    for (int nShift = 0; nShift < 24; nShift += 8)
-    {
-        const int nDiff = static_cast<int>((arg_nA >> nShift) & 0xFF) - static_cast<int>((arg_nB >> nShift) & 0xFF);
-        if (std::abs(nDiff) > arg_nTolerance)
-            return false;
-    }
-    return true;
-}
+// How far a pixel copied from the screen may stray from the colour painted, in each of red, green, blue.
+constexpr int kTolerance = 2;
 
 struct BACKENDCASE
 {
@@ -287,8 +280,8 @@ TEST_P(AllControls, EveryControlDrawsInItsUsualStates)
     PumpUntil(
         [&] {
             vPixels = Capture(pWindow->GetHwnd(), nWidth, nHeight);
-            return nWidth == 720 && nHeight == 520 && Near(Pixel(705, 280), kPanel) &&
-                   Near(At("btn_plain", 4, 4), 0xFF3A424C);
+            return nWidth == 720 && nHeight == 520 && NearRgb(Pixel(705, 280), kPanel, kTolerance) &&
+                   NearRgb(At("btn_plain", 4, 4), 0xFF3A424C, kTolerance);
         },
         15000);
     SavePixels(GetParam().pszScreenshot, nWidth, nHeight, vPixels);
@@ -308,31 +301,32 @@ TEST_P(AllControls, EveryControlDrawsInItsUsualStates)
         for (int32_t y = rc.top; y <= rc.bottom && y < nHeight; ++y)
         {
             for (int32_t x = rc.left; x <= rc.right && x < nWidth; ++x)
-                nDrawn += Near(Pixel(x, y), kPanel) ? 0 : 1;
+                nDrawn += NearRgb(Pixel(x, y), kPanel, kTolerance) ? 0 : 1;
         }
         EXPECT_GT(nDrawn, rc.width * rc.height / 50) << pszId;
     }
     // States show their own pictures.
-    EXPECT_TRUE(Near(At("check_off", 9, 9), 0xFF50565E)) << std::hex << At("check_off", 9, 9);
-    EXPECT_TRUE(Near(At("check_on", 9, 9), 0xFF2A7FD4)) << std::hex << At("check_on", 9, 9);
-    EXPECT_TRUE(Near(At("led_off", 8, 8), 0xFF402020)) << std::hex << At("led_off", 8, 8);
-    EXPECT_TRUE(Near(At("led_on", 8, 8), 0xFFFF3030)) << std::hex << At("led_on", 8, 8);
-    EXPECT_TRUE(Near(At("btn_plain", 4, 4), 0xFF3A424C)) << std::hex << At("btn_plain", 4, 4);
-    EXPECT_TRUE(Near(At("btn_hover", 4, 4), 0xFF4E5864)) << std::hex << At("btn_hover", 4, 4);
-    EXPECT_TRUE(Near(At("btn_pressed", 4, 4), 0xFF2A7FD4)) << std::hex << At("btn_pressed", 4, 4);
-    EXPECT_FALSE(Near(At("switch_on", 4, 4), At("switch_off", 4, 4)));
+    EXPECT_TRUE(NearRgb(At("check_off", 9, 9), 0xFF50565E, kTolerance)) << std::hex << At("check_off", 9, 9);
+    EXPECT_TRUE(NearRgb(At("check_on", 9, 9), 0xFF2A7FD4, kTolerance)) << std::hex << At("check_on", 9, 9);
+    EXPECT_TRUE(NearRgb(At("led_off", 8, 8), 0xFF402020, kTolerance)) << std::hex << At("led_off", 8, 8);
+    EXPECT_TRUE(NearRgb(At("led_on", 8, 8), 0xFFFF3030, kTolerance)) << std::hex << At("led_on", 8, 8);
+    EXPECT_TRUE(NearRgb(At("btn_plain", 4, 4), 0xFF3A424C, kTolerance)) << std::hex << At("btn_plain", 4, 4);
+    EXPECT_TRUE(NearRgb(At("btn_hover", 4, 4), 0xFF4E5864, kTolerance)) << std::hex << At("btn_hover", 4, 4);
+    EXPECT_TRUE(NearRgb(At("btn_pressed", 4, 4), 0xFF2A7FD4, kTolerance)) << std::hex << At("btn_pressed", 4, 4);
+    EXPECT_FALSE(NearRgb(At("switch_on", 4, 4), At("switch_off", 4, 4), kTolerance));
     // The focused field's text is selected from its left edge on: its background shows at the right.
-    EXPECT_TRUE(Near(At("edit_focus", 140, 4), 0xFFF4F0C0)) << std::hex << At("edit_focus", 140, 4);
-    EXPECT_TRUE(Near(At("edit_plain", 4, 4), 0xFFD8DCE0)) << std::hex << At("edit_plain", 4, 4);
+    EXPECT_TRUE(NearRgb(At("edit_focus", 140, 4), 0xFFF4F0C0, kTolerance)) << std::hex << At("edit_focus", 140, 4);
+    EXPECT_TRUE(NearRgb(At("edit_plain", 4, 4), 0xFFD8DCE0, kTolerance)) << std::hex << At("edit_plain", 4, 4);
     // The progress bar is filled to 60 %; the crop fit shows the picture's corner mark at its size.
-    EXPECT_TRUE(Near(At("progress", 40, 14), 0xFF2A9F54, 4)) << std::hex << At("progress", 40, 14);
-    EXPECT_TRUE(Near(At("progress", 200, 14), 0xFF0A0C0E, 4)) << std::hex << At("progress", 200, 14);
-    EXPECT_TRUE(Near(At("image_crop", 5, 5), 0xFFFFD040)) << std::hex << At("image_crop", 5, 5);
-    EXPECT_FALSE(Near(At("image_crop", 5, 20), 0xFFFFD040));
-    EXPECT_TRUE(Near(At("image_stretch", 10, 10), 0xFFFFD040)) << std::hex << At("image_stretch", 10, 10);
+    EXPECT_TRUE(NearRgb(At("progress", 40, 14), 0xFF2A9F54, 4)) << std::hex << At("progress", 40, 14);
+    EXPECT_TRUE(NearRgb(At("progress", 200, 14), 0xFF0A0C0E, 4)) << std::hex << At("progress", 200, 14);
+    EXPECT_TRUE(NearRgb(At("image_crop", 5, 5), 0xFFFFD040, kTolerance)) << std::hex << At("image_crop", 5, 5);
+    EXPECT_FALSE(NearRgb(At("image_crop", 5, 20), 0xFFFFD040, kTolerance));
+    EXPECT_TRUE(NearRgb(At("image_stretch", 10, 10), 0xFFFFD040, kTolerance))
+        << std::hex << At("image_stretch", 10, 10);
     // The list shows the third item selected.
     const OZSize& szItem = pList->GetItemsSize();
-    EXPECT_TRUE(Near(At("list", 20, 2 * (szItem.height + 2) + 10), 0xFF2A7FD4))
+    EXPECT_TRUE(NearRgb(At("list", 20, 2 * (szItem.height + 2) + 10), 0xFF2A7FD4, kTolerance))
         << std::hex << At("list", 20, 2 * (szItem.height + 2) + 10);
 
     // What the screen showed wrong once. The form's title is whole (nothing of it cut at the top)
@@ -372,7 +366,7 @@ TEST_P(AllControls, EveryControlDrawsInItsUsualStates)
     PumpUntil(
         [&] {
             vPixels = Capture(pWindow->GetHwnd(), nWidth, nHeight);
-            return Near(Pixel(rcDrop.right - 3, rcDrop.bottom - 3), 0xFF14181C);
+            return NearRgb(Pixel(rcDrop.right - 3, rcDrop.bottom - 3), 0xFF14181C, kTolerance);
         },
         5000);
     SavePixels(GetParam().pszDropDownScreenshot, nWidth, nHeight, vPixels);
@@ -380,10 +374,11 @@ TEST_P(AllControls, EveryControlDrawsInItsUsualStates)
     for (const OZPoint& pt : {OZPoint(rcDrop.right - 3, rcDrop.bottom - 3), OZPoint(rcDrop.right - 3, rcDrop.top + 25),
                               OZPoint(rcDrop.left + rcDrop.width / 2, rcDrop.bottom - 2)})
     {
-        EXPECT_TRUE(Near(Pixel(pt.x, pt.y), 0xFF14181C)) << pt.x << "," << pt.y << " " << std::hex << Pixel(pt.x, pt.y);
+        EXPECT_TRUE(NearRgb(Pixel(pt.x, pt.y), 0xFF14181C, kTolerance))
+            << pt.x << "," << pt.y << " " << std::hex << Pixel(pt.x, pt.y);
     }
     const OZRect rcChosen(rcDrop.left, rcDrop.top, rcDrop.width, 20);
-    const OZRect rcChosenInk = Ink(vPixels, nWidth, rcChosen, [](uint32_t c) { return Near(c, 0xFFFFD24A, 40); });
+    const OZRect rcChosenInk = Ink(vPixels, nWidth, rcChosen, [](uint32_t c) { return NearRgb(c, 0xFFFFD24A, 40); });
     EXPECT_GT(rcChosenInk.width, 10) << "the chosen entry is written in its own colour";
     rDropDown.Show(0);
 

@@ -29,6 +29,7 @@
 namespace {
 
 using namespace WindowTest;
+using ScreenshotCheck::NearRgb;
 
 const wchar_t* const kCompany = L"NorvaneTest-window";
 
@@ -204,16 +205,8 @@ const uint32_t kFrame = 0xFF262A30;
 const uint32_t kCaptionDef = 0xFF323840;
 const uint32_t kCaptionAct = 0xFF2C4A6E;
 
-bool Near(uint32_t arg_nA, uint32_t arg_nB)
-{
-    for (int nShift = 0; nShift < 24; nShift += 8)
-    {
-        const int nDiff = static_cast<int>((arg_nA >> nShift) & 0xFF) - static_cast<int>((arg_nB >> nShift) & 0xFF);
-        if (nDiff < -2 || nDiff > 2)
-            return false;
-    }
-    return true;
-}
+// How far a pixel copied from the screen may stray from the colour painted, in each of red, green, blue.
+constexpr int kTolerance = 2;
 
 struct BACKENDCASE
 {
@@ -249,10 +242,11 @@ TEST_P(SkinnedMainWindow, OpensDrawsItsCaptionAndFrameAndClosesThroughAppExit)
     ASSERT_EQ(nWidth, 640);
     ASSERT_EQ(nHeight, 400);
     const auto Pixel = [&](int32_t x, int32_t y) { return vPixels[static_cast<size_t>(y) * nWidth + x]; };
-    EXPECT_TRUE(Near(Pixel(320, 250), kFrame)) << std::hex << Pixel(320, 250);
+    EXPECT_TRUE(NearRgb(Pixel(320, 250), kFrame, kTolerance)) << std::hex << Pixel(320, 250);
     // In the caption, right of the title and left of the buttons.
     const uint32_t nCaption = Pixel(640 - 4 - 130, 4 + 13);
-    EXPECT_TRUE(Near(nCaption, kCaptionDef) || Near(nCaption, kCaptionAct)) << std::hex << nCaption;
+    EXPECT_TRUE(NearRgb(nCaption, kCaptionDef, kTolerance) || NearRgb(nCaption, kCaptionAct, kTolerance))
+        << std::hex << nCaption;
 
     const HWND hwnd = rApp.GetHwnd();
     OZWinUIContext::Lookup("app_exit")->Fire(0);

@@ -84,14 +84,6 @@ inline bool TakeQuit()
     return bQuit;
 }
 
-inline OZStrW ProgramFolder()
-{
-    wchar_t szPath[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, szPath, MAX_PATH);
-    OZStrW sPath = szPath;
-    return sPath.substr(0, sPath.find_last_of(L"\\/") + 1);
-}
-
 // The pixels of a rectangle of a device context as 0xAARRGGBB, rows from the top.
 inline std::vector<uint32_t> CopyPixels(HDC arg_hSource, int32_t arg_nLeft, int32_t arg_nTop, int32_t arg_nWidth,
                                         int32_t arg_nHeight)
@@ -160,12 +152,9 @@ inline void SavePixels(const wchar_t* arg_pszName, int32_t arg_nWidth, int32_t a
 {
     if (arg_rvPixels.empty())
         return;
-    OZTestFolder::WriteBytes(ProgramFolder() + arg_pszName,
-                             GraphicsTest::MakePng(static_cast<uint32_t>(arg_nWidth),
-                                                   static_cast<uint32_t>(arg_nHeight), false,
-                                                   [&](uint32_t x, uint32_t y) {
-                                                       return arg_rvPixels[y * static_cast<uint32_t>(arg_nWidth) + x];
-                                                   }));
+    GraphicsTest::SavePng(
+        arg_pszName, static_cast<uint32_t>(arg_nWidth), static_cast<uint32_t>(arg_nHeight), false,
+        [&](uint32_t x, uint32_t y) { return arg_rvPixels[y * static_cast<uint32_t>(arg_nWidth) + x]; });
 }
 
 inline OZPoint Centre(const OZRect& arg_rc)
