@@ -54,19 +54,6 @@ std::vector<uint32_t> ReadSurface(IDirect3DDevice9* arg_piDevice, IDirect3DSurfa
     return vPixels;
 }
 
-// Saves read-back pixels as a PNG beside the test program.
-void SaveShot(const std::vector<uint32_t>& arg_rvPixels, uint32_t arg_nWidth, uint32_t arg_nHeight,
-              const wchar_t* arg_pszName)
-{
-    wchar_t szPath[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, szPath, MAX_PATH);
-    const OZStrW sPath = szPath;
-    OZTestFolder::WriteBytes(sPath.substr(0, sPath.find_last_of(L'\\') + 1) + arg_pszName,
-                             GraphicsTest::MakePng(arg_nWidth, arg_nHeight, true, [&](uint32_t x, uint32_t y) {
-                                 return arg_rvPixels[y * arg_nWidth + x];
-                             }));
-}
-
 IDirect3D9* WINAPI NoDirect3D(UINT)
 {
     return nullptr;
@@ -356,7 +343,7 @@ TEST_F(D3D09, ADrawnImageShowsItsColoursInItsRectangle)
     if (piPixel)
         piPixel->Release();
     ASSERT_EQ(vDrawn.size(), 32u * 32u);
-    SaveShot(vDrawn, 32, 32, L"d3d09-draw.png");
+    GraphicsTest::SavePng(L"d3d09-draw.png", 32, 32, true, [&](uint32_t x, uint32_t y) { return vDrawn[y * 32 + x]; });
     OZScreenshot shot;
     shot.nWidth = shot.nHeight = 32;
     shot.vPixels = vDrawn;
