@@ -14,24 +14,35 @@
 
 #include <cmath>
 
+namespace {
+
+// A backdrop in the skin's modal style over the window's inside, its border left free; answers the
+// style for its show.
+OZFormGL* NewBackdrop(OZForm* arg_pWindow, int32_t arg_nBorder, uint32_t arg_nAnchors, OZXmlElement& arg_rStyle)
+{
+    OZFormGL* pBackdrop = new OZFormGL(arg_pWindow, "", 1);
+    OZSkin::FindStyle(arg_rStyle, "global", "modal", OZXmlElement());
+    OZSkinColors colors;
+    OZStrW asMaterial[6];
+    OZSkin::ReadColors(arg_rStyle, colors, "bkgnd", nullptr);
+    OZSkin::ReadMaterial(arg_rStyle, asMaterial, "bkgnd", nullptr);
+    pBackdrop->SetBackground(asMaterial[1], colors);
+    // Placing records the anchor distances, so an anchored backdrop follows the window's size.
+    if (arg_nAnchors)
+        pBackdrop->SetAnchors(arg_nAnchors);
+    const OZRect& rc = *arg_pWindow->GetBounds();
+    pBackdrop->Place(arg_nBorder, arg_nBorder, rc.width - 2 * arg_nBorder, rc.height - 2 * arg_nBorder);
+    return pBackdrop;
+}
+
+}   // namespace
+
 OZForm* OZProduct::ModalBegin()
 {
     ++_nModalDepth;
-    OZFormGL* pBackdrop = new OZFormGL(this, "", 1);
-
     OZXmlElement style;
-    OZSkin::FindStyle(style, "global", "modal", OZXmlElement());
-    OZSkinColors colors;
-    OZStrW asMaterial[6];
-    OZSkin::ReadColors(style, colors, "bkgnd", nullptr);
-    OZSkin::ReadMaterial(style, asMaterial, "bkgnd", nullptr);
-    pBackdrop->SetBackground(asMaterial[1], colors);
-
-    // Placing records the anchor distances, so the backdrop follows the window's size.
-    pBackdrop->SetAnchors(kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom);
-    const OZRect& rc = *GetBounds();
-    const int32_t nBorder = GetBorder();
-    pBackdrop->Place(nBorder, nBorder, rc.width - 2 * nBorder, rc.height - 2 * nBorder);
+    OZFormGL* pBackdrop =
+        NewBackdrop(this, GetBorder(), kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom, style);
 
     // Hidden until the dialog's loop shows it, then it fades in by the style's show.
     pBackdrop->Show(0, 1);
@@ -148,17 +159,8 @@ void OZProduct::OnLoadEnd()
 void OZProduct::_LoadProgressShow(const OZStrW& arg_sWhat)
 {
     // A backdrop as the modal phases lay it, shown at once: the load has kept the user waiting already.
-    _pLoadBackdrop = new OZFormGL(this, "", 1);
     OZXmlElement style;
-    OZSkin::FindStyle(style, "global", "modal", OZXmlElement());
-    OZSkinColors colors;
-    OZStrW asMaterial[6];
-    OZSkin::ReadColors(style, colors, "bkgnd", nullptr);
-    OZSkin::ReadMaterial(style, asMaterial, "bkgnd", nullptr);
-    _pLoadBackdrop->SetBackground(asMaterial[1], colors);
-    const OZRect& rc = *GetBounds();
-    const int32_t nBorder = GetBorder();
-    _pLoadBackdrop->Place(nBorder, nBorder, rc.width - 2 * nBorder, rc.height - 2 * nBorder);
+    _pLoadBackdrop = NewBackdrop(this, GetBorder(), 0, style);
 
     OZFormGL* pBox = new OZFormGL(nullptr, "", 0);
     OZXmlDocument doc = OZXmlDocument::New();
