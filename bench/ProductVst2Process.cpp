@@ -112,8 +112,8 @@ int main()
             afClear[n] = OZBench::Measure(
                 [&] {
                     for (uint32_t c = 2; c < 64; ++c)
-                        std::memset(vpfOut[c], 0, nFrames * sizeof(float));
-                    OZBench::Keep(vpfOut[63][0]);
+                        std::memset(out.vpfChannels[c], 0, nFrames * sizeof(float));
+                    OZBench::Keep(out.vpfChannels[63][0]);
                 },
                 200, 1.0);
         }
