@@ -8,6 +8,7 @@
 
 #include <mmsystem.h>
 
+#include <algorithm>
 #include <cmath>
 
 OZSplash* OZSplash::_spSplash = nullptr;
@@ -45,6 +46,8 @@ HWND CreateSplashWindow(HMODULE arg_hModule)
 }
 
 }   // namespace
+
+std::atomic<uint32_t> OZSplash::_sbHurry{0};
 
 OZSplash::OZSplash() : OZThread(1, this, 0)
 {
@@ -95,7 +98,9 @@ void OZSplash::WaitForLast()
 {
     if (!_shLastThread)
         return;
+    _sbHurry.store(1, std::memory_order_release);
     WaitForSingleObject(_shLastThread, INFINITE);
+    _sbHurry.store(0, std::memory_order_release);
     CloseHandle(_shLastThread);
     _shLastThread = nullptr;
 }
@@ -140,17 +145,21 @@ void OZSplash::_Fade(uint32_t arg_bIn)
 {
     const HWND hwndSplash = _hwndSplash.load(std::memory_order_relaxed);
     const DWORD nStart = timeGetTime();
-    DWORD nTime = 0;
-    do
+    const double dFrom = _dPhase;
+    for (;;)
     {
-        const double dPhase = arg_bIn ? nTime / 250.0 : 1.0 - nTime / 250.0;
-        const float fAlpha = static_cast<float>(std::sin(dPhase * 1.571));
+        if (_sbHurry.load(std::memory_order_acquire))
+            return;
+        const double dMoved = (timeGetTime() - nStart) / 250.0;
+        _dPhase = arg_bIn ? std::min(1.0, dFrom + dMoved) : std::max(0.0, dFrom - dMoved);
+        const float fAlpha = static_cast<float>(std::sin(_dPhase * 1.571));
         // No image: the windows keep theirs and take the constant alpha.
         _piWinGL->UpdateLayered(hwndSplash, OZAutoInterface<WINGL::ISurface>(), fAlpha);
         if (_nShadowWidth)
             _piWinGL->UpdateLayered(_hwndShadow, OZAutoInterface<WINGL::ISurface>(), fAlpha);
-        nTime = timeGetTime() - nStart;
-    } while (nTime <= 250);
+        if (_dPhase == (arg_bIn ? 1.0 : 0.0))
+            return;
+    }
 }
 
 void OZSplash::OnThread(uint64_t)

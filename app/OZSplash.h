@@ -30,7 +30,8 @@ public:
     // Asks the running splash to fade out and go; does not wait for it.
     static void Close();
     // Waits until the thread of the last splash started has ended (at once when none was). A module
-    // that is about to be unloaded calls it: the splash's code runs on until the fade-out is done.
+    // that is about to be unloaded calls it: the splash's code must have ended first. The splash
+    // then leaves without the rest of its fades, so the wait is short.
     static void WaitForLast();
     // The running splash, null when none runs (no reference). UI thread only.
     static OZSplash* GetRunning() { return _spSplash; }
@@ -56,10 +57,14 @@ private:
     // The image's top-left corner centred on the screen; the shadow's moves away from the cursor.
     POINT _CentredAt(int32_t arg_nWidth, int32_t arg_nHeight) const;
     POINT _ShadowAt(int32_t arg_nWidth, int32_t arg_nHeight) const;
-    // Sets the constant alpha of both windows along a quarter sine over 250 ms, rising or falling.
+    // Sets the constant alpha of both windows along a quarter sine over 250 ms, rising or falling,
+    // from where the last fade left it; either stops at once when somebody waits for the thread's
+    // end.
     void _Fade(uint32_t arg_bIn);
 
     std::atomic<uint32_t> _bCloseRequested{0};
+    // Somebody waits for the splash thread to end (WaitForLast): no fade is played out.
+    static std::atomic<uint32_t> _sbHurry;
     std::atomic<HWND> _hwndSplash{nullptr};
     OZAutoInterface<WINGL::IWinGL> _piWinGL;
     std::atomic<uint32_t> _bStatusChanged{0};
@@ -72,6 +77,7 @@ private:
     // Splash thread only.
     HWND _hwndShadow = nullptr;
     uint32_t _bMessageShown = 0;
+    double _dPhase = 0.0;   // where the fades stand: 0 unseen, 1 fully shown
     int32_t _nScreenWidth = 0;
     int32_t _nScreenHeight = 0;
     int32_t _nShadowWidth = 0;

@@ -4,6 +4,7 @@
 #include "app/OZSplash.h"
 #include "app/product/OZProduct.h"
 #include "app/product/OZProductClaim.h"
+#include "audio/OZWinALVST2.h"
 #include "core/files/OZResource.h"
 #include "core/log/OZLog.h"
 #include "gui/OZWinUI.h"
@@ -117,7 +118,9 @@ extern "C" __declspec(dllexport) void CreateProduct(OZProduct** arg_ppProduct)
     }
 
     OZApplication::Startup(L"Ozmira", L"Norvane", OZApplication::kSiteUrl);
-    OZSplash::Start();
+    // A host that closes the effect before its start has begun (a plug-in scan) sees no splash.
+    if (!OZWinALVST2::CloseAsked())
+        OZSplash::Start();
     OZProduct::_sbPluginMode = arg_ppProduct ? 1 : 0;
     OZProduct::_sppHostSlot = arg_ppProduct;
 
