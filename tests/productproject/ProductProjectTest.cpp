@@ -468,6 +468,11 @@ TEST_F(ProductProject, BadFilesLeaveTheOpenProjectAsItWas)
                                                                Rack("<device type=\"tapedeck\" path=\"C:\\" +
                                                                     std::string(40000, 'a') + ".wav\"/>") +
                                                                "</channel></mixer>"))},
+        // Megabytes of it, as a damaged file may hold.
+        {L"deck path of 4 MiB", Write(L"hugepath.nxp", Project("<mixer app=\"518046\"><channel>" +
+                                                               Rack("<device type=\"tapedeck\" path=\"C:\\" +
+                                                                    std::string(size_t(4) << 20, 'a') + ".wav\"/>") +
+                                                               "</channel></mixer>"))},
     };
     // A rack of 256 devices is still a rack.
     OZStrW sReason;
@@ -515,6 +520,41 @@ TEST_F(ProductProject, BadFilesLeaveTheOpenProjectAsItWas)
                             L"channel 0: a rack of more than 256 devices",
                         L"OZApplication::AppProjLoad"));
     Destroy();
+}
+
+// A path is too long by its UTF-16 characters, whatever its UTF-8 bytes: one to four bytes a
+// character, on both sides of the limit.
+TEST_F(ProductProject, PathLimitCountsCharactersNotBytes)
+{
+    struct CASE
+    {
+        const char* pszName;
+        const char* pszCharacter;   // UTF-8
+        size_t nRepeats;
+        bool bAccepted;
+    };
+    const CASE aCases[] = {
+        {"32767 ASCII", "a", 32767, true},
+        {"32768 ASCII", "a", 32768, false},
+        {"32767 of two bytes", "\xC3\xA9", 32767, true},
+        {"32768 of two bytes", "\xC3\xA9", 32768, false},
+        {"32767 of three bytes", "\xE4\xB8\x80", 32767, true},
+        {"32768 of three bytes", "\xE4\xB8\x80", 32768, false},
+        {"16383 pairs of four bytes", "\xF0\x9F\x98\x80", 16383, true},
+        {"16384 pairs of four bytes", "\xF0\x9F\x98\x80", 16384, false},
+    };
+    for (const CASE& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.pszName);
+        OZXmlDocument doc = OZXmlDocument::New();
+        ASSERT_TRUE(doc.Parse(
+            Project("<mixer app=\"518046\"><channel>" +
+                    Rack("<device type=\"tapedeck\" path=\"" + Repeat(rCase.pszCharacter, rCase.nRepeats) + "\"/>") +
+                    "</channel></mixer>")));
+        OZStrW sReason;
+        EXPECT_EQ(OZProduct::_CheckProject(doc.GetRoot(), sReason), rCase.bAccepted)
+            << static_cast<const std::wstring&>(sReason);
+    }
 }
 
 // Every change that a save writes marks the project at once, so the close box asks before it is lost.
