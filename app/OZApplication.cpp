@@ -171,6 +171,37 @@ private:
     OZUIPost _post{&OZNewVersionNotice::_Run};
 };
 
+// The losses a load told after it had ended (decodes of its decks that failed later): shown from
+// the loop, in one message each time, since the last decode may let go anywhere (a deck that dies).
+class OZApplication::OZLostNotice : public OZInterface, public OZLoadReport::IHost
+{
+public:
+    explicit OZLostNotice(OZApplication* arg_pApplication) : _pApplication(arg_pApplication) {}
+
+    void OnLoadLost(const OZVector<OZStrW>& arg_vsLines) override
+    {
+        _vsLines.insert(_vsLines.end(), arg_vsLines.begin(), arg_vsLines.end());
+        _post.Request(this);
+    }
+    void Forget() { _pApplication = nullptr; }
+
+private:
+    static void _Run(IInterface* arg_piObject)
+    {
+        OZLostNotice* pNotice = dynamic_cast<OZLostNotice*>(arg_piObject);
+        if (!pNotice)
+            return;
+        OZVector<OZStrW> vsLines;
+        vsLines.swap(pNotice->_vsLines);
+        if (pNotice->_pApplication && !vsLines.empty())
+            pNotice->_pApplication->_ShowLost(vsLines);
+    }
+
+    OZApplication* _pApplication;
+    OZVector<OZStrW> _vsLines;
+    OZUIPost _post{&OZLostNotice::_Run};
+};
+
 OZApplication::OZApplication(const OZStrW& arg_sAppId)
 {
     _sAppId = arg_sAppId;
@@ -188,6 +219,10 @@ OZApplication::OZApplication(const OZStrW& arg_sAppId)
     OZNewVersionNotice* pNotice = new OZNewVersionNotice(this);
     _piNewVersion = OZAutoInterface<OZNewVersionNotice>(pNotice);
     pNotice->Release();
+    OZLostNotice* pLost = new OZLostNotice(this);
+    _piLostNotice = OZAutoInterface<OZLostNotice>(pLost);
+    pLost->Release();
+    OZLoadReport::SetHost(pLost);
 
     using METHOD = OZMethod<OZApplication>;
     const std::pair<const char*, OZAutoInterface<IEvent>> asCommands[] = {
@@ -224,6 +259,12 @@ OZApplication::~OZApplication()
         _piVersionRequest->Detach();
     if (_piNewVersion)
         _piNewVersion->Forget();
+    if (_piLostNotice)
+    {
+        _piLostNotice->Forget();
+        if (OZLoadReport::GetHost() == _piLostNotice.PObject())
+            OZLoadReport::SetHost(nullptr);
+    }
     if (_piProjChanged && Actions::_sListener == _piProjChanged)
         Actions::_sListener = OZAutoInterface<IEvent>();
     // A later application registers its own; nothing may call into this one once it is gone.

@@ -193,6 +193,7 @@ protected:
 
 private:
     class OZNewVersionNotice;
+    class OZLostNotice;
 
     // Marks the document busy for as long as it lives.
     struct BUSY
@@ -225,6 +226,7 @@ private:
     OZAutoInterface<IEvent> _piProjChanged;
     OZAutoInterface<Internet::OZRequest> _piVersionRequest;
     OZAutoInterface<OZNewVersionNotice> _piNewVersion;
+    OZAutoInterface<OZLostNotice> _piLostNotice;
     uint32_t _nDocumentBusy = 0;
     // The files the open project's container put into the temp folder.
     OZVector<OZStrW> _vsProjectFiles;

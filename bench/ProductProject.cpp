@@ -1,5 +1,7 @@
 // Saving and loading a project of 32 channels with 8 devices in every rack, the product on this
-// thread.
+// thread; and loading projects whose deck path runs to megabytes, which the load refuses: the time
+// grows with the file, not with its square.
+#include "core/files/OZFile.h"
 #include "devices/OZGain.h"
 #include "rack/OZRack.h"
 #include "rack/mixer/OZChannel.h"
@@ -80,6 +82,39 @@ int main()
     }
     OZBench::Report("save a project of 32 racks x 8 devices (best of 10)", fSave * 1e3, "ms");
     OZBench::Report("load a project of 32 racks x 8 devices (best of 10)", fLoad * 1e3, "ms");
+
+    // One deck whose path attribute holds the megabytes; the open project stays.
+    const OZStrW sLong = bench.DataFolder() + L"longpath.nxp";
+    for (const size_t nMiB : {4u, 16u, 32u})
+    {
+        const std::string sHead =
+            "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<project app=\"518046\" ver=\"1.0.0.0\">"
+            "<mixer app=\"518046\"><channel><rack app=\"518046\"><device type=\"input\"/>"
+            "<device type=\"tapedeck\" path=\"C:\\";
+        const std::string sTail = ".wav\"/><device type=\"output\"/></rack></channel></mixer></project>";
+        std::string sBytes = sHead;
+        sBytes.append(nMiB << 20, 'a');
+        sBytes += sTail;
+        {
+            OZFile file;
+            if (!file.Open(sLong, GENERIC_WRITE, 0, CREATE_ALWAYS, 0) ||
+                file.Write(sBytes.data(), static_cast<uint32_t>(sBytes.size())) != sBytes.size())
+            {
+                std::printf("cannot write %ls\n", sLong.c_str());
+                return 1;
+            }
+        }
+        sBytes = std::string();
+        OZWinUI::OZLock lock;
+        const double f0 = OZBench::Now();
+        pProduct->AppProjLoad(&sLong);
+        const double f1 = OZBench::Now();
+        const std::string sName = "refuse a project whose deck path is " + std::to_string(nMiB) + " MiB";
+        OZBench::Report(sName.c_str(), (f1 - f0) * 1e3, "ms");
+        if (pProduct->GetProjectPath() != sPath)
+            std::printf("the project was not kept\n");
+    }
+    DeleteFileW(sLong.c_str());
 
     DeleteFileW(sPath.c_str());
     return 0;

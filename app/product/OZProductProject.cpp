@@ -104,8 +104,10 @@ bool HoldsOverlongPath(const OZXmlElement& arg_rElement)
         vStack.pop_back();
         for (const char* pszName : {"path", "background"})
         {
-            // UTF-8 takes at least as many bytes as UTF-16 takes characters.
-            if (element.GetAttrStr(pszName).size() > kMaxPath && element.GetAttrStrW(pszName).size() > kMaxPath)
+            // UTF-8 takes at least as many bytes as UTF-16 takes characters, and at most three times as
+            // many: only lengths between the two need the conversion, which costs as much again.
+            const size_t nBytes = element.GetAttrStr(pszName).size();
+            if (nBytes > 3 * kMaxPath || (nBytes > kMaxPath && element.GetAttrStrW(pszName).size() > kMaxPath))
                 return true;
         }
         for (OZXmlElement child = element.FirstChild(); child.IsValid(); child = child.NextSibling())

@@ -269,6 +269,8 @@ private:
 
     OZAutoInterface<OZLoadEnd> _piLoaded;
     OZStrW _sLoading;   // the path of the last load started
+    // The project load that started the running decode gathers its failure (0: the deck tells itself).
+    uint32_t _nReportTicket = 0;
     std::atomic<uint32_t> _nLoadSerial{0};
     // The saved limits and position of a deck built from a file, applied when its first load ends.
     uint32_t _bApplySaved = 0;

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <utility>
 
 // ------------------------------------------------------------------ names
 
@@ -101,6 +102,9 @@ void OZTapeDeck::_StopDecode()
     _nLoadSerial.fetch_add(1, std::memory_order_acq_rel);
     if (WINAL::IAudioFile* piLeft = _piLoaded->piFile.exchange(nullptr))
         piLeft->Release();
+    // The load that started it waits for this decode no more.
+    const uint32_t nTicket = std::exchange(_nReportTicket, 0);
+    OZLoadReport::Release(nTicket, OZStrW());
 }
 
 void OZTapeDeck::_NewRecordingName()
@@ -147,6 +151,8 @@ void OZTapeDeck::_OpenDialog(const OZStrW& arg_sPath)
     }
     _StopDecode();
     _sLoading = sPath;
+    // Decodes a project load starts end after it: their failures join its one message.
+    _nReportTicket = OZLoadReport::Hold();
     _nHandshake.store(kDecodeRunning, std::memory_order_release);
     OZDeviceFrame::ShowBar(_barProgress.Cached(), 0.0f);
     if (OZLabel* pLabel = _lblDecode.Cached())
@@ -225,6 +231,7 @@ void OZTapeDeck::_OnLoadDone()
         piFile->Release();   // the slot's reference; the smart pointer keeps its own
     if (rEnd.nSerial.load(std::memory_order_acquire) != _nLoadSerial.load(std::memory_order_acquire))
         return;   // a load that was stopped or replaced meanwhile
+    const uint32_t nTicket = std::exchange(_nReportTicket, 0);
     if (OZGroup* pNormal = _groupNormal.Cached())
         pNormal->SetVisible(1);
     if (OZGroup* pDecode = _groupDecode.Cached())
@@ -233,9 +240,12 @@ void OZTapeDeck::_OnLoadDone()
     {
         // The deck keeps the file it had (an unsaved recording is not lost) and its panel.
         _bApplySaved = 0;
-        OZMessageBox(4, OZLoc::Text(L"error_cantloadfile", _sLoading), OZApplication::_sProductName, 4);
+        const OZStrW sText = OZLoc::Text(L"error_cantloadfile", _sLoading);
+        if (!OZLoadReport::Release(nTicket, sText))
+            OZMessageBox(4, sText, OZApplication::_sProductName, 4);
         return;
     }
+    OZLoadReport::Release(nTicket, OZStrW());
     _SwapFile(piFile);
     GetDeckState().sPath = _sLoading;
     _ShowFileInfo();

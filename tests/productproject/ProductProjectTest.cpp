@@ -81,13 +81,21 @@ private:
 };
 HWND OZAnsweringProduct::s_hwnd = nullptr;
 
-// The save dialog answers the queued paths in turn (none left: cancelled) and counts its showings.
+// The save dialog answers the queued paths in turn (none left: cancelled) and counts its showings;
+// the open dialog answers its one path.
 class OZSaveAnswers : public OZInterface, public OZFileSystem::IDialogs
 {
 public:
     OZSaveAnswers() { OZFileSystem::SetDialogs(this); }
     ~OZSaveAnswers() override { OZFileSystem::SetDialogs(nullptr); }
-    bool ShowOpen(OPENFILENAMEW&) override { return false; }
+    bool ShowOpen(OPENFILENAMEW& arg_rofn) override
+    {
+        if (sOpen.empty())
+            return false;
+        wcsncpy(arg_rofn.lpstrFile, sOpen.c_str(), arg_rofn.nMaxFile - 1);
+        arg_rofn.lpstrFile[arg_rofn.nMaxFile - 1] = 0;
+        return true;
+    }
     bool ShowSave(OPENFILENAMEW& arg_rofn) override
     {
         ++nShown;
@@ -102,6 +110,7 @@ public:
     OZStrW ShowBrowse(BROWSEINFOW&) override { return OZStrW(); }
     std::deque<OZStrW> qAnswers;
     int nShown = 0;
+    OZStrW sOpen;   // the open dialog's answer (none: cancelled)
 };
 
 const char kHead[] = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n";
@@ -459,6 +468,11 @@ TEST_F(ProductProject, BadFilesLeaveTheOpenProjectAsItWas)
                                                                Rack("<device type=\"tapedeck\" path=\"C:\\" +
                                                                     std::string(40000, 'a') + ".wav\"/>") +
                                                                "</channel></mixer>"))},
+        // Megabytes of it, as a damaged file may hold.
+        {L"deck path of 4 MiB", Write(L"hugepath.nxp", Project("<mixer app=\"518046\"><channel>" +
+                                                               Rack("<device type=\"tapedeck\" path=\"C:\\" +
+                                                                    std::string(size_t(4) << 20, 'a') + ".wav\"/>") +
+                                                               "</channel></mixer>"))},
     };
     // A rack of 256 devices is still a rack.
     OZStrW sReason;
@@ -506,6 +520,41 @@ TEST_F(ProductProject, BadFilesLeaveTheOpenProjectAsItWas)
                             L"channel 0: a rack of more than 256 devices",
                         L"OZApplication::AppProjLoad"));
     Destroy();
+}
+
+// A path is too long by its UTF-16 characters, whatever its UTF-8 bytes: one to four bytes a
+// character, on both sides of the limit.
+TEST_F(ProductProject, PathLimitCountsCharactersNotBytes)
+{
+    struct CASE
+    {
+        const char* pszName;
+        const char* pszCharacter;   // UTF-8
+        size_t nRepeats;
+        bool bAccepted;
+    };
+    const CASE aCases[] = {
+        {"32767 ASCII", "a", 32767, true},
+        {"32768 ASCII", "a", 32768, false},
+        {"32767 of two bytes", "\xC3\xA9", 32767, true},
+        {"32768 of two bytes", "\xC3\xA9", 32768, false},
+        {"32767 of three bytes", "\xE4\xB8\x80", 32767, true},
+        {"32768 of three bytes", "\xE4\xB8\x80", 32768, false},
+        {"16383 pairs of four bytes", "\xF0\x9F\x98\x80", 16383, true},
+        {"16384 pairs of four bytes", "\xF0\x9F\x98\x80", 16384, false},
+    };
+    for (const CASE& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.pszName);
+        OZXmlDocument doc = OZXmlDocument::New();
+        ASSERT_TRUE(doc.Parse(
+            Project("<mixer app=\"518046\"><channel>" +
+                    Rack("<device type=\"tapedeck\" path=\"" + Repeat(rCase.pszCharacter, rCase.nRepeats) + "\"/>") +
+                    "</channel></mixer>")));
+        OZStrW sReason;
+        EXPECT_EQ(OZProduct::_CheckProject(doc.GetRoot(), sReason), rCase.bAccepted)
+            << static_cast<const std::wstring&>(sReason);
+    }
 }
 
 // Every change that a save writes marks the project at once, so the close box asks before it is lost.
@@ -939,6 +988,90 @@ TEST_F(ProductProject, WhatALoadCannotBringBackIsListedInOneMessage)
     ASSERT_NE(pRack, nullptr);
     EXPECT_EQ(pRack->GetDevices().Size(), kDecks + 2);
     EXPECT_EQ(rProduct.GetProjectPath(), sPath);
+    Destroy();
+}
+
+// Decks whose files are there but do not decode learn it after the load has ended: with a deck
+// whose file is missing they still make one message, naming every file; each deck keeps its path.
+// A file opened on a deck by hand that does not decode tells of itself, once.
+TEST_F(ProductProject, FilesThatDoNotDecodeAreListedInOneMessage)
+{
+    OZAnsweringProduct& rProduct = Create<OZAnsweringProduct>();
+    const size_t kBroken = 10;
+    std::string sDecks;
+    OZVector<OZStrW> vsPaths;
+    OZVector<OZStrW> vsLines;
+    for (size_t i = 0; i <= kBroken; ++i)
+    {
+        // The last one is gone; the others are there and hold no wave.
+        const OZStrW sName = L"broken" + std::to_wstring(i) + L".wav";
+        vsPaths.push_back(i < kBroken ? Write(sName, "RIFF....WAVEdata but no format") : sFolder + L"gone\\" + sName);
+        vsLines.push_back(OZLoc::Text(L"error_cantloadfile", vsPaths.back()) +
+                          (i < kBroken ? OZStrW() : OZStrW(L" (the file is missing)")));
+        sDecks += "<device type=\"tapedeck\" path=\"" +
+                  OZString::WideToMultiByte(vsPaths.back(), OZString::kEncodingUtf8) + "\"/>";
+    }
+    const OZStrW sPath = Write(L"undecodable.nxp", Project("<mixer app=\"518046\" active=\"0\"><channel>" +
+                                                           Rack(sDecks) + "</channel></mixer>"));
+    const auto Decks = [&] {
+        OZVector<OZTapeDeck*> vpDecks;
+        OZRack* pRack = RackOf(rProduct, 0);
+        for (IDevice* piDevice : pRack ? pRack->GetDevices().Devices() : OZVector<IDevice*>())
+        {
+            if (auto* pDeck = dynamic_cast<OZTapeDeck*>(piDevice))
+                vpDecks.push_back(pDeck);
+        }
+        return vpDecks;
+    };
+    // Until every deck's decode has ended and its end has run, then a little more for the message.
+    const auto WaitDecodes = [&] {
+        for (int i = 0; i < 1000; ++i)
+        {
+            const OZVector<OZTapeDeck*> vpDecks = Decks();
+            if (std::none_of(vpDecks.begin(), vpDecks.end(), [](OZTapeDeck* arg_pDeck) {
+                    return arg_pDeck->GetHandshake() != OZTapeDeck::kDecodeIdle || arg_pDeck->IsLoadPending();
+                }))
+                break;
+            PumpFor(10);
+        }
+        PumpFor(300);
+    };
+    rProduct.AppProjLoad(&sPath);
+    WaitDecodes();
+    EXPECT_EQ(rProduct.nBoxes, 0);
+    ASSERT_EQ(rProduct.vsMessages.size(), 1u);
+    // The decodes end in any order: the lines are compared as a set.
+    const std::wstring sMessage = rProduct.vsMessages[0];
+    const std::wstring sMarked = OZLoc::Text(L"error_loadincomplete", L"|");
+    const std::wstring sHead = sMarked.substr(0, sMarked.find(L'|'));
+    ASSERT_EQ(sMessage.rfind(sHead, 0), 0u) << OZString::WideToMultiByte(sMessage, OZString::kEncodingUtf8);
+    OZVector<OZStrW> vsShown;
+    for (size_t nAt = sMessage.find(L'\n', sHead.size()); nAt != std::wstring::npos;)
+    {
+        const size_t nNext = sMessage.find(L'\n', nAt + 1);
+        vsShown.push_back(sMessage.substr(nAt + 1, nNext == std::wstring::npos ? nNext : nNext - nAt - 1));
+        nAt = nNext;
+    }
+    std::sort(vsShown.begin(), vsShown.end());
+    std::sort(vsLines.begin(), vsLines.end());
+    EXPECT_EQ(vsShown, vsLines);
+    const OZVector<OZTapeDeck*> vpDecks = Decks();
+    ASSERT_EQ(vpDecks.size(), kBroken + 1);
+    for (size_t i = 0; i <= kBroken; ++i)
+        EXPECT_EQ(vpDecks[i]->GetDeckState().sPath, vsPaths[i]);
+    EXPECT_EQ(rProduct.GetProjectPath(), sPath);
+
+    // By hand, after the load: one box of the deck's own.
+    rProduct.vsMessages.clear();
+    OZSaveAnswers answers;
+    answers.sOpen = vsPaths[0];
+    OZButton* pOpen = vpDecks[3]->GetControl<OZButton>("open");
+    ASSERT_NE(pOpen, nullptr);
+    pOpen->Click();
+    WaitDecodes();
+    EXPECT_EQ(rProduct.nBoxes, 1);
+    EXPECT_TRUE(rProduct.vsMessages.empty());
+    EXPECT_EQ(vpDecks[3]->GetDeckState().sPath, vsPaths[3]);
     Destroy();
 }
 
