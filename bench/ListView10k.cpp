@@ -1,10 +1,12 @@
 // A list view of 10,000 items (a large plug-in list or file folder): filling it, one realign,
-// selecting every item with Ctrl in a cumulative list, and one frame of scrolling (every item moves).
+// selecting every item with Ctrl in a cumulative list, one frame of scrolling (every item moves) and
+// clearing the list (every item and its control destroyed).
 #include "gui/controls/OZListView.h"
 #include "support/OZBench.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 
 int main()
@@ -54,6 +56,21 @@ int main()
         },
         1, 2.0);
     OZBench::Report("one frame of scrolling (10,000 items moved)", fScroll / 1e6, "ms");
+
+    // The first clear takes the list as the steps above left it (every item selected, one current);
+    // refilled, it is cleared again and the best time of the rounds is reported.
+    double fClear = 1e300;
+    for (int nRound = 0; nRound < 3; ++nRound)
+    {
+        if (nRound != 0)
+            pList->AddItems(vsTexts);
+        const double fClear0 = OZBench::Now();
+        pList->Clear();
+        fClear = std::min(fClear, (OZBench::Now() - fClear0) * 1e3);
+    }
+    OZBench::Report("Clear of 10,000 items (each item and its control destroyed)", fClear, "ms");
+    OZBench::Report("items left after the clear", static_cast<double>(pList->GetItemCount()), "");
+    OZBench::Report("controls left in the list (its two scroll bars)", static_cast<double>(pList->GetChildCount()), "");
 
     pRoot->Release();
     return 0;

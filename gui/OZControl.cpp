@@ -44,9 +44,17 @@ OZControl::OZControl(OZControl* arg_pParent)
 OZControl::~OZControl()
 {
     _evDestroy.Fire<OZControl*>(this);
-    const OZVector<OZWinUIObject*> vpChildren = _vpChildren;
-    for (OZWinUIObject* pChild : vpChildren)
-        ChildRemove(dynamic_cast<OZControl*>(pChild));
+    if (!_vpChildren.empty())
+    {
+        OZVector<OZControl*> vpChildren;
+        vpChildren.reserve(_vpChildren.size());
+        for (OZWinUIObject* pChild : _vpChildren)
+        {
+            if (auto* pControl = dynamic_cast<OZControl*>(pChild))
+                vpChildren.push_back(pControl);
+        }
+        ChildrenRemove(vpChildren);
+    }
     if (OZControl* pParent = _ParentControl())
         pParent->ChildRemove(this);
     // A dead control leaves no name behind.
@@ -153,6 +161,88 @@ void OZControl::ChildRemove(OZControl* arg_pChild)
     if (arg_pChild->_pParent == this)
         arg_pChild->_pParent = nullptr;
     arg_pChild->Release();
+}
+
+namespace {
+
+// The focus mark on the control or on anything inside it: the frame marks the one control that holds
+// the keys, so only such a child has a focus to give up.
+bool HoldsFocus(const OZControl* arg_pControl)
+{
+    if (arg_pControl->IsFocused())
+        return true;
+    for (size_t i = 0; i < arg_pControl->GetChildCount(); ++i)
+    {
+        const auto* pChild = dynamic_cast<const OZControl*>(arg_pControl->GetChild(i));
+        if (pChild && HoldsFocus(pChild))
+            return true;
+    }
+    return false;
+}
+
+}   // namespace
+
+void OZControl::ChildrenRemove(const OZVector<OZControl*>& arg_rvpChildren)
+{
+    OZVector<const OZWinUIObject*> vpAsked(arg_rvpChildren.begin(), arg_rvpChildren.end());
+    std::sort(vpAsked.begin(), vpAsked.end());
+    vpAsked.erase(std::unique(vpAsked.begin(), vpAsked.end()), vpAsked.end());
+    const auto Asked = [&vpAsked](const OZWinUIObject* arg_pChild) {
+        return std::binary_search(vpAsked.begin(), vpAsked.end(), arg_pChild);
+    };
+    // Those found leave the list together, in their order.
+    OZVector<OZControl*> vpGoing;
+    vpGoing.reserve(std::min(vpAsked.size(), _vpChildren.size()));
+    {
+        OZWinUI::OZLock lock;
+        auto itKept = _vpChildren.begin();
+        for (OZWinUIObject* pChild : _vpChildren)
+        {
+            if (Asked(pChild))
+                vpGoing.push_back(static_cast<OZControl*>(pChild));
+            else
+                *itKept++ = pChild;
+        }
+        _vpChildren.erase(itKept, _vpChildren.end());
+    }
+    if (vpGoing.empty())
+        return;
+    // Every control asked for was a child (the usual case): the sorted request names those that go.
+    if (vpGoing.size() != vpAsked.size())
+    {
+        vpAsked.assign(vpGoing.begin(), vpGoing.end());
+        std::sort(vpAsked.begin(), vpAsked.end());
+    }
+    // The hint of a control that goes, or of one inside it, goes with it (while the way up to the
+    // window still stands).
+    for (OZControl* p = _pHovered; p; p = p->_ParentControl())
+    {
+        if (Asked(p))
+        {
+            _pHovered->HideHint();
+            break;
+        }
+    }
+    if (!_vpShadows.empty())
+    {
+        OZWinUI::OZLock lock;
+        _vpShadows.erase(
+            std::remove_if(_vpShadows.begin(), _vpShadows.end(),
+                           [&](OZControl* arg_pShadow) { return arg_pShadow->_pParent == this && Asked(arg_pShadow); }),
+            _vpShadows.end());
+    }
+    // The redraw each child would ask this control for is asked once; then each child is detached
+    // and released as ChildRemove does it.
+    Invalidate();
+    for (OZControl* pChild : vpGoing)
+    {
+        pChild->_LeaveTrackers();
+        if (HoldsFocus(pChild))
+            pChild->KillFocus(pChild);
+        if (pChild->_pParent == this)
+            pChild->_pParent = nullptr;
+        pChild->Release();
+    }
 }
 
 void OZControl::ChildToBack(OZControl* arg_pChild)

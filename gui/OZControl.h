@@ -105,6 +105,10 @@ public:
 
     // ---- tree ----
     void ChildRemove(OZControl* arg_pChild);
+    // As ChildRemove for each of the controls that is a child of this one (the others are left
+    // alone), in one pass over the child list with one redraw request: emptying a control of
+    // thousands of children stays linear. The children are released in their order in the list.
+    void ChildrenRemove(const OZVector<OZControl*>& arg_rvpChildren);
     // [UI thread] The owner lets the control and everything inside it go for good (a device or rack
     // that dies, before it releases its panel): each leaves the MIDI links, waiting out a dispatch
     // that may still reach it, and its registry, and value notifications still queued for it skip
@@ -181,6 +185,8 @@ protected:
     void _HoverEnter(const OZModifiers& arg_rModifiers);
     void _HoverLeave(const OZModifiers& arg_rModifiers);
     void _Detach();
+    // The pointer trackers alone: hover (with its leave), press and drag target.
+    void _LeaveTrackers();
     // The last visible, enabled child whose bounds hold the point; null for none.
     OZControl* _ChildAt(const OZPoint& arg_rPoint) const;
     void _MakeDragTarget(IDragDropData* arg_pData);

@@ -62,6 +62,13 @@ void OZControl::_HoverLeave(const OZModifiers& arg_rModifiers)
 
 void OZControl::_Detach()
 {
+    _LeaveTrackers();
+    Invalidate();
+    KillFocus(this);
+}
+
+void OZControl::_LeaveTrackers()
+{
     _HoverLeave(OZModifiers());
     if (_pCaptured == this)
         _pCaptured = nullptr;
@@ -70,8 +77,6 @@ void OZControl::_Detach()
         DragLeave(nullptr);
         _pDragTarget = nullptr;
     }
-    Invalidate();
-    KillFocus(this);
 }
 
 OZControl* OZControl::_ChildAt(const OZPoint& arg_rPoint) const

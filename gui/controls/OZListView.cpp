@@ -34,6 +34,16 @@ OZVector<OZListView::IItem*> SubItems(OZListView::IItem* arg_pItem)
     return vpSubs;
 }
 
+// The controls of the item and of its sub-items, depth first, that are children of the holder.
+void AddHeldControls(OZListView::IItem* arg_pItem, const OZControl* arg_pHolder, OZVector<OZControl*>& arg_rvpControls)
+{
+    OZControl* pControl = arg_pItem->GetControl();
+    if (pControl->GetParent() == arg_pHolder)
+        arg_rvpControls.push_back(pControl);
+    for (size_t i = 0; i < arg_pItem->GetChildCount(); ++i)
+        AddHeldControls(arg_pItem->GetChild(i), arg_pHolder, arg_rvpControls);
+}
+
 uint64_t UserValueOf(OZListView::IItem* arg_pItem)
 {
     return reinterpret_cast<uintptr_t>(arg_pItem);
@@ -235,10 +245,17 @@ void OZListView::Clear()
                 arg_pListener->Fire(arg_nUser);
         });
     }
-    // Last first: each item's control is then the last child of its holder, found and taken in one
-    // step, so emptying the list stays linear.
-    for (auto it = vpItems.rbegin(); it != vpItems.rend(); ++it)
-        _DestroyItem(*it);
+    // Every item's control, sub-items' too, leaves the list in one pass; an item held elsewhere
+    // leaves its holder as it goes.
+    OZVector<OZControl*> vpControls;
+    vpControls.reserve(vpItems.size());
+    for (IItem* pItem : vpItems)
+        AddHeldControls(pItem, this, vpControls);
+    ChildrenRemove(vpControls);
+    // In the order they were made: the heap takes the blocks back at a fraction of the cost of newest
+    // first, which hands memory back to the system at nearly every step.
+    for (IItem* pItem : vpItems)
+        _DestroyItem(pItem);
     RealignItems();
 }
 

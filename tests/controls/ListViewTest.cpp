@@ -1,11 +1,14 @@
 // List views and their items: layout of the four views, tree expansion, selection with the mouse,
 // Ctrl, keys and wheel, scrolling the current item into view, listeners, looks and skin keys.
 #include "gui/GuiTestSupport.h"
+#include "gui/OZFrame.h"
 #include "gui/controls/OZListItem.h"
 #include "gui/controls/OZListView.h"
+#include "support/OZDeathCounter.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -389,6 +392,108 @@ TEST(ListView, ClearTellsTheRemovedListenersRemoveItemDoesNot)
     list.pList->Clear();
     EXPECT_EQ(pRemoved->vsTexts, (std::vector<OZStrW>{L"3", L"2", L"0"}));
     EXPECT_TRUE(list.pList->GetItems().empty());
+}
+
+// A cleared list lets go of every item, sub-items and check boxes included, and nothing that named
+// one (the current item, the pointer trackers, the frame's focus) still does; the item-removed and
+// item-leave listeners hear what they heard one item at a time; the list fills and clears again.
+TEST(ListView, ClearingLetsGoOfEveryItemAndOfEveryReferenceToOne)
+{
+    const uint32_t anTypes[] = {OZListView::kCheckList, OZListView::kTree};
+    for (uint32_t nType : anTypes)
+    {
+        SCOPED_TRACE(nType);
+        OZFrame* pFrame = new OZFrame(nullptr);
+        OZAutoInterface<OZFrame> piFrame(pFrame);
+        pFrame->Release();
+        pFrame->SetBounds(0, 0, 300, 400);
+        OZListView* pList = new OZListView(nType, pFrame);
+        pList->Release();
+        pList->SetBounds(0, 0, 300, 400);
+        pList->SetItemsSize(OZSize(0, 20));
+        pList->SetCumulative(1);
+        OZVector<IItem*> vpItems;
+        for (int i = 0; i < 6; ++i)
+        {
+            IItem* pItem = pList->AddItem(std::to_wstring(i));
+            vpItems.push_back(pItem);
+            if (nType == OZListView::kTree)
+            {
+                pItem->AddChild(std::to_wstring(i) + L".0")->AddChild(std::to_wstring(i) + L".0.0");
+                pItem->AddChild(std::to_wstring(i) + L".1");
+            }
+        }
+        vpItems[0]->SetExpanded(1);
+        // The control that has the keys lies inside an item: its check box, or a button on it.
+        OZControl* pKeys = dynamic_cast<OZListView::OZListItem*>(vpItems[2])->GetCheckBox();
+        if (!pKeys)
+            pKeys = GuiTest::NewChild<OZButton>(vpItems[2]->GetControl());
+
+        OZDeathCounter* pDeaths = new OZDeathCounter();
+        OZAutoInterface<IEvent> piDeaths(pDeaths);
+        pDeaths->Release();
+        uint32_t nControls = 0;
+        std::function<void(OZControl*)> fnWatch = [&](OZControl* arg_pControl) {
+            arg_pControl->_evDestroy.Add(piDeaths);
+            ++nControls;
+            for (size_t i = 0; i < arg_pControl->GetChildCount(); ++i)
+                fnWatch(dynamic_cast<OZControl*>(arg_pControl->GetChild(i)));
+        };
+        std::function<void(IItem*)> fnWatchItem = [&](IItem* arg_pItem) {
+            fnWatch(arg_pItem->GetControl());
+            for (size_t i = 0; i < arg_pItem->GetChildCount(); ++i)
+                fnWatchItem(arg_pItem->GetChild(i));
+        };
+        for (IItem* pItem : vpItems)
+            fnWatchItem(pItem);
+        EXPECT_EQ(nControls, nType == OZListView::kTree ? 6u * 4u + 1u : 6u * 2u);
+
+        ITEMLOG* pRemoved = Listen<ITEMLOG>(pList->_evItemRemoved);
+        ITEMLOG* pLeft = Listen<ITEMLOG>(pList->_evItemLeave);
+        pList->Select(vpItems[1]);
+        {
+            CTRLDOWN ctrl;
+            pList->Select(vpItems[4]);
+        }
+        vpItems[3]->GetControl()->MouseMove(OZPoint(5, 5), OZModifiers());
+        ASSERT_EQ(OZControl::_pHovered, vpItems[3]->GetControl());
+        OZControl::_pCaptured = vpItems[4]->GetControl();
+        // In a tree, a sub-item: a control of the list that is no top-level item.
+        IItem* pTarget = vpItems[0]->GetChildCount() != 0 ? vpItems[0]->GetChild(0) : vpItems[0];
+        OZControl::_pDragTarget = pTarget->GetControl();
+        pFrame->SetFocus(pKeys);
+        ASSERT_EQ(pFrame->GetFocused(), pKeys);
+        ASSERT_EQ(pList->GetSelectedItems().size(), 2u);
+
+        pList->Clear();
+        EXPECT_EQ(pDeaths->nDied.load(), nControls);
+        EXPECT_EQ(pRemoved->vsTexts, (std::vector<OZStrW>{L"0", L"1", L"2", L"3", L"4", L"5"}));
+        EXPECT_EQ(pLeft->vsTexts, std::vector<OZStrW>{L"3"});
+        EXPECT_EQ(OZControl::_pHovered, nullptr);
+        EXPECT_EQ(OZControl::_pCaptured, nullptr);
+        EXPECT_EQ(OZControl::_pDragTarget, nullptr);
+        EXPECT_EQ(pFrame->GetFocused(), nullptr);
+        EXPECT_EQ(pList->GetCurrent(), nullptr);
+        EXPECT_TRUE(pList->GetItems().empty());
+        EXPECT_TRUE(pList->GetSelectedItems().empty());
+        // Only the scroll bars are left, still in front.
+        ASSERT_EQ(pList->GetChildCount(), 2u);
+        EXPECT_EQ(pList->GetChild(0), pList->GetHorzBar());
+        EXPECT_EQ(pList->GetChild(1), pList->GetVertBar());
+
+        pList->AddItems({L"a", L"b", L"c"});
+        const OZVector<IItem*> vpNew = pList->GetItems();
+        ASSERT_EQ(vpNew.size(), 3u);
+        EXPECT_EQ(Top(vpNew[2]), 40);
+        EXPECT_EQ(pList->GetChild(pList->GetChildCount() - 1), pList->GetVertBar());
+        pList->Select(vpNew[1]);
+        EXPECT_EQ(pList->GetCurrent(), vpNew[1]);
+        vpNew[1]->GetControl()->_evDestroy.Add(piDeaths);
+        pList->Clear();
+        EXPECT_EQ(pDeaths->nDied.load(), nControls + 1);
+        EXPECT_EQ(pRemoved->vsTexts.size(), 9u);
+        EXPECT_EQ(pList->GetChildCount(), 2u);
+    }
 }
 
 TEST(ListView, ItemLooksAndCheckBoxes)

@@ -153,6 +153,89 @@ TEST(ControlInput, RemovingAChildDetachesItFromTheTrackers)
     tree.pA->Release();
 }
 
+// Many children taken out at once leave as each would alone: the trackers and the hint let go of them
+// (the hovered one hears its leave once), the shadow list forgets them, they no longer reach this
+// parent and are released in their order; a control asked for that is not a child is left alone.
+// A parent that dies takes all its children out that way.
+TEST(ControlInput, RemovingManyChildrenAtOnceDetachesEachAsRemovingOneDoes)
+{
+    TREE tree;
+    std::vector<OZControl*> vpDied;
+    struct WATCH : public IEventValue1<OZControl*>
+    {
+        using IEventValue1<OZControl*>::Fire;
+        void Fire(OZControl* arg_p, uint64_t) override { pvp->push_back(arg_p); }
+        std::vector<OZControl*>* pvp = nullptr;
+    };
+    WATCH* pWatch = new WATCH();
+    pWatch->pvp = &vpDied;
+    OZAutoInterface<IEvent> piWatch(pWatch);
+    pWatch->Release();
+    OZInputControl* pInner = NewChild<OZInputControl>(tree.pA);
+    pInner->SetBounds(0, 0, 20, 20);
+    pInner->SetHint(L"inner", 1);
+    OZInputControl* pC = NewChild<OZInputControl>(tree.piRoot.PObject());
+    pC->SetShadow(1);
+    tree.piRoot->_ShadowAdd(pC);
+    OZInputControl* pD = NewChild<OZInputControl>(tree.piRoot.PObject());
+    pD->SetShadow(1);
+    tree.piRoot->_ShadowAdd(pD);
+    auto piStranger = NewRoot<OZInputControl>();
+    for (OZControl* p : {static_cast<OZControl*>(tree.pA), static_cast<OZControl*>(tree.pB),
+                         static_cast<OZControl*>(pC), static_cast<OZControl*>(pD), static_cast<OZControl*>(pInner)})
+        p->_evDestroy.Add(piWatch);
+
+    tree.piRoot->MouseMove(OZPoint(15, 15), OZModifiers());
+    ASSERT_EQ(OZControl::_pHovered, pInner);
+    tree.pB->nAccept = 1;
+    tree.piRoot->MouseDown(OZPoint(85, 85), kLeft);
+    tree.piRoot->DragFind(nullptr, OZPoint(85, 85));
+    ASSERT_EQ(OZControl::_pCaptured, tree.pB);
+    ASSERT_EQ(OZControl::_pDragTarget, tree.pB);
+    struct LEAVE : public IEventValue1<const OZModifiers&>
+    {
+        void Fire(const OZModifiers&, uint64_t) override { ++n; }
+        int n = 0;
+    };
+    LEAVE* pLeave = new LEAVE();
+    pInner->_evMouseLeave.Add(OZAutoInterface<IEvent>(pLeave));
+    pLeave->Release();
+
+    // D and the hovered control inside A live on, held here; the stranger, a null and a repeat are
+    // ignored.
+    pD->AddRef();
+    pInner->AddRef();
+    tree.piRoot->ChildrenRemove({pD, tree.pB, nullptr, piStranger.PObject(), tree.pA, pD});
+    EXPECT_EQ(OZControl::_pHovered, nullptr);
+    EXPECT_EQ(OZControl::_pCaptured, nullptr);
+    EXPECT_EQ(OZControl::_pDragTarget, nullptr);
+    EXPECT_EQ(pLeave->n, 1);
+    EXPECT_EQ(pInner->vsLog.back(), "hidehint");
+    EXPECT_EQ(vpDied, (std::vector<OZControl*>{tree.pA, tree.pB}));
+    ASSERT_EQ(tree.piRoot->GetChildCount(), 1u);
+    EXPECT_EQ(tree.piRoot->GetChild(0), pC);
+    ASSERT_EQ(tree.piRoot->GetShadowCount(), 1u);
+    EXPECT_EQ(tree.piRoot->GetShadow(0), pC);
+    EXPECT_EQ(pD->GetParent(), nullptr);
+    EXPECT_EQ(pInner->GetParent(), nullptr);
+    EXPECT_EQ(piStranger->GetChildCount(), 0u);
+    pD->Release();
+    pInner->Release();
+    EXPECT_EQ(vpDied, (std::vector<OZControl*>{tree.pA, tree.pB, pD, pInner}));
+
+    // The parent's end: every child goes, in order.
+    vpDied.clear();
+    std::vector<OZControl*> vpMany;
+    for (int i = 0; i < 50; ++i)
+    {
+        vpMany.push_back(NewChild<OZInputControl>(tree.piRoot.PObject()));
+        vpMany.back()->_evDestroy.Add(piWatch);
+    }
+    tree.piRoot = nullptr;
+    vpMany.insert(vpMany.begin(), pC);
+    EXPECT_EQ(vpDied, vpMany);
+}
+
 TEST(ControlInput, DragStartsBeyondTheThresholdAndThenContinues)
 {
     TREE tree;   // leaves the trackers clear
