@@ -6,6 +6,7 @@
 #include "gui/controls/OZButton.h"
 #include "gui/controls/OZTrackBar.h"
 #include "support/OZBench.h"
+#include "support/OZTestPump.h"
 
 #include <atomic>
 #include <string>
@@ -43,9 +44,7 @@ int main()
         OZBench::Report(bSilent ? "track bar SetValue from another thread, silent"
                                 : "track bar SetValue from another thread, told (post pending)",
                         fNanoseconds.load(), "ns");
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
+        OZTestPump::PumpPending(OZTestPump::HANDLING::Dispatch);
     }
 
     pRoot->Release();

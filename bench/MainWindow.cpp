@@ -11,6 +11,7 @@
 #include "gui/OZWinUI.h"
 #include "support/OZBench.h"
 #include "support/OZTestFolder.h"
+#include "support/OZTestPump.h"
 #include "support/OZTestUiRoot.h"
 
 #include <windows.h>
@@ -67,14 +68,6 @@ private:
     ID3D11Query* _piQuery = nullptr;
 };
 
-void Pump()
-{
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-        if (msg.message != WM_QUIT)
-            OZWinUI::HandleMessage(msg, nullptr);
-}
-
 struct MAINWINDOW
 {
     explicit MAINWINDOW(int32_t arg_nApi)
@@ -90,12 +83,12 @@ struct MAINWINDOW
         bValid = pWindow->_InitGraphics(arg_nApi);
         if (bValid)
             pWindow->_LoadSkin();
-        Pump();
+        OZTestPump::PumpPending(OZTestPump::HANDLING::RunLoop);
     }
     ~MAINWINDOW()
     {
         pWindow->Release();
-        Pump();
+        OZTestPump::PumpPending(OZTestPump::HANDLING::RunLoop);
         MSG msg;
         PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
         piRoot->SetRenderer(nullptr);

@@ -78,7 +78,7 @@ void Latency(OZProduct& arg_rProduct, OZMIDI& arg_rHub, uint32_t arg_nFrames)
                 arg_rProduct.OnProcess(blocks.Data());
         }
     }).join();
-    OZBenchProduct::Pump();
+    OZTestPump::PumpPending(OZTestPump::HANDLING::RunLoop);
     char szName[96];
     std::snprintf(szName, sizeof(szName), "note to sound, %u frames: mean frames after the note", arg_nFrames);
     OZBench::Report(szName, nNotes ? static_cast<double>(nFramesSum) / nNotes : -1.0, "frames");
@@ -116,7 +116,7 @@ void Cost(OZProduct& arg_rProduct, OZMIDI& arg_rHub, uint32_t arg_nEvents)
             fBest = std::min(fBest, fSum / nCalls);
         }
     }).join();
-    OZBenchProduct::Pump();
+    OZTestPump::PumpPending(OZTestPump::HANDLING::RunLoop);
     char szName[96];
     std::snprintf(szName, sizeof(szName), "OnProcess, %u messages before each 256-frame buffer", arg_nEvents);
     OZBench::Report(szName, fBest * 1e9, "ns/buffer");
@@ -131,7 +131,7 @@ int main()
 {
     OZBenchProduct product(L"NorvaneBench-midi", L"Midi");
     OZProduct& rProduct = product.Product();
-    OZBenchProduct::Pump();
+    OZTestPump::PumpPending(OZTestPump::HANDLING::RunLoop);
     OZMIDI* pHub = rProduct.GetMidi();
     const OZStrW sBuild = OZFileSystem::GetModuleFolder(OZStrW()) + L"..\\";
     uint32_t nPlugins = 0;
@@ -150,7 +150,7 @@ int main()
         if (pRack && pRack->DeviceAdd(&sVst3, 2))
             ++nPlugins;
     }
-    OZBenchProduct::Pump();
+    OZTestPump::PumpPending(OZTestPump::HANDLING::RunLoop);
     if (!pHub || nPlugins != 2)
     {
         std::printf("Only %u of the 2 note synths came up (build the tests first)\n", nPlugins);

@@ -86,7 +86,7 @@ double MeasureProcess(OZProduct& arg_rProduct, uint32_t arg_nFrames)
             },
             std::max(1u, 16384u / arg_nFrames), 0.5);
     }).join();
-    OZBenchProduct::Pump();
+    OZTestPump::PumpPending(OZTestPump::HANDLING::RunLoop);
     if (blocks.Peak() == 0.0f)
         std::printf("  (the outputs stayed silent)\n");
     return fNs;
@@ -175,7 +175,7 @@ void HeapCallsOfTheCallback(OZProduct& arg_rProduct)
         for (uint32_t i = 1; i < 4; ++i)
             rMixer.GetChannel(i)->SetSend(0, 0.5f);
     }
-    OZBenchProduct::Pump();
+    OZTestPump::PumpPending(OZTestPump::HANDLING::RunLoop);
     if (nPlugins != 3)
         std::printf("Only %u of the 3 test plug-in devices came up (build the tests first)\n", nPlugins);
     // The transport runs: the time record advances with every buffer.
@@ -201,7 +201,7 @@ void HeapCallsOfTheCallback(OZProduct& arg_rProduct)
             sCounts = counter.Counts();
             nTotal = counter.Total();
         }).join();
-        OZBenchProduct::Pump();
+        OZTestPump::PumpPending(OZTestPump::HANDLING::RunLoop);
         char szName[96];
         std::snprintf(szName, sizeof(szName), "heap calls in 200 callbacks, %u plug-in devices, %u frames%s", nPlugins,
                       nFrames, OZTest::OZAllocationCounter::IsMallocCounted() ? "" : " (no malloc family)");

@@ -8,6 +8,7 @@
 #include "plugins/IAudioPlugin.h"
 #include "plugins/vst2/OZAudioPluginVST2.h"
 #include "support/OZTestHostBuffers.h"
+#include "support/OZTestPump.h"
 #include "support/OZTestFolder.h"
 #include "support/OZBench.h"
 #include "support/OZTestUserState.h"
@@ -30,9 +31,7 @@ std::wstring DllPath()
 // Waits until the module the last close left has gone (its application thread holds it until then).
 void WaitForUnload()
 {
-    const ULONGLONG nEnd = GetTickCount64() + 30000;
-    while (GetModuleHandleW(L"Norvane.dll") && GetTickCount64() < nEnd)
-        Sleep(5);
+    OZTestPump::WaitFor([] { return GetModuleHandleW(L"Norvane.dll") == nullptr; }, 30000, 5);
 }
 
 // The host's first pair through the default rack, kRuns times: a sine in, the same sine out. Adds

@@ -15,6 +15,7 @@
 #include "plugins/vst2/OZAudioPluginVST2.h"
 #include "support/OZBench.h"
 #include "support/OZTestHostBuffers.h"
+#include "support/OZTestPump.h"
 #include "support/OZTestUserState.h"
 
 #include <windows.h>
@@ -41,14 +42,7 @@ HWND FindMainWindow()
 
 bool WaitForMainWindow(DWORD arg_nMilliseconds)
 {
-    const ULONGLONG nEnd = GetTickCount64() + arg_nMilliseconds;
-    while (!FindMainWindow())
-    {
-        if (GetTickCount64() > nEnd)
-            return false;
-        Sleep(10);
-    }
-    return true;
+    return OZTestPump::WaitFor([] { return FindMainWindow() != nullptr; }, arg_nMilliseconds, 10);
 }
 
 // The input both ways in carry on their first two channels.

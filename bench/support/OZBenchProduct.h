@@ -11,6 +11,7 @@
 #include "core/system/OZSettingsStore.h"
 #include "gui/IRenderer.h"
 #include "gui/OZWinUI.h"
+#include "support/OZTestPump.h"
 #include "support/OZTestUiRoot.h"
 
 #include <windows.h>
@@ -69,7 +70,7 @@ public:
             OZWinUI::OZLock lock;
             _pProduct->Release();
         }
-        Pump();
+        OZTestPump::PumpPending(OZTestPump::HANDLING::RunLoop);
         _piRenderer = OZAutoInterface<IRenderer>();
         DeleteFileW((_sData + L"Redirect.txt").c_str());
         DeleteFileW((_sData + L"user.nxw").c_str());
@@ -82,17 +83,6 @@ public:
     OZProduct& Product() { return *_pProduct; }
     // The per-user data folder, with its backslash.
     const OZStrW& DataFolder() const { return _sData; }
-
-    // Handles the waiting messages as the run loop does (objects released after a message die here).
-    static void Pump()
-    {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-        {
-            if (msg.message != WM_QUIT)
-                OZWinUI::HandleMessage(msg, nullptr);
-        }
-    }
 
 private:
     OZStrW _sData;

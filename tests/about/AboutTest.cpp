@@ -269,7 +269,7 @@ TEST_F(About, OpenedByItsHandlerCentredOverTheBackdropAndClosedByOk)
     EXPECT_EQ(log.CountText(L"Missing Control"), 0u);
     piRoot->SetRenderer(nullptr);
     piWindow = nullptr;
-    PumpFor(0);
+    PumpFor(0, kRunLoop);
     TakeQuit();
 }
 

@@ -200,27 +200,3 @@ void WriteProject(const OZStrW& arg_sPath, const OZStrW& arg_sContent,
     }
     asset.Commit();
 }
-
-void PumpPending()
-{
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-    {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
-bool PumpUntil(const std::function<bool()>& arg_fnCondition, uint32_t arg_nTimeoutMs)
-{
-    const DWORD nStart = GetTickCount();
-    while (!arg_fnCondition())
-    {
-        if (GetTickCount() - nStart > arg_nTimeoutMs)
-            return false;
-        PumpPending();
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-    PumpPending();
-    return true;
-}

@@ -16,7 +16,6 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <string>
 
 // Everything one test changes in the process and on the machine, put back when it ends: the settings
@@ -141,8 +140,3 @@ private:
 void WriteProject(const OZStrW& arg_sPath, const OZStrW& arg_sContent,
                   const OZVector<std::pair<std::string, std::string>>& arg_vsAttributes = {},
                   const OZVector<std::pair<OZStrW, std::string>>& arg_vsFiles = {});
-
-// Runs the calling thread's messages until the condition holds or the time is up; answers the
-// condition. Then runs what is still queued.
-bool PumpUntil(const std::function<bool()>& arg_fnCondition, uint32_t arg_nTimeoutMs);
-void PumpPending();

@@ -1,6 +1,7 @@
 // What the application asks of the system and the site: the document types it registers, and the
 // check for a newer version against the local test server.
 #include "AppTestSupport.h"
+#include "support/OZTestPump.h"
 #include "support/TestHttpServer.h"
 
 #include "core/files/OZResource.h"
@@ -169,7 +170,8 @@ TEST_F(VersionCheck, OnlyAStrictlyNewerFourFieldAnswerReachesTheNoticeOnTheUiThr
         _server.SetHandler([&](const TESTHTTPREQUEST&) { return sCase.sAnswer; });
         TestApp app;
         app._CheckVersion();
-        ASSERT_TRUE(PumpUntil([&] { return app.bAnswered.load(); }, 10000));
+        // What its answer left queued is handled too.
+        ASSERT_TRUE(OZTestPump::PumpUntil([&] { return app.bAnswered.load(); }, 10000, OZTestPump::PUMP().PumpAfter()));
         ASSERT_TRUE(_server.WaitForRequests(nRequests + 1, 5000));
         const TESTHTTPREQUEST sRequest = _server.Requests().back();
         EXPECT_EQ(sRequest.sMethod, "GET");
@@ -197,14 +199,11 @@ TEST_F(VersionCheck, ANoticeQueuedForAnApplicationThatIsGoneIsDropped)
     {
         TestApp* pApp = new TestApp();
         pApp->_CheckVersion();
-        const DWORD nStart = GetTickCount();
         // No messages are run meanwhile: the notice stays queued.
-        while (!pApp->bAnswered && GetTickCount() - nStart < 10000)
-            Sleep(10);
-        ASSERT_TRUE(pApp->bAnswered.load());
+        ASSERT_TRUE(OZTestPump::WaitFor([&] { return pApp->bAnswered.load(); }, 10000, 10));
         pApp->Release();
     }
-    PumpPending();
+    OZTestPump::PumpPending();
     EXPECT_EQ(TestApp::snNotices.load(), nNotices);
 }
 

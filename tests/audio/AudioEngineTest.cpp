@@ -4,6 +4,7 @@
 #include "core/objects/OZMethod.h"
 
 #include "support/OZTestLog.h"
+#include "support/OZTestPump.h"
 
 #include <gtest/gtest.h>
 
@@ -152,7 +153,7 @@ TEST_F(EngineFixture, EachRateNotificationOfTheLayerFiresTheRateEventOnce)
     std::thread driver([&] { Layer().RateChanged(96000); });
     driver.join();
     EXPECT_EQ(listener.nRates, 1);
-    PumpMessages();
+    OZTestPump::PumpPending();
     EXPECT_EQ(listener.nRates, 2);
     EXPECT_EQ(engine.AL().SampleRate(), 96000u);
 
@@ -160,7 +161,7 @@ TEST_F(EngineFixture, EachRateNotificationOfTheLayerFiresTheRateEventOnce)
     std::thread late([&] { Layer().RateChanged(44100); });
     late.join();
     engine.Switch(WINAL::DRIVER(L"B", OZTestLayer::kType), 44100, 0);
-    PumpMessages();
+    OZTestPump::PumpPending();
     EXPECT_EQ(listener.nRates, 2);
 }
 

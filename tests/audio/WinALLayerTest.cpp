@@ -4,6 +4,7 @@
 #include "core/objects/OZMethod.h"
 
 #include "support/OZTestLog.h"
+#include "support/OZTestPump.h"
 
 #include <gtest/gtest.h>
 
@@ -186,7 +187,7 @@ TEST_F(LayerFixture, RateChangesFromADriverThreadAreFiredOnTheUiThread)
     driver.join();
     EXPECT_EQ(listener.vRates.size(), 1u);   // nothing fires on the driver's thread
     EXPECT_EQ(pLayer->SampleRate(), 88200u);
-    PumpMessages();
+    OZTestPump::PumpPending();
     ASSERT_EQ(listener.vRates.size(), 3u);   // once per notification, in order
     EXPECT_EQ(listener.vRates[1], 96000u);
     EXPECT_EQ(listener.vRates[2], 88200u);

@@ -18,30 +18,6 @@ TestLog::~TestLog()
     RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\NorvaneTest-audiodrivers");
 }
 
-bool PumpUntil(const std::function<bool()>& arg_fnCondition, uint32_t arg_nTimeoutMs)
-{
-    const ULONGLONG nEnd = GetTickCount64() + arg_nTimeoutMs;
-    for (;;)
-    {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-        {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        if (arg_fnCondition())
-            return true;
-        if (GetTickCount64() >= nEnd)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-}
-
-void PumpFor(uint32_t arg_nMilliseconds)
-{
-    PumpUntil([] { return false; }, arg_nMilliseconds);
-}
-
 void RecordingHook::OnProcess(const DATA& arg_rsData)
 {
     nThreadId = GetCurrentThreadId();

@@ -1,13 +1,13 @@
 #pragma once
 // What the driver-layer tests share: the log of a test run read back, a recording audio callback, and
-// a message pump for what layers post to the UI thread.
+// how they pump what layers post to the UI thread.
 #include "audio/IOnProcess.h"
 #include "core/text/OZStrW.h"
 #include "support/OZTestLog.h"
+#include "support/OZTestPump.h"
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 // The log of this test program's own product, opened for one test and removed afterwards with the
@@ -25,11 +25,11 @@ public:
     bool Has(const OZStrW& arg_sText) const { return HasText(arg_sText); }
 };
 
-// Runs the calling thread's messages until the condition holds or the time is up; answers the
-// condition.
-bool PumpUntil(const std::function<bool()>& arg_fnCondition, uint32_t arg_nTimeoutMs);
-// Runs the calling thread's messages for a while.
-void PumpFor(uint32_t arg_nMilliseconds);
+// The driver tests hand on what the layers posted to the UI thread before they look at their
+// condition, key presses translated as in a plain message loop.
+inline const OZTestPump::PUMP kDriverPump = OZTestPump::PUMP().PumpFirst();
+using OZTestPump::PumpFor;
+using OZTestPump::PumpUntil;
 
 // An audio callback that records what it was given and writes a constant into every output block.
 class RecordingHook : public WINAL::IOnProcess

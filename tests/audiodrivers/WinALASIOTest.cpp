@@ -312,13 +312,13 @@ TEST_F(WinALASIO, RefusedRateFallsBackTo44100AndSwitchesOnlyToSupportedRates)
     ASSERT_TRUE(sDriver.Run(1, kRunTimeoutMs));
     EXPECT_EQ(sHook.fRate.load(), 88200.0);
     EXPECT_EQ(vnFired.size(), 1u);
-    EXPECT_TRUE(PumpUntil([&] { return vnFired.size() == 2; }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return vnFired.size() == 2; }, 5000, kDriverPump));
     EXPECT_EQ(vnFired.back(), 88200u);
     EXPECT_EQ(piLayer->SampleRate(), 88200u);
     EXPECT_EQ(sLog.Count(L"WINAL: ASIO: SampleRate switch: 88200"), 1u);
     // A rate the driver reports but refuses to switch to changes nothing.
     sDriver.RateChange(96000.0);
-    PumpFor(100);
+    PumpFor(100, kDriverPump);
     EXPECT_EQ(piLayer->SampleRate(), 88200u);
     EXPECT_EQ(vnFired.size(), 2u);
     piLayer->Stop();
@@ -343,7 +343,7 @@ TEST_F(WinALASIO, NoBlockRunsWhileTheRateChanges)
     piLayer->SampleRateEvent().Add(piListener);
     EXPECT_EQ(piLayer->SampleRate(48000), 1u);
     sDriver.RateChange(88200.0);
-    EXPECT_TRUE(PumpUntil([&] { return vnFired.size() == 2; }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return vnFired.size() == 2; }, 5000, kDriverPump));
     EXPECT_EQ(vnFired, (std::vector<uint32_t>{48000, 88200}));
     EXPECT_EQ(nDuring, 0u);
     // Afterwards blocks run again, at the new rate.
@@ -405,7 +405,7 @@ TEST_F(WinALASIO, DriverMessagesAreAnsweredByTheTable)
         if (rsCase.pszLogged)
         {
             EXPECT_EQ(sLog.Count(rsCase.pszLogged), nBefore) << "selector " << rsCase.nSelector;
-            EXPECT_TRUE(PumpUntil([&] { return sLog.Count(rsCase.pszLogged) == nBefore + 1; }, 5000))
+            EXPECT_TRUE(PumpUntil([&] { return sLog.Count(rsCase.pszLogged) == nBefore + 1; }, 5000, kDriverPump))
                 << "selector " << rsCase.nSelector;
         }
         EXPECT_EQ(OZWinALASIO::_ASIOCallback_AsioMessages(rsCase.nSelector, rsCase.nValue, nullptr, nullptr),
@@ -422,10 +422,11 @@ TEST_F(WinALASIO, DriverMessagesAreAnsweredByTheTable)
     // next one after it is written to a line of its own.
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(sDriver.Message(kAsioOverload, 0), 0);
-    PumpFor(100);
+    PumpFor(100, kDriverPump);
     EXPECT_EQ(sLog.Count(L"Not Implemented: ASIO: kAsioOverload"), 3u);
     sDriver.Message(kAsioOverload, 0);
-    EXPECT_TRUE(PumpUntil([&] { return sLog.Count(L"Not Implemented: ASIO: kAsioOverload") == 4u; }, 5000));
+    EXPECT_TRUE(
+        PumpUntil([&] { return sLog.Count(L"Not Implemented: ASIO: kAsioOverload") == 4u; }, 5000, kDriverPump));
 
     // A reset request changes nothing: the layer keeps its buffers.
     EXPECT_EQ(sDriver.Counter(TestAsioDriverHost::kBuffersCreated), 4);
@@ -451,7 +452,8 @@ TEST_F(WinALASIO, PlainBufferSwitchAsksForTheTimeAndLogsAFailureOnce)
     EXPECT_EQ(sHook.fPosition.load(), 0.0);
     EXPECT_EQ(sHook.fRate.load(), 48000.0);   // never a rate of 0
     // Logged by the UI thread, once for the layer however many buffers failed.
-    EXPECT_TRUE(PumpUntil([&] { return sLog.Has(L"0 -> Can't retrieve 'samplePosition' for ASIO"); }, 5000));
+    EXPECT_TRUE(
+        PumpUntil([&] { return sLog.Has(L"0 -> Can't retrieve 'samplePosition' for ASIO"); }, 5000, kDriverPump));
     ASSERT_TRUE(sDriver.Run(20, kRunTimeoutMs));
     piLayer->Stop();
     piLayer = nullptr;
@@ -479,7 +481,7 @@ TEST_F(WinALASIO, DestroyedLayerFreesTheDriverAndIgnoresLateCallbacks)
     std::thread lateMessage(
         [] { EXPECT_EQ(OZWinALASIO::_ASIOCallback_AsioMessages(kAsioOverload, 0, nullptr, nullptr), 0); });
     lateMessage.join();
-    PumpFor(100);
+    PumpFor(100, kDriverPump);
     EXPECT_EQ(sLog.Count(L"Not Implemented: ASIO: kAsioOverload"), nLines);
 
     // The next layer loads the driver again.

@@ -6,11 +6,11 @@
 #include "audio/WinALFactory.h"
 #include "audio/drivers/dsound/OZWinALDS.h"
 #include "core/objects/OZEvent.h"
+#include "support/OZTestProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <algorithm>
 #include <functional>
@@ -19,18 +19,6 @@
 namespace {
 
 constexpr uint32_t kWaitMs = 10000;
-
-uint32_t ThreadsOfThisProcess()
-{
-    HANDLE hSnapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    THREADENTRY32 sEntry = {};
-    sEntry.dwSize = sizeof(sEntry);
-    uint32_t nCount = 0;
-    for (BOOL bMore = Thread32First(hSnapshot, &sEntry); bMore; bMore = Thread32Next(hSnapshot, &sEntry))
-        nCount += sEntry.th32OwnerProcessID == GetCurrentProcessId() ? 1 : 0;
-    CloseHandle(hSnapshot);
-    return nCount;
-}
 
 // Calls arg_fnVisit with every float of the secondary buffer, locked for the call.
 void VisitBuffer(IDirectSoundBuffer8* arg_piBuffer, const std::function<void(float*, size_t)>& arg_fnVisit)
@@ -83,7 +71,7 @@ bool WaitForWraps(IDirectSoundBuffer8* arg_piBuffer, uint32_t arg_nWraps)
             nLast = nPlay;
             return nWraps >= arg_nWraps;
         },
-        kWaitMs);
+        kWaitMs, kDriverPump);
 }
 
 class WinALDS : public ::testing::Test
@@ -180,7 +168,7 @@ TEST_F(WinALDS, WorkerFillsHalvesThroughTheCallback)
     piLayer->OnProcessSet(&sHook);
     sHook.fOutput = 0.5f;
     piLayer->Start();
-    ASSERT_TRUE(PumpUntil([&] { return sHook.nCalls.load() >= 4; }, kWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return sHook.nCalls.load() >= 4; }, kWaitMs, kDriverPump));
     piLayer->Stop();
     EXPECT_EQ(sHook.nFrames.load(), 512u);
     EXPECT_EQ(sHook.fPosition.load(), 0.0);
@@ -199,7 +187,7 @@ TEST_F(WinALDS, LockedLayerNeitherCallsNorWrites)
     ASSERT_TRUE(piLayer.IsValid());
     piLayer->OnProcessSet(&sHook);
     piLayer->Start();
-    ASSERT_TRUE(PumpUntil([&] { return sHook.nCalls.load() >= 2; }, kWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return sHook.nCalls.load() >= 2; }, kWaitMs, kDriverPump));
 
     piLayer->Lock();
     const uint32_t nCalls = sHook.nCalls.load();
@@ -209,7 +197,7 @@ TEST_F(WinALDS, LockedLayerNeitherCallsNorWrites)
     for (float f : BufferContents(Layer()->BufferGet()))
         ASSERT_EQ(f, 0.25f);   // the halves play their old samples again
     piLayer->Unlock();
-    EXPECT_TRUE(PumpUntil([&] { return sHook.nCalls.load() > nCalls; }, kWaitMs));
+    EXPECT_TRUE(PumpUntil([&] { return sHook.nCalls.load() > nCalls; }, kWaitMs, kDriverPump));
     piLayer->Stop();
 }
 
@@ -225,7 +213,7 @@ TEST_F(WinALDS, LengthAndRateChangesRebuildTheBufferAndPlayOn)
     EXPECT_EQ(piLayer->BufferSizesGet().Length(), 16384u);
     EXPECT_EQ(BufferBytes(Layer()->BufferGet()), 16384u * 8 * 2);
     EXPECT_EQ(piLayer->BufferSizeSet(16384), 0u);
-    ASSERT_TRUE(PumpUntil([&] { return sHook.nFrames.load() == 16384u; }, kWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return sHook.nFrames.load() == 16384u; }, kWaitMs, kDriverPump));
 
     std::vector<uint32_t> vnRates;
     class OZRateListener : public IEventValue1<uint32_t>
@@ -250,14 +238,14 @@ TEST_F(WinALDS, LengthAndRateChangesRebuildTheBufferAndPlayOn)
     Layer()->BufferGet()->GetFormat(&sFormat, sizeof(sFormat), nullptr);
     EXPECT_EQ(sFormat.nSamplesPerSec, 48000u);
     EXPECT_EQ(sFormat.wFormatTag, WAVE_FORMAT_IEEE_FLOAT);
-    ASSERT_TRUE(PumpUntil([&] { return sHook.fRate.load() == 48000.0; }, kWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return sHook.fRate.load() == 48000.0; }, kWaitMs, kDriverPump));
     piLayer->Stop();
     piLayer->SampleRateEvent().Clear();
 }
 
 TEST_F(WinALDS, WorkerEndsWithTheLayerStartedOrNot)
 {
-    const uint32_t nBefore = ThreadsOfThisProcess();
+    const uint32_t nBefore = OZTestProcess::ThreadCount();
     for (bool bStart : {false, true})
     {
         Open(256);
@@ -266,13 +254,13 @@ TEST_F(WinALDS, WorkerEndsWithTheLayerStartedOrNot)
         if (bStart)
         {
             piLayer->Start();
-            ASSERT_TRUE(PumpUntil([&] { return sHook.nCalls.load() >= 1; }, kWaitMs));
+            ASSERT_TRUE(PumpUntil([&] { return sHook.nCalls.load() >= 1; }, kWaitMs, kDriverPump));
         }
         piLayer = nullptr;
     }
     // DirectSound's own threads may come and go; the layers' workers must not stay.
-    EXPECT_TRUE(PumpUntil([&] { return ThreadsOfThisProcess() <= nBefore; }, kWaitMs))
-        << ThreadsOfThisProcess() << " threads, " << nBefore << " before";
+    EXPECT_TRUE(PumpUntil([&] { return OZTestProcess::ThreadCount() <= nBefore; }, kWaitMs, kDriverPump))
+        << OZTestProcess::ThreadCount() << " threads, " << nBefore << " before";
 }
 
 }   // namespace

@@ -89,7 +89,7 @@ TEST_F(WinALWASAPI, StartsNoStream)
     ASSERT_TRUE(piLayer.IsValid());
     piLayer->OnProcessSet(&sHook);
     piLayer->Start();
-    PumpFor(200);
+    PumpFor(200, kDriverPump);
     piLayer->Stop();
     EXPECT_EQ(sHook.nCalls.load(), 0u);
 }

@@ -132,6 +132,6 @@ TEST(InsertRack, TheInsertKeyGivesTheActiveOrTheNextRacklessChannelARack)
     DestroyAcceleratorTable(hAccel);
     OZSettingsStore::SetFilePath(OZProductForm::kSkinMixer, OZStrW());
     piWindow = nullptr;
-    WindowTest::PumpFor(0);
+    WindowTest::PumpFor(0, WindowTest::kRunLoop);
     WindowTest::TakeQuit();
 }

@@ -55,7 +55,7 @@ protected:
         pA = f.AddRack(0, {0.5f});
         pB = f.AddRack(1, {1.0f, 0.25f});
         f.Battery()._MoveRacksTo(0);
-        WindowTest::PumpFor(100);
+        WindowTest::PumpFor(100, WindowTest::kRunLoop);
     }
     ~RackDrag() override
     {
@@ -65,7 +65,7 @@ protected:
         f.Battery().Clear();
         Actions::Clear();
         piWindow = nullptr;
-        WindowTest::PumpFor(0);
+        WindowTest::PumpFor(0, WindowTest::kRunLoop);
         WindowTest::TakeQuit();
     }
 
@@ -101,13 +101,13 @@ protected:
         for (int i = 0; i < 5 && !bThere; ++i)
         {
             bThere = GuiTest::PutPointer(pt.x, pt.y);
-            WindowTest::PumpFor(30);
+            WindowTest::PumpFor(30, WindowTest::kRunLoop);
             bThere = bThere && GuiTest::PointerIs(pt.x, pt.y);
         }
         if (!bThere)
             return false;
         PostMessageW(piWindow->GetHwnd(), arg_nMessage, arg_wParam, MAKELPARAM(arg_rPoint.x, arg_rPoint.y));
-        WindowTest::PumpFor(0);
+        WindowTest::PumpFor(0, WindowTest::kRunLoop);
         return GuiTest::PointerIs(pt.x, pt.y);
     }
 
@@ -175,8 +175,9 @@ TEST_F(RackDrag, FilesDraggedFromAnotherProgramLandOnTheRackUnderThePointer)
     {
         OZTestChild child(L"drop-source\\drop_source.exe");
         ASSERT_TRUE(child.Start(std::to_wstring(pt.x) + L" " + std::to_wstring(pt.y) + L" \"" + sDevice + L"\""));
-        EXPECT_TRUE(WindowTest::PumpUntil([&] { return child.Wait(0); }, 30000)) << "the drag ends";
-        WindowTest::PumpFor(100);
+        EXPECT_TRUE(WindowTest::PumpUntil([&] { return child.Wait(0); }, 30000, WindowTest::kRunLoop))
+            << "the drag ends";
+        WindowTest::PumpFor(100, WindowTest::kRunLoop);
         EXPECT_EQ(child.ExitCode(), 0u) << "the drop was taken";
     }
     EXPECT_EQ(OZBatteryFixture::Gains(pA), (std::vector<float>{0.25f, 0.5f}));
@@ -191,8 +192,9 @@ TEST_F(RackDrag, FilesDraggedFromAnotherProgramLandOnTheRackUnderThePointer)
         OZTestChild child(L"drop-source\\drop_source.exe");
         ASSERT_TRUE(child.Start(std::to_wstring(pt.x) + L" " + std::to_wstring(pt.y) + L" \"" +
                                 f.Harness().TempFolder().Path(L"Two Devices.nxr") + L"\""));
-        EXPECT_TRUE(WindowTest::PumpUntil([&] { return child.Wait(0); }, 30000)) << "the drag ends";
-        WindowTest::PumpUntil([&] { return OZRack::Find(sB) == nullptr; }, 3000);
+        EXPECT_TRUE(WindowTest::PumpUntil([&] { return child.Wait(0); }, 30000, WindowTest::kRunLoop))
+            << "the drag ends";
+        WindowTest::PumpUntil([&] { return OZRack::Find(sB) == nullptr; }, 3000, WindowTest::kRunLoop);
         EXPECT_EQ(child.ExitCode(), 0u) << "the drop was taken";
         EXPECT_EQ(answers.Shown(), 1u);
     }

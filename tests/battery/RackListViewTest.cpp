@@ -167,14 +167,14 @@ TEST(RackListView, ThreeRacksInTheRackListSkin)
             vPixels = WindowTest::Capture(pWindow->GetHwnd(), nWidth, nHeight);
             return false;
         },
-        1500);
+        1500, WindowTest::kRunLoop);
     WindowTest::SavePixels(L"battery-three-racks.png", nWidth, nHeight, vPixels);
     ASSERT_EQ(nWidth, 780);
     ASSERT_EQ(nHeight, 560);
 
     f.Battery().Clear();
     window.DropWindow();
-    WindowTest::PumpFor(0);
+    WindowTest::PumpFor(0, WindowTest::kRunLoop);
     WindowTest::TakeQuit();
 }
 

@@ -10,6 +10,7 @@
 #include "gui/controls/OZTrackBar.h"
 #include "gui/controls/OZWheel.h"
 #include "support/OZTestImportPatch.h"
+#include "support/OZTestPump.h"
 
 #include <gtest/gtest.h>
 
@@ -324,13 +325,6 @@ TEST(TrackBar, ValueHintsOfBarsAndKnobsSitBesideThemInTheOutermostForm)
     OZSkin::Clear();
 }
 
-void PumpPosted()
-{
-    MSG msg;   // the run loop's part: the posted requests
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessageW(&msg);
-}
-
 TEST(TrackBar, ValueFromAnotherThreadIsPlacedAndToldOnTheUIThread)
 {
     TRACK track("<track style=\"h\" rect=\"0 0 200 30\" value=\"0\"/>", nullptr, kStyles);
@@ -343,7 +337,7 @@ TEST(TrackBar, ValueFromAnotherThreadIsPlacedAndToldOnTheUIThread)
     track.Paint();
     EXPECT_EQ(HandleAt(*track.p), OZPoint(175, 10));
     EXPECT_TRUE(piLog->vfValues.empty());
-    PumpPosted();
+    OZTestPump::PumpPending(OZTestPump::HANDLING::Dispatch);
     EXPECT_EQ(piLog->vfValues, std::vector<float>{1.0f});
     EXPECT_EQ(piLog->vnThreads, std::vector<DWORD>{GetCurrentThreadId()});
 }
@@ -383,7 +377,7 @@ TEST(TrackBar, SilentSetsFromAnotherThreadPostNothing)
     }
     track.Paint();
     EXPECT_EQ(HandleAt(*track.p), OZPoint(47, 10));   // 5 + 170 x 0.25
-    PumpPosted();
+    OZTestPump::PumpPending(OZTestPump::HANDLING::Dispatch);
     EXPECT_EQ(piLog->vfValues, std::vector<float>{0.25f});
 }
 
@@ -392,7 +386,7 @@ TEST(TrackBar, ValueFromAnotherThreadReachesListenersOfAHiddenBar)
     TRACK track("<track style=\"h\" rect=\"0 0 200 30\" value=\"0\" visible=\"false\"/>", nullptr, kStyles);
     const auto piLog = Listen(*track.p);
     std::thread([&] { track.p->SetValue(0.5f, 0); }).join();
-    PumpPosted();   // without any paint
+    OZTestPump::PumpPending(OZTestPump::HANDLING::Dispatch);   // without any paint
     EXPECT_EQ(HandleAt(*track.p), OZPoint(90, 10));
     EXPECT_EQ(piLog->vfValues, std::vector<float>{0.5f});
     EXPECT_EQ(piLog->vnThreads, std::vector<DWORD>{GetCurrentThreadId()});

@@ -6,6 +6,7 @@
 #include "gui/controls/OZWheel.h"
 
 #include "core/xml/OZXmlDocument.h"
+#include "support/OZTestPump.h"
 
 #include <gtest/gtest.h>
 
@@ -28,13 +29,6 @@ public:
     std::vector<T> vValues;
     std::vector<DWORD> vnThreads;
 };
-
-void PumpMessages()
-{
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-        OZWinUI::HandleMessage(msg, nullptr);
-}
 
 TEST(ValueThreads, TenThousandSetsFromAnotherThreadWhileTheUIThreadPaints)
 {
@@ -79,11 +73,11 @@ TEST(ValueThreads, TenThousandSetsFromAnotherThreadWhileTheUIThreadPaints)
     while (!bDone)
     {
         pPanel->Render(0);
-        PumpMessages();
+        OZTestPump::PumpPending(OZTestPump::HANDLING::RunLoop);
         ++nFrames;
     }
     setter.join();
-    PumpMessages();
+    OZTestPump::PumpPending(OZTestPump::HANDLING::RunLoop);
 
     EXPECT_GT(nFrames, 0u);
     EXPECT_FLOAT_EQ(pWheel->GetValue(), static_cast<float>(kSets % 101) / 100.0f);

@@ -226,8 +226,8 @@ TEST_P(DevicePanels, ThePanelDrawsFromTheDefaultSkinWithEveryTextAndPicture)
                 vPixels = WindowTest::Capture(pWindow->GetHwnd(), nWidth, nHeight);
                 return nWidth == 260 && nHeight == 220 && NearRgb(Pixel(ptPanel), kPanel);
             },
-            15000);
-        WindowTest::PumpFor(300);   // the meters' first fall and the lamps' fades
+            15000, WindowTest::kRunLoop);
+        WindowTest::PumpFor(300, WindowTest::kRunLoop);   // the meters' first fall and the lamps' fades
         vPixels = WindowTest::Capture(pWindow->GetHwnd(), nWidth, nHeight);
         WindowTest::SavePixels(rPanel.pszPicture, nWidth, nHeight, vPixels);
         ASSERT_EQ(nWidth, 260);
@@ -238,7 +238,7 @@ TEST_P(DevicePanels, ThePanelDrawsFromTheDefaultSkinWithEveryTextAndPicture)
     EXPECT_EQ(log.CountText(L"Can't load Surface"), 0u) << std::string(rPanel.pszType);
     EXPECT_EQ(log.CountText(L"Missing Control"), 0u) << std::string(rPanel.pszType);
     window.DropWindow();
-    WindowTest::PumpFor(0);
+    WindowTest::PumpFor(0, WindowTest::kRunLoop);
     WindowTest::TakeQuit();
 }
 

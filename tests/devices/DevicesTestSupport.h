@@ -23,6 +23,7 @@
 #include "rack/midi/OZMIDI.h"
 
 #include "support/OZDeviceHarness.h"
+#include "support/OZTestDevices.h"
 #include "support/OZTestFolder.h"
 
 #include <gtest/gtest.h>
@@ -35,8 +36,11 @@
 
 namespace DevicesTest {
 
-using StatePtr = std::unique_ptr<IDevice::IState>;
-using ATTRIBUTES = std::vector<std::pair<std::string, std::string>>;
+using DeviceTest::ATTRIBUTES;
+using DeviceTest::AttributesOf;
+using DeviceTest::Make;
+using DeviceTest::StateOf;
+using DeviceTest::StatePtr;
 
 // The skin files of the devices under test, by settings-store id.
 inline const std::vector<std::pair<uint32_t, const wchar_t*>>& Skins()
@@ -70,39 +74,6 @@ inline void RegisterSkins()
 {
     for (const auto& [nId, pszFile] : Skins())
         OZSettingsStore::SetFilePath(nId, SkinPath(pszFile));
-}
-
-// The state of a "device" element given as text (null for an unknown type).
-inline StatePtr StateOf(const std::string& arg_sXml)
-{
-    OZXmlDocument doc = OZXmlDocument::New();
-    EXPECT_TRUE(doc.Parse(arg_sXml)) << arg_sXml;
-    return StatePtr(IDevice::CreateState(doc.GetRoot()));
-}
-
-// A device made by the factory from the state, its panel in the parent (the harness's by default);
-// null when the factory made none or one of another class.
-template <class D>
-OZAutoInterface<D> Make(DeviceTest::OZDeviceHarness& arg_rHarness, const IDevice::IState& arg_rState,
-                        OZControl* arg_pParent = nullptr)
-{
-    IDevice* piDevice = IDevice::Create(&arg_rHarness.Engine(), &arg_rState,
-                                        arg_pParent ? arg_pParent : arg_rHarness.Parent(), nullptr);
-    OZAutoInterface<D> piTyped(dynamic_cast<D*>(piDevice));
-    if (piDevice)
-        piDevice->Release();
-    return piTyped;
-}
-
-// The attributes of an element, in their written order.
-inline ATTRIBUTES AttributesOf(const OZXmlElement& arg_rElement)
-{
-    ATTRIBUTES vAttributes;
-    if (!arg_rElement.IsValid())
-        return vAttributes;
-    for (const TiXmlAttribute* p = arg_rElement.PElement()->FirstAttribute(); p; p = p->Next())
-        vAttributes.emplace_back(p->Name(), p->Value());
-    return vAttributes;
 }
 
 // What the device writes into its "device" element, without the application's "app" and "ver".

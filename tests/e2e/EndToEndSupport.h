@@ -9,6 +9,7 @@
 
 #include "core/files/OZFileSystem.h"
 #include "support/OZTestFolder.h"
+#include "support/OZTestPump.h"
 #include "support/OZTestUserState.h"
 
 #include <gtest/gtest.h>
@@ -21,17 +22,10 @@
 
 namespace E2E {
 
-template <class F> bool WaitFor(F&& arg_fCondition, DWORD arg_nMilliseconds)
-{
-    const ULONGLONG nEnd = GetTickCount64() + arg_nMilliseconds;
-    while (!arg_fCondition())
-    {
-        if (GetTickCount64() >= nEnd)
-            return false;
-        Sleep(20);
-    }
-    return true;
-}
+// How often the tests look at the program from outside while they wait (milliseconds); the wait for
+// a still picture takes its pictures that much further apart too.
+constexpr DWORD kLookMs = 20;
+using OZTestPump::WaitFor;
 
 // The top-level windows of the process with that title or class (empty: any).
 inline std::vector<HWND> WindowsOf(DWORD arg_nProcess, const OZStrW& arg_sTitle, const OZStrW& arg_sClass = OZStrW())
@@ -73,7 +67,7 @@ inline HWND WaitForWindow(DWORD arg_nProcess, const OZStrW& arg_sTitle, DWORD ar
             }
             return hwnd != nullptr;
         },
-        arg_nMilliseconds);
+        arg_nMilliseconds, kLookMs);
     return hwnd;
 }
 

@@ -18,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <tlhelp32.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -30,6 +29,7 @@
 
 namespace {
 
+using E2E::kLookMs;
 using E2E::WaitFor;
 using E2E::WindowsOf;
 
@@ -43,16 +43,12 @@ std::vector<DWORD> Abandoned(const std::vector<DWORD>& arg_rvBefore)
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread")));
     const int kStartAddress = 9;   // the thread's Win32 start address
     std::vector<DWORD> vFound;
-    HANDLE hSnapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    THREADENTRY32 sEntry = {};
-    sEntry.dwSize = sizeof(sEntry);
-    for (BOOL b = Thread32First(hSnapshot, &sEntry); b; b = Thread32Next(hSnapshot, &sEntry))
+    for (const DWORD nThread : OZTestProcess::ThreadIds())
     {
-        if (sEntry.th32OwnerProcessID != GetCurrentProcessId() ||
-            std::find(arg_rvBefore.begin(), arg_rvBefore.end(), sEntry.th32ThreadID) != arg_rvBefore.end())
+        if (std::find(arg_rvBefore.begin(), arg_rvBefore.end(), nThread) != arg_rvBefore.end())
             continue;
         void* pStart = nullptr;
-        HANDLE hThread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, sEntry.th32ThreadID);
+        HANDLE hThread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, nThread);
         if (hThread && pfnQuery)
             pfnQuery(hThread, kStartAddress, &pStart, sizeof(pStart), nullptr);
         if (hThread)
@@ -60,9 +56,8 @@ std::vector<DWORD> Abandoned(const std::vector<DWORD>& arg_rvBefore)
         HMODULE hModule = nullptr;
         if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                                 static_cast<LPCWSTR>(pStart), &hModule))
-            vFound.push_back(sEntry.th32ThreadID);
+            vFound.push_back(nThread);
     }
-    CloseHandle(hSnapshot);
     return vFound;
 }
 
@@ -70,20 +65,6 @@ std::vector<DWORD> Abandoned(const std::vector<DWORD>& arg_rvBefore)
 const uint32_t kSelectedTab = 0xFF2A7FD4u;
 // The glyphs of the default skin's caption buttons.
 const uint32_t kGlyph = 0xFFE8ECF0u;
-
-// The ids of this process's threads.
-std::vector<DWORD> ThreadIds()
-{
-    std::vector<DWORD> vIds;
-    HANDLE hSnapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    THREADENTRY32 sEntry = {};
-    sEntry.dwSize = sizeof(sEntry);
-    for (BOOL b = Thread32First(hSnapshot, &sEntry); b; b = Thread32Next(hSnapshot, &sEntry))
-        if (sEntry.th32OwnerProcessID == GetCurrentProcessId())
-            vIds.push_back(sEntry.th32ThreadID);
-    CloseHandle(hSnapshot);
-    return vIds;
-}
 
 // The program's settings and data folder set aside while the test runs, seeded, and put back.
 class EndToEnd : public E2E::UserState
@@ -101,7 +82,7 @@ TEST_F(EndToEnd, ProgramShowsItsMainWindowAndTheSystemCloseEndsItWithExitCodeZer
             hwnd = vFound.empty() ? nullptr : vFound[0];
             return hwnd && IsWindowVisible(hwnd);
         },
-        60000);
+        60000, kLookMs);
     EXPECT_TRUE(bShown);
     if (bShown)
     {
@@ -120,7 +101,7 @@ TEST_F(EndToEnd, ProgramShowsItsMainWindowAndTheSystemCloseEndsItWithExitCodeZer
                                                 ScreenshotCheck::kCaptionActive) >= 2000 &&
                        ScreenshotCheck::CountIn(shot, 0, 0, shot.nWidth, shot.nHeight, kSelectedTab) >= 500;
             },
-            20000);
+            20000, kLookMs);
         const OZScreenshot settings = WindowTest::SaveScreenshot(hwnd, L"e2e_first_start_settings.png");
         EXPECT_TRUE(ScreenshotCheck::NotBlank(settings));
         EXPECT_TRUE(ScreenshotCheck::ColourIn(settings, settings.nWidth / 2 - 200, 0, 400, settings.nHeight / 2,
@@ -136,7 +117,7 @@ TEST_F(EndToEnd, ProgramShowsItsMainWindowAndTheSystemCloseEndsItWithExitCodeZer
                 shot.vPixels = WindowTest::Capture(hwnd, shot.nWidth, shot.nHeight);
                 return static_cast<bool>(ScreenshotCheck::MainWindowShown(shot));
             },
-            10000);
+            10000, kLookMs);
         const OZScreenshot main = WindowTest::SaveScreenshot(hwnd, L"e2e_main_window.png");
         EXPECT_TRUE(ScreenshotCheck::NotBlank(main));
         EXPECT_TRUE(ScreenshotCheck::MainWindowShown(main));
@@ -155,20 +136,20 @@ TEST_F(EndToEnd, ProgramShowsItsMainWindowAndTheSystemCloseEndsItWithExitCodeZer
         const RECT rcCover = {0, 0, 256, 188};
         FillRect(hCover, &rcCover, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
         ReleaseDC(hwndCover, hCover);
-        WindowTest::PumpFor(500);
+        WindowTest::PumpFor(500, WindowTest::kRunLoop);
         OZScreenshot covered;
         covered.vPixels = WindowTest::Capture(hwnd, covered.nWidth, covered.nHeight);
         DestroyWindow(hwndCover);
         size_t nBlack = 0;
         const bool bRepainted = WaitFor(
             [&] {
-                WindowTest::PumpFor(250);
+                WindowTest::PumpFor(250, WindowTest::kRunLoop);
                 OZScreenshot shot;
                 shot.vPixels = WindowTest::Capture(hwnd, shot.nWidth, shot.nHeight);
                 nBlack = ScreenshotCheck::CountIn(shot, 0, 0, 256, 188, 0xFF000000u, 0);
                 return nBlack < 256u * 188u / 4u && ScreenshotCheck::MainWindowShown(shot);
             },
-            5000);
+            5000, kLookMs);
         EXPECT_GE(ScreenshotCheck::CountIn(covered, 0, 0, 256, 188, 0xFF000000u, 0), 256u * 188u / 2u)
             << "the cover never lay over the window: the check below proves nothing";
         EXPECT_TRUE(bRepainted) << nBlack << " black pixels left at the top left";
@@ -204,7 +185,7 @@ TEST_F(EndToEnd, BackEndThatCannotStartEndsTheProgramWithoutALoop)
                 PostMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(20, 20));
             return WaitForSingleObject(sProcess.hProcess, 0) == WAIT_OBJECT_0;
         },
-        30000);
+        30000, kLookMs);
     EXPECT_TRUE(bEnded);
     DWORD nExit = 1;
     GetExitCodeProcess(sProcess.hProcess, &nExit);
@@ -250,7 +231,7 @@ TEST_F(EndToEnd, PluginRunsInTheHostClosesWithEffCloseAndAdmitsOneInstanceAtATim
                 process(host);
                 return !WindowsOf(nSelf, L"Untitled - Norvane").empty();
             },
-            60000));
+            60000, kLookMs));
         const HWND hwnd =
             WindowsOf(nSelf, L"Untitled - Norvane").empty() ? nullptr : WindowsOf(nSelf, L"Untitled - Norvane")[0];
         if (nRound == 0)
@@ -260,7 +241,7 @@ TEST_F(EndToEnd, PluginRunsInTheHostClosesWithEffCloseAndAdmitsOneInstanceAtATim
             Vst2Test::OZHost second(sDll);
             Vst2Test::OZHost copy(sCopy);
             ASSERT_TRUE(second.IsValid() && copy.IsValid());
-            EXPECT_TRUE(WaitFor([&] { return WindowsOf(nSelf, OZStrW(), sRefusedClass).size() == 2; }, 10000));
+            EXPECT_TRUE(WaitFor([&] { return WindowsOf(nSelf, OZStrW(), sRefusedClass).size() == 2; }, 10000, kLookMs));
             for (Vst2Test::OZHost* pRefused : {&second, &copy})
             {
                 for (WINAL::OZAudioBlock& rBlock : blocks.vOut)
@@ -272,7 +253,7 @@ TEST_F(EndToEnd, PluginRunsInTheHostClosesWithEffCloseAndAdmitsOneInstanceAtATim
             EXPECT_EQ(WindowsOf(nSelf, L"Untitled - Norvane").size(), 1u);
             second.Reset();
             copy.Reset();
-            EXPECT_TRUE(WaitFor([&] { return WindowsOf(nSelf, OZStrW(), sRefusedClass).empty(); }, 10000));
+            EXPECT_TRUE(WaitFor([&] { return WindowsOf(nSelf, OZStrW(), sRefusedClass).empty(); }, 10000, kLookMs));
             EXPECT_NE(Log().find(L"Norvane runs already in this process: this instance passes silence"), OZStrW::npos);
             EXPECT_EQ(GetModuleHandleW(L"NorvaneRenamedCopy.dll"), nullptr);
         }
@@ -280,11 +261,11 @@ TEST_F(EndToEnd, PluginRunsInTheHostClosesWithEffCloseAndAdmitsOneInstanceAtATim
         host.Reset();
         EXPECT_FALSE(IsWindow(hwnd));
         // The application's thread holds the module until it has left it.
-        EXPECT_TRUE(WaitFor([&] { return GetModuleHandleW(L"Norvane.dll") == nullptr; }, 10000));
+        EXPECT_TRUE(WaitFor([&] { return GetModuleHandleW(L"Norvane.dll") == nullptr; }, 10000, kLookMs));
         if (nRound == 0)
             nThreadsBefore = OZTestProcess::ThreadCount();
         else
-            EXPECT_TRUE(WaitFor([&] { return OZTestProcess::ThreadCount() <= nThreadsBefore; }, 10000))
+            EXPECT_TRUE(WaitFor([&] { return OZTestProcess::ThreadCount() <= nThreadsBefore; }, 10000, kLookMs))
                 << OZTestProcess::ThreadCount() << " threads, " << nThreadsBefore << " before";
     }
     EXPECT_LT(nLongest, 1000u);
@@ -310,7 +291,7 @@ TEST_F(EndToEnd, PluginClosedWhileItStartsEndsTheStartAndClosesThroughTheProduct
             Sleep(nAfter);
             host.Reset();
         }
-        EXPECT_TRUE(WaitFor([&] { return GetModuleHandleW(L"Norvane.dll") == nullptr; }, 10000));
+        EXPECT_TRUE(WaitFor([&] { return GetModuleHandleW(L"Norvane.dll") == nullptr; }, 10000, kLookMs));
         const OZStrW sLog = Log();
         EXPECT_NE(sLog.find(L"Application is closed, Session Time: "), OZStrW::npos);
         EXPECT_EQ(sLog.find(L"did not end within"), OZStrW::npos);
@@ -380,14 +361,14 @@ TEST_F(EndToEnd, DISABLED_PluginPassesTheHostsPairBeforeTheRestOfItsStart)
                 sLogAtFirstPair = Log();
                 return true;
             },
-            60000))
+            60000, kLookMs))
             << nBlocks << " blocks";
         EXPECT_FALSE(sLogAtFirstPair.empty());   // the product's log was open
         EXPECT_EQ(sLogAtFirstPair.find(L"Rescan Plugins"), OZStrW::npos) << "the start had ended";
         // The start then ends as before: the lists are scanned.
-        EXPECT_TRUE(WaitFor([&] { return Log().find(L"Plugins Rescan: ") != OZStrW::npos; }, 60000));
+        EXPECT_TRUE(WaitFor([&] { return Log().find(L"Plugins Rescan: ") != OZStrW::npos; }, 60000, kLookMs));
     }
-    EXPECT_TRUE(WaitFor([&] { return GetModuleHandleW(L"Norvane.dll") == nullptr; }, 10000));
+    EXPECT_TRUE(WaitFor([&] { return GetModuleHandleW(L"Norvane.dll") == nullptr; }, 10000, kLookMs));
     EXPECT_FALSE(HasDump());
 }
 
@@ -395,7 +376,7 @@ TEST_F(EndToEnd, PluginPassesASineThroughTheDefaultRackAndAnUnsavedEditAsksOnClo
 {
     const OZStrW sDll = OZTestFolder::BuildFolder() + L"Norvane.dll";
     const DWORD nSelf = GetCurrentProcessId();
-    const std::vector<DWORD> vThreadsBefore = ThreadIds();
+    const std::vector<DWORD> vThreadsBefore = OZTestProcess::ThreadIds();
     Vst2Test::OZHost host(sDll, 48000);
     ASSERT_TRUE(host.IsValid());
     DWORD nLongest = 0;
@@ -416,14 +397,14 @@ TEST_F(EndToEnd, PluginPassesASineThroughTheDefaultRackAndAnUnsavedEditAsksOnClo
             hwnd = vFound.empty() ? nullptr : vFound[0];
             return hwnd && IsWindowVisible(hwnd);
         },
-        60000));
+        60000, kLookMs));
     // Once the new project's rack is built the sine comes back unchanged, in blocks of either size.
     EXPECT_TRUE(WaitFor(
         [&] {
             process(small);
             return small.FirstDifference() < 0;
         },
-        10000));
+        10000, kLookMs));
     for (SINE* pSine : {&small, &large, &small, &large})
     {
         for (int nBlock = 0; nBlock < 4; ++nBlock)
@@ -446,7 +427,7 @@ TEST_F(EndToEnd, PluginPassesASineThroughTheDefaultRackAndAnUnsavedEditAsksOnClo
             process(small);
             return !WindowsOf(nSelf, L"Untitled* - Norvane").empty();
         },
-        10000));
+        10000, kLookMs));
     // The rack Insert added listens to no input and plays to no output: the sine still comes back
     // unchanged once the edit is done.
     for (int nBlock = 0; nBlock < 200; ++nBlock)
@@ -492,8 +473,8 @@ TEST_F(EndToEnd, PluginPassesASineThroughTheDefaultRackAndAnUnsavedEditAsksOnClo
     EXPECT_EQ(nAsked.load(), 1) << "the close did not wait for the save-changes prompt";
     EXPECT_FALSE(IsWindow(hwnd));
     EXPECT_LT(nClose, 5000u);
-    EXPECT_TRUE(WaitFor([&] { return GetModuleHandleW(L"Norvane.dll") == nullptr; }, 10000));
-    EXPECT_TRUE(WaitFor([&] { return Abandoned(vThreadsBefore).empty(); }, 10000))
+    EXPECT_TRUE(WaitFor([&] { return GetModuleHandleW(L"Norvane.dll") == nullptr; }, 10000, kLookMs));
+    EXPECT_TRUE(WaitFor([&] { return Abandoned(vThreadsBefore).empty(); }, 10000, kLookMs))
         << Abandoned(vThreadsBefore).size() << " threads left by the module";
     const OZStrW sLog = Log();
     EXPECT_NE(sLog.find(L"Application is closed, Session Time: "), OZStrW::npos);

@@ -131,7 +131,7 @@ void WaitForStillPicture(HWND arg_hwnd)
             vLast.swap(vPanels);
             return bStill;
         },
-        5000);
+        5000, kLookMs);
 }
 
 // The picture shows the main window and is not blank, and nothing lies over its title, menu and
@@ -185,7 +185,7 @@ bool AnswerFileDialog(DWORD arg_nProcess, const OZStrW& arg_sPath)
                 }
                 return hwndDialog != nullptr;
             },
-            20000))
+            20000, kLookMs))
         return false;
     Sleep(300);   // the dialog fills its lists first
     // The file name field: the edit inside the explorer style's combo box, or the plain edit field.
@@ -215,7 +215,7 @@ bool AnswerFileDialog(DWORD arg_nProcess, const OZStrW& arg_sPath)
                         &nResult);
     PostMessageW(hwndDialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(hwndDialog, IDOK)));
-    return WaitFor([&] { return !IsWindow(hwndDialog); }, 20000);
+    return WaitFor([&] { return !IsWindow(hwndDialog); }, 20000, kLookMs);
 }
 
 // The samples the driver has recorded so far (two channels of 32-bit float, interleaved). The driver
@@ -266,7 +266,7 @@ int64_t PlayedDifferences(const OZStrW& arg_sRecording, const std::vector<float>
             nStart = FirstSound(vfRecorded);
             return nStart >= 0 && static_cast<int64_t>(vfRecorded.size() / 2) >= nStart + nFrames + 4096;
         },
-        30000);
+        30000, kLookMs);
     if (nStart < 0)
         return -1;
     int64_t nWrong = 0;
@@ -371,7 +371,7 @@ protected:
                          rcWindow.bottom - rcWindow.top + kClientHeight - rcClient.bottom,
                          SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         // The driver runs: the recording grows.
-        WaitFor([&] { return Recorded(arg_sRecording).size() > 44100; }, 20000);
+        WaitFor([&] { return Recorded(arg_sRecording).size() > 44100; }, 20000, kLookMs);
         WaitForStillPicture(hwnd);
         return hwnd;
     }
@@ -462,7 +462,7 @@ TEST_F(ExeEndToEnd, RackMetersTapeDeckPlaySaveAndReopenAsAUserDoesThem)
             GetFileAttributesExW(sProject.c_str(), GetFileExInfoStandard, &sData);
             return CompareFileTime(&sData.ftLastWriteTime, &sBefore) != 0;
         },
-        10000));
+        10000, kLookMs));
     Sleep(500);
     const std::string sResaved = OZTestFolder::ReadBytes(sProject);
     EXPECT_EQ(WithoutVersions(sResaved), WithoutVersions(sSaved));

@@ -3,6 +3,7 @@
 // and throws nothing; programs of what was read are written for every profile without failing
 // hard either.
 #include "WinGL/cg/CgInternal.h"
+#include "support/OZTestEffectUse.h"
 
 #include <gtest/gtest.h>
 
@@ -49,28 +50,8 @@ std::string Sampler(const std::string& arg_sSemantic)
     return "sampler2D g_samplerDiff : " + arg_sSemantic + ";\n";
 }
 
-// Runs everything a strategy runs on an effect: techniques, validation (no device is attached, so
-// each program is written and then refused), parameters, and the GLSL writer of every program.
-void UseEverything(CGeffect arg_cgEffect)
-{
-    for (CGtechnique t = cgGetFirstTechnique(arg_cgEffect); t; t = cgGetNextTechnique(t))
-    {
-        cgValidateTechnique(t);
-        CGpass cgPass = cgGetFirstPass(t);
-        for (CGdomain eDomain : {CG_VERTEX_DOMAIN, CG_FRAGMENT_DOMAIN})
-        {
-            CGprogram cgProgram = cgGetPassProgram(cgPass, eDomain);
-            for (CGparameter p = cgGetFirstParameter(cgProgram, CG_GLOBAL); p; p = cgGetNextParameter(p))
-                cgGetParameterSemantic(p);
-            cgGetNamedProgramParameter(cgProgram, CG_GLOBAL, "g_sBufferVSDef");
-            if (cgProgram)
-            {
-                std::string sCode, sError;
-                CgTranslateGLSL(*cgProgram, sCode, sError);
-            }
-        }
-    }
-}
+// The effects of these tests name this constant buffer.
+const char* const kBuffer = "g_sBufferVSDef";
 
 }   // namespace
 
@@ -136,7 +117,7 @@ TEST(EffectParser, HostileSourcesAnswerWithoutThrowingOrOverflowing)
             EXPECT_NE(std::string(pszListing).find(rCase.pszListing), std::string::npos) << pszListing;
             continue;
         }
-        EXPECT_NO_THROW(UseEverything(cgEffect));
+        EXPECT_NO_THROW(OZTestEffectUse::UseEverything(cgEffect, kBuffer));
     }
     // What the buffers declare is read past comments and blanks.
     CGeffect cgEffect = cgCreateEffect(cgContext, (Buffer("3", sComment) + kPrograms).c_str(), nullptr);

@@ -44,6 +44,21 @@ OZAutoInterface<IDragDropData> DragOf(OZDockable* arg_pForm)
     return piData;
 }
 
+// A drop on each edge zone of the target: the box it builds and the part the dragged form takes.
+struct EDGEDROP
+{
+    const char* pszName;
+    OZPoint ptDrop;   // in the target's layer, which covers the top's 420 x 320
+    uint32_t bHorizontal;
+    uint32_t nDraggedPart;
+};
+const EDGEDROP kEdgeDrops[] = {
+    {"left", OZPoint(5, 150), 0, 0},
+    {"top", OZPoint(200, 5), 1, 0},
+    {"right", OZPoint(415, 150), 0, 1},
+    {"bottom", OZPoint(200, 315), 1, 1},
+};
+
 // A top form 420 x 320 with the docking style loaded: T docked (maximised) in it, D floating.
 struct DOCK
 {
@@ -151,19 +166,7 @@ TEST(Docking, OnlyADockedFormShowsItsLayerForAnotherDockable)
 
 TEST(Docking, EachEdgeZoneBuildsItsBoxAndUndockingGivesThePlaceBack)
 {
-    const struct
-    {
-        const char* pszName;
-        OZPoint ptDrop;   // in the target's layer, which covers the top's 420 x 320
-        uint32_t bHorizontal;
-        uint32_t nDraggedPart;
-    } aCases[] = {
-        {"left", OZPoint(5, 150), 0, 0},
-        {"top", OZPoint(200, 5), 1, 0},
-        {"right", OZPoint(415, 150), 0, 1},
-        {"bottom", OZPoint(200, 315), 1, 1},
-    };
-    for (const auto& rCase : aCases)
+    for (const EDGEDROP& rCase : kEdgeDrops)
     {
         DOCK dock;
         dock.DragAndDrop(dock.pT, dock.pD, rCase.ptDrop);
@@ -199,19 +202,7 @@ TEST(Docking, EachEdgeZoneBuildsItsBoxAndUndockingGivesThePlaceBack)
 
 TEST(Docking, RedockingPutsAClosedFormBackWhereItSat)
 {
-    const struct
-    {
-        const char* pszName;
-        OZPoint ptDrop;
-        uint32_t bHorizontal;
-        uint32_t nDraggedPart;
-    } aCases[] = {
-        {"left", OZPoint(5, 150), 0, 0},
-        {"top", OZPoint(200, 5), 1, 0},
-        {"right", OZPoint(415, 150), 0, 1},
-        {"bottom", OZPoint(200, 315), 1, 1},
-    };
-    for (const auto& rCase : aCases)
+    for (const EDGEDROP& rCase : kEdgeDrops)
     {
         DOCK dock;
         EXPECT_FALSE(dock.pD->Redock()) << "never docked";

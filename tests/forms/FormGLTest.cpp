@@ -6,6 +6,7 @@
 #include "core/xml/OZXmlDocument.h"
 #include "gui/OZFormGL.h"
 #include "gui/OZSkin.h"
+#include "support/OZTestPump.h"
 
 #include <gtest/gtest.h>
 
@@ -50,20 +51,10 @@ struct GLTREE
     OZFormGL* pForm;
 };
 
-// Pumps the thread's messages through the run loop's handling until the condition holds (or a
-// generous limit passes, which the caller's expectations then report).
-template <class F> void PumpUntil(F arg_fnDone)
-{
-    const DWORD nStart = GetTickCount();
-    while (!arg_fnDone() && GetTickCount() - nStart < 5000)
-    {
-        MSG msg = {};
-        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-            OZWinUI::HandleMessage(msg, nullptr);
-        else
-            Sleep(5);
-    }
-}
+// The thread's messages go through the run loop's handling; a caller's expectations report a limit
+// passed.
+const OZTestPump::PUMP kFormPump = OZTestPump::PUMP().Handling(OZTestPump::HANDLING::RunLoop).IdleMs(5);
+using OZTestPump::PumpUntil;
 
 TEST(FormGL, SurfaceIsRepaintedOnlyAfterItsOwnInvalidation)
 {
@@ -169,7 +160,7 @@ TEST(FormGL, FadeTellsItsListenersAtItsEndAndReleasesAfterIt)
     pForm->Show(1, 0);
     EXPECT_TRUE(piShown->vValues.empty());   // not at once
     EXPECT_EQ(pForm->GetAlpha(), 0.0f);
-    PumpUntil([&] { return !piShown->vValues.empty(); });
+    PumpUntil([&] { return !piShown->vValues.empty(); }, 5000, kFormPump);
     EXPECT_EQ(piShown->vValues, (std::vector<int32_t>{1}));
     EXPECT_EQ(pForm->GetAlpha(), 1.0f);
 
@@ -177,7 +168,7 @@ TEST(FormGL, FadeTellsItsListenersAtItsEndAndReleasesAfterIt)
     const size_t nQueued = OZWinUI::GetReleaseCount();
     pForm->Show(0, 0);
     EXPECT_EQ(OZWinUI::GetReleaseCount(), nQueued);   // the fade runs first
-    PumpUntil([&] { return !piDestroyed->vValues.empty(); });
+    PumpUntil([&] { return !piDestroyed->vValues.empty(); }, 5000, kFormPump);
     EXPECT_EQ(piShown->vValues, (std::vector<int32_t>{1, 0}));
     EXPECT_EQ(piDestroyed->vValues.size(), 1u);
 }
@@ -218,7 +209,7 @@ TEST(FormGL, HiddenFormIsReleasedWhenTheLastPartOfItsAnimationEnds)
         const DWORD nStart = GetTickCount();
         pForm->Show(0, 0);
         EXPECT_TRUE(piDestroyed->vValues.empty());   // the animation runs first
-        PumpUntil([&] { return !piDestroyed->vValues.empty(); });
+        PumpUntil([&] { return !piDestroyed->vValues.empty(); }, 5000, kFormPump);
         ASSERT_EQ(piDestroyed->vValues.size(), 1u);
         EXPECT_GE(GetTickCount() - nStart, 190u);   // not before the longest part ended
     }

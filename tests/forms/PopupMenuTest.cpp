@@ -13,6 +13,7 @@
 #include "gui/controls/OZMainMenu.h"
 #include "gui/controls/OZMenuItem.h"
 #include "support/OZTestImportPatch.h"
+#include "support/OZTestPump.h"
 
 #include <gtest/gtest.h>
 
@@ -239,13 +240,8 @@ TEST(PopupMenu, TheRealHoverTimerOpensTheSubMenu)
     Entry(pMenu, 0)->MouseMove(OZPoint(3, 3), OZModifiers());
     EXPECT_TRUE(Entry(pMenu, 0)->GetHoverTimer().IsRunning());
     const DWORD nStart = GetTickCount();
-    while (!pSub->IsVisible() && GetTickCount() - nStart < 3000)
-    {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
-        Sleep(10);
-    }
+    OZTestPump::PumpUntil([&] { return pSub->IsVisible() != 0; }, 3000,
+                          OZTestPump::PUMP().Handling(OZTestPump::HANDLING::Dispatch));
     EXPECT_EQ(pSub->IsVisible(), 1u);
     EXPECT_GE(GetTickCount() - nStart, 400u) << "not before its rest time";
     EXPECT_FALSE(Entry(pMenu, 0)->GetHoverTimer().IsRunning()) << "it fires once";

@@ -6,6 +6,7 @@
 // seeded run in every test run; NORVANE_FUZZ_ITERATIONS and NORVANE_FUZZ_SEED as for the readers.
 // A crash or an exception fails the test.
 #include "WinGL/cg/CgInternal.h"
+#include "support/OZTestEffectUse.h"
 
 #include <windows.h>
 
@@ -147,29 +148,6 @@ private:
     std::mt19937 _random;
 };
 
-// Everything a strategy asks of an effect, with no device attached.
-void UseEverything(CGeffect arg_cgEffect)
-{
-    for (CGtechnique t = cgGetFirstTechnique(arg_cgEffect); t; t = cgGetNextTechnique(t))
-    {
-        cgValidateTechnique(t);
-        CGpass cgPass = cgGetFirstPass(t);
-        for (CGdomain eDomain : {CG_VERTEX_DOMAIN, CG_FRAGMENT_DOMAIN})
-        {
-            CGprogram cgProgram = cgGetPassProgram(cgPass, eDomain);
-            if (!cgProgram)
-                continue;
-            for (CGparameter p = cgGetFirstParameter(cgProgram, CG_GLOBAL); p; p = cgGetNextParameter(p))
-                cgGetParameterSemantic(p);
-            CGparameter cgBuffer = cgGetNamedProgramParameter(cgProgram, CG_GLOBAL, "g_sBufferVSPhong");
-            if (cgBuffer)
-                cgGetParameterBufferIndex(cgBuffer);
-            std::string sCode, sError;
-            CgTranslateGLSL(*cgProgram, sCode, sError);
-        }
-    }
-}
-
 }   // namespace
 
 TEST(EffectParserFuzz, MutatedSourcesNeverThrowOrCrashTheRuntime)
@@ -192,7 +170,7 @@ TEST(EffectParserFuzz, MutatedSourcesNeverThrowOrCrashTheRuntime)
             continue;
         }
         ++nParsed;
-        ASSERT_NO_THROW(UseEverything(cgEffect)) << i;
+        ASSERT_NO_THROW(OZTestEffectUse::UseEverything(cgEffect, "g_sBufferVSPhong")) << i;
         cgDestroyEffect(cgEffect);
     }
     cgDestroyContext(cgContext);

@@ -16,6 +16,7 @@
 #include "support/OZDeathCounter.h"
 #include "support/OZTestLog.h"
 #include "support/OZTestModal.h"
+#include "support/OZTestPump.h"
 
 #include <windows.h>
 
@@ -92,16 +93,6 @@ public:
     std::atomic<uint32_t> nFires{0};
 };
 
-void Pump()
-{
-    MSG msg = {};
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-    {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
 uint32_t CC(uint32_t arg_nChannel, uint32_t arg_nController, uint32_t arg_nValue)
 {
     return (0xB0 | arg_nChannel) | arg_nController << 8 | arg_nValue << 16;
@@ -128,7 +119,7 @@ struct MidiHub : public ::testing::Test
     }
     ~MidiHub() override
     {
-        Pump();
+        OZTestPump::PumpPending();
         OZWinUIContext::_sDefault.UnregisterControl(piLamp.PObject());
         OZMIDI::ClearLinks();
         OZSettingsStore::SetFilePath(OZMIDI::kSkinMidiLearn, OZStrW());
@@ -200,7 +191,7 @@ TEST_F(MidiHub, ValueControlsTakeTheControllersValueAndTheirListenersRunOnTheUiT
             {
                 auto pi = New<OZButtonSwitch>();
                 pi->SetValue(rCase.nValue >= 64 ? 0 : 1);
-                Pump();
+                OZTestPump::PumpPending();
                 pi->Listen(Listener<int>(piProbe), 0, 0);
                 fnValue = [p = pi.PObject()] { return static_cast<float>(p->GetValue()); };
                 piControl = pi;
@@ -211,7 +202,7 @@ TEST_F(MidiHub, ValueControlsTakeTheControllersValueAndTheirListenersRunOnTheUiT
             else
                 Hub()->OnMIDI(2, CC(3, 7, rCase.nValue), 0);
             EXPECT_FLOAT_EQ(fnValue(), rCase.fExpected);
-            Pump();
+            OZTestPump::PumpPending();
             ASSERT_EQ(piProbe->vnThreads.size(), 1u);
             EXPECT_EQ(piProbe->vnThreads[0], GetCurrentThreadId());
             // Another channel or controller moves nothing.
@@ -231,14 +222,14 @@ TEST_F(MidiHub, ALinkedButtonIsClickedByEveryValueOnTheUiThreadWhileStillLinked)
     FromMidiThread(Hub(), 0, CC(0, 20, 0));
     Hub()->OnMIDI(0, CC(0, 20, 127), 0);
     EXPECT_TRUE(piProbe->vnThreads.empty());   // posted, not clicked on the MIDI thread
-    Pump();
+    OZTestPump::PumpPending();
     ASSERT_EQ(piProbe->vnThreads.size(), 2u);
     EXPECT_EQ(piProbe->vnThreads[0], GetCurrentThreadId());
 
     // Unlinked before the UI thread gets to it: no click.
     Hub()->OnMIDI(0, CC(0, 20, 5), 0);
     OZMIDI::Unlink(piButton.PObject());
-    Pump();
+    OZTestPump::PumpPending();
     EXPECT_EQ(piProbe->vnThreads.size(), 2u);
 }
 
@@ -370,9 +361,9 @@ TEST_F(MidiHub, AFullRingDropsAndCountsTheNewestWhileTheBlocksCopyAndTheMonitorK
 
     // The count is shown from the UI thread, once per change.
     EXPECT_EQ(log.Count(OZLog::kWarning, L"MIDI input too fast: 3 events dropped", L"OZMIDI::_RingWrite"), 0u);
-    Pump();
+    OZTestPump::PumpPending();
     EXPECT_EQ(log.Count(OZLog::kWarning, L"MIDI input too fast: 3 events dropped", L"OZMIDI::_RingWrite"), 1u);
-    Pump();
+    OZTestPump::PumpPending();
     EXPECT_EQ(log.Count(OZLog::kWarning, L"MIDI input too fast: 3 events dropped", L"OZMIDI::_RingWrite"), 1u);
 }
 
@@ -394,7 +385,7 @@ TEST_F(MidiHub, AListenerThatDestroysLinkedControlsNeitherDeadlocksNorReachesThe
                          static_cast<OZControl*>(pThird)})
         OZMIDI::SetLink(p, {1, 0, 64}, 1);
     FromMidiThread(Hub(), 1, CC(0, 64, 127));
-    Pump();
+    OZTestPump::PumpPending();
     EXPECT_EQ(piDelete->vnThreads.size(), 1u);
     EXPECT_TRUE(piSecondProbe->vnThreads.empty());
     EXPECT_EQ(OZMIDI::EntryOf({1, 0, 64}).size(), 1u);
@@ -448,12 +439,12 @@ TEST_F(MidiHub, ControlsMadeLinkedAndReleasedWhileTheirControllerArrivesNeverCra
             OZMIDI::SetLink(pControl, {0, 0, 7}, 1);
             // Some live long enough for their own posted work to run, most die at once.
             if (i % 16 == 0)
-                Pump();
+                OZTestPump::PumpPending();
             pControl->Release();
         }
         bStop = true;
         midi.join();
-        Pump();
+        OZTestPump::PumpPending();
         EXPECT_GT(nSent.load(), 0u);
         EXPECT_EQ(pDeaths->nDied.load(), nRounds) << "a control that outlives its last reference leaks";
         EXPECT_TRUE(OZMIDI::EntryOf({0, 0, 7}).empty());
@@ -519,7 +510,7 @@ TEST_F(MidiHub, ALearnDialogClosedByTheUserLinksNothing)
     ModalTest::StopTimers();
     EXPECT_EQ(Hub()->GetLearnTarget(), nullptr);
     FromMidiThread(Hub(), 0, CC(0, 7, 127));
-    Pump();
+    OZTestPump::PumpPending();
     EXPECT_FALSE(OZMIDI::GetLink(piWheel.PObject()).IsLinked());
     EXPECT_FLOAT_EQ(piWheel->GetValue(), 0.0f);
 }

@@ -61,7 +61,7 @@ struct MidiWindow : public ::testing::Test
         OZMIDI::ClearLinks();
         OZSettingsStore::SetFilePath(OZMIDI::kSkinMidiLearn, OZStrW());
         piWindow = nullptr;
-        WindowTest::PumpFor(0);
+        WindowTest::PumpFor(0, WindowTest::kRunLoop);
         WindowTest::TakeQuit();
     }
     // The window's pixels once its size is right and the show animations have run.
@@ -73,8 +73,8 @@ struct MidiWindow : public ::testing::Test
                 vPixels = WindowTest::Capture(piWindow->GetHwnd(), arg_rnWidth, arg_rnHeight);
                 return arg_rnWidth == 640 && arg_rnHeight == 400;
             },
-            15000);
-        WindowTest::PumpFor(400);
+            15000, WindowTest::kRunLoop);
+        WindowTest::PumpFor(400, WindowTest::kRunLoop);
         return WindowTest::Capture(piWindow->GetHwnd(), arg_rnWidth, arg_rnHeight);
     }
     static size_t Distinct(const std::vector<uint32_t>& arg_rvPixels)

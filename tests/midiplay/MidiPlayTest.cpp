@@ -104,7 +104,7 @@ TEST_F(MidiPlay, NotesSoundFromTheirBlockAndStopWithTheirNoteOffWhileALearntKnob
         ASSERT_NE(pRack->DeviceAdd(&vst2State, 1), nullptr);
         ASSERT_NE(pRack->DeviceAdd(&vst3State, 2), nullptr);
     }
-    PumpFor(0);
+    PumpFor(0, kRunLoop);
     // The tempo knob learnt controller 7 of channel 1.
     OZWheel* pKnob = Control<OZWheel>("wheelTempo");
     ASSERT_NE(pKnob, nullptr);
@@ -150,7 +150,7 @@ TEST_F(MidiPlay, NotesSoundFromTheirBlockAndStopWithTheirNoteOffWhileALearntKnob
             EXPECT_LE(FirstFrom(nOn, Sounds), nOn + 1) << "channel " << nChannel + 1;
             afLevels[n] = vfLevels.back();
             EXPECT_TRUE(Sounds(afLevels[n])) << "channel " << nChannel + 1;
-            PumpFor(0);
+            PumpFor(0, kRunLoop);
             EXPECT_FLOAT_EQ(pKnob->GetValue(), static_cast<float>(nValue) / 127.0f);
             const size_t nOff = vfLevels.size();
             Deliver(pHub, Short(0x80 | nChannel, 60, 0));
@@ -224,9 +224,9 @@ TEST_F(MidiPlay, RacksWithLinkedControlsDeletedWhileTheirControllerStreamsInNeve
     EXPECT_TRUE(OZMIDI::EntryOf({0, 0, 7}).empty()) << OZMIDI::EntryOf({0, 0, 7}).size() << " still linked";
     bStop = true;
     port.join();
-    PumpFor(0);
+    PumpFor(0, kRunLoop);
     OZWinUI::ReleaseQueued();
-    PumpFor(0);
+    PumpFor(0, kRunLoop);
     EXPECT_GT(nSent.load(), 0u);
     EXPECT_GT(nLinked, nRounds) << "the racks had linked controls";
     // Every linked control died with its rack, once the work queued for it had run.

@@ -58,8 +58,8 @@ TEST(MixerPanel, TheDockedMixerShowsItsStripsSideBySide)
                 vPixels = WindowTest::Capture(pWindow->GetHwnd(), nWidth, nHeight);
                 return nWidth == 760 && nHeight == 390;
             },
-            15000);
-        WindowTest::PumpFor(300);
+            15000, WindowTest::kRunLoop);
+        WindowTest::PumpFor(300, WindowTest::kRunLoop);
         vPixels = WindowTest::Capture(pWindow->GetHwnd(), nWidth, nHeight);
         WindowTest::SavePixels(L"mixer-docked-cpu.png", nWidth, nHeight, vPixels);
         ASSERT_EQ(static_cast<size_t>(nWidth) * nHeight, vPixels.size());
@@ -71,6 +71,6 @@ TEST(MixerPanel, TheDockedMixerShowsItsStripsSideBySide)
     }
     OZSettingsStore::SetFilePath(OZProductForm::kSkinMixer, OZStrW());
     window.DropWindow();
-    WindowTest::PumpFor(0);
+    WindowTest::PumpFor(0, WindowTest::kRunLoop);
     WindowTest::TakeQuit();
 }

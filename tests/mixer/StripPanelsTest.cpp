@@ -108,7 +108,7 @@ TEST(StripPanels, FourStripsDrawInTheirTintsWithTheirSwitches)
                 return nWidth == 4 * 64 + 20 && nHeight == 340 && NearRgb(Pixel(ptMuteOn), kSwitchOn) &&
                        NearRgb(Pixel(ptFxOn), kSwitchOn);
             },
-            15000);
+            15000, WindowTest::kRunLoop);
         WindowTest::SavePixels(L"mixer-strips-cpu.png", nWidth, nHeight, vPixels);
         ASSERT_EQ(nWidth, 4 * 64 + 20);
         ASSERT_EQ(nHeight, 340);
@@ -123,6 +123,6 @@ TEST(StripPanels, FourStripsDrawInTheirTintsWithTheirSwitches)
         EXPECT_GT(Red(Pixel(PanelPoint(2))), Blue(Pixel(PanelPoint(2)))) << std::hex << Pixel(PanelPoint(2));
     }
     window.DropWindow();
-    WindowTest::PumpFor(0);
+    WindowTest::PumpFor(0, WindowTest::kRunLoop);
     WindowTest::TakeQuit();
 }

@@ -7,6 +7,7 @@
 #include "gui/controls/OZScrollBox.h"
 #include "gui/controls/OZTrackBar.h"
 #include "rack/midi/OZMIDI.h"
+#include "support/OZTestPump.h"
 
 #include "PluginDeviceTestSupport.h"
 
@@ -149,7 +150,7 @@ TEST(GenericPanel, AutomationFromAnotherThreadMovesTheSliderOnTheUIThreadWithout
     EXPECT_FLOAT_EQ(pSlider->GetValue(), fBefore);   // nothing moved off the UI thread
     EXPECT_EQ(count.nFired, 0);
 
-    PumpMessages();
+    OZTestPump::PumpPending();
     DeviceTest::OZDeviceHarness::ReleasePass();
     EXPECT_FLOAT_EQ(pSlider->GetValue(), 0.875f);
     EXPECT_EQ(count.nFired, 1);

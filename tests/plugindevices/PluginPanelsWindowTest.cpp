@@ -53,7 +53,7 @@ public:
     ~OZPanelWindow()
     {
         piWindow = nullptr;
-        WindowTest::PumpFor(0);
+        WindowTest::PumpFor(0, WindowTest::kRunLoop);
         WindowTest::TakeQuit();
     }
 
@@ -85,8 +85,8 @@ public:
                 }
                 return nPainted > 228 * 88 * 3 / 4;
             },
-            15000);
-        WindowTest::PumpFor(300);
+            15000, WindowTest::kRunLoop);
+        WindowTest::PumpFor(300, WindowTest::kRunLoop);
         vPixels = WindowTest::Capture(piWindow->GetHwnd(), nWidth, nHeight);
         WindowTest::SavePixels(arg_pszName, nWidth, nHeight, vPixels);
         return bDrawn;

@@ -5,6 +5,7 @@
 #include "Vst2TestSupport.h"
 #include "plugins/OZPluginEditorWindow.h"
 #include "support/OZTestLog.h"
+#include "support/OZTestPump.h"
 #include "window/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,13 @@
 #include <thread>
 
 using namespace Vst2Test;
+using OZTestPump::PumpFor;
+using OZTestPump::PumpUntil;
 
 namespace {
+
+// The editor's idle timer runs from a plain message loop, looked at every few milliseconds.
+const OZTestPump::PUMP kEditorPump = OZTestPump::PUMP().IdleMs(5);
 
 SIZE ClientSize(HWND arg_hwnd)
 {
@@ -55,9 +61,9 @@ TEST(Vst2Editor, OpensSizesIdlesHidesAndCloses)
     EXPECT_NE(GetForegroundWindow(), hwnd);   // shown without activation
 
     // The idle timer calls the editor and the plug-in while the thread runs its messages.
-    EXPECT_TRUE(PumpUntil([&] { return module.Log().nEditorIdles > 1 && module.Log().nIdles > 1; }));
+    EXPECT_TRUE(PumpUntil([&] { return module.Log().nEditorIdles > 1 && module.Log().nIdles > 1; }, 5000, kEditorPump));
     RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
-    PumpUntil([] { return false; }, 100);
+    PumpFor(100, kEditorPump);
     int32_t nWidth = 0, nHeight = 0;
     const std::vector<uint32_t> vPixels = WindowTest::CaptureScreen(hwnd, nWidth, nHeight);
     WindowTest::SavePixels(L"plugins-vst2-editor.png", nWidth, nHeight, vPixels);
@@ -79,7 +85,7 @@ TEST(Vst2Editor, OpensSizesIdlesHidesAndCloses)
         Sleep(5);   // no messages run meanwhile
     EXPECT_TRUE(bAsked.load());
     EXPECT_EQ(ClientSize(hwnd).cx, 300);
-    EXPECT_TRUE(PumpUntil([&] { return bAsked && ClientSize(hwnd).cx == 320; }));
+    EXPECT_TRUE(PumpUntil([&] { return bAsked && ClientSize(hwnd).cx == 320; }, 5000, kEditorPump));
     EXPECT_EQ(ClientSize(hwnd).cy, 160);
     other.join();
 

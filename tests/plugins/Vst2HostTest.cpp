@@ -5,6 +5,7 @@
 #include "core/log/OZLog.h"
 #include "support/OZTestFolder.h"
 #include "support/OZTestLog.h"
+#include "support/OZTestPump.h"
 #include "support/OZTestUserState.h"
 
 #include <gtest/gtest.h>
@@ -473,9 +474,7 @@ TEST(Vst2Host, NorvaneDllShowsItsRecordAndPlaysSilence)
     // program has ended after the close (a program still starting then ends once it has started):
     // this process must not end under it.
     host.Reset();
-    const ULONGLONG nEnd = GetTickCount64() + 60000;
-    while (GetModuleHandleW(L"Norvane.dll") && GetTickCount64() < nEnd)
-        Sleep(20);
+    OZTestPump::WaitFor([] { return GetModuleHandleW(L"Norvane.dll") == nullptr; }, 60000, 20);
     EXPECT_EQ(GetModuleHandleW(L"Norvane.dll"), nullptr);
 }
 

@@ -117,24 +117,4 @@ inline OZAudioEngine::TIMEINFO Time(uint32_t arg_nFrames, const OZAudioEngine::M
     return sTime;
 }
 
-// Pumps the calling thread's messages (timers, window messages) until the condition holds or the
-// bound passes; false when it never held.
-template <class F> bool PumpUntil(F&& arg_fCondition, DWORD arg_nMilliseconds = 5000)
-{
-    const ULONGLONG nEnd = GetTickCount64() + arg_nMilliseconds;
-    while (!arg_fCondition())
-    {
-        if (GetTickCount64() > nEnd)
-            return false;
-        MSG sMsg;
-        while (PeekMessageW(&sMsg, nullptr, 0, 0, PM_REMOVE))
-        {
-            TranslateMessage(&sMsg);
-            DispatchMessageW(&sMsg);
-        }
-        Sleep(5);
-    }
-    return true;
-}
-
 }   // namespace Vst2Test

@@ -122,7 +122,7 @@ TEST_F(ProductStart, FirstStartSettingsOpenOnlyAfterTheMainWindowsFirstFrameWith
     EXPECT_FALSE(rProduct.IsFirstFrameDrawn());
     EXPECT_NE(OZSplash::GetRunning(), nullptr);
 
-    EXPECT_TRUE(PumpUntil([&] { return rProduct.IsStarted(); }, 10000));
+    EXPECT_TRUE(PumpUntil([&] { return rProduct.IsStarted(); }, 10000, kRunLoop));
     KillTimer(nullptr, nAnswer);
     EndBuild();
 
@@ -143,7 +143,7 @@ TEST_F(ProductStart, SplashStaysUntilTheFirstFrameAndTheListsFillAfterIt)
     EXPECT_NE(OZSplash::GetRunning(), nullptr);
     EXPECT_FALSE(log.Has(OZLog::kAction, L"Rescan Plugins", L"OZProduct::_RescanPlugins"));
 
-    EXPECT_TRUE(PumpUntil([&] { return rProduct.IsStarted(); }, 10000));
+    EXPECT_TRUE(PumpUntil([&] { return rProduct.IsStarted(); }, 10000, kRunLoop));
     EndBuild();
     EXPECT_GE(g_sSeen.nFrames, 1);
     EXPECT_TRUE(g_sSeen.bSplashBeforeFirstFrame);
@@ -164,7 +164,7 @@ TEST_F(ProductStart, MainWindowWithoutAFrameStillEndsTheStart)
     OZWatchedProduct& rProduct = Build(&link);
     ASSERT_TRUE(rProduct.IsValid());
     ShowWindow(rProduct.GetHwnd(), SW_HIDE);
-    EXPECT_TRUE(PumpUntil([&] { return rProduct.IsStarted(); }, 10000));
+    EXPECT_TRUE(PumpUntil([&] { return rProduct.IsStarted(); }, 10000, kRunLoop));
     EndBuild();
     EXPECT_EQ(OZSplash::GetRunning(), nullptr);
     EXPECT_TRUE(log.Has(OZLog::kAction, L"Rescan Plugins", L"OZProduct::_RescanPlugins"));

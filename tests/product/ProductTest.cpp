@@ -236,13 +236,13 @@ TEST_F(Product, EverySkinFileThatIsThereLoadsWithoutMissingTextOrPicture)
             OZControl::CreateControls(root, pForm->GetFrame().GetClient(), nullptr);
         pForm->Show(1, 0);
         rProduct.Invalidate();
-        PumpFor(60);
+        PumpFor(60, kRunLoop);
         rProduct.ChildRemove(pForm);
         pForm->Release();
         ++nRead;
     }
     EXPECT_GE(nRead, 25u);
-    PumpFor(50);
+    PumpFor(50, kRunLoop);
     EXPECT_EQ(log.CountText(L"NL->"), 0u);
     EXPECT_EQ(log.CountText(L"Can't load Surface"), 0u);
 }
@@ -254,7 +254,7 @@ TEST_F(Product, LampStaysAtTheMiddleOfTheWindow)
     for (const SIZE& rSize : {SIZE{640, 480}, SIZE{501, 301}, SIZE{800, 333}})
     {
         MoveWindow(hwnd, 10, 20, rSize.cx, rSize.cy, FALSE);
-        PumpFor(0);
+        PumpFor(0, kRunLoop);
         EXPECT_EQ(rProduct.GetLamp()->_nX, rSize.cx / 2);
         EXPECT_EQ(rProduct.GetLamp()->_nY, rSize.cy / 2);
     }
@@ -392,7 +392,7 @@ TEST_F(Product, MainWindowScreenshot)
     MoveWindow(hwnd, 0, 0, 1000, 640, FALSE);
     ShowWindow(hwnd, SW_SHOW);
     KeepOnTop(hwnd);
-    PumpFor(400);
+    PumpFor(400, kRunLoop);
     const OZScreenshot shot = SaveScreenshot(hwnd, L"product_main_window.png");
     EXPECT_TRUE(ScreenshotCheck::NotBlank(shot));
     EXPECT_TRUE(ScreenshotCheck::MainWindowShown(shot));

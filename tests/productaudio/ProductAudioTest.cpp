@@ -158,7 +158,7 @@ TEST_F(ProductAudio, ThePositionShownFollowsPlayingWithinATick)
     OZTestDriverBuffer buffer(4096);
     for (int i = 0; i < 30; ++i)   // 2.56 s of 10 s
         Process(buffer);
-    PumpFor(300);
+    PumpFor(300, kRunLoop);
     EXPECT_GT(pSeek->GetValue(), fStart);
     rProduct._SetTransport(0);
 }
@@ -181,7 +181,7 @@ TEST_F(ProductAudio, EndOfMaterialStopsCyclesOrRunsOnWhileRecording)
     EXPECT_EQ(rTransport.nStatus.load(), uint32_t(OZTimeReadout::kStatusChanged));
     EXPECT_EQ(rTransport.bPlaying.load(), 0u);
     EXPECT_EQ(Control<OZButtonSwitch>("transplay")->GetValue(), 1);   // not touched off the UI thread
-    PumpFor(50);
+    PumpFor(50, kRunLoop);
     EXPECT_EQ(Control<OZButtonSwitch>("transplay")->GetValue(), 0);
     Process(buffer);
     EXPECT_EQ(rTransport.nStatus.load(), 0u);
@@ -242,7 +242,7 @@ TEST_F(ProductAudio, AnEndOfTransportPostedAfterTheLoopEndedDoesNotKeepTheProduc
     }
     pProduct = nullptr;
     EXPECT_EQ(OZProduct::GetProduct(), nullptr) << "the product's destructor ran";
-    PumpFor(0);
+    PumpFor(0, kRunLoop);
 }
 
 TEST_F(ProductAudio, StatusLineFollowsTheBufferLengthOfTheDirectSoundLayer)
@@ -359,7 +359,7 @@ TEST_F(ProductAudio, MeterThreadsEndWithinOneSleep)
     OZProduct& rProduct = Create();
     ASSERT_TRUE(rProduct.IsValid());
     EXPECT_TRUE(rProduct.MeterThreadsRunning());
-    PumpFor(1200);   // both threads sleep now
+    PumpFor(1200, kRunLoop);   // both threads sleep now
     const auto tStart = std::chrono::steady_clock::now();
     rProduct._StopMeterThreads();
     const auto nMs =

@@ -105,7 +105,7 @@ TEST_F(ProductAudio, TheDefaultWorkspaceShowsTheFivePanels)
     MoveWindow(hwnd, 0, 0, 1280, 800, FALSE);
     ShowWindow(hwnd, SW_SHOW);
     KeepOnTop(hwnd);
-    PumpFor(400);
+    PumpFor(400, kRunLoop);
     SaveScreenshot(hwnd, L"product-default-workspace.png");
 }
 
@@ -146,10 +146,10 @@ TEST_F(ProductAudio, TheDefaultWorkspaceLaysOutEveryPanelWholeAtBothStartSizes)
             std::to_string(rSize.width) + "x" + std::to_string(rSize.height) + (rStep.bLoad ? "" : "-resized");
         SCOPED_TRACE(sSize);
         MoveWindow(hwnd, 0, 0, rSize.width, rSize.height, FALSE);
-        PumpFor(100);
+        PumpFor(100, kRunLoop);
         if (rStep.bLoad)
             rProduct._WorkSpaceLoad(RootFolder() + L"Default.nxw");
-        PumpFor(600);
+        PumpFor(600, kRunLoop);
         OZLayoutCheck check;
         for (size_t i = 0; i < vPanelSkins.size(); ++i)
             check.FormElement(apszPanels[i], vPanelSkins[i].GetRoot());
@@ -188,7 +188,7 @@ TEST_F(ProductAudio, ALayoutSavedAndLoadedAgainIsSavedTheSame)
     OZProduct& rProduct = Create();
     ASSERT_TRUE(rProduct.IsValid());
     MoveWindow(rProduct.GetHwnd(), 0, 0, 1152, 921, FALSE);
-    PumpFor(100);
+    PumpFor(100, kRunLoop);
     rProduct._WorkSpaceLoad(RootFolder() + L"Default.nxw");
     const auto Saved = [&] {
         OZApplication::ASSET project = OZApplication::ASSET::New("project", OZStrW());

@@ -291,7 +291,7 @@ TEST_F(ProductCommands, MainWindowWithTheMixerAndThreeRacks)
     EXPECT_EQ(nRacks, 3u);
     // The rack list glides to centre the active channel's rack: the middle one shows all three.
     rMixer.SelectChannel(rMixer.GetChannel(1), 1);
-    PumpFor(600);
+    PumpFor(600, kRunLoop);
     SaveScreenshot(hwnd, L"productcommands_main_window_racks.png");
 }
 

@@ -398,7 +398,7 @@ TEST_F(ProductLists, PanelsWithEntriesScreenshot)
     Find(BrowserList(), L"Take")->SetExpanded(1);
     PluginList().Select(Find(PluginList(), L"b"));
     KeepOnTop(hwnd);
-    PumpFor(400);
+    PumpFor(400, kRunLoop);
     const OZScreenshot shot = SaveScreenshot(hwnd, L"product_lists_panels.png");
     EXPECT_TRUE(ScreenshotCheck::NotBlank(shot));
     EXPECT_TRUE(ScreenshotCheck::MainWindowShown(shot));

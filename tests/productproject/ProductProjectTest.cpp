@@ -736,7 +736,7 @@ TEST_F(ProductProject, KeyboardCommandsInAMessageBoxDuringALoadChangeNothing)
     rProduct.AppProjLoad(&sPath);
     rProduct.vnCommandsInBox.clear();
     rProduct.bBoxInLoad = false;
-    PumpFor(0);
+    PumpFor(0, kRunLoop);
     EXPECT_EQ(rProduct.nBoxes, 1);
     EXPECT_EQ(answers.nShown, 0);
     EXPECT_TRUE(rProduct.vsMessages.empty());
@@ -754,7 +754,7 @@ TEST_F(ProductProject, KeyboardCommandsInAMessageBoxDuringALoadChangeNothing)
     EXPECT_EQ(ReadAll(sPath), sBytes);
     // Once the load is over the keys act again.
     PostMessageW(rProduct.GetHwnd(), WM_COMMAND, MAKEWPARAM(32813, 1), 0);
-    PumpFor(0);
+    PumpFor(0, kRunLoop);
     EXPECT_EQ(RackCount(rProduct), 2u);
     Destroy();
 }
@@ -784,7 +784,7 @@ TEST_F(ProductProject, PointerInAModalLoopOfAnothersDuringALoadChangesNothing)
     MoveWindow(hwnd, 0, 0, 1200, 800, FALSE);
     ShowWindow(hwnd, SW_SHOW);
     KeepOnTop(hwnd);
-    PumpFor(300);
+    PumpFor(300, kRunLoop);
     const std::string sBytes = Project("<mixer app=\"518046\" active=\"0\"><channel>" +
                                        Rack("<device type=\"gain\"/>") + "</channel></mixer>");
     const OZStrW sPath = Write(L"pointer.nxp", sBytes);
@@ -806,11 +806,11 @@ TEST_F(ProductProject, PointerInAModalLoopOfAnothersDuringALoadChangesNothing)
         ClickAt(hwnd, ptAddRack);
         ClickAt(hwnd, ptMute);
         WheelAt(hwnd, CentreInWindow(rStrip.wheelPan.GetControl()), 120);
-        PumpFor(400);
+        PumpFor(400, kRunLoop);
     };
     rProduct.AppProjLoad(&sPath);
     rProduct.fnInLoad = nullptr;
-    PumpFor(100);
+    PumpFor(100, kRunLoop);
     ASSERT_TRUE(bRan);
     EXPECT_EQ(rProduct.nBoxes, 0);
     EXPECT_TRUE(rProduct.vsMessages.empty());
@@ -822,7 +822,7 @@ TEST_F(ProductProject, PointerInAModalLoopOfAnothersDuringALoadChangesNothing)
     EXPECT_EQ(WindowText(hwnd), L"pointer - Norvane");
     // Once the load is over the pointer acts again.
     ClickAt(hwnd, ptAddRack);
-    EXPECT_TRUE(PumpUntil([&] { return RackCount(rProduct) == 2u; }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return RackCount(rProduct) == 2u; }, 2000, kRunLoop));
     Destroy();
 }
 
@@ -886,7 +886,7 @@ TEST_F(ProductProject, ALongLoadShowsItsProgressOverTheRepaintedWindowAndAShortO
     MoveWindow(hwnd, 0, 0, 1000, 640, FALSE);
     ShowWindow(hwnd, SW_SHOW);
     KeepOnTop(hwnd);
-    PumpFor(300);
+    PumpFor(300, kRunLoop);
     const std::string sGains = Repeat("<device type=\"gain\"/>", 6);
     std::string sChannels;
     for (int i = 0; i < 4; ++i)
@@ -944,7 +944,7 @@ TEST_F(ProductProject, ALongLoadShowsItsProgressOverTheRepaintedWindowAndAShortO
     }
 
     // The window without the form once the load is over.
-    PumpFor(300);
+    PumpFor(300, kRunLoop);
     const OZScreenshot shotAfter = SaveScreenshot(hwnd, L"load_progress_after.png");
     EXPECT_FALSE(rProduct.StripeAt(shotAfter, 0.2f));
 
@@ -976,7 +976,7 @@ TEST_F(ProductProject, WhatALoadCannotBringBackIsListedInOneMessage)
         Project("<mixer app=\"518046\" active=\"0\"><channel>" + Rack(sDecks) + "</channel></mixer>");
     const OZStrW sPath = Write(L"moved.nxp", sBytes);
     rProduct.AppProjLoad(&sPath);
-    PumpFor(200);
+    PumpFor(200, kRunLoop);
     EXPECT_EQ(rProduct.nBoxes, 0);
     ASSERT_EQ(rProduct.vsMessages.size(), 1u);
     OZStrW sList;
@@ -1228,8 +1228,8 @@ OZTapeDeck* DeckOf(OZProduct& arg_rProduct)
         {
             for (int i = 0; i < 2000 && (pDeck->GetHandshake() != OZTapeDeck::kDecodeIdle || pDeck->IsLoadPending());
                  ++i)
-                PumpFor(10);
-            PumpFor(0);
+                PumpFor(10, kRunLoop);
+            PumpFor(0, kRunLoop);
             return pDeck;
         }
     }

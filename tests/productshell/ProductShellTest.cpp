@@ -384,15 +384,15 @@ TEST_F(ProductShell, ProjectDraggedFromAnotherProgramOpens)
     }
     ASSERT_EQ(rProduct.GetProjectPath(), sOpen);
     KeepOnTop(rProduct.GetHwnd());
-    PumpFor(200);
+    PumpFor(200, kRunLoop);
     RECT rc = {};
     GetWindowRect(rProduct.GetHwnd(), &rc);
     const int nX = (rc.left + rc.right) / 2, nY = (rc.top + rc.bottom) / 2;
 
     OZTestChild child(L"drop-source\\drop_source.exe");
     ASSERT_TRUE(child.Start(std::to_wstring(nX) + L" " + std::to_wstring(nY) + L" \"" + sDragged + L"\""));
-    EXPECT_TRUE(PumpUntil([&] { return child.Wait(0); }, 30000)) << "the drag ends";
-    PumpFor(100);
+    EXPECT_TRUE(PumpUntil([&] { return child.Wait(0); }, 30000, kRunLoop)) << "the drag ends";
+    PumpFor(100, kRunLoop);
     EXPECT_EQ(child.ExitCode(), 0u) << "the main window took the drop";
     EXPECT_EQ(rProduct.GetProjectPath(), sDragged);
     DeleteFileW(sDragged.c_str());
@@ -413,7 +413,7 @@ std::string WaitForLines(const OZStrW& arg_sRecord, size_t arg_nLines)
             sText = ss.str();
             return static_cast<size_t>(std::count(sText.begin(), sText.end(), '\n')) >= arg_nLines;
         },
-        20000);
+        20000, kRunLoop);
     return sText;
 }
 
@@ -432,7 +432,7 @@ TEST_F(ProductShell, FeedbackToolStartsBesideTheProgramsModule)
     DeleteFileW(sTool.c_str());
     rProduct._BugReport();
     rProduct._FeatureRequest();
-    PumpFor(300);
+    PumpFor(300, kRunLoop);
     EXPECT_EQ(GetFileAttributesW(sRecord.c_str()), INVALID_FILE_ATTRIBUTES);
 
     ASSERT_TRUE(CopyFileW(OZTestChild::BuiltPath(L"tellbox\\Tellbox.exe").c_str(), sTool.c_str(), FALSE));
@@ -442,7 +442,7 @@ TEST_F(ProductShell, FeedbackToolStartsBesideTheProgramsModule)
     EXPECT_EQ(WaitForLines(sRecord, 2), "[]\n[rf]\n");
 
     SetEnvironmentVariableW(L"NORVANE_TELLBOX_RECORD", nullptr);
-    PumpUntil([&] { return DeleteFileW(sTool.c_str()) != FALSE; }, 10000);
+    PumpUntil([&] { return DeleteFileW(sTool.c_str()) != FALSE; }, 10000, kRunLoop);
     DeleteFileW(sRecord.c_str());
 }
 

@@ -36,7 +36,7 @@ protected:
         MoveWindow(hwnd, 0, 0, 1200, 800, FALSE);
         ShowWindow(hwnd, SW_SHOW);
         KeepOnTop(hwnd);
-        PumpFor(300);
+        PumpFor(300, kRunLoop);
         return rProduct;
     }
     OZBattery& Battery() { return *pProduct->GetMixer()->GetBattery(); }
@@ -53,7 +53,7 @@ protected:
                     pt = ptNow, nSince = GetTickCount();
                 return GetTickCount() - nSince >= 300;
             },
-            3000);
+            3000, kRunLoop);
         return pt;
     }
     // The rack of the new project's first channel.
@@ -81,7 +81,7 @@ TEST_F(ProductWindowInput, RackListOpensItsMenuAndScrollsByTheWheelAndItsBar)
     const OZGain::OZState gain;
     for (int i = 0; i < 8; ++i)
         pRack->DeviceAdd(&gain, static_cast<uint32_t>(pRack->GetDevices().Size() - 1));
-    PumpFor(300);
+    PumpFor(300, kRunLoop);
     auto* pBox = dynamic_cast<OZScrollBox*>(Battery().GetBox());
     ASSERT_NE(pBox, nullptr);
     ASSERT_GT(pBox->GetExtent().height, pBox->GetBounds()->height);
@@ -91,16 +91,16 @@ TEST_F(ProductWindowInput, RackListOpensItsMenuAndScrollsByTheWheelAndItsBar)
     const OZPoint ptCentre = CentreInWindow(pBox);
     const OZPoint ptBox(ptCentre.x - pBox->GetBounds()->width / 2 + 10, ptCentre.y);
     ClickAt(hwnd, ptBox, WM_RBUTTONDOWN);
-    ASSERT_TRUE(PumpUntil([&] { return OpenPopup() != nullptr; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return OpenPopup() != nullptr; }, 2000, kRunLoop));
     OZMenu* pMenu = OpenPopup();
     EXPECT_EQ(pMenu->GetList().GetItems().size(), 5u);
     pMenu->Close();
-    PumpFor(100);
+    PumpFor(100, kRunLoop);
 
     // The wheel turned towards the user over the racks scrolls them up, whatever has the keyboard.
     rProduct.SetFocus(&rProduct);
     WheelAt(hwnd, ptBox, -120);
-    ASSERT_TRUE(PumpUntil([&] { return pBox->GetOffsetY() < 0; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return pBox->GetOffsetY() < 0; }, 2000, kRunLoop));
     const int32_t nAfterWheel = pBox->GetOffsetY();
 
     // The vertical bar shows, and a press on its lower end scrolls further down.
@@ -108,8 +108,8 @@ TEST_F(ProductWindowInput, RackListOpensItsMenuAndScrollsByTheWheelAndItsBar)
     ASSERT_TRUE(pBar->IsVisible());
     ASSERT_GT(pBar->GetBounds()->width, 0);
     ClickAt(hwnd, CentreInWindow(pBar->GetPart(OZScrollBar::kNext)));
-    ASSERT_TRUE(PumpUntil([&] { return pBox->GetOffsetY() < nAfterWheel; }, 2000));
-    PumpFor(400);
+    ASSERT_TRUE(PumpUntil([&] { return pBox->GetOffsetY() < nAfterWheel; }, 2000, kRunLoop));
+    PumpFor(400, kRunLoop);
     SaveScreenshot(hwnd, L"productshell-racks-scrolled.png");
 }
 
@@ -126,7 +126,7 @@ TEST_F(ProductWindowInput, WheelTurnsTheKnobUnderThePointerNotTheFocusedOne)
     const float fFocused = pFocused->GetValue();
     const float fUnder = pUnder->GetValue();
     WheelAt(hwnd, CentreInWindow(pUnder), 120);
-    ASSERT_TRUE(PumpUntil([&] { return pUnder->GetValue() != fUnder; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return pUnder->GetValue() != fUnder; }, 2000, kRunLoop));
     EXPECT_GT(pUnder->GetValue(), fUnder);
     EXPECT_EQ(pFocused->GetValue(), fFocused);
 }
@@ -152,8 +152,8 @@ TEST_F(ProductWindowInput, MixerSwitchesShowTheirStateAtOnceAfterAClick)
         const int nBefore = pSwitch->GetValue();
         const OZPoint ptSwitch = CentreInWindow(pSwitch);
         ClickAt(hwnd, ptSwitch);
-        ASSERT_TRUE(PumpUntil([&] { return pSwitch->GetValue() != nBefore; }, 2000));
-        PumpFor(200);
+        ASSERT_TRUE(PumpUntil([&] { return pSwitch->GetValue() != nBefore; }, 2000, kRunLoop));
+        PumpFor(200, kRunLoop);
         ASSERT_TRUE(pSwitch->IsFocused() != 0) << "the switch keeps the keyboard after its click";
         // Inside the switch's one-pixel edge, above its caption (which starts three pixels down): the
         // colour of its state.
@@ -232,7 +232,7 @@ TEST_F(ProductWindowInput, ViewMenuShowsAndHidesEachPanelTickedWhileShownAndHelp
 
     const auto Open = [&](size_t arg_nItem, OZMenu* arg_pMenu) {
         ClickAt(hwnd, CentreInWindow(pBar->GetItem(arg_nItem)));
-        return PumpUntil([&] { return arg_pMenu->IsVisible() != 0; }, 2000);
+        return PumpUntil([&] { return arg_pMenu->IsVisible() != 0; }, 2000, kRunLoop);
     };
     const struct
     {
@@ -259,7 +259,7 @@ TEST_F(ProductWindowInput, ViewMenuShowsAndHidesEachPanelTickedWhileShownAndHelp
         EXPECT_TRUE(OZForm::Find(rPanel.pszPanel)->IsVisible()) << rPanel.pszPanel;
         EXPECT_TRUE(Ticked(pEntry)) << rPanel.pszCommand;
     }
-    PumpFor(300);
+    PumpFor(300, kRunLoop);
     SaveScreenshot(hwnd, L"productshell-view-menu.png");
 
     // Each entry closes its shown panel, and brings it back when chosen again.
@@ -272,16 +272,16 @@ TEST_F(ProductWindowInput, ViewMenuShowsAndHidesEachPanelTickedWhileShownAndHelp
             OZMenu::OZMenuList::IItem* pEntry = EntryOf(*pView, aPanels[i].pszCommand);
             EXPECT_EQ(Ticked(pEntry), !bShownAfter) << aPanels[i].pszCommand;
             ClickAt(hwnd, EntryPoint(*pView, pEntry));
-            EXPECT_TRUE(PumpUntil([&] { return (pPanel->IsVisible() != 0) == bShownAfter; }, 2000))
+            EXPECT_TRUE(PumpUntil([&] { return (pPanel->IsVisible() != 0) == bShownAfter; }, 2000, kRunLoop))
                 << aPanels[i].pszCommand;
             EXPECT_FALSE(pView->IsVisible()) << "the menu closes once an entry is chosen";
             if (i == 0 && !bShownAfter)
             {
-                PumpFor(300);
+                PumpFor(300, kRunLoop);
                 SaveScreenshot(hwnd, L"productshell-view-mixer-hidden.png");
             }
         }
-        PumpFor(100);
+        PumpFor(100, kRunLoop);
         const PLACE after = PlaceOf(pPanel);
         EXPECT_EQ(after.nState, static_cast<uint32_t>(OZForm::kMaximized)) << aPanels[i].pszPanel << " docked again";
         EXPECT_NEAR(after.ptCentre.x, vBefore[i].ptCentre.x, 1) << aPanels[i].pszPanel;
@@ -289,7 +289,7 @@ TEST_F(ProductWindowInput, ViewMenuShowsAndHidesEachPanelTickedWhileShownAndHelp
         EXPECT_NEAR(after.nWidth, vBefore[i].nWidth, 1) << aPanels[i].pszPanel;
         EXPECT_NEAR(after.nHeight, vBefore[i].nHeight, 1) << aPanels[i].pszPanel;
     }
-    PumpFor(300);
+    PumpFor(300, kRunLoop);
     SaveScreenshot(hwnd, L"productshell-view-panels-back.png");
 
     // About, from the Help menu: the box opens over the window (its modal loop runs the check) and
@@ -308,8 +308,8 @@ TEST_F(ProductWindowInput, ViewMenuShowsAndHidesEachPanelTickedWhileShownAndHelp
     });
     ModalTest::After(5000, [] { PostQuitMessage(1); });   // whatever goes wrong, the box ends
     ClickAt(hwnd, EntryPoint(*pHelp, pAbout));
-    PumpUntil([&] { return bSeen; }, 3000);
-    PumpFor(300);
+    PumpUntil([&] { return bSeen; }, 3000, kRunLoop);
+    PumpFor(300, kRunLoop);
     ModalTest::StopTimers();
     EXPECT_FALSE(TakeQuit()) << "the About box did not close by its OK button";
     EXPECT_TRUE(bOk) << "the About box was not the focused form with its OK button";
@@ -332,10 +332,10 @@ TEST_F(ProductWindowInput, SelectedDeviceShowsItsFrame)
     const OZRect rc = pPanel->GetAbsoluteRect();
     OZPoint ptCentre = StillCentre(pPanel);
     ClickAt(hwnd, OZPoint(ptCentre.x - rc.width / 2 + 3, ptCentre.y - rc.height / 2 + 3));
-    ASSERT_TRUE(PumpUntil([&] { return pDeck->IsSelected() != 0; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return pDeck->IsSelected() != 0; }, 2000, kRunLoop));
     EXPECT_EQ(pPanel->GetFrame().asNames[OZAnimStyle::kDiffuse], L"rack_frame");
     ptCentre = StillCentre(pPanel);
-    PumpFor(300);
+    PumpFor(300, kRunLoop);
     int32_t nWidth = 0, nHeight = 0;
     const std::vector<uint32_t> vPixels = Capture(hwnd, nWidth, nHeight);
     SavePixels(L"productshell-device-selected.png", nWidth, nHeight, vPixels);

@@ -12,6 +12,7 @@
 #include "rack/modules/OZOutput.h"
 
 #include "support/OZDeviceHarness.h"
+#include "support/OZTestDevices.h"
 #include "support/OZTestFolder.h"
 #include "support/OZTestLog.h"
 #include "support/OZTestModal.h"
@@ -24,14 +25,8 @@
 
 namespace {
 
-using StatePtr = std::unique_ptr<IDevice::IState>;
-
-StatePtr StateOf(const std::string& arg_sXml)
-{
-    OZXmlDocument doc = OZXmlDocument::New();
-    EXPECT_TRUE(doc.Parse(arg_sXml)) << arg_sXml;
-    return StatePtr(IDevice::CreateState(doc.GetRoot()));
-}
+using DeviceTest::StateOf;
+using DeviceTest::StatePtr;
 
 // A device of a type beyond the known ones (12).
 class OZOddDevice : public OZTestDevice

@@ -11,6 +11,7 @@
 #include "rack/modules/OZOutput.h"
 
 #include "support/OZDeviceHarness.h"
+#include "support/OZTestDevices.h"
 
 #include <gtest/gtest.h>
 
@@ -19,17 +20,8 @@
 
 namespace {
 
+using DeviceTest::Make;
 using DeviceTest::Time;
-
-template <class Module>
-OZAutoInterface<Module> Make(DeviceTest::OZDeviceHarness& arg_rHarness, const typename Module::OZState& arg_rState)
-{
-    IDevice* piDevice = IDevice::Create(&arg_rHarness.Engine(), &arg_rState, arg_rHarness.Parent(), nullptr);
-    OZAutoInterface<Module> piModule(dynamic_cast<Module*>(piDevice));
-    if (piDevice)
-        piDevice->Release();
-    return piModule;
-}
 
 std::pair<float, float> LeftRight(const WINAL::OZAudioBlocks& arg_rvBlocks, uint32_t arg_nFrame = 0)
 {

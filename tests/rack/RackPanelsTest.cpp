@@ -78,7 +78,7 @@ TEST(RackPanels, TheModulesAndADeviceDrawStackedInTheirPictures)
                 return nWidth == 260 && nHeight == 264 && NearRgb(Pixel(ptInputPanel), kModule) &&
                        NearRgb(Pixel(ptMuteOn), kSwitchOn);
             },
-            15000);
+            15000, WindowTest::kRunLoop);
         WindowTest::SavePixels(L"rack-panels-cpu.png", nWidth, nHeight, vPixels);
         ASSERT_EQ(nWidth, 260);
         ASSERT_EQ(nHeight, 264);
@@ -91,6 +91,6 @@ TEST(RackPanels, TheModulesAndADeviceDrawStackedInTheirPictures)
     OZWinUIContext::_sDefault.UnregisterControl(pBattery);
     OZWinUIContext::_sDefault.RegisterControl("battery", harness.Battery());
     window.DropWindow();
-    WindowTest::PumpFor(0);
+    WindowTest::PumpFor(0, WindowTest::kRunLoop);
     WindowTest::TakeQuit();
 }

@@ -7,6 +7,7 @@
 #include "plugins/rewire/OZReWireMixer.h"
 #include "support/OZTestLog.h"
 #include "support/OZTestModule.h"
+#include "support/OZTestPump.h"
 
 #include <windows.h>
 
@@ -86,19 +87,6 @@ protected:
     PFNTESTREWIRESTATE _pfnState = nullptr;
 };
 
-// The UI thread's messages, until the condition holds or two seconds have passed.
-template <class F> bool PumpUntil(F&& arg_fDone)
-{
-    for (int i = 0; i < 400 && !arg_fDone(); ++i)
-    {
-        MSG sMsg;
-        while (PeekMessageW(&sMsg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&sMsg);
-        Sleep(5);
-    }
-    return arg_fDone();
-}
-
 bool Bit(const uint32_t* arg_pnBits, uint32_t arg_nChannel)
 {
     return (arg_pnBits[arg_nChannel / 32] >> (arg_nChannel % 32)) & 1;
@@ -129,7 +117,9 @@ TEST_F(ReWireHostTest, HostsShareOneMixerAndTheLastClosesIt)
     EXPECT_EQ(sState.nCloseOkPolls, 0u);
     EXPECT_TRUE(sState.bMixerOpen);
     const uint32_t nIdles = sState.nIdles;
-    EXPECT_TRUE(PumpUntil([&] { return State().nIdles > nIdles; }));
+    // The mixer's idle timer runs from the UI thread's messages.
+    EXPECT_TRUE(OZTestPump::PumpUntil([&] { return State().nIdles > nIdles; }, 2000,
+                                      OZTestPump::PUMP().Handling(OZTestPump::HANDLING::Dispatch).IdleMs(5)));
     EXPECT_EQ(piSecond->SubPluginSet(L"Test Synth"), 1u);
     EXPECT_EQ(piSecond->PathGet().nOutputs, 16u);
 

@@ -145,7 +145,7 @@ protected:
         pSettings.reset();
         OZModalPhase::SetMainForm(nullptr);
         piWindow = nullptr;
-        WindowTest::PumpFor(0);
+        WindowTest::PumpFor(0, WindowTest::kRunLoop);
         WindowTest::TakeQuit();
         RegDeleteTreeW(HKEY_CURRENT_USER, _sKey.c_str());
     }

@@ -113,7 +113,7 @@ protected:
     ~SkinLayout() override
     {
         piWindow = nullptr;
-        WindowTest::PumpFor(0);
+        WindowTest::PumpFor(0, WindowTest::kRunLoop);
         WindowTest::TakeQuit();
     }
 
@@ -142,10 +142,10 @@ protected:
                                     ? vLast[static_cast<size_t>(y + arg_rc.top) * nWidth + x + arg_rc.left]
                                     : 0xFF000000u;
                 }
-                WindowTest::PumpFor(120);
+                WindowTest::PumpFor(120, WindowTest::kRunLoop);
                 return bStill;
             },
-            8000);
+            8000, WindowTest::kRunLoop);
         return shot;
     }
 
@@ -233,7 +233,7 @@ TEST_F(SkinLayout, EveryFormOfTheDefaultSkinIsLaidOutWhole)
                 << sName;
             pForm->Close();
         }
-        WindowTest::PumpFor(50);
+        WindowTest::PumpFor(50, WindowTest::kRunLoop);
         sheet.Add(shot);
         EXPECT_TRUE(check.Faults().empty()) << check.Report();
     }

@@ -8,6 +8,7 @@
 #include "app/OZSplash.h"
 #include "core/files/OZResource.h"
 #include "support/OZTestChild.h"
+#include "support/OZTestPump.h"
 
 #include <gtest/gtest.h>
 
@@ -44,18 +45,9 @@ std::vector<HWND> SplashWindows()
     return vWindows;
 }
 
-// Waits until the condition holds or the time is up (milliseconds); answers the condition.
-template <class F> bool WaitFor(F arg_fnDone, DWORD arg_nLimit = 10000)
-{
-    const DWORD nStart = GetTickCount();
-    while (!arg_fnDone())
-    {
-        if (GetTickCount() - nStart >= arg_nLimit)
-            return arg_fnDone();
-        Sleep(10);
-    }
-    return true;
-}
+// The splash runs on a thread of its own: the tests look at it every 10 milliseconds.
+constexpr DWORD kLookMs = 10;
+using OZTestPump::WaitFor;
 
 class Splash : public ::testing::Test
 {
@@ -101,7 +93,8 @@ protected:
     {
         OZSplash* pSplash = OZSplash::GetRunning();
         HWND hwnd = nullptr;
-        WaitFor([&] { return pSplash && (hwnd = pSplash->GetWindow()) != nullptr && IsWindowVisible(hwnd); });
+        WaitFor([&] { return pSplash && (hwnd = pSplash->GetWindow()) != nullptr && IsWindowVisible(hwnd); }, 10000,
+                kLookMs);
         return hwnd;
     }
 
@@ -164,7 +157,7 @@ TEST_F(Splash, ShadowMovesAwayFromTheCursor)
                 GetWindowRect(hwndShadow, &rc);
                 return std::abs(rc.left - arg_nExpectedX) <= 1 && std::abs(rc.top - arg_nExpectedY) <= 1;
             },
-            3000);
+            3000, kLookMs);
         return rc;
     };
     // Top-left corner: about 25 pixels to the right and down; the middle: none; bottom-right: the other way.
@@ -278,7 +271,7 @@ TEST_F(Splash, MessageWaitsForItsClickAndAnEarlierClickCountsForNothing)
     RECT rcMessage = {};
     std::thread clicker([&] {
         // The message shows once the window takes input.
-        bShown = WaitFor([&] { return IsWindowEnabled(hwnd) != FALSE; });
+        bShown = WaitFor([&] { return IsWindowEnabled(hwnd) != FALSE; }, 10000, kLookMs);
         Sleep(300);
         bEarly = bReturned.load();
         GetWindowRect(hwnd, &rcMessage);

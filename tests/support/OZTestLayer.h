@@ -176,14 +176,3 @@ private:
     std::atomic<uint32_t> _bRunning{0};
     std::thread _thread;
 };
-
-// Delivers the messages posted to this thread's windows.
-inline void PumpMessages()
-{
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-    {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}

@@ -100,11 +100,11 @@ protected:
         }
         // The start ends after the main window's first frame (the list scans, a first start's
         // settings): as the message loop would, while the answer to the settings still stands.
-        PumpUntil([&] { return !pMade->IsValid() || pMade->IsStarted(); }, 10000);
+        PumpUntil([&] { return !pMade->IsValid() || pMade->IsStarted(); }, 10000, kRunLoop);
         KillTimer(nullptr, nCanceller);
         OZProduct::_sbPluginMode = 0;
         OZWinALVST2::HostLinkSet(nullptr);
-        PumpFor(0);
+        PumpFor(0, kRunLoop);
         return *pMade;
     }
     void Destroy()
@@ -116,7 +116,7 @@ protected:
             pProduct->Release();
         }
         pProduct = nullptr;
-        PumpFor(0);
+        PumpFor(0, kRunLoop);
     }
 
     // The callback on an audio thread of the test, as a driver calls it.

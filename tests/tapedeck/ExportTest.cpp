@@ -352,7 +352,7 @@ TEST_F(Export, EmbedOffExportsAndReloadsOnlyWhatWasWritten)
 
     // A new recording with something in it.
     const OZTapeDeck::OZState state;
-    auto piDeck = Make(harness, state);
+    auto piDeck = Make<OZTapeDeck>(harness, state);
     ASSERT_TRUE(piDeck);
     OZTapeDeck::OZState& rState = piDeck->GetDeckState();
     rState.switchRec.GetControl()->SetValue(1);

@@ -69,7 +69,7 @@ TEST_F(ExportWindow, BothViewsFromTheDefaultSkin)
     std::vector<uint32_t> vOptions, vProgress;
     OZRect rcDialog;
     const auto Shot = [&](std::vector<uint32_t>& arg_rvPixels, const wchar_t* arg_pszName) {
-        WindowTest::PumpFor(400);   // the form's show style and the first frame
+        WindowTest::PumpFor(400, WindowTest::kRunLoop);   // the form's show style and the first frame
         arg_rvPixels = WindowTest::Capture(pWindow->GetHwnd(), nWidth, nHeight);
         WindowTest::SavePixels(arg_pszName, nWidth, nHeight, arg_rvPixels);
         return true;
@@ -109,6 +109,6 @@ TEST_F(ExportWindow, BothViewsFromTheDefaultSkin)
     EXPECT_GT(nDiffer, 1000u);
     EXPECT_EQ(log.CountText(L"Can't load Surface"), 0u);
     window.DropWindow();
-    WindowTest::PumpFor(0);
+    WindowTest::PumpFor(0, WindowTest::kRunLoop);
     WindowTest::TakeQuit();
 }

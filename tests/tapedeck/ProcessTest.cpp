@@ -250,7 +250,7 @@ TEST_F(TapeDeckProcess, RecordingPastTheRangeEndMovesTheEndAndLosesNothing)
 TEST_F(TapeDeckProcess, AutoRecordStartsAboveTheThresholdWithThatBlock)
 {
     const OZTapeDeck::OZState state;
-    auto piDeck = Make(harness, state);
+    auto piDeck = Make<OZTapeDeck>(harness, state);
     ASSERT_TRUE(piDeck);
     OZTapeDeck::OZState& rState = piDeck->GetDeckState();
     rState.wheelRecThreshold.GetControl()->SetValue(0.1f, 0);
@@ -282,7 +282,7 @@ using OZTest::OZGatedFile;
 TEST_F(TapeDeckProcess, ADiskThatBlocksNeverHoldsTheAudioThread)
 {
     const OZTapeDeck::OZState state;
-    auto piDeck = Make(harness, state);
+    auto piDeck = Make<OZTapeDeck>(harness, state);
     ASSERT_TRUE(piDeck);
     auto* pFile = new OZGatedFile();
     OZAutoInterface<WINAL::IAudioFile> piFile(pFile);
@@ -344,7 +344,7 @@ TEST_F(TapeDeckProcess, AWriteTheDiskRefusesEndsTheRecordingWithOneLogLineAndOne
     OZTestLog log{L"NorvaneTest-tapedeck", L"refused"};
     ModalTest::OZAnsweringPhase answerer(harness.Renderer());
     const OZTapeDeck::OZState state;
-    auto piDeck = Make(harness, state);
+    auto piDeck = Make<OZTapeDeck>(harness, state);
     ASSERT_TRUE(piDeck);
     auto* pFile = new OZGatedFile();
     OZAutoInterface<WINAL::IAudioFile> piFile(pFile);

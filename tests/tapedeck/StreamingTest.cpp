@@ -190,7 +190,7 @@ TEST_F(TapeDeckStreaming, ADiskSlowerThanABlockCatchesUpAndCountsWhatItMissed)
     // far ahead. What was not read in time is silence and counted; nothing starts over.
     constexpr uint32_t kSmall = 64;
     const OZTapeDeck::OZState state;
-    auto piDeck = Make(harness, state);
+    auto piDeck = Make<OZTapeDeck>(harness, state);
     ASSERT_TRUE(piDeck);
     OZTapeDeck& rDeck = *piDeck.PObject();
     auto* pFile = new OZSlowDiskFile(kLength, 4);
@@ -227,7 +227,7 @@ TEST_F(TapeDeckStreaming, ABlockTheRecordRingCannotTakeIsWrittenAsSilenceOfItsLe
     // The blocks it cannot take become silence in the file, and what follows lands where it belongs.
     constexpr uint32_t kTiny = 16;
     const OZTapeDeck::OZState state;
-    auto piDeck = Make(harness, state);
+    auto piDeck = Make<OZTapeDeck>(harness, state);
     ASSERT_TRUE(piDeck);
     OZTapeDeck& rDeck = *piDeck.PObject();
     auto* pFile = new OZGatedFile();

@@ -61,7 +61,7 @@ TEST_F(TakeKept, ThePathWrittenFollowsWhatTheDeckHolds)
     // instead of asking for a file nobody wrote.
     {
         const OZTapeDeck::OZState state;
-        auto piDeck = Make(harness, state);
+        auto piDeck = Make<OZTapeDeck>(harness, state);
         ASSERT_TRUE(piDeck);
         ASSERT_EQ(piDeck->GetDeckState().switchEmbed.GetValue(), 1);
         std::wstring sWritten = L"?";
@@ -77,7 +77,7 @@ TEST_F(TakeKept, ThePathWrittenFollowsWhatTheDeckHolds)
         {
             SCOPED_TRACE(std::wstring(sPath) + L" embed " + std::to_wstring(nEmbed));
             OZTapeDeck::OZState state(sPath);
-            auto piDeck = Make(harness, state);
+            auto piDeck = Make<OZTapeDeck>(harness, state);
             ASSERT_TRUE(piDeck);
             ASSERT_TRUE(WaitLoad(*piDeck.PObject()));
             ASSERT_FALSE(piDeck->GetDeckState().HasFile());
@@ -94,7 +94,7 @@ TEST_F(TakeKept, ThePathWrittenFollowsWhatTheDeckHolds)
 TEST_F(TakeKept, ADeviceFileHoldsTheWholeRecording)
 {
     const OZTapeDeck::OZState state;
-    auto piDeck = Make(harness, state);
+    auto piDeck = Make<OZTapeDeck>(harness, state);
     ASSERT_TRUE(piDeck);
     const uint32_t nFrames = 10 * OZTapeDeck::kBlockFrames;
     Record(*piDeck.PObject(), nFrames);

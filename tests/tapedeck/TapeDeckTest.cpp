@@ -81,7 +81,7 @@ uint32_t ExportEnabled(OZTapeDeck& arg_rDeck)
 TEST_F(TapeDeck, ADeckWithoutAPathHoldsANewEmbeddedRecordingAtOnce)
 {
     const OZTapeDeck::OZState state;
-    auto piDeck = Make(harness, state);
+    auto piDeck = Make<OZTapeDeck>(harness, state);
     ASSERT_TRUE(piDeck);
     OZTapeDeck::OZState& rState = piDeck->GetDeckState();
     ASSERT_TRUE(rState.HasFile());
@@ -154,7 +154,7 @@ TEST_F(TapeDeck, WithoutSyncTheTransportLeavesTheDeckAlone)
 TEST_F(TapeDeck, SeekWithLoopOnMaterialOfLengthZeroDoesNotWrap)
 {
     const OZTapeDeck::OZState state;
-    auto piDeck = Make(harness, state);
+    auto piDeck = Make<OZTapeDeck>(harness, state);
     ASSERT_TRUE(piDeck);
     piDeck->Sync(1);
     piDeck->GetDeckState().switchLoop.SetValue(1);
@@ -211,7 +211,7 @@ TEST_F(TapeDeck, AFailedLoadKeepsThePreviousFileAndTellsTheUser)
     // Built from a file that does not load: no file, recording disabled, nothing to export.
     {
         const OZTapeDeck::OZState state(sDamaged);
-        auto piDeck = Make(harness, state);
+        auto piDeck = Make<OZTapeDeck>(harness, state);
         ASSERT_TRUE(piDeck);
         ASSERT_TRUE(WaitLoad(*piDeck.PObject()));
         EXPECT_EQ(answerer.nBegins, 1);
@@ -275,7 +275,7 @@ TEST_F(TapeDeck, LimitsBecomeThePlayRangeAndKeepThePosition)
 TEST_F(TapeDeck, TheOutputSelectorsRouteTheFileChannels)
 {
     const StatePtr piState = StateOf("<device type=\"tapedeck\" stereooutl=\"1\" stereooutr=\"-1\"/>");
-    auto piDeck = Make(harness, *piState);
+    auto piDeck = Make<OZTapeDeck>(harness, *piState);
     ASSERT_TRUE(piDeck);
     OZTapeDeck::OZState& rState = piDeck->GetDeckState();
     auto* pL = piDeck->GetControl<OZWheel>("device_out_L");
@@ -307,7 +307,7 @@ TEST_F(TapeDeck, TheOutputSelectorsRouteTheFileChannels)
 TEST_F(TapeDeck, StoppingARecordingEndsTheBlinkWithTheIconAsTheSkinMadeIt)
 {
     const OZTapeDeck::OZState state;
-    auto piDeck = Make(harness, state);
+    auto piDeck = Make<OZTapeDeck>(harness, state);
     ASSERT_TRUE(piDeck);
     OZTapeDeck::OZState& rState = piDeck->GetDeckState();
     OZButtonSwitch* pRec = rState.switchRec.GetControl();
@@ -366,7 +366,7 @@ TEST_F(TapeDeck, EmbeddedAudioTravelsInsideTheProjectContainer)
     const OZXmlElement element = loaded.Root().FirstChild("device");
     ASSERT_TRUE(element.IsValid());
     const StatePtr piState(IDevice::CreateState(element));
-    auto piAgain = Make(harness, *piState);
+    auto piAgain = Make<OZTapeDeck>(harness, *piState);
     ASSERT_TRUE(piAgain);
     ASSERT_TRUE(WaitLoad(*piAgain.PObject()));
     ASSERT_TRUE(piAgain->GetDeckState().HasFile());
@@ -386,7 +386,7 @@ TEST_F(TapeDeck, EmbeddedAudioTravelsInsideTheProjectContainer)
 TEST_F(TapeDeck, ANewRecordingCannotLeaveTheProjectWithoutAFileOfItsOwn)
 {
     const OZTapeDeck::OZState state;
-    auto piDeck = Make(harness, state);
+    auto piDeck = Make<OZTapeDeck>(harness, state);
     ASSERT_TRUE(piDeck);
     // Asked for a file of its own, the user cancels: the recording stays embedded.
     OZCancelSave cancel;
@@ -408,7 +408,7 @@ TEST_F(TapeDeck, APastedDeckLeavesTheOriginalsRangeAndPositionAlone)
 
     const StatePtr piCopy(OZDeviceFactory::CloneState(piDeck->GetState()));
     ASSERT_TRUE(piCopy);
-    auto piPasted = Make(harness, *piCopy);
+    auto piPasted = Make<OZTapeDeck>(harness, *piCopy);
     ASSERT_TRUE(piPasted);
     ASSERT_TRUE(WaitLoad(*piPasted.PObject()));
 
@@ -426,10 +426,10 @@ TEST_F(TapeDeck, APastedDeckLeavesTheOriginalsRangeAndPositionAlone)
 
     // A copy of a new recording starts a new recording of its own.
     const OZTapeDeck::OZState fresh;
-    auto piRecorder = Make(harness, fresh);
+    auto piRecorder = Make<OZTapeDeck>(harness, fresh);
     ASSERT_TRUE(piRecorder);
     const StatePtr piRecorderCopy(OZDeviceFactory::CloneState(piRecorder->GetState()));
-    auto piSecond = Make(harness, *piRecorderCopy);
+    auto piSecond = Make<OZTapeDeck>(harness, *piRecorderCopy);
     ASSERT_TRUE(piSecond);
     EXPECT_TRUE(piSecond->GetDeckState().HasFile());
     EXPECT_NE(piSecond->GetAudioFile(), piRecorder->GetAudioFile());
@@ -450,7 +450,7 @@ TEST_F(TapeDeck, ADeckBuiltFromASavedFileKeepsItsLimitsAndPosition)
     }
     const StatePtr piState(IDevice::CreateState(rack.FirstChild("device")));
     ASSERT_TRUE(piState);
-    auto piDeck = Make(harness, *piState);
+    auto piDeck = Make<OZTapeDeck>(harness, *piState);
     ASSERT_TRUE(piDeck);
     ASSERT_TRUE(WaitLoad(*piDeck.PObject()));
     EXPECT_FLOAT_EQ(piDeck->GetPositionBar()->GetLimit1(), 0.25f);
@@ -469,7 +469,7 @@ TEST_F(TapeDeck, ADeckThatDiesWhileItLoadsStopsTheDecoderFirst)
     for (int i = 0; i < 3; ++i)
     {
         const OZTapeDeck::OZState state(sBig);
-        auto piDeck = Make(harness, state);
+        auto piDeck = Make<OZTapeDeck>(harness, state);
         ASSERT_TRUE(piDeck);
         if (i > 0)
             Sleep(static_cast<DWORD>(5 * i));
@@ -520,7 +520,7 @@ TEST_F(TapeDeck, OpenAsksForAMediaFileAndLoadsTheAnswer)
 {
     const OZStrW sSong = Wav(L"Song.wav", 4800, 2, 48000);
     const OZTapeDeck::OZState state;
-    auto piDeck = Make(harness, state);
+    auto piDeck = Make<OZTapeDeck>(harness, state);
     ASSERT_TRUE(piDeck);
     WINAL::IAudioFile* piRecording = piDeck->GetAudioFile();
     OZOpenAnswer dialogs;

@@ -13,6 +13,7 @@
 #include "rack/midi/OZMIDI.h"
 
 #include "support/OZDeviceHarness.h"
+#include "support/OZTestDevices.h"
 #include "support/OZTestFolder.h"
 #include "support/OZTestModal.h"
 
@@ -29,8 +30,11 @@
 
 namespace TapeDeckTest {
 
-using StatePtr = std::unique_ptr<IDevice::IState>;
-using ATTRIBUTES = std::vector<std::pair<std::string, std::string>>;
+using DeviceTest::ATTRIBUTES;
+using DeviceTest::AttributesOf;
+using DeviceTest::Make;
+using DeviceTest::StateOf;
+using DeviceTest::StatePtr;
 
 inline OZStrW SkinPath(const wchar_t* arg_pszFile)
 {
@@ -131,32 +135,6 @@ inline bool WaitLoad(OZTapeDeck& arg_rDeck)
     return false;
 }
 
-inline StatePtr StateOf(const std::string& arg_sXml)
-{
-    OZXmlDocument doc = OZXmlDocument::New();
-    EXPECT_TRUE(doc.Parse(arg_sXml)) << arg_sXml;
-    return StatePtr(IDevice::CreateState(doc.GetRoot()));
-}
-
-// A deck made by the factory from the state, its panel in the harness's parent.
-inline OZAutoInterface<OZTapeDeck> Make(DeviceTest::OZDeviceHarness& arg_rHarness, const IDevice::IState& arg_rState)
-{
-    IDevice* piDevice = IDevice::Create(&arg_rHarness.Engine(), &arg_rState, arg_rHarness.Parent(), nullptr);
-    OZAutoInterface<OZTapeDeck> piDeck(dynamic_cast<OZTapeDeck*>(piDevice));
-    if (piDevice)
-        piDevice->Release();
-    return piDeck;
-}
-
-inline ATTRIBUTES AttributesOf(const OZXmlElement& arg_rElement)
-{
-    ATTRIBUTES vAttributes;
-    for (const TiXmlAttribute* p = arg_rElement.IsValid() ? arg_rElement.PElement()->FirstAttribute() : nullptr; p;
-         p = p->Next())
-        vAttributes.emplace_back(p->Name(), p->Value());
-    return vAttributes;
-}
-
 inline std::string Attribute(const ATTRIBUTES& arg_rvAttributes, const std::string& arg_sName)
 {
     for (const auto& [sName, sValue] : arg_rvAttributes)
@@ -180,7 +158,7 @@ struct OZFixture : public ::testing::Test
     OZAutoInterface<OZTapeDeck> Loaded(const OZStrW& arg_sPath)
     {
         const OZTapeDeck::OZState state(arg_sPath);
-        OZAutoInterface<OZTapeDeck> piDeck = Make(harness, state);
+        OZAutoInterface<OZTapeDeck> piDeck = Make<OZTapeDeck>(harness, state);
         EXPECT_TRUE(piDeck);
         if (piDeck)
         {

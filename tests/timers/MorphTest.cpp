@@ -1,9 +1,12 @@
 #include "core/objects/OZGeometry.h"
 #include "core/objects/OZMorph.h"
 
-#include "timers/TimerMessageLoop.h"
+#include "support/OZTestPump.h"
 
 #include <gtest/gtest.h>
+
+// A plain message loop, as the clocks see one.
+using OZTestPump::PumpUntil;
 
 namespace {
 

@@ -1,13 +1,17 @@
 #include "core/threads/OZAnimator.h"
 #include "core/threads/OZTimer.h"
 
-#include "timers/TimerMessageLoop.h"
+#include "support/OZTestPump.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <thread>
+
+// A plain message loop, as the clocks see one.
+using OZTestPump::PumpFor;
+using OZTestPump::PumpUntil;
 
 namespace {
 

@@ -6,12 +6,11 @@
 #include "support/OZTestFolder.h"
 #include "support/OZTestHostBuffers.h"
 #include "support/OZTestProcess.h"
+#include "support/OZTestPump.h"
 #include "support/OZTestUserState.h"
 #include "vst2/Vst2Abi.h"
 
 #include <windows.h>
-
-#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -42,18 +41,9 @@ intptr_t HostCallback(AEffect*, int32_t arg_nOpcode, int32_t, intptr_t, void* ar
     }
 }
 
-// Waits, bounded, for a condition that another thread brings about; false when it never came.
-template <class F> bool WaitFor(F&& arg_fCondition, DWORD arg_nMilliseconds = 10000)
-{
-    const ULONGLONG nEnd = GetTickCount64() + arg_nMilliseconds;
-    while (!arg_fCondition())
-    {
-        if (GetTickCount64() > nEnd)
-            return false;
-        Sleep(2);
-    }
-    return true;
-}
+// The program runs on a thread of its own: the tests look at it every 2 milliseconds.
+constexpr DWORD kLookMs = 2;
+using OZTestPump::WaitFor;
 
 class Vst2Face : public ::testing::Test
 {
@@ -87,7 +77,7 @@ protected:
         if (hModule)
             FreeLibrary(hModule);
         // Nothing of the plug-in runs on after close: the application's thread has ended.
-        EXPECT_TRUE(WaitFor([&] { return OZTestProcess::ThreadCount() <= nThreadsBefore; }, 2000))
+        EXPECT_TRUE(WaitFor([&] { return OZTestProcess::ThreadCount() <= nThreadsBefore; }, 2000, kLookMs))
             << OZTestProcess::ThreadCount() << " threads, " << nThreadsBefore << " before";
     }
 
@@ -114,7 +104,7 @@ protected:
         psEffect = pfnMain(&HostCallback);
         ASSERT_NE(psEffect, nullptr);
         Dispatch(effOpen);
-        ASSERT_TRUE(WaitFor([&] { return Stats().bReady != 0; }));
+        ASSERT_TRUE(WaitFor([&] { return Stats().bReady != 0; }, 10000, kLookMs));
     }
 
     void Process(OZTestHostBuffers& arg_rIn, OZTestHostBuffers& arg_rOut, int32_t arg_nFrames)
@@ -235,7 +225,7 @@ TEST_F(Vst2Face, AudioPassesThroughTheProductAtTheHostsRate)
     ASSERT_NE(psEffect, nullptr);
     Dispatch(effSetSampleRate, 0, 0, nullptr, 96000.0f);
     Dispatch(effOpen);
-    ASSERT_TRUE(WaitFor([&] { return Stats().bReady != 0; }));
+    ASSERT_TRUE(WaitFor([&] { return Stats().bReady != 0; }, 10000, kLookMs));
     EXPECT_NE(Stats().nProductThread, GetCurrentThreadId());   // the application lives on its own thread
     EXPECT_GE(g_nHostCallsFromOtherThreads.load(), 3u);        // it asked for the host's name, vendor, version
 
@@ -291,7 +281,7 @@ TEST_F(Vst2Face, OutputsTheProductDoesNotFeedAreSilentAfterEveryCall)
     psEffect = pfnMain(&HostCallback);
     ASSERT_NE(psEffect, nullptr);
     Dispatch(effOpen);
-    ASSERT_TRUE(WaitFor([&] { return Stats().bReady != 0; }));
+    ASSERT_TRUE(WaitFor([&] { return Stats().bReady != 0; }, 10000, kLookMs));
     OZTestHostBuffers in(512, 0.25f);
     OZTestHostBuffers out(512, 9.0f);
     OZTestHostBuffers other(512, 9.0f);
@@ -386,7 +376,7 @@ TEST_F(Vst2Face, WithoutMemoryForItsBlocksTheHostHearsSilenceAndTheProductIsNeve
     pfnFailBlocks(1);
     Dispatch(effOpen);
     pfnFailBlocks(0);
-    ASSERT_TRUE(WaitFor([&] { return Stats().bReady != 0; }));   // the application runs all the same
+    ASSERT_TRUE(WaitFor([&] { return Stats().bReady != 0; }, 10000, kLookMs));   // the application runs all the same
 
     ExpectSilentCall();
     EXPECT_EQ(Stats().nCalls, 0u);
@@ -500,13 +490,13 @@ TEST_F(Vst2Face, UntilTheProductExistsAndAfterItIsGoneTheHostHearsSilence)
     EXPECT_EQ(Stats().nCalls, 0u);
 
     pfnHold(0);
-    ASSERT_TRUE(WaitFor([&] { return Stats().bReady != 0; }));
+    ASSERT_TRUE(WaitFor([&] { return Stats().bReady != 0; }, 10000, kLookMs));
     Process(in, out, 64);
     EXPECT_EQ(out.vvfData[0][0], 0.5f);
 
     // The user closes the application inside the host: the product dies, the host runs on.
     pfnQuit();
-    ASSERT_TRUE(WaitFor([&] { return Stats().bReady == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return Stats().bReady == 0; }, 10000, kLookMs));
     for (int i = 0; i < 20; ++i)
     {
         std::fill(out.vvfData[0].begin(), out.vvfData[0].end(), 9.0f);
@@ -522,7 +512,7 @@ TEST_F(Vst2Face, ClosingWhileTheProductIsStillBeingBuiltWaitsForTheApplication)
     psEffect = pfnMain(&HostCallback);
     ASSERT_NE(psEffect, nullptr);
     Dispatch(effOpen);
-    ASSERT_TRUE(WaitFor([&] { return Stats().nProductThread != 0; }));
+    ASSERT_TRUE(WaitFor([&] { return Stats().nProductThread != 0; }, 10000, kLookMs));
     std::thread builder([&] {
         Sleep(100);
         pfnHold(0);   // construction finishes while the host is closing
@@ -552,7 +542,7 @@ TEST_F(Vst2Face, CloseWaitsForTheApplicationBoundedAndTheModuleStaysWhileItRuns)
     psEffect = pfnMain(&HostCallback);
     ASSERT_NE(psEffect, nullptr);
     Dispatch(effOpen);
-    ASSERT_TRUE(WaitFor([&] { return Stats().nProductThread != 0; }));
+    ASSERT_TRUE(WaitFor([&] { return Stats().nProductThread != 0; }, 10000, kLookMs));
 
     // Should the close wait for good, the application is let go after a while, so the test ends.
     HANDLE hClosed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -578,7 +568,7 @@ TEST_F(Vst2Face, CloseWaitsForTheApplicationBoundedAndTheModuleStaysWhileItRuns)
     hModule = nullptr;
     ASSERT_NE(GetModuleHandleW(L"NorvaneFaceTest.dll"), nullptr);   // the application's thread holds it
     pfnHold(0);   // the product is built; the quit message posted at close ends its loop
-    EXPECT_TRUE(WaitFor([&] { return GetModuleHandleW(L"NorvaneFaceTest.dll") == nullptr; }));
+    EXPECT_TRUE(WaitFor([&] { return GetModuleHandleW(L"NorvaneFaceTest.dll") == nullptr; }, 10000, kLookMs));
 }
 
 TEST(Vst2FaceModule, NorvaneDllLoadsOpensPassesSilenceAndCloses)
@@ -608,7 +598,7 @@ TEST(Vst2FaceModule, NorvaneDllLoadsOpensPassesSilenceAndCloses)
     // The module starts the whole program, which close ends through its window; a program still
     // starting when close gives up waiting ends on its own, and its thread holds the module until it
     // has left it. The system may keep threads of its own that the program's start made.
-    EXPECT_TRUE(WaitFor([&] { return GetModuleHandleW(L"Norvane.dll") == nullptr; }, 30000));
+    EXPECT_TRUE(WaitFor([&] { return GetModuleHandleW(L"Norvane.dll") == nullptr; }, 30000, kLookMs));
     (void)nThreadsBefore;
 }
 

@@ -214,7 +214,7 @@ TEST_F(Vst3Parameters, MappedControllersBecomePointsAtTheirFramesAndTheControlle
     EXPECT_EQ(0, mapping.Record()->nInQueues);
 
     // On the idle timer the controller hears of every mapped value, and the listeners of the gain.
-    EXPECT_TRUE(PumpUntil([&] { return pListener->nCalls > 0; }));
+    EXPECT_TRUE(PumpUntil([&] { return pListener->nCalls > 0; }, 5000, kHostPump));
     EXPECT_EQ(1u, pListener->nCalls);
     EXPECT_EQ(0u, pListener->nIndex);
     EXPECT_EQ(1.0f, pListener->fValue);

@@ -397,11 +397,11 @@ TEST_F(Vst3Host, ParametersEditsAndRestarts)
         EXPECT_EQ(nEntries, log.Entries());
         if (rCase.pszText)
         {
-            EXPECT_TRUE(PumpUntil([&] { return log.Entries() == nEntries + 1; }));
+            EXPECT_TRUE(PumpUntil([&] { return log.Entries() == nEntries + 1; }, 5000, kHostPump));
             EXPECT_TRUE(log.Has(OZLog::kPlain, rCase.pszText, L"OZAudioPluginVST3::_OnRestartComponent"));
         }
     }
-    PumpUntil([] { return false; }, 60);
+    PumpFor(60, kHostPump);
     // The controller's values change behind the host's back: a mixture of flags still does nothing,
     // kParamValuesChanged reads them again, tells the listeners and hands them to the processor.
     blocks.Run(*pHost);
@@ -436,23 +436,10 @@ TEST_F(Vst3Host, ReadOnlyValuesReachTheControllerOnTheIdleTimer)
     r.fMeter = -1.0;
 
     // The idle timer runs from this thread's message loop.
-    const DWORD nStart = GetTickCount();
-    while (r.fControllerMeter != 0.42 && GetTickCount() - nStart < 5000)
-    {
-        MSG sMsg;
-        while (PeekMessageW(&sMsg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&sMsg);
-        Sleep(5);
-    }
+    PumpUntil([&] { return r.fControllerMeter == 0.42; }, 5000, kHostPump);
     EXPECT_EQ(0.42, r.fControllerMeter);
     // Passed once: the marks are cleared.
-    for (int i = 0; i < 10; ++i)
-    {
-        MSG sMsg;
-        while (PeekMessageW(&sMsg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&sMsg);
-        Sleep(5);
-    }
+    PumpFor(50, kHostPump);
     EXPECT_EQ("ctrl.setParamNormalized(300);", std::string(one.Calls()));
     pHost->Release();
 }
@@ -552,9 +539,7 @@ TEST_F(Vst3Host, EditorWindowHoldsTheViewsChildWindow)
     // What a person sees: the editor window with the view's child window, saved as a picture.
     UpdateWindow(hwndEditor);
     RedrawWindow(hwndEditor, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    MSG sMsg;
-    while (PeekMessageW(&sMsg, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessageW(&sMsg);
+    OZTestPump::PumpPending(OZTestPump::HANDLING::Dispatch);
     HDC hdcWindow = GetDC(hwndEditor);
     HDC hdcMemory = CreateCompatibleDC(hdcWindow);
     HBITMAP hBitmap = CreateCompatibleBitmap(hdcWindow, 320, 200);

@@ -1,11 +1,12 @@
 #pragma once
 // What the VST 3 host tests share: the test module as a test sees it (its record and controls, reached
 // through the module file the host loads too), blocks of audio with their time record, a parameter
-// listener, and a message pump for the host's idle timer.
+// listener, and how they pump the host's idle timer.
 #include "module/Vst3TestModuleApi.h"
 #include "plugins/vst3/OZAudioPluginVST3.h"
 #include "support/OZTestModule.h"
 #include "support/OZTestParamRecorder.h"
+#include "support/OZTestPump.h"
 
 #include <windows.h>
 
@@ -64,21 +65,11 @@ struct Blocks
     OZAudioEngine::TIMEINFO sTime;
 };
 
-// Runs this thread's messages (the host's idle timer) until the condition holds or the time is up.
-inline bool PumpUntil(const std::function<bool()>& arg_fnDone, DWORD arg_nMilliseconds = 5000)
-{
-    const DWORD nStart = GetTickCount();
-    for (;;)
-    {
-        MSG sMsg;
-        while (PeekMessageW(&sMsg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&sMsg);
-        if (arg_fnDone())
-            return true;
-        if (GetTickCount() - nStart >= arg_nMilliseconds)
-            return false;
-        Sleep(5);
-    }
-}
+// The host's idle timer runs from this thread's messages: handed straight to their windows, what is
+// queued handled before the condition is looked at.
+inline const OZTestPump::PUMP kHostPump =
+    OZTestPump::PUMP().Handling(OZTestPump::HANDLING::Dispatch).IdleMs(5).PumpFirst();
+using OZTestPump::PumpFor;
+using OZTestPump::PumpUntil;
 
 }   // namespace Vst3Test

@@ -190,7 +190,7 @@ protected:
         piWindow = nullptr;
         piRoot = nullptr;
         OZSkin::Clear();
-        PumpFor(0);
+        PumpFor(0, kRunLoop);
         TakeQuit();
     }
 
@@ -263,9 +263,9 @@ TEST_P(AllControls, EveryControlDrawsInItsUsualStates)
     pList->Select(pList->GetItems()[2]);
 
     pScope->SetScale(1.0f, 1);
-    PumpFor(100);
+    PumpFor(100, kRunLoop);
     pScope->PushBlock(vfWave.data(), vfWave.size(), 0);
-    PumpFor(300);   // the fades of the states run out; the meters fall too slowly to see
+    PumpFor(300, kRunLoop);   // the fades of the states run out; the meters fall too slowly to see
 
     // A GPU back end under load may show its first frames late: the test reads the first frame the
     // screen shows with the panel and a button drawn.
@@ -283,7 +283,7 @@ TEST_P(AllControls, EveryControlDrawsInItsUsualStates)
             return nWidth == 720 && nHeight == 520 && NearRgb(Pixel(705, 280), kPanel, kTolerance) &&
                    NearRgb(At("btn_plain", 4, 4), 0xFF3A424C, kTolerance);
         },
-        15000);
+        15000, kRunLoop);
     SavePixels(GetParam().pszScreenshot, nWidth, nHeight, vPixels);
     ASSERT_EQ(nWidth, 720);
     ASSERT_EQ(nHeight, 520);
@@ -368,7 +368,7 @@ TEST_P(AllControls, EveryControlDrawsInItsUsualStates)
             vPixels = Capture(pWindow->GetHwnd(), nWidth, nHeight);
             return NearRgb(Pixel(rcDrop.right - 3, rcDrop.bottom - 3), 0xFF14181C, kTolerance);
         },
-        5000);
+        5000, kRunLoop);
     SavePixels(GetParam().pszDropDownScreenshot, nWidth, nHeight, vPixels);
     EXPECT_EQ(rcDrop.height, 3 * 20);
     for (const OZPoint& pt : {OZPoint(rcDrop.right - 3, rcDrop.bottom - 3), OZPoint(rcDrop.right - 3, rcDrop.top + 25),

@@ -147,12 +147,12 @@ TEST_F(AppWindow, PlacementRecordIs56BytesAndFollowsMovesButNotMinimising)
     EXPECT_FALSE(rApp.IsFramed());
 
     MoveWindow(rApp.GetHwnd(), 60, 70, 520, 320, FALSE);
-    PumpFor(0);
+    PumpFor(0, kRunLoop);
     EXPECT_EQ(Stored().anNormal[0], 60);
     EXPECT_EQ(Stored().anNormal[4], 520);
 
     rApp.Minimize();
-    PumpFor(0);
+    PumpFor(0, kRunLoop);
     EXPECT_EQ(Stored().nState, 0u);
     EXPECT_EQ(Stored().anNormal[0], 60);
 }
@@ -162,7 +162,7 @@ TEST_F(AppWindow, MaximisedStateIsStoredWithTheNormalBoundsAndReopensMaximised)
     OZTestApp& rApp = NewApp();
     rApp._RestorePlacement(0, OZRect(40, 50, 500, 300));
     rApp.Maximize();
-    PumpFor(0);
+    PumpFor(0, kRunLoop);
     ASSERT_EQ(rApp.GetState(), OZForm::kMaximized);
     EXPECT_EQ(Stored().nState, 2u);
     EXPECT_EQ(Stored().anNormal[0], 40);
@@ -173,12 +173,12 @@ TEST_F(AppWindow, MaximisedStateIsStoredWithTheNormalBoundsAndReopensMaximised)
     TakeQuit();
     OZTestApp& rAgain = NewApp();
     rAgain._RestorePlacement(0, OZRect(0, 0, 100, 100));
-    PumpFor(0);
+    PumpFor(0, kRunLoop);
     EXPECT_EQ(rAgain.GetState(), OZForm::kMaximized);
     EXPECT_EQ(rAgain.GetNormalBounds().left, 40);
     EXPECT_EQ(rAgain.GetNormalBounds().width, 500);
     rAgain.Restore();
-    PumpFor(0);
+    PumpFor(0, kRunLoop);
     EXPECT_EQ(rAgain.GetBounds()->width, 500);
 }
 
@@ -233,8 +233,8 @@ TEST_P(SkinnedMainWindow, OpensDrawsItsCaptionAndFrameAndClosesThroughAppExit)
     EXPECT_EQ(rApp.GetBorder(), 4);
     EXPECT_EQ(rApp.GetFrame().GetCaption()->GetTitle()->GetText(), L"Norvane");
     KeepOnTop(rApp.GetHwnd());
-    ASSERT_TRUE(PumpUntil([&] { return !rApp.NeedsRedraw(); }));
-    PumpFor(100);
+    ASSERT_TRUE(PumpUntil([&] { return !rApp.NeedsRedraw(); }, 5000, kRunLoop));
+    PumpFor(100, kRunLoop);
 
     int32_t nWidth = 0, nHeight = 0;
     const std::vector<uint32_t> vPixels = Capture(rApp.GetHwnd(), nWidth, nHeight);
@@ -274,21 +274,21 @@ TEST_F(AppWindow, MainMenuOfTheDefaultSkinOpensSwitchesAndRunsAppExit)
     ASSERT_NE(pBar, nullptr);
     ASSERT_EQ(pBar->GetItemCount(), 4u);
     EXPECT_EQ(pBar->GetItem(0)->GetText(), L"File");
-    ASSERT_TRUE(PumpUntil([&] { return !rApp.NeedsRedraw(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !rApp.NeedsRedraw(); }, 5000, kRunLoop));
 
     // A click on "File" opens its menu below the bar; moving onto "Edit" switches to Edit's.
     auto* pFile = dynamic_cast<OZMenu*>(pBar->GetItem(0)->GetMenu());
     auto* pEdit = dynamic_cast<OZMenu*>(pBar->GetItem(1)->GetMenu());
     ASSERT_TRUE(pFile && pEdit);
     ClickAt(hwnd, Centre(pBar->GetItem(0)->GetAbsoluteRect()));
-    ASSERT_TRUE(PumpUntil([&] { return pFile->IsVisible() != 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return pFile->IsVisible() != 0; }, 5000, kRunLoop));
     EXPECT_EQ(pFile->GetBounds()->top, pBar->GetAbsoluteRect().bottom + 1);
     const OZPoint ptEdit = Centre(pBar->GetItem(1)->GetAbsoluteRect());
     PostMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(ptEdit.x, ptEdit.y));
-    ASSERT_TRUE(PumpUntil([&] { return pEdit->IsVisible() && !pFile->IsVisible(); }));
+    ASSERT_TRUE(PumpUntil([&] { return pEdit->IsVisible() && !pFile->IsVisible(); }, 5000, kRunLoop));
     const OZPoint ptFile = Centre(pBar->GetItem(0)->GetAbsoluteRect());
     PostMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(ptFile.x, ptFile.y));
-    ASSERT_TRUE(PumpUntil([&] { return pFile->IsVisible() != 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return pFile->IsVisible() != 0; }, 5000, kRunLoop));
 
     // The pointer on "Exit" selects it; the open menu is saved for people to look at.
     const OZVector<OZListView::IItem*> vpEntries = pFile->GetList().GetItems();
@@ -300,12 +300,12 @@ TEST_F(AppWindow, MainMenuOfTheDefaultSkinOpensSwitchesAndRunsAppExit)
     const OZPoint ptExit(pFile->GetBounds()->left + rcInForm.left + rcInForm.width / 2,
                          pFile->GetBounds()->top + rcInForm.top + rcInForm.height / 2);
     PostMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(ptExit.x, ptExit.y));
-    ASSERT_TRUE(PumpUntil([&] { return pFile->GetList().GetCurrent() == pExit; }));
-    PumpFor(300);
+    ASSERT_TRUE(PumpUntil([&] { return pFile->GetList().GetCurrent() == pExit; }, 5000, kRunLoop));
+    PumpFor(300, kRunLoop);
     SaveScreenshot(hwnd, L"window-menu-cpu.png");
 
     ClickAt(hwnd, ptExit);
-    ASSERT_TRUE(PumpUntil([&] { return !IsWindow(hwnd); }));
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindow(hwnd); }, 5000, kRunLoop));
     EXPECT_TRUE(TakeQuit());
 }
 
@@ -324,12 +324,12 @@ TEST_F(AppWindow, ComboBoxDropDownOpensInTheMainWindow)
     auto* pCombo = OZWinUIContext::_sDefault.GetControl<OZComboBox>("testcombo");
     ASSERT_NE(pCombo, nullptr);
     const HWND hwnd = rApp.GetHwnd();
-    ASSERT_TRUE(PumpUntil([&] { return !rApp.NeedsRedraw(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !rApp.NeedsRedraw(); }, 5000, kRunLoop));
     pCombo->SelectById(0);
     ClickAt(hwnd, Centre(pCombo->GetAbsoluteRect()));
-    ASSERT_TRUE(PumpUntil([&] { return pCombo->GetMenu().IsVisible() != 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return pCombo->GetMenu().IsVisible() != 0; }, 5000, kRunLoop));
     EXPECT_EQ(pCombo->GetMenu().GetParentForm(), static_cast<OZForm*>(&rApp));
-    PumpFor(300);
+    PumpFor(300, kRunLoop);
     SaveScreenshot(hwnd, L"window-combo-cpu.png");
     OZWinUIContext::Lookup("app_exit")->Fire(0);
     EXPECT_TRUE(TakeQuit());

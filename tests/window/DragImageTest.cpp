@@ -75,7 +75,7 @@ TEST_F(DragImage, ShellDragsShowNoImageAndTheEndRemovesIt)
     piWindow->DragStart(piData.PObject(), piSource.PObject());
     EXPECT_EQ(piWindow->GetChildFormCount(), nForms + 1);
     PostMessageW(piWindow->GetHwnd(), WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
-    PumpFor(0);
+    PumpFor(0, kRunLoop);
     EXPECT_EQ(OZDragImage::GetCurrent(), nullptr);
     EXPECT_EQ(piWindow->GetChildFormCount(), nForms);
     EXPECT_FALSE(piWindow->IsDragging());

@@ -48,13 +48,13 @@ protected:
         for (int i = 0; i < 5 && !bThere; ++i)
         {
             bThere = GuiTest::PutPointer(pt.x, pt.y);
-            PumpFor(30);
+            PumpFor(30, kRunLoop);
             bThere = bThere && GuiTest::PointerIs(pt.x, pt.y);
         }
         if (!bThere)
             return false;
         PostMessageW(piWindow->GetHwnd(), arg_nMessage, arg_wParam, MAKELPARAM(arg_rPoint.x, arg_rPoint.y));
-        PumpFor(0);
+        PumpFor(0, kRunLoop);
         return GuiTest::PointerIs(pt.x, pt.y);
     }
 

@@ -62,7 +62,7 @@ TEST_P(EnterKey, ActsOnlyOnAReleaseItSawPressed)
         ASSERT_TRUE(pButton->IsFocused());
         for (UINT nMessage : r.vnMessages)
             PostMessageW(piWindow->GetHwnd(), nMessage, VK_RETURN, nMessage == WM_KEYDOWN ? 1 : 0xC0000001);
-        PumpFor(0);
+        PumpFor(0, kRunLoop);
         if (bSwitch)
             EXPECT_EQ(static_cast<OZButtonSwitch*>(pButton)->GetValue(), r.nSwitchValue) << "switch";
         else

@@ -60,7 +60,7 @@ protected:
     void Post(UINT arg_nMessage, WPARAM arg_wParam, LPARAM arg_lParam)
     {
         PostMessageW(piWindow->GetHwnd(), arg_nMessage, arg_wParam, arg_lParam);
-        PumpFor(0);
+        PumpFor(0, kRunLoop);
     }
 
     GuiTest::FAKEUI ui;
@@ -194,16 +194,16 @@ TEST_F(FormOS, OnlyAcceleratorCommandsReachOnCommand)
 TEST_F(FormOS, RepaintTimerPaintsOnlyAfterAnInvalidation)
 {
     OZRecordingWindow& rWindow = Open();
-    EXPECT_TRUE(PumpUntil([&] { return !rWindow.NeedsRedraw(); }));
+    EXPECT_TRUE(PumpUntil([&] { return !rWindow.NeedsRedraw(); }, 5000, kRunLoop));
     rWindow.nPaints = 0;
     const size_t nLocks = ui.piWinGL->CountOf("Lock");
-    PumpFor(120);   // a dozen ticks of an idle window
+    PumpFor(120, kRunLoop);   // a dozen ticks of an idle window
     EXPECT_EQ(rWindow.nPaints, 0u);
     EXPECT_EQ(ui.piWinGL->CountOf("Lock"), nLocks);
 
     rWindow.Invalidate();
-    EXPECT_TRUE(PumpUntil([&] { return rWindow.nPaints > 0; }));
-    PumpFor(60);
+    EXPECT_TRUE(PumpUntil([&] { return rWindow.nPaints > 0; }, 5000, kRunLoop));
+    PumpFor(60, kRunLoop);
     EXPECT_EQ(rWindow.nPaints, 1u);
     EXPECT_EQ(ui.piWinGL->CountOf("Lock"), nLocks + 1);
 }
@@ -211,14 +211,14 @@ TEST_F(FormOS, RepaintTimerPaintsOnlyAfterAnInvalidation)
 TEST_F(FormOS, SystemPaintMessageDrawsTheSceneAgainBeforeShowingIt)
 {
     OZRecordingWindow& rWindow = Open();
-    EXPECT_TRUE(PumpUntil([&] { return !rWindow.NeedsRedraw(); }));
-    PumpFor(30);
+    EXPECT_TRUE(PumpUntil([&] { return !rWindow.NeedsRedraw(); }, 5000, kRunLoop));
+    PumpFor(30, kRunLoop);
     // The timer's frame is shown as drawn (the back end asks for the paint message): one paint, one
     // present.
     rWindow.nPaints = 0;
     const size_t nShown = ui.piWinGL->CountOf("OnPaint");
     rWindow.Invalidate();
-    EXPECT_TRUE(PumpUntil([&] { return rWindow.nPaints > 0; }));
+    EXPECT_TRUE(PumpUntil([&] { return rWindow.nPaints > 0; }, 5000, kRunLoop));
     InvalidateRect(rWindow.GetHwnd(), nullptr, FALSE);
     UpdateWindow(rWindow.GetHwnd());
     EXPECT_EQ(rWindow.nPaints, 1u);
@@ -236,7 +236,7 @@ TEST_F(FormOS, RepaintPeriodCanBeChanged)
     rWindow.SetRepaintPeriod(40);
     EXPECT_EQ(rWindow.GetRepaintPeriod(), 40u);
     rWindow.Invalidate();
-    EXPECT_TRUE(PumpUntil([&] { return !rWindow.NeedsRedraw(); }));
+    EXPECT_TRUE(PumpUntil([&] { return !rWindow.NeedsRedraw(); }, 5000, kRunLoop));
 }
 
 TEST_F(FormOS, PaintMessageWithoutADeviceValidatesTheWindow)
@@ -271,11 +271,11 @@ TEST_F(FormOS, RestoreActsOnlyOnAMaximisedWindow)
     EXPECT_EQ(rWindow.GetState(), OZForm::kNormal);
     EXPECT_EQ(rWindow.GetBounds()->width, 320);
     rWindow.Maximize();
-    PumpFor(0);
+    PumpFor(0, kRunLoop);
     EXPECT_EQ(rWindow.GetState(), OZForm::kMaximized);
     EXPECT_EQ(rWindow.GetNormalBounds().width, 320);   // kept for the return
     rWindow.Restore();
-    PumpFor(0);
+    PumpFor(0, kRunLoop);
     EXPECT_EQ(rWindow.GetState(), OZForm::kNormal);
     EXPECT_EQ(rWindow.GetBounds()->width, 320);
 }

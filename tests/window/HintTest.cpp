@@ -96,7 +96,7 @@ TEST_F(Hint, DelayedRequestShowsAfterTheOneShotTimer)
     EXPECT_TRUE(hint->GetTimer().IsRunning());
     EXPECT_TRUE(hint->GetTimer().IsOneShot());
     EXPECT_EQ(hint->GetTimer().GetInterval(), 500u);
-    EXPECT_TRUE(PumpUntil([&] { return hint->IsVisible() != 0; }));
+    EXPECT_TRUE(PumpUntil([&] { return hint->IsVisible() != 0; }, 5000, kRunLoop));
     EXPECT_EQ(hint->GetLabel().GetText(), L"Volume");
     EXPECT_EQ(hint->GetBounds()->left, 66);
     EXPECT_EQ(hint->GetBounds()->top, 76);
@@ -110,7 +110,7 @@ TEST_F(Hint, HideBeforeTheDelayCancelsIt)
     piWindow->ShowHint(L"Pan", 1, 0, &pt);
     piWindow->HideHint();
     EXPECT_FALSE(hint->GetTimer().IsRunning());
-    PumpFor(700);
+    PumpFor(700, kRunLoop);
     EXPECT_FALSE(hint->IsVisible());
 }
 
@@ -138,7 +138,7 @@ TEST_F(Hint, ClicksOnAShownHintReachWhatLiesBelow)
     ASSERT_TRUE(hint->IsVisible());
     PostMessageW(piWindow->GetHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(105, 105));
     PostMessageW(piWindow->GetHwnd(), WM_LBUTTONUP, 0, MAKELPARAM(105, 105));
-    PumpFor(0);
+    PumpFor(0, kRunLoop);
     EXPECT_EQ(pControl->nPresses, 1u);
 }
 
@@ -151,19 +151,19 @@ TEST_F(Hint, FollowsItsControlsTextAndGoesWithTheControl)
     pDeck->SetBounds(20, 20, 200, 100);
     pDeck->SetHint(L"old.wav", 1);
     PostMessageW(piWindow->GetHwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(60, 60));
-    ASSERT_TRUE(PumpUntil([&] { return hint->IsVisible() != 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return hint->IsVisible() != 0; }, 5000, kRunLoop));
     EXPECT_EQ(hint->GetLabel().GetText(), L"old.wav");
 
     // A load gives the control a new text: the old one goes at once, the new one comes.
     pDeck->SetHint(L"new.wav", 1);
     EXPECT_FALSE(hint->IsVisible());
-    ASSERT_TRUE(PumpUntil([&] { return hint->IsVisible() != 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return hint->IsVisible() != 0; }, 5000, kRunLoop));
     EXPECT_EQ(hint->GetLabel().GetText(), L"new.wav");
 
     // The panel holding the control goes: so does the hint.
     pClient->ChildRemove(pPanel);
     EXPECT_FALSE(hint->IsVisible());
-    PumpFor(700);
+    PumpFor(700, kRunLoop);
     EXPECT_FALSE(hint->IsVisible());
 }
 
@@ -173,7 +173,7 @@ TEST_F(Hint, AModalPromptTakesTheHintAway)
     pControl->SetBounds(0, 0, 400, 300);
     pControl->SetHint(L"Gain", 1);
     PostMessageW(piWindow->GetHwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(60, 60));
-    ASSERT_TRUE(PumpUntil([&] { return hint->IsVisible() != 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return hint->IsVisible() != 0; }, 5000, kRunLoop));
     auto* pPrompt = new OZFormGL(piWindow.PObject(), "prompt", 1);
     bool bShownDuringPrompt = true;
     ModalTest::After(100, [&] {

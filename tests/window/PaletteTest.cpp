@@ -75,12 +75,12 @@ protected:
         pWindow->SetBounds(40, 50, 640, 480);
         pWindow->Validate();
         ShowWindow(pWindow->GetHwnd(), SW_SHOW);
-        PumpFor(20);
+        PumpFor(20, kRunLoop);
         nForms = pWindow->GetChildFormCount();   // the window's own (its hint)
     }
     void TearDown() override
     {
-        PumpFor(20);
+        PumpFor(20, kRunLoop);
         piWindow = nullptr;
         TakeQuit();
     }
@@ -152,12 +152,12 @@ TEST_F(Palette, ResetReportsWhiteClosesAndLeavesNothingBehind)
     PostMessageW(piWindow->GetHwnd(), WM_MOUSEMOVE, 0, lPoint);
     PostMessageW(piWindow->GetHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, lPoint);
     PostMessageW(piWindow->GetHwnd(), WM_LBUTTONUP, 0, lPoint);
-    ASSERT_TRUE(PumpUntil([&] { return !receiver.vCalls.empty(); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return !receiver.vCalls.empty(); }, 2000, kRunLoop));
     ASSERT_EQ(receiver.vCalls.size(), 1u);
     EXPECT_EQ(Rgba(receiver.vCalls[0].first), (std::vector<float>{1.0f, 1.0f, 1.0f, 1.0f}));
     EXPECT_EQ(receiver.vCalls[0].second, 1);
     // Hidden, then released after the message: gone from the window and from the name map.
-    ASSERT_TRUE(PumpUntil([&] { return piWindow->GetChildFormCount() == nForms; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return piWindow->GetChildFormCount() == nForms; }, 2000, kRunLoop));
     for (const char* pszName : {"sample", "groupred", "color_red", "color_green", "color_blue", "color_reset"})
         EXPECT_EQ(OZWinUIContext::_sDefault.GetControl<OZControl>(pszName), nullptr) << pszName;
     EXPECT_EQ(piWindow->GetFocusedForm(), nullptr);
@@ -168,7 +168,7 @@ TEST_F(Palette, LosingTheFocusHidesAndReleasesIt)
     OZPalette* pPalette = Open(100, 100, OZColor());
     piWindow->SetFocus(piWindow.PObject());
     EXPECT_EQ(pPalette->IsVisible(), 0u);
-    ASSERT_TRUE(PumpUntil([&] { return piWindow->GetChildFormCount() == nForms; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return piWindow->GetChildFormCount() == nForms; }, 2000, kRunLoop));
     EXPECT_EQ(OZWinUIContext::_sDefault.GetControl<OZControl>("color_red"), nullptr);
 }
 
@@ -200,7 +200,7 @@ TEST_F(Palette, PopsUpBesideTheMouseAndStaysInsideTheWindow)
         EXPECT_EQ(rc.left, 444);
         EXPECT_EQ(rc.top, 7);
         pPalette->Show(0, 1);
-        ASSERT_TRUE(PumpUntil([&] { return piWindow->GetChildFormCount() == nForms; }, 2000));
+        ASSERT_TRUE(PumpUntil([&] { return piWindow->GetChildFormCount() == nForms; }, 2000, kRunLoop));
     }
 }
 

@@ -60,7 +60,7 @@ TEST(ShellDrop, FileDraggedFromAnotherProgramReachesTheForm)
     GuiTest::FAKEUI ui;
     OZAutoInterface<OZFileWindow> piWindow = NewWindow<OZFileWindow>(ui.piRenderer, OZRect(60, 60, 300, 200));
     KeepOnTop(piWindow->GetHwnd());
-    PumpFor(100);
+    PumpFor(100, kRunLoop);
     RECT rc = {};
     GetWindowRect(piWindow->GetHwnd(), &rc);
     const int nX = (rc.left + rc.right) / 2, nY = (rc.top + rc.bottom) / 2;
@@ -71,8 +71,8 @@ TEST(ShellDrop, FileDraggedFromAnotherProgramReachesTheForm)
     OZTestChild child(L"drop-source\\drop_source.exe");
     ASSERT_TRUE(child.Start(std::to_wstring(nX) + L" " + std::to_wstring(nY) + L" \"" + sFile + L"\""));
     // The drag reaches this window through COM, served by this thread's message loop.
-    EXPECT_TRUE(PumpUntil([&] { return child.Wait(0); }, 30000)) << "the drag ends";
-    PumpFor(100);
+    EXPECT_TRUE(PumpUntil([&] { return child.Wait(0); }, 30000, kRunLoop)) << "the drag ends";
+    PumpFor(100, kRunLoop);
     EXPECT_EQ(child.ExitCode(), 0u) << "the drop was taken";
     EXPECT_GT(piWindow->nOvers, 0);
     ASSERT_EQ(piWindow->vDropped.size(), 1u);

@@ -11,6 +11,7 @@
 #include "support/OZFakeWinGL.h"
 #include "support/OZScreenshotCheck.h"
 #include "support/OZTestFolder.h"
+#include "support/OZTestPump.h"
 
 #include <windows.h>
 
@@ -19,43 +20,13 @@
 
 namespace WindowTest {
 
-// Set when the pump met the quit message (closing a window posts it): TakeQuit tells.
-inline bool& QuitSeen()
-{
-    static bool s_bSeen = false;
-    return s_bSeen;
-}
-
-// Runs the run loop's message handling until the condition holds or the time is up (milliseconds);
-// answers the condition.
-inline bool PumpUntil(const std::function<bool()>& arg_fnDone, DWORD arg_nLimit = 5000)
-{
-    const DWORD nStart = GetTickCount();
-    for (;;)
-    {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-        {
-            if (msg.message == WM_QUIT)
-            {
-                QuitSeen() = true;
-                continue;
-            }
-            OZWinUI::HandleMessage(msg, nullptr);
-        }
-        if (arg_fnDone && arg_fnDone())
-            return true;
-        if (GetTickCount() - nStart >= arg_nLimit)
-            return arg_fnDone ? arg_fnDone() : true;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    }
-}
-
-// Handles every message for that long (timers included).
-inline void PumpFor(DWORD arg_nMilliseconds)
-{
-    PumpUntil(nullptr, arg_nMilliseconds);
-}
+// The window tests hand each message to the run loop's handling, as the program does, and handle
+// what is queued before they look at their condition.
+inline const OZTestPump::PUMP kRunLoop =
+    OZTestPump::PUMP().Handling(OZTestPump::HANDLING::RunLoop).IdleMs(5).PumpFirst();
+using OZTestPump::PumpFor;
+using OZTestPump::PumpUntil;
+using OZTestPump::QuitSeen;
 
 // Handles messages for at most that long and returns, even while another thread keeps posting
 // without pause (PumpFor would then never find the queue empty).
