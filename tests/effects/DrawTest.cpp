@@ -237,7 +237,7 @@ TEST(Drawing, EffectsOfOneSourceDrawWithTheirOwnConstants)
     OZAutoInterface<IFxLambert> apiLights[2];
     for (int i = 0; i < 2; ++i)
     {
-        apiLights[i] = OZAutoInterface<IFxLambert>::FromFx(piHost->CreateEffect(eFX_Lambert, L""));
+        apiLights[i] = OZAutoInterface<IFxLambert>::FromFx(piHost->CreateEffect(eFX_Lambert, OZStrW()));
         ASSERT_TRUE(apiLights[i].IsValid());
         apiLights[i]->SetLightPosition(i == 0 ? -4.0f : 12.0f, 4.0f, 2.0f);
     }
