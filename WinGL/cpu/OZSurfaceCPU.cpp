@@ -3,6 +3,7 @@
 #include "WinGL/OZWinGL.h"
 #include "WinGL/cpu/WinGLGdi.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace WINGL {
@@ -95,8 +96,24 @@ OZSurfaceCPU* OZSurfaceCPU::_PrepareScratch()
     }
     else
         _pScratch->Resize(static_cast<int32_t>(_nWidth), static_cast<int32_t>(_nHeight), kAlphaTransparent);
-    _pScratch->Clear();
+    _pScratch->_UpdateIfDirty();
     return _pScratch->GetPixels() ? _pScratch : nullptr;
+}
+
+void OZSurfaceCPU::_ClearRect(const RECT& arg_rRect)
+{
+    _UpdateIfDirty();
+    if (!_pnPixels)
+        return;
+    const int32_t nLeft = std::max<int32_t>(arg_rRect.left, 0);
+    const int32_t nTop = std::max<int32_t>(arg_rRect.top, 0);
+    const int32_t nRight = std::min<int32_t>(arg_rRect.right, static_cast<int32_t>(_nWidth));
+    const int32_t nBottom = std::min<int32_t>(arg_rRect.bottom, static_cast<int32_t>(_nHeight));
+    if (nLeft >= nRight)
+        return;
+    for (int32_t y = nTop; y < nBottom; ++y)
+        std::memset(_pnPixels + static_cast<size_t>(y) * _nPitch + nLeft, 0,
+                    static_cast<size_t>(nRight - nLeft) * sizeof(uint32_t));
 }
 
 void OZSurfaceCPU::DrawText(OZText& arg_rText)

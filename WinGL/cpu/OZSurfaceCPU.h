@@ -46,8 +46,11 @@ public:
         if (_nDirty)
             _Update();
     }
-    // The scratch image, made on first use, sized like this surface, up to date and cleared.
+    // The scratch image, made on first use, sized like this surface and up to date. Its pixels are
+    // what its last use left: the user clears the part it reads.
     OZSurfaceCPU* _PrepareScratch();
+    // Clears the pixels inside the rectangle (right and bottom excluded), clipped to the image.
+    void _ClearRect(const RECT& arg_rRect);
     // Takes over the image of a GDI+ bitmap (the second half of both loads).
     uint32_t _Import(void* arg_pBitmap, int32_t arg_nWidth, int32_t arg_nHeight);
 

@@ -345,6 +345,17 @@ void OZWinGL::_DrawTextCPU(OZSurfaceCPU* arg_pSurface, OZText& arg_rText)
     OZSurfaceCPU* pScratch = arg_pSurface->_PrepareScratch();
     if (!pScratch)
         return;
+    // Only the scratch around the text is used: the text (clipped to its rectangle), its shadow two
+    // pixels further, and what the blur spreads of it (each pixel further out gets at most half of
+    // the one before: nothing after 9). Clearing and blurring the whole image for each text made
+    // every frame of a window with many labels slow. Unclipped text may land anywhere.
+    const LONG kAround = 16;
+    RECT rcUsed = {rc.left - kAround, rc.top - kAround, rc.right + 3 + kAround, rc.bottom + 3 + kAround};
+    if (nFormat & DT_NOCLIP)
+        rcUsed = RECT{0, 0, nSurfaceWidth, nSurfaceHeight};
+    // The blur reads one pixel around what it writes: that ring is cleared too.
+    const RECT rcCleared = {rcUsed.left - 1, rcUsed.top - 1, rcUsed.right + 1, rcUsed.bottom + 1};
+    pScratch->_ClearRect(rcCleared);
     HDC hDC = pScratch->GetDC();
     HGDIOBJ hOldFont = hFont ? SelectObject(hDC, hFont) : nullptr;
     SetBkMode(hDC, TRANSPARENT);
@@ -357,9 +368,9 @@ void OZWinGL::_DrawTextCPU(OZSurfaceCPU* arg_pSurface, OZText& arg_rText)
         DrawTextW(hDC, arg_rText._sText.c_str(), -1, &rc, nFormat);
         GdiFlush();
         if (arg_rText._nFlags & OZText::kShadowBlur)
-            _BlurRed(pScratch, 1);
+            _BlurRed(pScratch, 1, &rcUsed);
         Composite(arg_pSurface, pScratch, rc, 0xFF000000);
-        pScratch->Clear();
+        pScratch->_ClearRect(rcCleared);
         OffsetRect(&rc, -2, -2);
     }
     DrawTextW(hDC, arg_rText._sText.c_str(), -1, &rc, nFormat);

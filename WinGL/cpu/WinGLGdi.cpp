@@ -67,7 +67,9 @@ HBITMAP _CreateDIB32(void** arg_ppPixels, int32_t arg_nWidth, int32_t arg_nHeigh
         *arg_ppPixels = nullptr;
         return nullptr;
     }
-    std::memset(*arg_ppPixels, 0, static_cast<size_t>(arg_nWidth) * static_cast<size_t>(arg_nHeight) * 4);
+    // The system's memory for a new section comes zeroed. Writing the zeros again made every page of
+    // each new image (a form's surface, its text scratch) resident at once, which is slow on a fresh
+    // process; untouched pages cost nothing until drawn on.
     return hBitmap;
 }
 

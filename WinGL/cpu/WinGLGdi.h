@@ -32,8 +32,10 @@ HBITMAP _LoadHBitmap(const OZStrW& arg_sPath);
 // alpha mode 1, red, green and blue (alpha written 0) in alpha mode 0.
 void _Blur(OZSurfaceCPU* arg_pSurface, uint32_t arg_nPasses);
 // Blurs the red channel in place (the mean of the four pixels at +-radius diagonally around each
-// output); green, blue and alpha of written pixels become 0.
-void _BlurRed(OZSurfaceCPU* arg_pSurface, uint32_t arg_nRadius);
+// output); green, blue and alpha of written pixels become 0. With arg_prcOnly only the pixels inside
+// it (right and bottom excluded) are written, in the same order and from the same neighbours as the
+// whole image's blur would write them.
+void _BlurRed(OZSurfaceCPU* arg_pSurface, uint32_t arg_nRadius, const RECT* arg_prcOnly = nullptr);
 
 // Image scaling of 0xAARRGGBB pixels, every channel (alpha included). Pitches are in pixels.
 // Bilinear in 15-bit fixed point; a target of width or height 1 samples the first column or row.

@@ -92,6 +92,59 @@ TEST(GdiHelpers, BlursAverageDiagonalNeighboursInPlace)
     EXPECT_EQ(At(Cpu(piOpaque), 2, 2), 0x00808080u);   // opaque images lose the alpha byte
 }
 
+// Text blurs only the part around it: with the content inside a box, blurring the box and 16 pixels
+// around it writes there what blurring the whole image writes, whether the box is inside the image
+// or touches its edges (where the neighbours are clamped and rows are read as they are written).
+TEST(GdiHelpers, BlurOfThePartAroundContentMatchesTheWholeImagesBlur)
+{
+    OZAutoInterface<IWinGL> piGL = GraphicsTest::NewCpuBackEnd();
+    const int32_t kWidth = 90, kHeight = 70;
+    const struct
+    {
+        const char* pszWhere;
+        RECT rcBox;
+    } aCases[] = {
+        {"inside", {30, 25, 52, 38}},
+        {"touching the left and top", {0, 0, 20, 12}},
+        {"touching the right", {70, 30, 90, 44}},
+        {"touching the bottom", {10, 58, 40, 70}},
+        {"the whole image", {0, 0, 90, 70}},
+    };
+    for (const auto& rCase : aCases)
+    {
+        OZAutoInterface<ISurface> piWhole = GraphicsTest::NewImage(*piGL, kWidth, kHeight, kAlphaTransparent);
+        OZAutoInterface<ISurface> piPart = GraphicsTest::NewImage(*piGL, kWidth, kHeight, kAlphaTransparent);
+        // Full-strength noise inside the box: the most a blur can carry out of it.
+        uint32_t nSeed = 12345;
+        for (int32_t y = rCase.rcBox.top; y < rCase.rcBox.bottom; ++y)
+            for (int32_t x = rCase.rcBox.left; x < rCase.rcBox.right; ++x)
+            {
+                nSeed = nSeed * 1664525u + 1013904223u;
+                const uint32_t n = (nSeed >> 24) < 96 ? 0xFFFFFFFFu : (nSeed >> 8);
+                At(Cpu(piWhole), x, y) = n;
+                At(Cpu(piPart), x, y) = n;
+            }
+        _BlurRed(Cpu(piWhole), 1);
+        const RECT rcAround = {rCase.rcBox.left - 16, rCase.rcBox.top - 16, rCase.rcBox.right + 16,
+                               rCase.rcBox.bottom + 16};
+        _BlurRed(Cpu(piPart), 1, &rcAround);
+        uint32_t nDiffering = 0, nSpread = 0;
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x)
+            {
+                const bool bInBox =
+                    x >= rCase.rcBox.left && x < rCase.rcBox.right && y >= rCase.rcBox.top && y < rCase.rcBox.bottom;
+                nSpread += !bInBox && At(Cpu(piWhole), x, y) != 0 ? 1 : 0;
+                nDiffering += At(Cpu(piWhole), x, y) != At(Cpu(piPart), x, y) ? 1 : 0;
+            }
+        EXPECT_EQ(nDiffering, 0u) << rCase.pszWhere;
+        if (rCase.rcBox.right - rCase.rcBox.left < kWidth)
+        {
+            EXPECT_GT(nSpread, 0u) << rCase.pszWhere;   // the blur did carry some of it out of the box
+        }
+    }
+}
+
 TEST(GdiHelpers, PrefixMatchIgnoresCaseAndStopsAtTheFirstMatch)
 {
     OZStrW sText = L"KNOB";

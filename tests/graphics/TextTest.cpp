@@ -136,6 +136,51 @@ TEST_F(TextDraw, ShadowIsABlackCopyTwoPixelsRightAndDown)
     EXPECT_GT(nBlurred, nSharp);
 }
 
+// Each text uses only the part of the scratch image around it: a text drawn on an image whose
+// scratch holds an earlier text elsewhere (sharp, blurred, overlapping, at the edges) comes out as on
+// a fresh image.
+TEST_F(TextDraw, EarlierTextsLeaveNothingInTheNextOne)
+{
+    const struct
+    {
+        uint32_t nFlags;
+        OZRect rcEarlier;
+        OZRect rcText;
+    } aCases[] = {
+        {OZText::kShadowBlur, OZRect(60, 30, 60, 30), OZRect(10, 5, 90, 40)},
+        {OZText::kShadowBlur, OZRect(20, 10, 80, 40), OZRect(0, 0, 50, 20)},
+        {OZText::kShadow, OZRect(0, 0, 120, 60), OZRect(70, 40, 50, 20)},
+        {OZText::kShadowBlur, OZRect(-10, -5, 60, 30), OZRect(80, 35, 60, 40)},
+        {0, OZRect(5, 5, 100, 50), OZRect(30, 20, 60, 30)},
+    };
+    for (const auto& rCase : aCases)
+    {
+        OZText oEarlier = Text(L"Earlier Wg", DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        oEarlier._nFlags = OZText::kShadowBlur;
+        oEarlier._rcText = rCase.rcEarlier;
+        OZText oText = Text(L"Next Wg", DT_LEFT | DT_TOP | DT_WORDBREAK);
+        oText._nFlags = rCase.nFlags;
+        oText._rcText = rCase.rcText;
+
+        OZAutoInterface<ISurface> piUsed = Image();
+        piUsed->DrawText(oEarlier);
+        piUsed->Clear();
+        piUsed->DrawText(oText);
+        OZAutoInterface<ISurface> piFresh = Image();
+        piFresh->DrawText(oText);
+
+        const uint32_t nPixels = Cpu(piFresh)->GetPitch() * Cpu(piFresh)->GetHeight();
+        uint32_t nDiffering = 0, nDrawn = 0;
+        for (uint32_t i = 0; i < nPixels; ++i)
+        {
+            nDiffering += Cpu(piUsed)->GetPixels()[i] != Cpu(piFresh)->GetPixels()[i] ? 1 : 0;
+            nDrawn += Cpu(piFresh)->GetPixels()[i] != 0 ? 1 : 0;
+        }
+        EXPECT_EQ(nDiffering, 0u) << rCase.nFlags << " at " << rCase.rcText.left << "," << rCase.rcText.top;
+        EXPECT_GT(nDrawn, 0u);
+    }
+}
+
 TEST_F(TextDraw, WrappedTextIsCentredByItsMeasuredHeight)
 {
     OZAutoInterface<ISurface> piTop = Image();
