@@ -19,13 +19,15 @@ inline bool PutPointer(int32_t arg_nX, int32_t arg_nY)
 }
 
 // Runs arg_fCase until it returns true (the pointer stayed through it), at most arg_nTries times.
+// A run starts only after the double-click time has passed since the last: a retried press at the
+// same place would otherwise be a double click, which ends the press's capture and its drag.
 template <typename CASE> bool WithSteadyPointer(CASE&& arg_fCase, int arg_nTries = 8)
 {
     for (int i = 0; i < arg_nTries; ++i)
     {
         if (arg_fCase())
             return true;
-        ::Sleep(20);
+        ::Sleep(::GetDoubleClickTime() + 20);
     }
     return false;
 }
