@@ -42,6 +42,9 @@ long OZLog::WriteCrashDump(_EXCEPTION_POINTERS* arg_pException)
                     nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hFile == INVALID_HANDLE_VALUE)
         return 0;
+    // The dump needs the module list, not symbols. Under Wine the dump would otherwise read every
+    // module's debug information first, which kept a crashed program up for most of a minute.
+    SymSetOptions(SymGetOptions() | SYMOPT_DEFERRED_LOADS);
     MINIDUMP_EXCEPTION_INFORMATION info = {};
     info.ThreadId = nThread;
     info.ExceptionPointers = arg_pException;

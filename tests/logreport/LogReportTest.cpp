@@ -82,6 +82,35 @@ bool DumpHasStream(const std::string& arg_sDump, uint32_t arg_nType)
     return false;
 }
 
+// The number of modules the minidump's module list names (0 without a list).
+uint32_t DumpModuleCount(const std::string& arg_sDump)
+{
+    if (arg_sDump.size() < 32)
+        return 0;
+    uint32_t nStreams = 0;
+    uint32_t nDirectory = 0;
+    std::memcpy(&nStreams, arg_sDump.data() + 8, 4);
+    std::memcpy(&nDirectory, arg_sDump.data() + 12, 4);
+    for (uint32_t i = 0; i < nStreams && nDirectory + 12ull * (i + 1) <= arg_sDump.size(); ++i)
+    {
+        uint32_t anEntry[3] = {};
+        std::memcpy(anEntry, arg_sDump.data() + nDirectory + 12 * i, 12);
+        uint32_t nModules = 0;
+        if (anEntry[0] == 4 && anEntry[2] + 4ull <= arg_sDump.size())
+            std::memcpy(&nModules, arg_sDump.data() + anEntry[2], 4);
+        if (nModules)
+            return nModules;
+    }
+    return 0;
+}
+
+// True when the dump holds the text in UTF-16, as the module list stores its names.
+bool DumpNames(const std::string& arg_sDump, const std::wstring& arg_sName)
+{
+    const std::string sBytes(reinterpret_cast<const char*>(arg_sName.data()), arg_sName.size() * sizeof(wchar_t));
+    return arg_sDump.find(sBytes) != std::string::npos;
+}
+
 // Per-user state of the test product: its registry key, data folder and temp folder, made clean
 // before and removed after.
 class ProgramStart : public testing::Test
@@ -232,6 +261,10 @@ TEST_F(ProgramStart, CrashLeavesADumpAndSendsLogAndDump)
     ASSERT_GE(sDump.size(), 32u);
     EXPECT_EQ(sDump.substr(0, 4), "MDMP");
     EXPECT_TRUE(DumpHasStream(sDump, 6));
+    // Symbols are not loaded for the dump (that took most of a minute), but the modules are listed.
+    EXPECT_GE(DumpModuleCount(sDump), 3u);
+    EXPECT_TRUE(DumpNames(sDump, L"logreport_child.exe"));
+    EXPECT_TRUE(DumpHasStream(sDump, 3)) << "the thread list";
     const std::string sLog = ReadBytes(_sFolder + L"ErrorLog.html");
     EXPECT_NE(AsText(sLog).find(L"crash-run-marker"), std::wstring::npos);
 
