@@ -522,7 +522,10 @@ void OZControl::_TakeAnimator(OZAnimator& arg_rMember, const OZAnimator& arg_rAn
     if (arg_pPrevious)
         *arg_pPrevious = arg_rMember;
     arg_rMember = arg_rAnimator;
-    arg_rMember.AddListener(OZAutoInterface<IOnAnimation>(this, 0), UserValueOf(arg_rMember));
+    // An animator without a duration never ticks, and only taking another animator can give it one:
+    // listening to it would only cost each of thousands of list items two pieces of memory more.
+    if (arg_rMember.GetDuration() != 0)
+        arg_rMember.AddListener(OZAutoInterface<IOnAnimation>(this, 0), UserValueOf(arg_rMember));
 }
 
 void OZControl::SetAnimShow(const OZAnimator& arg_rAnimator, OZAnimator* arg_pPrevious)

@@ -1,6 +1,10 @@
 #include "gui/controls/OZListItem.h"
 
+#include <windows.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 
 OZListView::OZListItem::OZListItem(const OZAutoInterface<IEvent>& arg_piSelect,
                                    const OZAutoInterface<IEvent>& arg_piRealign, OZListView* arg_pList,
@@ -29,6 +33,136 @@ OZListView::OZListItem::~OZListItem()
             pHolder->ChildRemove(pSub);
         pSub->Release();
     }
+}
+
+// ------------------------------------------------------------------ memory
+
+namespace {
+
+struct SLOTBLOCK;
+
+// Stands before the memory of every item.
+struct SLOTHEAD
+{
+    SLOTBLOCK* pBlock;     // null: a piece of the heap's own (a larger item class)
+    SLOTHEAD* pNextFree;   // while the slot is free
+};
+
+// A block of slots, followed by the slots themselves.
+struct SLOTBLOCK
+{
+    SLOTBLOCK* pPrev;   // the blocks with a free slot
+    SLOTBLOCK* pNext;
+    SLOTHEAD* pFree;   // slots given back
+    size_t nUsed;
+    size_t nFresh;   // slots handed out since the block was made or last emptied; the rest follow them
+};
+
+constexpr size_t RoundUp16(size_t arg_n)
+{
+    return (arg_n + 15) / 16 * 16;
+}
+
+const size_t kSlotsPerBlock = 32;
+const size_t kSlotBytes = RoundUp16(sizeof(SLOTHEAD) + sizeof(OZListView::OZListItem));
+const size_t kBlockHeadBytes = RoundUp16(sizeof(SLOTBLOCK));
+static_assert(sizeof(SLOTHEAD) == 16 && alignof(OZListView::OZListItem) <= 16, "items sit on 16-byte boundaries");
+
+// Items die on whichever thread drops their last reference: the blocks are shared under a lock.
+SRWLOCK g_lockSlots = SRWLOCK_INIT;
+SLOTBLOCK* g_pOpenBlocks = nullptr;
+// One emptied block is kept: an item made and dropped over and over makes and frees no block.
+SLOTBLOCK* g_pSpareBlock = nullptr;
+
+void LinkOpen(SLOTBLOCK* arg_pBlock)
+{
+    arg_pBlock->pPrev = nullptr;
+    arg_pBlock->pNext = g_pOpenBlocks;
+    if (g_pOpenBlocks)
+        g_pOpenBlocks->pPrev = arg_pBlock;
+    g_pOpenBlocks = arg_pBlock;
+}
+
+void UnlinkOpen(SLOTBLOCK* arg_pBlock)
+{
+    if (arg_pBlock->pPrev)
+        arg_pBlock->pPrev->pNext = arg_pBlock->pNext;
+    else
+        g_pOpenBlocks = arg_pBlock->pNext;
+    if (arg_pBlock->pNext)
+        arg_pBlock->pNext->pPrev = arg_pBlock->pPrev;
+}
+
+}   // namespace
+
+void* OZListView::OZListItem::operator new(size_t arg_nSize)
+{
+    if (arg_nSize > kSlotBytes - sizeof(SLOTHEAD))
+    {
+        auto* pHead = static_cast<SLOTHEAD*>(::operator new(sizeof(SLOTHEAD) + arg_nSize));
+        pHead->pBlock = nullptr;
+        return pHead + 1;
+    }
+    AcquireSRWLockExclusive(&g_lockSlots);
+    SLOTBLOCK* pBlock = g_pOpenBlocks;
+    if (!pBlock)
+    {
+        pBlock = g_pSpareBlock;
+        g_pSpareBlock = nullptr;
+        if (!pBlock)
+            pBlock = static_cast<SLOTBLOCK*>(std::malloc(kBlockHeadBytes + kSlotsPerBlock * kSlotBytes));
+        if (!pBlock)
+        {
+            ReleaseSRWLockExclusive(&g_lockSlots);
+            throw std::bad_alloc();
+        }
+        pBlock->pFree = nullptr;
+        pBlock->nUsed = 0;
+        pBlock->nFresh = 0;
+        LinkOpen(pBlock);
+    }
+    SLOTHEAD* pHead = pBlock->pFree;
+    if (pHead)
+        pBlock->pFree = pHead->pNextFree;
+    else
+    {
+        pHead = reinterpret_cast<SLOTHEAD*>(reinterpret_cast<char*>(pBlock) + kBlockHeadBytes +
+                                            pBlock->nFresh++ * kSlotBytes);
+        pHead->pBlock = pBlock;
+    }
+    if (++pBlock->nUsed == kSlotsPerBlock)
+        UnlinkOpen(pBlock);
+    ReleaseSRWLockExclusive(&g_lockSlots);
+    return pHead + 1;
+}
+
+void OZListView::OZListItem::operator delete(void* arg_pMemory) noexcept
+{
+    if (!arg_pMemory)
+        return;
+    SLOTHEAD* pHead = static_cast<SLOTHEAD*>(arg_pMemory) - 1;
+    SLOTBLOCK* pBlock = pHead->pBlock;
+    if (!pBlock)
+    {
+        ::operator delete(pHead);
+        return;
+    }
+    SLOTBLOCK* pEmptied = nullptr;
+    AcquireSRWLockExclusive(&g_lockSlots);
+    if (pBlock->nUsed == kSlotsPerBlock)
+        LinkOpen(pBlock);
+    pHead->pNextFree = pBlock->pFree;
+    pBlock->pFree = pHead;
+    if (--pBlock->nUsed == 0)
+    {
+        UnlinkOpen(pBlock);
+        if (g_pSpareBlock)
+            pEmptied = pBlock;
+        else
+            g_pSpareBlock = pBlock;
+    }
+    ReleaseSRWLockExclusive(&g_lockSlots);
+    std::free(pEmptied);
 }
 
 // ------------------------------------------------------------------ the item face

@@ -5,6 +5,7 @@
 #include "gui/controls/OZCheckBox.h"
 #include "gui/controls/OZListView.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class OZListView::OZListItem : public OZListView::IItem, public OZButton
@@ -14,6 +15,11 @@ public:
     OZListItem(const OZAutoInterface<IEvent>& arg_piSelect, const OZAutoInterface<IEvent>& arg_piRealign,
                OZListView* arg_pList, uint32_t arg_bCheckBox);
     ~OZListItem() override;
+    // Items are made and dropped by the thousand (a folder listed, a list cleared): their memory
+    // comes in blocks of many items, which the heap makes and takes back far faster than a piece per
+    // item. A block goes back to the heap when its last item dies, wherever that item was held.
+    static void* operator new(size_t arg_nSize);
+    static void operator delete(void* arg_pMemory) noexcept;
 
     // ---- the item face ----
     void Draw(const OZAutoInterface<WINGL::IRenderTarget>& arg_piTarget, const OZPoint& arg_ptOffset) override;

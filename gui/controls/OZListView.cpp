@@ -155,21 +155,30 @@ OZListView::IItem* OZListView::CreateItem(const OZStrW& arg_sText)
 
 void OZListView::_BindItem(OZListItem* arg_pItem)
 {
+    // A relay per item and event would make every item eight objects more to make and to free.
+    if (!_apiItemRelays[0].IsValid())
+    {
+        _apiItemRelays[0] = OZMethod<OZListView, IItem*>::Create(this, &OZListView::_ItemClick);
+        _apiItemRelays[1] =
+            OZMethodValue1UD<OZListView, const OZModifiers&, IItem*>::Create(this, &OZListView::_ItemDown);
+        _apiItemRelays[2] =
+            OZMethodValue1UD<OZListView, const OZModifiers&, IItem*>::Create(this, &OZListView::_ItemDouble);
+        _apiItemRelays[3] = OZMethod<OZListView, IItem*>::Create(this, &OZListView::_ItemEnter);
+        _apiItemRelays[4] =
+            OZMethodValue1UD<OZListView, const OZModifiers&, IItem*>::Create(this, &OZListView::_ItemLeave);
+        _apiItemRelays[5] = OZMethodValue2UD<OZListView, const OZPoint&, const OZModifiers&, IItem*>::Create(
+            this, &OZListView::_ItemMove);
+        _apiItemRelays[6] = OZMethodValue2UD<OZListView, const OZPoint&, const OZModifiers&, IItem*>::Create(
+            this, &OZListView::_ItemUp);
+        _apiItemRelays[7] = OZMethodValue2UD<OZListView, const OZKey&, const OZModifiers&, IItem*>::Create(
+            this, &OZListView::_ItemKeyUp);
+    }
     const uint64_t nItem = UserValueOf(arg_pItem);
-    OZMethod<OZListView, IItem*>::Connect(arg_pItem->_evClick, this, &OZListView::_ItemClick, nItem);
-    OZMethodValue1UD<OZListView, const OZModifiers&, IItem*>::Connect(arg_pItem->_evMouseDown, this,
-                                                                      &OZListView::_ItemDown, nItem);
-    OZMethodValue1UD<OZListView, const OZModifiers&, IItem*>::Connect(arg_pItem->_evMouseDouble, this,
-                                                                      &OZListView::_ItemDouble, nItem);
-    OZMethod<OZListView, IItem*>::Connect(arg_pItem->_evMouseEnter, this, &OZListView::_ItemEnter, nItem);
-    OZMethodValue1UD<OZListView, const OZModifiers&, IItem*>::Connect(arg_pItem->_evMouseLeave, this,
-                                                                      &OZListView::_ItemLeave, nItem);
-    OZMethodValue2UD<OZListView, const OZPoint&, const OZModifiers&, IItem*>::Connect(arg_pItem->_evMouseMove, this,
-                                                                                      &OZListView::_ItemMove, nItem);
-    OZMethodValue2UD<OZListView, const OZPoint&, const OZModifiers&, IItem*>::Connect(arg_pItem->_evMouseUp, this,
-                                                                                      &OZListView::_ItemUp, nItem);
-    OZMethodValue2UD<OZListView, const OZKey&, const OZModifiers&, IItem*>::Connect(arg_pItem->_evKeyUp, this,
-                                                                                    &OZListView::_ItemKeyUp, nItem);
+    OZEventList* const apEvents[8] = {&arg_pItem->_evClick,      &arg_pItem->_evMouseDown,  &arg_pItem->_evMouseDouble,
+                                      &arg_pItem->_evMouseEnter, &arg_pItem->_evMouseLeave, &arg_pItem->_evMouseMove,
+                                      &arg_pItem->_evMouseUp,    &arg_pItem->_evKeyUp};
+    for (size_t i = 0; i < 8; ++i)
+        apEvents[i]->Add(_apiItemRelays[i], nItem);
 }
 
 OZListView::IItem* OZListView::AddItem(const OZStrW& arg_sText)

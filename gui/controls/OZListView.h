@@ -267,4 +267,7 @@ protected:
     uint32_t _bLayoutPending = 0;
     OZAutoInterface<IEvent> _piRealign;
     OZAutoInterface<IEvent> _piSelect;
+    // The relays of the items' events to the list, made with the first item: one of each serves
+    // every item, which it tells by the user value it is bound with.
+    OZAutoInterface<IEvent> _apiItemRelays[8];
 };

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -494,6 +495,73 @@ TEST(ListView, ClearingLetsGoOfEveryItemAndOfEveryReferenceToOne)
         EXPECT_EQ(pRemoved->vsTexts.size(), 9u);
         EXPECT_EQ(pList->GetChildCount(), 2u);
     }
+}
+
+// An item held elsewhere outlives the clear of its list, and the list itself, whole: the items made
+// after it, in its list or another, take other memory, however many were removed singly or cleared
+// around it.
+TEST(ListView, AnItemHeldElsewhereOutlivesItsListUntouchedByTheItemsMadeAfterIt)
+{
+    OZFrame* pFrame = new OZFrame(nullptr);
+    OZAutoInterface<OZFrame> piFrame(pFrame);
+    pFrame->Release();
+    pFrame->SetBounds(0, 0, 300, 400);
+    OZListView* pList = new OZListView(OZListView::kList, pFrame);
+    pList->Release();
+    pList->SetBounds(0, 0, 300, 400);
+    pList->SetItemsSize(OZSize(0, 20));
+    OZVector<OZStrW> vsTexts;
+    for (int i = 0; i < 300; ++i)
+        vsTexts.push_back(L"item " + std::to_wstring(i));
+    pList->AddItems(vsTexts);
+
+    OZDeathCounter* pDeaths = new OZDeathCounter();
+    OZAutoInterface<IEvent> piDeaths(pDeaths);
+    pDeaths->Release();
+    const size_t anHeld[] = {0, 5, 77, 150, 299};
+    std::vector<IItem*> vpHeld;
+    for (size_t nIndex : anHeld)
+    {
+        IItem* pItem = pList->GetItems()[nIndex];
+        pItem->GetControl()->AddRef();
+        pItem->SetData(1000 + nIndex);
+        pItem->GetControl()->_evDestroy.Add(piDeaths);
+        vpHeld.push_back(pItem);
+    }
+    const auto ExpectHeldWhole = [&] {
+        for (size_t i = 0; i < vpHeld.size(); ++i)
+        {
+            EXPECT_EQ(vpHeld[i]->GetText(), L"item " + std::to_wstring(anHeld[i]));
+            EXPECT_EQ(vpHeld[i]->GetData(), 1000 + anHeld[i]);
+            EXPECT_EQ(vpHeld[i]->GetControl()->GetParent(), nullptr);
+        }
+    };
+    for (int i = 0; i < 40; ++i)
+        pList->RemoveItem(10);
+    pList->Clear();
+    ExpectHeldWhole();
+
+    OZListView* pOther = new OZListView(OZListView::kCheckList, pFrame);
+    pOther->Release();
+    pOther->AddItems(vsTexts);
+    pList->AddItems(vsTexts);
+    pList->AddItems(vsTexts);
+    std::vector<IItem*> vpMade = pList->GetItems();
+    const OZVector<IItem*> vpOthers = pOther->GetItems();
+    vpMade.insert(vpMade.end(), vpOthers.begin(), vpOthers.end());
+    for (IItem* pHeld : vpHeld)
+        EXPECT_EQ(std::count(vpMade.begin(), vpMade.end(), pHeld), 0);
+    ExpectHeldWhole();
+
+    pFrame->ChildRemove(pList);
+    pFrame->ChildRemove(pOther);
+    ExpectHeldWhole();
+    vpHeld[2]->SetText(L"kept");
+    EXPECT_EQ(vpHeld[2]->GetText(), L"kept");
+    EXPECT_EQ(pDeaths->nDied.load(), 0u);
+    for (IItem* pHeld : vpHeld)
+        pHeld->GetControl()->Release();
+    EXPECT_EQ(pDeaths->nDied.load(), vpHeld.size());
 }
 
 TEST(ListView, ItemLooksAndCheckBoxes)

@@ -1,6 +1,8 @@
 // The control tree: defaults of a UI object, the layout rules (limits, dock modes, anchors,
-// centring), the show, move and size animations stepped directly, drawing and the child list.
+// centring), the show, move and size animations stepped directly and by their ticks, drawing and the
+// child list.
 #include "GuiTestSupport.h"
+#include "support/OZTestPump.h"
 
 #include <gtest/gtest.h>
 
@@ -209,6 +211,20 @@ TEST(Animation, MoveAndSizeAnimatorsGlideToTheTarget)
     EXPECT_EQ(BoundsOf(piControl.PObject()), OZRect(100, 50, 30, 20));
     piControl->OnAnimation(0.3f, 12345);   // another user value: nothing
     EXPECT_EQ(BoundsOf(piControl.PObject()), OZRect(100, 50, 30, 20));
+}
+
+// A control taking an animator without a duration (which never ticks) and then a timed one is
+// carried to its target by the timed one's ticks.
+TEST(Animation, ATimedAnimatorTakenAfterOneWithoutDurationStepsTheControl)
+{
+    auto piControl = NewRoot();
+    piControl->SetBounds(0, 0, 10, 10);
+    piControl->SetAnimMove(OZAnimator(0, nullptr, 1.0f, OZAnimator::kLinear));
+    piControl->SetAnimMove(OZAnimator(50, nullptr, 1.0f, OZAnimator::kLinear));
+    piControl->Place(100, 50, 10, 10);
+    EXPECT_EQ(BoundsOf(piControl.PObject()), OZRect(0, 0, 10, 10));
+    EXPECT_TRUE(OZTestPump::PumpUntil([&] { return BoundsOf(piControl.PObject()) == OZRect(100, 50, 10, 10); }));
+    EXPECT_FALSE(piControl->GetAnimMove().IsRunning());
 }
 
 TEST(Drawing, ChildrenShowingLessThanTwoByTwoPixelsAreNotDrawn)
