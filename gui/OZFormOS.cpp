@@ -116,13 +116,14 @@ void OZFormOS::_CreateWindow()
     if (!_hwnd)
         return;
 
-    OleInitialize(nullptr);   // S_FALSE when this thread has it already; either way drops can register
-    const HRESULT hrDrop = RegisterDragDrop(_hwnd, &_dropTarget);
-    _bDropRegistered = SUCCEEDED(hrDrop) ? 1 : 0;
-    // Without it nothing dropped from another program arrives: worth a line in the log.
-    OZ_CHECK(SUCCEEDED(hrDrop),
-             L"Can't register the drop target, error 0x" + OZString::UIntToStr(static_cast<uint32_t>(hrDrop), 16),
-             L"OZFormOS::_CreateWindow");
+    if (_bDropLater)
+    {
+        // Drops need a single-threaded apartment: the thread takes it now, before any other code
+        // can choose another model for it, and only the drop target's registration waits.
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    }
+    else
+        RegisterDropTarget();
     if (!_bFramed)
     {
         // A top-level window gets a caption whatever its style asks for: take it away again.
@@ -142,6 +143,19 @@ void OZFormOS::_CreateWindow()
         ::SetFocus(_hwnd);
         SetFocus(this);
     }
+}
+
+void OZFormOS::RegisterDropTarget()
+{
+    if (!_hwnd || _bDropRegistered)
+        return;
+    OleInitialize(nullptr);   // S_FALSE when this thread has it already; either way drops can register
+    const HRESULT hrDrop = RegisterDragDrop(_hwnd, &_dropTarget);
+    _bDropRegistered = SUCCEEDED(hrDrop) ? 1 : 0;
+    // Without it nothing dropped from another program arrives: worth a line in the log.
+    OZ_CHECK(SUCCEEDED(hrDrop),
+             L"Can't register the drop target, error 0x" + OZString::UIntToStr(static_cast<uint32_t>(hrDrop), 16),
+             L"OZFormOS::RegisterDropTarget");
 }
 
 void OZFormOS::_TakeBounds()

@@ -90,6 +90,13 @@ public:
     // Before the window exists: 0 makes it without frame and caption.
     void SetFramed(uint32_t arg_bFramed) { _bFramed = arg_bFramed; }
     uint32_t IsFramed() const { return _bFramed; }
+    // Before the window exists: 1 leaves the shell's drop target unregistered until
+    // RegisterDropTarget, so that a window's first frame need not wait for it.
+    void SetDropLater(uint32_t arg_bLater) { _bDropLater = arg_bLater; }
+    // Registers the shell's drop target of the window; nothing without a window or when it is
+    // registered already. The window's destruction revokes it.
+    void RegisterDropTarget();
+    uint32_t IsDropRegistered() const { return _bDropRegistered; }
     // The repaint timer's period in milliseconds (10 by default); a running timer restarts with it.
     void SetRepaintPeriod(uint32_t arg_nMilliseconds);
     uint32_t GetRepaintPeriod() const { return _nRepaintPeriod; }
@@ -138,5 +145,6 @@ protected:
     uint32_t _nRepaintPeriod = 10;
     uint32_t _bFrameDrawn = 0;   // drawn since last shown
     uint32_t _bDropRegistered = 0;
+    uint32_t _bDropLater = 0;
     OZDropTarget _dropTarget{this};
 };

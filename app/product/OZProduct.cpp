@@ -113,7 +113,9 @@ OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
     OZMethodValue2<OZProduct, const DRAGDROPSTRUCT&, int32_t&>::Connect(_evDragOver, this, &OZProduct::_OnDragOver);
     OZMethodValue1<OZProduct, IDragDropData*>::Connect(_evDrop, this, &OZProduct::_OnDrop);
 
-    // Placement first: it makes the window that the graphics back end draws into.
+    // Placement first: it makes the window that the graphics back end draws into. Its drop target
+    // comes after the first frame.
+    SetDropLater(1);
     _RestorePlacement(0, _DefaultPlacement());
 
     // Each step of the start first looks whether the VST 2 host closes the effect: a close that
@@ -139,12 +141,7 @@ OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
              _ConnectTransport();
          }},
         {true, [this] { AppProjNew(); }},
-        {false,
-         [this] {
-             // The MIDI inputs the user chose, by name.
-             _pMidi->OpenPorts(OZSettings::GetMidiIns());
-             _StartMeterThreads();
-         }},
+        {false, [this] { _StartMeterThreads(); }},
     };
     bool bCut = false;
     auto fnRun = [&](bool arg_bAudioPath) {
@@ -297,8 +294,17 @@ void OZProduct::_OnAppNewVersion(const OZStrW& arg_sVersion)
 
 uint32_t OZProduct::CanClose()
 {
+    // What the start left for after the first frame does not begin once a close has: only a close
+    // the user calls off lets it run.
+    const uint32_t bWasClosing = _bClosing;
+    _bClosing = 1;
     if (!AppClose())
+    {
+        _bClosing = bWasClosing;
+        if (!_bClosing && _bBuilt && _bFirstFrame && !_bStarted)
+            _postAfterFirstFrame.Request(static_cast<OZApplication*>(this));
         return 0;
+    }
     // The layout of a new project is the user's own, kept for the next one.
     if (_bUserWorkspace)
         _WorkSpaceUserSave();

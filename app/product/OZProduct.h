@@ -515,6 +515,7 @@ private:
     uint32_t _bFirstFrame = 0;
     uint32_t _bBuilt = 0;
     uint32_t _bStarted = 0;
+    uint32_t _bClosing = 0;   // a close is under way (its save prompt may be open) or done
     uint32_t _bFirstStartSettings = 0;
     OZUIPost _postAfterFirstFrame{&OZProduct::_AfterFirstFramePosted};
     OZControlRef<OZLED> _activityAudio{nullptr, "activityaudio"};

@@ -1,9 +1,11 @@
 // The start's end: the splash stays until the main window has drawn its first frame, and what the
-// window need not wait for (the document types, the list scans, a first start's settings) runs after
-// that frame, from the message loop.
+// window need not wait for (the MIDI ports, the shell's drop target, the document types, the list
+// scans, a first start's settings) runs after that frame, from the message loop.
+#include "app/OZSettings.h"
 #include "app/OZSplash.h"
 #include "app/product/OZProduct.h"
 #include "audio/OZWinALVST2.h"
+#include "rack/midi/OZMIDI.h"
 
 void OZProduct::_AwaitFirstFrame()
 {
@@ -59,13 +61,17 @@ void CALLBACK OZProduct::_FirstFrameLate(HWND arg_hwnd, UINT, UINT_PTR arg_nId, 
 void OZProduct::_AfterFirstFramePosted(IInterface* arg_piProduct)
 {
     auto* pProduct = dynamic_cast<OZProduct*>(arg_piProduct);
-    // A main window closed in the meantime wants none of it.
-    if (!pProduct || pProduct->_bStarted || !pProduct->GetHwnd())
+    // A main window closed or closing in the meantime wants none of it; a close called off posts
+    // it again.
+    if (!pProduct || pProduct->_bStarted || !pProduct->GetHwnd() || pProduct->_bClosing)
         return;
     pProduct->_bStarted = 1;
-    // A VST 2 host that closes the effect now gets no scans it would wait for.
+    // A VST 2 host that closes the effect now gets no ports and no scans it would wait for.
     if (!OZWinALVST2::CloseAsked())
     {
+        // The MIDI inputs the user chose, by name. Links made meanwhile (a project's) hold already.
+        pProduct->_pMidi->OpenPorts(OZSettings::GetMidiIns());
+        pProduct->RegisterDropTarget();
         pProduct->_RegisterDocTypes();
         pProduct->_RescanPlugins();
         pProduct->_RescanBrowser();

@@ -122,8 +122,8 @@ public:
     };
 
     /** Builds the hub on the UI thread: the monitor "midimon" as a dockable of the main form, the
-        ring emptied, the handler "midimon" in the hub's registry, and one log line per system MIDI
-        port. No port is opened. The main form may be null (no monitor parent, learn centred on
+        ring emptied and the handler "midimon" in the hub's registry. The system's MIDI ports are
+        neither asked for nor opened. The main form may be null (no monitor parent, learn centred on
         nothing). */
     explicit OZMIDI(OZForm* arg_pMainForm);
     /** Closes every port first, so no message arrives while the hub goes. */
@@ -136,7 +136,9 @@ public:
     /** Runs the learn dialog for the control: the next Control Change of ports 0 to 7 links it (Shift
         held keeps the controller's other controls); closing the form links nothing. UI thread. */
     void _OnLearn(OZControl* arg_pControl);
-    /** Closes every open port, opens the named ones and listens to them. UI thread. */
+    /** Closes every open port, opens the named ones and listens to them; the first call also writes
+        one log line per system MIDI port. Links made before stand and take effect as messages come.
+        UI thread. */
     void OpenPorts(const OZVector<OZStrW>& arg_vsNames);
     /** The handler "midimon": shows the monitor. */
     void ShowMonitor();
@@ -250,6 +252,7 @@ private:
     std::atomic<uint32_t> _nRingWrite{0};
     std::atomic<uint32_t> _nDropped{0};
     uint32_t _nDroppedShown = 0;   // UI thread
+    uint32_t _bPortsListed = 0;    // UI thread: the system's ports have been logged
     MESSAGE _aHistory[kRingSize];
     std::atomic<uint32_t> _nHistoryTotal{0};
     std::atomic<uint32_t> _nHistoryClaimed{0};

@@ -40,10 +40,6 @@ OZMIDI::OZMIDI(OZForm* arg_pMainForm) : _pMainForm(arg_pMainForm), _activity(nul
     for (MESSAGE& rMessage : _aHistory)
         rMessage = MESSAGE{0, kNoDevice, 0};
     RegisterHandler("midimon", OZMethod<OZMIDI, void>::Create(this, &OZMIDI::ShowMonitor));
-    for (const OZStrW& sName : MIDI::GetMidiNames(1))
-        OZLog::Write(0, L"MIDI-In: " + sName, L"OZMIDI::OZMIDI", __LINE__, OZLog::kInformation);
-    for (const OZStrW& sName : MIDI::GetMidiNames(0))
-        OZLog::Write(0, L"MIDI-Out: " + sName, L"OZMIDI::OZMIDI", __LINE__, OZLog::kInformation);
 }
 
 OZMIDI::~OZMIDI()
@@ -61,6 +57,16 @@ OZMIDI::~OZMIDI()
 
 void OZMIDI::OpenPorts(const OZVector<OZStrW>& arg_vsNames)
 {
+    // Asking the system for its ports loads its MIDI driver, which takes long: the hub lists them
+    // when it first opens ports, not when it is built.
+    if (!_bPortsListed)
+    {
+        _bPortsListed = 1;
+        for (const OZStrW& sName : MIDI::GetMidiNames(1))
+            OZLog::Write(0, L"MIDI-In: " + sName, L"OZMIDI::OZMIDI", __LINE__, OZLog::kInformation);
+        for (const OZStrW& sName : MIDI::GetMidiNames(0))
+            OZLog::Write(0, L"MIDI-Out: " + sName, L"OZMIDI::OZMIDI", __LINE__, OZLog::kInformation);
+    }
     _ports.CloseAll();
     for (const OZStrW& sName : arg_vsNames)
         _ports.Open(sName);

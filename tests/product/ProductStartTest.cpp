@@ -1,6 +1,7 @@
 // The end of the product's start, with the splash running as CreateProduct starts it: the splash is
-// up until the main window draws its first frame and closes with it; a first start's settings form
-// and the list scans come only after that frame, from the message loop.
+// up until the main window draws its first frame and closes with it; a first start's settings form,
+// the list scans, the MIDI ports and the shell's drop target come only after that frame, from the
+// message loop, and not at all once a close has begun.
 #include "support/ProductTestFixture.h"
 #include "window/WindowTestSupport.h"
 
@@ -8,12 +9,23 @@
 #include "app/OZSplash.h"
 #include "app/product/OZProduct.h"
 #include "audio/OZWinALVST2.h"
+#include "audio/midi/OZMidiDevice.h"
 #include "core/log/OZLog.h"
 #include "core/objects/OZWinUIContext.h"
 #include "gui/controls/OZListView.h"
+#include "gui/controls/OZWheel.h"
+#include "rack/midi/OZMIDI.h"
+#include "support/OZFakeMidiPorts.h"
 #include "support/OZTestLog.h"
 
 #include <gtest/gtest.h>
+
+#include <mmsystem.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -30,9 +42,22 @@ struct SEEN
     bool bFrameBeforeSettings = false;
     bool bWindowPaintedAtSettings = false;
     bool bSplashAtSettings = true;
+    bool bPortsAtFirstFrame = true;
+    bool bDropAtFirstFrame = true;
+    bool bFrameDuringPrompt = false;
+    bool bPortsDuringPrompt = true;
+    bool bDropDuringPrompt = true;
 };
 SEEN g_sSeen;
 OZTestLog* g_pLog = nullptr;
+// The system's MIDI ports of the test that watches them.
+OZFakeMidiPorts::PORTS* g_pPorts = nullptr;
+
+bool PortsOpened()
+{
+    return g_pPorts && std::any_of(g_pPorts->vCalls.begin(), g_pPorts->vCalls.end(),
+                                   [](const std::string& rsCall) { return rsCall.rfind("open", 0) == 0; });
+}
 
 // The product with its paints watched; what it does is the product's own.
 class OZWatchedProduct : public OZProduct
@@ -51,8 +76,25 @@ public:
         OZProduct::Render(arg_nTime);
         ++g_sSeen.nFrames;
         if (bFirst)
+        {
             g_sSeen.bSplashAfterFirstFrame = OZSplash::GetRunning() != nullptr;
+            g_sSeen.bPortsAtFirstFrame = PortsOpened();
+            g_sSeen.bDropAtFirstFrame = IsDropRegistered() != 0;
+        }
     }
+    // The save prompt of a close: held open for a while (the window paints its first frame
+    // meanwhile), then answered as the test says.
+    uint32_t ShowMessage(uint32_t, const OZStrW&, const OZStrW&, uint32_t) override
+    {
+        PumpUntil([] { return g_sSeen.nFrames > 0; }, 5000, kRunLoop);
+        PumpFor(300, kRunLoop);
+        g_sSeen.bFrameDuringPrompt = g_sSeen.nFrames > 0;
+        g_sSeen.bPortsDuringPrompt = PortsOpened();
+        g_sSeen.bDropDuringPrompt = IsDropRegistered() != 0;
+        return nAnswer;
+    }
+    void MarkModified() { _bModified = 1; }
+    uint32_t nAnswer = kButtonCancel;
 };
 
 // The user answers the settings form of a first start with Cancel; what stood then is noted.
@@ -168,6 +210,117 @@ TEST_F(ProductStart, MainWindowWithoutAFrameStillEndsTheStart)
     EndBuild();
     EXPECT_EQ(OZSplash::GetRunning(), nullptr);
     EXPECT_TRUE(log.Has(OZLog::kAction, L"Rescan Plugins", L"OZProduct::_RescanPlugins"));
+}
+
+// The MIDI inputs the user chose and the shell's drop target wait for the main window's first frame,
+// then come; a control linked before the ports open (as a project's links are) follows its
+// controller from the MIDI thread once they are, and files dropped from another program land.
+TEST_F(ProductStart, MidiPortsAndDropTargetComeAfterTheFirstFrameAndEarlierLinksTakeEffect)
+{
+    OZFakeMidiPorts::PORTS ports{{L"Keys", L"Pads"}, {}, {}};
+    OZFakeMidiPorts system(ports);
+    g_pPorts = &ports;
+    OZSettings::SetMidiIns({L"Pads"});
+    OZWatchedProduct& rProduct = Build(&link);
+    ASSERT_TRUE(rProduct.IsValid());
+    EXPECT_TRUE(ports.vCalls.empty());
+    EXPECT_FALSE(rProduct.IsDropRegistered());
+    auto* pWheel = Control<OZWheel>("wheel_master_gain");
+    ASSERT_NE(pWheel, nullptr);
+    OZMIDI::SetLink(pWheel, OZMIDI::LINK{1, 0, 7}, 1);
+
+    EXPECT_TRUE(PumpUntil([&] { return rProduct.IsStarted(); }, 10000, kRunLoop));
+    EndBuild();
+    EXPECT_GE(g_sSeen.nFrames, 1);
+    EXPECT_FALSE(g_sSeen.bPortsAtFirstFrame);
+    EXPECT_FALSE(g_sSeen.bDropAtFirstFrame);
+    EXPECT_EQ(ports.vCalls, (std::vector<std::string>{"open in 1", "start in 1"}));
+    EXPECT_TRUE(log.Has(OZLog::kInformation, L"MIDI-In: Pads", L"OZMIDI::OZMIDI"));
+    EXPECT_TRUE(rProduct.IsDropRegistered());
+
+    // Controller 7 at 127 on channel 1 of "Pads", handed over by the system on a thread of its own.
+    OZMIDI* pHub = rProduct.GetMidi();
+    std::thread([pHub] {
+        MIDI::OZDevice::_MidiInProc(reinterpret_cast<void*>(static_cast<uintptr_t>(0x1001)), MIM_DATA,
+                                    reinterpret_cast<uintptr_t>(&pHub->GetPorts()), 0x7F07B0, 0);
+    }).join();
+    EXPECT_TRUE(PumpUntil([&] { return pWheel->GetValue() == 1.0f; }, 3000, kRunLoop));
+    EXPECT_EQ(pWheel->GetValue(), 1.0f);
+
+    // The ports close while the system's stand-in still answers.
+    Destroy();
+    g_pPorts = nullptr;
+}
+
+// A close at the very start, from the user (with or without a save prompt) or from the host, ends
+// the start: no MIDI port opens and no drop target is registered, not even while the prompt waits
+// with the window's first frame on the screen. A close the user calls off lets the start finish.
+TEST_F(ProductStart, CloseDuringTheStartOpensNoPortsAndRegistersNoDropTarget)
+{
+    OZFakeMidiPorts::PORTS ports{{L"Keys"}, {}, {}};
+    OZFakeMidiPorts system(ports);
+    g_pPorts = &ports;
+    OZSettings::SetMidiIns({L"Keys"});
+    enum CLOSE
+    {
+        kUser,
+        kHost,
+    };
+    const struct
+    {
+        const char* pszCase;
+        CLOSE nClose;
+        bool bModified;
+        uint32_t nAnswer;
+        bool bClosed;
+    } aCases[] = {
+        {"user, nothing to save", kUser, false, OZApplication::kButtonCancel, true},
+        {"user, save prompt answered No", kUser, true, OZApplication::kButtonNo, true},
+        {"user, save prompt answered Cancel", kUser, true, OZApplication::kButtonCancel, false},
+        {"host", kHost, false, OZApplication::kButtonCancel, false},
+    };
+    for (const auto& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.pszCase);
+        ports.vCalls.clear();
+        g_sSeen = SEEN();
+        OZWinALVST2::HOSTLINK sHost;
+        OZWatchedProduct& rProduct = Build(&sHost);
+        ASSERT_TRUE(rProduct.IsValid());
+        rProduct.nAnswer = rCase.nAnswer;
+        if (rCase.bModified)
+            rProduct.MarkModified();
+        const HWND hwnd = rProduct.GetHwnd();
+        if (rCase.nClose == kHost)
+            sHost.bCloseAsked.store(1);
+        else
+            PostMessageW(hwnd, WM_CLOSE, 0, 0);
+
+        PumpUntil([&] { return !IsWindow(hwnd) || rProduct.IsStarted(); }, 10000, kRunLoop);
+        PumpFor(300, kRunLoop);
+        EndBuild();
+        EXPECT_EQ(!IsWindow(hwnd), rCase.bClosed);
+        if (rCase.bModified)
+        {
+            EXPECT_TRUE(g_sSeen.bFrameDuringPrompt);
+            EXPECT_FALSE(g_sSeen.bPortsDuringPrompt);
+            EXPECT_FALSE(g_sSeen.bDropDuringPrompt);
+        }
+        if (rCase.bClosed || rCase.nClose == kHost)
+        {
+            EXPECT_TRUE(ports.vCalls.empty()) << ports.vCalls.size();
+            EXPECT_FALSE(rProduct.IsDropRegistered());
+        }
+        else
+        {
+            EXPECT_TRUE(rProduct.IsStarted());
+            EXPECT_EQ(ports.vCalls, (std::vector<std::string>{"open in 0", "start in 0"}));
+            EXPECT_TRUE(rProduct.IsDropRegistered());
+        }
+        Destroy();
+        TakeQuit();
+    }
+    g_pPorts = nullptr;
 }
 
 }   // namespace
