@@ -112,10 +112,16 @@ struct Fixture : ::testing::Test
             DestroyWindow(hWnd);
     }
     // The back end on the window, through the factory.
+    // Tried again a few times for the same reason as the Direct3D 11 fixture's start.
     bool Create()
     {
-        piGL = CreateWinGL(eAPI_D3D10, hWnd, 1);
-        pGL = dynamic_cast<OZWinGLD3D10*>(piGL.PObject());
+        for (int i = 0; i < 3 && !pGL; ++i)
+        {
+            if (i)
+                GraphicsTest::LetTheDisplayCatchUp();
+            piGL = CreateWinGL(eAPI_D3D10, hWnd, 1);
+            pGL = dynamic_cast<OZWinGLD3D10*>(piGL.PObject());
+        }
         return pGL != nullptr;
     }
     OZSurfaceD3D10* D3D(const OZAutoInterface<ISurface>& arg_pi) const

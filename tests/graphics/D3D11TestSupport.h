@@ -49,11 +49,22 @@ struct Fixture : ::testing::Test
     }
     // The back end of a feature level on the window, made directly so that a back end without an
     // effect to draw with (the 9.x levels) can be examined too.
+    // Under Wine a device on a window just made fails now and then on a loaded machine (the display
+    // has not caught up with the window yet): such a start is tried again a few times, and the
+    // test's own check still fails when no try gives a device.
     OZAutoInterface<IWinGL> Create(D3D_FEATURE_LEVEL arg_eLevel = D3D_FEATURE_LEVEL_11_0)
     {
-        pGL = new OZWinGLD3D11(arg_eLevel, hWnd, 1);
-        OZAutoInterface<IWinGL> pi(pGL);
-        pGL->Release();
+        OZAutoInterface<IWinGL> pi;
+        for (int i = 0; i < 3; ++i)
+        {
+            if (i)
+                GraphicsTest::LetTheDisplayCatchUp();
+            pGL = new OZWinGLD3D11(arg_eLevel, hWnd, 1);
+            pi = OZAutoInterface<IWinGL>(pGL);
+            pGL->Release();
+            if (pGL->GetDevice())
+                break;
+        }
         return pi;
     }
     ID3D11DeviceContext* Context() const { return pGL->GetContext(); }

@@ -22,6 +22,15 @@
 
 namespace GraphicsTest {
 
+// Handles what the window system has queued for this thread, then gives the display a moment.
+inline void LetTheDisplayCatchUp()
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
+    Sleep(100);
+}
+
 inline OZAutoInterface<WINGL::IWinGL> NewCpuBackEnd(HWND arg_hWnd = nullptr)
 {
     return WINGL::CreateWinGL(WINGL::eAPI_CPU, arg_hWnd, 1);
