@@ -82,6 +82,22 @@ void OZAudioBlock::_Free()
     _pfBuffer = nullptr;
 }
 
+OZAudioBlock::OWNED OZAudioBlock::Borrow(float* arg_pfSamples, uint32_t arg_nFrames) noexcept
+{
+    const OWNED sOwned{_pfBuffer, _nStart, _nEnd};
+    _pfBuffer = arg_pfSamples;
+    _nStart = 0;
+    _nEnd = arg_nFrames;
+    return sOwned;
+}
+
+void OZAudioBlock::Restore(const OWNED& arg_rOwned) noexcept
+{
+    _pfBuffer = arg_rOwned.pfBuffer;
+    _nStart = arg_rOwned.nStart;
+    _nEnd = arg_rOwned.nEnd;
+}
+
 void OZAudioBlock::Resize(uint32_t arg_nFrames)
 {
     // The test looks at the end alone: a block whose start moved keeps its buffer too.

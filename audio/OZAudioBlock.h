@@ -37,6 +37,21 @@ public:
         When the allocation fails the block keeps its new end and has no buffer. UI thread. */
     void Resize(uint32_t arg_nFrames);
 
+    /** What a block gives up while it works on memory it does not own. */
+    struct OWNED
+    {
+        float* pfBuffer;
+        uint32_t nStart;
+        uint32_t nEnd;
+    };
+    /** Audio thread: the block reads and writes arg_nFrames samples at arg_pfSamples (a host's buffer,
+        16-byte aligned, outliving the loan) until Restore, so that a path whose layout agrees moves no
+        samples. Nothing is allocated, freed or copied; the block must get its own buffer back through
+        Restore before it is resized, moved or destroyed. */
+    OWNED Borrow(float* arg_pfSamples, uint32_t arg_nFrames) noexcept;
+    /** Audio thread: ends a loan; the block has its own buffer, samples and frames again. */
+    void Restore(const OWNED& arg_rOwned) noexcept;
+
     uint32_t Start() const { return _nStart; }
     uint32_t End() const { return _nEnd; }
     /** The number of valid frames (end minus start). */

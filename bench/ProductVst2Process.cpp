@@ -2,10 +2,11 @@
 // rack of a new project) against a direct call of the product's OnProcess with the 32 blocks the VST 2
 // face hands it, at 64, 256 and 1024 frames. Only one product lives in a process, so the two are
 // measured one after the other: first the module in the project's VST 2 host, then CreateProduct of
-// this program on a thread of its own. Their difference is the face's cost (the inputs' copy, the
-// silence of the outputs, the layer lock); the silence of the 62 outputs the product does not feed,
-// which every replacing call owes the host, is measured alone too. The program's settings and data folder are set aside
-// for the run (CPU back end, no update check, the checkout as base folder) and put back afterwards.
+// this program on a thread of its own. Their difference is the face's cost: the layer lock, and the
+// silence of the 62 outputs the product does not feed, which every replacing call owes the host and
+// which is measured alone too (the first two inputs and outputs are the host's own buffers, uncopied).
+// The program's settings and data folder are set aside for the run (CPU back end, no update check, the
+// checkout as base folder) and put back afterwards.
 #include "app/product/OZProduct.h"
 #include "audio/OZDenormalGuard.h"
 #include "audio/OZWinALVST2.h"
@@ -166,6 +167,8 @@ int main()
         OZBench::Report(szName, afClear[n], "ns/call");
         std::snprintf(szName, sizeof(szName), "processReplacing / direct OnProcess, %u frames", kFrames[n]);
         OZBench::Report(szName, afDirect[n] > 0.0 ? afFace[n] / afDirect[n] : 0.0, "x");
+        std::snprintf(szName, sizeof(szName), "processReplacing / (direct + silencing), %u frames", kFrames[n]);
+        OZBench::Report(szName, afDirect[n] + afClear[n] > 0.0 ? afFace[n] / (afDirect[n] + afClear[n]) : 0.0, "x");
     }
     return 0;
 }

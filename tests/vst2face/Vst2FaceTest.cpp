@@ -263,14 +263,24 @@ TEST_F(Vst2Face, AudioPassesThroughTheProductAtTheHostsRate)
     EXPECT_EQ(partial.vvfData[40][0], 9.0f);
     EXPECT_EQ(partial.vvfData[41][63], 0.0f);
 
-    // A null input pointer leaves its block as it was: the product hears the previous input again.
-    OZTestHostBuffers next(64, 0.125f);
-    next.vpfChannels[1] = nullptr;
-    OZTestHostBuffers nextOut(64, 9.0f);
-    Process(next, nextOut, 64);
-    EXPECT_EQ(nextOut.vvfData[0][0], 0.25f);
-    EXPECT_EQ(nextOut.vvfData[1][0], 0.5f);
-    EXPECT_EQ(nextOut.vvfData[1][63], 0.5f);
+    // A null input pointer is heard as silence, whether the last call's input went through the blocks
+    // (misaligned) or was read in place: never the previous input again.
+    for (const bool bMisaligned : {true, false})
+    {
+        OZTestHostBuffers last(65, 0.25f);
+        OZTestHostBuffers lastOut(65, 9.0f);
+        if (bMisaligned)
+            last.vpfChannels[1] = last.vvfData[1].data() + 1;
+        Process(last, lastOut, 64);
+        EXPECT_EQ(lastOut.vvfData[1][0], 0.5f);
+        OZTestHostBuffers next(64, 0.125f);
+        next.vpfChannels[1] = nullptr;
+        OZTestHostBuffers nextOut(64, 9.0f);
+        Process(next, nextOut, 64);
+        EXPECT_EQ(nextOut.vvfData[0][0], 0.25f);
+        EXPECT_EQ(nextOut.vvfData[1][0], 0.0f) << "misaligned before: " << bMisaligned;
+        EXPECT_EQ(nextOut.vvfData[1][63], 0.0f) << "misaligned before: " << bMisaligned;
+    }
 }
 
 // The outputs the product does not feed are silent after every call, however the host hands them

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -309,11 +310,44 @@ void VST2Plugin::_ProcessSlice(float** arg_ppfInputs, float** arg_ppfOutputs, ui
                                uint32_t arg_nFrames) noexcept
 {
     const size_t nBytes = static_cast<size_t>(arg_nFrames) * sizeof(float);
+    float* apfIn[2] = {};
+    float* apfOut[2] = {};
     for (int c = 0; c < 2; ++c)
     {
-        float* pfBlock = _vInputs[c].Samples();
-        if (pfBlock && arg_ppfInputs && arg_ppfInputs[c] && nBytes)
-            std::memcpy(pfBlock, arg_ppfInputs[c] + arg_nOffset, nBytes);
+        if (arg_ppfInputs && arg_ppfInputs[c])
+            apfIn[c] = arg_ppfInputs[c] + arg_nOffset;
+        if (arg_ppfOutputs && arg_ppfOutputs[c])
+            apfOut[c] = arg_ppfOutputs[c] + arg_nOffset;
+    }
+    // The blocks work on the host's buffers where the layouts agree (the blocks' alignment); an output
+    // shares no memory with another buffer of the call, since the product mixes into it from silence
+    // while it still reads the inputs. Other buffers go through the blocks' own memory.
+    const auto Aligned = [](const float* arg_pf) { return (reinterpret_cast<uintptr_t>(arg_pf) & 15) == 0; };
+    const auto Overlap = [arg_nFrames](const float* arg_pfA, const float* arg_pfB) {
+        return arg_pfA && arg_pfB && arg_pfA < arg_pfB + arg_nFrames && arg_pfB < arg_pfA + arg_nFrames;
+    };
+    WINAL::OZAudioBlock::OWNED asIn[2] = {}, asOut[2] = {};
+    bool abInLent[2] = {}, abOutLent[2] = {};
+    for (int c = 0; c < 2 && nBytes; ++c)
+    {
+        WINAL::OZAudioBlock& rIn = _vInputs[c];
+        if (!rIn.Buffer())
+            continue;
+        if (!apfIn[c])
+            std::memset(rIn.Samples(), 0, nBytes);   // an input the host does not give is silence
+        else if (Aligned(apfIn[c]))
+            asIn[c] = rIn.Borrow(apfIn[c], arg_nFrames), abInLent[c] = true;
+        else
+            std::memcpy(rIn.Samples(), apfIn[c], nBytes);
+    }
+    for (int c = 0; c < 2 && nBytes; ++c)
+    {
+        float* pfOut = apfOut[c];
+        if (!pfOut || !Aligned(pfOut) || !_vOutputs[c].Buffer() || Overlap(pfOut, apfIn[0]) ||
+            Overlap(pfOut, apfIn[1]) || Overlap(pfOut, apfOut[1 - c]))
+            continue;
+        std::memset(pfOut, 0, nBytes);
+        asOut[c] = _vOutputs[c].Borrow(pfOut, arg_nFrames), abOutLent[c] = true;
     }
 
     // Like a driver layer: a call that arrives during a structural edit skips the product.
@@ -336,14 +370,20 @@ void VST2Plugin::_ProcessSlice(float** arg_ppfInputs, float** arg_ppfOutputs, ui
 
     for (int c = 0; c < 2; ++c)
     {
+        if (abInLent[c])
+            _vInputs[c].Restore(asIn[c]);
+        if (abOutLent[c])
+        {
+            _vOutputs[c].Restore(asOut[c]);   // the product's mix is in the host's buffer already
+            continue;
+        }
         float* pfBlock = _vOutputs[c].Samples();
-        float* pfHost = arg_ppfOutputs ? arg_ppfOutputs[c] : nullptr;
         if (!nBytes)
             continue;
-        if (pfHost && pfBlock)
-            std::memcpy(pfHost + arg_nOffset, pfBlock, nBytes);
-        else if (pfHost)
-            std::memset(pfHost + arg_nOffset, 0, nBytes);   // a block left without memory plays silence
+        if (apfOut[c] && pfBlock)
+            std::memcpy(apfOut[c], pfBlock, nBytes);
+        else if (apfOut[c])
+            std::memset(apfOut[c], 0, nBytes);   // a block left without memory plays silence
         if (pfBlock)
             std::memset(pfBlock, 0, nBytes);   // the product mixes into silence next time
     }

@@ -58,7 +58,10 @@ public:
 
     /** [audio thread] Host blocks longer than the blocks are processed in slices of at most
         WINAL::kMaxBlockSize frames. Every host output is written: the first two from the product,
-        the others with silence. */
+        the others with silence. The product works on the host's first two inputs and outputs without a
+        copy where they are aligned as the blocks are and share no memory (an output that is an input,
+        or one buffer for both outputs, goes through the blocks); an input pointer that is null is heard
+        as silence. */
     void processReplacing(float** arg_ppfInputs, float** arg_ppfOutputs, int32_t arg_nFrames) override;
 
     /** For tests: the limit of close's wait, in milliseconds (0: kCloseWaitMs again). */
