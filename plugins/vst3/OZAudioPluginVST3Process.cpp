@@ -225,19 +225,29 @@ void OZAudioPluginVST3::_ProcessRun(uint32_t arg_nFrames, uint32_t arg_nOffset,
 
 void OZAudioPluginVST3::_ParamsFlush()
 {
-    if (!_piVst3AudioProcessor || !_sParamsIn.Pending())
+    if (!_piVst3AudioProcessor)
         return;
     // Running audio takes the values with its next block; the state then waits for that block to end,
-    // seen as the owner word leaving the audio thread or another block ending.
-    for (int nTry = 0; nTry < 20 && _sParamsIn.Pending(); ++nTry)
-        Sleep(1);
-    if (!_sParamsIn.Pending())
-    {
+    // seen as the owner word leaving the audio thread or another block ending. Values found taken
+    // already may be in a block still under way (taken just before this call): that block is waited
+    // for too, or the state would miss the last edit.
+    const auto WaitForTheBlockUnderWay = [this] {
         const uint32_t nDone = _nBlocksDone.load(std::memory_order_acquire);
         for (int nTry = 0; nTry < 1000 && _nProcessOwner.load(std::memory_order_acquire) == kOwnerAudio &&
                            _nBlocksDone.load(std::memory_order_acquire) == nDone;
              ++nTry)
             Sleep(1);
+    };
+    if (!_sParamsIn.Pending())
+    {
+        WaitForTheBlockUnderWay();
+        return;
+    }
+    for (int nTry = 0; nTry < 20 && _sParamsIn.Pending(); ++nTry)
+        Sleep(1);
+    if (!_sParamsIn.Pending())
+    {
+        WaitForTheBlockUnderWay();
         return;
     }
     // No audio runs: the processor is called from here. A call of no frames is a flush VST 3 allows,

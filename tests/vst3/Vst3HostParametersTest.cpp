@@ -277,6 +277,36 @@ TEST_F(Vst3Parameters, AStateTakenWithoutAudioHoldsTheEditsAndAStateSetReplacesT
     EXPECT_EQ(1u, mapping.Record()->nBlocks);   // the real one only: nothing waited
 }
 
+// A value the audio thread took just before the state is asked for is in the state, although that
+// block is still inside the plug-in's process call when the state is taken.
+TEST_F(Vst3Parameters, AStateTakenWhileABlockCarriesTheLastEditWaitsForThatBlock)
+{
+    VST3TESTRECORD& r = *mapping.Record();
+    __atomic_store_n(&r.nProcessPauseMs, 30u, __ATOMIC_SEQ_CST);
+    std::atomic<bool> bStop{false};
+    std::thread audio([&] {
+        Blocks blocks(2, 2, 64);
+        while (!bStop.load())
+            blocks.Run(*pHost);
+    });
+    for (int i = 0; i < 3; ++i)
+    {
+        const float fGain = 0.1f * static_cast<float>(i + 1);
+        pHost->ParamSet(0, fGain);
+        // The edit came while a block paused in the plug-in, so the next block took it as it began;
+        // that block now pauses in the plug-in before it applies the value. (Had the next block taken
+        // its values already, the edit still waits and the state has to wait for it all the same.)
+        const uint32_t nEntries = __atomic_load_n(&r.nProcessEntries, __ATOMIC_SEQ_CST);
+        while (__atomic_load_n(&r.nProcessEntries, __ATOMIC_SEQ_CST) < nEntries + 1)
+            Sleep(1);
+        EXPECT_FLOAT_EQ(fGain, static_cast<float>(SavedGain(pHost->StateGet()))) << i;
+    }
+    bStop.store(true);
+    audio.join();
+    __atomic_store_n(&r.nProcessPauseMs, 0u, __ATOMIC_SEQ_CST);
+    EXPECT_EQ(0u, r.nOverlaps);
+}
+
 TEST_F(Vst3Parameters, WhileAudioRunsItsBlocksHandEditsOverAndNoCallOverlaps)
 {
     std::atomic<bool> bStop{false};

@@ -590,6 +590,9 @@ public:
         VST3TESTRECORD& r = g_sRecord;
         if (s_nInProcess.fetch_add(1) != 0)
             ++r.nOverlaps;
+        __atomic_add_fetch(&r.nProcessEntries, 1, __ATOMIC_SEQ_CST);
+        if (const uint32_t nPauseMs = __atomic_load_n(&r.nProcessPauseMs, __ATOMIC_SEQ_CST))
+            Sleep(nPauseMs);
         const tresult nResult = _Process(arg_rsData);
         s_nInProcess.fetch_sub(1);
         return nResult;

@@ -74,6 +74,10 @@ struct VST3TESTRECORD
     // Set by the test: like many real plug-ins, the processor ignores parameter changes in a call of
     // no frames.
     uint32_t bChangesNeedFrames = 0;
+    // Set by the test: every process call first pauses this long, after counting itself in
+    // nProcessEntries (read and written with atomic builtins), as a slow plug-in takes its time.
+    uint32_t nProcessPauseMs = 0;
+    uint32_t nProcessEntries = 0;
 };
 
 extern "C"
