@@ -231,23 +231,15 @@ void OZAudioPluginVST3::_ParamsFlush()
     // seen as the owner word leaving the audio thread or another block ending. Values found taken
     // already may be in a block still under way (taken just before this call): that block is waited
     // for too, or the state would miss the last edit.
-    const auto WaitForTheBlockUnderWay = [this] {
+    for (int nTry = 0; nTry < 20 && _sParamsIn.Pending(); ++nTry)
+        Sleep(1);
+    if (!_sParamsIn.Pending())
+    {
         const uint32_t nDone = _nBlocksDone.load(std::memory_order_acquire);
         for (int nTry = 0; nTry < 1000 && _nProcessOwner.load(std::memory_order_acquire) == kOwnerAudio &&
                            _nBlocksDone.load(std::memory_order_acquire) == nDone;
              ++nTry)
             Sleep(1);
-    };
-    if (!_sParamsIn.Pending())
-    {
-        WaitForTheBlockUnderWay();
-        return;
-    }
-    for (int nTry = 0; nTry < 20 && _sParamsIn.Pending(); ++nTry)
-        Sleep(1);
-    if (!_sParamsIn.Pending())
-    {
-        WaitForTheBlockUnderWay();
         return;
     }
     // No audio runs: the processor is called from here. A call of no frames is a flush VST 3 allows,
