@@ -1,7 +1,8 @@
 // The DirectX and ReWire devices with the project's test filter and test ReWire library, and the VST 3
-// device with the first test module: what each builds, how each processes, and how each fails (an
-// unregistered filter class gives no device and one "error_cantloadplugin" box; a ReWire device
-// another application holds gives the "rewire_alreadyopened" box and keeps its name).
+// device with the first test module and the mapping module (saved while audio runs): what each
+// builds, how each processes, and how each fails (an unregistered filter class gives no device and
+// one "error_cantloadplugin" box; a ReWire device another application holds gives the
+// "rewire_alreadyopened" box and keeps its name).
 #include "audio/OZAudioBlock.h"
 #include "gui/OZFormOS.h"
 #include "gui/OZWinUI.h"
@@ -23,7 +24,10 @@
 #include <dshow.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -269,6 +273,48 @@ TEST(VST3Device, TheFirstTestModuleComesUpAndProcesses)
     EXPECT_TRUE(AllNear(vBlocks[1], 256, 0.2f));
     std::unique_ptr<IDevice::IState> piBack(PluginDeviceTest::RoundTrip(*piDevice->GetState()));
     EXPECT_NE(dynamic_cast<OZVST3::OZStateEx*>(piBack.get()), nullptr);
+}
+
+// A project saved while audio runs keeps a VST 3 plug-in's last edit, also when the block that took
+// the edit is still inside the plug-in as the device saves; the device made again from what was
+// written plays at that gain.
+TEST(VST3Device, AStateSavedWhileAudioRunsKeepsTheLastEditAndReopensWithIt)
+{
+    Vst3Test::Module mapping(L"Vst3TestMapping.vst3");
+    ASSERT_TRUE(mapping.Ready());
+    mapping.Reset(nullptr);
+    PluginDeviceTest::OZPluginHarness harness;
+    auto piDevice = harness.Make<OZVST3>(OZVST3::OZStateEx(PluginDeviceTest::TestModulePath(L"Vst3TestMapping.vst3")));
+    ASSERT_TRUE(piDevice);
+    ASSERT_TRUE(piDevice->GetPlugin().IsValid());
+    VST3TESTRECORD& r = *mapping.Record();
+    __atomic_store_n(&r.nProcessPauseMs, 30u, __ATOMIC_SEQ_CST);
+    std::atomic<bool> bStop{false};
+    std::thread audio([&] {
+        WINAL::OZAudioBlocks vBlocks = DeviceTest::Pair(64, 0.2f, 0.4f);
+        while (!bStop.load())
+            piDevice->Process(vBlocks, DeviceTest::Time(64));
+    });
+    piDevice->GetPlugin()->ParamSet(0, 0.25f);
+    // The edit came while a block paused in the plug-in: the next block takes it as it begins and
+    // pauses in the plug-in before it applies it. The save comes then.
+    const uint32_t nEntries = __atomic_load_n(&r.nProcessEntries, __ATOMIC_SEQ_CST);
+    while (__atomic_load_n(&r.nProcessEntries, __ATOMIC_SEQ_CST) < nEntries + 1)
+        Sleep(1);
+    piDevice->StateUpdate();
+    std::unique_ptr<IDevice::IState> piWritten(PluginDeviceTest::RoundTrip(*piDevice->GetState()));
+    bStop.store(true);
+    audio.join();
+    __atomic_store_n(&r.nProcessPauseMs, 0u, __ATOMIC_SEQ_CST);
+    ASSERT_TRUE(piWritten);
+
+    piDevice = nullptr;
+    auto piReopened = harness.Make<OZVST3>(*piWritten);
+    ASSERT_TRUE(piReopened);
+    WINAL::OZAudioBlocks vBlocks = DeviceTest::Pair(256, 0.2f, 0.4f);
+    piReopened->Process(vBlocks, DeviceTest::Time(256));
+    EXPECT_TRUE(AllNear(vBlocks[0], 256, 0.05f));
+    EXPECT_TRUE(AllNear(vBlocks[1], 256, 0.1f));
 }
 
 TEST(VST3Device, AFailedClassSwitchPlaysSilence)
