@@ -57,14 +57,16 @@ TEST_F(TapeDeckRack, RecordsTenSecondsAndPlaysThemBackBitExact)
         float* pfInL = (*arg_rsData.pvInputs)[0].Samples();
         float* pfInR = (*arg_rsData.pvInputs)[1].Samples();
         const uint64_t nAt = nFed.load();
+        const bool bFeeding = bSignal.load() != 0;
         for (uint32_t i = 0; i < n; ++i)
         {
-            pfInL[i] = bSignal.load() ? SignalL(nAt + i) : 0.0f;
-            pfInR[i] = bSignal.load() ? SignalR(nAt + i) : 0.0f;
+            pfInL[i] = bFeeding ? SignalL(nAt + i) : 0.0f;
+            pfInR[i] = bFeeding ? SignalR(nAt + i) : 0.0f;
         }
-        if (bSignal.load())
-            nFed += n;
         WINAL::OZAudioBlocks& rvWork = pRack->Process(*arg_rsData.pvInputs, *arg_rsData.pvOutputs, DeviceTest::Time(n));
+        // Counted once the rack has had them: the stop below comes after the deck recorded them.
+        if (bFeeding)
+            nFed += n;
         if (bCapture.load())
         {
             const uint64_t nCap = nCaptured.load();
