@@ -1,5 +1,7 @@
 #include "gui/OZUIPost.h"
 
+#include <vector>
+
 namespace {
 
 const UINT kWork = WM_APP + 1;
@@ -37,6 +39,11 @@ OZUIPost::OZUIPost(PFNWORK arg_pfnWork)
 {
 }
 
+OZUIPost::~OZUIPost()
+{
+    Close();
+}
+
 bool OZUIPost::Request(IInterface* arg_piObject)
 {
     if (!arg_piObject)
@@ -50,7 +57,8 @@ bool OZUIPost::Request(IInterface* arg_piObject)
     {
         if (!pCounted->AddRefIfAlive())
         {
-            _bPending = kIdle;
+            nState = kPending;
+            _bPending.compare_exchange_strong(nState, kIdle);
             return true;
         }
     }
@@ -58,27 +66,57 @@ bool OZUIPost::Request(IInterface* arg_piObject)
     {
         arg_piObject->AddRef();
     }
+    _piQueued.store(arg_piObject);
     if (_hwnd && PostMessageW(_hwnd, kWork, reinterpret_cast<WPARAM>(this), reinterpret_cast<LPARAM>(arg_piObject)))
         return true;
-    _bPending = kIdle;
+    _piQueued.store(nullptr);
+    nState = kPending;
+    _bPending.compare_exchange_strong(nState, kIdle);
     arg_piObject->Release();
     return false;
 }
 
 void OZUIPost::Close()
 {
-    if (_bPending.exchange(kClosed) != kPending || !_hwnd)
+    if (_bPending.exchange(kClosed) != kPending)
         return;
-    // The queue is taken in order: other posts' work runs as the loop would have run it, this one's
-    // object is let go.
+    if (IsOwnThread())
+    {
+        // Out of the queue: the message can never reach this post again.
+        if (_hwnd)
+            _Withdraw();
+    }
+    else if (_hwnd && IsWindow(_hwnd) && GetWindowThreadProcessId(_hwnd, nullptr) == _nThreadId)
+    {
+        // The owning thread lives on and will deliver the message: it finds the post closed and
+        // gives the reference back there.
+        return;
+    }
+    // Else the owning thread has ended, and its queue with it.
+    if (IInterface* piObject = _piQueued.exchange(nullptr))
+        piObject->Release();
+}
+
+bool OZUIPost::_Withdraw()
+{
+    // The thread's work messages come out in order and the others' go back in that order: no work of
+    // another post runs inside a close, where the closing owner may be half gone.
+    std::vector<MSG> vOthers;
+    bool bFound = false;
     MSG msg;
-    while (PeekMessageW(&msg, _hwnd, kWork, kWork, PM_REMOVE))
+    while (PeekMessageW(&msg, _hwnd, kWork, kWork, PM_REMOVE | PM_NOYIELD))
     {
         if (reinterpret_cast<OZUIPost*>(msg.wParam) == this)
-            reinterpret_cast<IInterface*>(msg.lParam)->Release();
+            bFound = true;   // its reference is the one _piQueued holds
         else
-            DispatchMessageW(&msg);
+            vOthers.push_back(msg);
     }
+    for (const MSG& rMsg : vOthers)
+    {
+        if (!PostMessageW(_hwnd, kWork, rMsg.wParam, rMsg.lParam))
+            DispatchMessageW(&rMsg);   // the queue is full: run it rather than lose it
+    }
+    return bFound;
 }
 
 LRESULT CALLBACK OZUIPost::_WndProc(HWND arg_hwnd, UINT arg_nMessage, WPARAM arg_wParam, LPARAM arg_lParam)
@@ -87,9 +125,12 @@ LRESULT CALLBACK OZUIPost::_WndProc(HWND arg_hwnd, UINT arg_nMessage, WPARAM arg
         return DefWindowProcW(arg_hwnd, arg_nMessage, arg_wParam, arg_lParam);
     auto* pPost = reinterpret_cast<OZUIPost*>(arg_wParam);
     auto* piObject = reinterpret_cast<IInterface*>(arg_lParam);
-    // Cleared first: a request made while the work runs posts again and is not lost.
-    pPost->_bPending = kIdle;
-    pPost->_pfnWork(piObject);
+    pPost->_piQueued.store(nullptr);
+    // Cleared first: a request made while the work runs posts again and is not lost. A post closed
+    // from another thread meanwhile runs nothing.
+    uint32_t nState = kPending;
+    if (pPost->_bPending.compare_exchange_strong(nState, kIdle))
+        pPost->_pfnWork(piObject);
     piObject->Release();
     return 0;
 }

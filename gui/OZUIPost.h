@@ -7,6 +7,11 @@
 //
 // The message goes to a hidden window of the owning thread, made when the OZUIPost is built (on that
 // thread); it is dispatched by the run loop and by modal loops, inside the UI lock.
+//
+// A post never outlives its message: it is closed before it goes (its destructor closes it too), and a
+// closed post takes its queued message back. An owner whose work reads its own members declares the
+// post last, or closes it first in its destructor, so that nothing else of it is gone while a message
+// could still run.
 #include "core/objects/OZInterface.h"
 
 #include <windows.h>
@@ -22,6 +27,8 @@ public:
 
     // Belongs to the calling thread.
     explicit OZUIPost(PFNWORK arg_pfnWork);
+    // Closes the post.
+    ~OZUIPost();
     OZUIPost(const OZUIPost&) = delete;
     OZUIPost& operator=(const OZUIPost&) = delete;
 
@@ -30,16 +37,21 @@ public:
     // Any thread: posts the work unless it is pending already. The object (usually the OZUIPost's
     // owner) is held by a reference until the work has run; an object already on its way out (count
     // 0) posts nothing. Allocates nothing and takes no lock.
-    // Answers false when the message could not be posted (the owning thread has gone).
+    // Answers false when the message could not be posted (the owning thread has gone) or the post is
+    // closed.
     bool Request(IInterface* arg_piObject);
     bool IsPending() const { return _bPending.load() == kPending; }
-    // [owning thread, no Request under way on another thread] For a thread whose message loop has
-    // ended: a request still queued is dropped with its object's reference (its work never runs), and
-    // later requests are refused. Without it the queued reference would keep the object alive.
+    bool IsClosed() const { return _bPending.load() == kClosed; }
+    // [the owning thread, or any thread once the owning thread has ended; no Request under way on
+    // another thread] A request still queued is taken back: its work never runs and its object's
+    // reference is given back. Later requests are refused. Other posts' queued work is not run here:
+    // it stays queued, in its order, for the loop.
     void Close();
 
 private:
     static LRESULT CALLBACK _WndProc(HWND arg_hwnd, UINT arg_nMessage, WPARAM arg_wParam, LPARAM arg_lParam);
+    // [owning thread] Takes this post's message out of the queue and answers whether it was there.
+    bool _Withdraw();
 
     enum : uint32_t
     {
@@ -52,4 +64,6 @@ private:
     DWORD _nThreadId;
     HWND _hwnd;
     std::atomic<uint32_t> _bPending{0};
+    // The object of the queued request (its reference is the message's), or null.
+    std::atomic<IInterface*> _piQueued{nullptr};
 };

@@ -45,6 +45,10 @@ OZMIDI::OZMIDI(OZForm* arg_pMainForm) : _pMainForm(arg_pMainForm), _activity(nul
 OZMIDI::~OZMIDI()
 {
     _ports.CloseAll();
+    // With no port left to request it, the posted work (learn, clicks, the dropped count) is taken
+    // back before anything it reads goes: the product deletes the hub outright, so a message still
+    // queued would reach freed memory.
+    _post.Close();
     // The monitor goes with the hub: out of its parent's child list, and deaf to the ring should a
     // pending refresh still hold it.
     _piMonitor->Detach();

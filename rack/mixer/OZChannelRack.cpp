@@ -40,10 +40,17 @@ public:
     OZVector<std::pair<OZChannel*, OZStrW>> vLoads;
 };
 
-// Made on the UI thread by the first drop.
+// Made on the UI thread by the first drop. The loads belong to that thread: the program opened again
+// on another thread (a host may close and reopen it) gets loads of its own, and the old post gives
+// back the reference of a request its ended thread never delivered.
 OZPostedLoads* PostedLoads(bool arg_bMake)
 {
     static OZAutoInterface<OZPostedLoads> s_piLoads;
+    if (s_piLoads && !s_piLoads->post.IsOwnThread())
+    {
+        s_piLoads->post.Close();
+        s_piLoads = nullptr;
+    }
     if (!s_piLoads && arg_bMake)
     {
         s_piLoads = OZAutoInterface<OZPostedLoads>(new OZPostedLoads(), 1);

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -367,6 +369,38 @@ TEST(RackFile, RackFileDroppedOnTheStripReplacesTheRack)
     EXPECT_EQ(f.Channel(2).GetRack(), nullptr);   // not while the drop runs
     f.Pass();
     EXPECT_EQ(OZBatteryFixture::Gains(f.Channel(2).GetRack()), (std::vector<float>{0.5f, 0.25f}));
+}
+
+// The program opened again on another UI thread, as a host closes and reopens it: a rack file dropped
+// on a strip there is loaded on that thread after the drop returns, as on the first thread.
+TEST(RackFile, ARackFileDroppedOnAStripOfALaterUiThreadReplacesTheRackThere)
+{
+    struct RESULT
+    {
+        bool bDuringDrop = true;
+        std::vector<float> vfGains;
+    };
+    const auto DropAndPass = [](RESULT& arg_rResult) {
+        OZBatteryFixture f;
+        const OZStrW sRack = f.Harness().TempFolder().Path(L"rich.nxr");
+        OZTestFolder::WriteBytes(sRack, RichRack());
+        f.Channel(2).GetPanel()->_evDrop.Fire<IDragDropData*, const OZPoint&>(Files({sRack}).PObject(), OZPoint(1, 1));
+        arg_rResult.bDuringDrop = f.Channel(2).GetRack() != nullptr;
+        f.Pass();
+        arg_rResult.vfGains = OZBatteryFixture::Gains(f.Channel(2).GetRack());
+    };
+    const std::vector<float> vfRich = {0.5f, 0.25f};
+    RESULT first;
+    DropAndPass(first);
+    EXPECT_FALSE(first.bDuringDrop);
+    EXPECT_EQ(first.vfGains, vfRich);
+    for (int nRound = 0; nRound < 3; ++nRound)
+    {
+        RESULT later;
+        std::thread([&] { DropAndPass(later); }).join();
+        EXPECT_FALSE(later.bDuringDrop) << nRound;
+        EXPECT_EQ(later.vfGains, vfRich) << nRound;
+    }
 }
 
 TEST(RackFile, MenuOffersClearOnlyWithDevices)

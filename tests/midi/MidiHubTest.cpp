@@ -14,6 +14,7 @@
 #include "rack/midi/OZMIDI.h"
 #include "rack/midi/OZMIDIMonitor.h"
 #include "support/OZDeathCounter.h"
+#include "support/OZQueuedMessages.h"
 #include "support/OZTestLog.h"
 #include "support/OZTestModal.h"
 #include "support/OZTestPump.h"
@@ -25,6 +26,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <thread>
 #include <vector>
@@ -365,6 +367,33 @@ TEST_F(MidiHub, AFullRingDropsAndCountsTheNewestWhileTheBlocksCopyAndTheMonitorK
     EXPECT_EQ(log.Count(OZLog::kWarning, L"MIDI input too fast: 3 events dropped", L"OZMIDI::_RingWrite"), 1u);
     OZTestPump::PumpPending();
     EXPECT_EQ(log.Count(OZLog::kWarning, L"MIDI input too fast: 3 events dropped", L"OZMIDI::_RingWrite"), 1u);
+}
+
+// The hub deleted outright, as the product deletes it, right after a burst that overflowed the ring
+// (200 notes before any block: 73 dropped): the report of the count, posted to the UI thread, goes
+// with the hub. Nothing queued names the hub's memory (kept, so that a message left behind is seen
+// rather than guessed from a crash), and no report comes afterwards.
+TEST_F(MidiHub, AHubDeletedRightAfterABurstLeavesNoPostedWorkBehind)
+{
+    OZTestLog log(L"NorvaneTest-midi", L"gone");
+    OZTestPump::PumpPending();
+    void* pMemory = ::operator new(sizeof(OZMIDI));
+    for (int nRound = 0; nRound < 20; ++nRound)
+    {
+        auto* pHub = new (pMemory) OZMIDI(nullptr);
+        std::thread([&] {
+            for (uint32_t i = 0; i < 200; ++i)
+                pHub->OnMIDI(0, 0x90 | (i & 0x7F) << 8 | 0x40 << 16, 0);
+        }).join();
+        ASSERT_EQ(pHub->GetDropped(), 73u);
+        pHub->~OZMIDI();
+        EXPECT_EQ(OZQueuedMessages::Naming(pMemory, sizeof(OZMIDI)), 0u) << nRound;
+        if (HasFailure())
+            break;   // the next round's hub would take the message
+        OZTestPump::PumpPending();
+    }
+    ::operator delete(pMemory);
+    EXPECT_EQ(log.Count(OZLog::kWarning, L"MIDI input too fast: 73 events dropped", L"OZMIDI::_RingWrite"), 0u);
 }
 
 TEST_F(MidiHub, AListenerThatDestroysLinkedControlsNeitherDeadlocksNorReachesThem)
