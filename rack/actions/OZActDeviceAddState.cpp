@@ -23,7 +23,7 @@ OZActDeviceAddState::~OZActDeviceAddState()
 void OZActDeviceAddState::_Execute()
 {
     OZRack* pRack = OZRack::Find(_sRackId);
-    _piDevice = nullptr;
+    _piHandle->Set(nullptr);
     if (!pRack)
         return;
     if (!OZ_CHECK(_piState, L"Invalid Device State", L"OZActDeviceAddState::_Execute"))
@@ -32,7 +32,7 @@ void OZActDeviceAddState::_Execute()
     IDevice* piDevice = IDevice::Create(pRack->GetEngine(), _piState, pRack->GetPanel(), &events);
     if (!piDevice)
         return;
-    _piDevice = piDevice;
+    _piHandle->Set(piDevice);
     pRack->_DeviceInsert(piDevice, _nIndex);
     piDevice->Release();   // the rack holds it
     if (pRack->GetEngine())
@@ -42,7 +42,9 @@ void OZActDeviceAddState::_Execute()
 void OZActDeviceAddState::Undo()
 {
     OZRack* pRack = OZRack::Find(_sRackId);
-    if (pRack && _piDevice && pRack->GetDevices().Find(_piDevice) < pRack->GetDevices().Size())
-        pRack->DeviceDelete(_piDevice);
-    _piDevice = nullptr;
+    IDevice* piDevice = _piHandle->Get();
+    // The delete action it makes shares the handle, and leaves it naming nothing.
+    if (pRack && piDevice && pRack->GetDevices().Find(piDevice) < pRack->GetDevices().Size())
+        pRack->DeviceDelete(piDevice);
+    _piHandle->Set(nullptr);
 }

@@ -1,9 +1,12 @@
 #pragma once
 // The undoable addition of a device to a rack, built from a state. The action keeps its own copy of
 // the state (the caller's may go at once) and finds its rack by the rack's identifier, so it still
-// works after the rack list rebuilt the rack; when no rack answers, it does nothing.
+// works after the rack list rebuilt the rack; when no rack answers, it does nothing. It finds the
+// device it made through the history's handle of it, shared with the device's delete actions: after a
+// delete and its undo the device built again is the one its undo takes out.
 #include "core/text/OZStrW.h"
 #include "core/undo/OZActions.h"
+#include "rack/actions/OZDeviceHandle.h"
 #include "rack/device/IDevice.h"
 
 #include <cstdint>
@@ -25,7 +28,7 @@ public:
     const OZStrW& GetName() override { return _sName; }
 
     /** The device the last performance made; null when none came up (or after an undo). */
-    IDevice* GetDevice() const { return _piDevice; }
+    IDevice* GetDevice() const { return _piHandle->Get(); }
 
 private:
     void _Execute();
@@ -33,7 +36,7 @@ private:
     OZStrW _sRackId;
     OZBattery* _pOwner;   // kept for the rack list; not used here
     uint32_t _nIndex;
-    IDevice::IState* _piState;      // owned copy
-    IDevice* _piDevice = nullptr;   // not counted: compared with the rack's list before any use
+    IDevice::IState* _piState;   // owned copy
+    OZAutoInterface<OZDeviceHandle> _piHandle = OZDeviceHandle::New();
     OZStrW _sName;
 };

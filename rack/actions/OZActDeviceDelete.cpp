@@ -13,7 +13,7 @@
 OZActDeviceDelete::OZActDeviceDelete(OZRack* arg_pRack, IDevice* arg_piDevice)
     : _sRackId(arg_pRack ? arg_pRack->GetUniqueId() : OZStrW()),
       _sHistoryPath(OZApplication::GetTempDir() + L"history" + OZGuid::NewString() + L".nxd"),
-      _piDevice(arg_piDevice)
+      _piHandle(OZDeviceHandle::Of(arg_piDevice))
 {
     Actions::Do(this);
 }
@@ -27,11 +27,12 @@ OZActDeviceDelete::~OZActDeviceDelete()
 void OZActDeviceDelete::Redo()
 {
     OZRack* pRack = OZRack::Find(_sRackId);
-    if (!pRack || !_piDevice || pRack->GetDevices().Find(_piDevice) >= pRack->GetDevices().Size())
+    IDevice* piDevice = _piHandle->Get();
+    if (!pRack || !piDevice || pRack->GetDevices().Find(piDevice) >= pRack->GetDevices().Size())
         return;
     if (!_sHistoryPath.empty())
         DeleteFileW(_sHistoryPath.c_str());
-    _piDevice->SaveToFile(_sHistoryPath);
+    piDevice->SaveToFile(_sHistoryPath);
     // Without its history file an undo could not bring the device back: it stays in its rack.
     if (GetFileAttributesW(_sHistoryPath.c_str()) == INVALID_FILE_ATTRIBUTES)
     {
@@ -39,18 +40,25 @@ void OZActDeviceDelete::Redo()
                      OZLog::kError);
         return;
     }
-    _nIndex = static_cast<uint32_t>(pRack->GetDevices().Find(_piDevice));
-    pRack->_Detach(_piDevice);
-    _piDevice->Destroy();   // the list's reference goes to the release queue
+    _nIndex = static_cast<uint32_t>(pRack->GetDevices().Find(piDevice));
+    pRack->_Detach(piDevice);
+    piDevice->Destroy();   // the list's reference goes to the release queue
+    _piHandle->Set(nullptr);
+    _bDeleted = 1;
 }
 
 void OZActDeviceDelete::Undo()
 {
+    if (!_bDeleted)
+        return;   // the delete was refused: the device never left
     OZRack* pRack = OZRack::Find(_sRackId);
     if (!pRack)
         return;
-    if (_piDevice && pRack->GetDevices().Find(_piDevice) < pRack->GetDevices().Size())
-        return;   // the delete was refused: the device never left
     const std::unique_ptr<IDevice::IState> piState(IDevice::CreateStateFromFile(_sHistoryPath));
-    _piDevice = piState ? pRack->DeviceAdd(piState.get(), _nIndex) : nullptr;
+    IDevice* piDevice = piState ? pRack->DeviceAdd(piState.get(), _nIndex) : nullptr;
+    if (!piDevice)
+        return;
+    // The device built again stands for the deleted one, for this action and its add action alike.
+    _piHandle->Set(piDevice);
+    _bDeleted = 0;
 }

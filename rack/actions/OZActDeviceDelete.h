@@ -2,9 +2,12 @@
 // The undoable deletion of a device from a rack. The deleted device is kept as a device file in the
 // temporary folder ("history" + a new braced GUID + ".nxd") for as long as the action lives; undoing
 // builds the device again from it at the place it was deleted from. The action finds its rack by the
-// rack's identifier, and does nothing when no rack answers or the device is not in it.
+// rack's identifier, and does nothing when no rack answers or the device is not in it. It finds the
+// device through the history's handle of it (never by an address, which a device built again may
+// reuse), shared with the device's add action.
 #include "core/text/OZStrW.h"
 #include "core/undo/OZActions.h"
+#include "rack/actions/OZDeviceHandle.h"
 #include "rack/device/IDevice.h"
 
 #include <cstdint>
@@ -27,12 +30,14 @@ public:
     const OZStrW& GetName() override { return _sName; }
 
     const OZStrW& GetHistoryPath() const { return _sHistoryPath; }
-    IDevice* GetDevice() const { return _piDevice; }
+    /** The device that a redo deletes; null while the device is deleted. */
+    IDevice* GetDevice() const { return _piHandle->Get(); }
 
 private:
     OZStrW _sRackId;
     OZStrW _sHistoryPath;
-    IDevice* _piDevice;     // not counted: compared with the rack's list before any use
-    uint32_t _nIndex = 0;   // the device's place in its rack's list when it was deleted
+    OZAutoInterface<OZDeviceHandle> _piHandle;
+    uint32_t _nIndex = 0;     // the device's place in its rack's list when it was deleted
+    uint32_t _bDeleted = 0;   // the last redo deleted the device (a refused delete leaves it 0)
     OZStrW _sName;
 };

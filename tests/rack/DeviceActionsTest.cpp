@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -228,4 +229,97 @@ TEST_F(DeviceActions, ActionsFindARebuiltRackAndDoNothingWhileItIsGone)
     Actions::Undo();   // the expand of the deleted device: nothing
     EXPECT_EQ(pDevice->GetHeight(), 150);
     EXPECT_EQ(pBack->GetHeight(), 150);
+}
+
+namespace {
+
+std::vector<float> Gains(OZRack& arg_rRack)
+{
+    std::vector<float> vfGains;
+    for (OZTestDevice* pDevice : DeviceActions::Middle(arg_rRack))
+        vfGains.push_back(pDevice->GetTestState().GetGain().GetValue());
+    return vfGains;
+}
+
+}   // namespace
+
+// One Delete of several selected devices, undone and redone again and again while the memory of the
+// devices let go is free for the ones built again: every device comes back at its place with its
+// state every time, and a redo takes out the same ones again.
+TEST_F(DeviceActions, OneDeleteOfSeveralDevicesUndoesAndRedoesInFullEveryRound)
+{
+    auto piRack = harness.NewRack(nullptr, L"{rack}");
+    const std::vector<float> vfAll = {0.125f, 0.25f, 0.375f, 0.5f, 0.625f};
+    for (float fGain : vfAll)
+    {
+        const OZTestDevice::OZState state = GainState(fGain);
+        piRack->DeviceAdd(&state, OZRack::kLast);
+    }
+    Actions::Clear();
+    const std::vector<std::vector<size_t>> vvnSelections = {{0, 2}, {0, 4}, {1, 2, 3}, {0, 1, 2, 3, 4}, {1, 3}, {4}};
+    for (int nRound = 0; nRound < 100; ++nRound)
+    {
+        SCOPED_TRACE(nRound);
+        const std::vector<size_t>& vnSelected = vvnSelections[static_cast<size_t>(nRound) % vvnSelections.size()];
+        std::vector<float> vfLeft;
+        const std::vector<OZTestDevice*> vp = Middle(*piRack);
+        for (size_t i = 0; i < vp.size(); ++i)
+        {
+            const bool bSelected = std::find(vnSelected.begin(), vnSelected.end(), i) != vnSelected.end();
+            vp[i]->SetSelected(bSelected ? 1 : 0);
+            if (!bSelected)
+                vfLeft.push_back(vfAll[i]);
+        }
+        piRack->DeleteSelected();
+        ASSERT_EQ(Gains(*piRack), vfLeft);
+        DeviceTest::OZDeviceHarness::ReleasePass();
+        for (int nPass = 0; nPass < 2; ++nPass)
+        {
+            for (size_t i = 0; i < vnSelected.size(); ++i)
+            {
+                Actions::Undo();
+                DeviceTest::OZDeviceHarness::ReleasePass();
+            }
+            ASSERT_EQ(Gains(*piRack), vfAll) << "undo " << nPass;
+            if (nPass == 1)
+                break;
+            for (size_t i = 0; i < vnSelected.size(); ++i)
+            {
+                Actions::Redo();
+                DeviceTest::OZDeviceHarness::ReleasePass();
+            }
+            ASSERT_EQ(Gains(*piRack), vfLeft) << "redo";
+        }
+        for (OZTestDevice* pDevice : Middle(*piRack))
+            pDevice->SetSelected(0);
+    }
+}
+
+// A device's add and its delete name the same device: once the delete is undone, undoing the add
+// takes out the device built again (not the one first made, which something else still holds), and
+// redoing both makes it and takes it out again.
+TEST_F(DeviceActions, UndoingAnAddTakesOutTheDeviceItsUndoneDeleteBuiltAgain)
+{
+    auto piRack = harness.NewRack(nullptr, L"{rack}");
+    for (int nRound = 0; nRound < 20; ++nRound)
+    {
+        SCOPED_TRACE(nRound);
+        Actions::Clear();
+        const OZTestDevice::OZState state = GainState(0.25f);
+        OZAutoInterface<IDevice> piFirst(piRack->DeviceAdd(&state, OZRack::kLast));
+        ASSERT_TRUE(piFirst);
+        piRack->DeviceDelete(piFirst.PObject());
+        DeviceTest::OZDeviceHarness::ReleasePass();
+        Actions::Undo();   // the delete: built again
+        ASSERT_EQ(Gains(*piRack), std::vector<float>{0.25f});
+        EXPECT_NE(Middle(*piRack)[0], piFirst.PObject());
+        Actions::Undo();   // the add
+        EXPECT_TRUE(Middle(*piRack).empty());
+        DeviceTest::OZDeviceHarness::ReleasePass();
+        Actions::Redo();
+        ASSERT_EQ(Gains(*piRack), std::vector<float>{0.25f});
+        Actions::Redo();
+        EXPECT_TRUE(Middle(*piRack).empty());
+        DeviceTest::OZDeviceHarness::ReleasePass();
+    }
 }
