@@ -1,7 +1,9 @@
 // The VST 3 device and its row in the device factory.
 #include "plugins/devices/OZVST3.h"
 
+#include "audio/OZAudioEngine.h"
 #include "core/system/OZStartupOrder.h"
+#include "plugins/vst3/OZAudioPluginVST3.h"
 #include "rack/device/OZDeviceFactory.h"
 #include "rack/device/OZDeviceFamilies.h"
 
@@ -18,4 +20,20 @@ OZVST3::OZVST3(OZAudioEngine* arg_pEngine, OZControl* arg_pParent, const OZState
                const IDevice::EVENTS* arg_pEvents)
     : OZVST(kInterfaceVST3, arg_pEngine, arg_pParent, new OZStateEx(arg_rState), arg_pEvents)
 {
+    if (auto* pHost = dynamic_cast<OZAudioPluginVST3*>(GetPlugin().PObject()))
+        pHost->BlocksComeSet([this] { return _BlocksCome(); });
+}
+
+OZVST3::~OZVST3()
+{
+    // The host may outlive the device (a reference held elsewhere): it no longer asks it.
+    if (auto* pHost = dynamic_cast<OZAudioPluginVST3*>(GetPlugin().PObject()))
+        pHost->BlocksComeSet(nullptr);
+}
+
+bool OZVST3::_BlocksCome()
+{
+    if (!_pEngine || !IsPowerOn())
+        return false;
+    return _pEngine->IsHosted() || WINAL::DriverIsSet(_pEngine->AL().DriverGet());
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The device of a VST 3 plug-in: the VST device over the VST 3 host. Its state differs from the plain
-// plug-in state only by its class, which tells the device factory to build this device.
+// plug-in state only by its class, which tells the device factory to build this device. It tells its
+// host whether blocks come (its engine runs its callback and the device is on), so that a state
+// taken while audio runs waits for the block that carries the last edits.
 #include "plugins/devices/OZPluginState.h"
 #include "plugins/devices/OZVST.h"
 
@@ -12,6 +14,12 @@ public:
     /** The state is copied. Called by the device factory. */
     OZVST3(OZAudioEngine* arg_pEngine, OZControl* arg_pParent, const OZStateEx& arg_rState,
            const IDevice::EVENTS* arg_pEvents);
+    ~OZVST3() override;
+
+private:
+    // [UI thread] Whether the engine runs its callback (a driver is open, or a host drives it) and
+    // the device is on, so that its plug-in gets blocks.
+    bool _BlocksCome();
 };
 
 class OZVST3::OZStateEx : public OZPlugin::OZState

@@ -17,8 +17,9 @@
 // rewritten per block. Everything else, the idle timer and the plug-in's edit calls run on the UI
 // thread and write the queues' values, which are atomics, without a lock. The plug-in device keeps the
 // audio thread out around SubPluginSet, SampleRateSet and StateSet. StateGet may hand waiting values to
-// the processor itself when no audio runs: an atomic owner word keeps that call and the audio
-// thread's blocks apart without either waiting on the other.
+// the processor itself when no audio runs (the device tells whether its engine runs its callback):
+// an atomic owner word keeps that call and the audio thread's blocks apart without either waiting on
+// the other.
 #include "core/threads/OZTimer.h"
 #include "plugins/OZAudioPlugin.h"
 #include "plugins/vst3/OZVst3Host.h"
@@ -28,6 +29,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 class OZAudioPluginVST3 : public OZAudioPlugin, public OZTimer::IOnTimer, public OZVst3Host
@@ -59,6 +62,9 @@ public:
     PANEL PanelGet() override;
     uint32_t PanelSet(const POSITION& arg_rsPosition, HWND arg_hwndParent) override;
     uint32_t SubPluginSet(const OZStrW& arg_sName) override;
+    /** [UI thread] How the host learns whether blocks come now: the device answers whether its
+        engine runs its callback and the device is on. Without it (or empty) no audio is taken to run. */
+    void BlocksComeSet(std::function<bool()> arg_fnBlocksCome) { _fnBlocksCome = std::move(arg_fnBlocksCome); }
 
     /** The plug-in's frame for its view: resizeView sizes the editor window. */
     class OZPlugFrame : public Steinberg::IPlugFrame
@@ -107,10 +113,12 @@ protected:
     void _OnIdleTimer();
     Steinberg::tresult _OnParamEdit(Steinberg::Vst::ParamID arg_nId, Steinberg::Vst::ParamValue arg_fValue);
     /** On the UI thread the restart runs at once; from any other thread it is noted and runs with
-        the next idle tick. */
+        the next idle tick. Each flag of a call runs. */
     Steinberg::tresult _OnRestartComponent(Steinberg::int32 arg_nFlags);
-    /** UI thread: what a restart of those flags does. */
-    void _RestartRun(Steinberg::int32 arg_nFlags);
+    /** UI thread: what a restart of each of those flags does, the lowest first. */
+    void _RestartsRun(uint32_t arg_nFlags);
+    /** UI thread: what a restart of that one flag does. */
+    void _RestartRun(Steinberg::int32 arg_nFlag);
     /** Logs an error or warning entry: the text, then the plug-in's name in double quotes. */
     void _LogFailure(const wchar_t* arg_pszText, const wchar_t* arg_pszSource, uint32_t arg_nLine,
                      uint32_t arg_nKind) const;
@@ -121,7 +129,8 @@ protected:
     /** The MIDI events of the piece [offset, offset + frames) into the event list, at their frames
         within the piece; controllers the plug-in maps become points of its parameter queues. */
     void _EventsFill(const OZAudioEngine::TIMEINFO& arg_rsTime, uint32_t arg_nOffset, uint32_t arg_nFrames);
-    /** Values waiting for the processor go to it in a short silent block, when no audio runs. */
+    /** Values waiting for the processor go with the next block when audio runs (asked of the
+        device, never guessed from a wait), else to it in a short silent block. */
     void _ParamsFlush();
     /** Step 17: the parameter queues and the parameters offered. */
     void _ParamsBuild();
@@ -177,8 +186,13 @@ protected:
     };
     std::atomic<uint32_t> _nProcessOwner{kOwnerNone};
     std::atomic<uint32_t> _nBlocksDone{0};   // blocks the audio thread finished
-    // Restart flags asked for off the UI thread, one bit each, for the idle timer.
+    std::function<bool()> _fnBlocksCome;     // UI thread
+    // How long the state waits for a block, in 1 ms steps, at most: a block comes within a buffer's
+    // time, however long the buffers; past this the stream has stopped or never reaches the plug-in.
+    static constexpr int kBlockWaitTries = 1000;
+    // Restart flags asked for off the UI thread, every bit of every call, for the idle timer.
     std::atomic<uint32_t> _nRestartsPending{0};
+    static constexpr uint32_t kRestartsKnown = (Steinberg::Vst::kIoTitlesChanged << 1) - 1;
     const DWORD _nUiThreadId = GetCurrentThreadId();   // the thread that made the host
 
     uint32_t _bControllerSeparate = 0;   // the controller is an object of its own, not the component

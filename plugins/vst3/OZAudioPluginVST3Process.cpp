@@ -227,25 +227,27 @@ void OZAudioPluginVST3::_ParamsFlush()
 {
     if (!_piVst3AudioProcessor)
         return;
-    // Running audio takes the values with its next block; the state then waits for that block to end,
-    // seen as the owner word leaving the audio thread or another block ending. Values found taken
-    // already may be in a block still under way (taken just before this call): that block is waited
-    // for too, or the state would miss the last edit.
-    for (int nTry = 0; nTry < 20 && _sParamsIn.Pending(); ++nTry)
-        Sleep(1);
+    // Running audio takes the values with its next block, which may be a long buffer away: the state
+    // waits for a block to take them, then for that block to end, seen as the owner word leaving the
+    // audio thread or another block ending. Values found taken already may be in a block still under
+    // way (taken just before this call): that block is waited for too, or the state would miss the
+    // last edit. Whether audio runs is the device's answer, not a guess from a short wait.
+    if (_fnBlocksCome && _fnBlocksCome())
+        for (int nTry = 0; nTry < kBlockWaitTries && _sParamsIn.Pending(); ++nTry)
+            Sleep(1);
     if (!_sParamsIn.Pending())
     {
         const uint32_t nDone = _nBlocksDone.load(std::memory_order_acquire);
-        for (int nTry = 0; nTry < 1000 && _nProcessOwner.load(std::memory_order_acquire) == kOwnerAudio &&
+        for (int nTry = 0; nTry < kBlockWaitTries && _nProcessOwner.load(std::memory_order_acquire) == kOwnerAudio &&
                            _nBlocksDone.load(std::memory_order_acquire) == nDone;
              ++nTry)
             Sleep(1);
         return;
     }
-    // No audio runs: the processor is called from here. A call of no frames is a flush VST 3 allows,
-    // but many plug-ins take parameter changes only with audio, so the values go with a short block
-    // of silence whose output nobody hears. Holding the owner word keeps a block that starts
-    // meanwhile out.
+    // No audio runs (or no block came within the limit): the processor is called from here. A call of
+    // no frames is a flush VST 3 allows, but many plug-ins take parameter changes only with audio, so
+    // the values go with a short block of silence whose output nobody hears. Holding the owner word keeps a block that
+    // starts meanwhile out.
     for (int nTry = 0; nTry < 1000; ++nTry)
     {
         uint32_t nOwner = kOwnerNone;
@@ -450,11 +452,9 @@ void OZAudioPluginVST3::_OnIdleTimer()
 {
     if (!_piVst3EditController)
         return;
-    // Restarts asked for on other threads, one flag at a time as they were asked.
+    // Restarts asked for on other threads, every flag noted since the last tick.
     if (const uint32_t nPending = _nRestartsPending.exchange(0, std::memory_order_acquire))
-        for (uint32_t nFlag = 1; nFlag <= Vst::kIoTitlesChanged; nFlag <<= 1)
-            if (nPending & nFlag)
-                _RestartRun(static_cast<int32>(nFlag));
+        _RestartsRun(nPending);
     if (_sParamsOut.MarkTake())
         for (size_t i = 0; i < _sParamsOut.Count(); ++i)
         {
@@ -478,18 +478,25 @@ void OZAudioPluginVST3::_OnIdleTimer()
 
 tresult OZAudioPluginVST3::_OnRestartComponent(int32 arg_nFlags)
 {
+    // Every flag of the call is done, each as if asked alone; bits beyond the known ones are not.
+    const uint32_t nFlags = static_cast<uint32_t>(arg_nFlags) & kRestartsKnown;
     if (GetCurrentThreadId() != _nUiThreadId)
     {
         // The audio thread or a plug-in's own thread: what a restart does (log, rebuild the maps,
-        // read the values) waits for the idle timer on the UI thread. Several flags at once do
-        // nothing there either.
-        const uint32_t nFlags = static_cast<uint32_t>(arg_nFlags);
-        if (nFlags && nFlags <= Vst::kIoTitlesChanged && (nFlags & (nFlags - 1)) == 0)
+        // read the values) waits for the idle timer on the UI thread.
+        if (nFlags)
             _nRestartsPending.fetch_or(nFlags, std::memory_order_release);
         return kNotImplemented;
     }
-    _RestartRun(arg_nFlags);
+    _RestartsRun(nFlags);
     return kNotImplemented;
+}
+
+void OZAudioPluginVST3::_RestartsRun(uint32_t arg_nFlags)
+{
+    for (uint32_t nFlag = 1; nFlag <= Vst::kIoTitlesChanged; nFlag <<= 1)
+        if (arg_nFlags & nFlag)
+            _RestartRun(static_cast<int32>(nFlag));
 }
 
 void OZAudioPluginVST3::_RestartRun(int32 arg_nFlags)
@@ -520,7 +527,7 @@ void OZAudioPluginVST3::_RestartRun(int32 arg_nFlags)
     case Vst::kIoTitlesChanged:
         OZLog::Write(0, L"Not Implemented: VST3: kIoTitlesChanged", kSource, __LINE__, OZLog::kPlain);
         break;
-    default: break;   // outside 1..128, or several flags at once
+    default: break;
     }
 }
 

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -315,6 +316,52 @@ TEST(VST3Device, AStateSavedWhileAudioRunsKeepsTheLastEditAndReopensWithIt)
     piReopened->Process(vBlocks, DeviceTest::Time(256));
     EXPECT_TRUE(AllNear(vBlocks[0], 256, 0.05f));
     EXPECT_TRUE(AllNear(vBlocks[1], 256, 0.1f));
+}
+
+// With its engine's driver open and buffers of 2,048 frames (46 ms) paced as a driver paces them, a
+// VST 3 device saved right after an edit waits for the next block, which carries the edit: the
+// plug-in is never called from the UI thread meanwhile, so no silence enters its stream and no real
+// block is silenced.
+TEST(VST3Device, WithItsEngineRunningASaveWaitsForTheNextLongBlockToCarryTheEdit)
+{
+    Vst3Test::Module mapping(L"Vst3TestMapping.vst3");
+    ASSERT_TRUE(mapping.Ready());
+    mapping.Reset(nullptr);
+    PluginDeviceTest::OZPluginHarness harness;
+    harness.harness.SwitchDriver(L"Test Long", 2, 2);
+    auto piDevice = harness.Make<OZVST3>(OZVST3::OZStateEx(PluginDeviceTest::TestModulePath(L"Vst3TestMapping.vst3")));
+    ASSERT_TRUE(piDevice);
+    ASSERT_TRUE(piDevice->GetPlugin().IsValid());
+    VST3TESTRECORD& r = *mapping.Record();
+    const uint32_t nBefore = __atomic_load_n(&r.nBlocks, __ATOMIC_SEQ_CST);
+    std::atomic<bool> bStop{false};
+    std::atomic<uint32_t> nRun{0};
+    std::thread audio([&] {
+        WINAL::OZAudioBlocks vBlocks = DeviceTest::Pair(2048, 0.2f, 0.4f);
+        while (!bStop.load())
+        {
+            piDevice->Process(vBlocks, DeviceTest::Time(2048));
+            nRun.fetch_add(1);
+            Sleep(46);
+        }
+    });
+    for (int i = 0; i < 5; ++i)
+    {
+        const float fGain = 0.1f * static_cast<float>(i + 1);
+        piDevice->GetPlugin()->ParamSet(0, fGain);
+        piDevice->StateUpdate();
+        // The component's state: "COMP", then the gain as a double.
+        const OZSharedBuffer& rsChunk = piDevice->GetPluginState().sChunk;
+        double fSaved = -1.0;
+        if (rsChunk.Size() >= 16)
+            std::memcpy(&fSaved, rsChunk.Data() + 8, sizeof(fSaved));
+        EXPECT_FLOAT_EQ(fGain, static_cast<float>(fSaved)) << i;
+    }
+    bStop.store(true);
+    audio.join();
+    EXPECT_EQ(nRun.load(), __atomic_load_n(&r.nBlocks, __ATOMIC_SEQ_CST) - nBefore)
+        << "every real block reached the plug-in, and only they did";
+    EXPECT_EQ(0u, r.nOverlaps);
 }
 
 TEST(VST3Device, AFailedClassSwitchPlaysSilence)

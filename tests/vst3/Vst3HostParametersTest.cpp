@@ -309,6 +309,7 @@ TEST_F(Vst3Parameters, AStateTakenWhileABlockCarriesTheLastEditWaitsForThatBlock
 
 TEST_F(Vst3Parameters, WhileAudioRunsItsBlocksHandEditsOverAndNoCallOverlaps)
 {
+    pHost->BlocksComeSet([] { return true; });
     std::atomic<bool> bStop{false};
     std::thread audio([&] {
         Blocks blocks(2, 2, 64);
@@ -328,4 +329,37 @@ TEST_F(Vst3Parameters, WhileAudioRunsItsBlocksHandEditsOverAndNoCallOverlaps)
     audio.join();
     EXPECT_EQ(0u, mapping.Record()->nOverlaps);
     EXPECT_GT(mapping.Record()->nBlocks, 0u);
+}
+
+// Buffers of 2,048 frames (46 ms at 44.1 kHz), paced as a driver paces them, while the device says its
+// engine runs: an edit made just before a state is taken goes with the next real block, which the
+// state waits for. The processor is never called from the UI thread meanwhile, so no silence enters
+// the plug-in's stream and no real block is silenced.
+TEST_F(Vst3Parameters, AtLongBuffersAStateWaitsForTheNextBlockAndNeverCallsTheProcessorItself)
+{
+    pHost->BlocksComeSet([] { return true; });
+    VST3TESTRECORD& r = *mapping.Record();
+    std::atomic<bool> bStop{false};
+    std::atomic<uint32_t> nRun{0};
+    std::thread audio([&] {
+        Blocks blocks(2, 2, 2048);
+        while (!bStop.load())
+        {
+            blocks.Run(*pHost);
+            nRun.fetch_add(1);
+            Sleep(46);
+        }
+    });
+    for (int i = 0; i < 10; ++i)
+    {
+        const float fGain = 0.05f * static_cast<float>(i + 1);
+        pHost->ParamSet(0, fGain);
+        EXPECT_FLOAT_EQ(fGain, static_cast<float>(SavedGain(pHost->StateGet()))) << i;
+    }
+    bStop.store(true);
+    audio.join();
+    EXPECT_EQ(nRun.load(), __atomic_load_n(&r.nBlocks, __ATOMIC_SEQ_CST))
+        << "every real block reached the plug-in, and only they did";
+    EXPECT_EQ(2048, r.nSamples);
+    EXPECT_EQ(0u, r.nOverlaps);
 }

@@ -358,32 +358,47 @@ TEST_F(Vst3Host, ParametersEditsAndRestarts)
     EXPECT_EQ(200u, one.Record()->anInIds[0]);
     EXPECT_EQ(0.75, one.Record()->afInValues[0]);
 
-    // Restarts: parameter values are read again, single other flags are logged, mixtures do nothing.
+    // Restarts: parameter values are read again, other flags are logged; every flag of a call is
+    // done, as if asked alone, and bits beyond the known ones do nothing.
     struct CASE
     {
         int32 nFlags;
-        const wchar_t* pszText;
+        std::vector<const wchar_t*> vpszTexts;
     } asCases[] = {
-        {Vst::kReloadComponent, L"Not Implemented: VST3: kReloadComponent"},
-        {Vst::kIoChanged, L"Not Implemented: VST3: kIoChanged"},
-        {Vst::kLatencyChanged, L"Not Implemented: VST3: kLatencyChanged"},
-        {Vst::kParamTitlesChanged, L"Not Implemented: VST3: kParamTitlesChanged"},
-        {Vst::kMidiCCAssignmentChanged, nullptr},   // the mapping is read again
-        {Vst::kNoteExpressionChanged, L"Not Implemented: VST3: kNoteExpressionChanged"},
-        {Vst::kIoTitlesChanged, L"Not Implemented: VST3: kIoTitlesChanged"},
-        {Vst::kParamValuesChanged | Vst::kLatencyChanged, nullptr},
-        {256, nullptr},
-        {0, nullptr},
+        {Vst::kReloadComponent, {L"Not Implemented: VST3: kReloadComponent"}},
+        {Vst::kIoChanged, {L"Not Implemented: VST3: kIoChanged"}},
+        {Vst::kLatencyChanged, {L"Not Implemented: VST3: kLatencyChanged"}},
+        {Vst::kParamTitlesChanged, {L"Not Implemented: VST3: kParamTitlesChanged"}},
+        {Vst::kMidiCCAssignmentChanged, {}},   // the mapping is read again
+        {Vst::kNoteExpressionChanged, {L"Not Implemented: VST3: kNoteExpressionChanged"}},
+        {Vst::kIoTitlesChanged, {L"Not Implemented: VST3: kIoTitlesChanged"}},
+        {Vst::kParamValuesChanged | Vst::kLatencyChanged, {L"Not Implemented: VST3: kLatencyChanged"}},
+        {Vst::kIoChanged | Vst::kParamTitlesChanged | Vst::kIoTitlesChanged | 256,
+         {L"Not Implemented: VST3: kIoChanged", L"Not Implemented: VST3: kParamTitlesChanged",
+          L"Not Implemented: VST3: kIoTitlesChanged"}},
+        {256, {}},
+        {0, {}},
+    };
+    // How often each of the case's texts stands in the log.
+    const auto Counts = [&](const CASE& arg_rCase) {
+        std::vector<size_t> vnCounts;
+        for (const wchar_t* pszText : arg_rCase.vpszTexts)
+            vnCounts.push_back(log.Count(OZLog::kPlain, pszText, L"OZAudioPluginVST3::_OnRestartComponent"));
+        return vnCounts;
+    };
+    const auto OneMoreEach = [](std::vector<size_t> arg_vnCounts) {
+        for (size_t& rnCount : arg_vnCounts)
+            ++rnCount;
+        return arg_vnCounts;
     };
     for (const CASE& rCase : asCases)
     {
+        SCOPED_TRACE(rCase.nFlags);
         const size_t nEntries = log.Entries();
+        const std::vector<size_t> vnBefore = Counts(rCase);
         EXPECT_EQ(kNotImplemented, one.Restart(rCase.nFlags));
-        EXPECT_EQ(nEntries + (rCase.pszText ? 1 : 0), log.Entries()) << rCase.nFlags;
-        if (rCase.pszText)
-        {
-            EXPECT_TRUE(log.Has(OZLog::kPlain, rCase.pszText, L"OZAudioPluginVST3::_OnRestartComponent"));
-        }
+        EXPECT_EQ(nEntries + rCase.vpszTexts.size(), log.Entries());
+        EXPECT_EQ(OneMoreEach(vnBefore), Counts(rCase));
     }
     // The same from a thread of the plug-in's own: nothing happens on that thread; the UI thread's
     // idle tick does the same work afterwards.
@@ -391,33 +406,46 @@ TEST_F(Vst3Host, ParametersEditsAndRestarts)
     {
         SCOPED_TRACE(rCase.nFlags);
         const size_t nEntries = log.Entries();
+        const std::vector<size_t> vnBefore = Counts(rCase);
         tresult nAnswer = kResultOk;
         std::thread([&] { nAnswer = one.Restart(rCase.nFlags); }).join();
         EXPECT_EQ(kNotImplemented, nAnswer);
         EXPECT_EQ(nEntries, log.Entries());
-        if (rCase.pszText)
+        if (!rCase.vpszTexts.empty())
         {
-            EXPECT_TRUE(PumpUntil([&] { return log.Entries() == nEntries + 1; }, 5000, kHostPump));
-            EXPECT_TRUE(log.Has(OZLog::kPlain, rCase.pszText, L"OZAudioPluginVST3::_OnRestartComponent"));
+            EXPECT_TRUE(PumpUntil([&] { return log.Entries() == nEntries + rCase.vpszTexts.size(); }, 5000, kHostPump));
+            EXPECT_EQ(OneMoreEach(vnBefore), Counts(rCase));
         }
     }
     PumpFor(60, kHostPump);
-    // The controller's values change behind the host's back: a mixture of flags still does nothing,
-    // kParamValuesChanged reads them again, tells the listeners and hands them to the processor.
-    blocks.Run(*pHost);
-    one.ControllerSet(100, 0.125);
-    EXPECT_EQ(kNotImplemented, one.Restart(Vst::kParamValuesChanged | Vst::kLatencyChanged));
-    EXPECT_EQ(0.5, pHost->ParamGetAll()[0].fValue);
-    const uint32_t nCalls = pListener->nCalls;
-    EXPECT_EQ(kNotImplemented, one.Restart(Vst::kParamValuesChanged));
-    EXPECT_EQ(0.125, pHost->ParamGetAll()[0].fValue);   // the controller's own value
-    EXPECT_EQ(nCalls + 1, pListener->nCalls);           // only the value that changed
-    EXPECT_EQ(0u, pListener->nIndex);
-    EXPECT_EQ(0.125f, pListener->fValue);
-    blocks.Run(*pHost);
-    ASSERT_EQ(1, one.Record()->nInQueues);
-    EXPECT_EQ(100u, one.Record()->anInIds[0]);
-    EXPECT_EQ(0.125, one.Record()->afInValues[0]);
+    // The controller's values change behind the host's back (a preset the plug-in chose itself), told
+    // with another flag beside kParamValuesChanged, on the UI thread and from the plug-in's own
+    // thread: the values are read again, the listeners hear of them and the processor gets them.
+    for (bool bOwnThread : {false, true})
+    {
+        SCOPED_TRACE(bOwnThread);
+        const double fValue = bOwnThread ? 0.375 : 0.125;
+        blocks.Run(*pHost);
+        one.ControllerSet(100, fValue);
+        const uint32_t nCalls = pListener->nCalls;
+        if (bOwnThread)
+        {
+            std::thread([&] { one.Restart(Vst::kParamValuesChanged | Vst::kLatencyChanged); }).join();
+            EXPECT_TRUE(PumpUntil([&] { return pHost->ParamGetAll()[0].fValue == fValue; }, 5000, kHostPump));
+        }
+        else
+        {
+            EXPECT_EQ(kNotImplemented, one.Restart(Vst::kParamValuesChanged | Vst::kLatencyChanged));
+        }
+        EXPECT_EQ(fValue, pHost->ParamGetAll()[0].fValue);   // the controller's own value
+        EXPECT_EQ(nCalls + 1, pListener->nCalls);            // only the value that changed
+        EXPECT_EQ(0u, pListener->nIndex);
+        EXPECT_EQ(static_cast<float>(fValue), pListener->fValue);
+        blocks.Run(*pHost);
+        ASSERT_EQ(1, one.Record()->nInQueues);
+        EXPECT_EQ(100u, one.Record()->anInIds[0]);
+        EXPECT_EQ(fValue, one.Record()->afInValues[0]);
+    }
     pHost->OnParamListen(piListener, 0, 1);
     pHost->Release();
 }
