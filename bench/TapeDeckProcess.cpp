@@ -1,12 +1,17 @@
 // The tape deck on the audio thread, at a driver's pace (256 frames at 48 kHz): the time of each
-// Process call over 60 s of playing a 32-bit float WAV, of playing a loop whose limits the UI moves
-// every 100 ms, of recording and of overdubbing, as p50, p99 and max, with the frames the disk
-// thread had not read (played as silence), the recorded frames it could not take (dropped) and, for
-// playback, the blocks that played nothing at all: 0 of each expected. Then the export of the 60 s recording to WAV,
-// Ogg and FLAC against real time. The deck is built headless, as the device tests build it, so the program runs from
-// the repository: the build folder must be <root>\build, or the root is given as the first argument.
+// Process call over 60 s of playing a 32-bit float WAV, of playing a 44.1 kHz WAV (converted by the
+// disk thread), of playing a loop whose limits the UI moves every 100 ms, of a loop whose end limit
+// the UI drags behind the head every 200 ms, of recording and of overdubbing, as p50, p99 and max,
+// with the frames the disk thread had not read (played as silence), the recorded frames it could not
+// take (dropped) and, for playback, the blocks that played nothing at all: 0 of each expected. Then
+// what the disk thread spends reading a second of audio, converted and not; the memory of 256 empty
+// decks; and the export of the 60 s recording to WAV, Ogg and FLAC against real time. The deck is
+// built headless, as the device tests build it, so the program runs from the repository: the build
+// folder must be <root>\build, or the root is given as the first argument.
 #include "audio/files/IAudioFile.h"
+#include "core/log/OZLoadReport.h"
 #include "core/system/OZSettingsStore.h"
+#include "devices/tapedeck/OZDeckConverter.h"
 #include "devices/tapedeck/OZTapeDeck.h"
 #include "devices/tapedeck/OZTapeDeckState.h"
 
@@ -15,6 +20,8 @@
 #include "support/OZTestFolder.h"
 
 #include <windows.h>
+
+#include <psapi.h>
 
 #include <algorithm>
 #include <atomic>
@@ -30,7 +37,7 @@ constexpr uint32_t kFrames = 256;
 constexpr uint32_t kRate = 48000;
 constexpr uint32_t kBlocks = 60 * kRate / kFrames;   // 60 s
 
-void WriteFloatWav(const std::wstring& arg_sPath, uint32_t arg_nFrames)
+void WriteFloatWav(const std::wstring& arg_sPath, uint32_t arg_nFrames, uint32_t arg_nRate = kRate)
 {
     std::ofstream file(arg_sPath.c_str(), std::ios::binary);
     const auto U32 = [&](uint32_t n) { file.write(reinterpret_cast<const char*>(&n), 4); };
@@ -42,8 +49,8 @@ void WriteFloatWav(const std::wstring& arg_sPath, uint32_t arg_nFrames)
     U32(16);
     U16(3);
     U16(2);
-    U32(kRate);
-    U32(kRate * 8);
+    U32(arg_nRate);
+    U32(arg_nRate * 8);
     U16(8);
     U16(32);
     file.write("data", 4);
@@ -118,7 +125,7 @@ template <class F> FIGURES Run(OZTapeDeck& arg_rDeck, float arg_fInput, F arg_fn
 
 void Print(const char* arg_pszName, const FIGURES& arg_rs)
 {
-    std::printf("%-28s %10.0f %10.0f %10.0f %10llu %10llu %10llu\n", arg_pszName, arg_rs.fP50, arg_rs.fP99, arg_rs.fMax,
+    std::printf("%-32s %10.0f %10.0f %10.0f %10llu %10llu %10llu\n", arg_pszName, arg_rs.fP50, arg_rs.fP99, arg_rs.fMax,
                 static_cast<unsigned long long>(arg_rs.nMissed), static_cast<unsigned long long>(arg_rs.nDropped),
                 static_cast<unsigned long long>(arg_rs.nSilent));
     std::fflush(stdout);
@@ -190,7 +197,7 @@ int main(int arg_nArgs, char** arg_ppszArgs)
 
     std::printf("Process per block of %u frames at %u Hz (a block is %.0f ns), 60 s each, at the driver's pace\n",
                 kFrames, kRate, 1e9 * kFrames / kRate);
-    std::printf("%-28s %10s %10s %10s %10s %10s %10s\n", "", "p50 ns", "p99 ns", "max ns", "missed", "dropped",
+    std::printf("%-32s %10s %10s %10s %10s %10s %10s\n", "", "p50 ns", "p99 ns", "max ns", "missed", "dropped",
                 "silent");
     int nFailures = 0;
     {
@@ -229,6 +236,28 @@ int main(int arg_nArgs, char** arg_ppszArgs)
         });
         Print("a loop, limits moved", sLimits);
         piDeck->_OnStop();
+
+        // A loop whose end limit is dragged behind the head every 200 ms (the loop goes on at once
+        // from the first limit, at 1 s), and 5 s ahead of it 100 ms later.
+        piDeck->_OnLimit1(static_cast<float>(kRate) / (70.0f * kRate));
+        piDeck->_OnLimit2(1.0f);
+        piDeck->_SetPosition(kRate);
+        Settle(*piDeck.PObject());
+        piDeck->GetDeckState().switchPlay.SetValue(1);
+        uint32_t nDrag = 0;
+        const FIGURES sBehind = Run(*piDeck.PObject(), 0.0f, [&] {
+            const OZPlayHead::HEAD sHead = piDeck->GetPlayHead().Get();
+            const double fLength = static_cast<double>(sHead.nLength);
+            const double fHead = static_cast<double>(sHead.nPosition);
+            const double fStart = static_cast<double>(sHead.nStart);
+            if (nDrag++ % 2 == 0)
+                piDeck->_OnLimit2(static_cast<float>((fHead - std::min(0.05 * kRate, (fHead - fStart) / 2)) / fLength));
+            else
+                piDeck->_OnLimit2(static_cast<float>((fHead + 5.0 * kRate) / fLength));
+        });
+        Print("a loop, end dragged behind", sBehind);
+        piDeck->_OnStop();
+        piDeck->_OnLimit1(0.0f);
         piDeck->GetDeckState().switchLoop.SetValue(0);
         piDeck->_OnLimit1(0.0f);
         piDeck->_OnLimit2(1.0f);
@@ -241,6 +270,84 @@ int main(int arg_nArgs, char** arg_ppszArgs)
         piDeck->_OnStop();
         nFailures += (sPlay.nMissed + sPlay.nDropped + sPlay.nSilent + sDub.nMissed + sDub.nDropped) ? 1 : 0;
         nFailures += sLimits.nSilent ? 1 : 0;
+        nFailures += (sBehind.nSilent + sBehind.nMissed) ? 1 : 0;
+    }
+    {
+        // A 44.1 kHz file at the engine's 48 kHz: the disk thread converts it.
+        const std::wstring sWav441 = folder.Path(L"seventy441.wav");
+        WriteFloatWav(sWav441, 70 * 44100, 44100);
+        const OZTapeDeck::OZState state(sWav441);
+        auto piDeck = Make(harness, state);
+        if (!piDeck || !WaitLoad(*piDeck.PObject()))
+            return 1;
+        Settle(*piDeck.PObject());
+        piDeck->GetDeckState().switchPlay.SetValue(1);
+        const FIGURES sPlay = Run(*piDeck.PObject(), 0.0f, [] {});
+        Print("playing a 44.1 kHz WAV at 48 kHz", sPlay);
+        piDeck->_OnStop();
+        nFailures += (sPlay.nMissed + sPlay.nDropped + sPlay.nSilent) ? 1 : 0;
+
+        // What the disk thread spends on a second of audio: the file's reads, and the conversion.
+        std::printf("\nthe disk thread's reads, 60 s of audio in chunks of %u frames\n%-32s %10s\n",
+                    static_cast<unsigned>(OZDeckDisk::kChunkFrames), "", "ms per s");
+        for (const wchar_t* pszFile : {sWav.c_str(), sWav441.c_str()})
+        {
+            OZAutoInterface<WINAL::IAudioFile> piFile = WINAL::AudioFileOpen(pszFile, nullptr);
+            if (!piFile.IsValid())
+                return 1;
+            OZDeckConverter converter;
+            converter.Prepare(piFile.PObject(), kRate, OZDeckDisk::kTailFrames);
+            OZDeckDisk::RangeSync(*piFile.PObject(), 0, piFile->TimeGet(3).nSamples);
+            std::vector<float> vfLeft(OZDeckDisk::kChunkFrames), vfRight(OZDeckDisk::kChunkFrames);
+            const double f0 = OZBench::Now();
+            for (uint64_t nAt = 0; nAt < 60ull * kRate; nAt += OZDeckDisk::kChunkFrames)
+            {
+                if (converter.Converts())
+                    converter.Read(OZDeckConverter::kStream, nAt, OZDeckDisk::kChunkFrames, vfLeft.data(),
+                                   vfRight.data(), 0);
+                else
+                    converter.ReadFile(nAt, OZDeckDisk::kChunkFrames, vfLeft.data(), vfRight.data());
+            }
+            const double fSeconds = OZBench::Now() - f0;
+            std::printf("%-32s %10.2f\n", converter.Converts() ? "44.1 kHz file, converted" : "48 kHz file, as it is",
+                        fSeconds * 1000.0 / 60.0);
+        }
+    }
+    {
+        // The memory of 256 decks whose files are missing, and of 256 new decks, as the process
+        // sees it (their panels included).
+        const auto Private = [] {
+            PROCESS_MEMORY_COUNTERS sCounters{};
+            sCounters.cb = sizeof(sCounters);
+            GetProcessMemoryInfo(GetCurrentProcess(), &sCounters, sizeof(sCounters));
+            return static_cast<double>(sCounters.PagefileUsage) / (1024.0 * 1024.0);
+        };
+        std::printf("\nmemory of 256 empty decks\n%-32s %10s %10s\n", "", "MB", "rings MB");
+        const OZTapeDeck::OZState missing(folder.Path(L"missing.wav"));
+        const OZTapeDeck::OZState fresh;
+        const struct
+        {
+            const char* pszName;
+            const OZTapeDeck::OZState* pState;
+        } aEmpty[] = {{"files missing", &missing}, {"new, nothing recorded", &fresh}};
+        for (const auto& e : aEmpty)
+        {
+            OZLoadReport::Begin();
+            std::vector<OZAutoInterface<OZTapeDeck>> vDecks;
+            const double fBefore = Private();
+            size_t nRings = 0;
+            for (int i = 0; i < 256; ++i)
+            {
+                vDecks.push_back(Make(harness, *e.pState));
+                nRings += vDecks.back() ? vDecks.back()->StreamingBytes() : 0;
+            }
+            std::printf("%-32s %10.1f %10.1f\n", e.pszName, Private() - fBefore,
+                        static_cast<double>(nRings) / (1024.0 * 1024.0));
+            nFailures += nRings ? 1 : 0;
+            vDecks.clear();
+            DeviceTest::OZDeviceHarness::ReleasePass();
+            OZLoadReport::End();
+        }
     }
     {
         const OZTapeDeck::OZState state;
@@ -254,7 +361,7 @@ int main(int arg_nArgs, char** arg_ppszArgs)
 
         // The 60 s just recorded, exported as the export dialog's worker does.
         piDeck->DrainToFile();
-        std::printf("\nexport of the 60 s recording\n%-28s %10s %10s\n", "", "seconds", "x real time");
+        std::printf("\nexport of the 60 s recording\n%-32s %10s %10s\n", "", "seconds", "x real time");
         // At the take's own rate, and converted to 44.1 kHz.
         const struct
         {
@@ -273,7 +380,7 @@ int main(int arg_nArgs, char** arg_ppszArgs)
             const double fSeconds = OZBench::Now() - f0;
             const std::wstring sName =
                 e.pszExtension + (e.nRate == kRate ? std::wstring() : L" at " + std::to_wstring(e.nRate) + L" Hz");
-            std::printf("%-28ls %10.2f %10.1f%s\n", sName.c_str(), fSeconds, 60.0 / fSeconds,
+            std::printf("%-32ls %10.2f %10.1f%s\n", sName.c_str(), fSeconds, 60.0 / fSeconds,
                         wait.nState == 6 ? "" : "   (FAILED)");
             nFailures += wait.nState == 6 ? 0 : 1;
         }

@@ -21,10 +21,7 @@ uint32_t OZDeckDisk::RingFramesFor(uint32_t arg_nSampleRate)
 OZDeckDisk::OZDeckDisk(OZPlayHead& arg_rHead) : _rHead(arg_rHead)
 {
     _hWake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    WINAL::OZAudioBlocksResize(_vBlocks, 2, kChunkFrames + kTailFrames + 1);
-    _vTailLeft.assign(kTailFrames, 0.0f);
-    _vTailRight.assign(kTailFrames, 0.0f);
-    Reset(48000);
+    Reset();
 }
 
 OZDeckDisk::~OZDeckDisk()
@@ -36,19 +33,54 @@ OZDeckDisk::~OZDeckDisk()
 
 // ------------------------------------------------------------------ the UI thread
 
-void OZDeckDisk::Reset(uint32_t arg_nSampleRate)
+std::unique_ptr<OZDeckDisk::OZMemory> OZDeckDisk::MakeMemory(uint32_t arg_nSampleRate)
 {
     const uint32_t nFrames = RingFramesFor(arg_nSampleRate);
-    if (_ringPlay.FrameCapacity() < nFrames)
-    {
-        _ringPlay.Resize(nFrames, nFrames / kChunkFrames * 2 + 16);
-        // One record a block: blocks of 32 frames still fill the frames before the records.
-        _ringRecord.Resize(nFrames, nFrames / 32);
-    }
-    _ringPlay.Clear();
-    _ringRecord.Clear();
-    _nTailEpoch.store(0, std::memory_order_release);
+    auto pMemory = std::make_unique<OZMemory>();
+    pMemory->sPlay = OZDeckRing<PLAYREC>::Make(nFrames, nFrames / kChunkFrames * 2 + 16);
+    // One record a block: blocks of 32 frames still fill the frames before the records.
+    pMemory->sRecord = OZDeckRing<RECREC>::Make(nFrames, nFrames / 32);
+    for (std::vector<float>* pv :
+         {&pMemory->vTailLeft, &pMemory->vTailRight, &pMemory->vHeadLeft, &pMemory->vHeadRight})
+        pv->assign(kTailFrames, 0.0f);
+    WINAL::OZAudioBlocksResize(pMemory->vBlocks, 2, kChunkFrames + kTailFrames + 1);
+    return pMemory;
+}
+
+size_t OZDeckDisk::MemoryBytes() const
+{
+    size_t nBytes = _ringPlay.Bytes() + _ringRecord.Bytes();
+    for (const std::vector<float>* pv : {&_vTailLeft, &_vTailRight, &_vHeadLeft, &_vHeadRight})
+        nBytes += pv->capacity() * sizeof(float);
+    for (const WINAL::OZAudioBlock& rBlock : _vBlocks)
+        nBytes += rBlock.Frames() * sizeof(float);
+    return nBytes;
+}
+
+void OZDeckDisk::SwapMemory(std::unique_ptr<OZMemory>& arg_rpMemory)
+{
+    OZMemory sNone;
+    OZMemory& r = arg_rpMemory ? *arg_rpMemory : sNone;
+    _ringPlay.Swap(r.sPlay);
+    _ringRecord.Swap(r.sRecord);
+    _vTailLeft.swap(r.vTailLeft);
+    _vTailRight.swap(r.vTailRight);
+    _vHeadLeft.swap(r.vHeadLeft);
+    _vHeadRight.swap(r.vHeadRight);
+    _vBlocks.swap(r.vBlocks);
     _nGapFrames = 0;
+    if (!arg_rpMemory)
+        arg_rpMemory = std::make_unique<OZMemory>(std::move(sNone));
+}
+
+void OZDeckDisk::Reset()
+{
+    _ringPlay.Clear();
+    // What the disk has not written stays for it to write.
+    if (_ringRecord.IsEmpty() && _nGapFrames == 0)
+        _ringRecord.Clear();
+    _nTailEpoch.store(0, std::memory_order_release);
+    _nHeadEpoch.store(0, std::memory_order_release);
     _nOffset = 0;
     _nClock.store(0, std::memory_order_relaxed);
     std::fill(std::begin(_anReplacedAt), std::end(_anReplacedAt), 0);
@@ -86,21 +118,29 @@ void OZDeckDisk::Stop()
     _pThread = nullptr;
 }
 
-bool OZDeckDisk::_Drain(uint32_t arg_nTimeoutMs, uint32_t arg_bRange, uint64_t arg_nStart, uint64_t arg_nEnd)
+bool OZDeckDisk::_Drain(uint32_t arg_nStallMs, uint32_t arg_bRange, uint64_t arg_nStart, uint64_t arg_nEnd)
 {
     if (!_pThread)
         return _ringRecord.IsEmpty();
     if (arg_bRange)
     {
-        _nRangeStart.store(arg_nStart, std::memory_order_relaxed);
-        _nRangeEnd.store(arg_nEnd, std::memory_order_relaxed);
+        _nRangeStart.store(FileFrameOf(arg_nStart), std::memory_order_relaxed);
+        _nRangeEnd.store(FileFrameOf(arg_nEnd), std::memory_order_relaxed);
         _bRangeWanted.store(1, std::memory_order_release);
     }
-    const DWORD nStart = GetTickCount();
+    // A disk far behind takes its time: the wait ends only when it stops writing.
+    DWORD nSince = GetTickCount();
+    uint64_t nWrites = _nWrites.load(std::memory_order_acquire);
     while (!_ringRecord.IsEmpty() || _bWriting.load(std::memory_order_acquire) ||
            _bRangeWanted.load(std::memory_order_acquire))
     {
-        if (GetTickCount() - nStart >= arg_nTimeoutMs)
+        const uint64_t nNow = _nWrites.load(std::memory_order_acquire);
+        if (nNow != nWrites)
+        {
+            nWrites = nNow;
+            nSince = GetTickCount();
+        }
+        else if (GetTickCount() - nSince >= arg_nStallMs)
             return false;
         SetEvent(_hWake);
         Sleep(1);
@@ -268,12 +308,10 @@ uint32_t OZDeckDisk::ReadMain(uint64_t arg_nFrame, float* arg_pfLeft, float* arg
         }
         if (nFrom > nWant)
         {
-            // Not read in time: silence up to where the ring goes on.
+            // Not read in time: silence (or the range's first frames) up to where the ring goes on.
             const uint32_t nGap = static_cast<uint32_t>(std::min<uint64_t>(nFrom - nWant, arg_nFrames - nAt));
-            if (arg_pfLeft)
-                std::memset(arg_pfLeft + nAt, 0, nGap * sizeof(float));
-            if (arg_pfRight)
-                std::memset(arg_pfRight + nAt, 0, nGap * sizeof(float));
+            nHeard += _FillGap(arg_nFrame + nAt, arg_pfLeft ? arg_pfLeft + nAt : nullptr,
+                               arg_pfRight ? arg_pfRight + nAt : nullptr, nGap);
             nAt += nGap;
             continue;
         }
@@ -294,14 +332,43 @@ uint32_t OZDeckDisk::ReadMain(uint64_t arg_nFrame, float* arg_pfLeft, float* arg
         else
             _ringPlay.SkipFrames(nSkip + nTake);
     }
-    const uint32_t nRest = arg_nFrames - nAt;
-    if (arg_pfLeft)
-        std::memset(arg_pfLeft + nAt, 0, nRest * sizeof(float));
-    if (arg_pfRight)
-        std::memset(arg_pfRight + nAt, 0, nRest * sizeof(float));
+    nHeard += _FillGap(arg_nFrame + nAt, arg_pfLeft ? arg_pfLeft + nAt : nullptr,
+                       arg_pfRight ? arg_pfRight + nAt : nullptr, arg_nFrames - nAt);
     _nOffset += arg_nFrames;
     _nClock.store(_nOffset, std::memory_order_release);
     return nHeard;
+}
+
+uint32_t OZDeckDisk::_FromStart(uint64_t arg_nFrame, float* arg_pfLeft, float* arg_pfRight, uint32_t arg_nFrames)
+{
+    const uint32_t nEpoch = _nEpoch.load(std::memory_order_acquire);
+    if (_nHeadEpoch.load(std::memory_order_acquire) != nEpoch)
+        return 0;
+    const uint64_t nStart = _nHeadStart.load(std::memory_order_relaxed);
+    const uint32_t nHeld = _nHeadFrames.load(std::memory_order_relaxed);
+    if (arg_nFrame < nStart || arg_nFrame >= nStart + nHeld)
+        return 0;
+    const uint64_t nSkip = arg_nFrame - nStart;
+    const uint32_t nGot = static_cast<uint32_t>(std::min<uint64_t>(arg_nFrames, nHeld - nSkip));
+    if (arg_pfLeft)
+        std::memcpy(arg_pfLeft, _vHeadLeft.data() + nSkip, nGot * sizeof(float));
+    if (arg_pfRight)
+        std::memcpy(arg_pfRight, _vHeadRight.data() + nSkip, nGot * sizeof(float));
+    // Rewritten meanwhile: what was copied is not the range's start.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (_nHeadEpoch.load(std::memory_order_relaxed) != nEpoch || _nHeadStart.load(std::memory_order_relaxed) != nStart)
+        return 0;
+    return nGot;
+}
+
+uint32_t OZDeckDisk::_FillGap(uint64_t arg_nFrame, float* arg_pfLeft, float* arg_pfRight, uint32_t arg_nFrames)
+{
+    const uint32_t nGot = _FromStart(arg_nFrame, arg_pfLeft, arg_pfRight, arg_nFrames);
+    if (arg_pfLeft)
+        std::memset(arg_pfLeft + nGot, 0, (arg_nFrames - nGot) * sizeof(float));
+    if (arg_pfRight)
+        std::memset(arg_pfRight + nGot, 0, (arg_nFrames - nGot) * sizeof(float));
+    return nGot;
 }
 
 uint32_t OZDeckDisk::ReadTail(uint64_t arg_nEnd, uint64_t arg_nFrame, float* arg_pfLeft, float* arg_pfRight,
@@ -396,12 +463,14 @@ void OZDeckDisk::Kick()
     {
         const uint32_t nFree = _ringPlay.FreeFrames();
         const uint64_t nStart = _rHead.AudioStart(), nEnd = _rHead.AudioEnd();
-        bWork = _nStream.load(std::memory_order_relaxed) != _nDiskStreamSeen.load(std::memory_order_relaxed) ||
-                nFree >= kChunkFrames ||
-                (nFree && _nDiskReach.load(std::memory_order_relaxed) < _nOffset + kLowFrames) ||
-                (_rHead.AudioLength() > nEnd && nEnd > nStart &&
-                 (_nTailEnd.load(std::memory_order_relaxed) != nEnd ||
-                  _nTailEpoch.load(std::memory_order_relaxed) != _nEpoch.load(std::memory_order_relaxed)));
+        bWork =
+            _nStream.load(std::memory_order_relaxed) != _nDiskStreamSeen.load(std::memory_order_relaxed) ||
+            nFree >= kChunkFrames || (nFree && _nDiskReach.load(std::memory_order_relaxed) < _nOffset + kLowFrames) ||
+            (_rHead.AudioLength() > nEnd && nEnd > nStart &&
+             (_nTailEnd.load(std::memory_order_relaxed) != nEnd ||
+              _nTailEpoch.load(std::memory_order_relaxed) != _nEpoch.load(std::memory_order_relaxed))) ||
+            (nEnd > nStart && (_nHeadStart.load(std::memory_order_relaxed) != nStart ||
+                               _nHeadEpoch.load(std::memory_order_relaxed) != _nEpoch.load(std::memory_order_relaxed)));
     }
     if (bWork && _bIdle.exchange(0))
         SetEvent(_hWake);
@@ -434,10 +503,12 @@ bool OZDeckDisk::_Round()
         _bRangeWanted.store(0, std::memory_order_release);
     }
     bBusy = _WriteRecorded();
-    if (_bWantRead.load(std::memory_order_relaxed) && !_bQuit.load(std::memory_order_acquire))
+    // Without its streaming memory the deck plays nothing: nothing to read into.
+    if (HasMemory() && _bWantRead.load(std::memory_order_relaxed) && !_bQuit.load(std::memory_order_acquire))
     {
         bBusy = _ReadAhead() || bBusy;
         bBusy = _ReadTail(_rHead.AudioStart(), _rHead.AudioEnd(), _rHead.AudioLength()) || bBusy;
+        bBusy = _ReadStart(_rHead.AudioStart(), _rHead.AudioEnd(), _rHead.AudioLength()) || bBusy;
     }
     return bBusy;
 }
@@ -457,8 +528,8 @@ bool OZDeckDisk::_WriteRecorded()
         {
             // The range must hold the frame the write starts at; while recording it follows the
             // writes (a recording never writes one place over and over).
-            RangeSync(rFile, _rHead.AudioStart(), std::max(_rHead.AudioEnd(), sRec.nFrame));
-            rFile.PositionSet(sRec.nFrame);
+            RangeSyncDeck(rFile, _rHead.AudioStart(), std::max(_rHead.AudioEnd(), sRec.nFrame));
+            rFile.PositionSet(FileFrameOf(sRec.nFrame));
             const uint32_t nBytesPerFrame = std::min<uint32_t>(rFile.ChannelsGet(), 2) * (rFile.BitsGet() / 8);
             uint32_t nDone = 0;
             while (nDone < sRec.nFrames)
@@ -483,6 +554,7 @@ bool OZDeckDisk::_WriteRecorded()
                     break;
                 }
                 nDone += nPiece;
+                _nWrites.fetch_add(1, std::memory_order_release);
             }
         }
         _ringRecord.PopFront(nHeld);
@@ -547,12 +619,7 @@ bool OZDeckDisk::_ReadAhead()
     }
     float* pfLeft = _vBlocks[0].Samples();
     float* pfRight = _vBlocks[1].Samples();
-    std::memset(pfLeft, 0, nFrames * sizeof(float));
-    std::memset(pfRight, 0, nFrames * sizeof(float));
-    WINAL::IAudioFile& rFile = *_piFile;
-    RangeSync(rFile, nStart, nEnd);
-    rFile.PositionSet(_nDiskFrame);
-    rFile.Read(_vBlocks, nFrames);
+    _ReadFrames(OZDeckConverter::kStream, _nDiskFrame, nFrames, nStart, nEnd);
     if (_nStream.load(std::memory_order_acquire) != nStream)
         return true;   // the audio side started over while the disk read: this is stale
     _ringPlay.WriteFrames(pfLeft, pfRight, nFrames);
@@ -567,6 +634,34 @@ bool OZDeckDisk::_ReadAhead()
     return true;
 }
 
+void OZDeckDisk::_ReadFrames(OZDeckConverter::eConversion arg_eConversion, uint64_t arg_nFrame, uint32_t arg_nFrames,
+                             uint64_t arg_nStart, uint64_t arg_nEnd)
+{
+    float* pfLeft = _vBlocks[0].Samples();
+    float* pfRight = _vBlocks[1].Samples();
+    WINAL::IAudioFile& rFile = *_piFile;
+    RangeSyncDeck(rFile, arg_nStart, arg_nEnd);
+    if (_converter.Converts())
+    {
+        _converter.Read(arg_eConversion, arg_nFrame, arg_nFrames, pfLeft, pfRight, arg_nStart);
+        return;
+    }
+    // A read that starts before the range end reads on past it; one that starts at it reads
+    // nothing: the frames after the end are read from the frame before it.
+    const uint32_t bBefore = arg_nFrame >= arg_nEnd && arg_nEnd > arg_nStart ? 1 : 0;
+    std::memset(pfLeft, 0, (arg_nFrames + bBefore) * sizeof(float));
+    std::memset(pfRight, 0, (arg_nFrames + bBefore) * sizeof(float));
+    if (arg_nFrame >= arg_nEnd && !bBefore)
+        return;
+    rFile.PositionSet(arg_nFrame - bBefore);
+    rFile.Read(_vBlocks, arg_nFrames + bBefore);
+    if (bBefore)
+    {
+        std::memmove(pfLeft, pfLeft + 1, arg_nFrames * sizeof(float));
+        std::memmove(pfRight, pfRight + 1, arg_nFrames * sizeof(float));
+    }
+}
+
 bool OZDeckDisk::_ReadTail(uint64_t arg_nStart, uint64_t arg_nEnd, uint64_t arg_nLength)
 {
     const uint32_t nEpoch = _nEpoch.load(std::memory_order_acquire);
@@ -575,23 +670,39 @@ bool OZDeckDisk::_ReadTail(uint64_t arg_nStart, uint64_t arg_nEnd, uint64_t arg_
          _nTailEnd.load(std::memory_order_relaxed) == arg_nEnd))
         return false;
     const uint32_t nTail = static_cast<uint32_t>(std::min<uint64_t>(kTailFrames, arg_nLength - arg_nEnd));
-    // A read that starts before the range end reads on past it; one that starts at it reads nothing.
     float* pfLeft = _vBlocks[0].Samples();
     float* pfRight = _vBlocks[1].Samples();
-    std::memset(pfLeft, 0, (nTail + 1) * sizeof(float));
-    std::memset(pfRight, 0, (nTail + 1) * sizeof(float));
-    WINAL::IAudioFile& rFile = *_piFile;
-    RangeSync(rFile, arg_nStart, arg_nEnd);
-    rFile.PositionSet(arg_nEnd - 1);
-    rFile.Read(_vBlocks, nTail + 1);
+    _ReadFrames(OZDeckConverter::kOneOff, arg_nEnd, nTail, arg_nStart, arg_nEnd);
     if (_nEpoch.load(std::memory_order_acquire) != nEpoch)
         return true;
     _nTailEpoch.store(0, std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_release);
-    std::memcpy(_vTailLeft.data(), pfLeft + 1, nTail * sizeof(float));
-    std::memcpy(_vTailRight.data(), pfRight + 1, nTail * sizeof(float));
+    std::memcpy(_vTailLeft.data(), pfLeft, nTail * sizeof(float));
+    std::memcpy(_vTailRight.data(), pfRight, nTail * sizeof(float));
     _nTailFrames.store(nTail, std::memory_order_relaxed);
     _nTailEnd.store(arg_nEnd, std::memory_order_relaxed);
     _nTailEpoch.store(nEpoch, std::memory_order_release);
+    return true;
+}
+
+bool OZDeckDisk::_ReadStart(uint64_t arg_nStart, uint64_t arg_nEnd, uint64_t arg_nLength)
+{
+    const uint32_t nEpoch = _nEpoch.load(std::memory_order_acquire);
+    if (arg_nEnd <= arg_nStart || (_nHeadEpoch.load(std::memory_order_relaxed) == nEpoch &&
+                                   _nHeadStart.load(std::memory_order_relaxed) == arg_nStart))
+        return false;
+    const uint32_t nHead = static_cast<uint32_t>(std::min<uint64_t>(kTailFrames, arg_nLength - arg_nStart));
+    float* pfLeft = _vBlocks[0].Samples();
+    float* pfRight = _vBlocks[1].Samples();
+    _ReadFrames(OZDeckConverter::kOneOff, arg_nStart, nHead, arg_nStart, arg_nEnd);
+    if (_nEpoch.load(std::memory_order_acquire) != nEpoch || _rHead.AudioStart() != arg_nStart)
+        return true;
+    _nHeadEpoch.store(0, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    std::memcpy(_vHeadLeft.data(), pfLeft, nHead * sizeof(float));
+    std::memcpy(_vHeadRight.data(), pfRight, nHead * sizeof(float));
+    _nHeadFrames.store(nHead, std::memory_order_relaxed);
+    _nHeadStart.store(arg_nStart, std::memory_order_relaxed);
+    _nHeadEpoch.store(nEpoch, std::memory_order_release);
     return true;
 }

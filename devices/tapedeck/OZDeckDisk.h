@@ -21,6 +21,17 @@
 // itself: a chunk that comes late is played from where the clock stands, the disk skips ahead to the
 // clock, and frames not read in time play as silence and are counted.
 //
+// Beside them lies the range's first frames, read whenever the range start moves: a jump to the
+// range start that the ring does not hold (a limit dragged to or behind the head) plays them while
+// the disk reads on.
+//
+// The deck counts in frames at the engine's rate; a file at another rate is converted as it is read
+// (OZDeckConverter), so the rings always carry frames at the engine's rate.
+//
+// The rings and buffers (the streaming memory, a few MB) exist only while the deck needs them: it
+// hands them in made (OZMemory) and takes them back while the audio side is locked out, so the
+// audio thread never allocates or frees; without them nothing is read and nothing recorded.
+//
 // The disk thread keeps the file's play range equal to the play head's (the export's work area
 // reads it there); a write the disk refuses ends that take: the rest of it is dropped, and the deck
 // hears it on its UI thread through the notice it set. It sleeps on an event while it has nothing
@@ -31,6 +42,7 @@
 #include "audio/OZAudioBlock.h"
 #include "audio/files/IAudioFile.h"
 #include "core/threads/OZThread.h"
+#include "devices/tapedeck/OZDeckConverter.h"
 #include "devices/tapedeck/OZDeckRing.h"
 #include "devices/tapedeck/OZPlayHead.h"
 
@@ -38,6 +50,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class OZDeckDisk : public OZThread::IOnThread
@@ -52,6 +65,8 @@ public:
     /** The frames a ring holds at a rate: at least two seconds (and one at 192 kHz). */
     static uint32_t RingFramesFor(uint32_t arg_nSampleRate);
 
+    class OZMemory;
+
     explicit OZDeckDisk(OZPlayHead& arg_rHead);
     ~OZDeckDisk() override;
     OZDeckDisk(const OZDeckDisk&) = delete;
@@ -64,23 +79,56 @@ public:
         _pfnNotice = arg_pfnNotice;
         _pNotice = arg_pContext;
     }
-    /** [audio layer locked, disk thread stopped] Empties both rings (sized for the rate) and starts
-        a new stream at the play head's position. */
-    void Reset(uint32_t arg_nSampleRate);
+    /** The streaming memory for the rate, made here (on the UI thread, never the audio thread). */
+    static std::unique_ptr<OZMemory> MakeMemory(uint32_t arg_nSampleRate);
+    /** Whether the deck has its streaming memory, and whether it holds enough for the rate. */
+    bool HasMemory() const { return _ringPlay.FrameCapacity() != 0; }
+    bool MemoryFits(uint32_t arg_nSampleRate) const
+    {
+        return _ringPlay.FrameCapacity() >= RingFramesFor(arg_nSampleRate);
+    }
+    /** The bytes of streaming memory the deck holds. */
+    size_t MemoryBytes() const;
+    /** [audio layer locked, disk thread stopped, record ring empty] Exchanges the streaming memory
+        with that one (null: gives it back); free what comes back once the lock is left. */
+    void SwapMemory(std::unique_ptr<OZMemory>& arg_rpMemory);
+    /** [disk thread stopped] The file the thread is to read and the engine's rate: a file at
+        another rate is converted from now on (this allocates). */
+    void Prepare(WINAL::IAudioFile* arg_piFile, uint32_t arg_nEngineRate)
+    {
+        _converter.Prepare(arg_piFile, arg_nEngineRate, kTailFrames);
+    }
+    /** Whether the file is converted; the file frame a deck frame lies at; the deck frames of that
+        many file frames. */
+    bool Converts() const { return _converter.Converts(); }
+    uint64_t FileFrameOf(uint64_t arg_nFrame) const { return _converter.FileFrameOf(arg_nFrame); }
+    uint64_t DeckFramesOf(uint64_t arg_nFileFrames) const { return _converter.DeckFramesOf(arg_nFileFrames); }
+    /** [audio layer locked, disk thread stopped] Empties the play ring and starts a new stream at
+        the play head's position. The record ring is emptied only when the disk wrote it all:
+        nothing clears frames the disk has not written. */
+    void Reset();
     /** Starts the thread on the file (null: nothing to do, no thread). */
     void Start(WINAL::IAudioFile* arg_piFile);
     /** Stops the thread (after the write in progress). What the record ring still holds stays. */
     void Stop();
-    /** Waits until everything recorded so far is in the file, at most that long; false on time-out. */
-    bool Drain(uint32_t arg_nTimeoutMs) { return _Drain(arg_nTimeoutMs, 0, 0, 0); }
-    /** Drain, and the disk thread, which uses the file, sets its play range to the one given (the
-        caller sets it when no disk thread runs). */
-    bool DrainSettingRange(uint32_t arg_nTimeoutMs, uint64_t arg_nStart, uint64_t arg_nEnd)
+    /** Waits until everything recorded so far is in the file, as long as the disk keeps writing;
+        false once it wrote nothing for that long. */
+    bool Drain(uint32_t arg_nStallMs) { return _Drain(arg_nStallMs, 0, 0, 0); }
+    /** Whether the record ring holds frames the disk has not written. */
+    bool HasUnwritten() const { return !_ringRecord.IsEmpty() || _nGapFrames != 0; }
+    /** Drain, and the disk thread, which uses the file, sets its play range to the deck range given
+        (the caller sets it when no disk thread runs). */
+    bool DrainSettingRange(uint32_t arg_nStallMs, uint64_t arg_nStart, uint64_t arg_nEnd)
     {
-        return _Drain(arg_nTimeoutMs, 1, arg_nStart, arg_nEnd);
+        return _Drain(arg_nStallMs, 1, arg_nStart, arg_nEnd);
     }
-    /** Sets the file's play range to the range given. */
+    /** Sets the file's play range to the range given (in the file's frames). */
     static void RangeSync(WINAL::IAudioFile& arg_rFile, uint64_t arg_nStart, uint64_t arg_nEnd);
+    /** Sets the file's play range to the deck range given. */
+    void RangeSyncDeck(WINAL::IAudioFile& arg_rFile, uint64_t arg_nStart, uint64_t arg_nEnd) const
+    {
+        RangeSync(arg_rFile, FileFrameOf(arg_nStart), FileFrameOf(arg_nEnd));
+    }
     /** The take whose write was refused last (0: none). */
     uint32_t RefusedTake() const { return _nRefusedTake.load(std::memory_order_acquire); }
     WINAL::IAudioFile* File() const { return _piFile; }
@@ -92,6 +140,12 @@ public:
     {
         return _nTailEpoch.load(std::memory_order_acquire) == _nEpoch.load(std::memory_order_acquire) &&
                _nTailEnd.load(std::memory_order_relaxed) == arg_nEnd;
+    }
+    /** Whether the range's first frames are held from that range start on (what tests wait for). */
+    bool StartHolds(uint64_t arg_nStart) const
+    {
+        return _nHeadEpoch.load(std::memory_order_acquire) == _nEpoch.load(std::memory_order_acquire) &&
+               _nHeadStart.load(std::memory_order_relaxed) == arg_nStart;
     }
     /** 1 while the disk thread runs. */
     uint32_t IsRunning() const { return _pThread ? 1 : 0; }
@@ -164,7 +218,17 @@ private:
         uint32_t bSilent = 0;   // no frames in the ring: silence of that length
     };
 
-    bool _Drain(uint32_t arg_nTimeoutMs, uint32_t arg_bRange, uint64_t arg_nStart, uint64_t arg_nEnd);
+    bool _Drain(uint32_t arg_nStallMs, uint32_t arg_bRange, uint64_t arg_nStart, uint64_t arg_nEnd);
+    /** Frames from the frame on out of the range's first frames, when they hold it; answers how many. */
+    uint32_t _FromStart(uint64_t arg_nFrame, float* arg_pfLeft, float* arg_pfRight, uint32_t arg_nFrames);
+    /** Silence, or the range's first frames where they hold it; answers the frames that were not silence. */
+    uint32_t _FillGap(uint64_t arg_nFrame, float* arg_pfLeft, float* arg_pfRight, uint32_t arg_nFrames);
+    /** Reads the range's first frames when they are not held; answers whether it did. */
+    bool _ReadStart(uint64_t arg_nStart, uint64_t arg_nEnd, uint64_t arg_nLength);
+    /** That many frames from the frame on, at the engine's rate, into the disk's blocks, with the
+        file's play range set to the range given (silence where the file has none). */
+    void _ReadFrames(OZDeckConverter::eConversion arg_eConversion, uint64_t arg_nFrame, uint32_t arg_nFrames,
+                     uint64_t arg_nStart, uint64_t arg_nEnd);
     /** The frames of the record, from its first, that the audio side may still play. */
     uint32_t _Playable(const PLAYREC& arg_rRec) const;
     /** Publishes the silence owed for blocks that found no room; answers whether it is all out. */
@@ -224,10 +288,28 @@ private:
     std::atomic<uint32_t> _nTailEpoch{0};
     std::atomic<uint64_t> _nTailEnd{0};
     std::atomic<uint32_t> _nTailFrames{0};
+    // The range's first frames, with the start and the content epoch they were read for.
+    std::vector<float> _vHeadLeft, _vHeadRight;
+    std::atomic<uint32_t> _nHeadEpoch{0};
+    std::atomic<uint64_t> _nHeadStart{0};
+    std::atomic<uint32_t> _nHeadFrames{0};
+    // Pieces the disk wrote so far: a drain waits while this moves.
+    std::atomic<uint64_t> _nWrites{0};
+    OZDeckConverter _converter;
 
     // The disk thread's own.
     WINAL::OZAudioBlocks _vBlocks;
     uint32_t _nDiskStream = 0;
     uint64_t _nDiskFrame = 0;
     uint64_t _nDiskOffset = 0;
+};
+
+// The streaming memory: the two rings, the tail, the range's first frames and the disk's blocks.
+class OZDeckDisk::OZMemory
+{
+public:
+    OZDeckRing<PLAYREC>::STORAGE sPlay;
+    OZDeckRing<RECREC>::STORAGE sRecord;
+    std::vector<float> vTailLeft, vTailRight, vHeadLeft, vHeadRight;
+    WINAL::OZAudioBlocks vBlocks;
 };

@@ -4,7 +4,8 @@
 // The producer writes frames, then publishes the record that covers them; the consumer reads the
 // record, then its frames, and frees both. Indices only grow; capacities are powers of two.
 //
-// Sized (Resize, Clear) only while neither side runs.
+// Sized (Resize, Swap, Clear) only while neither side runs. A ring without storage takes nothing and
+// holds nothing.
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -18,6 +19,13 @@ public:
         float fRight;
     };
 
+    // A ring's memory, made and freed away from the two sides.
+    struct STORAGE
+    {
+        std::vector<FRAME> vFrames;
+        std::vector<Record> vRecords;
+    };
+
     OZDeckRing() = default;
     OZDeckRing(const OZDeckRing&) = delete;
     OZDeckRing& operator=(const OZDeckRing&) = delete;
@@ -29,6 +37,21 @@ public:
         _vRecords.assign(_Pow2(arg_nRecords), Record());
         Clear();
     }
+    /** Storage for at least that many frames and records (rounded up to powers of two). */
+    static STORAGE Make(uint32_t arg_nFrames, uint32_t arg_nRecords)
+    {
+        STORAGE s;
+        s.vFrames.assign(_Pow2(arg_nFrames), FRAME{0.0f, 0.0f});
+        s.vRecords.assign(_Pow2(arg_nRecords), Record());
+        return s;
+    }
+    /** Exchanges the ring's storage with that one (empty: none); empties the ring. */
+    void Swap(STORAGE& arg_rsStorage)
+    {
+        _vFrames.swap(arg_rsStorage.vFrames);
+        _vRecords.swap(arg_rsStorage.vRecords);
+        Clear();
+    }
     void Clear()
     {
         _nFrameWrite.store(0, std::memory_order_relaxed);
@@ -37,6 +60,8 @@ public:
         _nRecordRead.store(0, std::memory_order_relaxed);
     }
     uint32_t FrameCapacity() const { return static_cast<uint32_t>(_vFrames.size()); }
+    /** The bytes of its storage. */
+    size_t Bytes() const { return _vFrames.capacity() * sizeof(FRAME) + _vRecords.capacity() * sizeof(Record); }
 
     // ---- the producer ----
     /** Frames that can be written now (0 while the record queue is full). */

@@ -73,6 +73,12 @@ void OZPlayHead::Reset(uint64_t arg_nLength)
     Apply();
 }
 
+void OZPlayHead::Reset(const HEAD& arg_rsHead)
+{
+    _Post(arg_rsHead, kMaskAll);
+    Apply();
+}
+
 uint32_t OZPlayHead::Apply()
 {
     const uint64_t nApplied = _nApplied.load(std::memory_order_relaxed);

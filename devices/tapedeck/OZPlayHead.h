@@ -51,6 +51,8 @@ public:
     }
     /** [audio layer locked] Material of that length: range over all of it, position 0, on both sides. */
     void Reset(uint64_t arg_nLength);
+    /** [audio layer locked] That head (kept in order) on both sides. */
+    void Reset(const HEAD& arg_rsHead);
 
     // ---- the audio thread ----
     /** Takes the UI's last post over when there is a new one that was not being written; answers 1

@@ -317,26 +317,36 @@ void OZTapeDeck::_ShowRecordedRange()
     _ShowTime(3);
 }
 
-bool OZTapeDeck::DrainToFile(uint32_t arg_nTimeoutMs)
+bool OZTapeDeck::DrainToFile(uint32_t arg_nStallMs)
 {
     // The disk thread sets the range on the file it uses; only with no disk thread is it set here.
     const OZPlayHead::HEAD sHead = _head.Get();
-    const bool bDrained = _disk.DrainSettingRange(arg_nTimeoutMs, sHead.nStart, sHead.nEnd);
+    const bool bDrained = _disk.DrainSettingRange(arg_nStallMs, sHead.nStart, sHead.nEnd);
     if (!_disk.IsRunning() && GetDeckState().HasFile())
-        OZDeckDisk::RangeSync(GetDeckState().File(), sHead.nStart, sHead.nEnd);
+        _disk.RangeSyncDeck(GetDeckState().File(), sHead.nStart, sHead.nEnd);
     return bDrained;
+}
+
+size_t OZTapeDeck::StreamingBytes() const
+{
+    return _disk.MemoryBytes();
 }
 
 void OZTapeDeck::SaveXml(OZXmlElement& arg_rElement)
 {
-    DrainToFile();
+    // A save whose recording the disk has not all written fails: the state tells the container.
+    OZState& rState = GetDeckState();
+    rState.sUnwritten = DrainToFile() ? OZStrW() : _Unwritten();
     OZDeviceOZ::SaveXml(arg_rElement);
+    rState.sUnwritten.clear();
 }
 
 void OZTapeDeck::SaveToFile(const OZStrW& arg_sPath)
 {
-    DrainToFile();
+    OZState& rState = GetDeckState();
+    rState.sUnwritten = DrainToFile() ? OZStrW() : _Unwritten();
     OZDeviceOZ::SaveToFile(arg_sPath);
+    rState.sUnwritten.clear();
 }
 
 // ------------------------------------------------------------------ handlers
@@ -387,6 +397,8 @@ void OZTapeDeck::_OnRecord(int arg_nValue)
     OZButtonSwitch* pRec = GetDeckState().switchRec.GetControl();
     if (pRec && pRec->IsEnabled())
         pRec->SetValue(arg_nValue);
+    // Armed, an empty deck takes its streaming memory; disarmed again, it gives it back.
+    _UpdateMemory();
 }
 
 void OZTapeDeck::_OnStop()
@@ -483,8 +495,28 @@ OZMenu* OZTapeDeck::_OnPopupMenu()
 void OZTapeDeck::OnEngineSwitch(const OZAudioEngine&)
 {
     WINAL::OZAudioBlocksResize(_vOwnBlocks, 2, kBlockFrames);
-    // The rings hold at least a second at the new rate.
-    _RestartDisk();
+    // The rings hold at least a second at the new rate; a file at another rate is converted.
+    SampleRateSet(_SampleRate());
+}
+
+void OZTapeDeck::SampleRateSet(uint32_t)
+{
+    const uint32_t nRate = _SampleRate();
+    // A take goes on at one rate only: the file records no longer once it plays converted.
+    WINAL::IAudioFile& rFile = GetDeckState().File();
+    if (rFile.SampleRateGet() != 0 && nRate != 0 && rFile.SampleRateGet() != nRate &&
+        GetDeckState().switchRec.GetValue() > 0)
+    {
+        _OnPlay(0);
+        _OnRecord(0);
+    }
+    if (!_Restart(nullptr))
+        OZLog::Write(0, L"The deck keeps its old rate until its disk has written its recording",
+                     L"OZTapeDeck::SampleRateSet", __LINE__, OZLog::kError);
+    _ShowRecordable();
+    _ShowTime(0);
+    _ShowTime(1);
+    _ShowTime(2);
 }
 
 // ------------------------------------------------------------------ output selectors

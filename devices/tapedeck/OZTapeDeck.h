@@ -59,6 +59,8 @@ public:
     static constexpr uint32_t kSkinId = 22;
     // The frames of the deck's own playback blocks.
     static constexpr uint32_t kBlockFrames = 16384;
+    // How long a wait for the disk to write a recording lasts once the disk writes nothing.
+    static constexpr uint32_t kDrainStallMs = 5000;
 
     // Which output side a selector wheel sets.
     enum eSelector : uint32_t
@@ -105,6 +107,9 @@ public:
     /** The device menu and the export item (enabled while the deck holds a file). */
     OZMenu* _OnPopupMenu() override;
     void OnEngineSwitch(const OZAudioEngine& arg_rEngine) override;
+    /** The engine's rate changed: a file at another rate is converted from now on; the head keeps
+        its place in the file's time. */
+    void SampleRateSet(uint32_t arg_nRate) override;
 
     // ---- OZTimer::IOnTimer: one step of the record blink ----
     void OnTimer(uint32_t arg_nInterval, uint64_t arg_nUserValue) override;
@@ -131,8 +136,9 @@ public:
     void _AttachVideo();
     /** Makes the file (null: the null file) the state's and the audio side's: the record ring
         drained, the disk thread stopped, the pointer exchanged under the audio layer's Lock, the
-        disk thread started on the new file, the previous one released here. */
-    void _SwapFile(const OZAutoInterface<WINAL::IAudioFile>& arg_piFile);
+        disk thread started on the new file, the previous one released here. False (nothing
+        changed, logged) when the disk stopped writing what was recorded into the old file. */
+    bool _SwapFile(const OZAutoInterface<WINAL::IAudioFile>& arg_piFile);
     void _OnEmbed(int arg_nValue);
 
     // ---- handlers, UI thread ----
@@ -153,9 +159,12 @@ public:
     const OZTimer& GetBlinkTimer() const { return _timerBlink; }
     const WINAL::OZAudioBlocks& GetOwnBlocks() const { return _vOwnBlocks; }
     OZDeckDisk& GetDisk() { return _disk; }
-    /** [UI thread] Waits until everything recorded so far is in the file (at most that long), and
-        gives the file the play range the UI shows: exports and saves read it afterwards. */
-    bool DrainToFile(uint32_t arg_nTimeoutMs = 5000);
+    /** [UI thread] Waits until everything recorded so far is in the file (as long as the disk
+        keeps writing; false once it wrote nothing for that long), and gives the file the play range
+        the UI shows: exports and saves read it afterwards. */
+    bool DrainToFile(uint32_t arg_nStallMs = kDrainStallMs);
+    /** The bytes of streaming memory (rings and the disk's buffers) the deck holds. */
+    size_t StreamingBytes() const;
     /** Exports the file to the path through the export dialog; answers whether the export finished
         with success. UI thread. */
     uint32_t _ExportTo(const OZStrW& arg_sPath);
@@ -211,8 +220,17 @@ private:
     void _ShowRecordedRange();
     /** [UI thread] The disk refused a write: the recording ends. */
     void _OnWriteRefused();
-    /** [UI thread] Stops the disk thread and starts it again with the rings sized for the rate. */
-    void _RestartDisk();
+    /** [UI thread] Drains the disk and stops its thread; between two blocks hands the audio side
+        the file (when given), the head at the engine's rate, the streaming memory the deck needs now
+        (a file with frames, or "rec" on) and restarted rings; starts the thread again. False (nothing
+        changed, logged) when the disk stopped writing. */
+    bool _Restart(const OZAutoInterface<WINAL::IAudioFile>* arg_ppiFile);
+    /** [UI thread] Takes or gives back the streaming memory when the deck's need changed. */
+    void _UpdateMemory();
+    /** [UI thread] "rec" is enabled for a file that records at the engine's rate. */
+    void _ShowRecordable();
+    /** [UI thread] The recording the disk could not write all of: logged, and the text a save fails with. */
+    OZStrW _Unwritten();
     void _OnRecThreshold(float arg_fValue);
     void _OnEcho(float arg_fValue);
     void _OnSwitchEcho(int arg_nValue);
@@ -256,6 +274,8 @@ private:
     OZPlayHead _head;
     OZDeckDisk _disk{_head};
     OZAutoInterface<OZDiskNotice> _piNotice;
+    // The engine's rate the play head counts in (0: none yet).
+    uint32_t _nHeadRate = 0;
     // The file's channel count, for the audio side.
     std::atomic<uint32_t> _nChannels{0};
     // The audio side's recording: whether one runs, its take number, and where the earlier take

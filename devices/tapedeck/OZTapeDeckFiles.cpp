@@ -49,45 +49,110 @@ OZStrW OZTapeDeck::_TitleFromPath(const OZStrW& arg_sPath)
 
 // ------------------------------------------------------------------ the file
 
-void OZTapeDeck::_SwapFile(const OZAutoInterface<WINAL::IAudioFile>& arg_piFile)
+bool OZTapeDeck::_SwapFile(const OZAutoInterface<WINAL::IAudioFile>& arg_piFile)
 {
-    OZState& rState = GetDeckState();
-    // What was recorded into the old file reaches it before the disk thread leaves it.
-    _disk.Drain(5000);
-    _disk.Stop();
     OZAutoInterface<WINAL::IAudioFile> piOld = _piAudioFile;
-    OZAutoInterface<WINAL::IAudioFile> piOldState = rState.piFile;
-    rState.piFile = arg_piFile;
-    WINAL::IAudioFile* pNew = &rState.File();
-    const uint64_t nLength = pNew->TimeGet(3).nSamples;
-    // The audio side changes file, play head and rings between two blocks.
-    WINAL::IWinAL* piLayer = _pEngine ? &_pEngine->AL() : nullptr;
-    if (piLayer)
-        piLayer->Lock();
-    _pAudioFile = pNew;
-    _piAudioFile = arg_piFile;
-    _nChannels.store(std::min<uint32_t>(pNew->ChannelsGet(), 2), std::memory_order_relaxed);
-    _head.Reset(nLength);
-    _disk.Reset(_SampleRate());
-    if (piLayer)
-        piLayer->Unlock();
-    _disk.Start(arg_piFile.IsValid() ? pNew : nullptr);
+    if (!_Restart(&arg_piFile))
+        return false;
     if (piOld.IsValid() && piOld.PObject() != arg_piFile.PObject())
         piOld->VideoTargetSet(nullptr);
+    _ShowRecordable();
     // The old file is released here, on the UI thread, when the last reference goes.
+    return true;
 }
 
-void OZTapeDeck::_RestartDisk()
+bool OZTapeDeck::_Restart(const OZAutoInterface<WINAL::IAudioFile>* arg_ppiFile)
 {
-    _disk.Drain(5000);
+    OZState& rState = GetDeckState();
+    // What was recorded reaches the file before the disk thread leaves it. A disk that stopped
+    // writing keeps everything as it is: nothing it has not written is cleared.
+    if (!_disk.Drain(kDrainStallMs))
+    {
+        _Unwritten();
+        return false;
+    }
     _disk.Stop();
+    const uint32_t nRate = _SampleRate();
+    // The head in the file's frames, read with the rates it counted in so far.
+    const OZPlayHead::HEAD sWas = _head.Get();
+    const uint64_t anFile[3] = {_disk.FileFrameOf(sWas.nPosition), _disk.FileFrameOf(sWas.nStart),
+                                _disk.FileFrameOf(sWas.nEnd)};
+    OZAutoInterface<WINAL::IAudioFile> piOldState = rState.piFile;
+    const OZAutoInterface<WINAL::IAudioFile> piFile = arg_ppiFile ? *arg_ppiFile : _piAudioFile;
+    if (arg_ppiFile)
+        rState.piFile = piFile;
+    WINAL::IAudioFile* pFile = &rState.File();
+    _disk.Prepare(piFile.IsValid() ? pFile : nullptr, nRate);
+    const uint64_t nLength = _disk.DeckFramesOf(pFile->TimeGet(3).nSamples);
+    OZPlayHead::HEAD sHead;
+    sHead.nLength = nLength;
+    sHead.nEnd = nLength;
+    if (!arg_ppiFile)
+    {
+        // The same file: the head stays where it was in the file's time.
+        sHead = sWas;
+        if (_nHeadRate != nRate)
+        {
+            sHead.nPosition = _disk.DeckFramesOf(anFile[0]);
+            sHead.nStart = _disk.DeckFramesOf(anFile[1]);
+            sHead.nEnd = _disk.DeckFramesOf(anFile[2]);
+            sHead.nLength = nLength;
+        }
+    }
+    // The streaming memory is made here, before the audio side is locked out, and what comes back
+    // is freed after it is let in again.
+    const bool bNeed = nLength != 0 || rState.switchRec.GetValue() > 0;
+    std::unique_ptr<OZDeckDisk::OZMemory> pMemory;
+    if (bNeed && !_disk.MemoryFits(nRate))
+        pMemory = OZDeckDisk::MakeMemory(nRate);
+    const bool bSwapMemory = pMemory || (!bNeed && _disk.HasMemory());
+    // The audio side changes file, play head, memory and rings between two blocks.
     WINAL::IWinAL* piLayer = _pEngine ? &_pEngine->AL() : nullptr;
     if (piLayer)
         piLayer->Lock();
-    _disk.Reset(_SampleRate());
+    _pAudioFile = pFile;
+    _piAudioFile = piFile;
+    _nChannels.store(std::min<uint32_t>(pFile->ChannelsGet(), 2), std::memory_order_relaxed);
+    _head.Reset(sHead);
+    if (bSwapMemory && !_disk.HasUnwritten())
+        _disk.SwapMemory(pMemory);
+    _disk.Reset();
     if (piLayer)
         piLayer->Unlock();
-    _disk.Start(_piAudioFile.IsValid() ? _piAudioFile.PObject() : nullptr);
+    _nHeadRate = nRate;
+    pMemory.reset();
+    _disk.Start(piFile.IsValid() ? pFile : nullptr);
+    return true;
+}
+
+void OZTapeDeck::_UpdateMemory()
+{
+    const bool bNeed = _head.Get().nLength != 0 || GetDeckState().switchRec.GetValue() > 0;
+    if (bNeed != _disk.HasMemory())
+        _Restart(nullptr);
+}
+
+void OZTapeDeck::_ShowRecordable()
+{
+    OZState& rState = GetDeckState();
+    // A file at another rate than the engine's plays converted; a take at the engine's rate would
+    // not fit in it.
+    const uint32_t bRecordable = rState.File().StatusGet() != 0 && !_disk.Converts() ? 1 : 0;
+    if (!bRecordable && rState.switchRec.GetValue() > 0)
+    {
+        _OnPlay(0);
+        _OnRecord(0);
+    }
+    if (OZButtonSwitch* pRec = rState.switchRec.GetControl())
+        pRec->SetEnabled(bRecordable);
+}
+
+OZStrW OZTapeDeck::_Unwritten()
+{
+    const OZStrW sPath = GetDeckState().File().PathGet();
+    OZLog::Write(0, L"The disk stopped writing the recording \"" + sPath + L"\": its end is not in the file yet",
+                 L"OZTapeDeck::_Unwritten", __LINE__, OZLog::kError);
+    return L"the end of the recording \"" + sPath + L"\" is not written yet";
 }
 
 void OZTapeDeck::_StopDecode()
@@ -113,8 +178,13 @@ void OZTapeDeck::_NewRecordingName()
     SYSTEMTIME sNow;
     GetLocalTime(&sNow);
     OZAutoInterface<WINAL::IAudioFile> piFile = WINAL::AudioFileCreate(_NewRecordingName(sNow), _SampleRate());
-    _SwapFile(piFile);
     OZState& rState = GetDeckState();
+    if (!_SwapFile(piFile))
+    {
+        // The recording so far stays the deck's: its end is still on its way to the disk.
+        OZMessageBox(4, OZLoc::Text(L"error_cantsavefile", rState.File().PathGet()), OZApplication::_sProductName, 4);
+        return;
+    }
     rState.sPath.clear();
     if (_groupDecode.Cached() || _groupNormal.Cached())
     {
@@ -245,8 +315,16 @@ void OZTapeDeck::_OnLoadDone()
             OZMessageBox(4, sText, OZApplication::_sProductName, 4);
         return;
     }
+    if (!_SwapFile(piFile))
+    {
+        // The deck keeps its recording, whose end the disk has not written yet.
+        _bApplySaved = 0;
+        const OZStrW sText = OZLoc::Text(L"error_cantloadfile", _sLoading);
+        if (!OZLoadReport::Release(nTicket, sText))
+            OZMessageBox(4, sText, OZApplication::_sProductName, 4);
+        return;
+    }
     OZLoadReport::Release(nTicket, OZStrW());
-    _SwapFile(piFile);
     GetDeckState().sPath = _sLoading;
     _ShowFileInfo();
     if (piFile->HasVideo())
@@ -268,8 +346,7 @@ void OZTapeDeck::_ShowFileInfo()
     _OnLimit1(0.0f);
     _OnLimit2(1.0f);
     _OnStop();
-    if (OZButtonSwitch* pRec = rState.switchRec.GetControl())
-        pRec->SetEnabled(rFile.StatusGet() != 0 ? 1 : 0);
+    _ShowRecordable();
     const OZStrW sTitle = _TitleFromPath(rFile.PathGet());
     if (OZLabel* pTitle = _lblTitle.Cached())
         pTitle->SetText(sTitle);

@@ -115,6 +115,10 @@ void OZTapeDeck::_ProcessPiece(float* arg_pfLeft, float* arg_pfRight, uint32_t a
 
     if (bRecording)
     {
+        // The take starts once the deck has its streaming memory (the UI thread hands it in when
+        // "rec" goes on): nothing is recorded that could not reach the disk.
+        if (!_disk.HasMemory())
+            return;
         if (!_bRecording)
         {
             // What the disk read ahead is the earlier take an overdub adds (a plain take reads
@@ -154,12 +158,20 @@ void OZTapeDeck::_ProcessPiece(float* arg_pfLeft, float* arg_pfRight, uint32_t a
     const uint64_t nLength = _head.AudioLength();
     uint32_t bResync = 0;
     uint32_t bGoesOn = 0;
-    uint64_t nNext = nPosition;
-    uint32_t nFilled = 0;
-    if (nPosition < nEnd)
+    uint64_t nFrom = nPosition;
+    if (bLoop && nFrom >= nEnd && nStart < nEnd)
     {
-        const uint32_t nMain = static_cast<uint32_t>(std::min<uint64_t>(arg_nFrames, nEnd - nPosition));
-        const uint32_t nGot = _disk.ReadMain(nPosition, pfOwnLeft, pfOwnRight, nMain, bResync);
+        // A block that starts at or past the range end (the end was moved to the head or behind
+        // it) plays from the range start, as the loop goes on.
+        nFrom = nStart;
+        _disk.JumpTo(nFrom);
+    }
+    uint64_t nNext = nFrom;
+    uint32_t nFilled = 0;
+    if (nFrom < nEnd)
+    {
+        const uint32_t nMain = static_cast<uint32_t>(std::min<uint64_t>(arg_nFrames, nEnd - nFrom));
+        const uint32_t nGot = _disk.ReadMain(nFrom, pfOwnLeft, pfOwnRight, nMain, bResync);
         uint64_t nMissed = nMain - nGot;
         nFilled = nMain;
         if (nMain < arg_nFrames && nLength > nEnd)
@@ -169,8 +181,8 @@ void OZTapeDeck::_ProcessPiece(float* arg_pfLeft, float* arg_pfRight, uint32_t a
             nFilled += nTail;
         }
         _disk.nMissed.fetch_add(nMissed, std::memory_order_relaxed);
-        bGoesOn = nPosition + arg_nFrames < nEnd ? 1 : 0;
-        nNext = std::min<uint64_t>(nPosition + arg_nFrames, nEnd);
+        bGoesOn = nFrom + arg_nFrames < nEnd ? 1 : 0;
+        nNext = std::min<uint64_t>(nFrom + arg_nFrames, nEnd);
     }
     std::fill(pfOwnLeft + nFilled, pfOwnLeft + arg_nFrames, 0.0f);
     std::fill(pfOwnRight + nFilled, pfOwnRight + arg_nFrames, 0.0f);

@@ -109,6 +109,9 @@ void OZTapeDeck::OZState::Save(OZXmlElement& arg_rElement)
 
 void OZTapeDeck::OZState::WriteXml(OZXmlElement& arg_rElement, OZApplication::ASSET* arg_pContainer)
 {
+    // A recording whose end is not in its file yet: the save must not claim it.
+    if (!sUnwritten.empty() && arg_pContainer)
+        arg_pContainer->Fail(sUnwritten);
     arg_rElement.SetAttrStr("type", "tapedeck");
     wheelVol.Save(arg_rElement);
     wheelPan.Save(arg_rElement);

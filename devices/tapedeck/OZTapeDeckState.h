@@ -63,6 +63,9 @@ public:
     float fBegin = 0.0f;
     float fEnd = 1.0f;
     OZStrW sPath;
+    // Set by the deck while a save runs whose recording the disk has not all written: what the
+    // container's save fails with (never written into a document).
+    OZStrW sUnwritten;
 
 private:
     /** "path": the state's own while no file is loaded, empty for a new recording that holds

@@ -1,6 +1,7 @@
 #pragma once
 // Audio files for tests of code that reads and writes through a disk thread:
-//   - OZGatedFile: reads and writes wait until the test opens the gate; what was written is kept.
+//   - OZGatedFile: reads and writes wait until the test opens the gate; what was written is kept;
+//     each write can be made to take a while (a disk far behind).
 //   - OZSlowDiskFile: every read takes a set number of the test's ticks (the test ticks once per
 //     audio block, so "a read takes three blocks" holds whatever the machine's speed); frame i of
 //     either channel holds FrameValue(i).
@@ -35,6 +36,8 @@ public:
     uint64_t Write(WINAL::OZAudioBlock& arg_rLeft, WINAL::OZAudioBlock&, uint32_t arg_nFrames, uint32_t) override
     {
         WaitForSingleObject(_hGate, INFINITE);
+        if (nWriteMs)
+            Sleep(nWriteMs);
         if (_nPosition >= nRefuseFrom)
             return 0;   // the disk is full
         if (_nPosition + arg_nFrames > vfLeft.size())
@@ -60,15 +63,17 @@ public:
     }
     OZAudioTime TimeGet(uint32_t arg_nPoint) override { return OZAudioTime(arg_nPoint == 3 ? nStartLength : 0, 48000); }
     const OZStrW& PathGet() override { return _sPath; }
-    OZStrW AssetAdd(OZApplication::ASSET&) override { return OZStrW(); }
+    OZStrW AssetAdd(OZApplication::ASSET&) override { return sEntry; }
     void SaveAs(const OZStrW&, const WINAL::EXPORTOPTIONS&, WINAL::IOnAudioProgress*) override {}
     uint32_t HasVideo() override { return 0; }
     void VideoTargetSet(OZImage*) override {}
     uint32_t StatusGet() override { return 1; }
 
     std::vector<float> vfLeft;   // frames written, by position
+    OZStrW sEntry;               // the entry name embedding answers (none: it fails)
     uint64_t nStartLength = 0;
     uint64_t nRefuseFrom = ~0ull;   // writes at or after this frame are refused
+    uint32_t nWriteMs = 0;          // how long each write takes
 
 private:
     HANDLE _hGate;

@@ -1,15 +1,22 @@
 // The tape deck's streaming between its disk thread and Process: moving the limits or the position
 // while playing keeps what was read for where the head goes on; a disk slower than a block catches
 // up; a seek while stopped frees the ring for the new place; a full record ring keeps the take's
-// time line; the play head's mailbox takes every post once; and Process allocates nothing.
+// time line; the play head's mailbox takes every post once; Process allocates nothing; an end limit
+// dragged to or behind the head plays on from the first limit; an empty deck holds no streaming
+// memory.
 #include "TapeDeckTestSupport.h"
+
+#include "core/log/OZLoadReport.h"
 
 #include "support/OZAllocationCounter.h"
 #include "support/OZTestAudioFiles.h"
 
 #include <windows.h>
 
+#include <psapi.h>
+
 #include <atomic>
+#include <cstdio>
 #include <thread>
 
 using namespace TapeDeckTest;
@@ -329,4 +336,106 @@ TEST_F(TapeDeckStreaming, ProcessAllocatesNothingWhetherPlayingLoopingRecordingO
         Pump();
         rDeck._OnStop();
     }
+}
+
+TEST_F(TapeDeckStreaming, AnEndLimitDraggedToOrBehindTheHeadPlaysOnFromTheFirstLimitAtOnce)
+{
+    // A loop from 4800 on plays; at 15040 the end limit is dragged to the head, or behind it. The
+    // next block plays the range's first frames, with nothing missed. Many times over: the disk
+    // thread runs beside.
+    const struct
+    {
+        const char* pszName;
+        uint64_t nBehind;
+    } aCases[] = {{"to the head", 0}, {"just behind the head", 1}, {"far behind the head", 6000}};
+    for (const auto& c : aCases)
+    {
+        for (int nRun = 0; nRun < 8; ++nRun)
+        {
+            SCOPED_TRACE(std::string(c.pszName) + ", run " + std::to_string(nRun));
+            auto piDeck = Ramp();
+            ASSERT_TRUE(piDeck);
+            OZTapeDeck& rDeck = *piDeck.PObject();
+            rDeck.GetDeckState().switchLoop.SetValue(1);
+            rDeck._OnLimit1(4800.0f / kLength);
+            const uint64_t nStart = rDeck.GetPlayHead().Get().nStart;
+            rDeck._SetPosition(nStart);
+            Block(rDeck, 0);
+            for (int i = 0; i < 10000 && !rDeck.GetDisk().StartHolds(nStart); ++i)
+                Sleep(1);
+            ASSERT_TRUE(WaitDisk(rDeck, 60000));
+            rDeck.GetDeckState().switchPlay.SetValue(1);
+            for (int i = 0; i < 40; ++i)
+                Block(rDeck);
+            const uint64_t nHead = rDeck.GetPlayHead().Get().nPosition;
+            ASSERT_EQ(nHead, nStart + 40 * kBlock);
+            rDeck._OnLimit2(static_cast<float>(nHead - c.nBehind) / kLength);
+            const std::vector<float> vPlayed = Block(rDeck);
+            std::vector<float> vWanted(kBlock);
+            for (uint32_t i = 0; i < kBlock; ++i)
+                vWanted[i] = FrameValue(nStart + i);
+            EXPECT_EQ(Differences(vPlayed, vWanted), "");
+            EXPECT_EQ(rDeck.GetPlayHead().AudioPosition(), nStart + kBlock);
+            EXPECT_EQ(rDeck.GetDisk().nMissed.load(), 0u);
+            rDeck._OnStop();
+        }
+    }
+}
+
+TEST_F(TapeDeckStreaming, AnEmptyDeckHoldsNoStreamingMemoryUntilItHasAFileOrRecords)
+{
+    // A deck whose file is missing, or a new recording holding nothing, holds none; "rec" on takes
+    // it (at least a second of rings), "rec" off gives it back; a file with frames holds it until
+    // "new" empties the deck.
+    const OZStrW sMissing = folder.Path(L"missing.wav");
+    const OZTapeDeck::OZState missing(sMissing);
+    // As in a project's load: the missing files join one list, no box each.
+    OZLoadReport::Begin();
+    {
+        auto piDeck = Make<OZTapeDeck>(harness, missing);
+        ASSERT_TRUE(piDeck);
+        EXPECT_EQ(piDeck->StreamingBytes(), 0u);
+    }
+    const OZTapeDeck::OZState fresh;
+    auto piDeck = Make<OZTapeDeck>(harness, fresh);
+    ASSERT_TRUE(piDeck);
+    OZTapeDeck& rDeck = *piDeck.PObject();
+    EXPECT_EQ(rDeck.StreamingBytes(), 0u);
+    rDeck.GetDeckState().switchRec.GetControl()->SetValue(1);
+    EXPECT_GT(rDeck.StreamingBytes(), 2u * 8u * 48000u);
+    rDeck.GetDeckState().switchRec.GetControl()->SetValue(0);
+    EXPECT_EQ(rDeck.StreamingBytes(), 0u);
+    // A take: the deck keeps its memory after it.
+    rDeck.GetDeckState().switchRec.GetControl()->SetValue(1);
+    rDeck.GetDeckState().switchPlay.SetValue(1);
+    for (int i = 0; i < 8; ++i)
+        Block(rDeck);
+    rDeck._OnStop();
+    EXPECT_GT(rDeck.StreamingBytes(), 0u);
+    EXPECT_EQ(rDeck.GetDisk().nDropped.load(), 0u);
+    rDeck._NewRecordingName();
+    EXPECT_EQ(rDeck.StreamingBytes(), 0u);
+    auto piRamp = Ramp();
+    ASSERT_TRUE(piRamp);
+    EXPECT_GT(piRamp->StreamingBytes(), 0u);
+
+    // What the process itself spends on 32 decks whose files are missing: far less than the rings
+    // they used to take each.
+    const auto Private = [] {
+        PROCESS_MEMORY_COUNTERS sCounters{};
+        sCounters.cb = sizeof(sCounters);
+        GetProcessMemoryInfo(GetCurrentProcess(), &sCounters, sizeof(sCounters));
+        return static_cast<double>(sCounters.PagefileUsage);
+    };
+    std::vector<OZAutoInterface<OZTapeDeck>> vDecks;
+    Make<OZTapeDeck>(harness, missing);   // the first deck's one-off costs are not the test's
+    Pump();
+    const double fBefore = Private();
+    for (int i = 0; i < 32; ++i)
+        vDecks.push_back(Make<OZTapeDeck>(harness, missing));
+    const double fPerDeck = (Private() - fBefore) / 32.0;
+    EXPECT_LT(fPerDeck, 1024.0 * 1024.0) << "bytes per deck";
+    std::printf("[          ] %.0f KB per deck whose file is missing\n", fPerDeck / 1024.0);
+    vDecks.clear();
+    OZLoadReport::End();
 }

@@ -1,11 +1,14 @@
 // The tape deck keeps its take: what "path" a saved deck writes (a new recording holding nothing, a
-// file that did not load), the device file holding everything recorded, and a synced recording deck
-// that the transport never rewinds.
+// file that did not load), the device file holding everything recorded, a synced recording deck
+// that the transport never rewinds, a save that fails while the disk has not written the take, and
+// a disk far behind that writes all of it before the deck moves on.
 #include "TapeDeckTestSupport.h"
 
 #include "app/OZApplicationAsset.h"
 #include "core/files/OZFile.h"
 #include "rack/device/OZSaveAsset.h"
+
+#include "support/OZTestAudioFiles.h"
 
 #include <string>
 
@@ -155,5 +158,100 @@ TEST_F(TakeKept, TheTransportNeverRewindsASyncedRecordingDeck)
         piDeck->Seek(0);
         EXPECT_EQ(piDeck->GetPlayHead().Get().nPosition, rCase.nAfterSeek);
         piDeck->Stop();
+    }
+}
+
+namespace {
+
+// A deck recording into a gated file (closed: the disk writes nothing), that many blocks of 256
+// frames, block i at i + 1; embedding it names an entry.
+OZTest::OZGatedFile* RecordGated(OZTapeDeck& arg_rDeck, uint32_t arg_nBlocks)
+{
+    auto* pFile = new OZTest::OZGatedFile();
+    pFile->sEntry = L"gated.wav";
+    OZAutoInterface<WINAL::IAudioFile> piFile(pFile);
+    pFile->Release();
+    arg_rDeck._SwapFile(piFile);
+    OZTapeDeck::OZState& rState = arg_rDeck.GetDeckState();
+    rState.switchRec.GetControl()->SetValue(1);
+    rState.switchPlay.SetValue(1);
+    for (uint32_t i = 0; i < arg_nBlocks; ++i)
+    {
+        WINAL::OZAudioBlocks vBlocks = DeviceTest::Pair(256, static_cast<float>(i + 1), 0.0f);
+        arg_rDeck.Process(vBlocks, DeviceTest::Time(256));
+    }
+    return pFile;
+}
+
+// Whether the file holds the blocks RecordGated recorded, each at its place.
+bool HoldsTake(const OZTest::OZGatedFile& arg_rFile, uint32_t arg_nBlocks)
+{
+    if (arg_rFile.vfLeft.size() < arg_nBlocks * 256u)
+        return false;
+    for (uint32_t i = 0; i < arg_nBlocks; ++i)
+    {
+        if (arg_rFile.vfLeft[i * 256u + 7] != static_cast<float>(i + 1))
+            return false;
+    }
+    return true;
+}
+
+}   // namespace
+
+TEST_F(TakeKept, ASaveWhoseTakeTheDiskHasNotWrittenFailsAndKeepsTheOldFile)
+{
+    // The disk writes nothing: a device file and a project save both fail (after waiting for the
+    // disk) and leave what was there; once the disk writes, both go.
+    ModalTest::OZAnsweringPhase answerer(harness.Renderer());
+    const OZTapeDeck::OZState state;
+    auto piDeck = Make<OZTapeDeck>(harness, state);
+    ASSERT_TRUE(piDeck);
+    OZTest::OZGatedFile* pFile = RecordGated(*piDeck.PObject(), 20);
+    const OZStrW sDevice = folder.Path(L"Deck.nxd");
+    const OZStrW sProject = folder.Path(L"Deck.nxp");
+    OZTestFolder::WriteBytes(sDevice, "old device");
+    OZTestFolder::WriteBytes(sProject, "old project");
+    piDeck->SaveToFile(sDevice);
+    std::wstring sWritten;
+    EXPECT_FALSE(SaveInto(*piDeck.PObject(), sProject, sWritten));
+    EXPECT_EQ(OZTestFolder::ReadBytes(sDevice), "old device");
+    EXPECT_EQ(OZTestFolder::ReadBytes(sProject), "old project");
+
+    pFile->Open();
+    piDeck->SaveToFile(sDevice);
+    EXPECT_TRUE(SaveInto(*piDeck.PObject(), sProject, sWritten));
+    EXPECT_NE(OZTestFolder::ReadBytes(sDevice), "old device");
+    EXPECT_NE(OZTestFolder::ReadBytes(sProject), "old project");
+    EXPECT_TRUE(HoldsTake(*pFile, 20));
+    piDeck->_OnStop();
+}
+
+TEST_F(TakeKept, ADiskFarBehindWritesTheWholeTakeBeforeTheDeckMovesOn)
+{
+    // 900 blocks wait in the record ring; the disk takes 7 ms a block, over six seconds for them
+    // all. A new recording, or the engine's switch, waits until the last is written.
+    const struct
+    {
+        const char* pszName;
+        void (*pfnMove)(OZTapeDeck&, DeviceTest::OZDeviceHarness&);
+    } aCases[] = {
+        {"new recording", [](OZTapeDeck& d, DeviceTest::OZDeviceHarness&) { d._NewRecordingName(); }},
+        {"engine switch", [](OZTapeDeck& d, DeviceTest::OZDeviceHarness& h) { d.OnEngineSwitch(h.Engine()); }},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.pszName);
+        const OZTapeDeck::OZState state;
+        auto piDeck = Make<OZTapeDeck>(harness, state);
+        ASSERT_TRUE(piDeck);
+        OZTest::OZGatedFile* pFile = RecordGated(*piDeck.PObject(), 900);
+        OZAutoInterface<WINAL::IAudioFile> piKeep(pFile);   // the deck may let it go
+        ASSERT_EQ(piDeck->GetDisk().nDropped.load(), 0u);
+        piDeck->_OnPlay(0);
+        pFile->nWriteMs = 7;
+        pFile->Open();
+        c.pfnMove(*piDeck.PObject(), harness);
+        EXPECT_TRUE(HoldsTake(*pFile, 900));
+        piDeck->_OnStop();
     }
 }

@@ -1,0 +1,194 @@
+#include "devices/tapedeck/OZDeckConverter.h"
+
+#include "audio/files/OZResampler.h"
+#include "core/log/OZLog.h"
+
+#include <samplerate.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The input given to the library beyond what the frames asked for need: its filter looks that far
+// ahead (more when it narrows the band to lower the rate).
+uint32_t LookAhead(double arg_fRatio)
+{
+    return static_cast<uint32_t>(std::ceil(96.0 / std::min(arg_fRatio, 1.0))) + 8;
+}
+
+}   // namespace
+
+OZDeckConverter::~OZDeckConverter()
+{
+    _Free();
+}
+
+void OZDeckConverter::_Free()
+{
+    for (CONVERSION& r : _aConversions)
+    {
+        if (r.pState)
+            src_delete(r.pState);
+        r = CONVERSION();
+    }
+    _vfOutput = std::vector<float>();
+    _vfStageLeft = std::vector<float>();
+    _vfStageRight = std::vector<float>();
+    _vScratch = WINAL::OZAudioBlocks();
+}
+
+bool OZDeckConverter::Prepare(WINAL::IAudioFile* arg_piFile, uint32_t arg_nEngineRate, uint32_t arg_nMostFrames)
+{
+    _piFile = arg_piFile;
+    _nFileRate = arg_piFile ? arg_piFile->SampleRateGet() : 0;
+    _nEngineRate = arg_nEngineRate;
+    _nFileLength = arg_piFile ? arg_piFile->TimeGet(3).nSamples : 0;
+    const bool bConverts = _nFileRate != 0 && _nEngineRate != 0 && _nFileRate != _nEngineRate;
+    _fRatio = bConverts ? static_cast<double>(_nEngineRate) / _nFileRate : 1.0;
+    _Free();
+    _bConverts = false;
+    if (!bConverts)
+        return false;
+    if (!src_is_valid_ratio(_fRatio))
+    {
+        OZLog::Write(0,
+                     L"Can't play \"" + arg_piFile->PathGet() + L"\" at " + std::to_wstring(_nEngineRate) +
+                         L" Hz: it is at " + std::to_wstring(_nFileRate) + L" Hz",
+                     L"OZDeckConverter::Prepare", __LINE__, OZLog::kError);
+        return false;
+    }
+    for (CONVERSION& r : _aConversions)
+    {
+        int nError = 0;
+        r.pState = src_new(SRC_SINC_MEDIUM_QUALITY, 2, &nError);
+        if (!r.pState)
+        {
+            _Free();
+            return false;
+        }
+        r.vfInput.assign(2u * kInputFrames, 0.0f);
+    }
+    _vfOutput.assign(2u * kOutputFrames, 0.0f);
+    _vfStageLeft.assign(kInputFrames, 0.0f);
+    _vfStageRight.assign(kInputFrames, 0.0f);
+    // The longest read: from just before the range end to what the last conversion looks at.
+    const double fFrames = (arg_nMostFrames + kPrimeFrames) / _fRatio;
+    const uint32_t nScratch = static_cast<uint32_t>(std::ceil(fFrames)) + 2 * LookAhead(_fRatio) + kInputFrames + 16;
+    WINAL::OZAudioBlocksResize(_vScratch, 2, nScratch);
+    _bConverts = true;
+    return true;
+}
+
+uint64_t OZDeckConverter::FileFrameOf(uint64_t arg_nDeckFrame) const
+{
+    if (!_bConverts)
+        return arg_nDeckFrame;
+    // In two parts, so that no product leaves 64 bits.
+    const uint64_t nWhole = arg_nDeckFrame / _nEngineRate * _nFileRate;
+    const uint64_t nRest = arg_nDeckFrame % _nEngineRate;
+    return nWhole + nRest * _nFileRate / _nEngineRate;
+}
+
+uint64_t OZDeckConverter::DeckFramesOf(uint64_t arg_nFileFrames) const
+{
+    if (!_bConverts)
+        return arg_nFileFrames;
+    return WINAL::OZResampler::LengthOf(arg_nFileFrames, _nFileRate, _nEngineRate);
+}
+
+void OZDeckConverter::ReadFile(uint64_t arg_nFrame, uint32_t arg_nFrames, float* arg_pfLeft, float* arg_pfRight)
+{
+    std::memset(arg_pfLeft, 0, arg_nFrames * sizeof(float));
+    std::memset(arg_pfRight, 0, arg_nFrames * sizeof(float));
+    WINAL::IAudioFile& rFile = *_piFile;
+    const uint64_t nRangeStart = rFile.RangeStartGet();
+    const uint64_t nRangeEnd = rFile.RangeEndGet();
+    if (arg_nFrame >= _nFileLength || arg_nFrame < nRangeStart)
+        return;
+    // A read from inside the range goes on past its end; one past the end starts just before it.
+    const uint64_t nFrom = arg_nFrame < nRangeEnd ? arg_nFrame : nRangeEnd - 1;
+    const uint64_t nSkip = arg_nFrame - nFrom;
+    if (nRangeEnd <= nRangeStart || nSkip + arg_nFrames > _vScratch[0].Frames())
+        return;
+    float* pfLeft = _vScratch[0].Samples();
+    float* pfRight = _vScratch[1].Samples();
+    const uint32_t nRead = static_cast<uint32_t>(nSkip) + arg_nFrames;
+    std::memset(pfLeft, 0, nRead * sizeof(float));
+    std::memset(pfRight, 0, nRead * sizeof(float));
+    rFile.PositionSet(nFrom);
+    rFile.Read(_vScratch, nRead);
+    std::memcpy(arg_pfLeft, pfLeft + nSkip, arg_nFrames * sizeof(float));
+    std::memcpy(arg_pfRight, pfRight + nSkip, arg_nFrames * sizeof(float));
+}
+
+void OZDeckConverter::Read(eConversion arg_eConversion, uint64_t arg_nFrame, uint32_t arg_nFrames, float* arg_pfLeft,
+                           float* arg_pfRight, uint64_t arg_nRangeStart)
+{
+    CONVERSION& r = _aConversions[arg_eConversion];
+    uint32_t nDiscard = 0;
+    if (r.nNext != arg_nFrame)
+    {
+        // Starts over: inside the range a few frames early, so the filter has heard what went before.
+        src_reset(r.pState);
+        nDiscard = static_cast<uint32_t>(
+            std::min<uint64_t>(kPrimeFrames, arg_nFrame > arg_nRangeStart ? arg_nFrame - arg_nRangeStart : 0));
+        r.nFeed = FileFrameOf(arg_nFrame - nDiscard);
+        r.nInputAt = 0;
+        r.nInputHeld = 0;
+    }
+    const uint32_t nLookAhead = LookAhead(_fRatio);
+    uint32_t nDone = 0;   // frames out, the discarded ones included
+    const uint32_t nWanted = arg_nFrames + nDiscard;
+    while (nDone < nWanted)
+    {
+        if (r.nInputHeld == 0)
+        {
+            ReadFile(r.nFeed, kInputFrames, _vfStageLeft.data(), _vfStageRight.data());
+            for (uint32_t i = 0; i < kInputFrames; ++i)
+            {
+                r.vfInput[2 * i] = _vfStageLeft[i];
+                r.vfInput[2 * i + 1] = _vfStageRight[i];
+            }
+            r.nFeed += kInputFrames;
+            r.nInputAt = 0;
+            r.nInputHeld = kInputFrames;
+        }
+        const uint32_t nOut = std::min<uint32_t>(nWanted - nDone, kOutputFrames);
+        // Only the input these frames need, and the filter's look-ahead: the reads stay close to
+        // the range end.
+        const uint32_t nNeed = static_cast<uint32_t>(std::ceil(nOut / _fRatio)) + nLookAhead;
+        SRC_DATA sData = {};
+        sData.data_in = r.vfInput.data() + 2u * r.nInputAt;
+        sData.input_frames = static_cast<long>(std::min(r.nInputHeld, nNeed));
+        sData.data_out = _vfOutput.data();
+        sData.output_frames = static_cast<long>(nOut);
+        sData.src_ratio = _fRatio;
+        if (src_process(r.pState, &sData) != 0)
+            break;
+        r.nInputAt += static_cast<uint32_t>(sData.input_frames_used);
+        r.nInputHeld -= static_cast<uint32_t>(sData.input_frames_used);
+        const uint32_t nGot = static_cast<uint32_t>(sData.output_frames_gen);
+        for (uint32_t i = 0; i < nGot; ++i, ++nDone)
+        {
+            if (nDone < nDiscard)
+                continue;
+            arg_pfLeft[nDone - nDiscard] = _vfOutput[2 * i];
+            arg_pfRight[nDone - nDiscard] = _vfOutput[2 * i + 1];
+        }
+        if (nGot == 0 && sData.input_frames_used == 0 && r.nInputHeld != 0)
+            break;   // the library took nothing and gave nothing: never expected
+    }
+    if (nDone < nWanted)
+    {
+        // Silence for what did not come; the next read starts over.
+        const uint32_t nFrom = nDone > nDiscard ? nDone - nDiscard : 0;
+        std::memset(arg_pfLeft + nFrom, 0, (arg_nFrames - nFrom) * sizeof(float));
+        std::memset(arg_pfRight + nFrom, 0, (arg_nFrames - nFrom) * sizeof(float));
+        r.nNext = ~0ull;
+        return;
+    }
+    r.nNext = arg_nFrame + arg_nFrames;
+}
