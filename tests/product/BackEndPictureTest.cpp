@@ -39,8 +39,9 @@ constexpr int kTolerance = 6;
 constexpr uint32_t kStrips = 8;
 
 // The main form's read-outs that differ between two starts whatever draws them: the usage bars
-// (processor and memory) and the status line, which names the back end.
-const char* const kReadouts[] = {"usagecpugui", "usagecpuaudio", "usagemem", "lbl_status"};
+// (processor and memory), the lamp that fades with the time since audio last came, and the status
+// line, which names the back end.
+const char* const kReadouts[] = {"usagecpugui", "usagecpuaudio", "usagemem", "monitor_interfaceonline", "lbl_status"};
 
 const char* NameOf(WINGL::eAPI arg_eApi)
 {
@@ -132,6 +133,8 @@ protected:
             return picture;
         picture.sDescription = (*piRoot->GetRenderer())->GetDescription();
         const HWND hwnd = rProduct.GetHwnd();
+        // The pointer off the window: no control shows its hover look or hint.
+        SetCursorPos(kWidth + 40, kHeight + 40);
         MoveWindow(hwnd, 0, 0, kWidth, kHeight, TRUE);
         ShowWindow(hwnd, SW_SHOW);
         KeepOnTop(hwnd);
