@@ -2,6 +2,7 @@
 
 #include "WinGL/ISurfaceServer.h"
 #include "WinGL/IWinGL.h"
+#include "WinGL/WinGLFirstChoice.h"
 #include "core/objects/OZMethod.h"
 #include "core/objects/OZWinUIContext.h"
 #include "core/system/OZSettingsStore.h"
@@ -42,11 +43,7 @@ OZAppWinUI::OZAppWinUI(const OZAutoInterface<IRenderer>& arg_piRenderer, const O
     _piExit = OZMethod<OZAppWinUI>::Create(this, &OZAppWinUI::_OnAppExit);
     OZWinUIContext::Register("app_exit", _piExit);
     if (GetAppGL() == -1)
-    {
-        static const WINGL::eAPI aeList[] = {WINGL::eAPI_D3D11FL11, WINGL::eAPI_D3D11FL101, WINGL::eAPI_D3D11FL10,
-                                             WINGL::eAPI_D3D10,     WINGL::eAPI_OGL,        WINGL::eAPI_D3D09};
-        SetAppGL(WINGL::FirstAvailable(aeList, 6));
-    }
+        SetAppGL(WINGL::FirstAvailable(WINGL::g_aeFirstChoice, WINGL::g_nFirstChoices));
 }
 
 OZAppWinUI::~OZAppWinUI()

@@ -140,7 +140,15 @@ void OZWinGLD3D09::_DrawNinePatch(OZSurfaceD3D09* arg_pSurface, const QUAD& arg_
     VERTEX aGrid[16];
     _NinePatchVertices(arg_rQuad, arg_nMarginX, arg_nMarginY, arg_pSurface->GetWidth(), arg_pSurface->GetHeight(),
                        arg_rMaterial, aGrid);
+    // The stretched cells read their nearest texel, as the CPU back end stretches them: filtered
+    // reads would blend the margins' texels into the cells beside them, a shade over every edge.
+    for (DWORD i = 0; i < 6; ++i)
+    {
+        _piD3DDevice->SetSamplerState(i, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+        _piD3DDevice->SetSamplerState(i, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    }
     _DrawBatch(aGrid, 54);
+    SetAnisotropy(_nAnisotropy);
 }
 
 // ---- The base surface's decision tree ----

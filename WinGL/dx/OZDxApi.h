@@ -61,6 +61,7 @@
     static constexpr auto kStencilIncr = D3D##N##_STENCIL_OP_INCR;                       \
     static constexpr auto kStencilDecr = D3D##N##_STENCIL_OP_DECR;                       \
     static constexpr auto kFilterLinear = D3D##N##_FILTER_MIN_MAG_MIP_LINEAR;            \
+    static constexpr auto kFilterPoint = D3D##N##_FILTER_MIN_MAG_MIP_POINT;              \
     static constexpr auto kFilterAnisotropic = D3D##N##_FILTER_ANISOTROPIC;              \
     static constexpr auto kAddressWrap = D3D##N##_TEXTURE_ADDRESS_WRAP;                  \
     static constexpr UINT kAppendAligned = D3D##N##_APPEND_ALIGNED_ELEMENT;              \

@@ -75,6 +75,8 @@ public:
     const DXGI_SAMPLE_DESC& GetSampleDesc() const { return _oSampleDesc; }
     // The six sampler states every textured draw binds to pixel-shader slots 0 to 5.
     SamplerState* const* GetSamplers() const { return _apiSamplers; }
+    // The nearest-texel sampler state that nine-patch draws bind instead (made on first use).
+    SamplerState* GetNearestSampler() const { return _piNearestSampler; }
     SamplerState* GetSamplerState(uint32_t arg_nLevel) const
     {
         return arg_nLevel <= 16 ? _apiSamplerStates[arg_nLevel] : nullptr;
@@ -128,6 +130,8 @@ private:
     bool _BeginSurfaceDraw(Surface* arg_pSurface, const MATERIAL& arg_rMaterial);
     // Writes the vertices into the quad buffer and draws arg_nIndices indices of it.
     void _DrawVertices(const VERTEX* arg_pVertices, uint32_t arg_nCount, uint32_t arg_nIndices);
+    // The sampler state that reads the nearest texel, with the other states' wrap addressing.
+    SamplerState* _NearestSampler();
     // The log source "<class>::<function>".
     static OZStrW _Source(const wchar_t* arg_pszFunction);
 
@@ -139,6 +143,7 @@ private:
     DepthStencilState* _vpiDS[2] = {};
     RasterizerState* _vpiRS[8] = {};
     SamplerState* _apiSamplers[6] = {};
+    SamplerState* _piNearestSampler = nullptr;
     DXGI_SAMPLE_DESC _oSampleDesc = {1, 0};
     // A white image: the texture of FillRect's colour quads (made on first use).
     Surface* _pFillSurface = nullptr;

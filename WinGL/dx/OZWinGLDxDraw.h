@@ -90,7 +90,18 @@ void OZWinGLDx<Api>::_DrawNinePatch(Surface* arg_pSurface, const QUAD& arg_rQuad
     VERTEX aVertices[16];
     _NinePatchVertices(arg_rQuad, arg_nMarginX, arg_nMarginY, arg_pSurface->GetWidth(), arg_pSurface->GetHeight(),
                        arg_rMaterial, aVertices);
+    // The stretched cells read their nearest texel, as the CPU back end stretches them: filtered
+    // reads would blend the margins' texels into the cells beside them, a shade over every edge.
+    SamplerState* apiNearest[6] = {};
+    if (SamplerState* piNearest = _NearestSampler())
+    {
+        for (SamplerState*& pi : apiNearest)
+            pi = piNearest;
+        _piContext->PSSetSamplers(0, 6, apiNearest);
+    }
     _DrawVertices(aVertices, 16, 54);
+    if (apiNearest[0])
+        _piContext->PSSetSamplers(0, 6, _apiSamplers);
 }
 
 // ---- The base surface's decision tree ----

@@ -36,6 +36,7 @@ template <class Api> OZWinGLDx<Api>::~OZWinGLDx()
     _ReleaseComDx(_piBlendState);
     for (SamplerState*& pi : _apiSamplerStates)
         _ReleaseComDx(pi);
+    _ReleaseComDx(_piNearestSampler);
     _ReleaseComDx(_piDevice);
     _ReleaseComDx(_piContext);
 }
@@ -246,6 +247,25 @@ template <class Api> uint32_t OZWinGLDx<Api>::SetAnisotropy(uint32_t arg_nLevel)
     for (SamplerState*& pi : _apiSamplers)
         pi = _apiSamplerStates[nLevel];
     return nLevel;
+}
+
+template <class Api> typename Api::SamplerState* OZWinGLDx<Api>::_NearestSampler()
+{
+    if (!_piNearestSampler && _piDevice)
+    {
+        typename Api::SamplerDesc sDesc = {};
+        sDesc.Filter = Api::kFilterPoint;
+        sDesc.AddressU = Api::kAddressWrap;
+        sDesc.AddressV = Api::kAddressWrap;
+        sDesc.AddressW = Api::kAddressWrap;
+        sDesc.MaxAnisotropy = 0;
+        sDesc.ComparisonFunc = Api::kComparisonAlways;
+        sDesc.MinLOD = 0.0f;
+        sDesc.MaxLOD = 3.402823466e38f;
+        if (Device().CreateSamplerState(&sDesc, &_piNearestSampler) != S_OK)
+            _piNearestSampler = nullptr;
+    }
+    return _piNearestSampler;
 }
 
 // ---- Factories ----

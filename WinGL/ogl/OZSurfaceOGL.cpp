@@ -222,6 +222,16 @@ void OZSurfaceOGL::_SetAnisotropy(uint32_t arg_nLevel)
                     arg_nLevel == 0 ? 1.0f : static_cast<float>(arg_nLevel));
 }
 
+void OZSurfaceOGL::_SetNearest(uint32_t arg_bNearest)
+{
+    if (_nTexture == kNone)
+        return;
+    const OZTextureBinding oBinding(_nTexture);
+    const GLint nFilter = arg_bNearest ? GL_NEAREST : GL_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, nFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, nFilter);
+}
+
 void OZSurfaceOGL::Clear()
 {
     if (_piSurfProtoCPU)

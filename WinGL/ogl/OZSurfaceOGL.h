@@ -41,6 +41,8 @@ public:
 
     // Sends the anisotropy level to the texture when it differs from the level last sent.
     void _SetAnisotropy(uint32_t arg_nLevel);
+    // Reads the nearest texel (1) or filters linearly (0, as made).
+    void _SetNearest(uint32_t arg_bNearest);
 
     OZWinGLOGL* GetOwnerOGL() const;
     OZSurfaceCPU* GetPrototype() const { return _piSurfProtoCPU; }

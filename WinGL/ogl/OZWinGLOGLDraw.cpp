@@ -172,7 +172,11 @@ void OZWinGLOGL::_DrawTexQuadFramed(OZSurfaceOGL* arg_pSurface, const QUAD& arg_
             }
         }
     }
+    // The stretched cells read their nearest texel, as the CPU back end stretches them: filtered
+    // reads would blend the margins' texels into the cells beside them, a shade over every edge.
+    arg_pSurface->_SetNearest(1);
     _DrawVertices(kQuadVertices);
+    arg_pSurface->_SetNearest(0);
 }
 
 // ---- The base surface's decision tree ----

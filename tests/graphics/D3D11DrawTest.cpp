@@ -195,6 +195,8 @@ TEST_F(D3D11Draw, BlendingColourQuadsAndNinePatchesAtEachDrawingLevel)
             {280, 97, 0xFFFFFF00},    // the bottom edge
             {260, 20, 0xFF0000FF},    // the centre
             {280, 50, 0xFF0000FF},    // and stretches
+            {245, 50, 0xFF0000FF},    // up to the left edge, without its yellow
+            {280, 5, 0xFF0000FF},     // and to the top edge
             {300, 200, 0xFF000000},   // nothing drawn
         };
         for (const auto& r : aPixels)

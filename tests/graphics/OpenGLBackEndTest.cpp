@@ -412,6 +412,11 @@ TEST_F(OpenGL, ImagesDrawnThroughGlslEffectsReadBackExactly)
         << std::hex << vWindow[330 * 400 + 120];
     EXPECT_TRUE(ScreenshotCheck::NearArgb(vWindow[357 * 400 + 218], 0xFF404040u))
         << std::hex << vWindow[357 * 400 + 218];
+    // The stretched inside reaches the border without taking any of its grey: the first inside
+    // column and row read the inside's own texels.
+    EXPECT_TRUE(ScreenshotCheck::NearArgb(vWindow[330 * 400 + 24], 0xFFC0C0C0u)) << std::hex << vWindow[330 * 400 + 24];
+    EXPECT_TRUE(ScreenshotCheck::NearArgb(vWindow[304 * 400 + 120], 0xFFC0C0C0u))
+        << std::hex << vWindow[304 * 400 + 120];
     EXPECT_TRUE(ScreenshotCheck::NearArgb(vWindow[320 * 400 + 260], 0xC0C00000u))
         << std::hex << vWindow[320 * 400 + 260];
     SavePng(vWindow, 400, 600, L"OpenGLFrame.png");

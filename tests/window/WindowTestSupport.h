@@ -133,11 +133,12 @@ inline OZPoint Centre(const OZRect& arg_rc)
     return OZPoint(arg_rc.left + arg_rc.width / 2, arg_rc.top + arg_rc.height / 2);
 }
 
-// The centre of a control in its OS window's client area, through the forms it lies in (a client
-// form lies in its parent's client area, a child form over the parent's whole frame).
-inline OZPoint CentreInWindow(OZControl* arg_pControl)
+// A control's bounds in its OS window's client area, through the forms it lies in (a client form
+// lies in its parent's client area, a child form over the parent's whole frame).
+inline OZRect RectInWindow(OZControl* arg_pControl)
 {
-    OZPoint pt = Centre(arg_pControl->GetAbsoluteRect());
+    const OZRect rc = arg_pControl->GetAbsoluteRect();
+    OZPoint pt(rc.left, rc.top);
     for (OZForm* pForm = arg_pControl->GetForm(0); pForm && pForm->GetParentForm(); pForm = pForm->GetParentForm())
     {
         const OZRect& rcForm = *pForm->GetBounds();
@@ -148,7 +149,13 @@ inline OZPoint CentreInWindow(OZControl* arg_pControl)
             pt = OZPoint(pt.x + rcClient.left, pt.y + rcClient.top);
         }
     }
-    return pt;
+    return OZRect(pt.x, pt.y, rc.width, rc.height);
+}
+
+// The centre of a control in its OS window's client area.
+inline OZPoint CentreInWindow(OZControl* arg_pControl)
+{
+    return Centre(RectInWindow(arg_pControl));
 }
 
 // Posts a press and release of the button (WM_LBUTTONDOWN or WM_RBUTTONDOWN) at a point of the

@@ -1,0 +1,14 @@
+#pragma once
+// The back ends a program picks from by itself when no choice is stored, best first: Direct3D 11 at
+// levels 11.0, 10.1 and 10.0, Direct3D 10, OpenGL, Direct3D 9 (the first that FirstAvailable finds).
+#include "WinGL/WinGLTypes.h"
+
+#include <cstdint>
+
+namespace WINGL {
+
+inline constexpr eAPI g_aeFirstChoice[] = {eAPI_D3D11FL11, eAPI_D3D11FL101, eAPI_D3D11FL10,
+                                           eAPI_D3D10,     eAPI_OGL,        eAPI_D3D09};
+inline constexpr uint32_t g_nFirstChoices = sizeof(g_aeFirstChoice) / sizeof(g_aeFirstChoice[0]);
+
+}   // namespace WINGL
