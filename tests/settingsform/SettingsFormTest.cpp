@@ -646,6 +646,7 @@ TEST_F(SettingsForm, DirectSoundShowsItsBufferScaleAndLengthInMilliseconds)
         uint32_t bTrack = 0, bPanel = 1;
         float fTrack = -1.0f;
         std::vector<uint32_t> vnFrames;
+        uint32_t nAtMiddleLabel = 0;
     } seen;
     ASSERT_TRUE(Show(
         0,
@@ -662,6 +663,14 @@ TEST_F(SettingsForm, DirectSoundShowsItsBufferScaleAndLengthInMilliseconds)
             seen.fTrack = pTrack->GetValue();
             seen.bPanel = v.GetControl<OZButton>("btn_audio_cp")->IsEnabled();
             // Moving the track applies each value at once.
+            // The handle's centre under the middle label's centre gives the length the label names.
+            const OZRect& rcTrack = *pTrack->GetBounds();
+            const OZRect& rcMiddle = *v.GetControl<OZLabel>("lbl_buffer_cur")->GetBounds();
+            const int32_t nHandle = pTrack->GetHandle()->GetBounds()->width;
+            pTrack->SetValue(static_cast<float>(rcMiddle.left + rcMiddle.width / 2 - rcTrack.left - nHandle / 2) /
+                                 static_cast<float>(rcTrack.width - nHandle),
+                             0);
+            seen.nAtMiddleLabel = static_cast<uint32_t>(OZSettings::GetAudioBuffer());
             for (float fPosition : {0.0f, 1.0f, 0.5f})
             {
                 pTrack->SetValue(fPosition, 0);
@@ -670,7 +679,8 @@ TEST_F(SettingsForm, DirectSoundShowsItsBufferScaleAndLengthInMilliseconds)
         },
         "dlgCancel"));
     EXPECT_EQ(seen.sMin, L"128");
-    EXPECT_EQ(seen.sCur, L"8256");
+    EXPECT_EQ(seen.sCur, L"8192");   // a round length, not the plain middle 8256
+    EXPECT_EQ(seen.nAtMiddleLabel, 8192u);
     EXPECT_EQ(seen.sMax, L"16384");
     EXPECT_EQ(seen.sBuffer, L"Buffer length: 4096 samples (92 ms)");
     EXPECT_EQ(seen.sChosen, vsDevices.back());
