@@ -844,6 +844,7 @@ TEST_F(SettingsForm, AudioAndPathsPagesDrawnByTheCpuBackEnd)
         const wchar_t* pszFile;
         const char* pszProbe;   // a control of the page whose middle must differ from the backdrop
     } aPages[] = {{0, L"settings-audio-cpu.png", "combo_audio"},
+                  {1, L"settings-interface-cpu.png", "check_autocolor_devices"},
                   {2, L"settings-midi-cpu.png", "list_midi_in"},
                   {3, L"settings-paths-cpu.png", "btn_diraddplugins"}};
     for (const auto& rPage : aPages)
@@ -851,13 +852,23 @@ TEST_F(SettingsForm, AudioAndPathsPagesDrawnByTheCpuBackEnd)
         SCOPED_TRACE(rPage.pszProbe);
         OZRect rcProbe;
         OZRect rcView;
+        OZRect rcChecked, rcUnchecked;
         std::vector<uint32_t> vPixels;
         int32_t nWidth = 0, nHeight = 0;
         ASSERT_TRUE(Show(
             rPage.nSheet == 3 ? 1 : 0,
             [&](VIEW& v) {
-                if (rPage.nSheet == 2)
-                    v.GetControl<OZTabControl>("tabs_settings")->SetActiveIndex(2);
+                if (rPage.nSheet == 1 || rPage.nSheet == 2)
+                    v.GetControl<OZTabControl>("tabs_settings")->SetActiveIndex(rPage.nSheet);
+                if (rPage.nSheet == 1)
+                {
+                    auto* pOn = v.GetControl<OZCheckBox>("check_autocolor_devices");
+                    auto* pOff = v.GetControl<OZCheckBox>("check_autocolor_channels");
+                    pOn->SetValue(1);
+                    pOff->SetValue(0);
+                    rcChecked = pOn->GetAbsoluteRect();
+                    rcUnchecked = pOff->GetAbsoluteRect();
+                }
                 rcView = *v.GetBounds();
                 rcProbe = v.GetControl<OZControl>(rPage.pszProbe)->GetAbsoluteRect();
                 After(900, [&] { vPixels = WindowTest::Capture(piWindow->GetHwnd(), nWidth, nHeight); });
@@ -872,6 +883,28 @@ TEST_F(SettingsForm, AudioAndPathsPagesDrawnByTheCpuBackEnd)
         ASSERT_LT(nX, nWidth);
         ASSERT_LT(nY, nHeight);
         EXPECT_NE(Pixel(nX, nY), Pixel(2, 2));
+        if (rPage.nSheet != 1)
+            continue;
+        // A check box is a box at its left, blue with a light tick while checked, dark while not,
+        // beside its text; no bar of the switch colours runs across it.
+        const OZScreenshot shot{nWidth, nHeight, vPixels};
+        for (bool bChecked : {true, false})
+        {
+            SCOPED_TRACE(bChecked ? "checked" : "unchecked");
+            const OZRect& rc = bChecked ? rcChecked : rcUnchecked;
+            const int32_t nLeft = rcView.left + rc.left;
+            const int32_t nTop = rcView.top + rc.top;
+            const int32_t nBoxTop = nTop + (rc.height - 16) / 2;
+            EXPECT_TRUE(ScreenshotCheck::ColourIn(shot, nLeft + 2, nBoxTop + 2, 12, 12,
+                                                  bChecked ? 0xFF2A7FD4u : 0xFF121518u, 40, 8));
+            EXPECT_EQ(ScreenshotCheck::CountIn(shot, nLeft + 2, nBoxTop + 2, 12, 12, 0xFFE8ECF0u, 40) > 4, bChecked)
+                << "the tick";
+            EXPECT_EQ(ScreenshotCheck::CountIn(shot, nLeft + rc.width / 2, nTop, rc.width / 2, rc.height, 0xFF3A424Cu, 6) +
+                          ScreenshotCheck::CountIn(shot, nLeft + rc.width / 2, nTop, rc.width / 2, rc.height,
+                                                   0xFFE09A2Au, 6),
+                      0u)
+                << "a bar across the box";
+        }
     }
     ui.piRoot->SetRenderer(OZAutoInterface<WINGL::IWinGL>(ui.piWinGL));
 }
