@@ -10,6 +10,7 @@
 #include "gui/controls/OZLabel.h"
 #include "gui/controls/OZTrackBar.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -35,6 +36,27 @@ const wchar_t* FormatText(uint32_t arg_nFormat)
 OZStrW Decimal(uint64_t arg_nValue)
 {
     return std::to_wstring(arg_nValue);
+}
+
+// The track moves in steps of this many frames from the minimum: every round length lies on a step.
+const uint32_t kBufferStep = 64;
+
+// The length the middle of the scale names: the power of two nearest the middle that lies on a step
+// of the track within the limits; the plain middle when there is none.
+uint32_t ScaleMiddle(const WINAL::BUFFER& arg_rsBuffer)
+{
+    const uint32_t nMiddle = arg_rsBuffer.nMinimum + (arg_rsBuffer.nMaximum - arg_rsBuffer.nMinimum) / 2;
+    uint32_t nBest = nMiddle;
+    uint32_t nBestDistance = ~0u;
+    for (uint32_t nPower = 1; nPower != 0 && nPower <= arg_rsBuffer.nMaximum; nPower <<= 1)
+    {
+        if (nPower < arg_rsBuffer.nMinimum || (nPower - arg_rsBuffer.nMinimum) % kBufferStep != 0)
+            continue;
+        const uint32_t nDistance = nPower > nMiddle ? nPower - nMiddle : nMiddle - nPower;
+        if (nDistance < nBestDistance)
+            nBest = nPower, nBestDistance = nDistance;
+    }
+    return nBest;
 }
 
 OZListView::IItem* AddEntry(OZComboBox* arg_pCombo, const OZStrW& arg_sText, uint64_t arg_nValue,
@@ -155,19 +177,34 @@ void OZSettings::_ShowAudioInfo()
     if (OZLabel* pInfo = _pView->Find<OZLabel>("lbl_audioinfo"))
         pInfo->SetText(sInfo);
 
+    const uint32_t nMiddle = ScaleMiddle(sBuffer);
     const struct
     {
         const char* pszName;
         uint32_t nFrames;
     } aScale[] = {
         {"lbl_buffer_min", sBuffer.nMinimum},
-        {"lbl_buffer_cur", sBuffer.nMinimum + (sBuffer.nMaximum - sBuffer.nMinimum) / 2},
+        {"lbl_buffer_cur", nMiddle},
         {"lbl_buffer_max", sBuffer.nMaximum},
     };
     for (const auto& rLabel : aScale)
     {
         if (OZLabel* pLabel = _pView->Find<OZLabel>(rLabel.pszName))
             pLabel->SetText(Decimal(rLabel.nFrames));
+    }
+    // The middle label stands centred under the handle's place for its length.
+    OZLabel* pMiddle = _pView->Find<OZLabel>("lbl_buffer_cur");
+    OZTrackBar* pTrack = _pView->Find<OZTrackBar>("track_buffer_length");
+    if (pMiddle && pTrack && pTrack->GetHandle() && sBuffer.nMaximum > sBuffer.nMinimum)
+    {
+        const OZRect& rcTrack = *pTrack->GetBounds();
+        const OZRect& rcLabel = *pMiddle->GetBounds();
+        const int32_t nHandle = pTrack->GetHandle()->GetBounds()->width;
+        const float fPosition =
+            static_cast<float>(nMiddle - sBuffer.nMinimum) / static_cast<float>(sBuffer.nMaximum - sBuffer.nMinimum);
+        const int32_t nCentre = rcTrack.left + nHandle / 2 +
+                                static_cast<int32_t>(fPosition * static_cast<float>(rcTrack.width - nHandle) + 0.5f);
+        pMiddle->SetBounds(nCentre - rcLabel.width / 2, rcLabel.top, rcLabel.width, rcLabel.height);
     }
     _ShowBufferLength(sBuffer.nLength);
 }
@@ -205,7 +242,11 @@ void OZSettings::_OnBufferTrack(float arg_fPosition)
     const WINAL::BUFFER sBuffer = _pEngine->AL().BufferSizesGet();
     const uint32_t nRange = sBuffer.nMaximum > sBuffer.nMinimum ? sBuffer.nMaximum - sBuffer.nMinimum : 0;
     const float fFrames = static_cast<float>(nRange) * arg_fPosition + static_cast<float>(sBuffer.nMinimum);
-    _ShowBufferLength(static_cast<uint32_t>(fFrames));
+    // To the nearest step, so that the round lengths of the scale can be taken.
+    uint32_t nFrames = std::max(sBuffer.nMinimum, static_cast<uint32_t>(fFrames));
+    const uint32_t nSteps = (nFrames - sBuffer.nMinimum + kBufferStep / 2) / kBufferStep;
+    nFrames = std::min(sBuffer.nMaximum, sBuffer.nMinimum + nSteps * kBufferStep);
+    _ShowBufferLength(nFrames);
 }
 
 void OZSettings::_OnControlPanel()

@@ -3,6 +3,9 @@
 #include "core/xml/OZXmlElement.h"
 #include "gui/OZSkin.h"
 
+#include <algorithm>
+#include <vector>
+
 // ------------------------------------------------------------------ dock layer
 
 OZDockable::OZDockLayer::OZDockLayer(OZControl* arg_pParent) : OZImage(arg_pParent)
@@ -83,10 +86,49 @@ OZDockable::OZSplitBoxGLEx::OZSplitBoxGLEx(uint32_t arg_bHorizontal, OZForm* arg
 
 // ------------------------------------------------------------------ dockable
 
+namespace {
+
+// The living dockables, for the places they remember (UI thread only).
+std::vector<OZDockable*>& Dockables()
+{
+    static std::vector<OZDockable*> s_vpAll;
+    return s_vpAll;
+}
+
+}   // namespace
+
 OZDockable::OZDockable(OZForm* arg_pParent, const std::string& arg_sName) : OZFormGL(arg_pParent, arg_sName, 0)
 {
     _pLayer = new OZDockLayer(&_frame);
     _pLayer->Release();   // the frame's list holds it
+    Dockables().push_back(this);
+}
+
+OZDockable::~OZDockable()
+{
+    std::vector<OZDockable*>& rvpAll = Dockables();
+    rvpAll.erase(std::remove(rvpAll.begin(), rvpAll.end(), this), rvpAll.end());
+    _MovePlaces(this, nullptr);
+}
+
+void OZDockable::_MovePlaces(const OZForm* arg_pFrom, OZForm* arg_pTo)
+{
+    for (OZDockable* pDockable : Dockables())
+    {
+        if (pDockable->_pPlaceNeighbour == arg_pFrom)
+            pDockable->_pPlaceNeighbour = pDockable != arg_pTo ? arg_pTo : nullptr;
+    }
+}
+
+void OZDockable::_TakePlace(OZForm* arg_pForm, const OZRect& arg_rc, uint32_t arg_nAnchors)
+{
+    // A dockable's own Restore would undock it.
+    if (auto* pDockable = dynamic_cast<OZDockable*>(arg_pForm))
+        pDockable->OZFormGL::Restore();
+    else
+        arg_pForm->Restore();
+    arg_pForm->Place(arg_rc.left, arg_rc.top, arg_rc.width, arg_rc.height);
+    arg_pForm->SetAnchors(arg_nAnchors);
 }
 
 OZDockable* OZDockable::_Dragged(IDragDropData* arg_pData)
@@ -176,10 +218,22 @@ OZDockable::OZSplitBoxGLEx* OZDockable::_DockBeside(OZForm* arg_pTarget, OZDocka
     if (arg_nZone == kZoneCentre || !pParent)
         return nullptr;
     const uint32_t bHorizontal = arg_nZone == kZoneTop || arg_nZone == kZoneBottom ? 1 : 0;
-    OZSplitBoxGLEx* pBox = new OZSplitBoxGLEx(bHorizontal, pParent);
+    // A target that stands at bounds of its own (the outermost form of a window, below its tool bars)
+    // hands them to the box: maximised, the box would cover the window's whole client area.
+    const bool bPlaced = arg_pTarget->GetState() != kMaximized;
+    const OZRect rcTarget = *arg_pTarget->GetBounds();
+    const uint32_t nAnchors = arg_pTarget->GetAnchors();
+    OZSplitBoxGLEx* pBox = new OZSplitBoxGLEx(bHorizontal, nullptr);
     OZAutoInterface<OZSplitBoxGLEx> piBox(pBox);
     pBox->Release();   // the parent's list holds it; piBox for this call
+    pParent->ChildAdd(pBox, arg_pTarget->IsChildForm());
+    if (bPlaced)
+        _TakePlace(pBox, rcTarget, nAnchors);
+    else
+        pBox->Maximize();
     pBox->StyleSplitter("global");
+    // Panels that remember the target as the place to come back to come back beside the box now.
+    _MovePlaces(arg_pTarget, pBox);
     if (arg_nZone == kZoneLeft || arg_nZone == kZoneTop)
     {
         pBox->PartAdd(arg_pTarget, 1);
@@ -213,10 +267,45 @@ bool OZDockable::Redock()
     OZForm* pTop = this;
     while (OZForm* pUp = pTop->GetParentForm())
         pTop = pUp;
-    // A neighbour that left the window, died or floats now gives no place to come back to.
-    if (pTop == this || !Holds(pTop, pNeighbour) || pNeighbour->GetState() != kMaximized)
+    if (pTop == this)
+        return false;
+    // A neighbour that was hidden since stands for the place it would come back to itself.
+    for (size_t nStep = 0; nStep < Dockables().size() && Holds(pTop, pNeighbour); ++nStep)
+    {
+        auto* pHidden = dynamic_cast<OZDockable*>(pNeighbour);
+        if (!pHidden || pHidden->IsVisible() || pHidden->_nState == kMaximized || !pHidden->_pPlaceNeighbour)
+            break;
+        pNeighbour = pHidden->_pPlaceNeighbour;
+    }
+    // A neighbour that left the window or died gives no place to come back to.
+    if (pNeighbour == this || !Holds(pTop, pNeighbour))
         return false;
     OZAutoInterface<OZDockable> piSelf(this);
+    // The outermost form of the window stands at bounds of its own, below the window's tool bars.
+    const bool bOutermost = pNeighbour->GetParentForm() == pTop && !pNeighbour->IsChildForm();
+    if (bOutermost && !pNeighbour->IsVisible())
+    {
+        // The last panel shown was hidden in that place: this one takes the place, and the hidden
+        // one comes back beside it.
+        OZAutoInterface<OZForm> piHidden(pNeighbour);
+        const OZRect rc = *pNeighbour->GetBounds();
+        const uint32_t nAnchors = pNeighbour->GetAnchors();
+        pTop->ChildAdd(pNeighbour, 1);
+        pTop->ChildAdd(this, 0);
+        _TakePlace(this, rc, nAnchors);
+        _MovePlaces(pNeighbour, this);
+        if (auto* pHidden = dynamic_cast<OZDockable*>(pNeighbour))
+        {
+            static const uint32_t kOpposite[] = {kZoneRight, kZoneBottom, kZoneLeft, kZoneTop, kZoneCentre};
+            pHidden->_pPlaceNeighbour = this;
+            pHidden->_nPlaceZone = kOpposite[_nPlaceZone < 5 ? _nPlaceZone : 4];
+            pHidden->_fPlaceSplit = 1.0f - _fPlaceSplit;
+        }
+        return true;
+    }
+    // A floating neighbour gives no place either.
+    if (pNeighbour->GetState() != kMaximized && !bOutermost)
+        return false;
     OZSplitBoxGLEx* pBox = _DockBeside(pNeighbour, this, _nPlaceZone);
     if (!pBox)
         return false;
@@ -269,6 +358,13 @@ void OZDockable::Undock()
             {
                 OZAutoInterface<OZForm> piOther(pOtherPart->GetClientForm(0));
                 pBoxParent->ChildAdd(piOther.PObject(), pBox->IsChildForm());
+                // The outermost box stands at its own bounds (below the window's tool bars): the form
+                // left takes them over instead of filling the window.
+                if (pBox->GetState() != kMaximized)
+                    _TakePlace(piOther.PObject(), *pBox->GetBounds(), pBox->GetAnchors());
+                // Panels that would come back beside the box come back beside the form that takes
+                // its place.
+                _MovePlaces(pBox, piOther.PObject());
                 // Part 0 lies on the left or on top.
                 _pPlaceNeighbour = piOther.PObject();
                 _nPlaceZone = pBox->IsHorizontal() ? (nPart == 0 ? kZoneTop : kZoneBottom)

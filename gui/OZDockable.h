@@ -69,6 +69,7 @@ public:
     };
 
     OZDockable(OZForm* arg_pParent, const std::string& arg_sName);
+    ~OZDockable() override;
 
     // Only a docked dockable answers, and only for another dockable: the layer comes to the front,
     // shows, and answers its hit test.
@@ -102,6 +103,11 @@ private:
     // Puts a new split box in the target's place holding the target and the dragged form, the
     // dragged one on the zone's side; null for the centre or a target without a parent.
     static OZSplitBoxGLEx* _DockBeside(OZForm* arg_pTarget, OZDockable* arg_pDragged, uint32_t arg_nZone);
+    // Every dockable that would come back beside the first form comes back beside the second (none
+    // for null) from now on: the second has taken the first's place.
+    static void _MovePlaces(const OZForm* arg_pFrom, OZForm* arg_pTo);
+    // Normal state at the bounds and anchors of the place it takes.
+    static void _TakePlace(OZForm* arg_pForm, const OZRect& arg_rc, uint32_t arg_nAnchors);
 
     OZDockLayer* _pLayer;   // a child of the frame: its list holds the reference
     // Where the form sat when it last left a split box. The neighbour is not counted (it may die

@@ -81,12 +81,14 @@ void OZBattery::Layout()
         if (OZContainer* pPanel = pRack->GetPanel())
             nTop = std::min(nTop, pPanel->GetBounds()->top);
     }
+    // Each panel, its picture and its selection frame end with its rack's output module: below it
+    // the background shows, however tall the box.
     for (OZRack* pRack : _vpRacks)
     {
         if (OZContainer* pPanel = pRack->GetPanel())
         {
             const OZRect& rc = *pPanel->GetBounds();
-            pPanel->Place(rc.left, nTop, rc.width, nHeight);
+            pPanel->Place(rc.left, nTop, rc.width, static_cast<int32_t>(pRack->GetHeight()));
         }
     }
     if (auto* pScroll = dynamic_cast<OZScrollBox*>(pBox))

@@ -517,6 +517,17 @@ def check_mark(size=10):
     return p
 
 
+def check_box(ticked, size=16):
+    """A check box's mark: a sunk box with a light edge, blue with a tick while checked."""
+    p = Picture(size, size)
+    p.fill(1, 1, size - 2, size - 2, KNOB_EDGE)
+    p.fill(2, 2, size - 4, size - 4, BUTTON_PRE if ticked else TRACK)
+    if ticked:
+        p.line(4.0, 8.5, 7.0, 11.5, GLYPH, 2.0)
+        p.line(7.0, 11.5, 12.0, 4.5, GLYPH, 2.0)
+    return p
+
+
 def pictures():
     """Name (file base name) -> picture."""
     return {
@@ -602,6 +613,8 @@ def pictures():
         "icon_file_project": list_file("project"),
         "icon_submenu": tree_marker(False),
         "icon_check": check_mark(),
+        "check_off": check_box(False),
+        "check_on": check_box(True),
         "icon_expanded": tree_marker(True),
     }
 

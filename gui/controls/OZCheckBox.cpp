@@ -14,6 +14,7 @@ void OZCheckBox::SetValue(int32_t arg_nValue)
     if (_nValue.exchange(arg_nValue) == arg_nValue)
         return;
     _Switch(_lookBack, arg_nValue != 0 ? kPre : kDef);
+    _Switch(_lookIcon, arg_nValue != 0 ? kPre : kDef);
     if (_IsOwnThread())
         _evValue.Fire<int>(arg_nValue);
     else
@@ -47,6 +48,7 @@ void OZCheckBox::Paint(uint32_t)
     const OZQuad quad(rc.left, rc.top, rc.width, rc.height);
     const float fOpacity = _Opacity();
     _lookBack.Draw(quad, fOpacity);
+    _lookIcon.Draw(OZQuad(rc.left + _rcIcon.left, rc.top + _rcIcon.top, _rcIcon.width, _rcIcon.height), fOpacity);
     _lookCaption.Draw(quad, fOpacity);
 }
 
@@ -67,6 +69,20 @@ void OZCheckBox::ReadSkin(const OZXmlElement& arg_rElement, OZWinUIContext* arg_
         OZSkin::ReadMaterial(arg_rElement, asNames, rBack.pszKey, &style);
         for (uint32_t i = 0; i < 6; ++i)
             SetBackground(asNames[i], rBack.nState, i);
+    }
+    // The box with its tick, "markoff" and "markon": at its own size at the left, vertically centred;
+    // the caption's margin leaves it room.
+    const struct
+    {
+        const char* pszKey;
+        uint32_t nState;
+    } aMarks[] = {{"markoff", kDef}, {"markon", kPre}};
+    for (const auto& rMark : aMarks)
+    {
+        OZStrW asNames[6];
+        OZSkin::ReadMaterial(arg_rElement, asNames, rMark.pszKey, &style);
+        for (uint32_t i = 0; i < 6; ++i)
+            SetIcon(asNames[i], i, rMark.nState, 1);
     }
     for (const auto& rBack : aBacks)
     {

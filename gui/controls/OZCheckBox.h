@@ -1,6 +1,7 @@
 #pragma once
 // The on/off box of settings forms, device panels and check lists: a button whose click toggles an
-// int value, shown as its "off" (def) or "on" (pre) background picture with the caption over it.
+// int value, shown as its "off" (def) or "on" (pre) background picture, and its "off" or "on" mark
+// (an empty box, a ticked one) at the left, with the caption over them.
 // Pointer hover and press change no picture. Owners read, set and follow the value through its
 // on/off editor face.
 //

@@ -130,6 +130,11 @@ void OZMenu::OZMenuList::OZMenuItem::OnTimer(uint32_t, uint64_t)
 void OZMenu::OZMenuList::OZMenuItem::LayoutIcon()
 {
     OZButton::LayoutIcon();
+    // A mark at the left stands in the middle of the caption's left margin, clear of the text and the
+    // menu's edge, where the margin has room for it.
+    const int32_t nMargin = _caption._rcMargins.left;
+    if (_nIconAlign <= 2 && _rcIcon.width > 0 && _rcIcon.width < nMargin)
+        _rcIcon.left = (nMargin - _rcIcon.width) / 2;
     OZStateStyle<2>& rMarker = GetMarkerLook();
     if (!rMarker.HasPicture(1) && !rMarker.HasPicture(0))
         return;

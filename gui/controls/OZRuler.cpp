@@ -1,6 +1,8 @@
 #include "gui/controls/OZRuler.h"
 
 #include "core/xml/OZXmlElement.h"
+#include "gui/OZDC.h"
+#include "gui/OZFont.h"
 #include "gui/OZSkin.h"
 #include "gui/controls/OZStripe.h"
 
@@ -73,6 +75,48 @@ void OZRuler::_RenderTicks(WINGL::ISurface* arg_piTarget)
     int32_t nFreeTo = (_nSides & kTrailing) ? nLength : 0;
     if (nFreeFrom + nFreeTo >= nAcross)
         nFreeFrom = nFreeTo = 0;
+    const int32_t nCellSize = std::min(static_cast<int32_t>(_nInterval), nAlong);
+    const int32_t nFree = nAcross - nFreeFrom - nFreeTo;
+    const auto LabelAt = [&](float arg_fT) {
+        if (_piLaw)
+            return _piLaw->ToText(arg_fT);
+        const double fLabel = static_cast<double>(_nMin) + (static_cast<double>(_nMax) - _nMin) * arg_fT;
+        return OZStrW(std::to_wstring(std::llround(fLabel)));
+    };
+    // One size for every label, the skin's or smaller: the largest at which each label fits its cell
+    // whole, beside the ticks (a label cut at the ruler's edge or struck through by ticks misleads).
+    const OZFont fontSkin = _label._oFont;
+    {
+        OZDC dc;
+        const int32_t nCellWidth = std::max(_bHorizontal ? nCellSize : nFree, 1);
+        const int32_t nCellHeight = std::max(_bHorizontal ? nFree : nCellSize, 1);
+        // The ratio of room to size of the label that fits worst with the current font (1: all fit).
+        const auto WorstFit = [&] {
+            const HFONT hFont = _label._oFont.GetHandle();
+            float fFit = 1.0f;
+            for (uint32_t i = 0; i <= nCount; ++i)
+            {
+                OZRect rcText;
+                OZFont::MeasureText(rcText, LabelAt(nCount ? static_cast<float>(i) / static_cast<float>(nCount) : 0.0f),
+                                    hFont, 0, DT_SINGLELINE, dc);
+                // The measure is two pixels wider and higher than the text's box.
+                const int32_t nWidth = rcText.width - 2, nHeight = rcText.height - 2;
+                if (nWidth > nCellWidth)
+                    fFit = std::min(fFit, static_cast<float>(nCellWidth) / static_cast<float>(nWidth));
+                if (nHeight > nCellHeight)
+                    fFit = std::min(fFit, static_cast<float>(nCellHeight) / static_cast<float>(nHeight));
+            }
+            return fFit;
+        };
+        // Font heights are whole pixels: a few steps down until everything fits.
+        for (int nStep = 0; nStep < 8; ++nStep)
+        {
+            const float fFit = WorstFit();
+            if (fFit >= 1.0f)
+                break;
+            _label._oFont.SetSize(_label._oFont.GetSize() * std::min(fFit, 0.95f));
+        }
+    }
     for (uint32_t i = 0; i <= nCount; ++i)
     {
         const float fT = nCount ? static_cast<float>(i) / static_cast<float>(nCount) : 0.0f;
@@ -87,19 +131,11 @@ void OZRuler::_RenderTicks(WINGL::ISurface* arg_piTarget)
             Line(0, nLength - 1);
         if (_nSides & kTrailing)
             Line(nAcross - nLength, nAcross - 1);
-        if (_piLaw)
-            _label._sText = _piLaw->ToText(fT);
-        else
-        {
-            const double fLabel = static_cast<double>(_nMin) + (static_cast<double>(_nMax) - _nMin) * fT;
-            _label._sText = std::to_wstring(std::llround(fLabel));
-        }
+        _label._sText = LabelAt(fT);
         // The label's cell: centred on its tick but kept inside the ruler (the end labels would be cut
         // in half), and across only the breadth the ticks leave free (they would strike through it).
-        const int32_t nCellSize = std::min(static_cast<int32_t>(_nInterval), nAlong);
         const int32_t nCell =
             std::max(0, std::min(static_cast<int32_t>(fPos - fInterval * 0.5f + 0.5f), nAlong - nCellSize));
-        const int32_t nFree = nAcross - nFreeFrom - nFreeTo;
         _label._rcText =
             _bHorizontal ? OZRect(nCell, nFreeFrom, nCellSize, nFree) : OZRect(nFreeFrom, nCell, nFree, nCellSize);
         // A cell pushed in from an end holds its text at that end, next to its tick.
@@ -118,6 +154,8 @@ void OZRuler::_RenderTicks(WINGL::ISurface* arg_piTarget)
         arg_piTarget->DrawText(_label);
         _label._nFormat = nFormat;
     }
+    if (_label._oFont.GetSize() != fontSkin.GetSize())
+        _label._oFont = fontSkin;
 }
 
 void OZRuler::Paint(uint32_t)

@@ -117,8 +117,12 @@ void OZPlugin::_MidiInPanelBuild()
         pMix->SetVisible(bInstrument ? 0 : 1);
     if (OZButton* pMidi = GetControl<OZButton>("btn_midi"))
         pMidi->SetVisible(bInstrument);
+    // The mix knob's label goes with the knob: an instrument's panel shows neither.
     if (OZLabel* pLabel = GetControl<OZLabel>("lbl_mix"))
+    {
         pLabel->SetText(bInstrument ? OZStrW(L"Synth") : OZLoc::Text(L"device_lbl_mix"));
+        pLabel->SetVisible(bInstrument ? 0 : 1);
+    }
 }
 
 void OZPlugin::_MidiInDeviceSelect(uint64_t arg_nId)

@@ -155,10 +155,15 @@ TEST(RackListView, ThreeRacksInTheRackListSkin)
     f.Battery()._MoveRacksTo(20);
     EXPECT_EQ(pMiddle->GetPanel()->GetParent(), pBox);
     EXPECT_EQ(pMiddle->GetPanel()->GetState(), 1);
-    // Every rack as tall as the tallest rack or the box.
+    // Every rack's panel, and so its frame, ends with its rack; the box scrolls over the tallest rack.
+    int32_t nTallest = pBox->GetBounds()->height;
     for (OZRack* pRack : f.Battery().GetRacks())
-        EXPECT_EQ(pRack->GetPanel()->GetBounds()->height,
-                  std::max<int32_t>(pBox->GetBounds()->height, static_cast<int32_t>(pMiddle->GetHeight())));
+    {
+        EXPECT_EQ(pRack->GetPanel()->GetBounds()->height, static_cast<int32_t>(pRack->GetHeight()));
+        nTallest = std::max(nTallest, static_cast<int32_t>(pRack->GetHeight()));
+    }
+    EXPECT_EQ(pBox->GetExtent().height, nTallest);
+    ASSERT_LT(static_cast<int32_t>(pMiddle->GetHeight()) + 20, pBox->GetBounds()->height);
 
     int32_t nWidth = 0, nHeight = 0;
     std::vector<uint32_t> vPixels;
@@ -171,6 +176,20 @@ TEST(RackListView, ThreeRacksInTheRackListSkin)
     WindowTest::SavePixels(L"battery-three-racks.png", nWidth, nHeight, vPixels);
     ASSERT_EQ(nWidth, 780);
     ASSERT_EQ(nHeight, 560);
+    // The selected rack's blue frame: along its sides down to its output module, and not below it,
+    // where the background shows across the rack's whole width.
+    const OZScreenshot shot{nWidth, nHeight, vPixels};
+    const OZRect& rcMiddle = *pMiddle->GetPanel()->GetBounds();
+    const OZPoint ptMiddle = WindowTest::CentreInWindow(pMiddle->GetPanel());
+    const int32_t nLeft = ptMiddle.x - rcMiddle.width / 2;
+    const int32_t nBottom = ptMiddle.y - rcMiddle.height / 2 + rcMiddle.height;
+    ASSERT_LT(nBottom + 20, nHeight);
+    EXPECT_TRUE(ScreenshotCheck::ColourIn(shot, nLeft - 2, nBottom - 20, rcMiddle.width + 4, 20,
+                                          ScreenshotCheck::kRackSelected, 20, 40));
+    EXPECT_EQ(ScreenshotCheck::CountIn(shot, nLeft - 2, nBottom + 4, rcMiddle.width + 4, 16,
+                                       ScreenshotCheck::kRackSelected, 40),
+              0u)
+        << "a frame below the rack";
 
     f.Battery().Clear();
     window.DropWindow();

@@ -163,6 +163,17 @@ TEST(ReadoutPicture, DrawnByTheCpuBackEnd)
             nTicks += GuiTest::NearArgb(Pixel(x, y), kPanel, kLoose) ? 0 : 1;
     EXPECT_GT(nCurve, 100);
     EXPECT_GT(nTicks, 20);
+    // The ruler's labels stand whole in the band right of its ticks (x 66 to 77): text there, none in
+    // its last column, where a label too wide for the band would be cut.
+    int nLabels = 0, nAtEdge = 0;
+    for (int32_t y = 20; y < 180; ++y)
+    {
+        for (int32_t x = 66; x < 78; ++x)
+            nLabels += GuiTest::NearArgb(Pixel(x, y), kPanel, 24) ? 0 : 1;
+        nAtEdge += GuiTest::NearArgb(Pixel(77, y), kPanel, 24) ? 0 : 1;
+    }
+    EXPECT_GT(nLabels, 20);
+    EXPECT_EQ(nAtEdge, 0) << "a label cut at the ruler's edge";
     OZSkin::Clear();
 }
 

@@ -89,12 +89,31 @@ public:
         WindowTest::PumpFor(300, WindowTest::kRunLoop);
         vPixels = WindowTest::Capture(piWindow->GetHwnd(), nWidth, nHeight);
         WindowTest::SavePixels(arg_pszName, nWidth, nHeight, vPixels);
+        vLastPixels = vPixels;
+        nLastWidth = nWidth;
         return bDrawn;
+    }
+    // Light pixels (text) of the last saved picture inside the control's place.
+    int LightPixelsIn(OZControl* arg_pControl) const
+    {
+        const OZPoint pt = WindowTest::CentreInWindow(arg_pControl);
+        const OZRect& rc = *arg_pControl->GetBounds();
+        int nCount = 0;
+        for (int32_t y = pt.y - rc.height / 2; y < pt.y + rc.height / 2; ++y)
+            for (int32_t x = pt.x - rc.width / 2; x < pt.x + rc.width / 2; ++x)
+            {
+                const size_t i = static_cast<size_t>(y) * static_cast<size_t>(nLastWidth) + static_cast<size_t>(x);
+                const uint32_t n = i < vLastPixels.size() ? vLastPixels[i] : 0;
+                nCount += (n & 0xFF) > 0xA0 && (n >> 8 & 0xFF) > 0xA0 && (n >> 16 & 0xFF) > 0xA0 ? 1 : 0;
+            }
+        return nCount;
     }
 
     OZAutoInterface<OZFormOS> piWindow;
     OZAutoInterface<WINGL::IWinGL> piGL;
     OZControl* pHolder = nullptr;
+    std::vector<uint32_t> vLastPixels;
+    int32_t nLastWidth = 0;
 
 private:
     PluginDeviceTest::OZPluginHarness& _rHarness;
@@ -184,6 +203,13 @@ TEST(PluginPanelsWindow, TheReWireDevice)
         ASSERT_TRUE(piDevice);
         piDevice->SubPluginSet(L"Test Synth");
         EXPECT_TRUE(window.Save(L"device-rewire.png"));
+        // An instrument has no mix knob, and no label for it either.
+        auto* pMix = piDevice->GetControl<OZControl>("mix");
+        auto* pMixLabel = piDevice->GetControl<OZControl>("lbl_mix");
+        ASSERT_TRUE(pMix && pMixLabel);
+        EXPECT_FALSE(pMix->IsVisible());
+        EXPECT_FALSE(pMixLabel->IsVisible());
+        EXPECT_EQ(window.LightPixelsIn(pMixLabel), 0) << "a label without its knob";
     }
     RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
     RegCloseKey(hMachine);

@@ -85,6 +85,22 @@ TEST_F(ProductAudio, WorkspaceWalkBuildsSplitBoxesAndPlacesPanels)
     EXPECT_EQ(rProduct.GetWorkspacePath(), sSecond);
 }
 
+// The mixer's strips, faders included, stand above its horizontal scroll bar; no vertical one.
+void ExpectMixerStripsWhole()
+{
+    OZControl* pMixerClient = OZForm::Find("mixer")->GetFrame().GetClient();
+    OZScrollBox* pStrips = nullptr;
+    for (size_t i = 0; i < pMixerClient->GetChildCount() && !pStrips; ++i)
+        pStrips = dynamic_cast<OZScrollBox*>(pMixerClient->GetChild(i));
+    ASSERT_NE(pStrips, nullptr);
+    const int32_t nBar =
+        pStrips->GetHorzBar() && pStrips->GetHorzBar()->IsVisible() ? pStrips->GetHorzBar()->GetBounds()->height : 0;
+    EXPECT_LE(pStrips->GetExtent().height, pStrips->GetBounds()->height - nBar);
+    EXPECT_FALSE(pStrips->GetVertBar() && pStrips->GetVertBar()->IsVisible());
+}
+
+// The default workspace in the window a first start gives on a screen of 1280 x 1024 (90 % of it):
+// five panels, the mixer's faders whole.
 TEST_F(ProductAudio, TheDefaultWorkspaceShowsTheFivePanels)
 {
     OZProduct& rProduct = Create();
@@ -102,11 +118,14 @@ TEST_F(ProductAudio, TheDefaultWorkspaceShowsTheFivePanels)
             << pszPanel;
     }
     const HWND hwnd = rProduct.GetHwnd();
-    MoveWindow(hwnd, 0, 0, 1280, 800, FALSE);
+    MoveWindow(hwnd, 0, 0, 1152, 921, FALSE);
     ShowWindow(hwnd, SW_SHOW);
     KeepOnTop(hwnd);
     PumpFor(400, kRunLoop);
-    SaveScreenshot(hwnd, L"product-default-workspace.png");
+    const OZScreenshot shot = SaveScreenshot(hwnd, L"product-default-workspace.png");
+    EXPECT_TRUE(ScreenshotCheck::MainWindowShown(shot));
+    EXPECT_EQ(shot.nWidth, 1152);
+    ExpectMixerStripsWhole();
 }
 
 // The default workspace in a window of 1280 x 1024 and in one of a first start on such a screen (90 %
@@ -161,17 +180,7 @@ TEST_F(ProductAudio, TheDefaultWorkspaceLaysOutEveryPanelWholeAtBothStartSizes)
             ASSERT_NE(pPanel, nullptr) << pszPanel;
             EXPECT_EQ(pPanel->IsVisible(), 1u) << pszPanel;
         }
-        // The strips, faders included, stand above the mixer's horizontal scroll bar; no vertical one.
-        OZControl* pMixerClient = OZForm::Find("mixer")->GetFrame().GetClient();
-        OZScrollBox* pStrips = nullptr;
-        for (size_t i = 0; i < pMixerClient->GetChildCount() && !pStrips; ++i)
-            pStrips = dynamic_cast<OZScrollBox*>(pMixerClient->GetChild(i));
-        ASSERT_NE(pStrips, nullptr);
-        const int32_t nBar = pStrips->GetHorzBar() && pStrips->GetHorzBar()->IsVisible()
-                                 ? pStrips->GetHorzBar()->GetBounds()->height
-                                 : 0;
-        EXPECT_LE(pStrips->GetExtent().height, pStrips->GetBounds()->height - nBar);
-        EXPECT_FALSE(pStrips->GetVertBar() && pStrips->GetVertBar()->IsVisible());
+        ExpectMixerStripsWhole();
         const std::wstring sName = L"layout-main-" + std::wstring(sSize.begin(), sSize.end()) + L".png";
         const OZScreenshot shot = SaveScreenshot(hwnd, sName.c_str());
         EXPECT_TRUE(ScreenshotCheck::NotBlank(shot));

@@ -11,6 +11,8 @@
 #include "core/xml/OZXmlDocument.h"
 #include "core/xml/OZXmlElement.h"
 #include "devices/OZTimeReadout.h"
+#include "gui/controls/OZContainer.h"
+#include "rack/OZBattery.h"
 #include "rack/modules/OZOutput.h"
 #include "rack/OZRack.h"
 #include "rack/mixer/OZChannel.h"
@@ -292,7 +294,24 @@ TEST_F(ProductCommands, MainWindowWithTheMixerAndThreeRacks)
     // The rack list glides to centre the active channel's rack: the middle one shows all three.
     rMixer.SelectChannel(rMixer.GetChannel(1), 1);
     PumpFor(600, kRunLoop);
-    SaveScreenshot(hwnd, L"productcommands_main_window_racks.png");
+    const OZScreenshot shot = SaveScreenshot(hwnd, L"productcommands_main_window_racks.png");
+    // The selected rack's frame ends with the rack: its bottom edge shows, and below it the rack
+    // list's background, with no empty framed box.
+    OZContainer* pPanel = rMixer.GetChannel(1)->GetRack()->GetPanel();
+    ASSERT_NE(pPanel, nullptr);
+    const OZPoint ptPanel = CentreInWindow(pPanel);
+    const OZRect& rcPanel = *pPanel->GetBounds();
+    const int32_t nLeft = ptPanel.x - rcPanel.width / 2;
+    const int32_t nBottom = ptPanel.y - rcPanel.height / 2 + rcPanel.height;
+    EXPECT_TRUE(ScreenshotCheck::ColourIn(shot, nLeft - 2, nBottom - 6, rcPanel.width + 4, 6,
+                                          ScreenshotCheck::kRackSelected, 20, 40));
+    const OZRect& rcBattery = *pProduct->GetMixer()->GetBattery()->GetBox()->GetBounds();
+    const int32_t nBoxBottom = CentreInWindow(pProduct->GetMixer()->GetBattery()->GetBox()).y + rcBattery.height / 2;
+    ASSERT_GT(nBoxBottom, nBottom + 8) << "the rack list is no taller than the rack";
+    EXPECT_EQ(ScreenshotCheck::CountIn(shot, nLeft - 2, nBottom + 4, rcPanel.width + 4, nBoxBottom - nBottom - 8,
+                                       ScreenshotCheck::kRackSelected, 40),
+              0u)
+        << "a frame below the rack";
 }
 
 }   // namespace

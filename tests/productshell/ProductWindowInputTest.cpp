@@ -260,7 +260,31 @@ TEST_F(ProductWindowInput, ViewMenuShowsAndHidesEachPanelTickedWhileShownAndHelp
         EXPECT_TRUE(Ticked(pEntry)) << rPanel.pszCommand;
     }
     PumpFor(300, kRunLoop);
-    SaveScreenshot(hwnd, L"productshell-view-menu.png");
+    const OZScreenshot menu = SaveScreenshot(hwnd, L"productshell-view-menu.png");
+    // Each tick stands clear of its entry's text: light pixels in the tick's place, none in the five
+    // columns right of it.
+    for (const auto& rPanel : aPanels)
+    {
+        auto* pEntry = dynamic_cast<OZButton*>(EntryOf(*pView, rPanel.pszCommand));
+        ASSERT_NE(pEntry, nullptr);
+        const OZRect& rcIcon = pEntry->GetIconRect();
+        const OZPoint ptCentre = EntryPoint(*pView, EntryOf(*pView, rPanel.pszCommand));
+        const int32_t nLeft = ptCentre.x - pEntry->GetBounds()->width / 2;
+        const int32_t nTop = ptCentre.y - pEntry->GetBounds()->height / 2;
+        const auto Light = [&](int32_t arg_nFrom, int32_t arg_nTo) {
+            int nCount = 0;
+            for (int32_t y = nTop; y < nTop + pEntry->GetBounds()->height; ++y)
+                for (int32_t x = nLeft + arg_nFrom; x < nLeft + arg_nTo; ++x)
+                    nCount += menu.Contains(x, y) && (menu.At(x, y) & 0xFFu) > 0xB0u &&
+                                      (menu.At(x, y) >> 8 & 0xFFu) > 0xB0u && (menu.At(x, y) >> 16 & 0xFFu) > 0xB0u
+                                  ? 1
+                                  : 0;
+            return nCount;
+        };
+        EXPECT_GT(Light(rcIcon.left, rcIcon.left + rcIcon.width), 3) << rPanel.pszCommand << ": the tick";
+        EXPECT_EQ(Light(rcIcon.left + rcIcon.width, rcIcon.left + rcIcon.width + 5), 0)
+            << rPanel.pszCommand << ": the text touches the tick";
+    }
 
     // Each entry closes its shown panel, and brings it back when chosen again.
     for (size_t i = 0; i < std::size(aPanels); ++i)
@@ -313,6 +337,109 @@ TEST_F(ProductWindowInput, ViewMenuShowsAndHidesEachPanelTickedWhileShownAndHelp
     ModalTest::StopTimers();
     EXPECT_FALSE(TakeQuit()) << "the About box did not close by its OK button";
     EXPECT_TRUE(bOk) << "the About box was not the focused form with its OK button";
+}
+
+// Four panels hidden together by the View menu leave the last one in the layout's place below the
+// transport bar, which stays in sight; shown again in the reverse order each comes back docked where
+// it was, and shown again in the order they were hidden each comes back docked inside the window,
+// none floating over the menu bar.
+TEST_F(ProductWindowInput, ViewMenuBringsBackPanelsHiddenTogetherDockedBelowTheTransportBar)
+{
+    OZProduct& rProduct = Shown();
+    const HWND hwnd = rProduct.GetHwnd();
+    OZMainMenu* pBar = rProduct.GetFrame().GetMainMenu();
+    ASSERT_NE(pBar, nullptr);
+    auto* pView = dynamic_cast<OZMenu*>(pBar->GetItem(2)->GetMenu());
+    ASSERT_NE(pView, nullptr);
+    auto* pTransport = OZWinUIContext::_sDefault.GetControl<OZControl>("transportbar");
+    ASSERT_NE(pTransport, nullptr);
+    const struct
+    {
+        const char* pszCommand;
+        const char* pszPanel;
+    } aPanels[] = {
+        {"view_plugins", "plugins"}, {"view_browser", "browser"}, {"view_mixer", "mixer"}, {"view_battery", "battery"}};
+    const auto Choose = [&](const char* arg_pszCommand, OZForm* arg_pPanel, bool arg_bShown) {
+        ClickAt(hwnd, CentreInWindow(pBar->GetItem(2)));
+        if (!PumpUntil([&] { return pView->IsVisible() != 0; }, 2000, kRunLoop))
+            return false;
+        ClickAt(hwnd, EntryPoint(*pView, EntryOf(*pView, arg_pszCommand)));
+        return PumpUntil([&] { return (arg_pPanel->IsVisible() != 0) == arg_bShown; }, 2000, kRunLoop) &&
+               PumpUntil([&] { return pView->IsVisible() == 0; }, 2000, kRunLoop);
+    };
+    // The rectangle of a form in the window's client area.
+    const auto RectOf = [](OZForm* arg_pForm) {
+        const OZPoint pt = CentreInWindow(&arg_pForm->GetFrame());
+        const OZRect& rc = *arg_pForm->GetBounds();
+        return OZRect(pt.x - rc.width / 2, pt.y - rc.height / 2, rc.width, rc.height);
+    };
+    const OZRect rcTransport(CentreInWindow(pTransport).x - pTransport->GetBounds()->width / 2,
+                             CentreInWindow(pTransport).y - pTransport->GetBounds()->height / 2,
+                             pTransport->GetBounds()->width, pTransport->GetBounds()->height);
+    const int32_t nBelowTransport = rcTransport.top + rcTransport.height;
+    std::vector<PLACE> vBefore;
+    for (const auto& rPanel : aPanels)
+        vBefore.push_back(PlaceOf(OZForm::Find(rPanel.pszPanel)));
+    const OZScreenshot before = SaveScreenshot(hwnd, L"productshell-view-all-panels.png");
+    // Points of the transport bar: its tempo read-out, its play switch, its master knob.
+    std::vector<OZPoint> vptTransport;
+    for (const char* pszControl : {"ssegTempo", "transplay", "wheel_master_gain"})
+    {
+        auto* pControl = OZWinUIContext::_sDefault.GetControl<OZControl>(pszControl);
+        ASSERT_NE(pControl, nullptr) << pszControl;
+        vptTransport.push_back(CentreInWindow(pControl));
+    }
+
+    for (int nRound = 0; nRound < 2; ++nRound)
+    {
+        SCOPED_TRACE(nRound == 0 ? "shown in the reverse order" : "shown in the order hidden");
+        for (const auto& rPanel : aPanels)
+            ASSERT_TRUE(Choose(rPanel.pszCommand, OZForm::Find(rPanel.pszPanel), false)) << rPanel.pszPanel;
+        PumpFor(300, kRunLoop);
+        const OZScreenshot hidden = SaveScreenshot(hwnd, L"productshell-view-four-hidden.png");
+        OZForm* pMonitor = OZForm::Find("midimon");
+        ASSERT_TRUE(pMonitor && pMonitor->IsVisible());
+        const OZRect rcMonitor = RectOf(pMonitor);
+        EXPECT_GE(rcMonitor.top, nBelowTransport) << "the MIDI monitor covers the transport bar";
+        EXPECT_GT(rcMonitor.height, 200);
+        for (const OZPoint& pt : vptTransport)
+        {
+            ASSERT_TRUE(hidden.Contains(pt.x, pt.y) && before.Contains(pt.x, pt.y));
+            EXPECT_EQ(hidden.At(pt.x, pt.y), before.At(pt.x, pt.y)) << pt.x << ", " << pt.y;
+        }
+
+        for (size_t n = 0; n < std::size(aPanels); ++n)
+        {
+            const size_t i = nRound == 0 ? std::size(aPanels) - 1 - n : n;
+            OZForm* pPanel = OZForm::Find(aPanels[i].pszPanel);
+            ASSERT_TRUE(Choose(aPanels[i].pszCommand, pPanel, true)) << aPanels[i].pszPanel;
+            PumpFor(100, kRunLoop);
+            EXPECT_EQ(pPanel->GetState(), static_cast<uint32_t>(OZForm::kMaximized))
+                << aPanels[i].pszPanel << " docked again";
+            const OZRect rc = RectOf(pPanel);
+            EXPECT_GE(rc.top, nBelowTransport) << aPanels[i].pszPanel;
+            EXPECT_GE(rc.left, -4) << aPanels[i].pszPanel;
+        }
+        PumpFor(300, kRunLoop);
+        const OZScreenshot back = SaveScreenshot(hwnd, nRound == 0 ? L"productshell-view-four-back.png"
+                                                                   : L"productshell-view-four-back-2.png");
+        for (size_t i = 0; i < std::size(aPanels); ++i)
+        {
+            OZForm* pPanel = OZForm::Find(aPanels[i].pszPanel);
+            const PLACE after = PlaceOf(pPanel);
+            EXPECT_EQ(after.nState, static_cast<uint32_t>(OZForm::kMaximized)) << aPanels[i].pszPanel;
+            if (nRound == 0)
+            {
+                // Where it was.
+                EXPECT_NEAR(after.ptCentre.x, vBefore[i].ptCentre.x, 2) << aPanels[i].pszPanel;
+                EXPECT_NEAR(after.ptCentre.y, vBefore[i].ptCentre.y, 2) << aPanels[i].pszPanel;
+                EXPECT_NEAR(after.nWidth, vBefore[i].nWidth, 2) << aPanels[i].pszPanel;
+                EXPECT_NEAR(after.nHeight, vBefore[i].nHeight, 2) << aPanels[i].pszPanel;
+            }
+        }
+        for (const OZPoint& pt : vptTransport)
+            EXPECT_EQ(back.At(pt.x, pt.y), before.At(pt.x, pt.y)) << pt.x << ", " << pt.y;
+    }
 }
 
 // A press on a device's panel selects it, and the selected device shows its frame.

@@ -646,6 +646,7 @@ TEST_F(SettingsForm, DirectSoundShowsItsBufferScaleAndLengthInMilliseconds)
         uint32_t bTrack = 0, bPanel = 1;
         float fTrack = -1.0f;
         std::vector<uint32_t> vnFrames;
+        uint32_t nAtMiddleLabel = 0;
     } seen;
     ASSERT_TRUE(Show(
         0,
@@ -662,6 +663,14 @@ TEST_F(SettingsForm, DirectSoundShowsItsBufferScaleAndLengthInMilliseconds)
             seen.fTrack = pTrack->GetValue();
             seen.bPanel = v.GetControl<OZButton>("btn_audio_cp")->IsEnabled();
             // Moving the track applies each value at once.
+            // The handle's centre under the middle label's centre gives the length the label names.
+            const OZRect& rcTrack = *pTrack->GetBounds();
+            const OZRect& rcMiddle = *v.GetControl<OZLabel>("lbl_buffer_cur")->GetBounds();
+            const int32_t nHandle = pTrack->GetHandle()->GetBounds()->width;
+            pTrack->SetValue(static_cast<float>(rcMiddle.left + rcMiddle.width / 2 - rcTrack.left - nHandle / 2) /
+                                 static_cast<float>(rcTrack.width - nHandle),
+                             0);
+            seen.nAtMiddleLabel = static_cast<uint32_t>(OZSettings::GetAudioBuffer());
             for (float fPosition : {0.0f, 1.0f, 0.5f})
             {
                 pTrack->SetValue(fPosition, 0);
@@ -670,7 +679,8 @@ TEST_F(SettingsForm, DirectSoundShowsItsBufferScaleAndLengthInMilliseconds)
         },
         "dlgCancel"));
     EXPECT_EQ(seen.sMin, L"128");
-    EXPECT_EQ(seen.sCur, L"8256");
+    EXPECT_EQ(seen.sCur, L"8192");   // a round length, not the plain middle 8256
+    EXPECT_EQ(seen.nAtMiddleLabel, 8192u);
     EXPECT_EQ(seen.sMax, L"16384");
     EXPECT_EQ(seen.sBuffer, L"Buffer length: 4096 samples (92 ms)");
     EXPECT_EQ(seen.sChosen, vsDevices.back());
@@ -834,6 +844,7 @@ TEST_F(SettingsForm, AudioAndPathsPagesDrawnByTheCpuBackEnd)
         const wchar_t* pszFile;
         const char* pszProbe;   // a control of the page whose middle must differ from the backdrop
     } aPages[] = {{0, L"settings-audio-cpu.png", "combo_audio"},
+                  {1, L"settings-interface-cpu.png", "check_autocolor_devices"},
                   {2, L"settings-midi-cpu.png", "list_midi_in"},
                   {3, L"settings-paths-cpu.png", "btn_diraddplugins"}};
     for (const auto& rPage : aPages)
@@ -841,13 +852,23 @@ TEST_F(SettingsForm, AudioAndPathsPagesDrawnByTheCpuBackEnd)
         SCOPED_TRACE(rPage.pszProbe);
         OZRect rcProbe;
         OZRect rcView;
+        OZRect rcChecked, rcUnchecked;
         std::vector<uint32_t> vPixels;
         int32_t nWidth = 0, nHeight = 0;
         ASSERT_TRUE(Show(
             rPage.nSheet == 3 ? 1 : 0,
             [&](VIEW& v) {
-                if (rPage.nSheet == 2)
-                    v.GetControl<OZTabControl>("tabs_settings")->SetActiveIndex(2);
+                if (rPage.nSheet == 1 || rPage.nSheet == 2)
+                    v.GetControl<OZTabControl>("tabs_settings")->SetActiveIndex(rPage.nSheet);
+                if (rPage.nSheet == 1)
+                {
+                    auto* pOn = v.GetControl<OZCheckBox>("check_autocolor_devices");
+                    auto* pOff = v.GetControl<OZCheckBox>("check_autocolor_channels");
+                    pOn->SetValue(1);
+                    pOff->SetValue(0);
+                    rcChecked = pOn->GetAbsoluteRect();
+                    rcUnchecked = pOff->GetAbsoluteRect();
+                }
                 rcView = *v.GetBounds();
                 rcProbe = v.GetControl<OZControl>(rPage.pszProbe)->GetAbsoluteRect();
                 After(900, [&] { vPixels = WindowTest::Capture(piWindow->GetHwnd(), nWidth, nHeight); });
@@ -862,6 +883,28 @@ TEST_F(SettingsForm, AudioAndPathsPagesDrawnByTheCpuBackEnd)
         ASSERT_LT(nX, nWidth);
         ASSERT_LT(nY, nHeight);
         EXPECT_NE(Pixel(nX, nY), Pixel(2, 2));
+        if (rPage.nSheet != 1)
+            continue;
+        // A check box is a box at its left, blue with a light tick while checked, dark while not,
+        // beside its text; no bar of the switch colours runs across it.
+        const OZScreenshot shot{nWidth, nHeight, vPixels};
+        for (bool bChecked : {true, false})
+        {
+            SCOPED_TRACE(bChecked ? "checked" : "unchecked");
+            const OZRect& rc = bChecked ? rcChecked : rcUnchecked;
+            const int32_t nLeft = rcView.left + rc.left;
+            const int32_t nTop = rcView.top + rc.top;
+            const int32_t nBoxTop = nTop + (rc.height - 16) / 2;
+            EXPECT_TRUE(ScreenshotCheck::ColourIn(shot, nLeft + 2, nBoxTop + 2, 12, 12,
+                                                  bChecked ? 0xFF2A7FD4u : 0xFF121518u, 40, 8));
+            EXPECT_EQ(ScreenshotCheck::CountIn(shot, nLeft + 2, nBoxTop + 2, 12, 12, 0xFFE8ECF0u, 40) > 4, bChecked)
+                << "the tick";
+            EXPECT_EQ(ScreenshotCheck::CountIn(shot, nLeft + rc.width / 2, nTop, rc.width / 2, rc.height, 0xFF3A424Cu, 6) +
+                          ScreenshotCheck::CountIn(shot, nLeft + rc.width / 2, nTop, rc.width / 2, rc.height,
+                                                   0xFFE09A2Au, 6),
+                      0u)
+                << "a bar across the box";
+        }
     }
     ui.piRoot->SetRenderer(OZAutoInterface<WINGL::IWinGL>(ui.piWinGL));
 }
