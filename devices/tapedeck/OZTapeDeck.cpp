@@ -7,6 +7,7 @@
 #include "core/system/OZStartupOrder.h"
 #include "core/xml/OZXmlDocument.h"
 #include "core/system/OZSettingsStore.h"
+#include "core/undo/OZActions.h"
 #include "devices/tapedeck/OZMediaFiles.h"
 #include "devices/tapedeck/OZTapeDeckState.h"
 #include "devices/tapedeck/OZTrackBarEx.h"
@@ -333,10 +334,10 @@ void OZTapeDeck::SaveXml(OZXmlElement& arg_rElement)
     OZDeviceOZ::SaveXml(arg_rElement);
 }
 
-void OZTapeDeck::SaveToFile(const OZStrW& arg_sPath)
+bool OZTapeDeck::SaveToFile(const OZStrW& arg_sPath)
 {
     DrainToFile();
-    OZDeviceOZ::SaveToFile(arg_sPath);
+    return OZDeviceOZ::SaveToFile(arg_sPath);
 }
 
 // ------------------------------------------------------------------ handlers
@@ -412,6 +413,8 @@ void OZTapeDeck::_OnOpen()
 void OZTapeDeck::_OnNew()
 {
     _NewRecordingName();
+    // The deck's file is part of the project: a new one is a change the next save writes.
+    Actions::Touch();
 }
 
 // ------------------------------------------------------------------ transport

@@ -10,6 +10,8 @@
 #include "gui/controls/OZLabel.h"
 #include "gui/controls/OZModalPhase.h"
 
+#include <algorithm>
+
 namespace {
 
 // The buttons in the order they are made and stand.
@@ -23,6 +25,34 @@ const struct
     {8, L"modal_cancel", "dlgCancel"}, {32, L"modal_ignore", "dlgIgnore"}, {16, L"modal_retry", "dlgRetry"},
     {64, L"modal_abort", "dlgAbort"},
 };
+
+// A text taller than the skin's field makes the box taller by the difference, as far as the height
+// it stands over allows (0: no limit): the field grows with it, the buttons keep their distance from
+// the bottom. A text that fits changes nothing.
+void GrowToText(OZFormGL* arg_pBox, OZLabel* arg_pText, int32_t arg_nMaxHeight)
+{
+    const OZRect rcField = *arg_pText->GetBounds();
+    arg_pText->FitToText();
+    const int32_t nNeeded = arg_pText->GetBounds()->height;
+    const OZRect rcBox = *arg_pBox->GetBounds();
+    int32_t nGrow = nNeeded - rcField.height;
+    if (arg_nMaxHeight > 0)
+        nGrow = std::min(nGrow, arg_nMaxHeight - rcBox.height);
+    nGrow = std::max(nGrow, 0);
+    arg_pText->Place(rcField.left, rcField.top, rcField.width, rcField.height + nGrow);
+    if (nGrow == 0)
+        return;
+    arg_pBox->Place(rcBox.left, rcBox.top, rcBox.width, rcBox.height + nGrow);
+    OZControl* pClient = arg_pBox->GetFrame().GetClient();
+    for (size_t i = 0; pClient && i < pClient->GetChildCount(); ++i)
+    {
+        if (auto* pButton = dynamic_cast<OZButton*>(pClient->GetChild(i)))
+        {
+            const OZRect rc = *pButton->GetBounds();
+            pButton->Place(rc.left, rc.top + nGrow, rc.width, rc.height);
+        }
+    }
+}
 
 }   // namespace
 
@@ -89,7 +119,10 @@ int32_t OZMessageBox(uint32_t arg_nFlags, const OZStrW& arg_sText, const OZStrW&
     OZFormGL* pBox = CreateMessageBoxForm(arg_nFlags, arg_nDefault);
     pBox->SetCaption(arg_sTitle);
     if (OZLabel* pText = OZWinUIContext::_sDefault.GetControl<OZLabel>("msgtext"))
+    {
         pText->SetText(arg_sText);
+        GrowToText(pBox, pText, pBackdrop ? pBackdrop->GetBounds()->height : 0);
+    }
     if (pBackdrop)
     {
         const OZRect& rcBackdrop = *pBackdrop->GetBounds();
