@@ -3,6 +3,8 @@
 #include "core/localisation/OZLoc.h"
 #include "core/objects/OZWinUIContext.h"
 #include "core/xml/OZXmlDocument.h"
+#include "gui/OZDC.h"
+#include "gui/OZFont.h"
 #include "gui/OZFormGL.h"
 #include "gui/OZSkin.h"
 #include "gui/OZWinUI.h"
@@ -32,8 +34,17 @@ const struct
 void GrowToText(OZFormGL* arg_pBox, OZLabel* arg_pText, int32_t arg_nMaxHeight)
 {
     const OZRect rcField = *arg_pText->GetBounds();
-    arg_pText->FitToText();
-    const int32_t nNeeded = arg_pText->GetBounds()->height;
+    // Measured as it is drawn: wrapped text runs over as many lines as it needs.
+    OZParaStyle& rPara = const_cast<OZParaStyle&>(arg_pText->GetParaStyle());
+    uint32_t nFormat = rPara._nFormat;
+    if (nFormat & DT_WORDBREAK)
+        nFormat &= ~static_cast<uint32_t>(DT_SINGLELINE);
+    const OZRect& rcMargins = rPara._rcMargins;
+    OZDC dc;
+    OZRect rcText;
+    OZFont::MeasureText(rcText, arg_pText->GetText(), rPara._oFont.GetHandle(),
+                        rcField.width - rcMargins.left - rcMargins.width, nFormat, dc);
+    const int32_t nNeeded = rcText.height + rcMargins.top + rcMargins.height;
     const OZRect rcBox = *arg_pBox->GetBounds();
     int32_t nGrow = nNeeded - rcField.height;
     if (arg_nMaxHeight > 0)

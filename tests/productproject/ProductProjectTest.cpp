@@ -1184,12 +1184,25 @@ TEST_F(ProductProject, EmbeddedFilesNoDeviceTookGoWithTheProject)
         asset.Root().AppendChild(doc.GetRoot());
         ASSERT_TRUE(asset.Commit());
     }
+    // In the temp folder and the projects' own folders below it.
+    size_t nFolders = 0;
     const auto Extracted = [&] {
+        OZVector<OZStrW> vsFolders = {sTemp};
+        WIN32_FIND_DATAW data;
+        HANDLE hFind = FindFirstFileW((sTemp + L"Project *").c_str(), &data);
+        for (BOOL bMore = hFind != INVALID_HANDLE_VALUE; bMore; bMore = FindNextFileW(hFind, &data))
+            vsFolders.push_back(sTemp + data.cFileName + L"\\");
+        if (hFind != INVALID_HANDLE_VALUE)
+            FindClose(hFind);
+        nFolders = vsFolders.size() - 1;
         OZVector<OZStrW> vsLeft;
-        for (const OZStrW& sName : FilesIn(sTemp))
+        for (const OZStrW& sSub : vsFolders)
         {
-            if (sName.rfind(L"left", 0) == 0)
-                vsLeft.push_back(sName);
+            for (const OZStrW& sName : FilesIn(sSub))
+            {
+                if (sName.rfind(L"left", 0) == 0)
+                    vsLeft.push_back(sName);
+            }
         }
         std::sort(vsLeft.begin(), vsLeft.end());
         return vsLeft;
@@ -1197,8 +1210,11 @@ TEST_F(ProductProject, EmbeddedFilesNoDeviceTookGoWithTheProject)
     rProduct.AppProjLoad(&sPath);
     ASSERT_EQ(rProduct.GetProjectPath(), sPath);
     EXPECT_EQ(Extracted(), (OZVector<OZStrW>{L"left1.wav", L"left2.wav", L"left3.wav"}));
+    EXPECT_EQ(nFolders, 1u);
     rProduct.AppProjNew();
     EXPECT_TRUE(Extracted().empty());
+    // The project's folder went with it.
+    EXPECT_EQ(nFolders, 0u);
     // The same again, closed by loading another project.
     rProduct.AppProjLoad(&sPath);
     EXPECT_EQ(Extracted().size(), 3u);
