@@ -279,6 +279,9 @@ OZApplication::~OZApplication()
 
 void OZApplication::_OnProjChanged()
 {
+    // Building a loaded project is no change; the load ends unmodified.
+    if (_bLoading)
+        return;
     // Changes outside the history (a knob, a channel pick) are saved all the same.
     const uint32_t bModified = Actions::_sHistory.nIndex != -1 || Actions::_sHistory.bTouched ? 1 : 0;
     if (bModified == _bModified)
@@ -302,21 +305,42 @@ void OZApplication::_ShowFileError(const wchar_t* arg_pszKey, const OZStrW& arg_
 
 void OZApplication::_RemoveProjectFiles()
 {
-    // Only what no device took over: a deck that opened its embedded take owns that file now.
-    auto& rFiles = ASSET::_sFiles;
-    OZVector<OZStrW> vsLeft;
-    for (const OZStrW& sPath : _vsProjectFiles)
+    // Only what no device took over: a deck that opened its embedded take owns that file now, and
+    // deletes it when it lets it go. Nothing outside the project's own folder is touched.
+    const OZStrW sFolder = ASSET::CurrentFolder();
+    if (!sFolder.empty())
     {
-        const auto it = std::find_if(rFiles.begin(), rFiles.end(),
-                                     [&](const auto& arg_rEntry) { return arg_rEntry.second == sPath; });
-        if (it == rFiles.end())
-            continue;
-        if (DeleteFileW(sPath.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND)
-            rFiles.erase(it);
-        else
-            vsLeft.push_back(sPath);   // still open somewhere: tried again at the next close
+        auto& rFiles = ASSET::_sFiles;
+        for (auto it = rFiles.begin(); it != rFiles.end();)
+        {
+            if (it->second.compare(0, sFolder.size(), sFolder) != 0)
+            {
+                ++it;
+                continue;
+            }
+            if (!DeleteFileW(it->second.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+                _vsLeftFiles.push_back(it->second);   // still open somewhere
+            it = rFiles.erase(it);
+        }
+        _vsLeftFolders.push_back(sFolder);
+        ASSET::SetFolder(OZStrW());
     }
-    _vsProjectFiles.swap(vsLeft);
+    OZVector<OZStrW> vsFiles;
+    for (const OZStrW& sPath : _vsLeftFiles)
+    {
+        if (!DeleteFileW(sPath.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+            vsFiles.push_back(sPath);
+    }
+    _vsLeftFiles.swap(vsFiles);
+    // A folder goes once it is empty; until a deck has let its take go it is not.
+    OZVector<OZStrW> vsFolders;
+    for (const OZStrW& sPath : _vsLeftFolders)
+    {
+        if (!RemoveDirectoryW(sPath.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND &&
+            GetLastError() != ERROR_PATH_NOT_FOUND)
+            vsFolders.push_back(sPath);
+    }
+    _vsLeftFolders.swap(vsFolders);
 }
 
 bool OZApplication::_AskSaveChanges()
@@ -374,6 +398,7 @@ void OZApplication::AppProjLoad(const OZStrW* arg_psPath)
         return;
     if (!_AskSaveChanges())
         return;
+    const LOADING loading(*this);
     OZLog::Write(0, L"Load Project: " + Quoted(sPath), L"OZApplication::AppProjLoad", __LINE__, OZLog::kAction);
 
     // Read and check first: the open project stays whole until the new one is known to be good.
@@ -387,11 +412,16 @@ void OZApplication::AppProjLoad(const OZStrW* arg_psPath)
             sReason = sRefusal.empty() ? OZStrW(L"refused") : sRefusal;
     }
     // The embedded audio comes out before anything is dropped: a project whose takes cannot be
-    // brought back would load without them, and the next save would write it back so.
-    if (sReason.empty() && !asset.ExtractFiles())
+    // brought back would load without them, and the next save would write it back so. It goes into
+    // a folder of the new project's own; the open project's files stay where they are meanwhile.
+    const OZStrW sFolder = sReason.empty() && asset.HasFilesToExtract() ? ASSET::NewFolder() : OZStrW();
+    if (sReason.empty() && !asset.ExtractFilesTo(sFolder))
         sReason = L"its embedded audio could not be extracted";
     if (!sReason.empty())
     {
+        asset.DiscardFiles();
+        if (!sFolder.empty())
+            RemoveDirectoryW(sFolder.c_str());
         OZLog::Write(0, L"iAssetProject -> Invalid Asset for " + Quoted(sPath) + L": " + sReason,
                      L"OZApplication::AppProjLoad", __LINE__, OZLog::kError);
         _ShowFileError(L"error_cantloadfile", _sRefusedFile.empty() ? sPath : _sRefusedFile, sReason);
@@ -401,14 +431,10 @@ void OZApplication::AppProjLoad(const OZStrW* arg_psPath)
 
     _OnAppProjClose();
     Actions::Clear();
-    // The files this load extracted (before anything was dropped) belong to the new project: the
-    // old project's that no device took are removed, then these are kept for the next close.
-    for (const OZStrW& sExtracted : asset.GetExtractedPaths())
-        _vsProjectFiles.erase(std::remove(_vsProjectFiles.begin(), _vsProjectFiles.end(), sExtracted),
-                              _vsProjectFiles.end());
+    // The old project's files that no device took go; the new project's folder is the open one's.
     _RemoveProjectFiles();
-    for (const OZStrW& sExtracted : asset.GetExtractedPaths())
-        _vsProjectFiles.push_back(sExtracted);
+    ASSET::SetFolder(sFolder);
+    asset.EnterFiles();
     _bProjectIncomplete = 0;
     // What the content cannot bring back is told once, in one list, when the load is done.
     OZLoadReport::Begin();
@@ -435,11 +461,19 @@ void OZApplication::AppProjLoad(const OZStrW* arg_psPath)
 
 void OZApplication::_ShowLost(const OZVector<OZStrW>& arg_vsLost)
 {
-    // A box stays readable: a long list ends with how many more there are (the log has them all).
+    // A box stays readable: a long list ends with how many more there are, and a long line (a deep
+    // path) keeps its start and its end, the file's name. The log has them all, whole.
     OZStrW sList;
     const size_t nShown = std::min<size_t>(arg_vsLost.size(), kLostShown);
     for (size_t i = 0; i < nShown; ++i)
-        sList += L"\n" + arg_vsLost[i];
+    {
+        const OZStrW& sLine = arg_vsLost[i];
+        if (sLine.size() <= kLostLineChars)
+            sList += L"\n" + sLine;
+        else
+            sList += L"\n" + sLine.substr(0, kLostLineHead) + L"..." +
+                     sLine.substr(sLine.size() - (kLostLineChars - kLostLineHead - 3));
+    }
     if (arg_vsLost.size() > nShown)
         sList += L"\n" + OZLoc::Text(L"error_loadmore", std::to_wstring(arg_vsLost.size() - nShown));
     ShowMessage(kButtonOk, OZLoc::Text(L"error_loadincomplete", sList), _sProductName, kButtonOk);
@@ -488,11 +522,34 @@ bool OZApplication::_SaveProject(uint32_t arg_bSaveAs)
     return true;
 }
 
+OZApplication::LOADING::LOADING(OZApplication& arg_rApp) : rApp(arg_rApp)
+{
+    rApp._bLoading = 1;
+    rApp._bCloseAsked = 0;
+}
+
+OZApplication::LOADING::~LOADING()
+{
+    rApp._bLoading = 0;
+    // Posted: the close runs from the loop once the load's own work (its busy mark) has ended.
+    if (rApp._bCloseAsked)
+    {
+        rApp._bCloseAsked = 0;
+        if (const HWND hwnd = rApp.GetWindow())
+            PostMessageW(hwnd, WM_CLOSE, 0, 0);
+    }
+}
+
 bool OZApplication::AppClose()
 {
-    // The window stays while a project is loaded or saved: its content is not whole yet.
+    // The window stays while a project is loaded or saved: its content is not whole yet. A close
+    // asked for while a project is read and built is not lost: it comes again when the load ends.
     if (_nDocumentBusy)
+    {
+        if (_bLoading)
+            _bCloseAsked = 1;
         return false;
+    }
     const BUSY busy(*this);
     if (!_SaveChangesPrompt())
         return false;

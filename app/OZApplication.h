@@ -101,7 +101,8 @@ public:
     // else to the path the save dialog gives. True when the file was written; a failed write keeps
     // the old file, the path and the modified mark and shows "error_cantsavefile".
     bool AppProjSave(uint32_t arg_bSaveAs);
-    // The main window is asked to close: true when it may (the changes were saved or dropped).
+    // The main window is asked to close: true when it may (the changes were saved or dropped). Asked
+    // while a project is being read and built it answers false and asks again once the load is over.
     bool AppClose();
     // The Windows session is about to end: asks about unsaved changes as the close box does, but
     // drops nothing, since Windows may still keep the session. False: the user cancelled, or the
@@ -205,6 +206,17 @@ private:
         OZApplication& rApp;
     };
 
+    // Set from reading a project to the end of its load: changes the building makes mark nothing, and
+    // a close asked for meanwhile is asked for again (WM_CLOSE to the window) when the load is over.
+    struct LOADING
+    {
+        explicit LOADING(OZApplication& arg_rApp);
+        ~LOADING();
+        LOADING(const LOADING&) = delete;
+        LOADING& operator=(const LOADING&) = delete;
+        OZApplication& rApp;
+    };
+
     // Asks about unsaved changes and saves on yes; drops nothing. False: do not go on.
     bool _AskSaveChanges();
     // AppProjSave's work, for callers that are already busy with the document.
@@ -214,10 +226,14 @@ private:
     void _ShowFileError(const wchar_t* arg_pszKey, const OZStrW& arg_sPath, const OZStrW& arg_sReason = OZStrW());
     // One message that lists what a load could not bring back.
     void _ShowLost(const OZVector<OZStrW>& arg_vsLost);
-    // Deletes the files the open project extracted that no device took over.
+    // Deletes the files in the open project's folder that no device took over, and the folder once
+    // it is empty; what is still open somewhere is tried again at the next close.
     void _RemoveProjectFiles();
-    // The most lines the message of a load's losses lists.
-    static constexpr size_t kLostShown = 20;
+    // The most lines the message of a load's losses lists, the most characters of each (a longer
+    // one keeps its first kLostLineHead and its end).
+    static constexpr size_t kLostShown = 10;
+    static constexpr size_t kLostLineChars = 72;
+    static constexpr size_t kLostLineHead = 24;
     void _OnUndo();
     void _OnRedo();
 
@@ -228,6 +244,9 @@ private:
     OZAutoInterface<OZNewVersionNotice> _piNewVersion;
     OZAutoInterface<OZLostNotice> _piLostNotice;
     uint32_t _nDocumentBusy = 0;
-    // The files the open project's container put into the temp folder.
-    OZVector<OZStrW> _vsProjectFiles;
+    uint32_t _bLoading = 0;
+    uint32_t _bCloseAsked = 0;
+    // Files and folders of projects that have gone that could not be removed yet (still open).
+    OZVector<OZStrW> _vsLeftFiles;
+    OZVector<OZStrW> _vsLeftFolders;
 };

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <cwctype>
 
-std::unordered_map<OZStrW, OZStrW, std::hash<std::wstring>> OZApplication::ASSET::_sFiles
-    OZ_STARTUP(OZ_STARTUP_CORE)(8);
+OZApplication::ASSET::FILES OZApplication::ASSET::_sFiles OZ_STARTUP(OZ_STARTUP_CORE)(8);
+OZStrW OZApplication::ASSET::_sFolder OZ_STARTUP(OZ_STARTUP_CORE);
 
 namespace {
 
@@ -65,6 +65,16 @@ bool FlushToDisk(const OZStrW& arg_sPath)
 }   // namespace
 
 // ---------------------------------------------------------------- names
+
+size_t OZApplication::ASSET::NAMEHASH::operator()(const OZStrW& arg_sName) const
+{
+    return std::hash<std::wstring>()(OZString::ToUpper(arg_sName));
+}
+
+bool OZApplication::ASSET::NAMEEQUAL::operator()(const OZStrW& arg_sLeft, const OZStrW& arg_sRight) const
+{
+    return arg_sLeft.size() == arg_sRight.size() && OZString::ToUpper(arg_sLeft) == OZString::ToUpper(arg_sRight);
+}
 
 bool OZApplication::ASSET::_IsPlainFileName(const OZStrW& arg_sName)
 {
@@ -139,7 +149,9 @@ OZApplication::ASSET::ASSET(ASSET&& arg_rOther)
       _bResult(arg_rOther._bResult),
       _nReadState(arg_rOther._nReadState),
       _vPending(std::move(arg_rOther._vPending)),
-      _vsExtracted(std::move(arg_rOther._vsExtracted))
+      _vsExtracted(std::move(arg_rOther._vsExtracted)),
+      _vsExtractedNames(std::move(arg_rOther._vsExtractedNames)),
+      _bEntered(arg_rOther._bEntered)
 {
     // The source no longer writes or refers to anything.
     static_cast<OZXmlElement&>(arg_rOther) = OZXmlElement();
@@ -344,10 +356,51 @@ OZApplication::ASSET OZApplication::ASSET::_Load(const OZStrW& arg_sPath, bool a
     return asset;
 }
 
+OZStrW OZApplication::ASSET::NewFolder()
+{
+    const OZStrW sTemp = OZApplication::GetTempDir();
+    if (sTemp.empty())
+        return OZStrW();
+    CreateDirectoryW(sTemp.c_str(), nullptr);
+    // A name nobody has: a folder that is there already (however unlikely) is someone else's.
+    for (int nTry = 0; nTry < 4; ++nTry)
+    {
+        const OZStrW sFolder = sTemp + L"Project " + OZGuid::NewString() + L"\\";
+        if (CreateDirectoryW(sFolder.c_str(), nullptr))
+            return sFolder;
+    }
+    Log(L"Can't make a folder for embedded files in " + Quoted(sTemp), L"OZApplication::ASSET::NewFolder", __LINE__,
+        OZLog::kError);
+    return OZStrW();
+}
+
+OZStrW OZApplication::ASSET::GetFolder()
+{
+    // A folder below another temp folder (the setting changed) is not this one's.
+    const OZStrW sTemp = OZApplication::GetTempDir();
+    if (_sFolder.empty() || sTemp.empty() || _sFolder.compare(0, sTemp.size(), sTemp) != 0)
+        _sFolder = NewFolder();
+    else
+        CreateDirectoryW(_sFolder.c_str(), nullptr);   // made again when something took it away
+    return _sFolder;
+}
+
 bool OZApplication::ASSET::ExtractFiles()
 {
     if (_vPending.empty())
         return true;
+    const bool bAll = _ExtractPending(GetFolder());
+    EnterFiles();
+    return bAll;
+}
+
+bool OZApplication::ASSET::ExtractFilesTo(const OZStrW& arg_sFolder)
+{
+    return _vPending.empty() || _ExtractPending(arg_sFolder);
+}
+
+bool OZApplication::ASSET::_ExtractPending(const OZStrW& arg_sFolder)
+{
     bool bAll = false;
     const uint8_t* pView = static_cast<const uint8_t*>(_file.Map(GENERIC_READ, 0));
     if (!pView)
@@ -359,11 +412,37 @@ bool OZApplication::ASSET::ExtractFiles()
         // since, as the file has stayed open without write sharing.
         bAll = true;
         for (const PENDING& entry : _vPending)
-            bAll = _Extract(entry.sName, pView + entry.nOffset, entry.nSize) && bAll;
+            bAll = _Extract(arg_sFolder, entry.sName, pView + entry.nOffset, entry.nSize) && bAll;
         _file.Unmap(const_cast<uint8_t*>(pView));
     }
     _vPending.clear();
     return bAll;
+}
+
+void OZApplication::ASSET::EnterFiles()
+{
+    if (_bEntered)
+        return;
+    _bEntered = true;
+    for (size_t i = 0; i < _vsExtracted.size(); ++i)
+    {
+        // An earlier entry of the name (with its case) goes: the key keeps the spelling of the new one.
+        _sFiles.erase(_vsExtractedNames[i]);
+        _sFiles[_vsExtractedNames[i]] = _vsExtracted[i];
+    }
+}
+
+void OZApplication::ASSET::DiscardFiles()
+{
+    for (size_t i = 0; i < _vsExtracted.size(); ++i)
+    {
+        const auto it = _bEntered ? _sFiles.find(_vsExtractedNames[i]) : _sFiles.end();
+        if (it != _sFiles.end() && it->second == _vsExtracted[i])
+            _sFiles.erase(it);
+        DeleteFileW(_vsExtracted[i].c_str());
+    }
+    _vsExtracted.clear();
+    _vsExtractedNames.clear();
 }
 
 void OZApplication::ASSET::_Read(const uint8_t* arg_pData, uint64_t arg_nSize, bool arg_bDefer)
@@ -418,35 +497,37 @@ void OZApplication::ASSET::_Read(const uint8_t* arg_pData, uint64_t arg_nSize, b
             Log(L"Embedded file with an unsafe name skipped: " + Quoted(sName), s_szSource, __LINE__, OZLog::kWarning);
         else if (arg_bDefer)
             _vPending.push_back(PENDING{sName, nOffset + 12 + nNameSize, nDataSize});
-        else
-            _Extract(sName, pName + nNameSize, nDataSize);
+        else if (_Extract(GetFolder(), sName, pName + nNameSize, nDataSize))
+        {
+            _sFiles.erase(sName);
+            _sFiles[sName] = _vsExtracted.back();
+        }
         nOffset += 12 + nNameSize + nDataSize;
     }
     return;
 }
 
-bool OZApplication::ASSET::_Extract(const OZStrW& arg_sName, const uint8_t* arg_pData, uint64_t arg_nSize)
+bool OZApplication::ASSET::_Extract(const OZStrW& arg_sFolder, const OZStrW& arg_sName, const uint8_t* arg_pData,
+                                    uint64_t arg_nSize)
 {
-    const OZStrW sFolder = OZApplication::GetTempDir();
-    if (sFolder.empty())
+    if (arg_sFolder.empty())
     {
         Log(L"No temp folder: embedded file not extracted: " + Quoted(arg_sName), L"OZApplication::ASSET::Load",
             __LINE__, OZLog::kWarning);
         return false;
     }
-    CreateDirectoryW(sFolder.c_str(), nullptr);
-    OZStrW sPath = sFolder + arg_sName;
-    _sFiles.erase(arg_sName);
+    CreateDirectoryW(arg_sFolder.c_str(), nullptr);
+    // Never over a file that is there: one of the same name (an entry differing only in case, or
+    // a rack file's take named as one of the project's) gets a name of its own.
+    OZStrW sPath = arg_sFolder + arg_sName;
     OZFile out;
-    bool bWritten = out.Open(sPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS, 0);
+    bool bWritten = out.Open(sPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_NEW, 0);
     if (!bWritten)
     {
-        // A copy of that name is in use (the open project's deck plays what was extracted when the
-        // same project was opened before, and the project is opened again): this copy gets a name
-        // of its own, so the reopen works before the open project lets its copy go.
-        sPath = sFolder + OZGuid::NewString() + L"." + arg_sName;
+        sPath = arg_sFolder + OZGuid::NewString() + L"." + arg_sName;
         bWritten = out.Open(sPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_NEW, 0);
     }
+    const bool bCreated = bWritten;
     for (uint64_t nLeft = arg_nSize; bWritten && nLeft;)
     {
         const uint32_t nStep = static_cast<uint32_t>(std::min<uint64_t>(nLeft, kChunk));
@@ -457,12 +538,14 @@ bool OZApplication::ASSET::_Extract(const OZStrW& arg_sName, const uint8_t* arg_
     out.Close();
     if (!bWritten)
     {
-        DeleteFileW(sPath.c_str());
+        // Only a file this extraction made is removed.
+        if (bCreated)
+            DeleteFileW(sPath.c_str());
         Log(L"Can't extract the embedded file " + Quoted(sPath), L"OZApplication::ASSET::Load", __LINE__,
             OZLog::kError);
         return false;
     }
-    _sFiles[arg_sName] = sPath;
     _vsExtracted.push_back(sPath);
+    _vsExtractedNames.push_back(arg_sName);
     return true;
 }

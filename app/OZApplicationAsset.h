@@ -9,8 +9,10 @@
 // entry comes last.
 //
 // Reading trusts nothing in the file: every size and offset is checked against the file's length, an
-// embedded name is taken only as a plain file name (extracted into the application's temp folder and
-// nowhere else), and an entry that does not fit ends the reading. Writing goes to a sibling temporary
+// embedded name is taken only as a plain file name (extracted into the open project's own folder
+// below the application's temp folder and nowhere else), and an entry that does not fit ends the
+// reading. Extraction never writes over a file: a name already taken in the folder gets a copy of a
+// name of its own. Writing goes to a sibling temporary
 // file that replaces the target only when complete (never a read-only one); a failed save is logged,
 // reported by Commit and leaves the old file as it was. Made, filled, written and read on the UI thread.
 #include "app/OZApplication.h"
@@ -46,12 +48,31 @@ public:
     // _sFiles is not touched until ExtractFiles, so a caller can check the document first and
     // refuse it without any trace on the disk. The file stays open (and unwritable) meanwhile.
     static ASSET Read(const OZStrW& arg_sPath);
-    // Extracts the embedded files a Read found into the temp folder and enters them in _sFiles;
-    // nothing when there are none or they were extracted already. False when one could not be
-    // extracted (logged): the document then names audio it cannot bring back.
+    // Extracts the embedded files a Read found into the open project's folder and enters them in
+    // _sFiles; nothing when there are none or they were extracted already. False when one could not
+    // be extracted (logged): the document then names audio it cannot bring back.
     bool ExtractFiles();
+    // Extracts them into the folder given (a project being loaded, whose folder is not the open
+    // project's yet) without entering them in _sFiles: EnterFiles does that once the load goes on,
+    // DiscardFiles deletes them when it does not.
+    bool ExtractFilesTo(const OZStrW& arg_sFolder);
+    void EnterFiles();
+    void DiscardFiles();
     // The full paths of the files this asset extracted, in order.
     const OZVector<OZStrW>& GetExtractedPaths() const { return _vsExtracted; }
+
+    // The folder the open project's embedded files are extracted into, ending in a backslash: made
+    // on first use below the temp folder under a name of its own, so that no other project, instance
+    // or program has files there. Empty without a temp folder.
+    static OZStrW GetFolder();
+    // A new folder of that kind that is not the open project's yet (empty when none could be made).
+    static OZStrW NewFolder();
+    // Makes the folder the open project's; an empty one makes GetFolder make a new one when needed.
+    static void SetFolder(const OZStrW& arg_sFolder) { _sFolder = arg_sFolder; }
+    // The open project's folder as it is: empty when none has been made.
+    static const OZStrW& CurrentFolder() { return _sFolder; }
+    // Whether a Read found embedded files that are still to be extracted.
+    bool HasFilesToExtract() const { return !_vPending.empty(); }
 
     uint32_t GetReadState() const { return _nReadState; }
     // The read state as a short English phrase for the log ("not readable", ...); empty when done.
@@ -82,9 +103,20 @@ public:
     // characters, not "." or "..", no trailing dot or blank, not a device name.
     static bool _IsPlainFileName(const OZStrW& arg_sName);
 
-    // Embedded file name -> the full path of its copy extracted into the temp folder by the last
-    // container read. The audio-file openers take their entry out of the map.
-    static std::unordered_map<OZStrW, OZStrW, std::hash<std::wstring>> _sFiles;
+    // Embedded names are matched as Windows matches file names: without case.
+    struct NAMEHASH
+    {
+        size_t operator()(const OZStrW& arg_sName) const;
+    };
+    struct NAMEEQUAL
+    {
+        bool operator()(const OZStrW& arg_sLeft, const OZStrW& arg_sRight) const;
+    };
+    using FILES = std::unordered_map<OZStrW, OZStrW, NAMEHASH, NAMEEQUAL>;
+
+    // Embedded file name -> the full path of its copy extracted by the last container read that
+    // held the name. The audio-file openers take their entry out of the map.
+    static FILES _sFiles;
 
 private:
     // An embedded file a deferred read found: its name and where its bytes lie in the file.
@@ -99,7 +131,8 @@ private:
     static ASSET _Load(const OZStrW& arg_sPath, bool arg_bDefer);
     // Embedded files are extracted at once, or only listed with arg_bDefer.
     void _Read(const uint8_t* arg_pData, uint64_t arg_nSize, bool arg_bDefer);
-    bool _Extract(const OZStrW& arg_sName, const uint8_t* arg_pData, uint64_t arg_nSize);
+    bool _Extract(const OZStrW& arg_sFolder, const OZStrW& arg_sName, const uint8_t* arg_pData, uint64_t arg_nSize);
+    bool _ExtractPending(const OZStrW& arg_sFolder);
     bool _WriteAll(const void* arg_pData, uint64_t arg_nSize);
     void _Fail(const OZStrW& arg_sWhat, const wchar_t* arg_pszSource, uint32_t arg_nLine);
 
@@ -114,4 +147,9 @@ private:
     uint32_t _nReadState = kReadNotForReading;
     OZVector<PENDING> _vPending;
     OZVector<OZStrW> _vsExtracted;
+    // The names of the extracted files, beside their paths, until they are entered in _sFiles.
+    OZVector<OZStrW> _vsExtractedNames;
+    bool _bEntered = false;
+
+    static OZStrW _sFolder;
 };

@@ -1,10 +1,12 @@
 // The rack's "rack" element and rack files (.nxr written; .nxr and .nsr read).
 #include "app/OZApplicationAsset.h"
 #include "core/files/OZFileSystem.h"
+#include "core/localisation/OZLoc.h"
 #include "core/log/OZLog.h"
 #include "gui/OZForm.h"
 #include "gui/OZFormOS.h"
 #include "gui/controls/OZContainer.h"
+#include "gui/controls/OZMessageBox.h"
 #include "rack/OZRack.h"
 #include "rack/device/OZSaveAsset.h"
 
@@ -70,8 +72,9 @@ void OZRack::SaveToFile(OZXmlElement* arg_pElement)
             hwndOwner = pWindow->GetHwnd();
     }
     const OZStrW sPath = OZFileSystem::SaveFileDialog(hwndOwner, L"Rack.nxr", L"Norvane Rack?.nxr");
-    if (!sPath.empty())
-        _WriteFile(sPath);
+    // The user asked for the file: one that was not written is told, never taken for saved.
+    if (!sPath.empty() && !_WriteFile(sPath))
+        OZMessageBox(4, OZLoc::Text(L"error_cantsavefile", sPath), OZApplication::_sProductName, 4);
 }
 
 OZVector<IDevice::IState*> OZRack::CreateState(const OZXmlElement& arg_riTag)

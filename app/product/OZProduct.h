@@ -467,8 +467,12 @@ private:
     template <class F> void _ForEachDevice(F&& arg_fDo);
     // Builds the load's progress form over the main window, with the caption for the load's name.
     void _LoadProgressShow(const OZStrW& arg_sWhat);
-    // Repaints the windows; drops the input and commands that wait.
+    // Repaints the windows; drops the input and commands that wait, keeping a close asked for
+    // among them for the load's end.
     void _LoadProgressPump();
+    // Whether the message asks the main window to close: Exit's command or its keys (accelerator
+    // table 109), Alt+F4, the system menu's Close.
+    static bool _IsCloseRequest(const MSG& arg_rMsg);
 
     OZAudioEngine _engine;
     OZDockable* _pDock;   // one reference; the main window's list holds another
@@ -487,6 +491,7 @@ private:
     OZFormGL* _pLoadBackdrop = nullptr;
     OZFormGL* _pLoadBox = nullptr;
     uint32_t _nLoadPumped = 0;
+    uint32_t _bCloseAfterLoad = 0;
     std::atomic<uint32_t> _bAudioAlive{0};
     OZTimer _timerFade;
     OZTimer _timerBlink;

@@ -2,6 +2,7 @@
 // two-digit channel pick, and the named commands that the main window's menu and buttons fire.
 #include "app/OZSettings.h"
 #include "app/product/OZProduct.h"
+#include "core/files/OZResource.h"
 #include "core/objects/OZMethod.h"
 #include "core/undo/OZActions.h"
 #include "gui/OZDockable.h"
@@ -113,11 +114,41 @@ const VIEWPANEL kViewPanels[] = {
 
 }   // namespace
 
+bool OZProduct::_IsCloseRequest(const MSG& arg_rMsg)
+{
+    switch (arg_rMsg.message)
+    {
+    case WM_COMMAND: return LOWORD(arg_rMsg.wParam) == kCmdExit;
+    case WM_SYSCOMMAND: return (arg_rMsg.wParam & 0xFFF0) == SC_CLOSE;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: break;
+    default: return false;
+    }
+    // Alt is held when the key came as a system key with the context bit; the others are asked.
+    const bool bAlt = (arg_rMsg.message == WM_SYSKEYDOWN && (arg_rMsg.lParam & (1 << 29))) || GetKeyState(VK_MENU) < 0;
+    if (bAlt && arg_rMsg.wParam == VK_F4)
+        return true;
+    static const HACCEL s_hAccel = LoadAcceleratorsW(OZResource::GetModule(), MAKEINTRESOURCEW(109));
+    ACCEL aEntries[256];
+    const int nEntries = s_hAccel ? CopyAcceleratorTableW(s_hAccel, aEntries, 256) : 0;
+    for (int i = 0; i < nEntries; ++i)
+    {
+        const ACCEL& rEntry = aEntries[i];
+        if (rEntry.cmd != kCmdExit || !(rEntry.fVirt & FVIRTKEY) || rEntry.key != arg_rMsg.wParam)
+            continue;
+        if (((rEntry.fVirt & FALT) != 0) == bAlt && ((rEntry.fVirt & FCONTROL) != 0) == (GetKeyState(VK_CONTROL) < 0) &&
+            ((rEntry.fVirt & FSHIFT) != 0) == (GetKeyState(VK_SHIFT) < 0))
+            return true;
+    }
+    return false;
+}
+
 void OZProduct::OnCommand(uint32_t arg_nId)
 {
     // While a project is loaded or saved only the transport may act: everything else changes the
-    // project, or opens another one, halfway through.
-    if (IsDocumentBusy() && arg_nId != kCmdTransport)
+    // project, or opens another one, halfway through. Exit asks to close, which a load keeps for
+    // its end.
+    if (IsDocumentBusy() && arg_nId != kCmdTransport && arg_nId != kCmdExit)
         return;
     if (arg_nId >= kCmdDigit0 && arg_nId <= kCmdDigit9)
     {

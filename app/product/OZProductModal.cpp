@@ -147,6 +147,12 @@ void OZProduct::OnLoadStep(const OZStrW& arg_sWhat, float arg_fDone, uint32_t ar
 void OZProduct::OnLoadEnd()
 {
     _nLoadPumped = 0;
+    // The user's close is not lost to the load: it comes again, as the close box sends it.
+    if (_bCloseAfterLoad)
+    {
+        _bCloseAfterLoad = 0;
+        PostMessageW(GetHwnd(), WM_CLOSE, 0, 0);
+    }
     if (!_pLoadBackdrop)
         return;
     ChildRemove(_pLoadBackdrop);
@@ -197,6 +203,8 @@ void OZProduct::_LoadProgressPump()
     {
         while (PeekMessageW(&msg, nullptr, rRange.first, rRange.second, PM_REMOVE))
         {
+            if (_IsCloseRequest(msg))
+                _bCloseAfterLoad = 1;
         }
     }
     // The windows' repaint timers and animations, and the paints the system asks for (a window

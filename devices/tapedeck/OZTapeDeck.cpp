@@ -7,6 +7,7 @@
 #include "core/system/OZStartupOrder.h"
 #include "core/xml/OZXmlDocument.h"
 #include "core/system/OZSettingsStore.h"
+#include "core/undo/OZActions.h"
 #include "devices/tapedeck/OZMediaFiles.h"
 #include "devices/tapedeck/OZTapeDeckState.h"
 #include "devices/tapedeck/OZTrackBarEx.h"
@@ -341,12 +342,13 @@ void OZTapeDeck::SaveXml(OZXmlElement& arg_rElement)
     rState.sUnwritten.clear();
 }
 
-void OZTapeDeck::SaveToFile(const OZStrW& arg_sPath)
+bool OZTapeDeck::SaveToFile(const OZStrW& arg_sPath)
 {
     OZState& rState = GetDeckState();
     rState.sUnwritten = DrainToFile() ? OZStrW() : _Unwritten();
-    OZDeviceOZ::SaveToFile(arg_sPath);
+    const bool bSaved = OZDeviceOZ::SaveToFile(arg_sPath);
     rState.sUnwritten.clear();
+    return bSaved;
 }
 
 // ------------------------------------------------------------------ handlers
@@ -424,6 +426,8 @@ void OZTapeDeck::_OnOpen()
 void OZTapeDeck::_OnNew()
 {
     _NewRecordingName();
+    // The deck's file is part of the project: a new one is a change the next save writes.
+    Actions::Touch();
 }
 
 // ------------------------------------------------------------------ transport

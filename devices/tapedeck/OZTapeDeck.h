@@ -172,7 +172,7 @@ public:
     /** The device element; the recording so far reaches the file first. */
     void SaveXml(OZXmlElement& arg_rElement) override;
     /** The device file; the recording so far reaches the file first. */
-    void SaveToFile(const OZStrW& arg_sPath) override;
+    bool SaveToFile(const OZStrW& arg_sPath) override;
 
 private:
     // A load's end, handed from the decoder thread to the UI thread by a post. Counted: a post on

@@ -310,6 +310,8 @@ void OZTapeDeck::_OnLoadDone()
     {
         // The deck keeps the file it had (an unsaved recording is not lost) and its panel.
         _bApplySaved = 0;
+        OZLog::Write(0, L"Can't load \"" + _sLoading + L"\": the file does not decode", L"OZTapeDeck::_OnLoadDone",
+                     __LINE__, OZLog::kError);
         const OZStrW sText = OZLoc::Text(L"error_cantloadfile", _sLoading);
         if (!OZLoadReport::Release(nTicket, sText))
             OZMessageBox(4, sText, OZApplication::_sProductName, 4);

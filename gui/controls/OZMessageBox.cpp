@@ -3,12 +3,16 @@
 #include "core/localisation/OZLoc.h"
 #include "core/objects/OZWinUIContext.h"
 #include "core/xml/OZXmlDocument.h"
+#include "gui/OZDC.h"
+#include "gui/OZFont.h"
 #include "gui/OZFormGL.h"
 #include "gui/OZSkin.h"
 #include "gui/OZWinUI.h"
 #include "gui/controls/OZButton.h"
 #include "gui/controls/OZLabel.h"
 #include "gui/controls/OZModalPhase.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -23,6 +27,43 @@ const struct
     {8, L"modal_cancel", "dlgCancel"}, {32, L"modal_ignore", "dlgIgnore"}, {16, L"modal_retry", "dlgRetry"},
     {64, L"modal_abort", "dlgAbort"},
 };
+
+// A text taller than the skin's field makes the box taller by the difference, as far as the height
+// it stands over allows (0: no limit): the field grows with it, the buttons keep their distance from
+// the bottom. A text that fits changes nothing.
+void GrowToText(OZFormGL* arg_pBox, OZLabel* arg_pText, int32_t arg_nMaxHeight)
+{
+    const OZRect rcField = *arg_pText->GetBounds();
+    // Measured as it is drawn: wrapped text runs over as many lines as it needs.
+    OZParaStyle& rPara = const_cast<OZParaStyle&>(arg_pText->GetParaStyle());
+    uint32_t nFormat = rPara._nFormat;
+    if (nFormat & DT_WORDBREAK)
+        nFormat &= ~static_cast<uint32_t>(DT_SINGLELINE);
+    const OZRect& rcMargins = rPara._rcMargins;
+    OZDC dc;
+    OZRect rcText;
+    OZFont::MeasureText(rcText, arg_pText->GetText(), rPara._oFont.GetHandle(),
+                        rcField.width - rcMargins.left - rcMargins.width, nFormat, dc);
+    const int32_t nNeeded = rcText.height + rcMargins.top + rcMargins.height;
+    const OZRect rcBox = *arg_pBox->GetBounds();
+    int32_t nGrow = nNeeded - rcField.height;
+    if (arg_nMaxHeight > 0)
+        nGrow = std::min(nGrow, arg_nMaxHeight - rcBox.height);
+    nGrow = std::max(nGrow, 0);
+    arg_pText->Place(rcField.left, rcField.top, rcField.width, rcField.height + nGrow);
+    if (nGrow == 0)
+        return;
+    arg_pBox->Place(rcBox.left, rcBox.top, rcBox.width, rcBox.height + nGrow);
+    OZControl* pClient = arg_pBox->GetFrame().GetClient();
+    for (size_t i = 0; pClient && i < pClient->GetChildCount(); ++i)
+    {
+        if (auto* pButton = dynamic_cast<OZButton*>(pClient->GetChild(i)))
+        {
+            const OZRect rc = *pButton->GetBounds();
+            pButton->Place(rc.left, rc.top + nGrow, rc.width, rc.height);
+        }
+    }
+}
 
 }   // namespace
 
@@ -89,7 +130,10 @@ int32_t OZMessageBox(uint32_t arg_nFlags, const OZStrW& arg_sText, const OZStrW&
     OZFormGL* pBox = CreateMessageBoxForm(arg_nFlags, arg_nDefault);
     pBox->SetCaption(arg_sTitle);
     if (OZLabel* pText = OZWinUIContext::_sDefault.GetControl<OZLabel>("msgtext"))
+    {
         pText->SetText(arg_sText);
+        GrowToText(pBox, pText, pBackdrop ? pBackdrop->GetBounds()->height : 0);
+    }
     if (pBackdrop)
     {
         const OZRect& rcBackdrop = *pBackdrop->GetBounds();

@@ -87,8 +87,8 @@ public:
     virtual void Sync(uint32_t arg_bSync) = 0;
     virtual void Seek(uint64_t arg_nPosition) = 0;
     virtual uint32_t GetInterface() = 0;
-    /** Writes a device file. */
-    virtual void SaveToFile(const OZStrW& arg_sPath) = 0;
+    /** Writes a device file; false (logged, the old file kept) when it could not be written. */
+    virtual bool SaveToFile(const OZStrW& arg_sPath) = 0;
     /** The device's media time (length); the transport shows the longest over all devices. */
     virtual void GetTimes(OZAudioTime& arg_rTime) = 0;
 

@@ -123,7 +123,7 @@ public:
     void Sync(uint32_t) override {}
     void Seek(uint64_t) override {}
     uint32_t GetInterface() override { return _nInterface; }
-    void SaveToFile(const OZStrW& arg_sPath) override;
+    bool SaveToFile(const OZStrW& arg_sPath) override;
     void GetTimes(OZAudioTime& arg_rTime) override { arg_rTime = OZAudioTime(); }
 
     // ---- the device base's own slots, in this order ----

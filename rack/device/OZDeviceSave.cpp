@@ -1,10 +1,12 @@
 // The device's "device" element and device file (.nxd).
 #include "app/OZApplicationAsset.h"
 #include "core/files/OZFileSystem.h"
+#include "core/localisation/OZLoc.h"
 #include "core/log/OZLog.h"
 #include "gui/OZForm.h"
 #include "gui/OZFormOS.h"
 #include "gui/controls/OZContainer.h"
+#include "gui/controls/OZMessageBox.h"
 #include "rack/device/OZDevice.h"
 #include "rack/device/OZSaveAsset.h"
 
@@ -38,14 +40,16 @@ void OZDevice::SaveXml(OZXmlElement& arg_rElement)
     _piState->Save(element);
 }
 
-void OZDevice::SaveToFile(const OZStrW& arg_sPath)
+bool OZDevice::SaveToFile(const OZStrW& arg_sPath)
 {
     StateUpdate();
     OZApplication::ASSET asset = OZApplication::ASSET::New("device", arg_sPath);
-    OZSaveAsset scope(asset);
-    _piState->Save(asset.Root());
+    {
+        OZSaveAsset scope(asset);
+        _piState->Save(asset.Root());
+    }
     // A failed write is logged by the asset and leaves the old file as it was.
-    asset.Commit();
+    return asset.Commit();
 }
 
 void OZDevice::Save(OZXmlElement* arg_pElement)
@@ -62,6 +66,7 @@ void OZDevice::Save(OZXmlElement* arg_pElement)
             hwndOwner = pWindow->GetHwnd();
     }
     const OZStrW sPath = OZFileSystem::SaveFileDialog(hwndOwner, L"Device.nxd", L"Norvane Device?.nxd");
-    if (!sPath.empty())
-        SaveToFile(sPath);
+    // The user asked for the file: one that was not written is told, never taken for saved.
+    if (!sPath.empty() && !SaveToFile(sPath))
+        OZMessageBox(4, OZLoc::Text(L"error_cantsavefile", sPath), OZApplication::_sProductName, 4);
 }

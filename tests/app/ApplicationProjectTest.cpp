@@ -337,9 +337,14 @@ TEST_F(ApplicationProject, LoadingTakesTheFilesEmbeddedInTheProject)
     app.AppProjLoad(&sFile);
     EXPECT_EQ(app.sContent, L"with takes");
     EXPECT_EQ(app.nCloses, nCloses + 1);
-    EXPECT_EQ(OZTestFolder::ReadBytes(env.TempFolder() + L"take.wav"), "first take");
+    // In the project's own folder below the temp folder.
+    const OZStrW sFolder = OZApplication::ASSET::CurrentFolder();
+    ASSERT_FALSE(sFolder.empty());
+    EXPECT_EQ(sFolder.rfind(env.TempFolder(), 0), 0u);
+    EXPECT_EQ(sFolder.find(L'\\', env.TempFolder().size()), sFolder.size() - 1);
+    EXPECT_EQ(OZTestFolder::ReadBytes(sFolder + L"take.wav"), "first take");
     ASSERT_EQ(OZApplication::ASSET::_sFiles.count(L"take.wav"), 1u);
-    EXPECT_EQ(OZApplication::ASSET::_sFiles[L"take.wav"], env.TempFolder() + L"take.wav");
+    EXPECT_EQ(OZApplication::ASSET::_sFiles[L"take.wav"], sFolder + L"take.wav");
     EXPECT_TRUE(env.Log().Has(OZLog::kAction, L"Load Project: \"" + sFile + L"\"", L"OZApplication::AppProjLoad"));
 }
 
@@ -396,7 +401,8 @@ TEST_F(ApplicationProject, RefusedFilesChangeNothing)
         const OZStrW sTitle = app.sTitle;
         const uint32_t nTitles = app.nTitles;
         const uint32_t nCloses = app.nCloses;
-        const auto mapTemp = FilesIn(env.TempFolder());
+        const auto mapTemp = FilesIn(OZApplication::ASSET::CurrentFolder());
+        const auto mapTempRoot = FilesIn(env.TempFolder());
         const auto mapExtracted = OZApplication::ASSET::_sFiles;
         ASSERT_EQ(mapTemp.at(L"take.wav"), "the open project's take");
 
@@ -412,7 +418,8 @@ TEST_F(ApplicationProject, RefusedFilesChangeNothing)
         EXPECT_EQ(app.IsModified(), 1u);
         EXPECT_EQ(Actions::_sHistory.nIndex, 0);
         EXPECT_EQ(Actions::_sHistory.vpiEntries.size(), 1u);
-        EXPECT_EQ(FilesIn(env.TempFolder()), mapTemp);
+        EXPECT_EQ(FilesIn(OZApplication::ASSET::CurrentFolder()), mapTemp);
+        EXPECT_EQ(FilesIn(env.TempFolder()), mapTempRoot);
         EXPECT_EQ(OZApplication::ASSET::_sFiles, mapExtracted);
         // The prompt, then one message that names the file.
         ASSERT_EQ(app.vMessages.size(), 2u);

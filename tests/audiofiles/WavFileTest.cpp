@@ -218,6 +218,9 @@ const HeaderCase kHeaderCases[] = {
          });
      },
      false, 0},
+    // No audio file is sampled at more than a megahertz: the header is damaged.
+    {"StereoRateOfFourGigahertz", [] { return Spec([](WavSpec& s) { s.nRate = 0xFFFFFFFFu; }); }, false, 0},
+    {"StereoRateZero", [] { return Spec([](WavSpec& s) { s.nRate = 0; }); }, false, 0},
     {"NoWave",
      [] {
          auto v = Spec([](WavSpec&) {});

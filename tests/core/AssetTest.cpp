@@ -65,6 +65,8 @@ protected:
     }
     OZStrW _Doc(const wchar_t* arg_pszName) const { return _sBase + L"docs\\" + arg_pszName; }
     OZStrW _Temp(const OZStrW& arg_sName) const { return _sBase + L"temp\\" + arg_sName; }
+    // Where the open project's embedded files go: a folder of its own straight below temp\.
+    static OZStrW _Extracted(const OZStrW& arg_sName) { return OZApplication::ASSET::GetFolder() + arg_sName; }
     // Writes arg_sData to a file and opens it for reading.
     OZFile _Source(const wchar_t* arg_pszName, const std::string& arg_sData)
     {
@@ -154,8 +156,8 @@ TEST_F(Asset, TwoFilesRoundTrip)
     OZApplication::ASSET back = OZApplication::ASSET::Load(sPath);
     ExpectRoot(back);
     ASSERT_EQ(OZApplication::ASSET::_sFiles.size(), 2u);
-    EXPECT_EQ(OZApplication::ASSET::_sFiles[L"take 1.wav"], _Temp(L"take 1.wav"));
-    EXPECT_EQ(ReadBytes(_Temp(L"take 1.wav")), std::string(sFirst.data(), 17));
+    EXPECT_EQ(OZApplication::ASSET::_sFiles[L"take 1.wav"], _Extracted(L"take 1.wav"));
+    EXPECT_EQ(ReadBytes(_Extracted(L"take 1.wav")), std::string(sFirst.data(), 17));
     EXPECT_EQ(ReadBytes(OZApplication::ASSET::_sFiles[L"Take 2.wav"]), sSecond);
 }
 
@@ -189,19 +191,42 @@ TEST_F(Asset, ForeignOrMisspelledDocumentsGiveAnEmptyRoot)
     WriteBytes(_Doc(L"foreign.nxp"), Container(2, FileEntry(L"f.wav", "data") +
                                                       XmlEntry(std::string(kDeclaration) + "<project app=\"1\"/>")));
     EXPECT_FALSE(OZApplication::ASSET::Load(_Doc(L"foreign.nxp")).IsValid());
-    EXPECT_EQ(ReadBytes(_Temp(L"f.wav")), "data");
+    EXPECT_EQ(ReadBytes(_Extracted(L"f.wav")), "data");
 }
 
-TEST_F(Asset, SameNameFromTwoContainersReplacesTheFile)
+// Extraction never writes over a file: a name taken already (by a container read before, or by an
+// entry that differs only in case) gets a copy of a name of its own, which the map names; files of
+// the same name in the temp folder itself (another instance's, another program's) are not touched.
+// Names are looked up as Windows matches file names, without case.
+TEST_F(Asset, ExtractionWritesOverNothingAndNamesMatchWithoutCase)
 {
+    CreateDirectoryW((_sBase + L"temp").c_str(), nullptr);
+    WriteBytes(_Temp(L"x.wav"), "another program's");
     const std::string sXml = std::string(kDeclaration) + "<project app=\"518046\"/>";
     WriteBytes(_Doc(L"one.nxp"), Container(2, FileEntry(L"x.wav", "first version") + XmlEntry(sXml)));
     WriteBytes(_Doc(L"two.nxp"), Container(2, FileEntry(L"x.wav", "second") + XmlEntry(sXml)));
     EXPECT_TRUE(OZApplication::ASSET::Load(_Doc(L"one.nxp")).IsValid());
     EXPECT_TRUE(OZApplication::ASSET::Load(_Doc(L"two.nxp")).IsValid());
     ASSERT_EQ(OZApplication::ASSET::_sFiles.size(), 1u);
-    EXPECT_EQ(OZApplication::ASSET::_sFiles[L"x.wav"], _Temp(L"x.wav"));
-    EXPECT_EQ(ReadBytes(_Temp(L"x.wav")), "second");
+    EXPECT_EQ(ReadBytes(OZApplication::ASSET::_sFiles[L"x.wav"]), "second");
+    EXPECT_EQ(ReadBytes(_Extracted(L"x.wav")), "first version");
+    EXPECT_EQ(ReadBytes(_Temp(L"x.wav")), "another program's");
+
+    OZApplication::ASSET::_sFiles.clear();
+    WriteBytes(_Doc(L"case.nxp"),
+               Container(3, FileEntry(L"Clip.WAV", "upper") + FileEntry(L"clip.wav", "lower") + XmlEntry(sXml)));
+    OZApplication::ASSET asset = OZApplication::ASSET::Read(_Doc(L"case.nxp"));
+    ASSERT_TRUE(asset.IsValid());
+    EXPECT_TRUE(asset.ExtractFiles());
+    ASSERT_EQ(asset.GetExtractedPaths().size(), 2u);
+    EXPECT_EQ(ReadBytes(asset.GetExtractedPaths()[0]), "upper");
+    EXPECT_EQ(ReadBytes(asset.GetExtractedPaths()[1]), "lower");
+    ASSERT_EQ(OZApplication::ASSET::_sFiles.size(), 1u);
+    for (const wchar_t* pszName : {L"CLIP.wav", L"clip.wav", L"Clip.WAV", L"cLiP.WaV"})
+    {
+        ASSERT_EQ(OZApplication::ASSET::_sFiles.count(pszName), 1u) << std::string(pszName, pszName + 8);
+        EXPECT_EQ(ReadBytes(OZApplication::ASSET::_sFiles[pszName]), "lower");
+    }
 }
 
 TEST_F(Asset, PlainFileNames)
@@ -271,10 +296,12 @@ TEST_F(Asset, MalformedContainersLoadNothingOutsideTheTempFolder)
         EXPECT_EQ(OZApplication::ASSET::Load(_Doc(L"case.nxp")).IsValid(), c.bRoot) << c.pszCase;
         EXPECT_FALSE(Exists(sOutside)) << c.pszCase;
         EXPECT_FALSE(Exists(_sBase + L"docs\\evil.txt")) << c.pszCase;
+        const OZStrW sFolder = OZApplication::ASSET::GetFolder();
+        EXPECT_EQ(sFolder.rfind(_sBase + L"temp\\", 0), 0u) << c.pszCase;
         for (const auto& entry : OZApplication::ASSET::_sFiles)
         {
-            EXPECT_EQ(entry.second.rfind(_sBase + L"temp\\", 0), 0u) << c.pszCase;
-            EXPECT_EQ(entry.second.find(L'\\', _sBase.size() + 5), OZStrW::npos) << c.pszCase;
+            EXPECT_EQ(entry.second.rfind(sFolder, 0), 0u) << c.pszCase;
+            EXPECT_EQ(entry.second.find(L'\\', sFolder.size()), OZStrW::npos) << c.pszCase;
         }
     }
 
@@ -286,7 +313,7 @@ TEST_F(Asset, MalformedContainersLoadNothingOutsideTheTempFolder)
         EXPECT_FALSE(OZApplication::ASSET::Load(_Doc(L"cut.nxp")).IsValid()) << nLength;
         if (OZApplication::ASSET::_sFiles.count(L"good.wav"))
         {
-            EXPECT_EQ(ReadBytes(_Temp(L"good.wav")), "good") << nLength;
+            EXPECT_EQ(ReadBytes(OZApplication::ASSET::_sFiles[L"good.wav"]), "good") << nLength;
         }
     }
 
@@ -302,7 +329,7 @@ TEST_F(Asset, MalformedContainersLoadNothingOutsideTheTempFolder)
         WriteBytes(_Doc(L"fuzz.nxp"), sBytes);
         OZApplication::ASSET::Load(_Doc(L"fuzz.nxp"));
         for (const auto& entry : OZApplication::ASSET::_sFiles)
-            ASSERT_EQ(entry.second.find(L'\\', _sBase.size() + 5), OZStrW::npos) << nRound;
+            ASSERT_EQ(entry.second.find(L'\\', OZApplication::ASSET::GetFolder().size()), OZStrW::npos) << nRound;
     }
     EXPECT_FALSE(Exists(sOutside));
 }

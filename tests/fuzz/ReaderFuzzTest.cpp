@@ -235,8 +235,11 @@ TEST_F(ReaderFuzz, ContainerReader)
         for (const auto& entry : OZApplication::ASSET::_sFiles)
         {
             const OZStrW& sPath = entry.second;
-            ASSERT_EQ(sPath.rfind(OZApplication::_sTempFolder, 0), 0u) << i;
-            ASSERT_EQ(sPath.find(L'\\', OZApplication::_sTempFolder.size()), OZStrW::npos) << i;
+            // Straight in the open project's folder below the temp folder.
+            const OZStrW& sFolder = OZApplication::ASSET::CurrentFolder();
+            ASSERT_EQ(sFolder.rfind(OZApplication::_sTempFolder, 0), 0u) << i;
+            ASSERT_EQ(sPath.rfind(sFolder, 0), 0u) << i;
+            ASSERT_EQ(sPath.find(L'\\', sFolder.size()), OZStrW::npos) << i;
         }
         if (i % 100 == 0)
             ExpectOnlyInputAndTemp(i);

@@ -18,6 +18,7 @@
 #include "gui/controls/OZButton.h"
 #include "gui/OZLoadProgress.h"
 #include "gui/controls/OZButtonSwitch.h"
+#include "gui/controls/OZLabel.h"
 #include "gui/controls/OZProgressBar.h"
 #include "gui/controls/OZTrackBar.h"
 #include "gui/controls/OZWheel.h"
@@ -44,9 +45,13 @@ class OZAnsweringProduct : public OZLengthProduct
 {
 public:
     using OZLengthProduct::OZLengthProduct;
-    uint32_t ShowMessage(uint32_t, const OZStrW& arg_sText, const OZStrW&, uint32_t) override
+    uint32_t ShowMessage(uint32_t arg_nButtons, const OZStrW& arg_sText, const OZStrW& arg_sCaption,
+                         uint32_t arg_nDefault) override
     {
         vsMessages.push_back(arg_sText);
+        // The real box, answered by Enter as the devices' boxes are.
+        if (bRealBoxes)
+            return OZProduct::ShowMessage(arg_nButtons, arg_sText, arg_sCaption, arg_nDefault);
         return nAnswer;
     }
     uint32_t nAnswer = kButtonOk;
@@ -57,9 +62,45 @@ public:
         // Keyboard commands that reach the main window while the box is up.
         for (uint32_t nCommand : vnCommandsInBox)
             PostMessageW(s_hwnd, WM_COMMAND, MAKEWPARAM(nCommand, 1), 0);
-        ModalTest::After(100, [] { ModalTest::PostKey(s_hwnd, VK_RETURN); });
+        // Each box's text, and with a name given a picture of the window with the box up.
+        ModalTest::After(sBoxShot.empty() ? 100 : 400, [this] {
+            if (OZLabel* pText = OZWinUIContext::_sDefault.GetControl<OZLabel>("msgtext"))
+            {
+                vsBoxTexts.push_back(pText->GetText());
+                if (!sBoxShot.empty())
+                {
+                    shotBox = SaveScreenshot(s_hwnd, sBoxShot.c_str());
+                    rcBoxText = pText->GetAbsoluteRect();
+                    if (OZForm* pBox = pText->GetForm(0))
+                    {
+                        rcBox = *pBox->GetBounds();
+                        if (OZForm* pLayer = pBox->GetParentForm())
+                            ptLayer = OZPoint(pLayer->GetBounds()->left, pLayer->GetBounds()->top);
+                    }
+                }
+            }
+            ModalTest::PostKey(s_hwnd, VK_RETURN);
+        });
         return OZProduct::ModalBegin();
     }
+    // The main window is asked to close: with bKeepOpen the close is only counted when the
+    // application agrees (its content then goes), and the window stays for the test.
+    uint32_t CanClose() override
+    {
+        if (!bKeepOpen)
+            return OZLengthProduct::CanClose();
+        nClosesAgreed += AppClose() ? 1 : 0;
+        return 0;
+    }
+    bool bKeepOpen = false;
+    int nClosesAgreed = 0;
+    bool bRealBoxes = false;
+    OZVector<OZStrW> vsBoxTexts;
+    std::wstring sBoxShot;
+    OZScreenshot shotBox;
+    OZRect rcBoxText;
+    OZRect rcBox;
+    OZPoint ptLayer;
     // A box of a plug-in's own halfway through building the content, when asked for.
     // Or, when given, whatever runs there (a loop of another's, as a plug-in's own system box runs).
     void _OnAppProjLoad(const OZXmlElement& arg_rElement) override
@@ -195,6 +236,18 @@ protected:
         Destroy();
         OZMIDI::ClearLinks();
         OZApplication::_sTempFolder = _sSavedTemp;
+        // The projects' own folders below it too.
+        WIN32_FIND_DATAW data;
+        HANDLE hFind = FindFirstFileW((sTemp + L"Project *").c_str(), &data);
+        for (BOOL bMore = hFind != INVALID_HANDLE_VALUE; bMore; bMore = FindNextFileW(hFind, &data))
+        {
+            const OZStrW sSub = sTemp + data.cFileName + L"\\";
+            for (const OZStrW& sName : FilesIn(sSub))
+                DeleteFileW((sSub + sName).c_str());
+            RemoveDirectoryW(sSub.c_str());
+        }
+        if (hFind != INVALID_HANDLE_VALUE)
+            FindClose(hFind);
         for (const OZStrW& sName : FilesIn(sTemp))
             DeleteFileW((sTemp + sName).c_str());
         RemoveDirectoryW(sTemp.c_str());
@@ -836,6 +889,8 @@ public:
     void OnLoadStep(const OZStrW& arg_sWhat, float arg_fDone, uint32_t arg_nElapsed) override
     {
         Sleep(nStepMilliseconds);
+        if (fnOnStep)
+            fnOnStep();
         OZAnsweringProduct::OnLoadStep(arg_sWhat, arg_fDone, arg_nElapsed);
         OZProgressBar* pBar = OZWinUIContext::_sDefault.GetControl<OZProgressBar>("loadbar");
         if (!GetLoadProgressForm() || !pBar)
@@ -865,6 +920,7 @@ public:
         return ScreenshotCheck::Near(arg_rShot.At(x, ptBar.y), 0xFF2A9FD4u, 8);
     }
     uint32_t nStepMilliseconds = 0;
+    std::function<void()> fnOnStep;
     uint32_t nFramesInLoad = 0;
     uint32_t nFramesAtHalf = 0;
     OZVector<float> vfValues;
@@ -934,6 +990,21 @@ TEST_F(ProductProject, ALongLoadShowsItsProgressOverTheRepaintedWindowAndAShortO
         EXPECT_TRUE(rProduct.StripeAt(rProduct.shotHalf, 0.2f));
         EXPECT_FALSE(rProduct.StripeAt(rProduct.shotHalf, 0.97f));
         EXPECT_TRUE(rProduct.StripeAt(rProduct.shotEnd, 0.97f));
+        PumpFor(300, kRunLoop);
+        if (rCase.pszName == std::wstring(L"project"))
+        {
+            // The window without the form once the load is over, and the loaded project unmodified.
+            const OZScreenshot shotAfter = SaveScreenshot(hwnd, L"load_progress_after.png");
+            EXPECT_FALSE(rProduct.StripeAt(shotAfter, 0.2f));
+            EXPECT_EQ(rProduct.IsModified(), 0u);
+            EXPECT_EQ(WindowText(hwnd), L"long - Norvane");
+        }
+        else
+        {
+            // A rack file loaded into the project changes it.
+            EXPECT_EQ(rProduct.IsModified(), 1u);
+            EXPECT_EQ(WindowText(hwnd), L"long* - Norvane");
+        }
     }
     EXPECT_EQ(RackCount(rProduct), 5u);
     for (uint32_t nChannel : {0u, 4u})
@@ -942,11 +1013,6 @@ TEST_F(ProductProject, ALongLoadShowsItsProgressOverTheRepaintedWindowAndAShortO
         ASSERT_NE(pRack, nullptr);
         EXPECT_EQ(pRack->GetDevices().Size(), nChannel == 0 ? 8u : 32u);
     }
-
-    // The window without the form once the load is over.
-    PumpFor(300, kRunLoop);
-    const OZScreenshot shotAfter = SaveScreenshot(hwnd, L"load_progress_after.png");
-    EXPECT_FALSE(rProduct.StripeAt(shotAfter, 0.2f));
 
     rProduct.nStepMilliseconds = 0;
     rProduct.nFramesInLoad = 0;
@@ -979,11 +1045,26 @@ TEST_F(ProductProject, WhatALoadCannotBringBackIsListedInOneMessage)
     PumpFor(200, kRunLoop);
     EXPECT_EQ(rProduct.nBoxes, 0);
     ASSERT_EQ(rProduct.vsMessages.size(), 1u);
-    OZStrW sList;
-    for (size_t i = 0; i < 20; ++i)
-        sList += L"\n" + OZLoc::Text(L"error_cantloadfile", vsMissing[i]) + L" (the file is missing)";
-    sList += L"\n" + OZLoc::Text(L"error_loadmore", L"20");
-    EXPECT_EQ(static_cast<const std::wstring&>(rProduct.vsMessages[0]), OZLoc::Text(L"error_loadincomplete", sList));
+    // The first ten, each whole or, when too long for the box, its start and its end; then how many
+    // more there are.
+    const OZVector<OZStrW> vsLines = OZString::Split(rProduct.vsMessages[0], L'\n');
+    ASSERT_EQ(vsLines.size(), 12u);
+    EXPECT_EQ(vsLines[0] + L"\n|", OZLoc::Text(L"error_loadincomplete", L"\n|"));
+    for (size_t i = 0; i < 10; ++i)
+    {
+        const OZStrW sWhole = OZLoc::Text(L"error_cantloadfile", vsMissing[i]) + L" (the file is missing)";
+        const OZStrW& sShown = vsLines[i + 1];
+        if (sWhole.size() <= 72)
+            EXPECT_EQ(sShown, sWhole);
+        else
+        {
+            EXPECT_EQ(sShown.size(), 72u);
+            EXPECT_EQ(sShown.substr(0, 24), sWhole.substr(0, 24));
+            EXPECT_EQ(sShown.substr(24, 3), L"...");
+            EXPECT_EQ(sShown.substr(27), sWhole.substr(sWhole.size() - 45));
+        }
+    }
+    EXPECT_EQ(vsLines[11], OZLoc::Text(L"error_loadmore", L"30"));
     OZRack* pRack = RackOf(rProduct, 0);
     ASSERT_NE(pRack, nullptr);
     EXPECT_EQ(pRack->GetDevices().Size(), kDecks + 2);
@@ -997,7 +1078,8 @@ TEST_F(ProductProject, WhatALoadCannotBringBackIsListedInOneMessage)
 TEST_F(ProductProject, FilesThatDoNotDecodeAreListedInOneMessage)
 {
     OZAnsweringProduct& rProduct = Create<OZAnsweringProduct>();
-    const size_t kBroken = 10;
+    // Few enough for the message to list them all.
+    const size_t kBroken = 8;
     std::string sDecks;
     OZVector<OZStrW> vsPaths;
     OZVector<OZStrW> vsLines;
@@ -1052,6 +1134,12 @@ TEST_F(ProductProject, FilesThatDoNotDecodeAreListedInOneMessage)
         vsShown.push_back(sMessage.substr(nAt + 1, nNext == std::wstring::npos ? nNext : nNext - nAt - 1));
         nAt = nNext;
     }
+    // A line too long for the box keeps its start and its end.
+    for (OZStrW& rsLine : vsLines)
+    {
+        if (rsLine.size() > 72)
+            rsLine = rsLine.substr(0, 24) + L"..." + rsLine.substr(rsLine.size() - 45);
+    }
     std::sort(vsShown.begin(), vsShown.end());
     std::sort(vsLines.begin(), vsLines.end());
     EXPECT_EQ(vsShown, vsLines);
@@ -1096,12 +1184,25 @@ TEST_F(ProductProject, EmbeddedFilesNoDeviceTookGoWithTheProject)
         asset.Root().AppendChild(doc.GetRoot());
         ASSERT_TRUE(asset.Commit());
     }
+    // In the temp folder and the projects' own folders below it.
+    size_t nFolders = 0;
     const auto Extracted = [&] {
+        OZVector<OZStrW> vsFolders = {sTemp};
+        WIN32_FIND_DATAW data;
+        HANDLE hFind = FindFirstFileW((sTemp + L"Project *").c_str(), &data);
+        for (BOOL bMore = hFind != INVALID_HANDLE_VALUE; bMore; bMore = FindNextFileW(hFind, &data))
+            vsFolders.push_back(sTemp + data.cFileName + L"\\");
+        if (hFind != INVALID_HANDLE_VALUE)
+            FindClose(hFind);
+        nFolders = vsFolders.size() - 1;
         OZVector<OZStrW> vsLeft;
-        for (const OZStrW& sName : FilesIn(sTemp))
+        for (const OZStrW& sSub : vsFolders)
         {
-            if (sName.rfind(L"left", 0) == 0)
-                vsLeft.push_back(sName);
+            for (const OZStrW& sName : FilesIn(sSub))
+            {
+                if (sName.rfind(L"left", 0) == 0)
+                    vsLeft.push_back(sName);
+            }
         }
         std::sort(vsLeft.begin(), vsLeft.end());
         return vsLeft;
@@ -1109,8 +1210,11 @@ TEST_F(ProductProject, EmbeddedFilesNoDeviceTookGoWithTheProject)
     rProduct.AppProjLoad(&sPath);
     ASSERT_EQ(rProduct.GetProjectPath(), sPath);
     EXPECT_EQ(Extracted(), (OZVector<OZStrW>{L"left1.wav", L"left2.wav", L"left3.wav"}));
+    EXPECT_EQ(nFolders, 1u);
     rProduct.AppProjNew();
     EXPECT_TRUE(Extracted().empty());
+    // The project's folder went with it.
+    EXPECT_EQ(nFolders, 0u);
     // The same again, closed by loading another project.
     rProduct.AppProjLoad(&sPath);
     EXPECT_EQ(Extracted().size(), 3u);
@@ -1403,6 +1507,324 @@ TEST_F(ProductTake, EmbeddedAudioThatCannotBeExtractedRefusesTheLoad)
     EXPECT_EQ(pRack->GetDevices().Size(), nDevices);
     EXPECT_EQ(DeckOf(rProduct), pDeck);
     EXPECT_EQ(rProduct.nBoxes, 0);
+    Destroy();
+}
+
+// ---- saves, loads and embedded files ----
+
+// A project container holding the files under their names, its document the body.
+void WriteContainer(const OZStrW& arg_sPath, const std::string& arg_sBody,
+                    const OZVector<std::pair<OZStrW, std::string>>& arg_vFiles, const OZStrW& arg_sScratch)
+{
+    OZApplication::ASSET asset = OZApplication::ASSET::New("project", arg_sPath);
+    for (const auto& rFile : arg_vFiles)
+    {
+        OZTestFolder::WriteBytes(arg_sScratch, rFile.second);
+        OZFile source;
+        ASSERT_TRUE(source.Open(arg_sScratch, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0));
+        ASSERT_TRUE(asset.AddFile(rFile.first, source));
+    }
+    OZXmlDocument doc = OZXmlDocument::New();
+    ASSERT_TRUE(doc.Parse(std::string(kHead) + arg_sBody));
+    for (OZXmlElement child = doc.GetRoot().FirstChild(); child.IsValid(); child = child.NextSibling())
+        asset.Root().AppendChild(child);
+    ASSERT_TRUE(asset.Commit());
+    DeleteFileW(arg_sScratch.c_str());
+}
+
+std::string DeckElement(const OZStrW& arg_sPath)
+{
+    return "<device type=\"tapedeck\" path=\"" + OZString::WideToMultiByte(arg_sPath, OZString::kEncodingUtf8) + "\"/>";
+}
+
+// Until every deck of the first rack has ended its decode, and the notices after it have run.
+void WaitDecks(OZProduct& arg_rProduct)
+{
+    for (int i = 0; i < 1000; ++i)
+    {
+        OZRack* pRack = arg_rProduct.GetMixer()->GetChannel(0)->GetRack();
+        bool bBusy = false;
+        for (IDevice* piDevice : pRack ? pRack->GetDevices().Devices() : OZVector<IDevice*>())
+        {
+            if (auto* pDeck = dynamic_cast<OZTapeDeck*>(piDevice))
+                bBusy = bBusy || pDeck->GetHandshake() != OZTapeDeck::kDecodeIdle || pDeck->IsLoadPending();
+        }
+        if (!bBusy)
+            break;
+        PumpFor(10, kRunLoop);
+    }
+    PumpFor(300, kRunLoop);
+}
+
+// A rack file or a device file the user saves that cannot be written (a read-only file in its
+// place) is told in a box that names it, as a project save is; the old file stays.
+TEST_F(ProductProject, RackAndDeviceSavesThatFailAreToldAndKeepTheOldFile)
+{
+    OZAnsweringProduct& rProduct = Create<OZAnsweringProduct>();
+    OZRack* pRack = RackOf(rProduct, 0);
+    ASSERT_NE(pRack, nullptr);
+    OZGain::OZState sGain;
+    IDevice* piGain = pRack->DeviceAdd(&sGain, OZRack::kLast);
+    ASSERT_NE(piGain, nullptr);
+    const struct
+    {
+        const wchar_t* pszName;
+        std::function<void()> fnSave;
+    } kCases[] = {
+        {L"kept.nxr", [&] { pRack->SaveToFile(nullptr); }},
+        {L"kept.nxd", [&] { piGain->Save(nullptr); }},
+    };
+    for (const auto& rCase : kCases)
+    {
+        SCOPED_TRACE(OZString::WideToMultiByte(rCase.pszName, OZString::kEncodingUtf8));
+        const OZStrW sPath = Write(rCase.pszName, "the old file");
+        OZSaveAnswers answers;
+        answers.qAnswers.push_back(sPath);
+        // Written: no box.
+        rCase.fnSave();
+        EXPECT_NE(ReadAll(sPath), "the old file");
+        OZTestFolder::WriteBytes(sPath, "the old file");
+        SetFileAttributesW(sPath.c_str(), FILE_ATTRIBUTE_READONLY);
+        answers.qAnswers.push_back(sPath);
+        rProduct.nBoxes = 0;
+        rProduct.vsBoxTexts.clear();
+        rCase.fnSave();
+        PumpFor(0, kRunLoop);
+        EXPECT_EQ(ReadAll(sPath), "the old file");
+        EXPECT_EQ(answers.nShown, 2);
+        EXPECT_EQ(rProduct.nBoxes, 1);
+        ASSERT_EQ(rProduct.vsBoxTexts.size(), 1u);
+        EXPECT_EQ(rProduct.vsBoxTexts[0], OZLoc::Text(L"error_cantsavefile", sPath));
+        SetFileAttributesW(sPath.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+    Destroy();
+}
+
+// Embedded takes go into a folder of the project's own: a file of the same name that was in the
+// temp folder before (another instance's, another program's) is neither written over nor removed
+// when the project goes. Names match without case, as Windows matches file names.
+TEST_F(ProductTake, EmbeddedTakesGoIntoAFolderOfTheProjectsOwnAndMatchWithoutCase)
+{
+    OZAnsweringProduct& rProduct = Create<OZAnsweringProduct>();
+    ASSERT_TRUE(rProduct.IsValid());
+    const OZStrW sOthers = sTemp + L"collide.wav";
+    OZTestFolder::WriteBytes(sOthers, "another instance's take");
+    const OZStrW sPath = Path(L"collide.nxp");
+    WriteContainer(sPath,
+                   "<project app=\"518046\"><mixer app=\"518046\" active=\"0\"><channel>" +
+                       Rack(DeckElement(L"collide.wav") + DeckElement(L"CLIP.wav")) + "</channel></mixer></project>",
+                   {{L"collide.wav", WavBytes(4800)}, {L"Clip.WAV", WavBytes(480)}, {L"clip.wav", WavBytes(960)}},
+                   sFolder + L"scratch.wav");
+    rProduct.AppProjLoad(&sPath);
+    WaitDecks(rProduct);
+    // Both decks found their takes: nothing is missing.
+    EXPECT_TRUE(rProduct.vsMessages.empty())
+        << (rProduct.vsMessages.empty() ? std::string() : OZString::WideToMultiByte(rProduct.vsMessages[0], CP_UTF8));
+    EXPECT_EQ(rProduct.GetProjectPath(), sPath);
+    OZRack* pRack = RackOf(rProduct, 0);
+    ASSERT_NE(pRack, nullptr);
+    OZVector<OZTapeDeck*> vpDecks;
+    for (IDevice* piDevice : pRack->GetDevices().Devices())
+    {
+        if (auto* pDeck = dynamic_cast<OZTapeDeck*>(piDevice))
+            vpDecks.push_back(pDeck);
+    }
+    ASSERT_EQ(vpDecks.size(), 2u);
+    EXPECT_EQ(vpDecks[0]->GetDeckState().File().TimeGet(3).nSamples, 4800u);
+    EXPECT_EQ(vpDecks[1]->GetDeckState().File().TimeGet(3).nSamples, 960u);
+    EXPECT_EQ(OZTestFolder::ReadBytes(sOthers), "another instance's take");
+    rProduct.AppProjNew();
+    Destroy();
+    EXPECT_EQ(OZTestFolder::ReadBytes(sOthers), "another instance's take");
+    DeleteFileW(sOthers.c_str());
+}
+
+// Embedded WAVs whose headers are damaged do not load: each deck that names one is listed in the
+// load's one message and logged, with the takes that are missing.
+TEST_F(ProductTake, DamagedEmbeddedWavsAreListedWithTheFilesThatDoNotDecode)
+{
+    OZAnsweringProduct& rProduct = Create<OZAnsweringProduct>();
+    ASSERT_TRUE(rProduct.IsValid());
+    const auto Patched = [](uint32_t arg_nFrames, size_t arg_nAt, const std::string& arg_sBytes) {
+        std::string s = WavBytes(arg_nFrames);
+        s.replace(arg_nAt, arg_sBytes.size(), arg_sBytes);
+        return s;
+    };
+    const auto U32 = [](uint32_t n) { return std::string(reinterpret_cast<const char*>(&n), 4); };
+    const OZVector<std::pair<OZStrW, std::string>> vFiles = {
+        {L"four-gib.wav", Patched(4800, 40, U32(0xFFFFFFFFu))},
+        {L"no-channels.wav", Patched(4800, 22, std::string("\0\0", 2))},
+        {L"tiny-huge.wav", Patched(4, 40, U32(0x7FFFFFF0u))},
+        {L"rate-max.wav", Patched(4800, 24, U32(0xFFFFFFFFu))},
+        {L"good.wav", WavBytes(4800)},
+    };
+    std::string sDecks;
+    for (const auto& rFile : vFiles)
+        sDecks += DeckElement(rFile.first);
+    const OZStrW sPath = Path(L"damaged.nxp");
+    WriteContainer(sPath,
+                   "<project app=\"518046\"><mixer app=\"518046\" active=\"0\"><channel>" + Rack(sDecks) +
+                       "</channel></mixer></project>",
+                   vFiles, sFolder + L"scratch.wav");
+    rProduct.AppProjLoad(&sPath);
+    WaitDecks(rProduct);
+    ASSERT_EQ(rProduct.vsMessages.size(), 1u);
+    const OZStrW& sMessage = rProduct.vsMessages[0];
+    const OZStrW sLog = log.Read();
+    for (size_t i = 0; i + 1 < vFiles.size(); ++i)
+    {
+        SCOPED_TRACE(OZString::WideToMultiByte(vFiles[i].first, CP_UTF8));
+        EXPECT_NE(sMessage.find(OZLoc::Text(L"error_cantloadfile", vFiles[i].first)), OZStrW::npos);
+        EXPECT_NE(sLog.find(L"Can't load &quot;" + vFiles[i].first + L"&quot;"), OZStrW::npos);
+    }
+    EXPECT_EQ(sMessage.find(L"good.wav"), OZStrW::npos);
+    Destroy();
+}
+
+// The one message after a load shows what was lost readably at any length: the first lines, each
+// short enough for the box, and how many more there are, in a real box whose text is drawn; the
+// log names every file, those that do not decode as well as those that are missing.
+TEST_F(ProductProject, ALongListOfLossesIsReadableInTheBoxAndWholeInTheLog)
+{
+    OZAnsweringProduct& rProduct = Create<OZAnsweringProduct>();
+    const HWND hwnd = rProduct.GetHwnd();
+    MoveWindow(hwnd, 0, 0, 1000, 640, FALSE);
+    ShowWindow(hwnd, SW_SHOW);
+    KeepOnTop(hwnd);
+    PumpFor(300, kRunLoop);
+    const size_t kEach = 20;
+    std::string sDecks;
+    OZVector<OZStrW> vsFiles;
+    const OZStrW sDeep = sFolder + L"a folder with a long name\\and another one below it\\";
+    for (size_t i = 0; i < kEach; ++i)
+    {
+        vsFiles.push_back(sDeep + L"missing take " + std::to_wstring(i) + L".wav");
+        sDecks += DeckElement(vsFiles.back());
+    }
+    for (size_t i = 0; i < kEach; ++i)
+    {
+        vsFiles.push_back(Write(L"corrupt take " + std::to_wstring(i) + L".wav", "RIFF....WAVEdata but no format"));
+        sDecks += DeckElement(vsFiles.back());
+    }
+    const OZStrW sPath = Write(
+        L"losses.nxp", Project("<mixer app=\"518046\" active=\"0\"><channel>" + Rack(sDecks) + "</channel></mixer>"));
+    rProduct.bRealBoxes = true;
+    rProduct.sBoxShot = L"load_losses_box.png";
+    rProduct.AppProjLoad(&sPath);
+    WaitDecks(rProduct);
+    ASSERT_EQ(rProduct.vsMessages.size(), 1u);
+    ASSERT_EQ(rProduct.nBoxes, 1);
+    const OZStrW& sMessage = rProduct.vsMessages[0];
+    const OZVector<OZStrW> vsLines = OZString::Split(sMessage, L'\n');
+    ASSERT_EQ(vsLines.size(), 1u + 10u + 1u);
+    EXPECT_EQ(vsLines.back(), OZLoc::Text(L"error_loadmore", L"30"));
+    for (size_t i = 1; i + 1 < vsLines.size(); ++i)
+    {
+        EXPECT_LE(vsLines[i].size(), 72u);
+        // A shortened line keeps the file's name.
+        const size_t nName = vsLines[i].find(L"take ");
+        EXPECT_NE(nName, OZStrW::npos);
+    }
+    const OZStrW sLog = log.Read();
+    for (const OZStrW& sFile : vsFiles)
+        EXPECT_NE(sLog.find(sFile), OZStrW::npos) << OZString::WideToMultiByte(sFile, CP_UTF8);
+
+    // The box in the picture: its text is drawn, from the first line to the last.
+    const OZScreenshot& shot = rProduct.shotBox;
+    ASSERT_TRUE(ScreenshotCheck::NotBlank(shot));
+    const OZRect& rc = rProduct.rcBoxText;
+    const int32_t nLeft = rProduct.ptLayer.x + rProduct.rcBox.left + rc.left;
+    const int32_t nTop = rProduct.ptLayer.y + rProduct.rcBox.top + rc.top;
+    EXPECT_GT(rc.height, 70);
+    const auto LightIn = [&](int32_t arg_nTop, int32_t arg_nBottom) {
+        size_t nLight = 0;
+        for (int32_t y = arg_nTop; y < arg_nBottom; ++y)
+        {
+            for (int32_t x = nLeft; x < nLeft + rc.width; ++x)
+                nLight += ScreenshotCheck::Near(shot.At(x, y), 0xFFE8ECF0u, 40) ? 1 : 0;
+        }
+        return nLight;
+    };
+    EXPECT_GT(LightIn(nTop, nTop + rc.height / 4), 50u);
+    EXPECT_GT(LightIn(nTop + rc.height * 3 / 4, nTop + rc.height), 50u);
+    Destroy();
+}
+
+// The deck's New gives it a new file of the project's: the project is modified, the title says so.
+TEST_F(ProductTake, ANewRecordingOnADeckMarksTheProject)
+{
+    OZAnsweringProduct& rProduct = Create<OZAnsweringProduct>();
+    ASSERT_TRUE(rProduct.IsValid());
+    const OZStrW sPath = Path(L"fresh.nxp");
+    ASSERT_TRUE(SaveAs(rProduct, sPath));
+    ASSERT_EQ(rProduct.IsModified(), 0u);
+    OZTapeDeck* pDeck = DeckOf(rProduct);
+    ASSERT_NE(pDeck, nullptr);
+    OZButton* pNew = pDeck->GetControl<OZButton>("new");
+    ASSERT_NE(pNew, nullptr);
+    pNew->Click();
+    EXPECT_EQ(rProduct.IsModified(), 1u);
+    EXPECT_EQ(WindowText(rProduct.GetHwnd()), L"fresh* - Norvane");
+    Destroy();
+}
+
+// While a project is read and built the title shows no change mark, and a close asked for meanwhile
+// (Exit's command in a box of the load, Alt+X during a long load) is not dropped: it comes once the
+// load has ended.
+TEST_F(ProductProject, ACloseAskedForDuringALoadComesWhenItEnds)
+{
+    OZAnsweringProduct& rProduct = Create<OZAnsweringProduct>();
+    const HWND hwnd = rProduct.GetHwnd();
+    const OZStrW sPath = Write(L"closing.nxp", Project("<mixer app=\"518046\" active=\"0\"><channel>" +
+                                                       Rack("<device type=\"gain\"/>") + "</channel></mixer>"));
+    rProduct.bKeepOpen = true;
+    rProduct.bBoxInLoad = true;
+    rProduct.vnCommandsInBox = {32771};
+    OZStrW sTitleInLoad;
+    rProduct.fnInLoad = [&] {
+        // A change while the content is built (a control that reports its value).
+        Actions::Touch();
+        sTitleInLoad = WindowText(hwnd);
+    };
+    rProduct.AppProjLoad(&sPath);
+    rProduct.vnCommandsInBox.clear();
+    rProduct.bBoxInLoad = false;
+    rProduct.fnInLoad = nullptr;
+    EXPECT_EQ(sTitleInLoad, L"Untitled - Norvane");
+    EXPECT_EQ(WindowText(hwnd), L"closing - Norvane");
+    EXPECT_EQ(rProduct.IsModified(), 0u);
+    EXPECT_EQ(rProduct.nClosesAgreed, 0);
+    PumpFor(200, kRunLoop);
+    EXPECT_EQ(rProduct.nClosesAgreed, 1);
+    Destroy();
+}
+
+TEST_F(ProductProject, AltXDuringALongLoadClosesWhenItEnds)
+{
+    OZSlowLoadProduct& rProduct = Create<OZSlowLoadProduct>();
+    const HWND hwnd = rProduct.GetHwnd();
+    ShowWindow(hwnd, SW_SHOW);
+    PumpFor(100, kRunLoop);
+    const OZStrW sPath =
+        Write(L"slow.nxp", Project("<mixer app=\"518046\" active=\"0\"><channel>" +
+                                   Rack(Repeat("<device type=\"gain\"/>", 30)) + "</channel></mixer>"));
+    rProduct.bKeepOpen = true;
+    rProduct.nStepMilliseconds = 60;
+    bool bPosted = false;
+    rProduct.fnOnStep = [&] {
+        if (bPosted || !rProduct.GetLoadProgressForm())
+            return;
+        bPosted = true;
+        // Alt+X as the keyboard sends it: a system key with the context bit.
+        PostMessageW(hwnd, WM_SYSKEYDOWN, 'X', (1 << 29) | 1);
+        PostMessageW(hwnd, WM_SYSKEYUP, 'X', (1 << 29) | 0xC0000001);
+    };
+    rProduct.AppProjLoad(&sPath);
+    rProduct.fnOnStep = nullptr;
+    rProduct.nStepMilliseconds = 0;
+    ASSERT_TRUE(bPosted);
+    EXPECT_EQ(rProduct.nClosesAgreed, 0);
+    EXPECT_TRUE(PumpUntil([&] { return rProduct.nClosesAgreed == 1; }, 2000, kRunLoop));
     Destroy();
 }
 

@@ -15,6 +15,8 @@ namespace WINAL {
 
 namespace {
 
+const uint32_t kMaxSampleRate = 1000000;
+
 bool IdIs(const char (&arg_rszId)[4], const char* arg_pszTag)
 {
     return std::memcmp(arg_rszId, arg_pszTag, 4) == 0;
@@ -75,7 +77,7 @@ OZAudioFileWAV::OZAudioFileWAV(uint32_t arg_bOpen, const OZStrW& arg_sPath, IOnA
         SetFileAttributesW(_sWorkPath.c_str(), FILE_ATTRIBUTE_NORMAL);
         if (_fileWork.Open(_sWorkPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
                            1))
-            _bLoaded = _HeaderParse() ? 1 : 0;
+            _bLoaded = _HeaderParse(bDeleteOnClose != 0) ? 1 : 0;
         else
             DeleteFileW(_sWorkPath.c_str());
     }
@@ -188,7 +190,7 @@ void OZAudioFileWAV::_WorkingCreate()
 
 // ---- Header ----
 
-bool OZAudioFileWAV::_HeaderParse()
+bool OZAudioFileWAV::_HeaderParse(bool arg_bWhole)
 {
     if (!_fileWork.IsOpen())
         return false;
@@ -252,6 +254,11 @@ bool OZAudioFileWAV::_HeaderParse()
     if (nBlockAlign == 0 || nBlockAlign < nConverted)
         return false;
     _nHeaderSize = static_cast<uint32_t>(nAt);
+    if (arg_bWhole && _sDataHeader.nSize > nFileSize - _nHeaderSize)
+        return false;
+    // No audio file is sampled at more than a megahertz: such a rate is a damaged header.
+    if (_sFormat.nSampleRate == 0 || _sFormat.nSampleRate > kMaxSampleRate || _sFormat.nBits == 0)
+        return false;
     // A data size larger than what follows the header (a truncated file, a lying header) counts
     // only the frames the file holds.
     const uint64_t nHeld = (nFileSize - _nHeaderSize) / nBlockAlign;
@@ -259,9 +266,7 @@ bool OZAudioFileWAV::_HeaderParse()
     _nLength.store(nLength, std::memory_order_release);
     _nRangeEnd.store(nLength, std::memory_order_release);
     OZAudioBlocksResize(_vBlocks, 2, 0);
-    if (_sFormat.nChannels == 2)
-        return true;
-    return _sFormat.nChannels == 1 && _sFormat.nSampleRate != 0 && _sFormat.nBits != 0;
+    return _sFormat.nChannels == 1 || _sFormat.nChannels == 2;
 }
 
 uint32_t OZAudioFileWAV::_FormatCode() const

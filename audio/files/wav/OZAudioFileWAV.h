@@ -113,7 +113,9 @@ protected:
     void _HeaderTemplate();
     /** The plain 44-byte header of a file this class writes: format chunk at 12, 16-byte record. */
     void _HeaderPlain();
-    bool _HeaderParse();
+    // arg_bWhole: the file was written whole (a take extracted from a container), so a header that
+    // claims more samples than the file holds is damage rather than a copy cut short.
+    bool _HeaderParse(bool arg_bWhole = false);
     void _WorkingCreate();
     /** The WAV export at another rate: the converted frames in the file's own sample format into
         arg_rTarget after its header's room; the format record and the length then describe them. */
