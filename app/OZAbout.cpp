@@ -10,6 +10,7 @@
 #include "core/xml/OZXmlDocument.h"
 #include "gui/OZFormGL.h"
 #include "gui/OZWinUI.h"
+#include "gui/controls/OZButton.h"
 #include "gui/controls/OZLabel.h"
 
 OZAbout::OZAbout(OZModalPhase::IHost* arg_piProduct) : _piProduct(arg_piProduct)
@@ -62,8 +63,10 @@ OZFormGL* OZAbout::_CreateForm()
     doc.Load(OZSettingsStore::GetFilePath(kFileAbout));
     // No context of its own: the controls are found by name in the program-wide registry.
     pForm->ReadSkin(doc.GetRoot(), nullptr);
-    // Hidden until it runs: showing it then gives it the focus.
+    // Hidden until it runs: showing it then gives it the focus, and Enter reaches its OK button.
     pForm->Show(0, 0);
+    if (OZButton* pOk = OZWinUIContext::_sDefault.GetControl<OZButton>("btn_about_ok"))
+        pOk->SetFocus(pOk);
     _FillInfo();
     return pForm;
 }

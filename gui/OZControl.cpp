@@ -330,14 +330,19 @@ void OZControl::SetHint(const OZStrW& arg_sText, uint32_t arg_bFlag)
     const bool bChanged = arg_sText != _sHint || arg_bFlag != _bHintFlag;
     _sHint = arg_sText;
     _bHintFlag = arg_bFlag;
+    if (!bChanged || !_pHovered)
+        return;
     // The hint of the control under the pointer, up or on its way, takes the new text: the old one
-    // goes at once, the new one comes after the usual delay.
-    if (bChanged && _pHovered == this)
-    {
-        HideHint();
-        if (!_sHint.empty())
-            ShowHint(_sHint, _bHintFlag, 0, nullptr);
-    }
+    // goes at once, the new one comes after the usual delay. A control without a hint of its own
+    // shows the nearest one above it (a deck's buttons show the deck's), so that one follows too.
+    OZControl* pShown = _pHovered;
+    while (pShown && pShown != this && pShown->_sHint.empty())
+        pShown = pShown->_ParentControl();
+    if (pShown != this)
+        return;
+    OZControl* pHovered = _pHovered;
+    pHovered->HideHint();
+    pHovered->ShowHint(pHovered->_sHint, pHovered->_bHintFlag, 0, nullptr);
 }
 
 void OZControl::Capture(uint32_t arg_bOn)

@@ -696,6 +696,11 @@ LRESULT CALLBACK OZFormOS::_WndProc(HWND arg_hwnd, UINT arg_nMessage, WPARAM arg
     case WM_MOVE: pWindow->_TakeBounds(); return 0;
     case WM_PAINT: pWindow->Render(timeGetTime()); return 0;
     case WM_CLOSE: pWindow->Close(); return 0;
+    case WM_ENABLE:
+        // A system dialog or message box disables its owner while it is open: no hint stays beside it.
+        if (!arg_wParam)
+            pWindow->HideHint();
+        return 0;
     case WM_QUERYENDSESSION: return pWindow->CanEndSession() ? TRUE : FALSE;
     case WM_ENDSESSION:
         if (arg_wParam)

@@ -3,6 +3,7 @@
 #include "core/xml/OZXmlElement.h"
 #include "gui/OZDC.h"
 #include "gui/OZFont.h"
+#include "gui/OZFormOS.h"
 #include "gui/OZSkin.h"
 #include "gui/controls/OZLamp.h"
 
@@ -34,6 +35,12 @@ OZHint::~OZHint()
 
 void OZHint::Request(const OZStrW& arg_sText, uint32_t arg_nMode, uint32_t arg_bImmediate, const OZPoint* arg_pPoint)
 {
+    // Nothing to tell: no empty box comes up, and one that stands for another control goes.
+    if (arg_sText.empty())
+    {
+        Cancel();
+        return;
+    }
     if (&arg_sText != &_sRequested)
         _sRequested = arg_sText;
     _nMode = arg_nMode;
@@ -130,6 +137,13 @@ void OZHint::_Show()
     OZForm* pParent = GetParentForm();
     if (!pParent)
         return;
+    // A window that a system dialog or message box has disabled takes no input: a hint over it
+    // would stand beside the dialog.
+    if (auto* pWindow = dynamic_cast<OZFormOS*>(pParent))
+    {
+        if (pWindow->GetHwnd() && !IsWindowEnabled(pWindow->GetHwnd()))
+            return;
+    }
     OZPoint pt = _ptRequest;
     if (pt.x == kAtCursor.x && pt.y == kAtCursor.y)
         GetCursorPos(pt, 0);

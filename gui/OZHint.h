@@ -49,7 +49,8 @@ public:
     ~OZHint() override;
 
     // Keeps the text, mode and point (the cursor without one); shows at once with the immediate
-    // flag, else after the delay. A request while one is pending keeps the running delay.
+    // flag, else after the delay. A request while one is pending keeps the running delay. An empty
+    // text hides the hint. Nothing shows while the window is disabled (a system dialog is open).
     void Request(const OZStrW& arg_sText, uint32_t arg_nMode, uint32_t arg_bImmediate, const OZPoint* arg_pPoint);
     // Stops the delay and hides the hint.
     void Cancel();

@@ -18,9 +18,12 @@
 
 namespace {
 
-OZStrW HintName(const OZControl* arg_pControl)
+// The control's name (its hint text), a colon and the value; the value alone for a control without
+// a name, which would otherwise begin with a bare colon.
+OZStrW Named(const OZControl* arg_pControl, const OZStrW& arg_sValue)
 {
-    return arg_pControl ? arg_pControl->GetHint() : OZStrW();
+    const OZStrW sName = arg_pControl ? arg_pControl->GetHint() : OZStrW();
+    return sName.empty() ? arg_sValue : sName + L": " + arg_sValue;
 }
 
 // A share of full scale as a truncated percentage and its level in dB (single precision, as the
@@ -46,22 +49,22 @@ void InstallLaw(const char* arg_pszName, OZHint::OZLaw* arg_pLaw)
 OZStrW OZProduct::OZHintVol::ToText(OZControl* arg_pControl, float arg_fValue)
 {
     if (arg_fValue == 0.0f)
-        return HintName(arg_pControl) + L": 0% (-\u221E " + OZLoc::Text(L"units_db") + L")";
-    return HintName(arg_pControl) + L": " + PercentAndDb(100.0f * arg_fValue, arg_fValue);
+        return Named(arg_pControl, L"0% (-\u221E " + OZLoc::Text(L"units_db") + L")");
+    return Named(arg_pControl, PercentAndDb(100.0f * arg_fValue, arg_fValue));
 }
 
 OZStrW OZProduct::OZHintPan::ToText(OZControl* arg_pControl, float arg_fValue)
 {
     if (arg_fValue == 0.5f)
-        return HintName(arg_pControl) + L": " + OZLoc::Text(L"pan_center");
+        return Named(arg_pControl, OZLoc::Text(L"pan_center"));
     const float fDistance = std::fabs(arg_fValue - 0.5f);
     const OZStrW sSide = OZLoc::Text(arg_fValue < 0.5f ? L"pan_left" : L"pan_right");
-    return HintName(arg_pControl) + L": " + PercentAndDb(200.0f * fDistance, 2.0f * fDistance) + L" " + sSide;
+    return Named(arg_pControl, PercentAndDb(200.0f * fDistance, 2.0f * fDistance) + L" " + sSide);
 }
 
 OZStrW OZProduct::OZHintPer::ToText(OZControl* arg_pControl, float arg_fValue)
 {
-    return HintName(arg_pControl) + L": " + OZString::IntToStr(static_cast<int32_t>(100.0f * arg_fValue)) + L"%";
+    return Named(arg_pControl, OZString::IntToStr(static_cast<int32_t>(100.0f * arg_fValue)) + L"%");
 }
 
 // ------------------------------------------------------------------ design step

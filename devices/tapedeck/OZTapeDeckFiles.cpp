@@ -354,11 +354,16 @@ void OZTapeDeck::_ShowFileInfo()
         pTitle->SetText(sTitle);
     if (_pPanel)
     {
-        OZStrW sHint = sTitle + L"\n[" + OZString::UIntToStr(rFile.BitsGet()) + L"-" + OZLoc::Text(L"units_bits");
-        if (rFile.IsFloat())
-            sHint += L" IEEE Float";
-        sHint += L", " + OZString::UIntToStr(rFile.SampleRateGet()) + L" " + OZLoc::Text(L"units_hz") + L", " +
-                 OZLoc::Text(rFile.ChannelsGet() == 1 ? L"channels_mono" : L"channels_stereo") + L"]";
+        // The null file has no name and no format to tell: the panel then has no hint.
+        OZStrW sHint;
+        if (rFile.StatusGet() != 0)
+        {
+            sHint = sTitle + L"\n[" + OZString::UIntToStr(rFile.BitsGet()) + L"-" + OZLoc::Text(L"units_bits");
+            if (rFile.IsFloat())
+                sHint += L" IEEE Float";
+            sHint += L", " + OZString::UIntToStr(rFile.SampleRateGet()) + L" " + OZLoc::Text(L"units_hz") + L", " +
+                     OZLoc::Text(rFile.ChannelsGet() == 1 ? L"channels_mono" : L"channels_stereo") + L"]";
+        }
         _pPanel->SetHint(sHint, 0);
     }
     _ShowTime(0);

@@ -273,4 +273,65 @@ TEST_F(About, OpenedByItsHandlerCentredOverTheBackdropAndClosedByOk)
     TakeQuit();
 }
 
+// Enter in the open box presses its OK button (the button holds the focus), as Escape closes it; the
+// box is pictured as it opens, about-box-enter.png, its OK button marked as the one Enter presses.
+TEST_F(About, EnterPressesOk)
+{
+    OZTestLog log(L"NorvaneTest-about", L"About");
+    OZAutoInterface<OZWinUI> piRoot = UiTest::NewRoot();
+    OZAutoInterface<IRenderer> piRenderer = UiTest::NewRenderer(piRoot);
+    OZAutoInterface<OZFormOS> piWindow = NewOwnerWindow(piRenderer);
+    OZFormOS* pWindow = piWindow.PObject();
+    KeepOnTop(pWindow->GetHwnd());
+    OZAutoInterface<WINGL::IWinGL> piGL = WINGL::CreateWinGL(WINGL::eAPI_CPU, pWindow->GetHwnd(), 1);
+    ASSERT_TRUE(piGL);
+    piRoot->SetRenderer(piGL);
+    piGL->GetSurfaceServer()->SetImageFiles(OZVector<OZStrW>{OZTestFolder::Root() + L"skins\\default\\images.xml"});
+
+    OZTestPhase phase;
+    phase.pWindow = pWindow;
+    OZAbout about(&phase);
+    bool bOkFocused = false, bOpenAfterEnter = false, bFallback = false;
+    OZScreenshot shot;
+    OZRect rcBox;
+    After(400, [&] {
+        OZForm* pBox = pWindow->GetFocusedForm();
+        auto* pOk = OZWinUIContext::_sDefault.GetControl<OZButton>("btn_about_ok");
+        bOkFocused = pOk && pOk->IsFocused();
+        if (pBox)
+            rcBox = *pBox->GetBounds();
+        shot = SaveScreenshot(pWindow->GetHwnd(), L"about-box-enter.png");
+        PostKey(pWindow->GetHwnd(), VK_RETURN);
+        // Runs only while the box is still open: Enter did not close it.
+        After(1000, [&, pBox] {
+            bOpenAfterEnter = true;
+            if (pBox)
+                pBox->Close();
+        });
+    });
+    After(5000, [&] {
+        bFallback = true;
+        PostQuitMessage(1);
+    });
+    about.Show();
+    StopTimers();
+    TakeQuit();
+    EXPECT_FALSE(bOpenAfterEnter);
+    EXPECT_FALSE(bFallback);
+    EXPECT_TRUE(bOkFocused);
+    EXPECT_TRUE(bClosedByEnter);
+    EXPECT_EQ(phase.nEnds, 1);
+    // The box stood in the picture over the window, its caption and its light dialog face.
+    EXPECT_TRUE(ScreenshotCheck::NotBlank(shot));
+    EXPECT_GT(rcBox.width, 0);
+    EXPECT_TRUE(
+        ScreenshotCheck::ColourIn(shot, rcBox.left, rcBox.top, rcBox.width, 24, ScreenshotCheck::kCaptionActive, 200) ||
+        ScreenshotCheck::ColourIn(shot, rcBox.left, rcBox.top, rcBox.width, 24, ScreenshotCheck::kCaptionInactive,
+                                  200));
+    piRoot->SetRenderer(nullptr);
+    piWindow = nullptr;
+    PumpFor(0, kRunLoop);
+    TakeQuit();
+}
+
 }   // namespace

@@ -91,6 +91,9 @@ protected:
     {
         OZWinALVST2::HostLinkSet(arg_psLink);
         OZProduct::_sbPluginMode = arg_psLink ? 1 : 0;   // as CreateProduct sets it
+        // The pointer rests where no window of the test lies (the screen's last pixel): one left
+        // where the window comes up would hover a control and float its hint over every picture.
+        SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
         const UINT_PTR nCanceller = SetTimer(nullptr, 0, 50, arg_pfnFirstStart);
         Product* pMade = nullptr;
         {
