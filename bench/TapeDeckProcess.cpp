@@ -299,6 +299,8 @@ int main(int arg_nArgs, char** arg_ppszArgs)
             converter.Prepare(piFile.PObject(), kRate, OZDeckDisk::kTailFrames);
             OZDeckDisk::RangeSync(*piFile.PObject(), 0, piFile->TimeGet(3).nSamples);
             std::vector<float> vfLeft(OZDeckDisk::kChunkFrames), vfRight(OZDeckDisk::kChunkFrames);
+            WINAL::OZAudioBlocks vBlocks;
+            WINAL::OZAudioBlocksResize(vBlocks, 2, OZDeckDisk::kChunkFrames);
             const double f0 = OZBench::Now();
             for (uint64_t nAt = 0; nAt < 60ull * kRate; nAt += OZDeckDisk::kChunkFrames)
             {
@@ -306,7 +308,11 @@ int main(int arg_nArgs, char** arg_ppszArgs)
                     converter.Read(OZDeckConverter::kStream, nAt, OZDeckDisk::kChunkFrames, vfLeft.data(),
                                    vfRight.data(), 0);
                 else
-                    converter.ReadFile(nAt, OZDeckDisk::kChunkFrames, vfLeft.data(), vfRight.data());
+                {
+                    // As the disk thread reads a file at the engine's rate.
+                    piFile->PositionSet(nAt);
+                    piFile->Read(vBlocks, OZDeckDisk::kChunkFrames);
+                }
             }
             const double fSeconds = OZBench::Now() - f0;
             std::printf("%-32s %10.2f\n", converter.Converts() ? "44.1 kHz file, converted" : "48 kHz file, as it is",

@@ -106,7 +106,7 @@ void OZDeckConverter::ReadFile(uint64_t arg_nFrame, uint32_t arg_nFrames, float*
     WINAL::IAudioFile& rFile = *_piFile;
     const uint64_t nRangeStart = rFile.RangeStartGet();
     const uint64_t nRangeEnd = rFile.RangeEndGet();
-    if (arg_nFrame >= _nFileLength || arg_nFrame < nRangeStart)
+    if (_vScratch.empty() || arg_nFrame >= _nFileLength || arg_nFrame < nRangeStart)
         return;
     // A read from inside the range goes on past its end; one past the end starts just before it.
     const uint64_t nFrom = arg_nFrame < nRangeEnd ? arg_nFrame : nRangeEnd - 1;

@@ -58,8 +58,8 @@ public:
     void Read(eConversion arg_eConversion, uint64_t arg_nFrame, uint32_t arg_nFrames, float* arg_pfLeft,
               float* arg_pfRight, uint64_t arg_nRangeStart);
 
-    /** [disk thread] File frames from arg_nFrame on into the two buffers, whatever the play range
-        (silence where the file has none or they cannot be reached); used by Read. */
+    /** [disk thread, converting] File frames from arg_nFrame on into the two buffers, whatever the
+        play range (silence where the file has none or they cannot be reached); used by Read. */
     void ReadFile(uint64_t arg_nFrame, uint32_t arg_nFrames, float* arg_pfLeft, float* arg_pfRight);
 
 private:

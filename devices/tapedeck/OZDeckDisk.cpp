@@ -392,6 +392,9 @@ uint32_t OZDeckDisk::ReadTail(uint64_t arg_nEnd, uint64_t arg_nFrame, float* arg
             _nTailEnd.load(std::memory_order_relaxed) != arg_nEnd)
             nGot = 0;
     }
+    // An end just moved: its tail may not be read yet, but the range's first frames may hold it.
+    if (nGot == 0)
+        nGot = _FromStart(arg_nFrame, arg_pfLeft, arg_pfRight, arg_nFrames);
     if (arg_pfLeft)
         std::memset(arg_pfLeft + nGot, 0, (arg_nFrames - nGot) * sizeof(float));
     if (arg_pfRight)

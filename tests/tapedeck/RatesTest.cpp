@@ -21,6 +21,9 @@ constexpr double kPi = 3.14159265358979323846;
 std::vector<float> PlayToEnd(OZTapeDeck& arg_rDeck, uint64_t arg_nMost)
 {
     std::vector<float> vfPlayed;
+    // The audio side takes the head over first.
+    WINAL::OZAudioBlocks vNone = DeviceTest::Silence(2, 0);
+    arg_rDeck.Process(vNone, DeviceTest::Time(0));
     arg_rDeck.GetDeckState().switchPlay.SetValue(1);
     while (arg_rDeck.GetDeckState().switchPlay.GetValue() > 0 && vfPlayed.size() < arg_nMost)
     {

@@ -347,7 +347,10 @@ TEST_F(TapeDeckStreaming, AnEndLimitDraggedToOrBehindTheHeadPlaysOnFromTheFirstL
     {
         const char* pszName;
         uint64_t nBehind;
-    } aCases[] = {{"to the head", 0}, {"just behind the head", 1}, {"far behind the head", 6000}};
+    } aCases[] = {{"to the head", 0},
+                  {"just behind the head", 1},
+                  {"far behind the head", 6000},
+                  {"behind the head, a loop shorter than a block", 40 * kBlock - 100}};
     for (const auto& c : aCases)
     {
         for (int nRun = 0; nRun < 8; ++nRun)
@@ -375,7 +378,9 @@ TEST_F(TapeDeckStreaming, AnEndLimitDraggedToOrBehindTheHeadPlaysOnFromTheFirstL
             for (uint32_t i = 0; i < kBlock; ++i)
                 vWanted[i] = FrameValue(nStart + i);
             EXPECT_EQ(Differences(vPlayed, vWanted), "");
-            EXPECT_EQ(rDeck.GetPlayHead().AudioPosition(), nStart + kBlock);
+            // The block that reaches the end plays the frames after it, and the loop goes on.
+            const uint64_t nEnd = rDeck.GetPlayHead().AudioEnd();
+            EXPECT_EQ(rDeck.GetPlayHead().AudioPosition(), nEnd > nStart + kBlock ? nStart + kBlock : nStart);
             EXPECT_EQ(rDeck.GetDisk().nMissed.load(), 0u);
             rDeck._OnStop();
         }

@@ -175,14 +175,15 @@ TEST_F(TapeDeck, ALoadedFileShowsItsTitleHintAndTimes)
     EXPECT_EQ(piDeck->GetControl<OZGroup>("group_normal")->IsVisible(), 1u);
     EXPECT_EQ(piDeck->GetControl<OZGroup>("group_decode")->IsVisible(), 0u);
     EXPECT_EQ(piDeck->GetControl<OZProgressBar>("progressBar")->GetText(), OZStrW(L"100 %"));
-    EXPECT_EQ(rState.switchRec.GetControl()->IsEnabled(), 1u);
+    // A 44.1 kHz file plays converted at the engine's 48 kHz, and records nothing.
+    EXPECT_EQ(rState.switchRec.GetControl()->IsEnabled(), 0u);
     EXPECT_EQ(rState.switchEmbed.GetValue(), 0);
     EXPECT_EQ(rState.sPath, folder.Path(L"Song.wav"));
-    // 154,350 frames are shown at the engine's 48 kHz: 3.215 s.
-    EXPECT_EQ(piDeck->GetPlayHead().Get().nLength, 154350u);
+    // Its 3.5 s are 168,000 frames at the engine's rate, shown as 3.50 s.
+    EXPECT_EQ(piDeck->GetPlayHead().Get().nLength, 168000u);
     EXPECT_EQ(piDeck->GetControl<OZSSEG>("end_sec")->GetGlyph(1), 3);
-    EXPECT_EQ(piDeck->GetControl<OZSSEG>("end_msec")->GetGlyph(0), 2);
-    EXPECT_EQ(piDeck->GetControl<OZSSEG>("end_msec")->GetGlyph(1), 1);
+    EXPECT_EQ(piDeck->GetControl<OZSSEG>("end_msec")->GetGlyph(0), 5);
+    EXPECT_EQ(piDeck->GetControl<OZSSEG>("end_msec")->GetGlyph(1), 0);
 
     // A progress report of 0.999 while a load runs shows "99 %".
     const OZStrW sBig = Wav(L"Big.wav", 44100 * 60, 2, 44100);
@@ -199,7 +200,7 @@ TEST_F(TapeDeck, ALoadedFileShowsItsTitleHintAndTimes)
     else
         ADD_FAILURE() << "the 60 s file loaded before the report";
     ASSERT_TRUE(WaitLoad(*piDeck.PObject()));
-    EXPECT_EQ(piDeck->GetPlayHead().Get().nLength, 44100u * 60);
+    EXPECT_EQ(piDeck->GetPlayHead().Get().nLength, 48000u * 60);
 }
 
 TEST_F(TapeDeck, AFailedLoadKeepsThePreviousFileAndTellsTheUser)
