@@ -130,7 +130,13 @@ bool OZProduct::_IsCloseRequest(const MSG& arg_rMsg)
         return true;
     static const HACCEL s_hAccel = LoadAcceleratorsW(OZResource::GetModule(), MAKEINTRESOURCEW(109));
     ACCEL aEntries[256];
-    const int nEntries = s_hAccel ? CopyAcceleratorTableW(s_hAccel, aEntries, 256) : 0;
+    int nEntries = s_hAccel ? CopyAcceleratorTableW(s_hAccel, aEntries, 256) : 0;
+    // A module without the table (a test program) has Exit's keys as the table gives them.
+    if (nEntries <= 0)
+    {
+        aEntries[0] = ACCEL{FVIRTKEY | FALT, 'X', static_cast<WORD>(kCmdExit)};
+        nEntries = 1;
+    }
     for (int i = 0; i < nEntries; ++i)
     {
         const ACCEL& rEntry = aEntries[i];

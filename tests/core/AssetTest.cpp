@@ -26,6 +26,8 @@ protected:
         OZApplication::_sTempFolder = _sBase + L"temp";   // no backslash: GetTempDir adds it
         OZApplication::_sAppId = L"518046";
         OZApplication::ASSET::_sFiles.clear();
+        // Each test's embedded files go into a folder of its own.
+        OZApplication::ASSET::SetFolder(OZStrW());
     }
     void TearDown() override
     {

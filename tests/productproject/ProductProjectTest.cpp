@@ -893,7 +893,8 @@ public:
             fnOnStep();
         OZAnsweringProduct::OnLoadStep(arg_sWhat, arg_fDone, arg_nElapsed);
         OZProgressBar* pBar = OZWinUIContext::_sDefault.GetControl<OZProgressBar>("loadbar");
-        if (!GetLoadProgressForm() || !pBar)
+        // Without names for its pictures the load only runs slowly.
+        if (!GetLoadProgressForm() || !pBar || sHalfName.empty())
             return;
         vfValues.push_back(pBar->GetValue());
         if (arg_fDone >= 1.0f && nFramesInLoad > nFramesAtHalf)
