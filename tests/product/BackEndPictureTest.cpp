@@ -69,6 +69,7 @@ struct PICTURE
     std::vector<OZRect> vrcReadouts;
     std::vector<OZRect> vrcStrips;
     OZStrW sDescription;
+    OZStrW sWhy;   // why no back end started
 
     bool IsReadout(int32_t arg_x, int32_t arg_y) const
     {
@@ -130,7 +131,11 @@ protected:
         OZAppWinUI::SetAppGL(arg_nApi);
         OZProduct& rProduct = CreateWith<OZLengthProduct>(&arg_rLink, &CancelSettingsForm);
         if (!rProduct.IsValid() || !piRoot->GetRenderer()->IsValid())
+        {
+            picture.sWhy = rProduct.IsValid() ? L"no renderer; the log: " + log.Read()
+                                              : L"no valid product; the log: " + log.Read();
             return picture;
+        }
         picture.sDescription = (*piRoot->GetRenderer())->GetDescription();
         const HWND hwnd = rProduct.GetHwnd();
         // The pointer off the window: no control shows its hover look or hint.
@@ -213,7 +218,8 @@ TEST_P(BackEndPicture, DrawsTheMainWindowAsTheCpuBackEndDoes)
         EXPECT_TRUE(StripShows(rReference.shot, rc)) << "CPU";
 
     const PICTURE picture = Start(eApi, linkTested);
-    ASSERT_FALSE(picture.sDescription.empty()) << "no back end started";
+    ASSERT_FALSE(picture.sDescription.empty())
+        << "no back end started: " << std::string(picture.sWhy.begin(), picture.sWhy.end());
     EXPECT_NE(picture.sDescription, L"CPU");
     ASSERT_EQ(picture.shot.nWidth, kWidth);
     ASSERT_EQ(picture.shot.nHeight, kHeight);
