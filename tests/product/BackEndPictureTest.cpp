@@ -69,6 +69,7 @@ struct PICTURE
     std::vector<OZRect> vrcReadouts;
     std::vector<OZRect> vrcStrips;
     OZStrW sDescription;
+    OZStrW sWhy;   // why no back end started
 
     bool IsReadout(int32_t arg_x, int32_t arg_y) const
     {
@@ -122,15 +123,20 @@ protected:
     BackEndPicture() : ProductFixture(kCompany, L"BackEndPicture") {}
     ~BackEndPicture() override { Destroy(); }
 
-    // The product started on the back end in a host (no audio runs: the meters stand still), its
-    // window placed and shown, pictured once two pictures in a row agree (the panels' fades over).
-    PICTURE Start(int32_t arg_nApi, OZWinALVST2::HOSTLINK& arg_rLink)
+    // The product started stand-alone on the back end, as Norvane.exe starts (the back end exists
+    // before the panels are built; no driver is chosen, so no audio runs and the meters stand
+    // still), its window placed and shown, pictured once two pictures in a row agree.
+    PICTURE Start(int32_t arg_nApi)
     {
         PICTURE picture;
         OZAppWinUI::SetAppGL(arg_nApi);
-        OZProduct& rProduct = CreateWith<OZLengthProduct>(&arg_rLink, &CancelSettingsForm);
+        OZProduct& rProduct = CreateWith<OZLengthProduct>(nullptr, &CancelSettingsForm);
         if (!rProduct.IsValid() || !piRoot->GetRenderer()->IsValid())
+        {
+            picture.sWhy = rProduct.IsValid() ? L"no renderer; the log: " + log.Read()
+                                              : L"no valid product; the log: " + log.Read();
             return picture;
+        }
         picture.sDescription = (*piRoot->GetRenderer())->GetDescription();
         const HWND hwnd = rProduct.GetHwnd();
         // The pointer off the window: no control shows its hover look or hint.
@@ -182,17 +188,14 @@ protected:
     const PICTURE& Reference()
     {
         static PICTURE s_reference;
-        static OZWinALVST2::HOSTLINK s_link;
         if (s_reference.shot.vPixels.empty())
         {
-            s_reference = Start(WINGL::eAPI_CPU, s_link);
+            s_reference = Start(WINGL::eAPI_CPU);
             Destroy();
             TakeQuit();
         }
         return s_reference;
     }
-
-    OZWinALVST2::HOSTLINK linkTested;
 };
 
 TEST_P(BackEndPicture, DrawsTheMainWindowAsTheCpuBackEndDoes)
@@ -212,8 +215,9 @@ TEST_P(BackEndPicture, DrawsTheMainWindowAsTheCpuBackEndDoes)
     for (const OZRect& rc : rReference.vrcStrips)
         EXPECT_TRUE(StripShows(rReference.shot, rc)) << "CPU";
 
-    const PICTURE picture = Start(eApi, linkTested);
-    ASSERT_FALSE(picture.sDescription.empty()) << "no back end started";
+    const PICTURE picture = Start(eApi);
+    ASSERT_FALSE(picture.sDescription.empty())
+        << "no back end started: " << std::string(picture.sWhy.begin(), picture.sWhy.end());
     EXPECT_NE(picture.sDescription, L"CPU");
     ASSERT_EQ(picture.shot.nWidth, kWidth);
     ASSERT_EQ(picture.shot.nHeight, kHeight);
