@@ -177,7 +177,7 @@ TEST(RackListView, ThreeRacksInTheRackListSkin)
     ASSERT_EQ(nWidth, 780);
     ASSERT_EQ(nHeight, 560);
     // Below the selected rack's output module the background shows across the rack's whole width:
-    // no part of its frame.
+    // no empty box of the panel's colour.
     const OZScreenshot shot{nWidth, nHeight, vPixels};
     const OZRect& rcMiddle = *pMiddle->GetPanel()->GetBounds();
     const OZPoint ptMiddle = WindowTest::CentreInWindow(pMiddle->GetPanel());
@@ -185,9 +185,9 @@ TEST(RackListView, ThreeRacksInTheRackListSkin)
     const int32_t nBottom = ptMiddle.y - rcMiddle.height / 2 + rcMiddle.height;
     ASSERT_LT(nBottom + 20, nHeight);
     EXPECT_EQ(ScreenshotCheck::CountIn(shot, nLeft - 2, nBottom + 4, rcMiddle.width + 4, 16,
-                                       ScreenshotCheck::kRackSelected, 40),
+                                       ScreenshotCheck::kRackPanel, 2),
               0u)
-        << "a frame below the rack";
+        << "an empty rack panel below the rack";
 
     f.Battery().Clear();
     window.DropWindow();
