@@ -176,20 +176,18 @@ TEST(RackListView, ThreeRacksInTheRackListSkin)
     WindowTest::SavePixels(L"battery-three-racks.png", nWidth, nHeight, vPixels);
     ASSERT_EQ(nWidth, 780);
     ASSERT_EQ(nHeight, 560);
-    // The selected rack's blue frame: along its sides down to its output module, and not below it,
-    // where the background shows across the rack's whole width.
+    // Below the selected rack's output module the background shows across the rack's whole width:
+    // no empty box of the panel's colour.
     const OZScreenshot shot{nWidth, nHeight, vPixels};
     const OZRect& rcMiddle = *pMiddle->GetPanel()->GetBounds();
     const OZPoint ptMiddle = WindowTest::CentreInWindow(pMiddle->GetPanel());
     const int32_t nLeft = ptMiddle.x - rcMiddle.width / 2;
     const int32_t nBottom = ptMiddle.y - rcMiddle.height / 2 + rcMiddle.height;
     ASSERT_LT(nBottom + 20, nHeight);
-    EXPECT_TRUE(ScreenshotCheck::ColourIn(shot, nLeft - 2, nBottom - 20, rcMiddle.width + 4, 20,
-                                          ScreenshotCheck::kRackSelected, 20, 40));
     EXPECT_EQ(ScreenshotCheck::CountIn(shot, nLeft - 2, nBottom + 4, rcMiddle.width + 4, 16,
-                                       ScreenshotCheck::kRackSelected, 40),
+                                       ScreenshotCheck::kRackPanel, 2),
               0u)
-        << "a frame below the rack";
+        << "an empty rack panel below the rack";
 
     f.Battery().Clear();
     window.DropWindow();

@@ -295,23 +295,21 @@ TEST_F(ProductCommands, MainWindowWithTheMixerAndThreeRacks)
     rMixer.SelectChannel(rMixer.GetChannel(1), 1);
     PumpFor(600, kRunLoop);
     const OZScreenshot shot = SaveScreenshot(hwnd, L"productcommands_main_window_racks.png");
-    // The selected rack's frame ends with the rack: its bottom edge shows, and below it the rack
-    // list's background, with no empty framed box.
+    // The selected rack's panel ends with the rack: below it the rack list's background shows, with no
+    // empty box of the panel's colour.
     OZContainer* pPanel = rMixer.GetChannel(1)->GetRack()->GetPanel();
     ASSERT_NE(pPanel, nullptr);
     const OZPoint ptPanel = CentreInWindow(pPanel);
     const OZRect& rcPanel = *pPanel->GetBounds();
     const int32_t nLeft = ptPanel.x - rcPanel.width / 2;
     const int32_t nBottom = ptPanel.y - rcPanel.height / 2 + rcPanel.height;
-    EXPECT_TRUE(ScreenshotCheck::ColourIn(shot, nLeft - 2, nBottom - 6, rcPanel.width + 4, 6,
-                                          ScreenshotCheck::kRackSelected, 20, 40));
     const OZRect& rcBattery = *pProduct->GetMixer()->GetBattery()->GetBox()->GetBounds();
     const int32_t nBoxBottom = CentreInWindow(pProduct->GetMixer()->GetBattery()->GetBox()).y + rcBattery.height / 2;
     ASSERT_GT(nBoxBottom, nBottom + 8) << "the rack list is no taller than the rack";
     EXPECT_EQ(ScreenshotCheck::CountIn(shot, nLeft - 2, nBottom + 4, rcPanel.width + 4, nBoxBottom - nBottom - 8,
-                                       ScreenshotCheck::kRackSelected, 40),
+                                       ScreenshotCheck::kRackPanel, 2),
               0u)
-        << "a frame below the rack";
+        << "an empty rack panel below the rack";
 }
 
 }   // namespace

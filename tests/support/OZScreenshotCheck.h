@@ -141,6 +141,7 @@ const uint32_t kCaptionActive = 0xFF2C4A6Eu;
 const uint32_t kModulePanel = 0xFF30353Cu;
 const uint32_t kRackSelected = 0xFF2A7FD4u;   // the selected rack's frame
 const uint32_t kHintBackground = 0xFFF4EEC4u;
+const uint32_t kRackPanel = 0xFF1C2025u;   // a rack's panel, round its devices
 
 // The program's main window in the default skin is in the picture: its caption across the top (in
 // either look) and the transport bar's panel below it, left of the tempo read-out.
