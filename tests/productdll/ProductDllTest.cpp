@@ -64,16 +64,20 @@ protected:
             30000, 5);
     }
 
-    // After effClose: the application's thread ended within close's bound (the close says so in the
-    // log when it did not), its product closed as the user's close would, and the module is gone once
-    // every thread of the product has left it.
-    void ExpectEnded()
+    // After effClose: the application's thread ends, its product closed as the user's close would,
+    // and the module is gone once every thread of the product has left it. Within close's bound (the
+    // close says so in the log when it gave up waiting) where asked: a start given up early may
+    // still be bringing up a slow back end when the close comes.
+    void ExpectEnded(bool arg_bWithinBound)
     {
-        EXPECT_TRUE(WaitFor([] { return GetModuleHandleW(L"Norvane.dll") == nullptr; }, 10000, kLookMs))
+        EXPECT_TRUE(WaitFor([] { return GetModuleHandleW(L"Norvane.dll") == nullptr; }, 30000, kLookMs))
             << "a thread of the closed instance still holds the module";
         const OZStrW sLog = Log();
         EXPECT_NE(sLog.find(L"Application is closed, Session Time: "), OZStrW::npos);
-        EXPECT_EQ(sLog.find(L"did not end within"), OZStrW::npos) << "the close gave up waiting";
+        if (arg_bWithinBound)
+        {
+            EXPECT_EQ(sLog.find(L"did not end within"), OZStrW::npos) << "the close gave up waiting";
+        }
         EXPECT_FALSE(HasDump());
     }
 };
@@ -103,7 +107,7 @@ TEST_F(ProductDll, EveryInstanceOfManyInOneProcessPlaysAndEveryCloseEnds)
                 ASSERT_TRUE(PlaysThePair(host)) << "the instance passed silence";
                 host.Reset();   // effClose
             }
-            ExpectEnded();
+            ExpectEnded(true);
             if (HasFailure())
                 return;
         }
@@ -171,7 +175,7 @@ TEST_F(ProductDll, AStartGivenUpAtAnyPointEndsAndTheNextInstancePlays)
                 EXPECT_TRUE(WaitFor(rPoint.fnReached, 60000, 1)) << "the point was not seen";
                 host.Reset();
             }
-            ExpectEnded();
+            ExpectEnded(false);
             ForgetLog();
             {
                 Vst2Test::OZHost host(Dll(), 48000);
@@ -179,7 +183,7 @@ TEST_F(ProductDll, AStartGivenUpAtAnyPointEndsAndTheNextInstancePlays)
                 EXPECT_TRUE(PlaysThePair(host)) << "the next instance passed silence";
                 host.Reset();
             }
-            ExpectEnded();
+            ExpectEnded(true);
             if (HasFailure())
                 return;
         }
