@@ -1,6 +1,7 @@
 #include "app/OZSplash.h"
 
 #include "WinGL/ISurface.h"
+#include "audio/OZWinALVST2.h"
 #include "core/files/OZResource.h"
 #include "gui/OZDesktop.h"
 #include "gui/OZFont.h"
@@ -11,8 +12,9 @@
 #include <algorithm>
 #include <cmath>
 
-OZSplash* OZSplash::_spSplash = nullptr;
-HANDLE OZSplash::_shLastThread = nullptr;
+std::mutex OZSplash::_sLock;
+OZSplash* OZSplash::_spLast = nullptr;
+bool OZSplash::_sbRunning = false;
 
 namespace {
 
@@ -47,62 +49,125 @@ HWND CreateSplashWindow(HMODULE arg_hModule)
 
 }   // namespace
 
-std::atomic<uint32_t> OZSplash::_sbHurry{0};
+OZSplash::OZSplash() = default;
 
-OZSplash::OZSplash() : OZThread(1, this, 0)
+OZSplash::~OZSplash()
 {
+    if (_hThread)
+        CloseHandle(_hThread);
 }
 
-void OZSplash::Start()
+OZAutoInterface<OZSplash> OZSplash::Start()
 {
-    if (_spSplash)
-        return;
-    // One splash thread at a time: one that is still fading out goes first.
-    WaitForLast();
+    std::lock_guard<std::mutex> lock(_sLock);
+    if (_sbRunning)
+        return OZAutoInterface<OZSplash>();
     // A failed allocation stops the program (operator new's failure goes to the out-of-memory stop).
     OZSplash* pSplash = new OZSplash();
-    if (!pSplash->GetHandle())
+    // The thread's references, on the splash and on the module, taken before it can run and drop them.
+    pSplash->AddRef();
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&OZSplash::_ThreadProc),
+                            &pSplash->_hModule))
+        pSplash->_hModule = nullptr;
+    pSplash->_hThread = CreateThread(nullptr, 0, &OZSplash::_ThreadProc, pSplash, CREATE_SUSPENDED, nullptr);
+    if (!pSplash->_hThread)
     {
         // No thread: nobody would ever end this splash.
+        if (pSplash->_hModule)
+            FreeLibrary(pSplash->_hModule);
         pSplash->Release();
-        return;
+        pSplash->Release();
+        return OZAutoInterface<OZSplash>();
     }
-    _spSplash = pSplash;
-    DuplicateHandle(GetCurrentProcess(), pSplash->GetHandle(), GetCurrentProcess(), &_shLastThread, SYNCHRONIZE, FALSE,
-                    0);
-    pSplash->Release();   // the thread's reference keeps it from here on
-    pSplash->Resume();
+    // A closed splash that still fades out goes at once; it ends on its own thread.
+    if (_spLast)
+    {
+        _spLast->_bHurry.store(1, std::memory_order_release);
+        _spLast->Release();
+    }
+    _spLast = pSplash;   // the creator's reference
+    _sbRunning = true;
+    ResumeThread(pSplash->_hThread);
+    return OZAutoInterface<OZSplash>(pSplash);
+}
+
+unsigned long __stdcall OZSplash::_ThreadProc(void* arg_pSplash)
+{
+    OZSplash* pSplash = static_cast<OZSplash*>(arg_pSplash);
+    const HMODULE hModule = pSplash->_hModule;
+    pSplash->OnThread();
+    pSplash->Release();   // may destroy the splash here
+    if (hModule)
+        FreeLibraryAndExitThread(hModule, 0);
+    return 0;
+}
+
+OZSplash* OZSplash::GetRunning()
+{
+    std::lock_guard<std::mutex> lock(_sLock);
+    return _sbRunning ? _spLast : nullptr;
 }
 
 void OZSplash::SetStatus(const OZStrW& arg_sText)
 {
-    OZSplash* pSplash = _spSplash;
-    if (!pSplash || arg_sText.empty())
+    if (arg_sText.empty())
+        return;
+    OZAutoInterface<OZSplash> piSplash;
+    {
+        std::lock_guard<std::mutex> lock(_sLock);
+        if (_sbRunning)
+            piSplash = _spLast;
+    }
+    OZSplash* pSplash = piSplash.PObject();
+    if (!pSplash)
         return;
     pSplash->_sStatus = arg_sText;
     pSplash->_bStatusChanged.store(1, std::memory_order_release);
+    // A host that closes the effect ends the start that shows the message: nobody is left to click.
     while (!pSplash->_bAcknowledged.load(std::memory_order_acquire) &&
-           !pSplash->_bCannotDraw.load(std::memory_order_acquire))
+           !pSplash->_bCannotDraw.load(std::memory_order_acquire) && !OZWinALVST2::CloseAsked())
         Sleep(50);
 }
 
 void OZSplash::Close()
 {
-    if (!_spSplash)
+    std::lock_guard<std::mutex> lock(_sLock);
+    if (!_sbRunning)
         return;
-    _spSplash->_bCloseRequested.store(1, std::memory_order_release);
-    _spSplash = nullptr;
+    _spLast->_bCloseRequested.store(1, std::memory_order_release);
+    _sbRunning = false;
 }
 
-void OZSplash::WaitForLast()
+bool OZSplash::End(uint32_t arg_nMilliseconds)
 {
-    if (!_shLastThread)
-        return;
-    _sbHurry.store(1, std::memory_order_release);
-    WaitForSingleObject(_shLastThread, INFINITE);
-    _sbHurry.store(0, std::memory_order_release);
-    CloseHandle(_shLastThread);
-    _shLastThread = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(_sLock);
+        if (_spLast == this)
+            _sbRunning = false;
+    }
+    _bCloseRequested.store(1, std::memory_order_release);
+    _bHurry.store(1, std::memory_order_release);
+    return WaitForSingleObject(_hThread, arg_nMilliseconds) == WAIT_OBJECT_0;
+}
+
+bool OZSplash::WaitForLast(uint32_t arg_nMilliseconds)
+{
+    OZAutoInterface<OZSplash> piSplash;
+    {
+        std::lock_guard<std::mutex> lock(_sLock);
+        piSplash = _spLast;
+    }
+    if (!piSplash)
+        return true;
+    if (!piSplash->End(arg_nMilliseconds))
+        return false;
+    std::lock_guard<std::mutex> lock(_sLock);
+    if (_spLast == piSplash.PObject())
+    {
+        _spLast->Release();
+        _spLast = nullptr;
+    }
+    return true;
 }
 
 LRESULT CALLBACK OZSplash::_WndProc(HWND arg_hwnd, UINT arg_nMessage, WPARAM arg_wParam, LPARAM arg_lParam)
@@ -148,7 +213,7 @@ void OZSplash::_Fade(uint32_t arg_bIn)
     const double dFrom = _dPhase;
     for (;;)
     {
-        if (_sbHurry.load(std::memory_order_acquire))
+        if (_bHurry.load(std::memory_order_acquire))
             return;
         const double dMoved = (timeGetTime() - nStart) / 250.0;
         _dPhase = arg_bIn ? std::min(1.0, dFrom + dMoved) : std::max(0.0, dFrom - dMoved);
@@ -162,7 +227,7 @@ void OZSplash::_Fade(uint32_t arg_bIn)
     }
 }
 
-void OZSplash::OnThread(uint64_t)
+void OZSplash::OnThread()
 {
     const OZDesktop desktop;
     _nScreenWidth = desktop.GetScreenWidth();
@@ -201,7 +266,7 @@ void OZSplash::OnThread(uint64_t)
         _bCannotDraw.store(1, std::memory_order_release);
     }
 
-    while (!_bCloseRequested.load(std::memory_order_acquire))
+    while (!_bCloseRequested.load(std::memory_order_acquire) && !_bHurry.load(std::memory_order_acquire))
     {
         MSG msg;
         if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))

@@ -295,7 +295,9 @@ void OZProduct::_OnAppNewVersion(const OZStrW& arg_sVersion)
 uint32_t OZProduct::CanClose()
 {
     // What the start left for after the first frame does not begin once a close has: only a close
-    // the user calls off lets it run.
+    // the user calls off lets it run. A close before the first frame ends the start, and its splash
+    // with it: the save prompt must not stand behind it, and no frame may come to close it later.
+    OZSplash::Close();
     const uint32_t bWasClosing = _bClosing;
     _bClosing = 1;
     if (!AppClose())

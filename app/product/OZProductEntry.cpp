@@ -98,29 +98,15 @@ void ShowRefusal()
         DestroyWindow(hwnd);
 }
 
-}   // namespace
-
-extern "C" __declspec(dllexport) void CreateProduct(OZProduct** arg_ppProduct)
+// The product's life from start-up to teardown, while this thread holds the process's claim. Answers
+// the splash it started, closed.
+OZAutoInterface<OZSplash> RunProduct(OZProduct** arg_ppProduct)
 {
-    if (arg_ppProduct)
-        __atomic_store_n(arg_ppProduct, nullptr, __ATOMIC_RELEASE);
-    OZProductClaim claim;
-    if (!claim.IsHeld())
-    {
-        if (!arg_ppProduct)
-            return;
-        // This module's log is open only when the live product is this module's.
-        if (OZProduct::GetProduct())
-            OZLog::Write(0, L"Norvane runs already in this process: this instance passes silence", L"CreateProduct",
-                         __LINE__, OZLog::kWarning);
-        ShowRefusal();
-        return;
-    }
-
     OZApplication::Startup(L"Ozmira", L"Norvane", OZApplication::kSiteUrl);
     // A host that closes the effect before its start has begun (a plug-in scan) sees no splash.
+    OZAutoInterface<OZSplash> piSplash;
     if (!OZWinALVST2::CloseAsked())
-        OZSplash::Start();
+        piSplash = OZSplash::Start();
     OZProduct::_sbPluginMode = arg_ppProduct ? 1 : 0;
     OZProduct::_sppHostSlot = arg_ppProduct;
 
@@ -141,6 +127,9 @@ extern "C" __declspec(dllexport) void CreateProduct(OZProduct** arg_ppProduct)
         __atomic_store_n(arg_ppProduct, pProduct, __ATOMIC_RELEASE);
     if (pProduct->IsValid())
         OZWinUI::Run(LoadAcceleratorsW(OZResource::GetModule(), MAKEINTRESOURCEW(109)));
+    // The start has ended or was given up, whichever way the loop ended (a close before the first
+    // frame, a start cut short, graphics that failed): its splash goes with it.
+    OZSplash::Close();
     // Nothing dispatches the callback's posts any more: their references must not outlive the loop.
     pProduct->EndPosts();
 
@@ -155,6 +144,34 @@ extern "C" __declspec(dllexport) void CreateProduct(OZProduct** arg_ppProduct)
     OZProduct::_sppHostSlot = nullptr;
     piRenderer = nullptr;
     piRoot = nullptr;
-    // A host may unload this module as soon as we return: the splash's thread runs its code.
-    OZSplash::WaitForLast();
+    return piSplash;
+}
+
+}   // namespace
+
+extern "C" __declspec(dllexport) void CreateProduct(OZProduct** arg_ppProduct)
+{
+    if (arg_ppProduct)
+        __atomic_store_n(arg_ppProduct, nullptr, __ATOMIC_RELEASE);
+    OZAutoInterface<OZSplash> piSplash;
+    {
+        OZProductClaim claim;
+        if (!claim.IsHeld())
+        {
+            if (!arg_ppProduct)
+                return;
+            // This module's log is open only when the live product is this module's.
+            if (OZProduct::GetProduct())
+                OZLog::Write(0, L"Norvane runs already in this process: this instance passes silence", L"CreateProduct",
+                             __LINE__, OZLog::kWarning);
+            ShowRefusal();
+            return;
+        }
+        piSplash = RunProduct(arg_ppProduct);
+    }
+    // The product is gone and its claim given back: an instance a host opens now starts at once and
+    // meets nothing of this one. The splash's thread holds this module while it still runs, so the
+    // wait for it has a limit.
+    if (piSplash)
+        piSplash->End(OZSplash::kEndWait);
 }

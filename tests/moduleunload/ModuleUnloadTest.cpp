@@ -64,4 +64,34 @@ TEST(ModuleUnload, RequestKeepsItsModuleAndCrashGuardLeavesWithIt)
     server.Stop();
 }
 
+// A splash still running when its host lets the module go keeps the module until its thread has left
+// it: a product's end never has to wait for the splash without a limit.
+TEST(ModuleUnload, SplashKeepsItsModuleUntilItsThreadHasEnded)
+{
+    HMODULE hModule = LoadLibraryW(OZTestChild::BuiltPath(L"moduleunload-child\\unload_module.dll").c_str());
+    ASSERT_NE(hModule, nullptr);
+    using PFNSPLASH = void (*)();
+    const PFNSPLASH pfnStart =
+        reinterpret_cast<PFNSPLASH>(reinterpret_cast<void*>(GetProcAddress(hModule, "UnloadModuleStartSplash")));
+    const PFNSPLASH pfnClose =
+        reinterpret_cast<PFNSPLASH>(reinterpret_cast<void*>(GetProcAddress(hModule, "UnloadModuleCloseSplash")));
+    ASSERT_NE(pfnStart, nullptr);
+    ASSERT_NE(pfnClose, nullptr);
+    pfnStart();
+
+    FreeLibrary(hModule);
+    const bool bKept = GetModuleHandleW(L"unload_module.dll") != nullptr;
+    EXPECT_TRUE(bKept) << "the splash's thread runs in an unloaded module";
+    if (!bKept)
+        return;
+    pfnClose();
+    bool bUnloaded = false;
+    for (int i = 0; i < 600 && !bUnloaded; ++i)
+    {
+        Sleep(50);
+        bUnloaded = GetModuleHandleW(L"unload_module.dll") == nullptr;
+    }
+    EXPECT_TRUE(bUnloaded);
+}
+
 }   // namespace

@@ -254,7 +254,8 @@ TEST_F(ProductStart, MidiPortsAndDropTargetComeAfterTheFirstFrameAndEarlierLinks
 
 // A close at the very start, from the user (with or without a save prompt) or from the host, ends
 // the start: no MIDI port opens and no drop target is registered, not even while the prompt waits
-// with the window's first frame on the screen. A close the user calls off lets the start finish.
+// with the window's first frame on the screen, and the splash goes with the close. A close the user
+// calls off lets the start finish.
 TEST_F(ProductStart, CloseDuringTheStartOpensNoPortsAndRegistersNoDropTarget)
 {
     OZFakeMidiPorts::PORTS ports{{L"Keys"}, {}, {}};
@@ -300,6 +301,11 @@ TEST_F(ProductStart, CloseDuringTheStartOpensNoPortsAndRegistersNoDropTarget)
         PumpFor(300, kRunLoop);
         EndBuild();
         EXPECT_EQ(!IsWindow(hwnd), rCase.bClosed);
+        // The start ended with the close: its splash went with it, frame or not.
+        if (rCase.bClosed)
+        {
+            EXPECT_EQ(OZSplash::GetRunning(), nullptr);
+        }
         if (rCase.bModified)
         {
             EXPECT_TRUE(g_sSeen.bFrameDuringPrompt);

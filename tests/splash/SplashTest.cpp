@@ -1,11 +1,13 @@
 // The splash screen on its own thread, with the images this program carries: one splash at a time,
-// Close during the fade-in still fades in and out, an empty status changes nothing, a message waits
-// for its click (a click before the message counts for nothing), and without images nobody waits.
+// Close during the fade-in still fades in and out, a wait for a splash has a limit and ends only that
+// splash, an empty status changes nothing, a message waits for its click (a click before the message
+// counts for nothing) or for the host's close, and without images nobody waits.
 // Every case ends with the splash's thread gone and no window of its class left. The splash with a
 // message is saved as splash-message.png beside the test program.
 #include "window/WindowTestSupport.h"
 
 #include "app/OZSplash.h"
+#include "audio/OZWinALVST2.h"
 #include "core/files/OZResource.h"
 #include "support/OZTestChild.h"
 #include "support/OZTestPump.h"
@@ -237,6 +239,64 @@ TEST_F(Splash, WaitForLastReturnsWhenTheClosedSplashsThreadHasEnded)
     CloseHandle(hRunning);
     hRunning = nullptr;
     OZSplash::WaitForLast();   // a second wait has nothing left to wait for
+}
+
+// Nothing waits for a splash without a limit: a wait for one that nobody closed closes it and ends it,
+// and the end of one splash leaves a newer one running.
+TEST_F(Splash, WaitingForASplashNobodyClosedEndsItAndLeavesANewerOneAlone)
+{
+    StartSplash();
+    ASSERT_NE(ShownWindow(), nullptr);
+    std::atomic<bool> bReturned{false};
+    std::thread waiter([&] { bReturned = OZSplash::WaitForLast(10000); });
+    EXPECT_TRUE(WaitFor([&] { return bReturned.load(); }, 10000, kLookMs)) << "the wait did not end the splash";
+    OZSplash::Close();   // releases a wait that would not end otherwise
+    waiter.join();
+    EXPECT_EQ(OZSplash::GetRunning(), nullptr);
+    EXPECT_EQ(WaitForSingleObject(hRunning, 0), WAIT_OBJECT_0);
+    CloseHandle(hRunning);
+    hRunning = nullptr;
+
+    // A product's end waits for its own splash: one started since, for the next product, runs on.
+    OZAutoInterface<OZSplash> piFirst = OZSplash::Start();
+    ASSERT_TRUE(piFirst.IsValid());
+    OZSplash::Close();
+    StartSplash();
+    OZSplash* pSecond = OZSplash::GetRunning();
+    ASSERT_NE(pSecond, nullptr);
+    EXPECT_NE(pSecond, piFirst.PObject());
+    EXPECT_TRUE(piFirst->End(10000));
+    EXPECT_EQ(OZSplash::GetRunning(), pSecond);
+    EXPECT_NE(ShownWindow(), nullptr);
+    EndSplash();
+}
+
+// Inside a host the message of a failed start waits for a click only until the host closes the
+// effect: nobody is left to click it then.
+TEST_F(Splash, MessageStopsWaitingWhenTheHostClosesTheEffect)
+{
+    StartSplash();
+    const HWND hwnd = ShownWindow();
+    ASSERT_NE(hwnd, nullptr);
+    OZWinALVST2::HOSTLINK sHost;
+    std::atomic<bool> bReturned{false};
+    std::thread product([&] {
+        OZWinALVST2::HostLinkSet(&sHost);
+        OZSplash::SetStatus(L"Norvane can't start its graphics.");
+        OZWinALVST2::HostLinkSet(nullptr);
+        bReturned = true;
+    });
+    EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(hwnd) != FALSE; }, 10000, kLookMs)) << "the message shows";
+    EXPECT_FALSE(bReturned.load());
+    sHost.bCloseAsked.store(1);
+    EXPECT_TRUE(WaitFor([&] { return bReturned.load(); }, 10000, kLookMs)) << "the message still waits";
+    if (!bReturned)
+    {
+        PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(250, 175));
+        PostMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(250, 175));
+    }
+    product.join();
+    EndSplash();
 }
 
 TEST_F(Splash, EmptyStatusNeitherShowsAMessageNorWaits)

@@ -1,5 +1,6 @@
 // A module that the module unload test loads and unloads as a host does with the program's
-// plug-in: the core linked into a DLL of its own, with two entry points.
+// plug-in: the core linked into a DLL of its own, with a few entry points.
+#include "app/OZSplash.h"
 #include "core/log/OZCrashGuard.h"
 #include "core/internet/OZRequest.h"
 
@@ -16,4 +17,15 @@ extern "C" __declspec(dllexport) void UnloadModuleStartRequest(const wchar_t* ar
 extern "C" __declspec(dllexport) void UnloadModuleInstallCrashGuard()
 {
     OZCrashGuard::Install();
+}
+
+// Starts the splash screen (its thread runs this module's code until the splash is closed).
+extern "C" __declspec(dllexport) void UnloadModuleStartSplash()
+{
+    OZSplash::Start();
+}
+
+extern "C" __declspec(dllexport) void UnloadModuleCloseSplash()
+{
+    OZSplash::Close();
 }

@@ -1,0 +1,193 @@
+// Norvane.dll opened, played and closed again and again in one host process, as a host does when the
+// user removes the plug-in and adds it back: every instance passes the host's pair through its new
+// project's rack, and every close ends within its bound with the module gone afterwards. A start
+// given up at any point (before the window, while the splash shows, at the first frame) ends too, and
+// the instance opened next plays.
+//
+// The program's settings and data folder are set aside while a test runs, seeded with the back end
+// under test and put back (a resource lock in tests/CMakeLists.txt keeps the programs that use them
+// one at a time).
+#include "e2e/EndToEndSupport.h"
+#include "plugins/Vst2TestSupport.h"
+
+#include "audio/drivers/vst2/VST2Plugin.h"
+#include "core/files/OZFileSystem.h"
+#include "support/OZTestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cmath>
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+using E2E::kLookMs;
+using E2E::WaitFor;
+
+const wchar_t kSplashClass[] = L"OZSplash::_hwndSplash";
+
+class ProductDll : public E2E::UserState
+{
+protected:
+    static OZStrW Dll() { return OZTestFolder::BuildFolder() + L"Norvane.dll"; }
+
+    // Each start begins a new log: the one read after a close is that instance's.
+    void ForgetLog() { DeleteFileW((_state.DataFolder() + L"\\ErrorLog.html").c_str()); }
+
+    // Feeds the host's first two inputs a sine until both come back unchanged on the first two
+    // outputs (the new project's rack passes them through); false when they do not within the limit.
+    static bool PlaysThePair(Vst2Test::OZHost& arg_rHost)
+    {
+        const uint32_t nFrames = 256;
+        Vst2Test::BLOCKS blocks(64, nFrames);
+        for (uint32_t c = 0; c < 2; ++c)
+        {
+            for (uint32_t i = 0; i < nFrames; ++i)
+                blocks.vIn[c].Samples()[i] = 0.5f * std::sin(0.0627f * static_cast<float>(i) + static_cast<float>(c));
+        }
+        return WaitFor(
+            [&] {
+                for (WINAL::OZAudioBlock& rBlock : blocks.vOut)
+                    std::fill(rBlock.Samples(), rBlock.Samples() + nFrames, 9.0f);
+                arg_rHost->Process(blocks.vIn, blocks.vOut, Vst2Test::Time(nFrames));
+                for (uint32_t c = 0; c < 2; ++c)
+                {
+                    if (!std::equal(blocks.vIn[c].Samples(), blocks.vIn[c].Samples() + nFrames,
+                                    blocks.vOut[c].Samples()))
+                        return false;
+                }
+                return true;
+            },
+            30000, 5);
+    }
+
+    // After effClose: the application's thread ends, its product closed as the user's close would,
+    // and the module is gone once every thread of the product has left it. Within close's bound (the
+    // close says so in the log when it gave up waiting) where asked: a start given up early may
+    // still be bringing up a slow back end when the close comes.
+    void ExpectEnded(bool arg_bWithinBound)
+    {
+        EXPECT_TRUE(WaitFor([] { return GetModuleHandleW(L"Norvane.dll") == nullptr; }, 30000, kLookMs))
+            << "a thread of the closed instance still holds the module";
+        const OZStrW sLog = Log();
+        EXPECT_NE(sLog.find(L"Application is closed, Session Time: "), OZStrW::npos);
+        if (arg_bWithinBound)
+        {
+            EXPECT_EQ(sLog.find(L"did not end within"), OZStrW::npos) << "the close gave up waiting";
+        }
+        EXPECT_FALSE(HasDump());
+    }
+};
+
+// One host process opens the plug-in, plays until the pair passes and closes it, many times in a row
+// on the CPU back end and on Direct3D 11: no instance depends on how an earlier one ended.
+TEST_F(ProductDll, EveryInstanceOfManyInOneProcessPlaysAndEveryCloseEnds)
+{
+    const struct
+    {
+        const char* pszBackEnd;
+        uint32_t nAppGL;
+        int nRounds;
+    } aCases[] = {{"CPU", 1, 20}, {"Direct3D 11", 10, 5}};
+    for (const auto& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.pszBackEnd);
+        SeedInteger(L"appGL", rCase.nAppGL);
+        for (int nRound = 0; nRound < rCase.nRounds; ++nRound)
+        {
+            SCOPED_TRACE(nRound);
+            ForgetLog();
+            {
+                Vst2Test::OZHost host(Dll(), 48000);
+                ASSERT_TRUE(host.IsValid());
+                // A later instance that does not play would not play in any round after it either.
+                ASSERT_TRUE(PlaysThePair(host)) << "the instance passed silence";
+                host.Reset();   // effClose
+            }
+            ExpectEnded(true);
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+// A host that closes the plug-in while it starts (a scan, a user who removes it at once) ends that
+// start wherever it stands, and the instance it opens next plays.
+TEST_F(ProductDll, AStartGivenUpAtAnyPointEndsAndTheNextInstancePlays)
+{
+    // Looked at without a message to the product's threads (a window's text would be asked of its
+    // thread): the splash by its class, the main window by the mark it carries once complete.
+    const auto SplashShows = [] {
+        bool bShows = false;
+        EnumWindows(
+            [](HWND arg_hwnd, LPARAM arg_pbShows) -> BOOL {
+                DWORD nProcess = 0;
+                GetWindowThreadProcessId(arg_hwnd, &nProcess);
+                wchar_t szClass[64] = {};
+                GetClassNameW(arg_hwnd, szClass, 64);
+                if (nProcess == GetCurrentProcessId() && lstrcmpW(szClass, kSplashClass) == 0 &&
+                    IsWindowVisible(arg_hwnd))
+                    *reinterpret_cast<bool*>(arg_pbShows) = true;
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&bShows));
+        return bShows;
+    };
+    const auto MainWindowMarked = [] {
+        bool bMarked = false;
+        EnumWindows(
+            [](HWND arg_hwnd, LPARAM arg_pbMarked) -> BOOL {
+                DWORD nProcess = 0;
+                GetWindowThreadProcessId(arg_hwnd, &nProcess);
+                if (nProcess == GetCurrentProcessId() && GetPropW(arg_hwnd, VST2Plugin::kCloseProperty))
+                    *reinterpret_cast<bool*>(arg_pbMarked) = true;
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&bMarked));
+        return bMarked;
+    };
+    const struct
+    {
+        const char* pszPoint;
+        std::function<bool()> fnReached;
+    } aPoints[] = {
+        {"before the window", [] { return true; }},
+        {"while the splash shows", [&] { return SplashShows() && !MainWindowMarked(); }},
+        // The window is complete and may be closed as the user would; what follows its first frame
+        // (the list scans) has not begun.
+        {"during the first frame",
+         [&] { return MainWindowMarked() && SplashShows() && Log().find(L"Rescan Plugins") == OZStrW::npos; }},
+    };
+    for (uint32_t nAppGL : {1u, 10u})
+    {
+        SCOPED_TRACE(nAppGL == 1 ? "CPU" : "Direct3D 11");
+        SeedInteger(L"appGL", nAppGL);
+        for (const auto& rPoint : aPoints)
+        {
+            SCOPED_TRACE(rPoint.pszPoint);
+            ForgetLog();
+            {
+                Vst2Test::OZHost host(Dll(), 48000);
+                ASSERT_TRUE(host.IsValid());
+                EXPECT_TRUE(WaitFor(rPoint.fnReached, 60000, 1)) << "the point was not seen";
+                host.Reset();
+            }
+            ExpectEnded(false);
+            ForgetLog();
+            {
+                Vst2Test::OZHost host(Dll(), 48000);
+                ASSERT_TRUE(host.IsValid());
+                EXPECT_TRUE(PlaysThePair(host)) << "the next instance passed silence";
+                host.Reset();
+            }
+            ExpectEnded(true);
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+}   // namespace
