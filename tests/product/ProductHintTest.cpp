@@ -11,6 +11,7 @@
 #include "audio/files/IAudioFile.h"
 #include "core/localisation/OZLoc.h"
 #include "devices/tapedeck/OZTapeDeck.h"
+#include "devices/tapedeck/OZTapeDeckState.h"
 #include "gui/OZHint.h"
 #include "gui/controls/OZButton.h"
 #include "gui/controls/OZContainer.h"
