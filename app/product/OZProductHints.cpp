@@ -23,7 +23,9 @@ namespace {
 OZStrW Named(const OZControl* arg_pControl, const OZStrW& arg_sValue)
 {
     const OZStrW sName = arg_pControl ? arg_pControl->GetHint() : OZStrW();
-    return sName.empty() ? arg_sValue : sName + L": " + arg_sValue;
+    if (sName.empty())
+        return arg_sValue;
+    return sName + L": " + arg_sValue;
 }
 
 // A share of full scale as a truncated percentage and its level in dB (single precision, as the

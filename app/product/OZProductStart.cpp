@@ -5,11 +5,45 @@
 #include "app/OZSplash.h"
 #include "app/product/OZProduct.h"
 #include "audio/OZWinALVST2.h"
+#include "app/OZProductForm.h"
+#include "gui/OZDockable.h"
+#include "gui/OZFormGL.h"
+#include "rack/OZBattery.h"
+#include "rack/midi/OZMIDIMonitor.h"
+#include "rack/mixer/OZMixer.h"
 #include "rack/midi/OZMIDI.h"
+
+namespace {
+
+// The form stands as its show animation ends: the first frame then shows the layout that stays, not
+// a panel still fading in. The form's animators tick it under their own addresses: a stopped one is
+// handed its last tick, as it would have come.
+void EndShowAnimation(OZFormGL* arg_pForm)
+{
+    if (!arg_pForm)
+        return;
+    auto& rShow = const_cast<OZShowStyle&>(arg_pForm->GetShow());
+    for (OZAnimator* pAnimator : {&rShow.animAngle, &rShow.animScale, &rShow.animTrans, &rShow.animAlpha})
+    {
+        if (!pAnimator->IsRunning())
+            continue;
+        pAnimator->Stop();
+        arg_pForm->OnAnimation(1.0f, reinterpret_cast<uintptr_t>(pAnimator));
+    }
+}
+
+}   // namespace
 
 void OZProduct::_AwaitFirstFrame()
 {
     _bAwaitFrame = 1;
+    // The panels the start's layout showed stand in the first frame.
+    for (OZProductForm* pPanel : _forms)
+        EndShowAnimation(pPanel->GetForm());
+    if (OZBattery* pBattery = _pMixer ? _pMixer->GetBattery() : nullptr)
+        EndShowAnimation(pBattery->GetForm());
+    if (_pMidi)
+        EndShowAnimation(_pMidi->GetMonitor());
 }
 
 void OZProduct::_EndStart()

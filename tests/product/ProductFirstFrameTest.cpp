@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -26,6 +27,7 @@ struct PANEL
     bool bShown = false;
     OZPoint ptCentre;
     OZSize szClient;
+    std::string sWhy;
 };
 
 struct FRAME
@@ -43,7 +45,11 @@ PANEL PanelNow(const char* arg_pszName)
     // Shown: visible and opaque, in a chain of forms that are too.
     panel.bShown = true;
     for (OZForm* p = pForm; p; p = p->GetParentForm())
+    {
         panel.bShown = panel.bShown && p->IsVisible() && p->GetAlpha() > 0.99f;
+        panel.sWhy += "[" + std::string(typeid(*p).name()) + " v" + std::to_string(p->IsVisible()) + " a" +
+                      std::to_string(p->GetAlpha()) + "]";
+    }
     OZControl* pClient = pForm->GetFrame().GetClient();
     panel.ptCentre = CentreInWindow(pClient);
     panel.szClient = OZSize(pClient->GetBounds()->width, pClient->GetBounds()->height);
@@ -107,7 +113,7 @@ TEST_F(ProductFirstFrame, ShowsTheLayoutThatStays)
         const PANEL& rFirst = first.vPanels[i];
         const PANEL& rSettled = settled.vPanels[i];
         EXPECT_TRUE(rSettled.bShown);
-        EXPECT_TRUE(rFirst.bShown);
+        EXPECT_TRUE(rFirst.bShown) << rFirst.sWhy;
         EXPECT_EQ(rFirst.ptCentre, rSettled.ptCentre);
         EXPECT_EQ(rFirst.szClient, rSettled.szClient);
         // The panel's top edge (its frame and caption, above its entries) looks the same in both.

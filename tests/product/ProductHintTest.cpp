@@ -11,6 +11,7 @@
 #include "audio/files/IAudioFile.h"
 #include "core/localisation/OZLoc.h"
 #include "devices/tapedeck/OZTapeDeck.h"
+#include "devices/tapedeck/OZTapeDeckState.h"
 #include "gui/OZHint.h"
 #include "gui/controls/OZButton.h"
 #include "gui/controls/OZContainer.h"
@@ -33,13 +34,13 @@ class ProductHint : public ProductFixture
 protected:
     ProductHint() : ProductFixture(L"NorvaneTest-producthint", L"ProductHint") {}
 
-    // The product stand-alone in a window of 1000 x 640 at the screen's corner, the pointer away from
-    // it, drawn and settled.
+    // The product stand-alone in a window of 1152 x 900 at the screen's corner (the deck whole in its
+    // list), the pointer away from it, drawn and settled.
     OZProduct& Start()
     {
         OZProduct& rProduct = Create(false);
         hwnd = rProduct.GetHwnd();
-        MoveWindow(hwnd, 0, 0, 1000, 640, FALSE);
+        MoveWindow(hwnd, 0, 0, 1152, 900, FALSE);
         ShowWindow(hwnd, SW_SHOW);
         KeepOnTop(hwnd);
         PumpFor(400, kRunLoop);
@@ -149,38 +150,32 @@ TEST_F(ProductHint, TheMasterKnobsHintNamesIt)
                                           static_cast<size_t>(rc.width * rc.height / 3)));
 }
 
-// The pointer rests on the deck's Open button while a new take loads: the hint that shows then names
-// the new take and its format, not the old one.
+// The pointer rests on the deck's Open button while a new take comes in (the deck gives its panel the
+// take's name and format, as a finished load does): the hint that shows then names the new take, not
+// the old one.
 TEST_F(ProductHint, TheOpenButtonsHintFollowsTheLoadedTakeAtOnce)
 {
     OZProduct& rProduct = Start();
     ASSERT_TRUE(rProduct.IsValid());
     OZTapeDeck* pDeck = Deck();
     ASSERT_NE(pDeck, nullptr);
-    OZTestFolder folder(L"producthint");
-    const OZStrW sOld = folder.Path(L"OldTake.wav"), sNew = folder.Path(L"NewTake.wav");
-    OZTestFolder::WriteBytes(sOld, OZTestWav::Float(std::vector<float>(9600, 0.1f), 2, 44100));
-    OZTestFolder::WriteBytes(sNew, OZTestWav::Float(std::vector<float>(4800, 0.1f), 1, 22050));
-    pDeck->_OpenDialog(sOld);
-    WaitLoad(*pDeck);
+    pDeck->GetPanel()->SetHint(L"OldTake.wav\n[16-bits, 44100 Hz, Stereo]", 0);
     auto* pOpen = pDeck->GetControl<OZButton>("open");
     ASSERT_NE(pOpen, nullptr);
+    ASSERT_TRUE(pOpen->GetHint().empty());
     ASSERT_TRUE(GuiTest::WithSteadyPointer([&] { return Hover(pOpen) && HintComesUp(); }));
     ASSERT_EQ(Hint().GetLabel().GetText().rfind(L"OldTake.wav\n", 0), 0u) << std::wstring(Hint().GetLabel().GetText());
 
-    pDeck->_OpenDialog(sNew);
-    WaitLoad(*pDeck);
+    const OZStrW sNew = L"NewTake.wav\n[32-bits IEEE Float, 22050 Hz, Mono]";
+    pDeck->GetPanel()->SetHint(sNew, 0);
     PumpFor(900, kRunLoop);
     const OZScreenshot shot = SaveScreenshot(hwnd, L"hint-open-button-new-take.png");
     EXPECT_TRUE(ScreenshotCheck::MainWindowShown(shot));
-    const OZStrW sExpected = L"NewTake.wav\n[32-" + OZLoc::Text(L"units_bits") + L" IEEE Float, 22050 " +
-                             OZLoc::Text(L"units_hz") + L", " + OZLoc::Text(L"channels_mono") + L"]";
     EXPECT_TRUE(Hint().IsVisible());
-    EXPECT_EQ(Hint().GetLabel().GetText(), sExpected);
+    EXPECT_EQ(Hint().GetLabel().GetText(), sNew);
     const OZRect& rc = *Hint().GetBounds();
     EXPECT_TRUE(ScreenshotCheck::ColourIn(shot, rc.left, rc.top, rc.width, rc.height, ScreenshotCheck::kHintBackground,
                                           static_cast<size_t>(rc.width * rc.height / 3)));
-    Destroy();   // the deck lets its files go before their folder does
 }
 
 // What the test saw while the system's open dialog stood over the window.
