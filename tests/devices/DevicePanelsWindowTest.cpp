@@ -235,8 +235,9 @@ TEST_P(DevicePanels, ThePanelDrawsFromTheDefaultSkinWithEveryTextAndPicture)
         ASSERT_EQ(nHeight, 220);
         EXPECT_TRUE(NearRgb(Pixel(ptPanel), kPanel)) << std::hex << Pixel(ptPanel);
         EXPECT_EQ(rcPanel.width, 240);
-        // A ruler with ticks along its top keeps its labels out of the ticks' band: light pixels there
-        // stand only in the ticks' columns, a column or two for each.
+        // A ruler with ticks along its top keeps its labels out of the ticks' band and off its ticks'
+        // ends: light pixels in the band and the row below it stand only in the ticks' columns, a
+        // column or two for each.
         auto* pRuler = piDevice->GetControl<OZRuler>("ruler");
         if (pRuler && pRuler->IsHorizontal() && pRuler->GetSides() == OZRuler::kLeading && pRuler->GetInterval() > 0)
         {
@@ -248,7 +249,7 @@ TEST_P(DevicePanels, ThePanelDrawsFromTheDefaultSkinWithEveryTextAndPicture)
             for (int32_t x = nLeft; x < nLeft + rcRuler.width; ++x)
             {
                 bool bLight = false;
-                for (int32_t y = nTop; y < nTop + nBand; ++y)
+                for (int32_t y = nTop; y <= nTop + nBand; ++y)
                     bLight = bLight || (Pixel(OZPoint(x, y)) & 0xFF) > 0x80;
                 nColumns += bLight ? 1 : 0;
             }
