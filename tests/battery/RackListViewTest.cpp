@@ -184,9 +184,9 @@ TEST(RackListView, ThreeRacksInTheRackListSkin)
     const int32_t nLeft = ptMiddle.x - rcMiddle.width / 2;
     const int32_t nBottom = ptMiddle.y - rcMiddle.height / 2 + rcMiddle.height;
     ASSERT_LT(nBottom + 20, nHeight);
-    EXPECT_EQ(ScreenshotCheck::CountIn(shot, nLeft - 2, nBottom + 4, rcMiddle.width + 4, 16,
-                                       ScreenshotCheck::kRackPanel, 2),
-              0u)
+    EXPECT_EQ(
+        ScreenshotCheck::CountIn(shot, nLeft - 2, nBottom + 4, rcMiddle.width + 4, 16, ScreenshotCheck::kRackPanel, 2),
+        0u)
         << "an empty rack panel below the rack";
 
     f.Battery().Clear();

@@ -899,10 +899,10 @@ TEST_F(SettingsForm, AudioAndPathsPagesDrawnByTheCpuBackEnd)
                                                   bChecked ? 0xFF2A7FD4u : 0xFF121518u, 40, 8));
             EXPECT_EQ(ScreenshotCheck::CountIn(shot, nLeft + 2, nBoxTop + 2, 12, 12, 0xFFE8ECF0u, 40) > 4, bChecked)
                 << "the tick";
-            EXPECT_EQ(ScreenshotCheck::CountIn(shot, nLeft + rc.width / 2, nTop, rc.width / 2, rc.height, 0xFF3A424Cu, 6) +
-                          ScreenshotCheck::CountIn(shot, nLeft + rc.width / 2, nTop, rc.width / 2, rc.height,
-                                                   0xFFE09A2Au, 6),
-                      0u)
+            EXPECT_EQ(
+                ScreenshotCheck::CountIn(shot, nLeft + rc.width / 2, nTop, rc.width / 2, rc.height, 0xFF3A424Cu, 6) +
+                    ScreenshotCheck::CountIn(shot, nLeft + rc.width / 2, nTop, rc.width / 2, rc.height, 0xFFE09A2Au, 6),
+                0u)
                 << "a bar across the box";
         }
     }
