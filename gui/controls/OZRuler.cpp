@@ -99,8 +99,12 @@ void OZRuler::_RenderTicks(WINGL::ISurface* arg_piTarget)
                 OZRect rcText;
                 OZFont::MeasureText(rcText, LabelAt(nCount ? static_cast<float>(i) / static_cast<float>(nCount) : 0.0f),
                                     hFont, 0, DT_SINGLELINE, dc);
-                // The measure is two pixels wider and higher than the text's box.
-                const int32_t nWidth = rcText.width - 2, nHeight = rcText.height - 2;
+                // The measure is two pixels wider and higher than the text's line: across the ruler
+                // that leaves a pixel of air on either side, so that no label touches the ruler's edge;
+                // a shadow falls two pixels further. Along it the line itself must fit (its height holds
+                // the font's leading, clear of the ink).
+                const int32_t nShadow = (_label._nFlags & (OZText::kShadow | OZText::kShadowBlur)) ? 2 : 0;
+                const int32_t nWidth = rcText.width + nShadow, nHeight = rcText.height - 2;
                 if (nWidth > nCellWidth)
                     fFit = std::min(fFit, static_cast<float>(nCellWidth) / static_cast<float>(nWidth));
                 if (nHeight > nCellHeight)

@@ -13,6 +13,7 @@
 #include "gui/controls/OZGroup.h"
 #include "gui/controls/OZLabel.h"
 #include "gui/controls/OZProgressBar.h"
+#include "gui/controls/OZRuler.h"
 #include "gui/controls/OZPeakMeter.h"
 #include "gui/controls/OZTrackBar.h"
 #include "gui/controls/OZWheel.h"
@@ -234,6 +235,28 @@ TEST_P(DevicePanels, ThePanelDrawsFromTheDefaultSkinWithEveryTextAndPicture)
         ASSERT_EQ(nHeight, 220);
         EXPECT_TRUE(NearRgb(Pixel(ptPanel), kPanel)) << std::hex << Pixel(ptPanel);
         EXPECT_EQ(rcPanel.width, 240);
+        // A ruler with ticks along its top keeps its labels out of the ticks' band and off its ticks'
+        // ends: light pixels in the band and the row below it stand only in the ticks' columns, a
+        // column or two for each.
+        auto* pRuler = piDevice->GetControl<OZRuler>("ruler");
+        if (pRuler && pRuler->IsHorizontal() && pRuler->GetSides() == OZRuler::kLeading && pRuler->GetInterval() > 0)
+        {
+            const OZRect& rcRuler = *pRuler->GetBounds();
+            const OZPoint ptRuler = WindowTest::CentreInWindow(pRuler);
+            const int32_t nLeft = ptRuler.x - rcRuler.width / 2, nTop = ptRuler.y - rcRuler.height / 2;
+            const int32_t nBand = static_cast<int32_t>(static_cast<float>(rcRuler.height) * pRuler->GetTickLength());
+            int32_t nColumns = 0;
+            for (int32_t x = nLeft; x < nLeft + rcRuler.width; ++x)
+            {
+                bool bLight = false;
+                for (int32_t y = nTop; y <= nTop + nBand; ++y)
+                    bLight = bLight || (Pixel(OZPoint(x, y)) & 0xFF) > 0x80;
+                nColumns += bLight ? 1 : 0;
+            }
+            const int32_t nTicks = rcRuler.width / static_cast<int32_t>(pRuler->GetInterval()) + 1;
+            EXPECT_GT(nColumns, 0) << "no ticks";
+            EXPECT_LE(nColumns, 2 * nTicks) << "labels run into the ticks";
+        }
     }
     EXPECT_EQ(log.CountText(L"Can't load Surface"), 0u) << std::string(rPanel.pszType);
     EXPECT_EQ(log.CountText(L"Missing Control"), 0u) << std::string(rPanel.pszType);
