@@ -1,9 +1,15 @@
 // Norvane.dll as a host that scans its plug-ins meets it: opened and closed again after 0, 50, 500
-// and 3,000 ms, the close (effClose) timed from its call to its return. Then opened for audio: the
-// time from the first process call until the host's first input pair comes back through the new
-// project's rack, and the silent blocks until then, on the CPU back end and on Direct3D 11. The program's settings and
-// data folder are set aside for the run (CPU back end, no update check, the build's test base folder as base
-// folder) and put back afterwards.
+// and 3,000 ms, the close (effClose) timed from its call to its return; first in one process that has
+// loaded the module before, then in a new process for each close, as a host's scan starts one, on a
+// first start (settings key and data folder empty, and once more with only the data folder's
+// "Redirect.txt" naming the build's test base folder, so that the skin is there). Then opened for
+// audio: the time from the first process call until the host's first input pair comes back through
+// the new project's rack, and the silent blocks until then, on the CPU back end and on Direct3D 11.
+// The program's settings and data folder are set aside for the run (CPU back end, no update check,
+// the build's test base folder as base folder) and put back afterwards.
+//
+// With "--close-after N" the program is the new process of one close: it opens the module, closes it
+// N ms later, and exits with the close's time in microseconds.
 #include "core/files/OZFileSystem.h"
 #include "plugins/IAudioPlugin.h"
 #include "plugins/vst2/OZAudioPluginVST2.h"
@@ -11,17 +17,23 @@
 #include "support/OZTestPump.h"
 #include "support/OZTestFolder.h"
 #include "support/OZBench.h"
+#include "support/OZTestChild.h"
 #include "support/OZTestUserState.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
 
 const int kRuns = 3;
+const int kNewProcessRuns = 5;
+const uint32_t kFailed = 0xFFFFFFFF;
 
 std::wstring DllPath()
 {
@@ -76,10 +88,80 @@ bool FirstPair(double& arg_rfPass, uint32_t& arg_rnSilent, int& arg_rnPassed)
     return true;
 }
 
+// The new process of one close: opens the module, waits, closes it and answers the close's time in
+// microseconds (kFailed when the module does not load).
+uint32_t CloseInThisProcess(DWORD arg_nAfter)
+{
+    OZAutoInterface<WINAL::IAudioPlugin> piPlugin = WINAL::LoadPlugin(DllPath(), WINAL::kPluginVST2, 48000);
+    if (!piPlugin.IsValid())
+        return kFailed;
+    Sleep(arg_nAfter);
+    const double f0 = OZBench::Now();
+    piPlugin = nullptr;   // effClose
+    const double f = OZBench::Now() - f0;
+    // The product's thread may still be on its way out of the module: the process ends after it.
+    WaitForUnload();
+    return static_cast<uint32_t>(f * 1e6);
+}
+
+// The settings key and the data folder as a first start finds them: both empty, or the data folder
+// holding only the "Redirect.txt" that names the build's test base folder.
+void FirstStart(const OZTestUserState& arg_rState, bool arg_bSkin)
+{
+    RegDeleteTreeW(HKEY_CURRENT_USER, OZTestUserState::kKey);
+    OZTestFolder::Remove(arg_rState.DataFolder() + L"\\");
+    if (arg_bSkin)
+    {
+        CreateDirectoryW(arg_rState.DataFolder().c_str(), nullptr);
+        OZTestFolder::WriteRedirect(arg_rState.DataFolder() + L"\\", OZTestFolder::Base());
+    }
+}
+
+// effClose in a new process for each close, on a first start: mean, median and range.
+bool CloseInNewProcesses(const OZTestUserState& arg_rState)
+{
+    for (const bool bSkin : {false, true})
+    {
+        for (const DWORD nAfter : {0u, 50u, 500u, 3000u})
+        {
+            std::vector<double> vfClose;
+            for (int nRun = 0; nRun < kNewProcessRuns; ++nRun)
+            {
+                FirstStart(arg_rState, bSkin);
+                wchar_t szArguments[32];
+                swprintf(szArguments, 32, L"--close-after %lu", static_cast<unsigned long>(nAfter));
+                const uint32_t nMicroseconds = OZTestChild::Run(L"bench\\bench_ProductVst2Close.exe", szArguments);
+                if (nMicroseconds == kFailed)
+                {
+                    std::printf("A new process did not open and close Norvane.dll\n");
+                    return false;
+                }
+                vfClose.push_back(nMicroseconds / 1e3);
+            }
+            std::sort(vfClose.begin(), vfClose.end());
+            const char* pszState = bSkin ? "first start with its skin" : "first start, empty data folder";
+            char szName[128];
+            std::snprintf(szName, sizeof(szName), "new process, %s: effClose %lu ms after opening, median", pszState,
+                          static_cast<unsigned long>(nAfter));
+            OZBench::Report(szName, vfClose[vfClose.size() / 2], "ms");
+            std::snprintf(szName, sizeof(szName), "new process, %s: effClose %lu ms after opening, shortest", pszState,
+                          static_cast<unsigned long>(nAfter));
+            OZBench::Report(szName, vfClose.front(), "ms");
+            std::snprintf(szName, sizeof(szName), "new process, %s: effClose %lu ms after opening, longest", pszState,
+                          static_cast<unsigned long>(nAfter));
+            OZBench::Report(szName, vfClose.back(), "ms");
+        }
+    }
+    return true;
+}
+
 }   // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--close-after") == 0)
+        return static_cast<int>(CloseInThisProcess(static_cast<DWORD>(std::atoi(argv[2]))));
+
     OZTestUserState state(L"bench", OZTestFolder::Base());
     SetEnvironmentVariableW(L"NORVANE_SITE_URL", L"http://127.0.0.1:9");
 
@@ -110,6 +192,13 @@ int main()
                       static_cast<unsigned long>(nAfter));
         OZBench::Report(szName, fLongest * 1e3, "ms");
     }
+
+    // Before the pair's runs, which need the key and folder the user state seeded.
+    if (!CloseInNewProcesses(state))
+        return 1;
+    OZTestUserState::Seed();
+    CreateDirectoryW(state.DataFolder().c_str(), nullptr);
+    OZTestFolder::WriteRedirect(state.DataFolder() + L"\\", OZTestFolder::Base());
 
     // The host's first pair through the default rack, on the CPU back end and on Direct3D 11 (the
     // back end a first start picks under Wine, and the slower one to come up).

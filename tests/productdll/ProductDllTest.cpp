@@ -115,7 +115,8 @@ TEST_F(ProductDll, EveryInstanceOfManyInOneProcessPlaysAndEveryCloseEnds)
 }
 
 // A host that closes the plug-in while it starts (a scan, a user who removes it at once) ends that
-// start wherever it stands, and the instance it opens next plays.
+// start wherever it stands, and the instance it opens next plays. Both closes may come while the
+// back end still comes up (the pair passes before it): they end, not necessarily within close's bound.
 TEST_F(ProductDll, AStartGivenUpAtAnyPointEndsAndTheNextInstancePlays)
 {
     // Looked at without a message to the product's threads (a window's text would be asked of its
@@ -183,7 +184,7 @@ TEST_F(ProductDll, AStartGivenUpAtAnyPointEndsAndTheNextInstancePlays)
                 EXPECT_TRUE(PlaysThePair(host)) << "the next instance passed silence";
                 host.Reset();
             }
-            ExpectEnded(true);
+            ExpectEnded(false);
             if (HasFailure())
                 return;
         }
