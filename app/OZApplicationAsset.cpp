@@ -507,28 +507,6 @@ void OZApplication::ASSET::_Read(const uint8_t* arg_pData, uint64_t arg_nSize, b
     return;
 }
 
-bool OZApplication::ASSET::_SameBytes(const OZStrW& arg_sPath, const uint8_t* arg_pData, uint64_t arg_nSize)
-{
-    HANDLE hFile = CreateFileW(arg_sPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE)
-        return false;
-    LARGE_INTEGER nSize = {};
-    bool bSame = GetFileSizeEx(hFile, &nSize) && static_cast<uint64_t>(nSize.QuadPart) == arg_nSize;
-    std::vector<uint8_t> vBuffer(bSame ? static_cast<size_t>(std::min<uint64_t>(arg_nSize, kChunk)) : 0);
-    for (uint64_t nLeft = arg_nSize; bSame && nLeft;)
-    {
-        const DWORD nStep = static_cast<DWORD>(std::min<uint64_t>(nLeft, vBuffer.size()));
-        DWORD nRead = 0;
-        bSame = ReadFile(hFile, vBuffer.data(), nStep, &nRead, nullptr) && nRead == nStep &&
-                memcmp(vBuffer.data(), arg_pData, nStep) == 0;
-        arg_pData += nStep;
-        nLeft -= nStep;
-    }
-    CloseHandle(hFile);
-    return bSame;
-}
-
 bool OZApplication::ASSET::_Extract(const OZStrW& arg_sFolder, const OZStrW& arg_sName, const uint8_t* arg_pData,
                                     uint64_t arg_nSize)
 {
@@ -542,10 +520,6 @@ bool OZApplication::ASSET::_Extract(const OZStrW& arg_sFolder, const OZStrW& arg
     // Never over a file that is there: one of the same name (an entry differing only in case, or
     // a rack file's take named as one of the project's) gets a name of its own.
     OZStrW sPath = arg_sFolder + arg_sName;
-    // The same entry read again into this project's folder (a project's workspace is read from the
-    // same file) is the file already there: it keeps its name and stays the earlier reader's.
-    if (_SameBytes(sPath, arg_pData, arg_nSize))
-        return true;
     OZFile out;
     bool bWritten = out.Open(sPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_NEW, 0);
     if (!bWritten)

@@ -131,7 +131,6 @@ private:
     static ASSET _Load(const OZStrW& arg_sPath, bool arg_bDefer);
     // Embedded files are extracted at once, or only listed with arg_bDefer.
     void _Read(const uint8_t* arg_pData, uint64_t arg_nSize, bool arg_bDefer);
-    static bool _SameBytes(const OZStrW& arg_sPath, const uint8_t* arg_pData, uint64_t arg_nSize);
     bool _Extract(const OZStrW& arg_sFolder, const OZStrW& arg_sName, const uint8_t* arg_pData, uint64_t arg_nSize);
     bool _ExtractPending(const OZStrW& arg_sFolder);
     bool _WriteAll(const void* arg_pData, uint64_t arg_nSize);

@@ -78,6 +78,7 @@ void OZProduct::_WorkSpaceLoad(const OZStrW& arg_sPath, const OZXmlElement* arg_
             LogInvalid(__LINE__);
             return;
         }
+        const OZDockable::RELAYOUT relayout;
         for (OZProductForm* pPanel : _forms)
         {
             if (OZDockable* pForm = pPanel->GetForm())
@@ -126,8 +127,10 @@ bool OZProduct::_WorkSpaceApplyFile(const OZStrW& arg_sPath)
         LogInvalid(__LINE__);
         return false;
     }
+    // A workspace places panels and holds no device: the embedded files of the container it is
+    // read from (the open project's own file, often) are none of its business, and extracting
+    // them again would hand a resave a second, renamed copy of each take.
     const OZLoadProgress::SCOPE progress(arg_sPath, CountElements(asset.Root()));
-    asset.ExtractFiles();
     _sWorkspacePath = arg_sPath;
     _WorkSpaceLoad(OZStrW(), &asset.Root());
     return true;
