@@ -1,7 +1,8 @@
 #pragma once
 // The built-in layer the audio engine answers with when no driver layer is open, which is always the
 // case inside a VST 2 host. It opens nothing and answers every question with 0, an empty list or its
-// fixed channel names; it lives inside the engine and is not reference counted.
+// fixed channel names (inside a host, the rate with the host's); it lives inside the engine and is
+// not reference counted.
 //
 // Its Lock is real: inside a host the VST 2 front end links the layer to the lock word that its
 // process call honours, so rack edits keep the host's audio thread out exactly as with a driver layer.
@@ -24,6 +25,9 @@ public:
         std::atomic<WINAL::IOnProcess*> piOnProcess{nullptr};
         std::atomic<uint32_t> bCloseAsked{0};   // the host closes the effect: a start under way stops
         std::atomic<uint32_t> bCloseTaken{0};   // the one close of the main window has been posted
+        // The host's rate: what devices, hosted plug-ins and the deck's takes run at. A host that
+        // has not told it yet runs at the protocol's default.
+        std::atomic<uint32_t> nSampleRate{44100};
     };
 
     /** Links itself to the host link set on this thread, if any, and publishes the engine's
@@ -43,8 +47,8 @@ public:
     void Lock() override { _pLock->Lock(); }
     void Unlock() override { _pLock->Unlock(); }
     OZVector<OZStrW> DevicesGet() override { return OZVector<OZStrW>(); }
-    uint32_t SampleRate() override { return 0; }
-    uint32_t SampleRate(uint32_t) override { return 0; }
+    uint32_t SampleRate() override { return _psHost ? _psHost->nSampleRate.load(std::memory_order_acquire) : 0; }
+    uint32_t SampleRate(uint32_t) override { return SampleRate(); }
     uint32_t BufferSizeSet(uint32_t) override { return 0; }
     uint32_t SampleRateSupported(uint32_t) override { return 0; }
     const WINAL::BUFFER& BufferSizesGet() override { return _sBuffer; }

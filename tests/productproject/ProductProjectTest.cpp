@@ -1374,6 +1374,9 @@ TEST_F(ProductTake, EmbeddedAudioComesBackFromTheSavedProjectAndPlays)
     for (const bool bRecorded : {true, false})
     {
         SCOPED_TRACE(bRecorded ? "recorded" : "opened");
+        // The host's rate is the one the take is recorded at (a layer that said 0 wrote takes no
+        // reader plays).
+        link.nSampleRate = 48000;
         OZAnsweringProduct& rProduct = Create<OZAnsweringProduct>();
         ASSERT_TRUE(rProduct.IsValid());
         const uint32_t nFrames = 24 * 512;
@@ -1416,9 +1419,16 @@ TEST_F(ProductTake, EmbeddedAudioComesBackFromTheSavedProjectAndPlays)
         OZTapeDeck* pAgain = DeckOf(rProduct);
         ASSERT_NE(pAgain, nullptr);
         EXPECT_EQ(rProduct.nBoxes, 0);
-        EXPECT_TRUE(rProduct.vsMessages.empty());
+        EXPECT_TRUE(rProduct.vsMessages.empty())
+            << (rProduct.vsMessages.empty() ? std::string()
+                                            : OZString::WideToMultiByte(rProduct.vsMessages[0], CP_UTF8));
         ASSERT_TRUE(pAgain->GetDeckState().HasFile());
         EXPECT_EQ(pAgain->GetPlayHead().Get().nLength, nFrames);
+        if (bRecorded)
+        {
+            ASSERT_NE(pAgain->GetAudioFile(), nullptr);
+            EXPECT_EQ(pAgain->GetAudioFile()->SampleRateGet(), 48000u);
+        }
         EXPECT_TRUE(PlaysTheTake(*pAgain));
         pAgain->_OnStop();
         Destroy();

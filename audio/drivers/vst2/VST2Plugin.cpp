@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -224,6 +225,10 @@ void VST2Plugin::setSampleRate(float arg_fSampleRate)
 {
     AudioEffectX::setSampleRate(arg_fSampleRate);
     _fHostRate.store(arg_fSampleRate, std::memory_order_release);
+    // A rate no stream runs at (zero, negative, not a number) leaves the one in force.
+    if (arg_fSampleRate >= 1.0f && arg_fSampleRate <= 10000000.0f)
+        _pRun->sHostLink.nSampleRate.store(static_cast<uint32_t>(std::lround(arg_fSampleRate)),
+                                           std::memory_order_release);
 }
 
 bool VST2Plugin::getEffectName(char* arg_pszName)
