@@ -86,6 +86,8 @@ OZDockable::OZSplitBoxGLEx::OZSplitBoxGLEx(uint32_t arg_bHorizontal, OZForm* arg
 
 // ------------------------------------------------------------------ dockable
 
+int OZDockable::_snRelayouts = 0;
+
 namespace {
 
 // The living dockables, for the places they remember (UI thread only).
@@ -360,7 +362,7 @@ void OZDockable::Undock()
                 pBoxParent->ChildAdd(piOther.PObject(), pBox->IsChildForm());
                 // The outermost box stands at its own bounds (below the window's tool bars): the form
                 // left takes them over instead of filling the window.
-                if (pBox->GetState() != kMaximized)
+                if (pBox->GetState() != kMaximized && _snRelayouts == 0)
                     _TakePlace(piOther.PObject(), *pBox->GetBounds(), pBox->GetAnchors());
                 // Panels that would come back beside the box come back beside the form that takes
                 // its place.

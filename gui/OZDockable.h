@@ -97,7 +97,21 @@ public:
 
     OZDockLayer* GetDockLayer() const { return _pLayer; }
 
+    // While one lives (a workspace load closing every panel before it lays them out again), a form
+    // left alone in the window's outermost box does not take the box's place: the layout that
+    // follows places every form, and a form that took the place would keep that place's bounds.
+    class RELAYOUT
+    {
+    public:
+        RELAYOUT() { ++_snRelayouts; }
+        ~RELAYOUT() { --_snRelayouts; }
+        RELAYOUT(const RELAYOUT&) = delete;
+        RELAYOUT& operator=(const RELAYOUT&) = delete;
+    };
+
 private:
+    static int _snRelayouts;   // UI thread only
+
     // The dockable a drag carries, or null.
     static OZDockable* _Dragged(IDragDropData* arg_pData);
     // Puts a new split box in the target's place holding the target and the dragged form, the
