@@ -429,16 +429,18 @@ bool OZForm::_AnyRedraw() const
     // A form that is not drawn (hidden popups, hints) repaints when it shows, with a whole frame.
     if (_fAlpha == 0.0f)
         return false;
-    if (_bRedraw.load(std::memory_order_relaxed))
+    // Only a form with a surface of its own repaints on its flag; a plain form draws with its parent.
+    if (_bRedraw.load(std::memory_order_relaxed) && dynamic_cast<const OZFormGL*>(this))
         return true;
+    // Only the forms that Paint draws (at least 2 x 2 pixels inside) clear their flags.
     for (OZWinUIObject* pForm : _vpChildren)
     {
-        if (static_cast<OZForm*>(pForm)->_AnyRedraw())
+        if (const_cast<OZForm*>(this)->_Shows(*pForm->GetBounds()) && static_cast<OZForm*>(pForm)->_AnyRedraw())
             return true;
     }
     for (OZForm* pForm : _vpChildForms)
     {
-        if (pForm->_AnyRedraw())
+        if (const_cast<OZForm*>(this)->_Shows(*pForm->GetBounds()) && pForm->_AnyRedraw())
             return true;
     }
     return false;
