@@ -5,7 +5,9 @@
 // 2. audio through the new project's rack, the callback called at real-time pace on a thread of its
 //    own with a sine on the inputs, as a driver calls it;
 // 3. the same with ten devices in the rack whose meters and oscilloscope move.
-// The window's frames are counted too: drawn whole, and drawn in parts (only what changed).
+// The window's frames are counted too: drawn whole, and drawn in parts (only what changed). For the
+// audio cases the window is also measured drawn whole at every tick, as it was drawn whatever
+// changed, to compare with.
 #include "audio/OZDenormalGuard.h"
 #include "devices/OZGain.h"
 #include "devices/OZOscilloscope.h"
@@ -118,9 +120,20 @@ private:
     std::thread _thread;
 };
 
+// The window asked to draw whole at every tick, as it did whatever changed: the figure to compare with.
+OZProduct* g_pWholeEveryTick = nullptr;
+
+void CALLBACK InvalidateWindow(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (g_pWholeEveryTick)
+        g_pWholeEveryTick->Invalidate();
+}
+
 // Pumps the UI thread for the period and reports its share of one core, the process's, and the frames.
 void MeasureCase(OZProduct& arg_rProduct, const char* arg_pszBackEnd, const char* arg_pszCase)
 {
+    const UINT_PTR nTimer =
+        g_pWholeEveryTick ? SetTimer(nullptr, 0, arg_rProduct.GetRepaintPeriod(), &InvalidateWindow) : 0;
     OZTestPump::PumpFor(static_cast<DWORD>(kSettle * 1000.0), kRunLoop);
     const uint32_t nWhole = arg_rProduct.GetWholeFrames();
     const uint32_t nParts = arg_rProduct.GetPartFrames();
@@ -138,6 +151,8 @@ void MeasureCase(OZProduct& arg_rProduct, const char* arg_pszBackEnd, const char
     OZBench::Report(szName, (arg_rProduct.GetWholeFrames() - nWhole) / fWall, "per s");
     std::snprintf(szName, sizeof(szName), "%s, %s: frames drawn in parts", arg_pszBackEnd, arg_pszCase);
     OZBench::Report(szName, (arg_rProduct.GetPartFrames() - nParts) / fWall, "per s");
+    if (nTimer)
+        KillTimer(nullptr, nTimer);
 }
 
 void TenDevices(OZProduct& arg_rProduct)
@@ -190,11 +205,17 @@ void BackEnd(int32_t arg_nAppGL, const char* arg_pszBackEnd)
     {
         const OZPacedAudio audio(rProduct);
         MeasureCase(rProduct, arg_pszBackEnd, "audio, default rack");
+        g_pWholeEveryTick = &rProduct;
+        MeasureCase(rProduct, arg_pszBackEnd, "audio, default rack, whole frames (before)");
+        g_pWholeEveryTick = nullptr;
     }
     TenDevices(rProduct);
     {
         const OZPacedAudio audio(rProduct);
         MeasureCase(rProduct, arg_pszBackEnd, "audio, ten devices moving");
+        g_pWholeEveryTick = &rProduct;
+        MeasureCase(rProduct, arg_pszBackEnd, "audio, ten devices, whole frames (before)");
+        g_pWholeEveryTick = nullptr;
     }
 }
 
