@@ -52,8 +52,18 @@ void OZTapeDeck::_ApplyHead()
     const uint64_t nEndWas = _head.AudioEnd();
     if (!_head.Apply())
         return;
-    const uint64_t nNow = _head.AudioPosition();
+    uint64_t nNow = _head.AudioPosition();
     const uint64_t nEnd = _head.AudioEnd();
+    // A first limit dragged past the playing head takes the head to it once the disk holds the
+    // range's first frames (it reads them now that the start moved): until then the head plays on
+    // from where it was, which the ring holds, instead of playing a block the disk has not read.
+    const uint64_t nStartNow = _head.AudioStart();
+    if (nNow == nStartNow && nStartNow != nStartWas && nWas < nNow && !_bRecording &&
+        GetDeckState().switchPlay.GetValue() > 0 && !_disk.StartHolds(nNow))
+    {
+        _head.AudioPositionSet(nWas);
+        nNow = nWas;
+    }
     if (nNow != nWas)
     {
         // At the range end nothing is read before the head goes on at the range start.
@@ -159,6 +169,13 @@ void OZTapeDeck::_ProcessPiece(float* arg_pfLeft, float* arg_pfRight, uint32_t a
     uint32_t bResync = 0;
     uint32_t bGoesOn = 0;
     uint64_t nFrom = nPosition;
+    if (nFrom < nStart && _disk.StartHolds(nStart))
+    {
+        // The head plays on before a first limit dragged past it until the disk holds the range's
+        // first frames; now it does.
+        nFrom = nStart;
+        _disk.JumpTo(nFrom);
+    }
     if (bLoop && nFrom >= nEnd && nStart < nEnd)
     {
         // A block that starts at or past the range end (the end was moved to the head or behind

@@ -2,8 +2,8 @@
 // while playing keeps what was read for where the head goes on; a disk slower than a block catches
 // up; a seek while stopped frees the ring for the new place; a full record ring keeps the take's
 // time line; the play head's mailbox takes every post once; Process allocates nothing; an end limit
-// dragged to or behind the head plays on from the first limit; an empty deck holds no streaming
-// memory.
+// dragged to or behind the head plays on from the first limit, and a first limit dragged past it
+// loses no block; an empty deck holds no streaming memory.
 #include "TapeDeckTestSupport.h"
 
 #include "core/log/OZLoadReport.h"
@@ -381,6 +381,63 @@ TEST_F(TapeDeckStreaming, AnEndLimitDraggedToOrBehindTheHeadPlaysOnFromTheFirstL
             // The block that reaches the end plays the frames after it, and the loop goes on.
             const uint64_t nEnd = rDeck.GetPlayHead().AudioEnd();
             EXPECT_EQ(rDeck.GetPlayHead().AudioPosition(), nEnd > nStart + kBlock ? nStart + kBlock : nStart);
+            EXPECT_EQ(rDeck.GetDisk().nMissed.load(), 0u);
+            rDeck._OnStop();
+        }
+    }
+}
+
+TEST_F(TapeDeckStreaming, AFirstLimitDraggedPastTheHeadLosesNoBlock)
+{
+    // A loop over the whole file plays; at 10240 the first limit is dragged ahead of the head. Every
+    // block then plays on from where the head was or from the new first limit, never a block the
+    // disk has not read, and the head soon stands in the new range. Many times over: the disk
+    // thread runs beside, and reads the range's first frames only once the start moved.
+    const struct
+    {
+        const char* pszName;
+        uint64_t nAhead;
+    } aCases[] = {{"just ahead of the head", 1}, {"a block ahead", kBlock}, {"far ahead", 96000}};
+    for (const auto& c : aCases)
+    {
+        for (int nRun = 0; nRun < 8; ++nRun)
+        {
+            SCOPED_TRACE(std::string(c.pszName) + ", run " + std::to_string(nRun));
+            auto piDeck = Ramp();
+            ASSERT_TRUE(piDeck);
+            OZTapeDeck& rDeck = *piDeck.PObject();
+            rDeck.GetDeckState().switchLoop.SetValue(1);
+            Block(rDeck, 0);
+            ASSERT_TRUE(WaitDisk(rDeck, 60000));
+            rDeck.GetDeckState().switchPlay.SetValue(1);
+            for (int i = 0; i < 40; ++i)
+                Block(rDeck);
+            const uint64_t nHead = rDeck.GetPlayHead().Get().nPosition;
+            ASSERT_EQ(nHead, 40u * kBlock);
+            rDeck._OnLimit1(static_cast<float>(nHead + c.nAhead) / kLength);
+            const uint64_t nStart = rDeck.GetPlayHead().Get().nStart;
+            ASSERT_GT(nStart, nHead);
+            uint64_t nPosition = nHead;
+            bool bInRange = false;
+            for (int i = 0; i < 200 && !bInRange; ++i)
+            {
+                const std::vector<float> vPlayed = Block(rDeck);
+                std::vector<float> vOn(kBlock), vJumped(kBlock);
+                for (uint32_t f = 0; f < kBlock; ++f)
+                {
+                    vOn[f] = FrameValue(nPosition + f);
+                    vJumped[f] = FrameValue(nStart + f);
+                }
+                const bool bJumped = Differences(vPlayed, vJumped).empty();
+                ASSERT_TRUE(bJumped || Differences(vPlayed, vOn).empty())
+                    << "block " << i << " from " << nPosition << ": " << Differences(vPlayed, vOn);
+                nPosition = (bJumped ? nStart : nPosition) + kBlock;
+                bInRange = bJumped || nPosition > nStart;
+                if (!bInRange)
+                    Sleep(2);   // a block's time, roughly
+            }
+            EXPECT_TRUE(bInRange);
+            EXPECT_EQ(rDeck.GetPlayHead().AudioPosition(), nPosition);
             EXPECT_EQ(rDeck.GetDisk().nMissed.load(), 0u);
             rDeck._OnStop();
         }
