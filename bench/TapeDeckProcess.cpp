@@ -257,6 +257,25 @@ int main(int arg_nArgs, char** arg_ppszArgs)
         });
         Print("a loop, end dragged behind", sBehind);
         piDeck->_OnStop();
+
+        // A loop whose first limit is dragged just past the head every 200 ms (the head goes there
+        // once the disk has read it), and back to 1 s 100 ms later.
+        piDeck->_OnLimit1(static_cast<float>(kRate) / (70.0f * kRate));
+        piDeck->_OnLimit2(1.0f);
+        piDeck->_SetPosition(kRate);
+        Settle(*piDeck.PObject());
+        piDeck->GetDeckState().switchPlay.SetValue(1);
+        uint32_t nAhead = 0;
+        const FIGURES sAhead = Run(*piDeck.PObject(), 0.0f, [&] {
+            const OZPlayHead::HEAD sHead = piDeck->GetPlayHead().Get();
+            const double fLength = static_cast<double>(sHead.nLength);
+            if (nAhead++ % 2 == 0)
+                piDeck->_OnLimit1(static_cast<float>((static_cast<double>(sHead.nPosition) + 0.05 * kRate) / fLength));
+            else
+                piDeck->_OnLimit1(static_cast<float>(kRate / fLength));
+        });
+        Print("a loop, start dragged ahead", sAhead);
+        piDeck->_OnStop();
         piDeck->_OnLimit1(0.0f);
         piDeck->GetDeckState().switchLoop.SetValue(0);
         piDeck->_OnLimit1(0.0f);
