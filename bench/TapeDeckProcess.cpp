@@ -259,7 +259,8 @@ int main(int arg_nArgs, char** arg_ppszArgs)
         piDeck->_OnStop();
 
         // A loop whose first limit is dragged just past the head every 200 ms (the head goes there
-        // once the disk has read it), and back to 1 s 100 ms later.
+        // once the disk has read it), and back to 1 s 100 ms later; never into the file's last second,
+        // where the range would shrink to nothing.
         piDeck->_OnLimit1(static_cast<float>(kRate) / (70.0f * kRate));
         piDeck->_OnLimit2(1.0f);
         piDeck->_SetPosition(kRate);
@@ -269,8 +270,13 @@ int main(int arg_nArgs, char** arg_ppszArgs)
         const FIGURES sAhead = Run(*piDeck.PObject(), 0.0f, [&] {
             const OZPlayHead::HEAD sHead = piDeck->GetPlayHead().Get();
             const double fLength = static_cast<double>(sHead.nLength);
+            const double fTo = static_cast<double>(sHead.nPosition) + 0.05 * kRate;
             if (nAhead++ % 2 == 0)
-                piDeck->_OnLimit1(static_cast<float>((static_cast<double>(sHead.nPosition) + 0.05 * kRate) / fLength));
+            {
+                // Not into the file's last second: the loop comes round to 1 s there.
+                if (fTo < fLength - kRate)
+                    piDeck->_OnLimit1(static_cast<float>(fTo / fLength));
+            }
             else
                 piDeck->_OnLimit1(static_cast<float>(kRate / fLength));
         });
