@@ -259,8 +259,7 @@ int main(int arg_nArgs, char** arg_ppszArgs)
         piDeck->_OnStop();
 
         // A loop whose first limit is dragged just past the head every 200 ms (the head goes there
-        // once the disk has read it), and back to 1 s 100 ms later; never into the file's last second,
-        // where the range would shrink to nothing.
+        // once the disk has read it), and back to 1 s 100 ms later.
         piDeck->_OnLimit1(static_cast<float>(kRate) / (70.0f * kRate));
         piDeck->_OnLimit2(1.0f);
         piDeck->_SetPosition(kRate);
@@ -273,8 +272,9 @@ int main(int arg_nArgs, char** arg_ppszArgs)
             const double fTo = static_cast<double>(sHead.nPosition) + 0.05 * kRate;
             if (nAhead++ % 2 == 0)
             {
-                // Not into the file's last second: the loop comes round to 1 s there.
-                if (fTo < fLength - kRate)
+                // The head stays clear of the file's end: a loop coming round while its first limit
+                // moves is another case.
+                if (fTo < fLength - 10.0 * kRate)
                     piDeck->_OnLimit1(static_cast<float>(fTo / fLength));
             }
             else
