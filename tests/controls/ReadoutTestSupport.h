@@ -51,8 +51,7 @@ template <class T> struct BUILT
         pPanel->Render(arg_nTime);
         return ui.piWinGL->CallsOf(arg_pszOp);
     }
-    // Redraw requests of either kind: of everything, or of a changed look only.
-    uint32_t Invalidates() const { return piTop->nInvalidates + piTop->nLooks; }
+    uint32_t Invalidates() const { return piTop->nInvalidates; }
 
     FAKEUI ui;
     OZWinUIContext context;

@@ -913,12 +913,11 @@ public:
             nBarWidth = pBar->GetBounds()->width;
         }
     }
-    // Frames drawn whole or in parts (the bar's advance alone draws only its part).
     void Paint(uint32_t arg_nTime) override
     {
-        const uint32_t nBefore = GetWholeFrames() + GetPartFrames();
+        const bool bDraws = NeedsRedraw() != 0;
         OZAnsweringProduct::Paint(arg_nTime);
-        if (GetWholeFrames() + GetPartFrames() != nBefore && OZLoadProgress::IsLoading())
+        if (bDraws && OZLoadProgress::IsLoading())
             ++nFramesInLoad;
     }
     // The bar's stripe colour at the fraction of its width, in the picture.
