@@ -22,6 +22,14 @@ class OZText;
 
 namespace WINGL {
 
+// The window class a back end's probe registers for its hidden test window: the probing thread's own,
+// so that probes on two threads at once (a host's second instance while a first one's probe still
+// ends) never take each other's class away.
+inline OZStrW ProbeClassName()
+{
+    return L"WinGLTestWindow." + std::to_wstring(GetCurrentThreadId());
+}
+
 class OZSurface;
 class OZSurfaceCPU;
 class OZCgStrategy;

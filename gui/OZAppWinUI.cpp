@@ -10,6 +10,9 @@
 #include "gui/OZSkin.h"
 #include "gui/OZWinUI.h"
 
+#include <windows.h>
+
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -33,7 +36,7 @@ OZRect RectOf(const int32_t arg_anValues[6])
 
 }   // namespace
 
-OZAppWinUI::OZAppWinUI(const OZAutoInterface<IRenderer>& arg_piRenderer, const OZStrW& arg_sAppId)
+OZAppWinUI::OZAppWinUI(const OZAutoInterface<IRenderer>& arg_piRenderer, const OZStrW& arg_sAppId, bool arg_bChooseNow)
     : OZApplication(arg_sAppId), OZFormOS(arg_piRenderer)
 {
     const OZStrW sBase = GetBaseFolder();
@@ -42,8 +45,81 @@ OZAppWinUI::OZAppWinUI(const OZAutoInterface<IRenderer>& arg_piRenderer, const O
     OZSettingsStore::SetValue(L"SkinImages", sBase + L"skins\\default\\images.xml");
     _piExit = OZMethod<OZAppWinUI>::Create(this, &OZAppWinUI::_OnAppExit);
     OZWinUIContext::Register("app_exit", _piExit);
-    if (GetAppGL() == -1)
+    if (arg_bChooseNow)
+        _ChooseGraphics();
+}
+
+namespace {
+
+// A probe on its own thread: shared by the thread and the one who waits, either of whom may be last.
+struct PROBERUN
+{
+    std::atomic<int32_t> nRefs{2};
+    std::atomic<int32_t> nChosen{0};
+    HMODULE hModule = nullptr;   // the thread's reference on this module
+
+    void Release()
+    {
+        if (nRefs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete this;
+    }
+};
+
+DWORD WINAPI ProbeThread(void* arg_pProbe)
+{
+    PROBERUN* pProbe = static_cast<PROBERUN*>(arg_pProbe);
+    const HMODULE hModule = pProbe->hModule;   // read first: the release may be the last
+    pProbe->nChosen.store(static_cast<int32_t>(WINGL::FirstAvailable(WINGL::g_aeFirstChoice, WINGL::g_nFirstChoices)),
+                          std::memory_order_release);
+    pProbe->Release();
+    // A probe given up may outlive its product and the host's hold on this module.
+    if (hModule)
+        FreeLibraryAndExitThread(hModule, 0);
+    return 0;
+}
+
+}   // namespace
+
+bool OZAppWinUI::_ChooseGraphics(const std::function<bool()>& arg_fnGiveUp)
+{
+    if (GetAppGL() != -1)
+        return true;
+    if (!arg_fnGiveUp)
+    {
         SetAppGL(WINGL::FirstAvailable(WINGL::g_aeFirstChoice, WINGL::g_nFirstChoices));
+        return true;
+    }
+    if (arg_fnGiveUp())
+        return false;
+    PROBERUN* pProbe = new PROBERUN;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&ProbeThread),
+                            &pProbe->hModule))
+        pProbe->hModule = nullptr;
+    HANDLE hThread = CreateThread(nullptr, 0, &ProbeThread, pProbe, 0, nullptr);
+    if (!hThread)
+    {
+        if (pProbe->hModule)
+            FreeLibrary(pProbe->hModule);
+        delete pProbe;
+        SetAppGL(WINGL::FirstAvailable(WINGL::g_aeFirstChoice, WINGL::g_nFirstChoices));
+        return true;
+    }
+    bool bChosen = false;
+    for (;;)
+    {
+        if (WaitForSingleObject(hThread, 10) == WAIT_OBJECT_0)
+        {
+            bChosen = true;
+            break;
+        }
+        if (arg_fnGiveUp())
+            break;
+    }
+    CloseHandle(hThread);
+    if (bChosen)
+        SetAppGL(pProbe->nChosen.load(std::memory_order_acquire));
+    pProbe->Release();
+    return bChosen;
 }
 
 OZAppWinUI::~OZAppWinUI()

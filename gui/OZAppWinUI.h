@@ -10,6 +10,7 @@
 #include "gui/OZFormOS.h"
 
 #include <cstdint>
+#include <functional>
 
 class OZAppWinUI : public OZApplication, public OZFormOS
 {
@@ -25,10 +26,10 @@ public:
     };
 #pragma pack(pop)
 
-    // Sets the three skin paths below the base folder, registers "app_exit" and makes sure
-    // "appGL" holds a choice (the first available of Direct3D 11 at levels 11.0, 10.1 and 10.0,
-    // Direct3D 10, OpenGL and Direct3D 9; 0 for none).
-    OZAppWinUI(const OZAutoInterface<IRenderer>& arg_piRenderer, const OZStrW& arg_sAppId);
+    // Sets the three skin paths below the base folder, registers "app_exit" and, unless told to
+    // leave it for later (_ChooseGraphics), makes sure "appGL" holds a choice (the first available of
+    // Direct3D 11 at levels 11.0, 10.1 and 10.0, Direct3D 10, OpenGL and Direct3D 9; 0 for none).
+    OZAppWinUI(const OZAutoInterface<IRenderer>& arg_piRenderer, const OZStrW& arg_sAppId, bool arg_bChooseNow = true);
     ~OZAppWinUI() override;
 
     // ---- the application's face ----
@@ -52,6 +53,11 @@ public:
     // ---- start-up ----
     static int32_t GetAppGL();
     static void SetAppGL(int32_t arg_nApi);
+    // Makes sure "appGL" holds a choice, probing the back ends when it holds none. The probe can take
+    // seconds (a first device under Wine): with arg_fnGiveUp it runs on a thread of its own that
+    // holds this module, and is left to end by itself as soon as arg_fnGiveUp answers true; nothing
+    // is stored then. False when given up.
+    static bool _ChooseGraphics(const std::function<bool()>& arg_fnGiveUp = {});
     // Starts the back end of that API on the window; 0 when it cannot be made.
     uint32_t _InitGraphics(int32_t arg_nApi);
     void _LoadSkin();

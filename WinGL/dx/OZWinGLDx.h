@@ -153,23 +153,27 @@ private:
 template <class Api> template <class Fn> uint32_t OZWinGLDx<Api>::_ProbeOnWindow(int32_t arg_nSize, Fn&& arg_fnCreate)
 {
     HINSTANCE hInstance = GetModuleHandleW(nullptr);
+    const OZStrW sClassName = ProbeClassName();
+    const wchar_t* szClass = sClassName.c_str();
     WNDCLASSW sClass = {};
     sClass.lpfnWndProc = DefWindowProcW;
     sClass.hInstance = hInstance;
-    sClass.lpszClassName = L"WinGLTestWindow";
+    sClass.lpszClassName = szClass;
     if (!RegisterClassW(&sClass))
         return 0;
-    HWND hWnd = CreateWindowExW(0, L"WinGLTestWindow", L"", 0, 0, 0, arg_nSize, arg_nSize, nullptr, nullptr, hInstance,
-                                nullptr);
+    HWND hWnd = CreateWindowExW(0, szClass, L"", 0, 0, 0, arg_nSize, arg_nSize, nullptr, nullptr, hInstance, nullptr);
     if (!hWnd)
+    {
+        UnregisterClassW(szClass, hInstance);
         return 0;
+    }
     RECT rc = {};
     GetClientRect(hWnd, &rc);
     const DXGI_SWAP_CHAIN_DESC sSwapDesc = _WindowSwapChainDesc(hWnd, static_cast<uint32_t>(rc.right - rc.left),
                                                                 static_cast<uint32_t>(rc.bottom - rc.top));
     const HRESULT hr = arg_fnCreate(sSwapDesc);
     DestroyWindow(hWnd);
-    UnregisterClassW(L"WinGLTestWindow", hInstance);
+    UnregisterClassW(szClass, hInstance);
     return SUCCEEDED(hr) ? 1 : 0;
 }
 

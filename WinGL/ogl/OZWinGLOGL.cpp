@@ -146,15 +146,19 @@ uint32_t OZWinGLOGL::IsAvailable()
         FreeLibrary(hLibrary);
     }
     HINSTANCE hInstance = GetModuleHandleW(nullptr);
+    const OZStrW sClassName = ProbeClassName();
     WNDCLASSW sClass = {};
     sClass.lpfnWndProc = DefWindowProcW;
     sClass.hInstance = hInstance;
-    sClass.lpszClassName = L"WinGLTestWindow";
+    sClass.lpszClassName = sClassName.c_str();
     if (!RegisterClassW(&sClass))
         return 0;
-    HWND hWnd = CreateWindowExW(0, L"WinGLTestWindow", L"", 0, 0, 0, 128, 128, nullptr, nullptr, hInstance, nullptr);
+    HWND hWnd = CreateWindowExW(0, sClassName.c_str(), L"", 0, 0, 0, 128, 128, nullptr, nullptr, hInstance, nullptr);
     if (!hWnd)
+    {
+        UnregisterClassW(sClassName.c_str(), hInstance);
         return 0;
+    }
     HDC hDC = ::GetDC(hWnd);
     const PIXELFORMATDESCRIPTOR pfd = PixelFormat();
     SetPixelFormat(hDC, ChoosePixelFormat(hDC, &pfd), &pfd);
@@ -167,7 +171,7 @@ uint32_t OZWinGLOGL::IsAvailable()
         wglDeleteContext(hRC);
     ReleaseDC(hWnd, hDC);
     DestroyWindow(hWnd);
-    UnregisterClassW(L"WinGLTestWindow", hInstance);
+    UnregisterClassW(sClassName.c_str(), hInstance);
     return nResult;
 }
 

@@ -78,7 +78,8 @@ const SKINFILE kSkinFiles[] = {
 }   // namespace
 
 OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
-    : OZAppWinUI(arg_piRenderer, kAppId),
+    // Inside a host the back end is chosen later, once the rack is there (see below).
+    : OZAppWinUI(arg_piRenderer, kAppId, !_sbPluginMode),
       _engine(this, this),
       _pDock(new OZDockable(this, "")),
       _pLamp(new OZLamp("global")),
@@ -165,6 +166,18 @@ OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
         fnRun(true);
         if (!bCut && _sppHostSlot)
             __atomic_store_n(_sppHostSlot, this, __ATOMIC_RELEASE);
+    }
+    // A first start inside a host chooses its back end only now: probing can take seconds, which
+    // neither the host's audio nor a close waits for.
+    if (_sbPluginMode && !bCut && !_ChooseGraphics([] { return OZWinALVST2::CloseAsked(); }))
+        bCut = true;
+    if (_sbPluginMode && (bCut || OZWinALVST2::CloseAsked()))
+    {
+        // Closed before the back end came up (a host's plug-in scan): the window is never drawn, so
+        // nothing waits for a back end to come up and go again. The product closes as the user's
+        // close would, and no loop runs.
+        CanClose();
+        return;
     }
     _bIsValid = _InitGraphics(GetAppGL());
     if (!_bIsValid)
@@ -307,8 +320,9 @@ uint32_t OZProduct::CanClose()
             _postAfterFirstFrame.Request(static_cast<OZApplication*>(this));
         return 0;
     }
-    // The layout of a new project is the user's own, kept for the next one.
-    if (_bUserWorkspace)
+    // The layout of a new project is the user's own, kept for the next one; a start given up before
+    // the user had the window (a host's plug-in scan) changed nothing of it.
+    if (_bUserWorkspace && _bStarted)
         _WorkSpaceUserSave();
     return 1;
 }

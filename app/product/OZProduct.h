@@ -245,6 +245,8 @@ public:
     void _WorkSpaceReset();
     void _WorkSpaceUserRestore();
     void _WorkSpaceUserSave();
+    // The user's layout as "user.nxw" holds it: what the close compares with before it writes.
+    std::string _UserLayoutText();
     // Loads a workspace file and applies it; false (nothing changed) for a missing, foreign or
     // refused file.
     bool _WorkSpaceApplyFile(const OZStrW& arg_sPath);
@@ -547,6 +549,7 @@ private:
     OZVector<OZProductForm*> _forms;
     OZStrW _sWorkspacePath;
     uint32_t _bUserWorkspace = 0;
+    std::string _sLayoutAtStart;   // the user's layout when the window was first on the screen
     OZControlRef<OZControl> _monitorInterfaceOnline;
     OZControlRef<OZButtonSwitch> _transRec;
     OZControlRef<OZControl> _newVersion;

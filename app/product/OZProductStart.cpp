@@ -100,6 +100,8 @@ void OZProduct::_AfterFirstFramePosted(IInterface* arg_piProduct)
     if (!pProduct || pProduct->_bStarted || !pProduct->GetHwnd() || pProduct->_bClosing)
         return;
     pProduct->_bStarted = 1;
+    if (pProduct->_bUserWorkspace)
+        pProduct->_sLayoutAtStart = pProduct->_UserLayoutText();
     // A VST 2 host that closes the effect now gets no ports and no scans it would wait for.
     if (!OZWinALVST2::CloseAsked())
     {

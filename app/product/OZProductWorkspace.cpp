@@ -3,10 +3,12 @@
 #include "app/OZApplicationAsset.h"
 #include "app/OZProductForm.h"
 #include "app/product/OZProduct.h"
+#include "core/files/OZFile.h"
 #include "core/files/OZFileSystem.h"
 #include "core/log/OZLog.h"
 #include "core/system/OZSettingsStore.h"
 #include "core/undo/OZActions.h"
+#include "core/xml/OZXmlDocument.h"
 #include "core/xml/OZXmlElement.h"
 #include "gui/OZDockable.h"
 #include "gui/OZLoadProgress.h"
@@ -284,9 +286,36 @@ void OZProduct::_WorkSpaceUserRestore()
         _WorkSpaceLoad(OZSettingsStore::GetValue(L"DefaultWorkspace"));
 }
 
+std::string OZProduct::_UserLayoutText()
+{
+    OZApplication::ASSET layout = OZApplication::ASSET::New("workspace", OZStrW());
+    _WriteBackground(layout.Root());
+    OZXmlDocument doc = OZXmlDocument::New();
+    doc.AppendRoot(layout.Root());
+    return doc.ToString();
+}
+
 void OZProduct::_WorkSpaceUserSave()
 {
     const OZStrW sPath = GetBaseFolder() + L"user.nxw";
+    // A layout that did not change is not written again, so that a close waits for no disk: neither
+    // one the file holds already, nor the default one a first start showed and the user left alone.
+    const std::string sText = _UserLayoutText();
+    OZFile file;
+    if (file.Open(sPath))
+    {
+        if (file.GetSize() == sText.size())
+        {
+            std::string sHeld(sText.size(), '\0');
+            if (file.Read(sHeld.data(), static_cast<uint32_t>(sHeld.size())) == sHeld.size() && sHeld == sText)
+                return;
+        }
+        file.Close();   // the save replaces the file
+    }
+    else if (sText == _sLayoutAtStart)
+    {
+        return;
+    }
     OZLog::Write(0, L"Save Workspace: \"" + sPath + L"\"", L"OZProduct::_WorkSpaceUserSave", __LINE__, OZLog::kAction);
     OZApplication::ASSET asset = OZApplication::ASSET::New("workspace", sPath);
     _WriteBackground(asset.Root());

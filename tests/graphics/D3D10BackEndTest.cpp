@@ -25,7 +25,7 @@ LRESULT CALLBACK WatchCreation(int arg_nCode, WPARAM arg_wParam, LPARAM arg_lPar
         const CREATESTRUCTW* pCreate = reinterpret_cast<CBT_CREATEWNDW*>(arg_lParam)->lpcs;
         wchar_t szClass[64] = {};
         GetClassNameW(reinterpret_cast<HWND>(arg_wParam), szClass, 64);
-        if (std::wstring(szClass) == L"WinGLTestWindow")
+        if (std::wstring(szClass) == WINGL::ProbeClassName())
             s_oProbeWindow = {pCreate->cx, pCreate->cy};
     }
     return CallNextHookEx(nullptr, arg_nCode, arg_wParam, arg_lParam);
@@ -94,7 +94,8 @@ TEST_F(D3D10, TheProbeUsesAHundredPixelWindowAndNeedsTheLibrary)
     EXPECT_EQ(bWithoutLibrary, 0u);
     EXPECT_EQ(oWithoutLibrary.cx, 0);
     WNDCLASSW sClass = {};
-    EXPECT_FALSE(GetClassInfoW(GetModuleHandleW(nullptr), L"WinGLTestWindow", &sClass)) << "the class is left behind";
+    EXPECT_FALSE(GetClassInfoW(GetModuleHandleW(nullptr), WINGL::ProbeClassName().c_str(), &sClass))
+        << "the class is left behind";
 }
 
 TEST_F(D3D10, AFailedDeviceCreationIsLoggedAndGivesNoBackEnd)

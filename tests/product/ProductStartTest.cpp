@@ -10,12 +10,15 @@
 #include "app/product/OZProduct.h"
 #include "audio/OZWinALVST2.h"
 #include "audio/midi/OZMidiDevice.h"
+#include "WinGL/WinGLFirstChoice.h"
+#include "WinGL/WinGLRegistry.h"
 #include "core/log/OZLog.h"
 #include "core/objects/OZWinUIContext.h"
 #include "gui/controls/OZListView.h"
 #include "gui/controls/OZWheel.h"
 #include "rack/midi/OZMIDI.h"
 #include "support/OZFakeMidiPorts.h"
+#include "support/OZTestFolder.h"
 #include "support/OZTestLog.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +26,7 @@
 #include <mmsystem.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -327,6 +331,104 @@ TEST_F(ProductStart, CloseDuringTheStartOpensNoPortsAndRegistersNoDropTarget)
         TakeQuit();
     }
     g_pPorts = nullptr;
+}
+
+// A first start inside a host probes for its back end only once the rack is there, and a host that
+// closes the effect meanwhile (a plug-in scan) waits for neither the probe nor a back end: the start
+// ends with the probe still running, no back end is made and no choice is stored; the probe left
+// behind ends by itself. Before, the probe ran at the window's making and the close waited for it.
+TEST_F(ProductStart, AHostsCloseDuringAFirstStartsProbeWaitsForNoProbeAndNoBackEnd)
+{
+    static HANDLE s_hEntered = nullptr, s_hRelease = nullptr;
+    static std::atomic<int> s_nEnded{0};
+    s_hEntered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    s_hRelease = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    s_nEnded = 0;
+    // A probe as slow as a first device under Wine can be, held until the test lets it go (bounded,
+    // so that a start that waits for it still ends and fails the test).
+    const WINGL::eAPI eFirst = WINGL::g_aeFirstChoice[0];
+    const WINGL::PROBE pfnOld = WINGL::_ReplaceProbe(eFirst, [](WINGL::eAPI) -> uint32_t {
+        SetEvent(s_hEntered);
+        WaitForSingleObject(s_hRelease, 20000);
+        s_nEnded.fetch_add(1);
+        return 1;
+    });
+    OZAppWinUI::SetAppGL(-1);   // a first start: no choice stored
+
+    OZWinALVST2::HOSTLINK sHost;
+    std::thread host([&] {
+        if (WaitForSingleObject(s_hEntered, 20000) == WAIT_OBJECT_0)
+            sHost.bCloseAsked.store(1);
+    });
+    OZWatchedProduct& rProduct = Build(&sHost);
+    const int nEndedAtReturn = s_nEnded.load();
+    host.join();
+    EndBuild();
+
+    EXPECT_EQ(nEndedAtReturn, 0) << "the start waited for the probe";
+    EXPECT_FALSE(rProduct.IsValid()) << "a back end was made for a window nobody sees";
+    EXPECT_TRUE(!piRoot->GetRenderer() || !piRoot->GetRenderer()->IsValid());
+    EXPECT_EQ(OZAppWinUI::GetAppGL(), -1) << "a probe given up stored a choice";
+    EXPECT_EQ(OZSplash::GetRunning(), nullptr);
+    EXPECT_GT(log.CountText(L"Application is closed, Session Time: "), 0u) << "the product did not close";
+
+    // The probe left behind ends by itself once it can.
+    SetEvent(s_hRelease);
+    EXPECT_TRUE(PumpUntil([] { return s_nEnded.load() == 1; }, 20000, kRunLoop));
+    Destroy();
+    TakeQuit();
+    WINGL::_ReplaceProbe(eFirst, pfnOld);
+    CloseHandle(s_hEntered);
+    CloseHandle(s_hRelease);
+}
+
+// The user's layout is kept for the next start when it changed, and only then: a close with the
+// layout the start showed (the default one on a first start, or the one "user.nxw" holds) writes
+// nothing, so that the close waits for no disk; a window the user resized is written and read back.
+TEST_F(ProductStart, TheUsersLayoutIsWrittenWhenItChangedAndOnlyThen)
+{
+    const OZStrW sPath = OZTestFolder::Base() + L"user.nxw";   // the base folder the fixture gives
+    DeleteFileW(sPath.c_str());
+    const auto Saves = [&] {
+        return log.Count(OZLog::kAction, L"Save Workspace: \"" + sPath + L"\"", L"OZProduct::_WorkSpaceUserSave");
+    };
+    const auto CloseAndDestroy = [&] {
+        EXPECT_EQ(pProduct->CanClose(), 1u);
+        Destroy();
+        TakeQuit();
+    };
+    const auto Written = [&] {
+        WIN32_FILE_ATTRIBUTE_DATA sData = {};
+        return GetFileAttributesExW(sPath.c_str(), GetFileExInfoStandard, &sData) ? sData.ftLastWriteTime : FILETIME{};
+    };
+
+    // A first start left alone.
+    OZProduct& rFirst = Create(false);
+    ASSERT_TRUE(rFirst.IsStarted());
+    CloseAndDestroy();
+    EXPECT_EQ(Saves(), 0u);
+    EXPECT_EQ(GetFileAttributesW(sPath.c_str()), INVALID_FILE_ATTRIBUTES) << "the default layout was written";
+
+    // The user makes the window smaller: that layout is the user's own.
+    OZProduct& rResized = Create(false);
+    ASSERT_TRUE(rResized.IsStarted());
+    RECT rc = {};
+    GetWindowRect(rResized.GetHwnd(), &rc);
+    SetWindowPos(rResized.GetHwnd(), nullptr, 0, 0, rc.right - rc.left - 60, rc.bottom - rc.top - 40,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    PumpFor(100, kRunLoop);
+    CloseAndDestroy();
+    EXPECT_EQ(Saves(), 1u);
+    const FILETIME sWritten = Written();
+    ASSERT_NE(sWritten.dwLowDateTime | sWritten.dwHighDateTime, 0u) << "the changed layout was not written";
+
+    // The next start shows it; a close that changed nothing leaves the file as it is.
+    OZProduct& rAgain = Create(false);
+    ASSERT_TRUE(rAgain.IsStarted());
+    CloseAndDestroy();
+    EXPECT_EQ(Saves(), 1u) << "an unchanged layout was written again";
+    const FILETIME sAfter = Written();
+    EXPECT_EQ(CompareFileTime(&sWritten, &sAfter), 0);
 }
 
 }   // namespace
