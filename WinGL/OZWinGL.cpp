@@ -388,15 +388,33 @@ void OZWinGL::Lock()
     _nLockDepth = 1;
 }
 
-void OZWinGL::Unlock()
+uint32_t OZWinGL::_Release()
 {
     if (_nLockOwner.load(std::memory_order_acquire) != GetCurrentThreadId())
-        return;
+        return 0;
     if (--_nLockDepth != 0)
-        return;
+        return 0;
     _nLockOwner.store(0, std::memory_order_release);
     _nLock.store(0, std::memory_order_release);
-    InvalidateRect(_hWnd, nullptr, FALSE);
+    return 1;
+}
+
+void OZWinGL::Unlock()
+{
+    if (_Release())
+        InvalidateRect(_hWnd, nullptr, FALSE);
+}
+
+void OZWinGL::UnlockParts(const RECT6* arg_prcParts, uint32_t arg_nCount)
+{
+    if (!_Release())
+        return;
+    for (uint32_t i = 0; i < arg_nCount; ++i)
+    {
+        const RECT6& rc = arg_prcParts[i];
+        const RECT rcPart = {rc.left, rc.top, rc.left + rc.width, rc.top + rc.height};
+        InvalidateRect(_hWnd, &rcPart, FALSE);
+    }
 }
 
 void OZWinGL::Clear()
