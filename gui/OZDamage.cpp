@@ -46,6 +46,13 @@ bool Touch(const OZRect& arg_rA, const OZRect& arg_rB)
            arg_rB.top <= arg_rA.bottom + 1;
 }
 
+// Pixels that one part holding both covers beyond the two (overlaps counted twice).
+int64_t Growth(const OZRect& arg_rA, const OZRect& arg_rB);
+
+// Parts this close are drawn as one: each part costs a pass over the tree, which costs more than
+// drawing this many pixels more (the meters of a pair lie a few pixels apart).
+const int64_t kNearGrowth = 4096;
+
 }   // namespace
 
 OZRect OZDamage::Intersect(const OZRect& arg_rA, const OZRect& arg_rB)
@@ -68,6 +75,15 @@ OZRect OZDamage::Union(const OZRect& arg_rA, const OZRect& arg_rB)
     return OZRect(nLeft, nTop, nRight - nLeft + 1, nBottom - nTop + 1);
 }
 
+namespace {
+
+int64_t Growth(const OZRect& arg_rA, const OZRect& arg_rB)
+{
+    return AreaOf(OZDamage::Union(arg_rA, arg_rB)) - AreaOf(arg_rA) - AreaOf(arg_rB);
+}
+
+}   // namespace
+
 void OZDamage::Add(const OZRect& arg_rRect)
 {
     if (_bAll || arg_rRect.width <= 0 || arg_rRect.height <= 0)
@@ -79,7 +95,7 @@ void OZDamage::Add(const OZRect& arg_rRect)
         bMerged = false;
         for (size_t i = 0; i < _nCount; ++i)
         {
-            if (Touch(_arcParts[i], rcNew))
+            if (Touch(_arcParts[i], rcNew) || Growth(_arcParts[i], rcNew) <= kNearGrowth)
             {
                 rcNew = Union(_arcParts[i], rcNew);
                 _arcParts[i] = _arcParts[--_nCount];
@@ -97,7 +113,7 @@ void OZDamage::Add(const OZRect& arg_rRect)
     int64_t nBestGrowth = 0;
     for (size_t i = 0; i < _nCount; ++i)
     {
-        const int64_t nGrowth = AreaOf(Union(_arcParts[i], rcNew)) - AreaOf(_arcParts[i]) - AreaOf(rcNew);
+        const int64_t nGrowth = Growth(_arcParts[i], rcNew);
         if (i == 0 || nGrowth < nBestGrowth)
         {
             nBest = i;

@@ -18,8 +18,9 @@ public:
     // More parts than this are merged: every part costs one pass over the tree.
     static constexpr size_t kMaxParts = 12;
 
-    // Adds a part (empty rectangles add nothing); a part that overlaps or touches another merges
-    // with it, and when the list is full the new part merges with the one it grows least.
+    // Adds a part (empty rectangles add nothing); a part that overlaps, touches or lies close to
+    // another (one part holding both covers at most a few thousand pixels more) merges with it, and
+    // when the list is full the new part merges with the one it grows least.
     void Add(const OZRect& arg_rRect);
     // The whole surface must be drawn.
     void SetAll() { _bAll = 1; }
