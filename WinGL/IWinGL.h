@@ -30,9 +30,18 @@ public:
     virtual void Unlock() = 0;
     // Clears the current render target.
     virtual void Clear() = 0;
+    // Clears a rectangle of the current render target as Clear does, inside the clip rectangle:
+    // a frame that draws only the changed parts of a surface starts each part here.
+    virtual void ClearRect(const RECT6& arg_rRect) = 0;
+    // 1 when the window surface keeps what a frame drew until the next frame draws over it and
+    // ClearRect works, so a frame may draw only what changed; 0: every frame draws everything.
+    virtual uint32_t KeepsFrames() = 0;
+    // As Unlock, but asks the window to show again only the rectangles (what a partial frame drew).
+    virtual void UnlockParts(const RECT6* arg_prcParts, uint32_t arg_nCount) = 0;
     // Copies a rectangle of the current target to a device context (the window's when null).
     virtual void BlitTo(int32_t arg_nX, int32_t arg_nY, int32_t arg_nWidth, int32_t arg_nHeight, HDC arg_hDC) = 0;
-    // Presents the drawn frame inside BeginPaint/EndPaint.
+    // Presents the drawn frame inside BeginPaint/EndPaint (where the back end can, only the part
+    // the window asks for).
     virtual void OnPaint() = 0;
     // Shows an image with per-pixel alpha on a layered window, at a constant alpha of 0 to 1; with
     // an empty image only the window's constant alpha changes.

@@ -388,15 +388,62 @@ void OZWinGL::Lock()
     _nLockDepth = 1;
 }
 
-void OZWinGL::Unlock()
+uint32_t OZWinGL::_Release()
 {
     if (_nLockOwner.load(std::memory_order_acquire) != GetCurrentThreadId())
-        return;
+        return 0;
     if (--_nLockDepth != 0)
-        return;
+        return 0;
     _nLockOwner.store(0, std::memory_order_release);
     _nLock.store(0, std::memory_order_release);
-    InvalidateRect(_hWnd, nullptr, FALSE);
+    return 1;
+}
+
+void OZWinGL::Unlock()
+{
+    if (_Release())
+        InvalidateRect(_hWnd, nullptr, FALSE);
+}
+
+void OZWinGL::UnlockParts(const RECT6* arg_prcParts, uint32_t arg_nCount)
+{
+    if (!_Release() || arg_nCount == 0)
+        return;
+    // One region for all the parts: each invalidation is a round trip to the window server, which
+    // costs more than drawing a small part. More parts than the region holds: their bounds.
+    constexpr uint32_t kMaxRects = 16;
+    struct PARTS
+    {
+        RGNDATAHEADER sHeader;
+        RECT arcRects[kMaxRects];
+    } sParts = {};
+    RECT rcBounds = {};
+    for (uint32_t i = 0; i < arg_nCount; ++i)
+    {
+        const RECT6& rc = arg_prcParts[i];
+        const RECT rcPart = {rc.left, rc.top, rc.left + rc.width, rc.top + rc.height};
+        if (i < kMaxRects)
+            sParts.arcRects[i] = rcPart;
+        UnionRect(&rcBounds, &rcBounds, &rcPart);
+    }
+    HRGN hParts = nullptr;
+    if (arg_nCount <= kMaxRects)
+    {
+        sParts.sHeader.dwSize = sizeof(RGNDATAHEADER);
+        sParts.sHeader.iType = RDH_RECTANGLES;
+        sParts.sHeader.nCount = arg_nCount;
+        sParts.sHeader.nRgnSize = arg_nCount * sizeof(RECT);
+        sParts.sHeader.rcBound = rcBounds;
+        hParts = ExtCreateRegion(nullptr, sizeof(RGNDATAHEADER) + arg_nCount * sizeof(RECT),
+                                 reinterpret_cast<const RGNDATA*>(&sParts));
+    }
+    if (hParts)
+    {
+        InvalidateRgn(_hWnd, hParts, FALSE);
+        DeleteObject(hParts);
+    }
+    else
+        InvalidateRect(_hWnd, &rcBounds, FALSE);
 }
 
 void OZWinGL::Clear()

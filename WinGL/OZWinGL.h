@@ -81,6 +81,10 @@ public:
     void Lock() override;
     void Unlock() override;
     void Clear() override;
+    // Every back end that keeps frames overrides both.
+    void ClearRect(const RECT6&) override {}
+    uint32_t KeepsFrames() override { return 0; }
+    void UnlockParts(const RECT6* arg_prcParts, uint32_t arg_nCount) override;
     void BlitTo(int32_t, int32_t, int32_t, int32_t, HDC) override {}
     void OnPaint() override;
     void UpdateLayered(HWND, OZAutoInterface<ISurface>, float) override {}
@@ -206,6 +210,8 @@ protected:
 
 private:
     OZBoundedStack<uint32_t>* _RenderStateStack(uint32_t arg_nBit);
+    // Unlock's work; 1 when the lock word was freed (the owner's last unlock).
+    uint32_t _Release();
     IRenderTarget* _Target() const;
 
     OZSurface* _pWindowSurface = nullptr;   // owned (one reference)

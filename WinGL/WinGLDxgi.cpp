@@ -19,7 +19,9 @@ DXGI_SWAP_CHAIN_DESC _WindowSwapChainDesc(HWND arg_hWnd, uint32_t arg_nWidth, ui
     sDesc.BufferCount = 1;
     sDesc.OutputWindow = arg_hWnd;
     sDesc.Windowed = TRUE;
-    sDesc.SwapEffect = DXGI_SWAP_EFFECT_DISCARD;
+    // One buffer copied to the window and kept after each present: a frame may draw only what
+    // changed since the last one (a discarding chain leaves the buffer undefined).
+    sDesc.SwapEffect = DXGI_SWAP_EFFECT_SEQUENTIAL;
     return sDesc;
 }
 

@@ -14,7 +14,7 @@ namespace WINGL {
 
 class OZSurfaceCPU;
 
-// One R8G8B8A8 buffer of the given size on the window, refresh 60/1, windowed, discard.
+// One R8G8B8A8 buffer of the given size on the window, refresh 60/1, windowed, sequential (kept).
 DXGI_SWAP_CHAIN_DESC _WindowSwapChainDesc(HWND arg_hWnd, uint32_t arg_nWidth, uint32_t arg_nHeight);
 
 // "Video Card: " and "VRAM: " entries for the adapter behind a device (any interface of it),

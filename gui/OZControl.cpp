@@ -2,6 +2,8 @@
 
 #include "core/objects/OZWinUIContext.h"
 #include "core/xml/OZXmlElement.h"
+#include "gui/OZDamage.h"
+#include "gui/OZPlaceCache.h"
 #include "gui/OZWinUI.h"
 
 #include <mmsystem.h>
@@ -283,6 +285,38 @@ void OZControl::Invalidate()
         pParent->Invalidate();
 }
 
+void OZControl::InvalidateLook()
+{
+    // The shadow lies outside the bounds.
+    if (_bShadow)
+    {
+        Invalidate();
+        return;
+    }
+    _nLook.fetch_or(kLookSelf, std::memory_order_release);
+    if (OZControl* pParent = _ParentControl())
+        pParent->_LookInside();
+}
+
+void OZControl::_LookInside()
+{
+    _nLook.fetch_or(kLookInside, std::memory_order_release);
+    if (OZControl* pParent = _ParentControl())
+        pParent->_LookInside();
+}
+
+void OZControl::_CollectLook(OZDamage& arg_rDamage)
+{
+    const uint32_t nLook = _nLook.exchange(0, std::memory_order_acq_rel);
+    if (nLook & kLookSelf)
+        arg_rDamage.Add(GetAbsoluteRect());
+    if (nLook & kLookInside)
+    {
+        for (OZWinUIObject* pChild : _vpChildren)
+            static_cast<OZControl*>(pChild)->_CollectLook(arg_rDamage);
+    }
+}
+
 void OZControl::SetFocus(OZControl* arg_pControl)
 {
     if (OZControl* pParent = _ParentControl())
@@ -473,13 +507,18 @@ float OZControl::GetTotalAlpha() const
 
 OZRect OZControl::GetAbsoluteRect()
 {
+    OZRect rcPlace;
+    if (OZPlaceCache::Find(this, rcPlace))
+        return rcPlace;
     OZPoint ptOrigin;
     if (OZControl* pParent = _ParentControl())
     {
         const OZRect rcParent = pParent->GetAbsoluteRect();
         ptOrigin = OZPoint(rcParent.left, rcParent.top);
     }
-    return OZRect(ptOrigin.x + _rcBounds.left, ptOrigin.y + _rcBounds.top, _rcBounds.width, _rcBounds.height);
+    rcPlace = OZRect(ptOrigin.x + _rcBounds.left, ptOrigin.y + _rcBounds.top, _rcBounds.width, _rcBounds.height);
+    OZPlaceCache::Keep(this, rcPlace);
+    return rcPlace;
 }
 
 // ------------------------------------------------------------------ visibility and animation
@@ -586,7 +625,9 @@ void OZControl::Render(uint32_t arg_nTime)
         Validate();
     if (_piFx)
         _piFx->Begin();
-    Paint(arg_nTime);
+    // A frame that draws only some parts of the window leaves out what cannot reach them.
+    if (!OZPaintLimit::IsActive() || OZPaintLimit::Reaches(GetAbsoluteRect()))
+        Paint(arg_nTime);
     _DrawChildren(arg_nTime);
     if (_piFx)
         _piFx->End();

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <string>
 
+class OZDamage;
 class OZForm;
 class OZMenu;
 class OZWinUIContext;
@@ -60,6 +61,13 @@ public:
     virtual void OnFocus(uint32_t) {}
     // Asks for a redraw up the parent chain. Safe from any thread: no lock, allocation or system call.
     virtual void Invalidate();
+    // Asks for a redraw of the control's own bounds only: its look changed, while its place, size,
+    // visibility and children did not (a level, a number, a trace). Any thread, as Invalidate. A
+    // control that casts a shadow asks for a whole redraw instead.
+    void InvalidateLook();
+    // [UI thread] Adds the bounds (in its form's coordinates) of every control here and inside
+    // whose look changed since the last call, and clears their marks.
+    void _CollectLook(OZDamage& arg_rDamage);
     virtual void SetFocus(OZControl* arg_pControl);
     virtual void KillFocus(OZControl* arg_pControl);
     // An empty text is replaced by the control's own hint and flag.
@@ -174,6 +182,15 @@ public:
     OZEventList _evMenu;
 
 protected:
+    // Marks of a changed look: the control's own, and one somewhere inside.
+    enum : uint32_t
+    {
+        kLookSelf = 1,
+        kLookInside = 2,
+    };
+    // A control inside changed its look: marked here and passed up to the form.
+    virtual void _LookInside();
+
     void _BeforeDelete() override;
     // The parent when it is a control (forms answer through their frame).
     OZControl* _ParentControl() const;
@@ -222,4 +239,5 @@ protected:
     OZSize _szDragThreshold;
     DWORD _nThreadId;
     OZWinUIContext* _pRegistry = nullptr;   // where the factory registered the control's id
+    std::atomic<uint32_t> _nLook{0};        // kLookSelf, kLookInside; any thread sets, the UI thread takes
 };

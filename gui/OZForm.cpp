@@ -1,6 +1,7 @@
 #include "gui/OZForm.h"
 
 #include "core/objects/OZMethod.h"
+#include "gui/OZDamage.h"
 #include "gui/OZDockable.h"
 #include "gui/OZEventFire.h"
 #include "gui/OZWinUI.h"
@@ -401,6 +402,50 @@ void OZForm::Invalidate()
         pParent->Invalidate();
 }
 
+void OZForm::_LookChanged(uint32_t arg_nWhere)
+{
+    _nLook.fetch_or(arg_nWhere, std::memory_order_release);
+    if (OZForm* pParent = GetParentForm())
+        pParent->_LookChanged(kLookForms);
+}
+
+void OZForm::_CollectLook(OZDamage& arg_rDamage)
+{
+    const uint32_t nLook = _nLook.exchange(0, std::memory_order_acq_rel);
+    // The frame's controls and a plain form inside draw onto the same surface as this form.
+    if (nLook & kLookFrame)
+        _frame._CollectLook(arg_rDamage);
+    if (nLook & kLookForms)
+    {
+        for (OZWinUIObject* pForm : _vpChildren)
+            static_cast<OZForm*>(pForm)->_CollectLook(arg_rDamage);
+        for (OZForm* pForm : _vpChildForms)
+            pForm->_CollectLook(arg_rDamage);
+    }
+}
+
+bool OZForm::_AnyRedraw() const
+{
+    // A form that is not drawn (hidden popups, hints) repaints when it shows, with a whole frame.
+    if (_fAlpha == 0.0f)
+        return false;
+    // Only a form with a surface of its own repaints on its flag; a plain form draws with its parent.
+    if (_bRedraw.load(std::memory_order_relaxed) && dynamic_cast<const OZFormGL*>(this))
+        return true;
+    // Only the forms that Paint draws (at least 2 x 2 pixels inside) clear their flags.
+    for (OZWinUIObject* pForm : _vpChildren)
+    {
+        if (const_cast<OZForm*>(this)->_Shows(*pForm->GetBounds()) && static_cast<OZForm*>(pForm)->_AnyRedraw())
+            return true;
+    }
+    for (OZForm* pForm : _vpChildForms)
+    {
+        if (const_cast<OZForm*>(this)->_Shows(*pForm->GetBounds()) && pForm->_AnyRedraw())
+            return true;
+    }
+    return false;
+}
+
 // ------------------------------------------------------------------ look
 
 void OZForm::OnActivate()
@@ -500,7 +545,7 @@ void OZForm::Paint(uint32_t arg_nTime)
     OZRect rcClip;
     MapToForm(rcClip, OZRect(0, 0, rcClient.width, rcClient.height), 1);
     if (piWinGL)
-        piWinGL->SetClip2(rcClip, 1);
+        piWinGL->SetClip2(OZPaintLimit::Cut(rcClip), 1);
     for (size_t i = 0; i < _vpChildren.size(); ++i)
     {
         OZWinUIObject* pForm = _vpChildren[i];

@@ -19,6 +19,7 @@
 #include <string>
 #include <unordered_map>
 
+class OZDamage;
 class OZWinUIContext;
 class OZXmlElement;
 
@@ -119,6 +120,21 @@ public:
     virtual void DragStart(IDragDropData* arg_pData, IDrawable* arg_pImage);
     // Asks for a repaint: sets the redraw flag and passes up. Any thread.
     virtual void Invalidate();
+    // Where a look changed only (OZControl::InvalidateLook): a control of the frame, or a form
+    // inside.
+    enum : uint32_t
+    {
+        kLookFrame = 1,
+        kLookForms = 2,
+    };
+    // Marks the form and passes the mark up. Any thread, as Invalidate.
+    void _LookChanged(uint32_t arg_nWhere);
+    // [UI thread] Adds the parts of the surface this form is drawn onto that changed looks inside
+    // the form ask to draw again, and clears their marks; a form with a surface of its own keeps
+    // its own parts for its next paint.
+    virtual void _CollectLook(OZDamage& arg_rDamage);
+    // [UI thread] Whether this form or one drawn inside it waits for a whole repaint.
+    bool _AnyRedraw() const;
 
     // ---- form lists ----
     // Into the child-form list (flag set) or the client-form list; a form already there is ignored,
@@ -234,6 +250,7 @@ protected:
 
     OZFrame _frame;
     std::atomic<uint32_t> _bRedraw{1};
+    std::atomic<uint32_t> _nLook{0};   // kLookFrame, kLookForms
     OZVector<OZForm*> _vpChildForms;   // each entry holds one reference
     uint32_t _bAsChild = 0;
     uint32_t _bModal = 0;

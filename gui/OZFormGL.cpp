@@ -247,16 +247,73 @@ void OZFormGL::Validate()
 
 void OZFormGL::Paint(uint32_t arg_nTime)
 {
-    if (!_bRedraw.exchange(0, std::memory_order_relaxed))
+    bool bAll = _bRedraw.exchange(0, std::memory_order_relaxed) != 0;
+    if (!bAll && _damage.IsEmpty())
         return;
+    // A surface made or resized anew holds nothing to keep.
+    bAll = bAll || (_nDirty & (kDirtyAll | kDirtySize)) != 0;
     if (_nDirty != 0)
         Validate();
     if (!_piSurface)
+    {
+        _damage.Clear();
         return;
+    }
+    WINGL::IWinGL* piWinGL = _piRenderer ? _piRenderer->GetWinGL() : nullptr;
+    const OZRect& rc = *GetBounds();
+    _damage.ClipTo(rc.width, rc.height);
     _piSurface->BeginRender(1, 1);
-    _piSurface->Clear();
-    OZForm::Paint(arg_nTime);
+    if (bAll || _damage.IsAll() || !piWinGL || !piWinGL->KeepsFrames())
+    {
+        // The whole surface, also inside a frame of the parent that draws only some parts.
+        const OZPaintLimit whole(piWinGL, nullptr);
+        _piSurface->Clear();
+        OZForm::Paint(arg_nTime);
+    }
+    else
+    {
+        // Each part from the back: everything that reaches it, clipped to it.
+        for (size_t i = 0; i < _damage.GetCount(); ++i)
+        {
+            const OZPaintLimit part(piWinGL, &_damage.GetPart(i));
+            piWinGL->ClearRect(_damage.GetPart(i));
+            OZForm::Paint(arg_nTime);
+        }
+    }
     _piSurface->EndRender();
+    _damage.Clear();
+}
+
+void OZFormGL::_CollectLook(OZDamage& arg_rDamage)
+{
+    OZDamage own;
+    OZForm::_CollectLook(own);
+    if (own.IsEmpty())
+        return;
+    if (own.IsAll())
+        _damage.SetAll();
+    for (size_t i = 0; i < own.GetCount(); ++i)
+        _damage.Add(own.GetPart(i));
+    // A form not drawn now changes nothing on its parent; its surface catches up when it shows.
+    OZForm* pParent = GetParentForm();
+    if (!pParent || _fAlpha == 0.0f)
+        return;
+    const bool bPlain = _vScale.fCurX == 1.0f && _vScale.fCurY == 1.0f && _ptTrans.nCurX == 0 && _ptTrans.nCurY == 0 &&
+                        _fAngle == 0.0f && !_piFx;
+    if (!bPlain || own.IsAll())
+    {
+        arg_rDamage.SetAll();
+        return;
+    }
+    OZRect rcOnParent;
+    pParent->MapToForm(rcOnParent, *GetBounds(), _bAsChild ? 0 : 1);
+    for (size_t i = 0; i < own.GetCount(); ++i)
+    {
+        const OZRect& rcPart = own.GetPart(i);
+        const OZRect rcInside = OZDamage::Intersect(rcPart, OZRect(0, 0, rcOnParent.width, rcOnParent.height));
+        arg_rDamage.Add(
+            OZRect(rcOnParent.left + rcInside.left, rcOnParent.top + rcInside.top, rcInside.width, rcInside.height));
+    }
 }
 
 float OZFormGL::TotalAlpha() const

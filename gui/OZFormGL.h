@@ -8,6 +8,7 @@
 #include "core/threads/OZAnimator.h"
 #include "gui/OZAnimPoint.h"
 #include "gui/OZAnimStyle.h"
+#include "gui/OZDamage.h"
 #include "gui/OZForm.h"
 #include "gui/OZShowStyle.h"
 #include "gui/controls/OZLamp.h"
@@ -27,8 +28,12 @@ public:
     void SetBounds(int32_t arg_nX, int32_t arg_nY, int32_t arg_nWidth, int32_t arg_nHeight) override;
     // Paints the surface when asked to, then composites it (and its shadow) onto the parent.
     void Render(uint32_t arg_nTime) override;
-    // Repaints the subtree into the surface, only while the redraw flag is set.
+    // Repaints the subtree into the surface while the redraw flag is set; otherwise only the parts
+    // that changed looks inside asked for, when there are any and the back end keeps frames.
     void Paint(uint32_t arg_nTime) override;
+    // Keeps the parts for the surface, and hands the parent the part of its own surface they cover
+    // (all of it while the composite is turned, scaled, moved or drawn through an effect).
+    void _CollectLook(OZDamage& arg_rDamage) override;
     // Animates towards the show style's on or off values.
     void Show(uint32_t arg_bVisible, uint32_t arg_bNotify) override;
     void Maximize() override;
@@ -70,6 +75,7 @@ protected:
 
     OZAutoInterface<WINGL::IFxBase> _piFx;
     OZAutoInterface<WINGL::ISurface> _piSurface;
+    OZDamage _damage;   // parts of the surface to draw again at the next paint
     OZAutoInterface<OZLamp> _piLamp;
     int32_t _nAltitude = 0;
     OZAnimStyle _lookShadow{1.0f};

@@ -4,6 +4,7 @@
 #include "core/files/OZResource.h"
 #include "core/log/OZLog.h"
 #include "core/text/OZString.h"
+#include "gui/OZDamage.h"
 #include "gui/OZDesktop.h"
 #include "gui/OZDragImage.h"
 #include "gui/OZWinUI.h"
@@ -215,18 +216,52 @@ void OZFormOS::Draw(const OZAutoInterface<WINGL::IRenderTarget>& arg_piTarget, c
 
 void OZFormOS::Paint(uint32_t arg_nTime)
 {
-    if (!_bVisible || !_bRedraw.exchange(0))
+    if (!_bVisible)
+        return;
+    const bool bAll = _bRedraw.exchange(0) != 0;
+    if (!bAll && _nLook.load(std::memory_order_acquire) == 0)
         return;
     if (_nDirty)
         Validate();
     WINGL::IWinGL* piWinGL = _piRenderer ? _piRenderer->GetWinGL() : nullptr;
     if (!piWinGL)
         return;
+    // Every form inside takes its own changed parts, so that a whole frame too leaves no mark.
+    _damage.Clear();
+    OZForm::_CollectLook(_damage);
+    const OZRect& rc = *GetBounds();
+    _damage.ClipTo(rc.width, rc.height);
+    // A form inside that repaints whole changes more than its parts (its redraw flag is set also
+    // when it was made).
+    const bool bWhole = bAll || _damage.IsAll() || !piWinGL->KeepsFrames() || _AnyRedraw() ||
+                        _damage.GetArea() * 2 > static_cast<int64_t>(rc.width) * rc.height;
     piWinGL->Lock();
-    piWinGL->Clear();
-    OZForm::Paint(arg_nTime);
-    _bFrameDrawn = 1;
-    piWinGL->Unlock();
+    if (bWhole)
+    {
+        piWinGL->Clear();
+        OZForm::Paint(arg_nTime);
+        ++_nWholeFrames;
+        _bFrameDrawn = 1;
+        piWinGL->Unlock();
+        return;
+    }
+    // Only the changed parts, each from the back: everything that reaches it, clipped to it. The
+    // rest of the window surface keeps the last frame. Nothing reached: nothing is drawn or shown.
+    OZRect arcParts[OZDamage::kMaxParts];
+    const size_t nParts = _damage.GetCount();
+    for (size_t i = 0; i < nParts; ++i)
+    {
+        arcParts[i] = _damage.GetPart(i);
+        const OZPaintLimit part(piWinGL, &arcParts[i]);
+        piWinGL->ClearRect(arcParts[i]);
+        OZForm::Paint(arg_nTime);
+    }
+    if (nParts != 0)
+    {
+        ++_nPartFrames;
+        _bFrameDrawn = 1;
+    }
+    piWinGL->UnlockParts(arcParts, static_cast<uint32_t>(nParts));
 }
 
 void OZFormOS::Render(uint32_t arg_nTime)

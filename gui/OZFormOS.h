@@ -5,8 +5,14 @@
 // hints and dragging are served here for all the forms inside. Files dropped from the shell arrive
 // through its drop target.
 //
+// A frame draws the whole window after any Invalidate in the tree; when only looks changed
+// (OZControl::InvalidateLook: meters, readouts, traces) and the back end keeps frames, it draws only
+// those parts, each from the back, and shows only them: a window whose meters move costs what the
+// meters cost, and a tick with nothing changed draws nothing.
+//
 // The window is made lazily by the first Validate. UI thread only: window messages and OLE drag
 // callbacks arrive inside the run loop, which holds the UI lock.
+#include "gui/OZDamage.h"
 #include "gui/OZForm.h"
 #include "gui/OZHint.h"
 
@@ -97,6 +103,9 @@ public:
     // registered already. The window's destruction revokes it.
     void RegisterDropTarget();
     uint32_t IsDropRegistered() const { return _bDropRegistered; }
+    // Frames drawn whole, and frames that drew only the parts that changed looks asked for.
+    uint32_t GetWholeFrames() const { return _nWholeFrames; }
+    uint32_t GetPartFrames() const { return _nPartFrames; }
     // The repaint timer's period in milliseconds (10 by default); a running timer restarts with it.
     void SetRepaintPeriod(uint32_t arg_nMilliseconds);
     uint32_t GetRepaintPeriod() const { return _nRepaintPeriod; }
@@ -144,6 +153,9 @@ protected:
     uint32_t _nIconId = 107;
     uint32_t _nRepaintPeriod = 10;
     uint32_t _bFrameDrawn = 0;   // drawn since last shown
+    OZDamage _damage;            // the parts of the frame under way
+    uint32_t _nWholeFrames = 0;
+    uint32_t _nPartFrames = 0;
     uint32_t _bDropRegistered = 0;
     uint32_t _bDropLater = 0;
     OZDropTarget _dropTarget{this};

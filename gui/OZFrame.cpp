@@ -2,6 +2,7 @@
 
 #include "core/objects/OZWinUIContext.h"
 #include "core/xml/OZXmlElement.h"
+#include "gui/OZDamage.h"
 #include "gui/OZEventFire.h"
 #include "gui/OZForm.h"
 #include "gui/OZSkin.h"
@@ -40,7 +41,7 @@ void OZFrame::OZClient::Render(uint32_t arg_nTime)
     WINGL::IWinGL* piWinGL = _piRenderer ? _piRenderer->GetWinGL() : nullptr;
     if (!piWinGL)
         return;
-    piWinGL->SetClip2(_rcBounds, 1);
+    piWinGL->SetClip2(OZPaintLimit::Cut(_rcBounds), 1);
     _DrawChildren(arg_nTime);
     piWinGL->PopClip();
 }
@@ -199,6 +200,13 @@ void OZFrame::Invalidate()
 {
     if (_pForm)
         _pForm->Invalidate();
+}
+
+void OZFrame::_LookInside()
+{
+    _nLook.fetch_or(kLookInside, std::memory_order_release);
+    if (_pForm)
+        _pForm->_LookChanged(OZForm::kLookFrame);
 }
 
 void OZFrame::SetFocus(OZControl* arg_pControl)

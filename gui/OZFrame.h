@@ -104,6 +104,8 @@ public:
     OZControl* GetFocused() const { return _pFocused; }
 
 protected:
+    // The mark goes on to the form, which draws the frame.
+    void _LookInside() override;
     OZToolBar* _MakeToolBar();
     OZStatusBar* _MakeStatusBar();
     void _SetCursor(uint32_t arg_nZone);

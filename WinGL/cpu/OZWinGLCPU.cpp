@@ -74,7 +74,26 @@ void OZWinGLCPU::_Present(HDC arg_hDC)
     OZSurface* pTarget = GetCurrentTarget();
     if (!pTarget)
         return;
-    BlitTo(0, 0, static_cast<int32_t>(pTarget->GetWidth()), static_cast<int32_t>(pTarget->GetHeight()), arg_hDC);
+    RECT rcShow = {0, 0, static_cast<LONG>(pTarget->GetWidth()), static_cast<LONG>(pTarget->GetHeight())};
+    // Copying the whole image for a small changed part costs more than drawing that part.
+    RECT rcAsked = {};
+    if (arg_hDC && GetClipBox(arg_hDC, &rcAsked) > NULLREGION)
+        IntersectRect(&rcShow, &rcShow, &rcAsked);
+    if (IsRectEmpty(&rcShow))
+        return;
+    BlitTo(rcShow.left, rcShow.top, rcShow.right - rcShow.left, rcShow.bottom - rcShow.top, arg_hDC);
+}
+
+void OZWinGLCPU::ClearRect(const RECT6& arg_rRect)
+{
+    OZSurfaceCPU* pTarget = AsCPU(GetCurrentTarget());
+    if (!pTarget)
+        return;
+    const RECT6& rcClip = pTarget->GetClip();
+    RECT rcClear = {arg_rRect.left, arg_rRect.top, arg_rRect.left + arg_rRect.width, arg_rRect.top + arg_rRect.height};
+    const RECT rcLimit = {rcClip.left, rcClip.top, rcClip.left + rcClip.width, rcClip.top + rcClip.height};
+    if (IntersectRect(&rcClear, &rcClear, &rcLimit))
+        pTarget->_ClearRect(rcClear);
 }
 
 void OZWinGLCPU::UpdateLayered(HWND arg_hWnd, OZAutoInterface<ISurface> arg_piImage, float arg_fAlpha)

@@ -16,6 +16,9 @@ public:
 
     // ---- IWinGL ----
     void BlitTo(int32_t arg_nX, int32_t arg_nY, int32_t arg_nWidth, int32_t arg_nHeight, HDC arg_hDC) override;
+    // The window surface is a bitmap in memory: it keeps every frame.
+    void ClearRect(const RECT6& arg_rRect) override;
+    uint32_t KeepsFrames() override { return 1; }
     void UpdateLayered(HWND arg_hWnd, OZAutoInterface<ISurface> arg_piImage, float arg_fAlpha) override;
     OZStrW GetDescription() override { return L"CPU"; }
     // The CPU image has no device viewport.
@@ -27,6 +30,7 @@ public:
     I3dScene* _Create3dScene() override { return nullptr; }
     OZSurface* _CreateSurface(uint32_t arg_nWidth, uint32_t arg_nHeight) override;
     OZSurface* _CreateSurfaceEmpty() override;
+    // Shows the part of the frame the paint device context asks for (all of it without one).
     void _Present(HDC arg_hDC) override;
     void _DrawSurfaceRect(OZSurface* arg_pSurface, const QUAD& arg_rDestination, const QUAD& arg_rSource,
                           const MATERIAL& arg_rMaterial) override;

@@ -348,7 +348,8 @@ template <class Api> void OZDefSurfaceDx<Api>::_Create()
     OZWinGLDx<Api>* pOwner = this->GetOwnerDx();
     if (!pOwner || !pOwner->GetSwapChain() || this->_nWidth == 0 || this->_nHeight == 0)
         return;
-    pOwner->GetSwapChain()->ResizeBuffers(2, this->_nWidth, this->_nHeight, DXGI_FORMAT_R8G8B8A8_UNORM, 0);
+    // One buffer, as made: with more, the buffer drawn next would hold an older frame.
+    pOwner->GetSwapChain()->ResizeBuffers(1, this->_nWidth, this->_nHeight, DXGI_FORMAT_R8G8B8A8_UNORM, 0);
     if (pOwner->GetSwapChain()->GetBuffer(0, __uuidof(Texture2D), reinterpret_cast<void**>(&this->_piTexture)) != S_OK)
         this->_piTexture = nullptr;
 }

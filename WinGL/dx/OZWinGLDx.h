@@ -43,6 +43,10 @@ public:
     // ---- IRenderTarget / IWinGL ----
     void SetRenderState(const RENDERSTATE& arg_rState, uint32_t arg_bPush) override;
     void FillRect(const RECT6& arg_rRect, const uint32_t* arg_pnColor) override;
+    // A quad drawn with blending off in the colour Clear gives the target, inside the scissor.
+    void ClearRect(const RECT6& arg_rRect) override;
+    // The swap chain copies its one buffer to the window and keeps it (sequential effect).
+    uint32_t KeepsFrames() override { return _piSwapChain ? 1 : 0; }
     uint32_t SetAnisotropy(uint32_t arg_nLevel) override;
 
     // ---- OZWinGL: the base surface's decision tree ends in the primitives below ----
@@ -128,6 +132,8 @@ private:
     void _CreateQuadIB();
     // The frame of every surface draw up to the effect: false when nothing is to be drawn.
     bool _BeginSurfaceDraw(Surface* arg_pSurface, const MATERIAL& arg_rMaterial);
+    // The white image of the colour quads, made on first use.
+    Surface* _FillSurface();
     // Writes the vertices into the quad buffer and draws arg_nIndices indices of it.
     void _DrawVertices(const VERTEX* arg_pVertices, uint32_t arg_nCount, uint32_t arg_nIndices);
     // The sampler state that reads the nearest texel, with the other states' wrap addressing.

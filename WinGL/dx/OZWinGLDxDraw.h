@@ -133,19 +133,46 @@ void OZWinGLDx<Api>::_DrawSurfacePattern(OZSurface* arg_pSurface, const QUAD& ar
 }
 
 // A colour quad: a white image drawn in the colour (0xAARRGGBB) through the top effect.
-template <class Api> void OZWinGLDx<Api>::FillRect(const RECT6& arg_rRect, const uint32_t* arg_pnColor)
+template <class Api> typename OZWinGLDx<Api>::Surface* OZWinGLDx<Api>::_FillSurface()
 {
-    if (!arg_pnColor || !_piContext)
-        return;
     if (!_pFillSurface)
     {
         _pFillSurface = new Surface(this, 2, 2, 0);
         const uint32_t nWhite = 0xFFFFFFFF;
         _pFillSurface->FillRect(0, 0, 2, 2, &nWhite);
     }
-    const MATERIAL oMaterial = MATERIAL::OfColour(*arg_pnColor, _pFillSurface);
-    _DrawQuad(_pFillSurface, QUAD::FromRect(arg_rRect.left, arg_rRect.top, arg_rRect.width, arg_rRect.height),
-              oMaterial);
+    return _pFillSurface;
+}
+
+template <class Api> void OZWinGLDx<Api>::FillRect(const RECT6& arg_rRect, const uint32_t* arg_pnColor)
+{
+    if (!arg_pnColor || !_piContext)
+        return;
+    Surface* pWhite = _FillSurface();
+    const MATERIAL oMaterial = MATERIAL::OfColour(*arg_pnColor, pWhite);
+    _DrawQuad(pWhite, QUAD::FromRect(arg_rRect.left, arg_rRect.top, arg_rRect.width, arg_rRect.height), oMaterial);
+}
+
+template <class Api> void OZWinGLDx<Api>::ClearRect(const RECT6& arg_rRect)
+{
+    OZSurface* pTarget = GetCurrentTarget();
+    if (!pTarget || !_piContext || arg_rRect.width <= 0 || arg_rRect.height <= 0)
+        return;
+    // Clear's colours: opaque black on an opaque target, transparent black elsewhere. A plain
+    // colour draw skips a transparent colour, so the quad is drawn here.
+    Surface* pWhite = _FillSurface();
+    const MATERIAL oMaterial = MATERIAL::OfColour(pTarget->GetAlphaMode() == kAlphaOpaque ? 0xFF000000u : 0u, pWhite);
+    if (pWhite->GetDirty())
+        pWhite->_Update();
+    if (!pWhite->GetShaderResourceView() || !(_ApplyEffect(oMaterial) & kFxTextureBound))
+        return;
+    VERTEX aVertices[4];
+    _QuadVertices(QUAD::FromRect(arg_rRect.left, arg_rRect.top, arg_rRect.width, arg_rRect.height), 0.0f, 0.0f, 1.0f,
+                  1.0f, oMaterial, aVertices);
+    // The default blend state writes the colour as it is.
+    _piContext->OMSetBlendState(nullptr, nullptr, 0xFFFFFFFF);
+    _DrawVertices(aVertices, 4, 6);
+    _piContext->OMSetBlendState(_piBlendState, nullptr, 0xFFFFFFFF);
 }
 
 }   // namespace WINGL

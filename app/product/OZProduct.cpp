@@ -189,6 +189,8 @@ OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
         OZSplash::Close();
         return;
     }
+    // The window redraws at the period the stored redraw speed gives from its first frame on.
+    SetRepaintPeriod(OZSettings::_RepaintPeriod(OZSettings::GetVideoPerformance()));
     if (_sbPluginMode)
         _UpdateStatus();   // the status line names the back end, which exists only now
     else

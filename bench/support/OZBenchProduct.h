@@ -1,5 +1,5 @@
 #pragma once
-// The product on the calling thread for a benchmark: CPU back end, the built-in audio layer (made
+// The product on the calling thread for a benchmark: CPU back end (or one chosen), the built-in audio layer (made
 // inside a VST 2 host's link, so no settings form opens), with a settings key and data folder of the
 // benchmark's own whose "Redirect.txt" names the checkout. Both are removed when the object goes.
 // The framework's questions are answered "No" (a changed project is dropped unsaved), its other
@@ -34,7 +34,8 @@ class OZBenchProduct
     };
 
 public:
-    OZBenchProduct(const wchar_t* arg_pszCompany, const wchar_t* arg_pszProduct)
+    // The back end is the CPU one unless another id is given.
+    OZBenchProduct(const wchar_t* arg_pszCompany, const wchar_t* arg_pszProduct, int32_t arg_nAppGL = 1)
     {
         OZSettingsStore::Init(arg_pszCompany, arg_pszProduct);
         _sData = OZFileSystem::GetUserDataFolder(arg_pszCompany, arg_pszProduct);
@@ -48,7 +49,7 @@ public:
         DWORD nWritten = 0;
         WriteFile(hFile, sText.c_str(), static_cast<DWORD>(sText.size() * 2), &nWritten, nullptr);
         CloseHandle(hFile);
-        OZAppWinUI::SetAppGL(1);
+        OZAppWinUI::SetAppGL(arg_nAppGL);
         OZSettings::SetAutoCheckForUpdates(0);
         OZApplication::_sProductName = L"Norvane";
 

@@ -50,7 +50,7 @@ void OZDisplay::PushBlock(const float* arg_pfSamples, uint64_t arg_nLength, uint
     {
         _bWriting.store(0);
         _bReshape.store(1, std::memory_order_release);
-        Invalidate();
+        InvalidateLook();
         return;
     }
     float* pfHistory = _apfHistory[c].get();
@@ -65,7 +65,7 @@ void OZDisplay::PushBlock(const float* arg_pfSamples, uint64_t arg_nLength, uint
     if (!bCopy)
         return;
     _bNewData.store(1, std::memory_order_release);
-    Invalidate();
+    InvalidateLook();
 }
 
 void OZDisplay::_Reshape()
@@ -109,7 +109,7 @@ void OZDisplay::SetScale(float arg_fValue, uint32_t arg_bLeft)
         return;
     rfScale = fScale;
     _nDirty |= kDirtyText;
-    Invalidate();
+    InvalidateLook();
 }
 
 void OZDisplay::SetOffset(float arg_fValue, uint32_t arg_bLeft)
@@ -120,7 +120,7 @@ void OZDisplay::SetOffset(float arg_fValue, uint32_t arg_bLeft)
         return;
     rfOffset = fOffset;
     _nDirty |= kDirtyText;
-    Invalidate();
+    InvalidateLook();
 }
 
 void OZDisplay::Validate()

@@ -17,7 +17,7 @@ bool OZLED::_Select(uint32_t arg_nState, bool arg_bAtOnce)
 void OZLED::_StartFade()
 {
     if (!_IsOwnThread() || !_animState.Start(0, 0))
-        Invalidate();
+        InvalidateLook();
 }
 
 void OZLED::SetState(int32_t arg_nState)
@@ -32,7 +32,7 @@ void OZLED::SetState(int32_t arg_nState)
             return;
         if (_bOffOnly)
         {
-            Invalidate();
+            InvalidateLook();
             return;
         }
     }
@@ -49,7 +49,7 @@ void OZLED::Fire(uint64_t)
     if (!_Select(1, _bOffOnly || _animState.GetDuration() == 0))
         return;
     if (_bOffOnly)
-        Invalidate();
+        InvalidateLook();
     else
         _StartFade();
 }
@@ -66,7 +66,7 @@ void OZLED::OnAnimation(float arg_fValue, uint64_t arg_nUserValue)
     if (arg_nUserValue == reinterpret_cast<uintptr_t>(&_animState))
     {
         _look.Step(arg_fValue);
-        Invalidate();
+        InvalidateLook();
     }
 }
 

@@ -37,7 +37,7 @@ void OZMIP::SetValue(float arg_fValue)
     _fValue = fValue;
     WINGL::ISurface* piTexture = _Texture();
     _nFrame = piTexture ? FrameOf(piTexture->GetFrameCount(), fValue) : 0;
-    Invalidate();
+    InvalidateLook();
 }
 
 void OZMIP::SetImage(const OZStrW& arg_sName, uint32_t arg_nMap)

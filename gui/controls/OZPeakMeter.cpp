@@ -48,10 +48,10 @@ void OZPeakMeter::SetLevel(float arg_fLevel)
     {
         _fPeak.store(fPosition, kRelaxed);
         _nHoldLeft.store(_nHoldTime, kRelaxed);
-        Invalidate();
+        InvalidateLook();
     }
     else if (bRaised || _bClip.load(kRelaxed))
-        Invalidate();
+        InvalidateLook();
 }
 
 float OZPeakMeter::_Fall(float arg_fPosition, int32_t arg_nDt) const
@@ -156,7 +156,7 @@ void OZPeakMeter::Paint(uint32_t arg_nTime)
         _piClip->Fire(1, 0);
     }
     if (bMoving)
-        Invalidate();
+        InvalidateLook();
 }
 
 void OZPeakMeter::ReadSkin(const OZXmlElement& arg_rElement, OZWinUIContext* arg_pContext)

@@ -18,7 +18,7 @@ void OZProgressBar::Fire(float arg_fValue, uint64_t)
         return;
     const float fValue = arg_fValue < 0.0f ? 0.0f : (arg_fValue > 1.0f ? 1.0f : arg_fValue);
     if (_fValue.exchange(fValue, std::memory_order_relaxed) != fValue)
-        Invalidate();
+        InvalidateLook();
 }
 
 void OZProgressBar::SetText(const OZStrW& arg_sText)

@@ -65,7 +65,7 @@ void OZSSEG::SetNumber(int32_t arg_nNumber)
         nRest /= 10;
     }
     if (_bGlyphsChanged.load(std::memory_order_relaxed))
-        Invalidate();
+        InvalidateLook();
 }
 
 void OZSSEG::Clear()
@@ -73,7 +73,7 @@ void OZSSEG::Clear()
     for (size_t i = 0; i < _vpCells.size(); ++i)
         _SetGlyph(i, kBlank);
     if (_bGlyphsChanged.load(std::memory_order_relaxed))
-        Invalidate();
+        InvalidateLook();
 }
 
 void OZSSEG::Fire(float arg_fValue, uint64_t)

@@ -1,6 +1,7 @@
 #include "gui/controls/OZScrollBox.h"
 
 #include "core/xml/OZXmlElement.h"
+#include "gui/OZDamage.h"
 #include "gui/OZSkin.h"
 
 #include <algorithm>
@@ -302,7 +303,7 @@ void OZScrollBox::Render(uint32_t arg_nTime)
     Paint(arg_nTime);
     WINGL::IWinGL* piTarget = _piRenderer->GetWinGL();
     if (piTarget)
-        piTarget->SetClip2(GetAbsoluteRect(), 1);
+        piTarget->SetClip2(OZPaintLimit::Cut(GetAbsoluteRect()), 1);
     _DrawChildren(arg_nTime);
     if (piTarget)
         piTarget->PopClip();

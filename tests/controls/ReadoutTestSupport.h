@@ -51,7 +51,8 @@ template <class T> struct BUILT
         pPanel->Render(arg_nTime);
         return ui.piWinGL->CallsOf(arg_pszOp);
     }
-    uint32_t Invalidates() const { return piTop->nInvalidates; }
+    // Redraw requests of either kind: of everything, or of a changed look only.
+    uint32_t Invalidates() const { return piTop->nInvalidates + piTop->nLooks; }
 
     FAKEUI ui;
     OZWinUIContext context;

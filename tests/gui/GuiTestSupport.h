@@ -37,8 +37,16 @@ public:
     uint32_t nPaints = 0;
     uint32_t nShadows = 0;
     uint32_t nInvalidates = 0;
+    uint32_t nLooks = 0;   // looks changed inside (InvalidateLook below this control)
     uint32_t nOnSize = 0;
     std::vector<uint32_t> vnOnVisible;
+
+protected:
+    void _LookInside() override
+    {
+        ++nLooks;
+        OZControl::_LookInside();
+    }
 };
 
 // A new control whose only reference is its parent's.

@@ -247,6 +247,13 @@ TEST_F(Product, EverySkinFileThatIsThereLoadsWithoutMissingTextOrPicture)
     EXPECT_EQ(log.CountText(L"Can't load Surface"), 0u);
 }
 
+TEST_F(Product, MainWindowRedrawsAtThePeriodTheStoredSpeedGivesFromTheStart)
+{
+    OZSettingsStore::SetFloat(L"videoPerformance", 0.5f);
+    OZProduct& rProduct = Create();
+    EXPECT_EQ(rProduct.GetRepaintPeriod(), 110u);
+}
+
 TEST_F(Product, LampStaysAtTheMiddleOfTheWindow)
 {
     OZProduct& rProduct = Create();

@@ -913,11 +913,12 @@ public:
             nBarWidth = pBar->GetBounds()->width;
         }
     }
+    // Frames drawn whole or in parts (the bar's advance alone draws only its part).
     void Paint(uint32_t arg_nTime) override
     {
-        const bool bDraws = NeedsRedraw() != 0;
+        const uint32_t nBefore = GetWholeFrames() + GetPartFrames();
         OZAnsweringProduct::Paint(arg_nTime);
-        if (bDraws && OZLoadProgress::IsLoading())
+        if (GetWholeFrames() + GetPartFrames() != nBefore && OZLoadProgress::IsLoading())
             ++nFramesInLoad;
     }
     // The bar's stripe colour at the fraction of its width, in the picture.

@@ -213,6 +213,17 @@ void OZFakeWinGL::PopClip()
     --nClipDepth;
 }
 
+void OZFakeWinGL::ClearRect(const WINGL::RECT6& arg_rRect)
+{
+    Record("ClearRect").oQuad = QuadOf(arg_rRect);
+}
+
+void OZFakeWinGL::UnlockParts(const WINGL::RECT6* arg_prcParts, uint32_t arg_nCount)
+{
+    for (uint32_t i = 0; i < arg_nCount; ++i)
+        Record("UnlockParts").oQuad = QuadOf(arg_prcParts[i]);
+}
+
 void OZFakeWinGL::FillRect(const WINGL::RECT6& arg_rRect, const uint32_t* arg_pnColor)
 {
     FAKECALL& rCall = Record("DeviceFillRect");

@@ -144,6 +144,11 @@ public:
     void Lock() override { Record("Lock"); }
     void Unlock() override { Record("Unlock"); }
     void Clear() override { Record("Clear"); }
+    // Recorded with the rectangle as the quad.
+    void ClearRect(const WINGL::RECT6& arg_rRect) override;
+    uint32_t KeepsFrames() override { return bKeepsFrames; }
+    // Recorded once per rectangle, with the rectangle as the quad.
+    void UnlockParts(const WINGL::RECT6* arg_prcParts, uint32_t arg_nCount) override;
     void BlitTo(int32_t, int32_t, int32_t, int32_t, HDC) override {}
     void OnPaint() override { Record("OnPaint"); }
     void UpdateLayered(HWND, OZAutoInterface<WINGL::ISurface>, float) override {}
@@ -172,6 +177,8 @@ public:
     size_t CountOf(const char* arg_pszOp) const { return CallsOf(arg_pszOp).size(); }
     // Surfaces asked for with CreateSurfaceSized return nothing while set.
     uint32_t bRefuseSurfaces = 0;
+    // What KeepsFrames answers: 0 (every frame draws everything) unless a test sets it.
+    uint32_t bKeepsFrames = 0;
     // The clip stack depth: pushes minus pops.
     int32_t nClipDepth = 0;
     OZFakeSurfaceServer& GetServer() { return *_piServer.PObject(); }

@@ -8,6 +8,8 @@
 #include "window/WindowTestSupport.h"
 
 #include "WinGL/IWinGL.h"
+#include "WinGL/cpu/OZSurfaceCPU.h"
+#include "WinGL/cpu/OZWinGLCPU.h"
 #include "core/localisation/OZLoc.h"
 #include "core/objects/OZWinUIContext.h"
 #include "core/xml/OZXmlDocument.h"
@@ -35,6 +37,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -187,6 +190,7 @@ class AllControls : public ::testing::TestWithParam<BACKENDCASE>
 protected:
     void TearDown() override
     {
+        piGL = nullptr;   // the window and the root hold it as long as they need it
         piWindow = nullptr;
         piRoot = nullptr;
         OZSkin::Clear();
@@ -194,45 +198,61 @@ protected:
         TakeQuit();
     }
 
+    // The form of every control (tests/window/skins/allcontrols/) on a 720 x 520 window at (20, 20)
+    // drawn by the case's back end, active; null (the reason reported) when something did not come up.
+    OZFormOS* Build(const OZTestFolder& arg_rFolder)
+    {
+        const OZStrW sPictures = WritePictures(arg_rFolder, OZTestFolder::Root());
+        const OZStrW sSkin = OZTestFolder::Root() + L"tests\\window\\skins\\allcontrols\\";
+        piRoot = UiTest::NewRoot();
+        OZAutoInterface<IRenderer> piRenderer = UiTest::NewRenderer(piRoot);
+        auto* pWindow = new OZFormOS(piRenderer);
+        piWindow = OZAutoInterface<OZFormOS>(pWindow);
+        pWindow->Release();
+        pWindow->SetFramed(0);
+        pWindow->SetBounds(20, 20, 720, 520);
+        pWindow->Validate();
+        EXPECT_NE(pWindow->GetHwnd(), nullptr);
+        if (!pWindow->GetHwnd())
+            return nullptr;
+        ShowWindow(pWindow->GetHwnd(), SW_SHOW);
+        KeepOnTop(pWindow->GetHwnd());
+
+        piGL = WINGL::CreateWinGL(static_cast<WINGL::eAPI>(GetParam().nApi), pWindow->GetHwnd(), 1);
+        EXPECT_TRUE(piGL) << GetParam().pszName;
+        if (!piGL)
+            return nullptr;
+        piRoot->SetRenderer(piGL);
+        piGL->GetSurfaceServer()->SetImageFiles(OZVector<OZStrW>{sPictures});
+
+        OZSkin::Clear();
+        OZXmlDocument styles = OZXmlDocument::New();
+        const bool bStyles = styles.Load(sSkin + L"styles.xml");
+        EXPECT_TRUE(bStyles);
+        OZXmlDocument form = OZXmlDocument::New();
+        const bool bForm = form.Load(sSkin + L"form.xml");
+        EXPECT_TRUE(bForm);
+        if (!bStyles || !bForm)
+            return nullptr;
+        OZSkin::LoadStyles(styles.GetRoot());
+        OZLoc::SetFolder(sSkin);
+        OZLoc::SetLanguage(L"en");
+        pWindow->ReadSkin(form.GetRoot(), &context);
+        pWindow->OnActivate();
+        return pWindow;
+    }
+
     OZWinUIContext context;   // outlives the window, whose controls unregister from it
     OZAutoInterface<OZWinUI> piRoot;
     OZAutoInterface<OZFormOS> piWindow;
+    OZAutoInterface<WINGL::IWinGL> piGL;
 };
 
 TEST_P(AllControls, EveryControlDrawsInItsUsualStates)
 {
     OZTestFolder oFolder(L"allcontrols");
-    const OZStrW sPictures = WritePictures(oFolder, OZTestFolder::Root());
-    const OZStrW sSkin = OZTestFolder::Root() + L"tests\\window\\skins\\allcontrols\\";
-
-    piRoot = UiTest::NewRoot();
-    OZAutoInterface<IRenderer> piRenderer = UiTest::NewRenderer(piRoot);
-    auto* pWindow = new OZFormOS(piRenderer);
-    piWindow = OZAutoInterface<OZFormOS>(pWindow);
-    pWindow->Release();
-    pWindow->SetFramed(0);
-    pWindow->SetBounds(20, 20, 720, 520);
-    pWindow->Validate();
-    ASSERT_NE(pWindow->GetHwnd(), nullptr);
-    ShowWindow(pWindow->GetHwnd(), SW_SHOW);
-    KeepOnTop(pWindow->GetHwnd());
-
-    OZAutoInterface<WINGL::IWinGL> piGL =
-        WINGL::CreateWinGL(static_cast<WINGL::eAPI>(GetParam().nApi), pWindow->GetHwnd(), 1);
-    ASSERT_TRUE(piGL) << GetParam().pszName;
-    piRoot->SetRenderer(piGL);
-    piGL->GetSurfaceServer()->SetImageFiles(OZVector<OZStrW>{sPictures});
-
-    OZSkin::Clear();
-    OZXmlDocument styles = OZXmlDocument::New();
-    ASSERT_TRUE(styles.Load(sSkin + L"styles.xml"));
-    OZSkin::LoadStyles(styles.GetRoot());
-    OZLoc::SetFolder(sSkin);
-    OZLoc::SetLanguage(L"en");
-    OZXmlDocument form = OZXmlDocument::New();
-    ASSERT_TRUE(form.Load(sSkin + L"form.xml"));
-    pWindow->ReadSkin(form.GetRoot(), &context);
-    pWindow->OnActivate();
+    OZFormOS* pWindow = Build(oFolder);
+    ASSERT_NE(pWindow, nullptr);
 
     // The states the skin cannot give.
     const auto Get = [&](const char* arg_pszId) {
@@ -384,6 +404,94 @@ TEST_P(AllControls, EveryControlDrawsInItsUsualStates)
 
     // Unwind the press so that no capture outlives the test.
     context.GetControl<OZButton>("btn_pressed")->OnMouseUp(OZPoint(500, 500), OZModifiers());
+}
+
+TEST_P(AllControls, ChangedLooksDrawOnlyTheirPartsAndShowWhatAWholeFrameShows)
+{
+    OZTestFolder oFolder(L"allcontrols-parts");
+    OZFormOS* pWindow = Build(oFolder);
+    ASSERT_NE(pWindow, nullptr);
+    ASSERT_EQ(piGL->KeepsFrames(), 1u) << GetParam().pszName;
+    int32_t nWidth = 0, nHeight = 0;
+    // The window settles: the first frames shown, the fades of the first states run out.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const std::vector<uint32_t> vPixels = Capture(pWindow->GetHwnd(), nWidth, nHeight);
+            return nWidth == 720 && nHeight == 520 && NearRgb(vPixels[280 * 720 + 705], kPanel, kTolerance);
+        },
+        15000, kRunLoop));
+    PumpFor(300, kRunLoop);
+    const std::vector<uint32_t> vBefore = Capture(pWindow->GetHwnd(), nWidth, nHeight);
+    const uint32_t nWhole = pWindow->GetWholeFrames();
+    const uint32_t nParts = pWindow->GetPartFrames();
+
+    // A mark in the panel far from every control that changes: a frame that drew there would wipe
+    // it out. Only the CPU back end's window image can be written from here.
+    auto* pCpu = dynamic_cast<WINGL::OZWinGLCPU*>(piGL.PObject());
+    auto* pImage = pCpu ? dynamic_cast<WINGL::OZSurfaceCPU*>(pCpu->GetWindowSurface()) : nullptr;
+    const auto Mark = [&]() -> uint32_t& {
+        return pImage->GetPixels()[static_cast<size_t>(280) * pImage->GetPitch() + 705];
+    };
+    if (pImage)
+        Mark() = 0xFF00FF00u;
+
+    // Levels, numbers, a trace, a filled bar and a lamp change, as the audio thread changes them.
+    auto* pScope = context.GetControl<OZDisplay>("scope");
+    std::vector<float> vfWave(326);
+    for (size_t i = 0; i < vfWave.size(); ++i)
+        vfWave[i] = 0.8f * std::sin(static_cast<float>(i) * 0.06f);
+    std::thread([&] {
+        context.GetControl<OZSSEG>("sseg")->SetNumber(-1234);
+        context.GetControl<OZProgressBar>("progress")->Fire(0.6f, 0);
+        pScope->PushBlock(vfWave.data(), vfWave.size(), 0);
+    }).join();
+    context.GetControl<OZMIP>("mip")->SetValue(0.75f);
+    ASSERT_TRUE(PumpUntil([&] { return pWindow->GetPartFrames() > nParts; }, 5000, kRunLoop));
+    pScope->PushBlock(vfWave.data(), vfWave.size(), 0);   // the trace's first block only sizes its history
+    PumpFor(300, kRunLoop);
+    EXPECT_EQ(pWindow->GetWholeFrames(), nWhole) << "no frame drew the whole window";
+    if (pImage)
+    {
+        EXPECT_EQ(Mark(), 0xFF00FF00u) << "the frames drew only the changed parts";
+    }
+    std::vector<uint32_t> vParts;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            vParts = Capture(pWindow->GetHwnd(), nWidth, nHeight);
+            return nWidth == 720 && nHeight == 520;
+        },
+        5000, kRunLoop));
+    const std::string sName = GetParam().pszName;
+    SavePixels((L"controls-parts-" + std::wstring(sName.begin(), sName.end()) + L".png").c_str(), nWidth, nHeight,
+               vParts);
+
+    // The same state drawn whole.
+    pWindow->Invalidate();
+    ASSERT_TRUE(PumpUntil([&] { return pWindow->GetWholeFrames() > nWhole; }, 5000, kRunLoop));
+    PumpFor(100, kRunLoop);
+    if (pImage)
+    {
+        EXPECT_NE(Mark(), 0xFF00FF00u) << "a whole frame draws over the mark";
+    }
+    std::vector<uint32_t> vWhole;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            vWhole = Capture(pWindow->GetHwnd(), nWidth, nHeight);
+            return nWidth == 720 && nHeight == 520 && NearRgb(vWhole[280 * 720 + 705], kPanel, kTolerance);
+        },
+        5000, kRunLoop));
+    ASSERT_EQ(vParts.size(), vWhole.size());
+    size_t nChanged = 0, nDiffer = 0;
+    for (size_t i = 0; i < vWhole.size(); ++i)
+    {
+        nChanged += NearRgb(vBefore[i], vWhole[i], kTolerance) ? 0 : 1;
+        // The mark was never shown (the frames showed only their parts) but may be on the screen.
+        if (pImage && i == 280 * 720 + 705)
+            continue;
+        nDiffer += NearRgb(vParts[i], vWhole[i], kTolerance) ? 0 : 1;
+    }
+    EXPECT_GT(nChanged, 1000u) << "the looks changed";
+    EXPECT_EQ(nDiffer, 0u) << "the frames of parts show what a whole frame shows";
 }
 
 const BACKENDCASE kBackEnds[] = {

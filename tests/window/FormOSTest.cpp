@@ -4,11 +4,14 @@
 #include "gui/OZDesktop.h"
 #include "window/WindowTestSupport.h"
 
+#include "gui/OZFormGL.h"
 #include "gui/OZFrame.h"
 #include "gui/GuiTestSupport.h"
 #include "support/OZTestUiRoot.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -228,6 +231,125 @@ TEST_F(FormOS, SystemPaintMessageDrawsTheSceneAgainBeforeShowingIt)
     UpdateWindow(rWindow.GetHwnd());
     EXPECT_EQ(rWindow.nPaints, 2u);
     EXPECT_EQ(ui.piWinGL->CountOf("OnPaint"), nShown + 2);
+}
+
+// The rectangle of a recorded quad.
+OZRect RectOf(const WINGL::QUAD& arg_rQuad)
+{
+    return OZRect(arg_rQuad.topLeft.x, arg_rQuad.topLeft.y, arg_rQuad.width, arg_rQuad.height);
+}
+
+bool Holds(const OZRect& arg_rOuter, const OZRect& arg_rInner)
+{
+    return arg_rInner.width <= 0 || arg_rInner.height <= 0 ||
+           (arg_rInner.left >= arg_rOuter.left && arg_rInner.top >= arg_rOuter.top &&
+            arg_rInner.right <= arg_rOuter.right && arg_rInner.bottom <= arg_rOuter.bottom);
+}
+
+TEST_F(FormOS, ChangedLooksDrawOnlyTheirPartsFromTheBackAndAnUnchangedTickDrawsNothing)
+{
+    ui.piWinGL->bKeepsFrames = 1;
+    OZRecordingWindow& rWindow = Open();
+    OZControl* pClient = rWindow.GetFrame().GetClient();
+    auto* pBack = GuiTest::NewChild(pClient);
+    pBack->SetBounds(0, 0, 300, 180);
+    auto* pMeter = GuiTest::NewChild(pBack);
+    pMeter->SetBounds(10, 10, 20, 100);
+    auto* pOver = GuiTest::NewChild(pClient);   // drawn after the meter, over part of it
+    pOver->SetBounds(20, 50, 60, 30);
+    auto* pFar = GuiTest::NewChild(pBack);
+    pFar->SetBounds(200, 100, 50, 50);
+    rWindow.Invalidate();
+    ASSERT_TRUE(PumpUntil([&] { return rWindow.GetWholeFrames() > 0 && !rWindow.NeedsRedraw(); }, 5000, kRunLoop));
+    PumpFor(30, kRunLoop);
+    const uint32_t nWhole = rWindow.GetWholeFrames();
+
+    // Nothing changed: the ticks draw and show nothing.
+    const size_t nCalls = ui.piWinGL->vCalls.size();
+    PumpFor(120, kRunLoop);
+    EXPECT_EQ(ui.piWinGL->vCalls.size(), nCalls);
+    EXPECT_EQ(rWindow.GetPartFrames(), 0u);
+
+    // The meter's look changes (as off the UI thread): one frame draws its part, everything that
+    // reaches it from the back, and shows only that part.
+    for (GuiTest::OZCountingControl* p : {pBack, pMeter, pOver, pFar})
+        p->nPaints = 0;
+    ui.piWinGL->vCalls.clear();
+    std::thread([&] { pMeter->InvalidateLook(); }).join();
+    ASSERT_TRUE(PumpUntil([&] { return rWindow.GetPartFrames() == 1; }, 5000, kRunLoop));
+    PumpFor(60, kRunLoop);
+    EXPECT_EQ(rWindow.GetPartFrames(), 1u);
+    EXPECT_EQ(rWindow.GetWholeFrames(), nWhole);
+    const OZRect rcMeter = pMeter->GetAbsoluteRect();
+    EXPECT_EQ(ui.piWinGL->CountOf("Clear"), 0u);
+    const std::vector<GuiTest::FAKECALL> vCleared = ui.piWinGL->CallsOf("ClearRect");
+    ASSERT_EQ(vCleared.size(), 1u);
+    EXPECT_EQ(RectOf(vCleared[0].oQuad), rcMeter);
+    const std::vector<GuiTest::FAKECALL> vShown = ui.piWinGL->CallsOf("UnlockParts");
+    ASSERT_EQ(vShown.size(), 1u);
+    EXPECT_EQ(RectOf(vShown[0].oQuad), rcMeter);
+    EXPECT_EQ(ui.piWinGL->CountOf("Unlock"), 0u);
+    for (const GuiTest::FAKECALL& rClip : ui.piWinGL->CallsOf("SetClip2"))
+        EXPECT_TRUE(Holds(rcMeter, RectOf(rClip.oQuad))) << "every clip is cut to the part";
+    EXPECT_EQ(ui.piWinGL->nClipDepth, 0);
+    EXPECT_EQ(pBack->nPaints, 1u);
+    EXPECT_EQ(pMeter->nPaints, 1u);
+    EXPECT_EQ(pOver->nPaints, 1u);
+    EXPECT_EQ(pFar->nPaints, 0u) << "a control far from the part is not drawn";
+
+    // Any other request draws the whole window, as does a look change on a back end that keeps no
+    // frames.
+    rWindow.Invalidate();
+    ASSERT_TRUE(PumpUntil([&] { return rWindow.GetWholeFrames() == nWhole + 1; }, 5000, kRunLoop));
+    EXPECT_EQ(pFar->nPaints, 1u);
+    ui.piWinGL->bKeepsFrames = 0;
+    pMeter->InvalidateLook();
+    ASSERT_TRUE(PumpUntil([&] { return rWindow.GetWholeFrames() == nWhole + 2; }, 5000, kRunLoop));
+    PumpFor(30, kRunLoop);
+    EXPECT_EQ(rWindow.GetPartFrames(), 1u);
+    EXPECT_EQ(pFar->nPaints, 2u);
+}
+
+TEST_F(FormOS, AChangedLookInsideAGlFormRedrawsItsPartOfTheFormsSurfaceAndOfTheWindow)
+{
+    ui.piWinGL->bKeepsFrames = 1;
+    OZRecordingWindow& rWindow = Open();
+    auto* pForm = new OZFormGL(&rWindow, std::string(), 0);
+    pForm->Release();   // the window's list holds it
+    pForm->SetBounds(40, 30, 200, 120);
+    auto* pMeter = GuiTest::NewChild(pForm->GetFrame().GetClient());
+    pMeter->SetBounds(10, 20, 16, 60);
+    auto* pFar = GuiTest::NewChild(pForm->GetFrame().GetClient());
+    pFar->SetBounds(150, 80, 30, 30);
+    rWindow.Invalidate();
+    ASSERT_TRUE(PumpUntil([&] { return rWindow.GetWholeFrames() > 0 && !rWindow.NeedsRedraw(); }, 5000, kRunLoop));
+    PumpFor(30, kRunLoop);
+    ASSERT_TRUE(pForm->GetSurface());
+    pMeter->nPaints = 0;
+    pFar->nPaints = 0;
+    ui.piWinGL->vCalls.clear();
+
+    pMeter->InvalidateLook();
+    ASSERT_TRUE(PumpUntil([&] { return rWindow.GetPartFrames() == 1; }, 5000, kRunLoop));
+    PumpFor(60, kRunLoop);
+    const OZRect rcInForm = pMeter->GetAbsoluteRect();
+    OZRect rcForm;
+    rWindow.MapToForm(rcForm, *pForm->GetBounds(), 1);
+    const OZRect rcInWindow(rcForm.left + rcInForm.left, rcForm.top + rcInForm.top, rcInForm.width, rcInForm.height);
+    // The window's part first, then, inside it, the form's own surface.
+    const std::vector<GuiTest::FAKECALL> vCleared = ui.piWinGL->CallsOf("ClearRect");
+    ASSERT_EQ(vCleared.size(), 2u);
+    EXPECT_EQ(RectOf(vCleared[0].oQuad), rcInWindow);
+    EXPECT_EQ(RectOf(vCleared[1].oQuad), rcInForm);
+    EXPECT_EQ(ui.piWinGL->CountOf("BeginRender"), 1u);
+    EXPECT_EQ(ui.piWinGL->CountOf("SurfaceClear"), 0u);
+    EXPECT_EQ(ui.piWinGL->CountOf("Clear"), 0u);
+    const std::vector<GuiTest::FAKECALL> vShown = ui.piWinGL->CallsOf("UnlockParts");
+    ASSERT_EQ(vShown.size(), 1u);
+    EXPECT_EQ(RectOf(vShown[0].oQuad), rcInWindow);
+    EXPECT_EQ(pMeter->nPaints, 1u);
+    EXPECT_EQ(pFar->nPaints, 0u);
+    EXPECT_EQ(ui.piWinGL->nClipDepth, 0);
 }
 
 TEST_F(FormOS, RepaintPeriodCanBeChanged)
