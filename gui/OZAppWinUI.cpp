@@ -65,12 +65,16 @@ struct PROBERUN
     }
 };
 
+int32_t FirstChoice()
+{
+    return static_cast<int32_t>(WINGL::FirstAvailable(WINGL::g_aeFirstChoice, WINGL::g_nFirstChoices));
+}
+
 DWORD WINAPI ProbeThread(void* arg_pProbe)
 {
     PROBERUN* pProbe = static_cast<PROBERUN*>(arg_pProbe);
     const HMODULE hModule = pProbe->hModule;   // read first: the release may be the last
-    pProbe->nChosen.store(static_cast<int32_t>(WINGL::FirstAvailable(WINGL::g_aeFirstChoice, WINGL::g_nFirstChoices)),
-                          std::memory_order_release);
+    pProbe->nChosen.store(FirstChoice(), std::memory_order_release);
     pProbe->Release();
     // A probe given up may outlive its product and the host's hold on this module.
     if (hModule)
@@ -86,7 +90,7 @@ bool OZAppWinUI::_ChooseGraphics(const std::function<bool()>& arg_fnGiveUp)
         return true;
     if (!arg_fnGiveUp)
     {
-        SetAppGL(WINGL::FirstAvailable(WINGL::g_aeFirstChoice, WINGL::g_nFirstChoices));
+        SetAppGL(FirstChoice());
         return true;
     }
     if (arg_fnGiveUp())
@@ -101,7 +105,7 @@ bool OZAppWinUI::_ChooseGraphics(const std::function<bool()>& arg_fnGiveUp)
         if (pProbe->hModule)
             FreeLibrary(pProbe->hModule);
         delete pProbe;
-        SetAppGL(WINGL::FirstAvailable(WINGL::g_aeFirstChoice, WINGL::g_nFirstChoices));
+        SetAppGL(FirstChoice());
         return true;
     }
     bool bChosen = false;

@@ -46,13 +46,6 @@ bool Touch(const OZRect& arg_rA, const OZRect& arg_rB)
            arg_rB.top <= arg_rA.bottom + 1;
 }
 
-// Pixels that one part holding both covers beyond the two (overlaps counted twice).
-int64_t Growth(const OZRect& arg_rA, const OZRect& arg_rB);
-
-// Parts this close are drawn as one: each part costs a pass over the tree, which costs more than
-// drawing this many pixels more (the meters of a pair lie a few pixels apart).
-const int64_t kNearGrowth = 4096;
-
 }   // namespace
 
 OZRect OZDamage::Intersect(const OZRect& arg_rA, const OZRect& arg_rB)
@@ -77,6 +70,11 @@ OZRect OZDamage::Union(const OZRect& arg_rA, const OZRect& arg_rB)
 
 namespace {
 
+// Parts this close are drawn as one: each part costs a pass over the tree, which costs more than
+// drawing this many pixels more (the meters of a pair lie a few pixels apart).
+const int64_t kNearGrowth = 4096;
+
+// Pixels that one part holding both covers beyond the two (overlaps counted twice).
 int64_t Growth(const OZRect& arg_rA, const OZRect& arg_rB)
 {
     return AreaOf(OZDamage::Union(arg_rA, arg_rB)) - AreaOf(arg_rA) - AreaOf(arg_rB);
