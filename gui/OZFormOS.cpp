@@ -15,6 +15,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 HCURSOR OZFormOS::_shCursor = nullptr;
@@ -573,13 +574,23 @@ void OZFormOS::DragStart(IDragDropData* arg_pData, IDrawable* arg_pImage)
     OZDragImage::Begin(arg_pImage, this);
 }
 
-uint32_t OZFormOS::_DragTrack()
+uint32_t OZFormOS::_DragTrack(const POINTL* arg_pptScreen)
 {
     if (!_piDragData)
         return 0;
     _pDropForm = nullptr;
     OZPoint pt;
-    GetCursorPos(pt, 0);
+    if (arg_pptScreen)
+    {
+        POINT ptClient = {arg_pptScreen->x, arg_pptScreen->y};
+        if (_hwnd)
+            MapWindowPoints(nullptr, _hwnd, &ptClient, 1);
+        pt = OZPoint(ptClient.x, ptClient.y);
+    }
+    else
+    {
+        GetCursorPos(pt, 0);
+    }
     const OZRect& rc = *GetBounds();
     if (_bVisible && _bEnabled && pt.x >= 0 && pt.y >= 0 && pt.x < rc.width && pt.y < rc.height)
         _pDropForm = DragFind(_piDragData.PObject(), pt);
@@ -660,16 +671,21 @@ HRESULT STDMETHODCALLTYPE OZFormOS::OZDropTarget::QueryInterface(REFIID arg_rId,
     return E_NOINTERFACE;
 }
 
-HRESULT STDMETHODCALLTYPE OZFormOS::OZDropTarget::DragEnter(IDataObject* arg_piData, DWORD, POINTL, DWORD* arg_pnEffect)
+HRESULT STDMETHODCALLTYPE OZFormOS::OZDropTarget::DragEnter(IDataObject* arg_piData, DWORD, POINTL arg_pt,
+                                                            DWORD* arg_pnEffect)
 {
     if (arg_pnEffect && arg_piData)
+    {
         _pWindow->_ShellDragEnter(arg_piData, arg_pnEffect);
+        if (_pWindow->_piDragData)
+            *arg_pnEffect = _pWindow->_DragTrack(&arg_pt) ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+    }
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE OZFormOS::OZDropTarget::DragOver(DWORD, POINTL, DWORD* arg_pnEffect)
+HRESULT STDMETHODCALLTYPE OZFormOS::OZDropTarget::DragOver(DWORD, POINTL arg_pt, DWORD* arg_pnEffect)
 {
-    const uint32_t bTaken = _pWindow->_DragTrack();
+    const uint32_t bTaken = _pWindow->_DragTrack(&arg_pt);
     if (arg_pnEffect)
         *arg_pnEffect = bTaken ? DROPEFFECT_COPY : DROPEFFECT_NONE;
     ::SetCursor(_shCursor);
@@ -682,8 +698,12 @@ HRESULT STDMETHODCALLTYPE OZFormOS::OZDropTarget::DragLeave()
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE OZFormOS::OZDropTarget::Drop(IDataObject*, DWORD, POINTL, DWORD*)
+HRESULT STDMETHODCALLTYPE OZFormOS::OZDropTarget::Drop(IDataObject*, DWORD, POINTL arg_pt, DWORD* arg_pnEffect)
 {
+    // Dropped where the source says, which need not be where the last move was reported.
+    const uint32_t bTaken = _pWindow->_DragTrack(&arg_pt);
+    if (arg_pnEffect)
+        *arg_pnEffect = bTaken ? DROPEFFECT_COPY : DROPEFFECT_NONE;
     _pWindow->_DragDrop();
     return S_OK;
 }

@@ -128,8 +128,9 @@ public:
 
 protected:
     void _CreateWindow();
-    // Whether a form takes the drag data under the cursor.
-    uint32_t _DragTrack();
+    // Whether a form takes the drag data under the cursor, or under the screen point a drag from
+    // another program reports (the system's cursor, read here, may not have caught up with it yet).
+    uint32_t _DragTrack(const POINTL* arg_pptScreen = nullptr);
     void _DragEnd();
     void _DragDrop();
     // The double-click test after a press.

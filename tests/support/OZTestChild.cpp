@@ -1,6 +1,7 @@
 #include "support/OZTestChild.h"
 #include "support/OZTestFolder.h"
 
+#include <cstdio>
 #include <vector>
 
 OZTestChild::~OZTestChild()
@@ -30,7 +31,20 @@ bool OZTestChild::Start(const std::wstring& arg_sArguments)
     STARTUPINFOW si = {};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi = {};
-    if (!CreateProcessW(sPath.c_str(), vCommand.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    // Under a loaded machine Wine now and then fails a process's start (seen once in a full run);
+    // the failure is told and the start tried again before the test is failed for it.
+    bool bStarted = false;
+    for (int i = 0; i < 3 && !bStarted; ++i)
+    {
+        bStarted =
+            CreateProcessW(sPath.c_str(), vCommand.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+        if (!bStarted)
+        {
+            std::fprintf(stderr, "Starting %ls failed, error %lu\n", sPath.c_str(), GetLastError());
+            Sleep(250);
+        }
+    }
+    if (!bStarted)
         return false;
     CloseHandle(pi.hThread);
     _hProcess = pi.hProcess;

@@ -172,13 +172,15 @@ TEST_P(DropTarget, HandsFileListsToTheFormThatTakesThem)
     OZFormOS::OZDropTarget& rTarget = piWindow->GetDropTarget();
     RECT rc = {};
     GetWindowRect(piWindow->GetHwnd(), &rc);
-    SetCursorPos((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+    // The drag reports the window's middle while this program's view of the pointer still lies
+    // outside the window, as it can for a drag from another program: the reported point counts.
+    SetCursorPos(rc.right + 40, rc.bottom + 40);
     const POINTL pt = {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
 
     OZTestData data(rCase.vFormats, rCase.vsFiles);
     DWORD nEffect = DROPEFFECT_COPY;
     EXPECT_EQ(rTarget.DragEnter(&data, 0, pt, &nEffect), S_OK);
-    EXPECT_EQ(nEffect, static_cast<DWORD>(DROPEFFECT_NONE));
+    EXPECT_EQ(nEffect, static_cast<DWORD>(rCase.bTaken ? DROPEFFECT_COPY : DROPEFFECT_NONE));
     EXPECT_EQ(piWindow->GetDragData() != nullptr, rCase.bTaken);
     EXPECT_EQ(data.formats.nRefs, 0u) << "the format enumerator is released";
     if (rCase.bTaken)
@@ -194,7 +196,9 @@ TEST_P(DropTarget, HandsFileListsToTheFormThatTakesThem)
         EXPECT_EQ(OZFormOS::_shCursor, LoadCursorW(OZResource::GetModule(), L"IDC_DDCOPY"));
     }
 
+    nEffect = DROPEFFECT_COPY;
     EXPECT_EQ(rTarget.Drop(&data, 0, pt, &nEffect), S_OK);
+    EXPECT_EQ(nEffect, static_cast<DWORD>(rCase.bTaken ? DROPEFFECT_COPY : DROPEFFECT_NONE));
     EXPECT_EQ(piWindow->GetDragData(), nullptr);
     EXPECT_EQ(OZFormOS::_shCursor, LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)));
     if (rCase.bTaken)

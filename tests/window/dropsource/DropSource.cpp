@@ -189,7 +189,16 @@ int wmain(int argc, wchar_t** argv)
         vsFiles.emplace_back(argv[i]);
     if (FAILED(OleInitialize(nullptr)))
         return 2;
-    SetCursorPos(nX, nY);
+    // The drag starts from the place given. Under a window server the move can reach this program's
+    // view of the pointer a little later: the drag's positions come from that view, so it waits.
+    for (int i = 0; i < 100; ++i)
+    {
+        SetCursorPos(nX, nY);
+        Sleep(20);
+        POINT pt = {};
+        if (GetCursorPos(&pt) && pt.x == nX && pt.y == nY)
+            break;
+    }
     OZFileList data(vsFiles);
     OZReleasingSource source;
     DWORD nEffect = DROPEFFECT_NONE;
