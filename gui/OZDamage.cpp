@@ -2,15 +2,13 @@
 
 #include "gui/OZPlaceCache.h"
 
+#include <windows.h>
+
 #include <algorithm>
 
 namespace {
 
-// The limit of the frame under way on this thread (each UI thread paints its own window).
-thread_local const OZRect* t_pLimit = nullptr;
-
-// The part under way on this thread (0: none), and the places kept in it: a direct-mapped table
-// whose entries of earlier parts count as empty.
+// The places kept in a part: a direct-mapped table whose entries of earlier parts count as empty.
 struct PLACE
 {
     const void* pControl;
@@ -18,12 +16,54 @@ struct PLACE
     OZRect rcPlace;
 };
 const size_t kPlaces = 2048;
-thread_local uint32_t t_nPart = 0;
-thread_local uint32_t t_nLastPart = 0;
-thread_local PLACE t_aPlaces[kPlaces];
 const uint32_t kDepths = 16;
-thread_local uint32_t t_anOuterParts[kDepths];
-thread_local uint32_t t_nDepth = 0;
+
+// What the frame under way on a thread has in force (each UI thread paints its own window): its
+// limit, the part (0: none) and the places kept in it.
+struct PAINTSTATE
+{
+    const OZRect* pLimit = nullptr;
+    uint32_t nPart = 0;
+    uint32_t nLastPart = 0;
+    uint32_t nDepth = 0;
+    uint32_t anOuterParts[kDepths] = {};
+    PLACE aPlaces[kPlaces] = {};
+};
+
+// Every control of a frame asks for this state several times. The compiler's thread-local storage
+// costs a locked library call per access here, so the state is reached through a system slot; the
+// thread-local object only owns it and ends with its thread.
+class OZPaintSlot
+{
+public:
+    OZPaintSlot() : _nSlot(TlsAlloc()) {}
+    ~OZPaintSlot()
+    {
+        if (_nSlot != TLS_OUT_OF_INDEXES)
+            TlsFree(_nSlot);
+    }
+    PAINTSTATE& State()
+    {
+        if (_nSlot != TLS_OUT_OF_INDEXES)
+        {
+            if (void* pState = TlsGetValue(_nSlot))
+                return *static_cast<PAINTSTATE*>(pState);
+        }
+        thread_local PAINTSTATE t_state;
+        if (_nSlot != TLS_OUT_OF_INDEXES)
+            TlsSetValue(_nSlot, &t_state);
+        return t_state;
+    }
+
+private:
+    const DWORD _nSlot;
+};
+
+PAINTSTATE& State()
+{
+    static OZPaintSlot s_slot;
+    return s_slot.State();
+}
 
 size_t SlotOf(const void* arg_pControl)
 {
@@ -147,24 +187,25 @@ int64_t OZDamage::GetArea() const
 // ------------------------------------------------------------------ limit
 
 OZPaintLimit::OZPaintLimit(WINGL::IWinGL* arg_piWinGL, const OZRect* arg_pRect)
-    : _piWinGL(arg_piWinGL), _pPrevious(t_pLimit)
+    : _piWinGL(arg_piWinGL), _pPrevious(State().pLimit)
 {
+    PAINTSTATE& rState = State();
     // Limits nest (a form's own surface inside a part of the window): the outer part comes back.
-    if (t_nDepth < kDepths)
-        t_anOuterParts[t_nDepth] = t_nPart;
-    ++t_nDepth;
+    if (rState.nDepth < kDepths)
+        rState.anOuterParts[rState.nDepth] = rState.nPart;
+    ++rState.nDepth;
     if (!arg_pRect)
     {
-        t_pLimit = nullptr;
-        t_nPart = 0;
+        rState.pLimit = nullptr;
+        rState.nPart = 0;
         return;
     }
     // A new part: places kept in earlier ones may have changed since.
-    if (++t_nLastPart == 0)
-        t_nLastPart = 1;
-    t_nPart = t_nLastPart;
+    if (++rState.nLastPart == 0)
+        rState.nLastPart = 1;
+    rState.nPart = rState.nLastPart;
     _rcLimit = *arg_pRect;
-    t_pLimit = &_rcLimit;
+    rState.pLimit = &_rcLimit;
     if (_piWinGL)
     {
         _piWinGL->SetClip2(_rcLimit, 1);
@@ -176,17 +217,19 @@ OZPaintLimit::~OZPaintLimit()
 {
     if (_bPushed)
         _piWinGL->PopClip();
-    t_pLimit = _pPrevious;
-    --t_nDepth;
-    t_nPart = t_nDepth < kDepths ? t_anOuterParts[t_nDepth] : 0;
+    PAINTSTATE& rState = State();
+    rState.pLimit = _pPrevious;
+    --rState.nDepth;
+    rState.nPart = rState.nDepth < kDepths ? rState.anOuterParts[rState.nDepth] : 0;
 }
 
 bool OZPlaceCache::Find(const void* arg_pControl, OZRect& arg_rPlace)
 {
-    if (t_nPart == 0)
+    const PAINTSTATE& rState = State();
+    if (rState.nPart == 0)
         return false;
-    const PLACE& rPlace = t_aPlaces[SlotOf(arg_pControl)];
-    if (rPlace.nPart != t_nPart || rPlace.pControl != arg_pControl)
+    const PLACE& rPlace = rState.aPlaces[SlotOf(arg_pControl)];
+    if (rPlace.nPart != rState.nPart || rPlace.pControl != arg_pControl)
         return false;
     arg_rPlace = rPlace.rcPlace;
     return true;
@@ -194,29 +237,32 @@ bool OZPlaceCache::Find(const void* arg_pControl, OZRect& arg_rPlace)
 
 void OZPlaceCache::Keep(const void* arg_pControl, const OZRect& arg_rPlace)
 {
-    if (t_nPart == 0)
+    PAINTSTATE& rState = State();
+    if (rState.nPart == 0)
         return;
-    PLACE& rPlace = t_aPlaces[SlotOf(arg_pControl)];
+    PLACE& rPlace = rState.aPlaces[SlotOf(arg_pControl)];
     rPlace.pControl = arg_pControl;
-    rPlace.nPart = t_nPart;
+    rPlace.nPart = rState.nPart;
     rPlace.rcPlace = arg_rPlace;
 }
 
 bool OZPaintLimit::IsActive()
 {
-    return t_pLimit != nullptr;
+    return State().pLimit != nullptr;
 }
 
 OZRect OZPaintLimit::Cut(const OZRect& arg_rClip)
 {
-    return t_pLimit ? OZDamage::Intersect(arg_rClip, *t_pLimit) : arg_rClip;
+    const OZRect* pLimit = State().pLimit;
+    return pLimit ? OZDamage::Intersect(arg_rClip, *pLimit) : arg_rClip;
 }
 
 bool OZPaintLimit::Reaches(const OZRect& arg_rRect)
 {
-    if (!t_pLimit)
+    const OZRect* pLimit = State().pLimit;
+    if (!pLimit)
         return true;
     const OZRect rcGrown(arg_rRect.left - kReachMargin, arg_rRect.top - kReachMargin,
                          arg_rRect.width + 2 * kReachMargin, arg_rRect.height + 2 * kReachMargin);
-    return OZDamage::Intersect(rcGrown, *t_pLimit).width > 0;
+    return OZDamage::Intersect(rcGrown, *pLimit).width > 0;
 }

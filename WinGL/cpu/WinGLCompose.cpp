@@ -51,7 +51,8 @@ public:
     {
     }
 
-    void operator()(uint32_t& arg_rTarget, uint32_t arg_nSource) const
+    // Inlined into the pixel loops: a call per pixel cost as much as the work.
+    [[gnu::always_inline]] inline void operator()(uint32_t& arg_rTarget, uint32_t arg_nSource) const
     {
         uint32_t nPixel = arg_nSource | _nSourceAlpha;
         if (_bTinted)
@@ -126,9 +127,16 @@ void _ComposeCPU(OZSurfaceCPU* arg_pTarget, OZSurfaceCPU* arg_pSource, const XYW
     const int32_t nSourceHeight = static_cast<int32_t>(arg_pSource->GetHeight());
     const bool bSameSize = arg_rSource.w == arg_rDestination.w && arg_rSource.h == arg_rDestination.h;
 
+    // Nearest sampling at the centre of each destination pixel: source column
+    // x0 + (2 * (x - dx) + 1) * sw / (2 * dw), stepped without a division per pixel (the visible part
+    // starts at or after the destination's left, so the numerator never goes below 0).
+    const int64_t nDenominator = 2 * static_cast<int64_t>(arg_rDestination.w);
+    const int64_t nFirst = (2 * static_cast<int64_t>(rcVisible.left - arg_rDestination.x) + 1) * arg_rSource.w;
+    const int64_t nStep = 2 * static_cast<int64_t>(arg_rSource.w);
+    const int64_t nStepWhole = nStep / nDenominator;
+    const int64_t nStepRest = nStep % nDenominator;
     for (int32_t y = rcVisible.top; y < rcVisible.bottom; ++y)
     {
-        // Nearest sampling at the centre of each destination pixel.
         const int32_t nRow =
             bSameSize ? arg_rSource.y + (y - arg_rDestination.y)
                       : arg_rSource.y + static_cast<int32_t>((2 * static_cast<int64_t>(y - arg_rDestination.y) + 1) *
@@ -137,16 +145,30 @@ void _ComposeCPU(OZSurfaceCPU* arg_pTarget, OZSurfaceCPU* arg_pSource, const XYW
             continue;
         const uint32_t* pSourceRow = pnSource + static_cast<size_t>(nRow) * arg_pSource->GetPitch();
         uint32_t* pTargetRow = pnTarget + static_cast<size_t>(y) * arg_pTarget->GetPitch();
+        if (bSameSize)
+        {
+            // Columns that fall outside the source are left out, as below.
+            const int32_t nShift = arg_rSource.x - arg_rDestination.x;
+            const int32_t nLeft = std::max<int32_t>(rcVisible.left, -nShift);
+            const int32_t nRight = std::min<int32_t>(rcVisible.right, nSourceWidth - nShift);
+            for (int32_t x = nLeft; x < nRight; ++x)
+                compose(pTargetRow[x], pSourceRow[x + nShift]);
+            continue;
+        }
+        int64_t nWhole = nFirst / nDenominator;
+        int64_t nRest = nFirst % nDenominator;
         for (int32_t x = rcVisible.left; x < rcVisible.right; ++x)
         {
-            const int32_t nColumn =
-                bSameSize
-                    ? arg_rSource.x + (x - arg_rDestination.x)
-                    : arg_rSource.x + static_cast<int32_t>((2 * static_cast<int64_t>(x - arg_rDestination.x) + 1) *
-                                                           arg_rSource.w / (2 * arg_rDestination.w));
-            if (nColumn < 0 || nColumn >= nSourceWidth)
-                continue;
-            compose(pTargetRow[x], pSourceRow[nColumn]);
+            const int64_t nColumn = arg_rSource.x + nWhole;
+            if (nColumn >= 0 && nColumn < nSourceWidth)
+                compose(pTargetRow[x], pSourceRow[nColumn]);
+            nWhole += nStepWhole;
+            nRest += nStepRest;
+            if (nRest >= nDenominator)
+            {
+                ++nWhole;
+                nRest -= nDenominator;
+            }
         }
     }
 }

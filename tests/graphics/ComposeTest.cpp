@@ -87,6 +87,46 @@ TEST_F(Compose, DrawAtCopiesAndStretchSamplesNearest)
             EXPECT_EQ(At(pTarget, 8 + x, 8 + y), Index(x / 2, y / 2)) << x << "," << y;
 }
 
+// Nearest sampling at each destination pixel's centre, for stretches both ways, partly off the
+// target's left and top and past its right, and for a source rectangle reaching past the image.
+TEST_F(Compose, StretchesSampleTheSourcePixelUnderEachCentre)
+{
+    OZAutoInterface<ISurface> piImage = Image(16, 16, Index);
+    const struct
+    {
+        XYWH source;
+        XYWH destination;
+    } aCases[] = {
+        {{0, 0, 5, 5}, {1, 2, 13, 11}},     {{0, 0, 13, 7}, {2, 1, 5, 3}}, {{3, 2, 7, 5}, {-5, -3, 17, 9}},
+        {{1, 1, 3, 4}, {6, 6, 16, 16}},     {{2, 3, 6, 6}, {-2, 4, 6, 6}}, {{12, 0, 8, 4}, {0, 0, 15, 7}},
+        {{0, 0, 16, 16}, {-7, -7, 23, 23}}, {{5, 5, 1, 1}, {3, 3, 9, 2}},
+    };
+    for (const auto& rCase : aCases)
+    {
+        std::fill(pTarget->GetPixels(), pTarget->GetPixels() + 256, 0u);
+        _ComposeCPU(pTarget, Cpu(piImage), rCase.source, rCase.destination, MATERIAL());
+        for (int32_t y = 0; y < 16; ++y)
+        {
+            for (int32_t x = 0; x < 16; ++x)
+            {
+                const XYWH& s = rCase.source;
+                const XYWH& d = rCase.destination;
+                uint32_t nExpected = 0;
+                if (x >= d.x && x < d.x + d.w && y >= d.y && y < d.y + d.h)
+                {
+                    const int64_t nColumn = s.x + (2 * static_cast<int64_t>(x - d.x) + 1) * s.w / (2 * d.w);
+                    const int64_t nRow = s.y + (2 * static_cast<int64_t>(y - d.y) + 1) * s.h / (2 * d.h);
+                    if (nColumn >= 0 && nColumn < 16 && nRow >= 0 && nRow < 16)
+                        nExpected = Index(static_cast<int32_t>(nColumn), static_cast<int32_t>(nRow));
+                }
+                ASSERT_EQ(At(pTarget, x, y), nExpected)
+                    << "source " << s.x << "," << s.y << " " << s.w << "x" << s.h << " to " << d.x << "," << d.y << " "
+                    << d.w << "x" << d.h << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST_F(Compose, OpacityTintAndTransparentPixels)
 {
     OZAutoInterface<ISurface> piImage = Image(2, 2, Red);
