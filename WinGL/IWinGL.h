@@ -36,6 +36,9 @@ public:
     // 1 when the window surface keeps what a frame drew until the next frame draws over it and
     // ClearRect works, so a frame may draw only what changed; 0: every frame draws everything.
     virtual uint32_t KeepsFrames() = 0;
+    // 1 while the device still works through the frame shown last: a frame drawn in parts now would
+    // wait for it, so the window keeps its changes for a later tick instead.
+    virtual uint32_t IsBehind() = 0;
     // As Unlock, but asks the window to show again only the rectangles (what a partial frame drew).
     virtual void UnlockParts(const RECT6* arg_prcParts, uint32_t arg_nCount) = 0;
     // Copies a rectangle of the current target to a device context (the window's when null).

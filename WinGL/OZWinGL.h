@@ -84,6 +84,7 @@ public:
     // Every back end that keeps frames overrides both.
     void ClearRect(const RECT6&) override {}
     uint32_t KeepsFrames() override { return 0; }
+    uint32_t IsBehind() override { return 0; }
     void UnlockParts(const RECT6* arg_prcParts, uint32_t arg_nCount) override;
     void BlitTo(int32_t, int32_t, int32_t, int32_t, HDC) override {}
     void OnPaint() override;

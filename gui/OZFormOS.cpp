@@ -227,6 +227,10 @@ void OZFormOS::Paint(uint32_t arg_nTime)
     WINGL::IWinGL* piWinGL = _piRenderer ? _piRenderer->GetWinGL() : nullptr;
     if (!piWinGL)
         return;
+    // A device still busy with the last frame would make this one wait in its present: the changes
+    // stay marked and a later tick draws them (the same pictures, shown as fast as it can).
+    if (!bAll && piWinGL->IsBehind())
+        return;
     // Every form inside takes its own changed parts, so that a whole frame too leaves no mark.
     _damage.Clear();
     OZForm::_CollectLook(_damage);

@@ -124,6 +124,20 @@ struct OZDx10
         return arg_piTexture->Map(0, D3D10_MAP_WRITE_DISCARD, 0, &arg_rMapped);
     }
     static void UnmapTexture(Context&, Texture2D* arg_piTexture) { arg_piTexture->Unmap(0); }
+    // An event that the device signals once it has done everything before it.
+    using Query = ID3D10Query;
+    static HRESULT CreateDoneEvent(Device& arg_rDevice, Query** arg_ppiQuery)
+    {
+        const D3D10_QUERY_DESC sDesc = {D3D10_QUERY_EVENT, 0};
+        return arg_rDevice.CreateQuery(&sDesc, arg_ppiQuery);
+    }
+    static void EndQuery(Context&, Query* arg_piQuery) { arg_piQuery->End(); }
+    // S_OK once signalled, S_FALSE before; never makes the device start queued work.
+    static HRESULT PollQuery(Context&, Query* arg_piQuery)
+    {
+        BOOL bDone = FALSE;
+        return arg_piQuery->GetData(&bDone, sizeof(bDone), D3D10_ASYNC_GETDATA_DONOTFLUSH);
+    }
 
     // A texture the device refuses, as this generation words it in the log.
     static constexpr OZDxLogText kTextureFailed = {
@@ -154,6 +168,20 @@ struct OZDx11
         return arg_rContext.Map(arg_piTexture, 0, D3D11_MAP_WRITE_DISCARD, 0, &arg_rMapped);
     }
     static void UnmapTexture(Context& arg_rContext, Texture2D* arg_piTexture) { arg_rContext.Unmap(arg_piTexture, 0); }
+    // An event that the device signals once it has done everything before it.
+    using Query = ID3D11Query;
+    static HRESULT CreateDoneEvent(Device& arg_rDevice, Query** arg_ppiQuery)
+    {
+        const D3D11_QUERY_DESC sDesc = {D3D11_QUERY_EVENT, 0};
+        return arg_rDevice.CreateQuery(&sDesc, arg_ppiQuery);
+    }
+    static void EndQuery(Context& arg_rContext, Query* arg_piQuery) { arg_rContext.End(arg_piQuery); }
+    // S_OK once signalled, S_FALSE before; never makes the device start queued work.
+    static HRESULT PollQuery(Context& arg_rContext, Query* arg_piQuery)
+    {
+        BOOL bDone = FALSE;
+        return arg_rContext.GetData(arg_piQuery, &bDone, sizeof(bDone), D3D11_ASYNC_GETDATA_DONOTFLUSH);
+    }
 
     // A texture the device refuses, as this generation words it in the log.
     static constexpr OZDxLogText kTextureFailed = {

@@ -47,6 +47,9 @@ public:
     void ClearRect(const RECT6& arg_rRect) override;
     // The swap chain copies its one buffer to the window and keeps it (sequential effect).
     uint32_t KeepsFrames() override { return _piSwapChain ? 1 : 0; }
+    // Until the event put after the last present is signalled (for at most kBehindLimit ms: a
+    // driver that never signals it must not stop the window).
+    uint32_t IsBehind() override;
     uint32_t SetAnisotropy(uint32_t arg_nLevel) override;
 
     // ---- OZWinGL: the base surface's decision tree ends in the primitives below ----
@@ -154,6 +157,10 @@ private:
     // A white image: the texture of FillRect's colour quads (made on first use).
     Surface* _pFillSurface = nullptr;
     uint32_t _nDrawCount = 0;
+    // The event put after the last present, and when that present was made (0: none pending).
+    typename Api::Query* _piPresented = nullptr;
+    uint64_t _nPresentedAt = 0;
+    static constexpr uint64_t kBehindLimit = 250;
 };
 
 template <class Api> template <class Fn> uint32_t OZWinGLDx<Api>::_ProbeOnWindow(int32_t arg_nSize, Fn&& arg_fnCreate)

@@ -37,6 +37,7 @@ template <class Api> OZWinGLDx<Api>::~OZWinGLDx()
     for (SamplerState*& pi : _apiSamplerStates)
         _ReleaseComDx(pi);
     _ReleaseComDx(_piNearestSampler);
+    _ReleaseComDx(_piPresented);
     _ReleaseComDx(_piDevice);
     _ReleaseComDx(_piContext);
 }
@@ -299,8 +300,26 @@ template <class Api> OZSurface* OZWinGLDx<Api>::_CreateSurfaceEmpty()
 
 template <class Api> void OZWinGLDx<Api>::_Present(HDC)
 {
-    if (_piSwapChain)
-        _piSwapChain->Present(0, 0);
+    if (!_piSwapChain)
+        return;
+    _piSwapChain->Present(0, 0);
+    if (!_piPresented && _piDevice && FAILED(Api::CreateDoneEvent(*_piDevice, &_piPresented)))
+        _piPresented = nullptr;
+    if (_piPresented && _piContext)
+    {
+        Api::EndQuery(*_piContext, _piPresented);
+        _nPresentedAt = GetTickCount64();
+    }
+}
+
+template <class Api> uint32_t OZWinGLDx<Api>::IsBehind()
+{
+    if (_nPresentedAt == 0 || !_piPresented || !_piContext)
+        return 0;
+    if (Api::PollQuery(*_piContext, _piPresented) == S_FALSE && GetTickCount64() - _nPresentedAt < kBehindLimit)
+        return 1;
+    _nPresentedAt = 0;
+    return 0;
 }
 
 }   // namespace WINGL

@@ -263,6 +263,27 @@ TEST_F(D3D11, ASameSizeResizeKeepsTheBackBufferAndANewSizeRemakesIt)
     EXPECT_EQ(pWindow->GetClip(), RECT6(0, 0, 200, 100));
 }
 
+// The device is behind only after a present, and only until it has done that frame: a window that
+// waits for it is never held back for good.
+TEST_F(D3D11, ThePresentedFrameIsDoneSoonAfterItsPresent)
+{
+    ASSERT_NE(hWnd, nullptr) << "no display";
+    OZAutoInterface<IWinGL> piGL = Create();
+    ASSERT_NE(pGL->GetDevice(), nullptr);
+    EXPECT_EQ(piGL->IsBehind(), 0u) << "nothing presented yet";
+    for (int i = 0; i < 5; ++i)
+    {
+        piGL->Lock();
+        piGL->Clear();
+        piGL->Unlock();
+        piGL->OnPaint();
+        const DWORD nStart = GetTickCount();
+        while (piGL->IsBehind() && GetTickCount() - nStart < 2000)
+            Sleep(1);
+        EXPECT_EQ(piGL->IsBehind(), 0u) << "frame " << i;
+    }
+}
+
 TEST_F(D3D11, DdsImagesLoadExactInEverySupportedFormat)
 {
     ASSERT_NE(hWnd, nullptr) << "no display";

@@ -147,6 +147,7 @@ public:
     // Recorded with the rectangle as the quad.
     void ClearRect(const WINGL::RECT6& arg_rRect) override;
     uint32_t KeepsFrames() override { return bKeepsFrames; }
+    uint32_t IsBehind() override { return bBehind; }
     // Recorded once per rectangle, with the rectangle as the quad.
     void UnlockParts(const WINGL::RECT6* arg_prcParts, uint32_t arg_nCount) override;
     void BlitTo(int32_t, int32_t, int32_t, int32_t, HDC) override {}
@@ -179,6 +180,8 @@ public:
     uint32_t bRefuseSurfaces = 0;
     // What KeepsFrames answers: 0 (every frame draws everything) unless a test sets it.
     uint32_t bKeepsFrames = 0;
+    // What IsBehind answers: 0 unless a test sets it.
+    uint32_t bBehind = 0;
     // The clip stack depth: pushes minus pops.
     int32_t nClipDepth = 0;
     OZFakeSurfaceServer& GetServer() { return *_piServer.PObject(); }

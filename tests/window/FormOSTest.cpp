@@ -310,6 +310,38 @@ TEST_F(FormOS, ChangedLooksDrawOnlyTheirPartsFromTheBackAndAnUnchangedTickDrawsN
     EXPECT_EQ(pFar->nPaints, 2u);
 }
 
+// A device still busy with the frame shown last: a changed look waits, marked, for a tick when it
+// is not (nothing is drawn meanwhile), and then draws its part; a whole frame does not wait.
+TEST_F(FormOS, ChangedLooksWaitWhileTheDeviceIsBehindAndAWholeFrameDoesNot)
+{
+    ui.piWinGL->bKeepsFrames = 1;
+    OZRecordingWindow& rWindow = Open();
+    auto* pMeter = GuiTest::NewChild(rWindow.GetFrame().GetClient());
+    pMeter->SetBounds(10, 10, 20, 100);
+    rWindow.Invalidate();
+    ASSERT_TRUE(PumpUntil([&] { return rWindow.GetWholeFrames() > 0 && !rWindow.NeedsRedraw(); }, 5000, kRunLoop));
+    PumpFor(30, kRunLoop);
+    const uint32_t nWhole = rWindow.GetWholeFrames();
+
+    ui.piWinGL->bBehind = 1;
+    ui.piWinGL->vCalls.clear();
+    pMeter->InvalidateLook();
+    PumpFor(120, kRunLoop);
+    EXPECT_EQ(rWindow.GetPartFrames(), 0u);
+    EXPECT_TRUE(ui.piWinGL->vCalls.empty()) << "nothing is drawn while the device is behind";
+
+    ui.piWinGL->bBehind = 0;
+    ASSERT_TRUE(PumpUntil([&] { return rWindow.GetPartFrames() == 1; }, 5000, kRunLoop));
+    const std::vector<GuiTest::FAKECALL> vShown = ui.piWinGL->CallsOf("UnlockParts");
+    ASSERT_EQ(vShown.size(), 1u);
+    EXPECT_EQ(RectOf(vShown[0].oQuad), pMeter->GetAbsoluteRect());
+
+    ui.piWinGL->bBehind = 1;
+    rWindow.Invalidate();
+    ASSERT_TRUE(PumpUntil([&] { return rWindow.GetWholeFrames() == nWhole + 1; }, 5000, kRunLoop));
+    ui.piWinGL->bBehind = 0;
+}
+
 TEST_F(FormOS, AChangedLookInsideAGlFormRedrawsItsPartOfTheFormsSurfaceAndOfTheWindow)
 {
     ui.piWinGL->bKeepsFrames = 1;
