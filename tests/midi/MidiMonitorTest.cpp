@@ -180,22 +180,38 @@ TEST_F(MidiMonitor, AWriterFloodingTheRingNeverShowsALineOutOfOrderOrTwice)
     // Each message carries its number in its two data bytes; the lines must count upwards.
     const uint32_t nTotal = 16000;
     std::atomic<bool> bDone{false};
+    std::atomic<uint32_t> nChecks{0};
     std::thread writer([&] {
         for (uint32_t i = 0; i < nTotal; ++i)
+        {
+            // Halfway, the reader has read at least once: on a busy machine the writer could
+            // otherwise finish before the reader starts, and nothing would be read meanwhile.
+            if (i == nTotal / 2)
+            {
+                while (nChecks.load() == 0)
+                    std::this_thread::yield();
+            }
             pHub->OnMIDI(8, Short(0x90, i & 0x7F, i >> 7), 0);
+        }
         bDone = true;
     });
     const auto Number = [](const OZStrW& arg_sLine) {
         return std::stoul(arg_sLine.substr(3, 2), nullptr, 16) | std::stoul(arg_sLine.substr(6, 2), nullptr, 16) << 7;
     };
-    uint32_t nChecks = 0;
     for (bool bLast = false; !bLast;)
     {
         bLast = bDone.load();
         pHub->GetMonitor()->Refresh();
         const std::deque<OZStrW>& rdqLines = pHub->GetMonitor()->GetLines();
         for (size_t i = 1; i < rdqLines.size(); ++i)
-            ASSERT_LT(Number(rdqLines[i - 1]), Number(rdqLines[i])) << i;
+        {
+            if (Number(rdqLines[i - 1]) >= Number(rdqLines[i]))
+            {
+                ++nChecks;   // lets a writer waiting for a check go on, to be joined
+                writer.join();
+                FAIL() << "line " << i << " is not after the one before it";
+            }
+        }
         ++nChecks;
     }
     writer.join();
