@@ -146,10 +146,13 @@ private:
     std::vector<std::wstring> _vsFiles;
 };
 
-// Holds the button for a number of steps, then lets it go over the target.
+// Holds the button for a number of steps with the pointer at the target, then lets it go there.
+// Under a window server a late report of an earlier pointer move (another program's) can put the
+// pointer back where it was: the pointer is put at the target again and the count starts over.
 class OZReleasingSource : public IDropSource
 {
 public:
+    OZReleasingSource(int arg_nX, int arg_nY) : _nX(arg_nX), _nY(arg_nY) {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID arg_rId, void** arg_ppObject) override
     {
         if (IsEqualIID(arg_rId, IID_IUnknown) || IsEqualIID(arg_rId, IID_IDropSource))
@@ -165,14 +168,24 @@ public:
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
     HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL arg_bEscape, DWORD) override
     {
-        if (arg_bEscape)
+        if (arg_bEscape || ++_nCalls > 400)
             return DRAGDROP_S_CANCEL;
+        POINT pt = {};
+        if (!GetCursorPos(&pt) || pt.x != _nX || pt.y != _nY)
+        {
+            SetCursorPos(_nX, _nY);
+            _nSteps = 0;
+            return S_OK;
+        }
         return ++_nSteps >= 6 ? DRAGDROP_S_DROP : S_OK;
     }
     HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
 
 private:
+    const int _nX;
+    const int _nY;
     int _nSteps = 0;
+    int _nCalls = 0;
 };
 
 }   // namespace
@@ -200,7 +213,7 @@ int wmain(int argc, wchar_t** argv)
             break;
     }
     OZFileList data(vsFiles);
-    OZReleasingSource source;
+    OZReleasingSource source(nX, nY);
     DWORD nEffect = DROPEFFECT_NONE;
     const HRESULT hr = DoDragDrop(&data, &source, DROPEFFECT_COPY, &nEffect);
     OleUninitialize();
