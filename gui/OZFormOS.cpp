@@ -15,7 +15,6 @@
 #include <shellapi.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 HCURSOR OZFormOS::_shCursor = nullptr;
