@@ -25,6 +25,32 @@ DXGI_SWAP_CHAIN_DESC _WindowSwapChainDesc(HWND arg_hWnd, uint32_t arg_nWidth, ui
     return sDesc;
 }
 
+HRESULT _CreateSwapChainFor(IUnknown* arg_piDevice, const DXGI_SWAP_CHAIN_DESC& arg_rDesc,
+                            IDXGISwapChain** arg_ppiSwapChain)
+{
+    *arg_ppiSwapChain = nullptr;
+    IDXGIDevice* piDXGIDevice = nullptr;
+    HRESULT hr = arg_piDevice->QueryInterface(__uuidof(IDXGIDevice), reinterpret_cast<void**>(&piDXGIDevice));
+    if (FAILED(hr))
+        return hr;
+    IDXGIAdapter* piAdapter = nullptr;
+    hr = piDXGIDevice->GetAdapter(&piAdapter);
+    if (SUCCEEDED(hr))
+    {
+        IDXGIFactory* piFactory = nullptr;
+        hr = piAdapter->GetParent(__uuidof(IDXGIFactory), reinterpret_cast<void**>(&piFactory));
+        if (SUCCEEDED(hr))
+        {
+            DXGI_SWAP_CHAIN_DESC sDesc = arg_rDesc;
+            hr = piFactory->CreateSwapChain(arg_piDevice, &sDesc, arg_ppiSwapChain);
+            piFactory->Release();
+        }
+        piAdapter->Release();
+    }
+    piDXGIDevice->Release();
+    return hr;
+}
+
 void _LogDxgiAdapter(IUnknown* arg_piDevice, const wchar_t* arg_pszSource)
 {
     OZStrW sName = L"unknown";

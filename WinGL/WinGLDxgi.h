@@ -17,6 +17,11 @@ class OZSurfaceCPU;
 // One R8G8B8A8 buffer of the given size on the window, refresh 60/1, windowed, sequential (kept).
 DXGI_SWAP_CHAIN_DESC _WindowSwapChainDesc(HWND arg_hWnd, uint32_t arg_nWidth, uint32_t arg_nHeight);
 
+// A swap chain on the description's window for a device (any interface of it), made by the factory
+// of the device's own adapter.
+HRESULT _CreateSwapChainFor(IUnknown* arg_piDevice, const DXGI_SWAP_CHAIN_DESC& arg_rDesc,
+                            IDXGISwapChain** arg_ppiSwapChain);
+
 // "Video Card: " and "VRAM: " entries for the adapter behind a device (any interface of it),
 // logged under the given source.
 void _LogDxgiAdapter(IUnknown* arg_piDevice, const wchar_t* arg_pszSource);

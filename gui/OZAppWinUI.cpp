@@ -5,6 +5,7 @@
 #include "WinGL/WinGLFirstChoice.h"
 #include "core/objects/OZMethod.h"
 #include "core/objects/OZWinUIContext.h"
+#include "core/system/OZGiveUp.h"
 #include "core/system/OZSettingsStore.h"
 #include "core/xml/OZXmlDocument.h"
 #include "gui/OZSkin.h"
@@ -12,8 +13,8 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -51,79 +52,23 @@ OZAppWinUI::OZAppWinUI(const OZAutoInterface<IRenderer>& arg_piRenderer, const O
 
 namespace {
 
-// A probe on its own thread: shared by the thread and the one who waits, either of whom may be last.
-struct PROBERUN
-{
-    std::atomic<int32_t> nRefs{2};
-    std::atomic<int32_t> nChosen{0};
-    HMODULE hModule = nullptr;   // the thread's reference on this module
-
-    void Release()
-    {
-        if (nRefs.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            delete this;
-    }
-};
-
 int32_t FirstChoice()
 {
     return static_cast<int32_t>(WINGL::FirstAvailable(WINGL::g_aeFirstChoice, WINGL::g_nFirstChoices));
 }
 
-DWORD WINAPI ProbeThread(void* arg_pProbe)
-{
-    PROBERUN* pProbe = static_cast<PROBERUN*>(arg_pProbe);
-    const HMODULE hModule = pProbe->hModule;   // read first: the release may be the last
-    pProbe->nChosen.store(FirstChoice(), std::memory_order_release);
-    pProbe->Release();
-    // A probe given up may outlive its product and the host's hold on this module.
-    if (hModule)
-        FreeLibraryAndExitThread(hModule, 0);
-    return 0;
-}
-
 }   // namespace
 
-bool OZAppWinUI::_ChooseGraphics(const std::function<bool()>& arg_fnGiveUp)
+bool OZAppWinUI::_ChooseGraphics()
 {
     if (GetAppGL() != -1)
         return true;
-    if (!arg_fnGiveUp)
-    {
-        SetAppGL(FirstChoice());
-        return true;
-    }
-    if (arg_fnGiveUp())
+    // Shared: a probe given up still writes its choice after this start has gone on.
+    const std::shared_ptr<int32_t> pnChosen = std::make_shared<int32_t>(0);
+    if (!OZGiveUp::Run([pnChosen] { *pnChosen = FirstChoice(); }, [] {}))
         return false;
-    PROBERUN* pProbe = new PROBERUN;
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&ProbeThread),
-                            &pProbe->hModule))
-        pProbe->hModule = nullptr;
-    HANDLE hThread = CreateThread(nullptr, 0, &ProbeThread, pProbe, 0, nullptr);
-    if (!hThread)
-    {
-        if (pProbe->hModule)
-            FreeLibrary(pProbe->hModule);
-        delete pProbe;
-        SetAppGL(FirstChoice());
-        return true;
-    }
-    bool bChosen = false;
-    for (;;)
-    {
-        if (WaitForSingleObject(hThread, 10) == WAIT_OBJECT_0)
-        {
-            bChosen = true;
-            break;
-        }
-        if (arg_fnGiveUp())
-            break;
-    }
-    CloseHandle(hThread);
-    if (bChosen)
-        SetAppGL(pProbe->nChosen.load(std::memory_order_acquire));
-    pProbe->Release();
-    return bChosen;
+    SetAppGL(*pnChosen);
+    return true;
 }
 
 OZAppWinUI::~OZAppWinUI()

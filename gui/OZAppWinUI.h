@@ -10,7 +10,6 @@
 #include "gui/OZFormOS.h"
 
 #include <cstdint>
-#include <functional>
 
 class OZAppWinUI : public OZApplication, public OZFormOS
 {
@@ -54,11 +53,11 @@ public:
     static int32_t GetAppGL();
     static void SetAppGL(int32_t arg_nApi);
     // Makes sure "appGL" holds a choice, probing the back ends when it holds none. The probe can take
-    // seconds (a first device under Wine): with arg_fnGiveUp it runs on a thread of its own that
-    // holds this module, and is left to end by itself as soon as arg_fnGiveUp answers true; nothing
-    // is stored then. False when given up.
-    static bool _ChooseGraphics(const std::function<bool()>& arg_fnGiveUp = {});
-    // Starts the back end of that API on the window; 0 when it cannot be made.
+    // seconds (a first device under Wine): a start that can be given up (an OZGiveUp on this thread)
+    // leaves it to end by itself as soon as it is, and nothing is stored then. False when given up.
+    static bool _ChooseGraphics();
+    // Starts the back end of that API on the window; 0 when it cannot be made, or when the start was
+    // given up while its device was being made (OZGiveUp).
     uint32_t _InitGraphics(int32_t arg_nApi);
     void _LoadSkin();
     // The window without the standard frame at its stored placement (or the default rectangle,

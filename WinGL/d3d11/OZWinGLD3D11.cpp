@@ -4,6 +4,9 @@
 #include "WinGL/dx/OZWinGLDxImpl.h"
 #include "WinGL/scene/OZ3dSceneD3D11.h"
 #include "core/log/OZLog.h"
+#include "core/system/OZGiveUp.h"
+
+#include <memory>
 
 namespace WINGL {
 
@@ -27,7 +30,10 @@ PFN_D3D11_CREATE_DEVICE_AND_SWAP_CHAIN& CreateDeviceSlot()
     return s_pfn;
 }
 
-// Exactly the one level asked for: no other level and no other driver type is tried.
+// Exactly the one level asked for: no other level and no other driver type is tried. The device is
+// made alone, and apart from this thread when the start can be given up (OZGiveUp): under Wine a
+// first device takes up to a second, which a host's close does not wait for. The swap chain is made
+// here, on the window's thread, from the device's factory.
 HRESULT CreateDevice(D3D_FEATURE_LEVEL arg_eLevel, const DXGI_SWAP_CHAIN_DESC& arg_rDesc, IDXGISwapChain** arg_ppiSwap,
                      ID3D11Device** arg_ppiDevice, D3D_FEATURE_LEVEL* arg_peObtained,
                      ID3D11DeviceContext** arg_ppiContext)
@@ -35,8 +41,46 @@ HRESULT CreateDevice(D3D_FEATURE_LEVEL arg_eLevel, const DXGI_SWAP_CHAIN_DESC& a
     const PFN_D3D11_CREATE_DEVICE_AND_SWAP_CHAIN pfnCreate = OZWinGLD3D11::_GetCreateDevice();
     if (!pfnCreate)
         return E_FAIL;
-    return pfnCreate(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, &arg_eLevel, 1, D3D11_SDK_VERSION, &arg_rDesc,
-                     arg_ppiSwap, arg_ppiDevice, arg_peObtained, arg_ppiContext);
+    struct MADE
+    {
+        ID3D11Device* piDevice = nullptr;
+        ID3D11DeviceContext* piContext = nullptr;
+        D3D_FEATURE_LEVEL eObtained = D3D_FEATURE_LEVEL_9_1;
+        HRESULT hr = E_FAIL;
+
+        void Release()
+        {
+            _ReleaseComDx(piContext);
+            _ReleaseComDx(piDevice);
+        }
+    };
+    // Shared: a device given up is still made, and released, after this start has gone on.
+    const std::shared_ptr<MADE> pMade = std::make_shared<MADE>();
+    const bool bMade = OZGiveUp::Run(
+        [pfnCreate, arg_eLevel, pMade] {
+            D3D_FEATURE_LEVEL eLevel = arg_eLevel;
+            pMade->hr = pfnCreate(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, &eLevel, 1, D3D11_SDK_VERSION, nullptr,
+                                  nullptr, &pMade->piDevice, &pMade->eObtained, &pMade->piContext);
+        },
+        [pMade] { pMade->Release(); });
+    if (!bMade)
+        return E_ABORT;
+    HRESULT hr = pMade->hr;
+    if (SUCCEEDED(hr) && (!pMade->piDevice || !pMade->piContext))
+        hr = E_FAIL;
+    if (SUCCEEDED(hr))
+        hr = _CreateSwapChainFor(pMade->piDevice, arg_rDesc, arg_ppiSwap);
+    if (FAILED(hr))
+    {
+        pMade->Release();
+        return hr;
+    }
+    *arg_ppiDevice = pMade->piDevice;
+    *arg_ppiContext = pMade->piContext;
+    *arg_peObtained = pMade->eObtained;
+    pMade->piDevice = nullptr;
+    pMade->piContext = nullptr;
+    return hr;
 }
 
 }   // namespace

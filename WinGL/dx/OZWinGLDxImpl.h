@@ -57,6 +57,8 @@ template <class Api> uint32_t OZWinGLDx<Api>::_Init(uint32_t arg_b2D)
     const DXGI_SWAP_CHAIN_DESC sSwapDesc = _WindowSwapChainDesc(_hWnd, nWidth, nHeight);
 
     const HRESULT hr = _CreateDevice(sSwapDesc);
+    if (hr == E_ABORT)
+        return 0;   // the start was given up while the device was made: nothing failed
     if (FAILED(hr) || !_piDevice || !_piContext || !_piSwapChain)
     {
         OZLog::Write(0, L"(((HRESULT)(hr)) >= 0) -> Can't create Device & SwapChain for " + sName, _Source(L"_Init"),

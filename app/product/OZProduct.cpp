@@ -10,6 +10,7 @@
 #include "core/localisation/OZLoc.h"
 #include "core/log/OZLog.h"
 #include "core/objects/OZMethod.h"
+#include "core/system/OZGiveUp.h"
 #include "core/system/OZSettingsStore.h"
 #include "core/undo/OZActions.h"
 #include "gui/OZDesktop.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 OZProduct* OZProduct::_spProduct = nullptr;
 uint32_t OZProduct::_sbPluginMode = 0;
@@ -167,9 +169,14 @@ OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
         if (!bCut && _sppHostSlot)
             __atomic_store_n(_sppHostSlot, this, __ATOMIC_RELEASE);
     }
+    // Inside a host the slow calls of the back end's start (the first start's probe, the device)
+    // run apart, and a close goes on without them.
+    std::optional<OZGiveUp> oGiveUp;
+    if (_sbPluginMode)
+        oGiveUp.emplace([] { return OZWinALVST2::CloseAsked(); });
     // A first start inside a host chooses its back end only now: probing can take seconds, which
     // neither the host's audio nor a close waits for.
-    if (_sbPluginMode && !bCut && !_ChooseGraphics([] { return OZWinALVST2::CloseAsked(); }))
+    if (_sbPluginMode && !bCut && !_ChooseGraphics())
         bCut = true;
     if (_sbPluginMode && (bCut || OZWinALVST2::CloseAsked()))
     {
@@ -180,6 +187,13 @@ OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
         return;
     }
     _bIsValid = _InitGraphics(GetAppGL());
+    oGiveUp.reset();
+    if (!_bIsValid && _sbPluginMode && OZWinALVST2::CloseAsked())
+    {
+        // Closed while the device was being made: that device ends by itself.
+        CanClose();
+        return;
+    }
     if (!_bIsValid)
     {
         OZLog::Write(0, L"_bIsValid -> Can't initialize graphics subsystem", L"OZProduct::OZProduct", __LINE__,

@@ -11,6 +11,7 @@
 #include "audio/OZWinALVST2.h"
 #include "audio/midi/OZMidiDevice.h"
 #include "WinGL/WinGLFirstChoice.h"
+#include "WinGL/d3d11/OZWinGLD3D11.h"
 #include "WinGL/WinGLRegistry.h"
 #include "core/log/OZLog.h"
 #include "core/objects/OZWinUIContext.h"
@@ -378,6 +379,66 @@ TEST_F(ProductStart, AHostsCloseDuringAFirstStartsProbeWaitsForNoProbeAndNoBackE
     Destroy();
     TakeQuit();
     WINGL::_ReplaceProbe(eFirst, pfnOld);
+    CloseHandle(s_hEntered);
+    CloseHandle(s_hRelease);
+}
+
+// A host that closes the effect while the start's Direct3D 11 device is being made (under Wine up
+// to a second on a first start, more on a loaded machine) waits for neither that device nor its
+// teardown: the start ends with the device still being made, no back end is made and nothing is
+// logged as failed; the device left behind is made and released by itself. Before, the start
+// waited for the device and then for its teardown.
+TEST_F(ProductStart, AHostsCloseWhileTheDeviceIsMadeWaitsForNoDevice)
+{
+    static HANDLE s_hEntered = nullptr, s_hRelease = nullptr;
+    static std::atomic<int> s_nEnded{0};
+    static PFN_D3D11_CREATE_DEVICE_AND_SWAP_CHAIN s_pfnReal = nullptr;
+    s_hEntered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    s_hRelease = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    s_nEnded = 0;
+    // The real device, made only once the test lets it go (bounded, so that a start that waits for
+    // it still ends and fails the test).
+    s_pfnReal = WINGL::OZWinGLD3D11::_ReplaceCreateDevice(
+        [](IDXGIAdapter* arg_piAdapter, D3D_DRIVER_TYPE arg_eType, HMODULE arg_hSoftware, UINT arg_nFlags,
+           const D3D_FEATURE_LEVEL* arg_peLevels, UINT arg_nLevels, UINT arg_nVersion,
+           const DXGI_SWAP_CHAIN_DESC* arg_psDesc, IDXGISwapChain** arg_ppiSwap, ID3D11Device** arg_ppiDevice,
+           D3D_FEATURE_LEVEL* arg_peObtained, ID3D11DeviceContext** arg_ppiContext) -> HRESULT {
+            SetEvent(s_hEntered);
+            WaitForSingleObject(s_hRelease, 20000);
+            const HRESULT hr =
+                s_pfnReal(arg_piAdapter, arg_eType, arg_hSoftware, arg_nFlags, arg_peLevels, arg_nLevels, arg_nVersion,
+                          arg_psDesc, arg_ppiSwap, arg_ppiDevice, arg_peObtained, arg_ppiContext);
+            s_nEnded.fetch_add(1);
+            return hr;
+        });
+    OZAppWinUI::SetAppGL(WINGL::eAPI_D3D11FL11);
+
+    OZWinALVST2::HOSTLINK sHost;
+    std::thread host([&] {
+        if (WaitForSingleObject(s_hEntered, 20000) == WAIT_OBJECT_0)
+            sHost.bCloseAsked.store(1);
+    });
+    OZWatchedProduct& rProduct = Build(&sHost);
+    const int nEndedAtReturn = s_nEnded.load();
+    host.join();
+    EndBuild();
+
+    EXPECT_EQ(WaitForSingleObject(s_hEntered, 0), WAIT_OBJECT_0) << "no device was asked for";
+    EXPECT_EQ(nEndedAtReturn, 0) << "the start waited for the device";
+    EXPECT_FALSE(rProduct.IsValid()) << "a back end was made for a window nobody sees";
+    EXPECT_TRUE(!piRoot->GetRenderer() || !piRoot->GetRenderer()->IsValid());
+    EXPECT_EQ(OZSplash::GetRunning(), nullptr);
+    EXPECT_GT(log.CountText(L"Application is closed, Session Time: "), 0u) << "the product did not close";
+    EXPECT_FALSE(log.HasText(L"Can't create Device & SwapChain")) << "a close was logged as a failure";
+    EXPECT_FALSE(log.HasText(L"Can't initialize graphics subsystem")) << "a close was logged as a failure";
+    EXPECT_EQ(OZAppWinUI::GetAppGL(), WINGL::eAPI_D3D11FL11) << "the stored choice changed";
+
+    // The device left behind is made, and released, once it can.
+    SetEvent(s_hRelease);
+    EXPECT_TRUE(PumpUntil([] { return s_nEnded.load() == 1; }, 20000, kRunLoop));
+    Destroy();
+    TakeQuit();
+    WINGL::OZWinGLD3D11::_ReplaceCreateDevice(s_pfnReal);
     CloseHandle(s_hEntered);
     CloseHandle(s_hRelease);
 }
