@@ -649,7 +649,7 @@ void OZControl::_DrawChildren(uint32_t arg_nTime)
         if (bShows(*pShadow->GetBounds()))
             pShadow->DrawShadow(arg_nTime);
     }
-    for (size_t i = 0; i < _vpChildren.size(); ++i)
+    for (size_t i = 0; i < _vpChildren.size() && !OZPaintStop::Now(); ++i)
     {
         OZWinUIObject* pChild = _vpChildren[i];
         if (bShows(*pChild->GetBounds()))

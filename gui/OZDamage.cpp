@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -28,7 +29,12 @@ struct PAINTSTATE
     uint32_t nDepth = 0;
     uint32_t anOuterParts[kDepths] = {};
     PLACE aPlaces[kPlaces] = {};
+    bool (*pfnStop)() = nullptr;   // the question of a frame that may be given up
+    bool bStopped = false;
 };
+
+// Frames that may be given up, on any thread: none (nearly always) spares every form the look.
+std::atomic<int32_t> s_nStops{0};
 
 // Every control of a frame asks for this state several times. The compiler's thread-local storage
 // costs a locked library call per access here, so the state is reached through a system slot; the
@@ -265,4 +271,46 @@ bool OZPaintLimit::Reaches(const OZRect& arg_rRect)
     const OZRect rcGrown(arg_rRect.left - kReachMargin, arg_rRect.top - kReachMargin,
                          arg_rRect.width + 2 * kReachMargin, arg_rRect.height + 2 * kReachMargin);
     return OZDamage::Intersect(rcGrown, *pLimit).width > 0;
+}
+
+// ------------------------------------------------------------------ stop
+
+OZPaintStop::OZPaintStop(bool (*arg_pfnAsked)())
+{
+    if (!arg_pfnAsked)
+        return;
+    PAINTSTATE& rState = State();
+    _pfnOuter = rState.pfnStop;
+    _bOuterStopped = rState.bStopped;
+    rState.pfnStop = arg_pfnAsked;
+    rState.bStopped = false;
+    _bActive = true;
+    s_nStops.fetch_add(1, std::memory_order_relaxed);
+}
+
+OZPaintStop::~OZPaintStop()
+{
+    if (!_bActive)
+        return;
+    PAINTSTATE& rState = State();
+    rState.pfnStop = _pfnOuter;
+    rState.bStopped = _bOuterStopped;
+    s_nStops.fetch_sub(1, std::memory_order_relaxed);
+}
+
+bool OZPaintStop::Now()
+{
+    if (s_nStops.load(std::memory_order_relaxed) == 0)
+        return false;
+    PAINTSTATE& rState = State();
+    if (!rState.pfnStop)
+        return false;
+    if (!rState.bStopped)
+        rState.bStopped = rState.pfnStop();
+    return rState.bStopped;
+}
+
+bool OZPaintStop::Stopped() const
+{
+    return _bActive && State().bStopped;
 }

@@ -73,3 +73,26 @@ private:
     OZRect _rcLimit;
     uint32_t _bPushed = 0;
 };
+
+// A frame that may be given up while it is drawn: a window's first frame, which can take a second
+// under load (every image becomes a texture), while a host closes the start. Forms stop drawing
+// their children once it is given up. UI thread.
+class OZPaintStop
+{
+public:
+    // Asks arg_pfnAsked while the frame is drawn; null: nothing stops it.
+    explicit OZPaintStop(bool (*arg_pfnAsked)());
+    ~OZPaintStop();
+    OZPaintStop(const OZPaintStop&) = delete;
+    OZPaintStop& operator=(const OZPaintStop&) = delete;
+
+    // Whether the frame under way on this thread has been given up.
+    static bool Now();
+    // Whether this one has been, so far.
+    bool Stopped() const;
+
+private:
+    bool (*_pfnOuter)() = nullptr;
+    bool _bOuterStopped = false;
+    bool _bActive = false;
+};

@@ -546,7 +546,7 @@ void OZForm::Paint(uint32_t arg_nTime)
     MapToForm(rcClip, OZRect(0, 0, rcClient.width, rcClient.height), 1);
     if (piWinGL)
         piWinGL->SetClip2(OZPaintLimit::Cut(rcClip), 1);
-    for (size_t i = 0; i < _vpChildren.size(); ++i)
+    for (size_t i = 0; i < _vpChildren.size() && !OZPaintStop::Now(); ++i)
     {
         OZWinUIObject* pForm = _vpChildren[i];
         if (_Shows(*pForm->GetBounds()))
@@ -554,7 +554,7 @@ void OZForm::Paint(uint32_t arg_nTime)
     }
     if (piWinGL)
         piWinGL->PopClip();
-    for (size_t i = 0; i < _vpChildForms.size(); ++i)
+    for (size_t i = 0; i < _vpChildForms.size() && !OZPaintStop::Now(); ++i)
     {
         OZForm* pForm = _vpChildForms[i];
         if (_Shows(*pForm->GetBounds()))

@@ -242,10 +242,20 @@ void OZFormOS::Paint(uint32_t arg_nTime)
     piWinGL->Lock();
     if (bWhole)
     {
+        const OZPaintStop stop(_pfnFirstFrameStop);
+        _pfnFirstFrameStop = nullptr;
         piWinGL->Clear();
         OZForm::Paint(arg_nTime);
-        ++_nWholeFrames;
-        _bFrameDrawn = 1;
+        if (stop.Stopped())
+        {
+            // Given up half drawn: should the window stay after all, the next tick draws it whole.
+            _bRedraw.store(1, std::memory_order_relaxed);
+        }
+        else
+        {
+            ++_nWholeFrames;
+            _bFrameDrawn = 1;
+        }
         piWinGL->Unlock();
         return;
     }

@@ -106,6 +106,10 @@ public:
     // Frames drawn whole, and frames that drew only the parts that changed looks asked for.
     uint32_t GetWholeFrames() const { return _nWholeFrames; }
     uint32_t GetPartFrames() const { return _nPartFrames; }
+    // Before the first frame: that frame stops drawing as soon as the question answers true (a start
+    // given up, which must not wait for a frame nobody will see); the next frame is drawn whole. Only
+    // the first frame asks.
+    void SetFirstFrameStop(bool (*arg_pfnAsked)()) { _pfnFirstFrameStop = arg_pfnAsked; }
     // The repaint timer's period in milliseconds (10 by default); a running timer restarts with it.
     void SetRepaintPeriod(uint32_t arg_nMilliseconds);
     uint32_t GetRepaintPeriod() const { return _nRepaintPeriod; }
@@ -157,6 +161,7 @@ protected:
     OZDamage _damage;            // the parts of the frame under way
     uint32_t _nWholeFrames = 0;
     uint32_t _nPartFrames = 0;
+    bool (*_pfnFirstFrameStop)() = nullptr;
     uint32_t _bDropRegistered = 0;
     uint32_t _bDropLater = 0;
     OZDropTarget _dropTarget{this};

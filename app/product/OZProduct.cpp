@@ -206,7 +206,11 @@ OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
     // The window redraws at the period the stored redraw speed gives from its first frame on.
     SetRepaintPeriod(OZSettings::_RepaintPeriod(OZSettings::GetVideoPerformance()));
     if (_sbPluginMode)
+    {
         _UpdateStatus();   // the status line names the back end, which exists only now
+        // The first frame can take a second under load: a host's close meanwhile does not wait for it.
+        SetFirstFrameStop([] { return OZWinALVST2::CloseAsked(); });
+    }
     else
         fnRun(true);
     fnRun(false);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -340,6 +341,57 @@ TEST_F(FormOS, ChangedLooksWaitWhileTheDeviceIsBehindAndAWholeFrameDoesNot)
     rWindow.Invalidate();
     ASSERT_TRUE(PumpUntil([&] { return rWindow.GetWholeFrames() == nWhole + 1; }, 5000, kRunLoop));
     ui.piWinGL->bBehind = 0;
+}
+
+// A first frame given up while it is drawn (a host closing the start under load) stops at the next
+// control, nested or not, and is not counted as drawn; the next frame is drawn whole and asks nothing.
+TEST_F(FormOS, AFirstFrameGivenUpStopsAtTheNextControlAndTheNextFrameIsWhole)
+{
+    static std::atomic<bool> s_bAsked{false};
+    static std::atomic<int> s_nAsks{0};
+    s_bAsked = false;
+    s_nAsks = 0;
+    // Asks the start's question when painted.
+    struct OZAskingControl : GuiTest::OZCountingControl
+    {
+        using OZCountingControl::OZCountingControl;
+        void Paint(uint32_t arg_nTime) override
+        {
+            OZCountingControl::Paint(arg_nTime);
+            s_bAsked = true;
+        }
+    };
+    OZRecordingWindow& rWindow = Open();
+    OZControl* pClient = rWindow.GetFrame().GetClient();
+    auto* pBefore = GuiTest::NewChild(pClient);
+    pBefore->SetBounds(0, 0, 20, 20);
+    auto* pPanel = GuiTest::NewChild(pClient);
+    pPanel->SetBounds(30, 0, 200, 100);
+    auto* pAsking = GuiTest::NewChild<OZAskingControl>(pPanel);
+    pAsking->SetBounds(0, 0, 20, 20);
+    auto* pSibling = GuiTest::NewChild(pPanel);
+    pSibling->SetBounds(30, 0, 20, 20);
+    auto* pAfter = GuiTest::NewChild(pClient);
+    pAfter->SetBounds(0, 120, 20, 20);
+    rWindow.SetFirstFrameStop([] {
+        s_nAsks.fetch_add(1);
+        return s_bAsked.load();
+    });
+    const uint32_t nWhole = rWindow.GetWholeFrames();
+
+    rWindow.Invalidate();
+    ASSERT_TRUE(PumpUntil([&] { return pAsking->nPaints > 0; }, 5000, kRunLoop));
+    EXPECT_EQ(pBefore->nPaints, 1u);
+    EXPECT_EQ(pSibling->nPaints, 0u) << "a nested control was drawn after the frame was given up";
+    EXPECT_EQ(pAfter->nPaints, 0u) << "a control was drawn after the frame was given up";
+    EXPECT_EQ(rWindow.GetWholeFrames(), nWhole) << "a frame given up was counted as drawn";
+
+    // Should the window stay after all, the next tick draws it whole, without the question.
+    const int nAsks = s_nAsks.load();
+    ASSERT_TRUE(PumpUntil([&] { return rWindow.GetWholeFrames() == nWhole + 1; }, 5000, kRunLoop));
+    EXPECT_EQ(pSibling->nPaints, 1u);
+    EXPECT_EQ(pAfter->nPaints, 1u);
+    EXPECT_EQ(s_nAsks.load(), nAsks) << "a frame after the first asked";
 }
 
 TEST_F(FormOS, AChangedLookInsideAGlFormRedrawsItsPartOfTheFormsSurfaceAndOfTheWindow)
