@@ -1,6 +1,7 @@
 #include "WinGL/OZSurface.h"
 
 #include "WinGL/OZWinGL.h"
+#include "WinGL/cpu/OZSurfaceCPU.h"
 
 #include <algorithm>
 
@@ -38,9 +39,18 @@ OZSurface::~OZSurface()
     _lOnDestroy.Clear();
 }
 
+void OZSurface::_WeakenForCache()
+{
+    _WeakenOwner();
+    if (OZSurfaceCPU* pKept = GetPrototype())
+        pKept->_WeakenOwner();
+}
+
 void OZSurface::_LoseOwner()
 {
     _OnOwnerLost();
+    if (OZSurfaceCPU* pKept = GetPrototype())
+        pKept->_LoseOwner();
     _OrphanOwner();
 }
 

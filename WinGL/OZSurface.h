@@ -14,6 +14,8 @@
 
 namespace WINGL {
 
+class OZSurfaceCPU;
+
 class OZSurface : public ISurface, public OZRenderTarget
 {
 public:
@@ -92,7 +94,13 @@ public:
     uint32_t GetDirty() const { return _nDirty; }
     uint32_t IsTarget() const { return _bTarget; }
     uint32_t IsPattern() const { return _bPattern; }
-    // Forgets the owner that is going away (see OZImplementation).
+    // The CPU image a device surface keeps beside its texture; null for none. It holds the back end
+    // as its surface does.
+    virtual OZSurfaceCPU* GetPrototype() const { return nullptr; }
+    // Gives back the hold on the back end, the kept image's too: a surface the back end's own cache
+    // keeps must not keep the back end alive.
+    void _WeakenForCache();
+    // Forgets the owner that is going away (see OZImplementation), and so does the kept image.
     void _LoseOwner();
 
 protected:

@@ -56,7 +56,7 @@ OZAutoInterface<ISurface> OZSurfaceServer::Query(const OZStrW& arg_sName, int32_
                                         reinterpret_cast<uint64_t>(static_cast<ISurface*>(pSurface)));
         // The cache must not keep its own back end alive.
         if (pSurface->GetOwner() == _pOwner)
-            pSurface->_WeakenOwner();
+            pSurface->_WeakenForCache();
     }
     _mCache[arg_sName] = piSurface;
     return piSurface;

@@ -76,6 +76,10 @@ OZAppWinUI::~OZAppWinUI()
     // The registry must not call into a window that is gone.
     if (OZWinUIContext::Lookup("app_exit") == _piExit)
         OZWinUIContext::Unregister("app_exit");
+    // The effects the panels registered were made by this window's back end and would keep it, its
+    // device and every texture alive until the module unloads (a host keeps it loaded between
+    // instances), and then end them inside the loader's lock.
+    OZSkin::ClearEffects();
 }
 
 int32_t OZAppWinUI::GetAppGL()

@@ -62,6 +62,8 @@ public:
     static OZAutoInterface<WINGL::IFxBase> FindFx(const std::string& arg_sName);
     // The owner of a shading sets it up under a name; an empty effect takes the name out.
     static void RegisterFx(const std::string& arg_sName, const OZAutoInterface<WINGL::IFxBase>& arg_piFx);
+    // Takes out every effect: each holds the back end that made it, which must go with its window.
+    static void ClearEffects();
     // Empties every registry and drops the styles root (a new skin, tests).
     static void Clear();
 

@@ -127,6 +127,11 @@ void OZSkin::RegisterFx(const std::string& arg_sName, const OZAutoInterface<WING
         Effects()[arg_sName] = arg_piFx;
 }
 
+void OZSkin::ClearEffects()
+{
+    Effects().clear();
+}
+
 void OZSkin::Clear()
 {
     Values().clear();

@@ -40,7 +40,7 @@ public:
     void _CreateRenderTarget() override;
 
     OZWinGLD3D09* GetOwnerD3D09() const;
-    OZSurfaceCPU* GetPrototype() const { return _piSurfProtoCPU; }
+    OZSurfaceCPU* GetPrototype() const override { return _piSurfProtoCPU; }
     IDirect3DTexture9* GetTexture() const { return _piTexture; }
     IDirect3DSurface9* GetTargetSurface() const { return _piTargetSurface; }
     IDirect3DSurface9* GetDepthSurface() const { return _piDepthSurface; }

@@ -49,7 +49,7 @@ public:
     void _CreateTextureDx(uint32_t arg_bDynamic);
 
     OZWinGLDx<Api>* GetOwnerDx() const;
-    OZSurfaceCPU* GetPrototype() const { return _piSurfProtoCPU; }
+    OZSurfaceCPU* GetPrototype() const override { return _piSurfProtoCPU; }
     Texture2D* GetTexture() const { return _piTexture; }
     ShaderResourceView* GetShaderResourceView() const { return _piSRV; }
     RenderTargetView* GetRenderTargetView() const { return _piRTV; }

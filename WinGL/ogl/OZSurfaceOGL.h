@@ -45,7 +45,7 @@ public:
     void _SetNearest(uint32_t arg_bNearest);
 
     OZWinGLOGL* GetOwnerOGL() const;
-    OZSurfaceCPU* GetPrototype() const { return _piSurfProtoCPU; }
+    OZSurfaceCPU* GetPrototype() const override { return _piSurfProtoCPU; }
     uint32_t GetTexture() const { return _nTexture; }
     uint32_t GetFramebuffer() const { return _nFramebuffer; }
     uint32_t GetRenderbuffer() const { return _nRenderbuffer; }

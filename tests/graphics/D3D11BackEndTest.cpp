@@ -56,6 +56,38 @@ TEST_F(D3D11, AFailedDeviceCreationIsLoggedAndGivesNoBackEnd)
     EXPECT_FALSE(oLog.HasText(L"D3D11 Initialized"));
 }
 
+// An image the cache loaded from a file keeps a CPU copy beside its texture: neither keeps the back
+// end alive, and both are orphaned when it goes. Before, the copy held the back end, so a closed
+// window's device and every texture lived as long as the module.
+TEST_F(D3D11, ACachedImageAndItsKeptCopyDoNotKeepTheBackEndAlive)
+{
+    ASSERT_NE(hWnd, nullptr) << "no display";
+    OZAutoInterface<IWinGL> piGL = Create();
+    ASSERT_TRUE(pGL->GetDevice());
+    struct FileLoader : ISurfaceServer::IOnLoad
+    {
+        OZStrW sPath;
+        OZAutoInterface<ISurface> OnLoad(IWinGL* arg_piOwner, const OZVector<OZStrW>*, const OZStrW&, int32_t,
+                                         int32_t) override
+        {
+            return arg_piOwner->CreateSurface(sPath, -1, -1);
+        }
+    } oLoader;
+    oLoader.sPath = oTemp.WritePng(L"cached.png", 8, 8, true, [](uint32_t, uint32_t) { return 0xFF336699u; });
+    piGL->GetSurfaceServer()->SetOnLoad(&oLoader);
+    OZAutoInterface<ISurface> piKept = piGL->GetSurfaceServer()->Query(L"knob", -1, -1);
+    OZSurfaceD3D11* pKept = D3D(piKept);
+    ASSERT_NE(pKept, nullptr);
+    ASSERT_NE(pKept->GetPrototype(), nullptr);
+    EXPECT_EQ(piGL->AddRef(), 2u) << "the cached image holds its back end";
+    piGL->Release();
+
+    piGL = OZAutoInterface<IWinGL>();
+    pGL = nullptr;
+    EXPECT_EQ(pKept->GetOwner(), nullptr) << "the back end outlived its last holder";
+    EXPECT_EQ(pKept->GetPrototype()->GetOwner(), nullptr);
+}
+
 TEST_F(D3D11, InitialisationLogsTheAdapterAndTheLevel)
 {
     ASSERT_NE(hWnd, nullptr) << "no display";

@@ -248,12 +248,18 @@ TEST_P(SkinnedMainWindow, OpensDrawsItsCaptionAndFrameAndClosesThroughAppExit)
     EXPECT_TRUE(NearRgb(nCaption, kCaptionDef, kTolerance) || NearRgb(nCaption, kCaptionAct, kTolerance))
         << std::hex << nCaption;
 
+    // A panel's effect, as the mixer registers its own: made by this window's back end.
+    OZSkin::RegisterFx("test_fx", (*piRoot->GetRenderer())->CreateEffect(WINGL::eFX_Phong, L"fxPhongBump.cgfx"));
+
     const HWND hwnd = rApp.GetHwnd();
     OZWinUIContext::Lookup("app_exit")->Fire(0);
     EXPECT_FALSE(IsWindow(hwnd));
     EXPECT_TRUE(TakeQuit());
     EXPECT_EQ(Stored().anNormal[0], 40);
     EXPECT_EQ(Stored().anNormal[4], 640);
+    // The window gone, nothing keeps its back end: the registry held it until the module unloaded.
+    piApp = nullptr;
+    EXPECT_FALSE(OZSkin::FindFx("test_fx")) << "an effect outlived the window whose back end made it";
 }
 
 const BACKENDCASE kBackEnds[] = {
