@@ -154,6 +154,22 @@ protected:
         OZProduct::_sbPluginMode = 0;
         OZWinALVST2::HostLinkSet(nullptr);
     }
+    // Built inside a host that closes the effect as soon as the start has entered a slow call
+    // (signalled on the event); the count of those calls that had ended when the start returned.
+    OZWatchedProduct& BuildClosedDuring(HANDLE arg_hEntered, const std::atomic<int>& arg_rnEnded,
+                                        int& arg_rnEndedAtReturn)
+    {
+        OZWinALVST2::HOSTLINK sHost;
+        std::thread host([&] {
+            if (WaitForSingleObject(arg_hEntered, 20000) == WAIT_OBJECT_0)
+                sHost.bCloseAsked.store(1);
+        });
+        OZWatchedProduct& rProduct = Build(&sHost);
+        arg_rnEndedAtReturn = arg_rnEnded.load();
+        host.join();
+        EndBuild();
+        return rProduct;
+    }
 };
 
 TEST_F(ProductStart, FirstStartSettingsOpenOnlyAfterTheMainWindowsFirstFrameWithTheSplashGone)
@@ -356,15 +372,8 @@ TEST_F(ProductStart, AHostsCloseDuringAFirstStartsProbeWaitsForNoProbeAndNoBackE
     });
     OZAppWinUI::SetAppGL(-1);   // a first start: no choice stored
 
-    OZWinALVST2::HOSTLINK sHost;
-    std::thread host([&] {
-        if (WaitForSingleObject(s_hEntered, 20000) == WAIT_OBJECT_0)
-            sHost.bCloseAsked.store(1);
-    });
-    OZWatchedProduct& rProduct = Build(&sHost);
-    const int nEndedAtReturn = s_nEnded.load();
-    host.join();
-    EndBuild();
+    int nEndedAtReturn = 0;
+    OZWatchedProduct& rProduct = BuildClosedDuring(s_hEntered, s_nEnded, nEndedAtReturn);
 
     EXPECT_EQ(nEndedAtReturn, 0) << "the start waited for the probe";
     EXPECT_FALSE(rProduct.IsValid()) << "a back end was made for a window nobody sees";
@@ -413,15 +422,8 @@ TEST_F(ProductStart, AHostsCloseWhileTheDeviceIsMadeWaitsForNoDevice)
         });
     OZAppWinUI::SetAppGL(WINGL::eAPI_D3D11FL11);
 
-    OZWinALVST2::HOSTLINK sHost;
-    std::thread host([&] {
-        if (WaitForSingleObject(s_hEntered, 20000) == WAIT_OBJECT_0)
-            sHost.bCloseAsked.store(1);
-    });
-    OZWatchedProduct& rProduct = Build(&sHost);
-    const int nEndedAtReturn = s_nEnded.load();
-    host.join();
-    EndBuild();
+    int nEndedAtReturn = 0;
+    OZWatchedProduct& rProduct = BuildClosedDuring(s_hEntered, s_nEnded, nEndedAtReturn);
 
     EXPECT_EQ(WaitForSingleObject(s_hEntered, 0), WAIT_OBJECT_0) << "no device was asked for";
     EXPECT_EQ(nEndedAtReturn, 0) << "the start waited for the device";
