@@ -138,7 +138,7 @@ void OZSkin::Clear()
     Paras().clear();
     Anims().clear();
     Shows().clear();
-    Effects().clear();
+    ClearEffects();
     Floats().clear();
     StylesRoot().Release();
 }
