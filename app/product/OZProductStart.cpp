@@ -41,7 +41,16 @@ void OZProduct::_AwaitFirstFrame()
     for (OZProductForm* pPanel : _forms)
         EndShowAnimation(pPanel->GetForm());
     if (OZBattery* pBattery = _pMixer ? _pMixer->GetBattery() : nullptr)
+    {
         EndShowAnimation(pBattery->GetForm());
+        // The selected rack stands in the middle already, not gliding there after the first frame.
+        OZAnimator& rGlide = pBattery->GetGlide();
+        if (rGlide.IsRunning())
+        {
+            rGlide.Stop();
+            pBattery->OnAnimation(1.0f, 0);
+        }
+    }
     if (_pMidi)
         EndShowAnimation(_pMidi->GetMonitor());
 }

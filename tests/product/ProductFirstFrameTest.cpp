@@ -8,6 +8,10 @@
 #include "app/product/OZProduct.h"
 #include "gui/OZDockable.h"
 #include "gui/OZFrame.h"
+#include "gui/controls/OZContainer.h"
+#include "rack/OZBattery.h"
+#include "rack/OZRack.h"
+#include "rack/mixer/OZMixer.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +37,7 @@ struct PANEL
 struct FRAME
 {
     std::vector<PANEL> vPanels;
+    OZPoint ptRack;   // the centre of the selected rack's panel
     OZScreenshot shot;
 };
 
@@ -61,6 +66,11 @@ FRAME FrameNow(HWND arg_hwnd)
     FRAME frame;
     for (const char* pszPanel : kPanels)
         frame.vPanels.push_back(PanelNow(pszPanel));
+    OZProduct* pProduct = OZProduct::GetProduct();
+    OZBattery* pBattery = pProduct && pProduct->GetMixer() ? pProduct->GetMixer()->GetBattery() : nullptr;
+    OZRack* pRack = pBattery ? pBattery->GetSelectedRack() : nullptr;
+    if (pRack && pRack->GetPanel())
+        frame.ptRack = CentreInWindow(pRack->GetPanel());
     frame.shot.vPixels = Capture(arg_hwnd, frame.shot.nWidth, frame.shot.nHeight);
     return frame;
 }
@@ -107,6 +117,8 @@ TEST_F(ProductFirstFrame, ShowsTheLayoutThatStays)
     ASSERT_EQ(first.shot.nWidth, settled.shot.nWidth);
     ASSERT_EQ(first.shot.nHeight, settled.shot.nHeight);
 
+    // The selected rack stands where it stays, not gliding to the middle after the first frame.
+    EXPECT_EQ(first.ptRack, settled.ptRack);
     for (size_t i = 0; i < std::size(kPanels); ++i)
     {
         SCOPED_TRACE(kPanels[i]);
