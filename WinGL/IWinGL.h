@@ -39,7 +39,8 @@ public:
     // 1 while the device still works through the frame shown last: a frame drawn in parts now would
     // wait for it, so the window keeps its changes for a later tick instead.
     virtual uint32_t IsBehind() = 0;
-    // As Unlock, but asks the window to show again only the rectangles (what a partial frame drew).
+    // As Unlock, but shows the rectangles (what a partial frame drew) on the window at once rather
+    // than ask the window to repaint.
     virtual void UnlockParts(const RECT6* arg_prcParts, uint32_t arg_nCount) = 0;
     // Copies a rectangle of the current target to a device context (the window's when null).
     virtual void BlitTo(int32_t arg_nX, int32_t arg_nY, int32_t arg_nWidth, int32_t arg_nHeight, HDC arg_hDC) = 0;

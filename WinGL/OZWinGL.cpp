@@ -407,43 +407,19 @@ void OZWinGL::Unlock()
 
 void OZWinGL::UnlockParts(const RECT6* arg_prcParts, uint32_t arg_nCount)
 {
-    if (!_Release() || arg_nCount == 0)
-        return;
-    // One region for all the parts: each invalidation is a round trip to the window server, which
-    // costs more than drawing a small part. More parts than the region holds: their bounds.
-    constexpr uint32_t kMaxRects = 16;
-    struct PARTS
+    if (_Release() && arg_nCount != 0)
+        _ShowParts(arg_prcParts, arg_nCount);
+}
+
+void OZWinGL::_ShowParts(const RECT6*, uint32_t)
+{
+    // Shown at once: asking the window to repaint costs an invalidation, a paint message and
+    // BeginPaint/EndPaint, several round trips to the window server each, for every frame.
+    if (HDC hDC = GetDC(_hWnd))
     {
-        RGNDATAHEADER sHeader;
-        RECT arcRects[kMaxRects];
-    } sParts = {};
-    RECT rcBounds = {};
-    for (uint32_t i = 0; i < arg_nCount; ++i)
-    {
-        const RECT6& rc = arg_prcParts[i];
-        const RECT rcPart = {rc.left, rc.top, rc.left + rc.width, rc.top + rc.height};
-        if (i < kMaxRects)
-            sParts.arcRects[i] = rcPart;
-        UnionRect(&rcBounds, &rcBounds, &rcPart);
+        _Present(hDC);
+        ReleaseDC(_hWnd, hDC);
     }
-    HRGN hParts = nullptr;
-    if (arg_nCount <= kMaxRects)
-    {
-        sParts.sHeader.dwSize = sizeof(RGNDATAHEADER);
-        sParts.sHeader.iType = RDH_RECTANGLES;
-        sParts.sHeader.nCount = arg_nCount;
-        sParts.sHeader.nRgnSize = arg_nCount * sizeof(RECT);
-        sParts.sHeader.rcBound = rcBounds;
-        hParts = ExtCreateRegion(nullptr, sizeof(RGNDATAHEADER) + arg_nCount * sizeof(RECT),
-                                 reinterpret_cast<const RGNDATA*>(&sParts));
-    }
-    if (hParts)
-    {
-        InvalidateRgn(_hWnd, hParts, FALSE);
-        DeleteObject(hParts);
-    }
-    else
-        InvalidateRect(_hWnd, &rcBounds, FALSE);
 }
 
 void OZWinGL::Clear()

@@ -109,6 +109,9 @@ public:
 
     // Shows the drawn frame on the window (on the paint device context, or the window's own).
     virtual void _Present(HDC arg_hDC) = 0;
+    // Shows what a frame drawn in parts changed, at once (not through a paint message). The base
+    // presents the whole frame on the window's device context.
+    virtual void _ShowParts(const RECT6* arg_prcParts, uint32_t arg_nCount);
     // ---- Per-API draws of the base surface class (the GPU surfaces draw by themselves) ----
     virtual void _DrawSurfaceRect(OZSurface*, const QUAD& /*destination*/, const QUAD& /*source*/, const MATERIAL&) {}
     virtual void _DrawSurface(OZSurface*, const QUAD&, const MATERIAL&) {}

@@ -128,6 +128,7 @@ void OZControl::ChildAdd(OZControl* arg_pChild)
         OZWinUI::OZLock lock;
         _vpChildren.push_back(arg_pChild);
     }
+    OZPlaceCache::Moved();
     _ShadowAdd(arg_pChild);
     if (arg_pChild->_nAlign != kAlignNone || arg_pChild->_nAnchors != 0)
     {
@@ -146,6 +147,7 @@ void OZControl::ChildRemove(OZControl* arg_pChild)
         OZWinUI::OZLock lock;
         _vpChildren.erase(std::next(it).base());
     }
+    OZPlaceCache::Moved();
     // The hint of a control that goes, or of one inside it, goes with it (while the way up to the
     // window still stands).
     for (OZControl* p = _pHovered; p; p = p->_ParentControl())
@@ -209,6 +211,7 @@ void OZControl::ChildrenRemove(const OZVector<OZControl*>& arg_rvpChildren)
     }
     if (vpGoing.empty())
         return;
+    OZPlaceCache::Moved();
     // Every control asked for was a child (the usual case): the sorted request names those that go.
     if (vpGoing.size() != vpAsked.size())
     {
@@ -264,6 +267,7 @@ void OZControl::_ShadowAdd(OZControl* arg_pChild)
         return;
     OZWinUI::OZLock lock;
     _vpShadows.push_back(arg_pChild);
+    OZPlaceCache::Moved();
 }
 
 void OZControl::_ShadowRemove(OZControl* arg_pChild)
@@ -275,6 +279,7 @@ void OZControl::_ShadowRemove(OZControl* arg_pChild)
         return;
     OZWinUI::OZLock lock;
     _vpShadows.erase(it);
+    OZPlaceCache::Moved();
 }
 
 // ------------------------------------------------------------------ requests passed up
@@ -415,6 +420,8 @@ void OZControl::SetBounds(int32_t arg_nX, int32_t arg_nY, int32_t arg_nWidth, in
     const bool bMoved = nX != _rcBounds.left || nY != _rcBounds.top;
     const bool bSized = nWidth != _rcBounds.width || nHeight != _rcBounds.height;
     _rcBounds = OZRect(nX, nY, nWidth, nHeight);
+    if (bMoved || bSized)
+        OZPlaceCache::Moved();
     if (bMoved)
     {
         Invalidate();
@@ -633,28 +640,63 @@ void OZControl::Render(uint32_t arg_nTime)
         _piFx->End();
 }
 
+namespace {
+
+// At least 2 x 2 pixels of the child's bounds inside (0, 0) to (width - 1, height - 1) of its parent.
+bool ShowsIn(const OZRect& arg_rParent, const OZRect& arg_rc)
+{
+    const int32_t nLeft = std::max(arg_rc.left, 0);
+    const int32_t nRight = std::min(arg_rc.right, arg_rParent.width - 1);
+    const int32_t nTop = std::max(arg_rc.top, 0);
+    const int32_t nBottom = std::min(arg_rc.bottom, arg_rParent.height - 1);
+    return nRight - nLeft + 1 >= 2 && nBottom - nTop + 1 >= 2;
+}
+
+}   // namespace
+
 void OZControl::_DrawChildren(uint32_t arg_nTime)
 {
-    // At least 2 x 2 pixels of the child's bounds inside (0, 0) to (width - 1, height - 1).
-    const auto bShows = [this](const OZRect& arg_rc) {
-        const int32_t nLeft = std::max(arg_rc.left, 0);
-        const int32_t nRight = std::min(arg_rc.right, _rcBounds.width - 1);
-        const int32_t nTop = std::max(arg_rc.top, 0);
-        const int32_t nBottom = std::min(arg_rc.bottom, _rcBounds.height - 1);
-        return nRight - nLeft + 1 >= 2 && nBottom - nTop + 1 >= 2;
-    };
     for (size_t i = 0; i < _vpShadows.size(); ++i)
     {
         OZControl* pShadow = _vpShadows[i];
-        if (bShows(*pShadow->GetBounds()))
+        if (ShowsIn(_rcBounds, *pShadow->GetBounds()))
             pShadow->DrawShadow(arg_nTime);
     }
+    // A part of the window far from a whole branch (a strip, a device) costs no walk through it.
+    const bool bLimited = OZPaintLimit::IsActive();
     for (size_t i = 0; i < _vpChildren.size() && !OZPaintStop::Now(); ++i)
     {
-        OZWinUIObject* pChild = _vpChildren[i];
-        if (bShows(*pChild->GetBounds()))
+        auto* pChild = static_cast<OZControl*>(_vpChildren[i]);
+        if (ShowsIn(_rcBounds, *pChild->GetBounds()) && (!bLimited || OZPaintLimit::Reaches(pChild->_Reach())))
             pChild->Render(arg_nTime);
     }
+}
+
+const OZRect& OZControl::_Reach()
+{
+    const uint32_t nNow = OZPlaceCache::Count();
+    if (_nReachAt == nNow)
+        return _rcReach;
+    OZRect rcReach = GetAbsoluteRect();
+    if (!_vpShadows.empty())
+    {
+        // A shadow falls wherever its lamp throws it.
+        constexpr int32_t kFar = 1 << 28;
+        rcReach = OZRect(-kFar, -kFar, 2 * kFar, 2 * kFar);
+    }
+    else
+    {
+        // As _DrawChildren walks them.
+        for (OZWinUIObject* pObject : _vpChildren)
+        {
+            auto* pChild = static_cast<OZControl*>(pObject);
+            if (ShowsIn(_rcBounds, *pChild->GetBounds()))
+                rcReach = OZDamage::Union(rcReach, pChild->_Reach());
+        }
+    }
+    _rcReach = rcReach;
+    _nReachAt = nNow;
+    return _rcReach;
 }
 
 void OZControl::Draw(const OZAutoInterface<WINGL::IRenderTarget>& arg_piTarget, const OZPoint& arg_ptOffset)
@@ -667,9 +709,11 @@ void OZControl::Draw(const OZAutoInterface<WINGL::IRenderTarget>& arg_piTarget, 
     OZWinUIObject* pSavedParent = _pParent;
     _rcBounds = OZRect(arg_ptOffset.x, arg_ptOffset.y, rcSaved.width, rcSaved.height);
     _pParent = nullptr;
+    OZPlaceCache::Moved();
     const uint32_t nTime = timeGetTime();
     Paint(nTime);
     _DrawChildren(nTime);
     _rcBounds = rcSaved;
     _pParent = pSavedParent;
+    OZPlaceCache::Moved();
 }

@@ -196,8 +196,12 @@ protected:
     OZControl* _ParentControl() const;
     // Records the distances to the parent's edges that anchored layout keeps.
     void _TakeAnchors();
-    // Draws the shadows, then the children, that show at least 2 x 2 pixels inside this control.
+    // Draws the shadows, then the children, that show at least 2 x 2 pixels inside this control;
+    // in a frame that draws only some parts, a child whose reach misses the part is left out whole.
     void _DrawChildren(uint32_t arg_nTime);
+    // Where this control and every control drawn inside it stand on the form (their union), worked
+    // out again only once some place changed. A shadow inside makes it unbounded.
+    const OZRect& _Reach();
     // Leaving, releasing and dropping the pointer trackers that name the control.
     void _HoverEnter(const OZModifiers& arg_rModifiers);
     void _HoverLeave(const OZModifiers& arg_rModifiers);
@@ -240,4 +244,6 @@ protected:
     DWORD _nThreadId;
     OZWinUIContext* _pRegistry = nullptr;   // where the factory registered the control's id
     std::atomic<uint32_t> _nLook{0};        // kLookSelf, kLookInside; any thread sets, the UI thread takes
+    OZRect _rcReach;
+    uint32_t _nReachAt = 0;   // OZPlaceCache::Count() when _rcReach was worked out; 0 never
 };

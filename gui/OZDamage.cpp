@@ -229,6 +229,23 @@ OZPaintLimit::~OZPaintLimit()
     rState.nPart = rState.nDepth < kDepths ? rState.anOuterParts[rState.nDepth] : 0;
 }
 
+namespace {
+
+std::atomic<uint32_t> s_nMoves{1};
+
+}   // namespace
+
+void OZPlaceCache::Moved()
+{
+    if (s_nMoves.fetch_add(1, std::memory_order_relaxed) == ~uint32_t(0))
+        s_nMoves.store(1, std::memory_order_relaxed);
+}
+
+uint32_t OZPlaceCache::Count()
+{
+    return s_nMoves.load(std::memory_order_relaxed);
+}
+
 bool OZPlaceCache::Find(const void* arg_pControl, OZRect& arg_rPlace)
 {
     const PAINTSTATE& rState = State();

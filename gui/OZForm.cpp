@@ -3,6 +3,7 @@
 #include "core/objects/OZMethod.h"
 #include "gui/OZDamage.h"
 #include "gui/OZDockable.h"
+#include "gui/OZPlaceCache.h"
 #include "gui/OZEventFire.h"
 #include "gui/OZWinUI.h"
 
@@ -251,6 +252,8 @@ uint32_t OZForm::_WriteBounds(int32_t arg_nX, int32_t arg_nY, int32_t arg_nWidth
     const uint32_t nChanged = (nX != rcNow.left || nY != rcNow.top ? uint32_t(kMoved) : 0u) |
                               (nWidth != rcNow.width || nHeight != rcNow.height ? uint32_t(kSized) : 0u);
     (_nState == kMaximized ? _rcMaximized : _rcBounds) = OZRect(nX, nY, nWidth, nHeight);
+    if (nChanged)
+        OZPlaceCache::Moved();
     return nChanged;
 }
 

@@ -1,6 +1,7 @@
 #include "gui/OZFormGL.h"
 
 #include "core/xml/OZXmlElement.h"
+#include "gui/OZDamage.h"
 #include "gui/OZSkin.h"
 #include "gui/OZWinUI.h"
 
@@ -343,6 +344,31 @@ OZQuad OZFormGL::CompositeQuad()
     return quad;
 }
 
+namespace {
+
+// In a frame that draws only some parts: whether a flat quad lies wholly away from the part under
+// way (a tilted one, drawn in perspective, is never left out).
+bool MissesLimit(const OZQuad& arg_rQuad)
+{
+    if (!OZPaintLimit::IsActive())
+        return false;
+    const WINGL::POINT3I* apCorners[] = {&arg_rQuad.topLeft, &arg_rQuad.topRight, &arg_rQuad.bottomLeft,
+                                         &arg_rQuad.bottomRight};
+    int32_t nLeft = apCorners[0]->x, nRight = nLeft, nTop = apCorners[0]->y, nBottom = nTop;
+    for (const WINGL::POINT3I* pCorner : apCorners)
+    {
+        if (pCorner->z != 0)
+            return false;
+        nLeft = std::min(nLeft, pCorner->x);
+        nRight = std::max(nRight, pCorner->x);
+        nTop = std::min(nTop, pCorner->y);
+        nBottom = std::max(nBottom, pCorner->y);
+    }
+    return !OZPaintLimit::Reaches(OZRect(nLeft, nTop, nRight - nLeft + 1, nBottom - nTop + 1));
+}
+
+}   // namespace
+
 void OZFormGL::_DrawShadow(const OZRect& arg_rRect, float arg_fOpacity)
 {
     if (!_piLamp)
@@ -352,6 +378,8 @@ void OZFormGL::_DrawShadow(const OZRect& arg_rRect, float arg_fOpacity)
         return;
     OZQuad quad = _piLamp->ShadowQuad(arg_rRect, _nAltitude);
     _Transform(quad);
+    if (MissesLimit(quad))
+        return;
     _lookShadow.Draw(quad, arg_fOpacity);
 }
 
@@ -366,11 +394,13 @@ void OZFormGL::Render(uint32_t arg_nTime)
     _DrawShadow(rc, fOpacity);
     if (!_piSurface)
         return;
-    if (_piFx)
-        _piFx->Begin();
+    _fOpacity = fOpacity;
     OZQuad quad(rc.left, rc.top, rc.width, rc.height);
     _Transform(quad);
-    _fOpacity = fOpacity;
+    if (MissesLimit(quad))
+        return;
+    if (_piFx)
+        _piFx->Begin();
     _matComposite.textures[OZAnimStyle::kDiffuse] = _piSurface;
     _matComposite.color[3] = fOpacity;
     _piSurface->Draw(quad, &_matComposite);

@@ -270,11 +270,9 @@ void OZFormOS::Paint(uint32_t arg_nTime)
         piWinGL->ClearRect(arcParts[i]);
         OZForm::Paint(arg_nTime);
     }
+    // The parts are shown at once: a paint message of the system's own still draws the whole scene.
     if (nParts != 0)
-    {
         ++_nPartFrames;
-        _bFrameDrawn = 1;
-    }
     piWinGL->UnlockParts(arcParts, static_cast<uint32_t>(nParts));
 }
 

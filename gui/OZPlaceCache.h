@@ -13,4 +13,10 @@ bool Find(const void* arg_pControl, OZRect& arg_rPlace);
 // Keeps the place for the rest of the part under way (nothing outside a part).
 void Keep(const void* arg_pControl, const OZRect& arg_rPlace);
 
+// A place in some window changed (a control or form moved or resized, a child came or went): what
+// was worked out from places before no longer holds.
+void Moved();
+// Changes with every Moved (never 0): what was worked out at the same count still holds.
+uint32_t Count();
+
 }   // namespace OZPlaceCache

@@ -84,6 +84,21 @@ void OZWinGLCPU::_Present(HDC arg_hDC)
     BlitTo(rcShow.left, rcShow.top, rcShow.right - rcShow.left, rcShow.bottom - rcShow.top, arg_hDC);
 }
 
+void OZWinGLCPU::_ShowParts(const RECT6* arg_prcParts, uint32_t arg_nCount)
+{
+    if (!_hWnd)
+        return;
+    HDC hDC = GetDC(_hWnd);
+    if (!hDC)
+        return;
+    for (uint32_t i = 0; i < arg_nCount; ++i)
+    {
+        const RECT6& rc = arg_prcParts[i];
+        BlitTo(rc.left, rc.top, rc.width, rc.height, hDC);
+    }
+    ReleaseDC(_hWnd, hDC);
+}
+
 void OZWinGLCPU::ClearRect(const RECT6& arg_rRect)
 {
     OZSurfaceCPU* pTarget = AsCPU(GetCurrentTarget());

@@ -32,6 +32,8 @@ public:
     OZSurface* _CreateSurfaceEmpty() override;
     // Shows the part of the frame the paint device context asks for (all of it without one).
     void _Present(HDC arg_hDC) override;
+    // Copies only the parts.
+    void _ShowParts(const RECT6* arg_prcParts, uint32_t arg_nCount) override;
     void _DrawSurfaceRect(OZSurface* arg_pSurface, const QUAD& arg_rDestination, const QUAD& arg_rSource,
                           const MATERIAL& arg_rMaterial) override;
     void _DrawSurface(OZSurface* arg_pSurface, const QUAD& arg_rQuad, const MATERIAL& arg_rMaterial) override;

@@ -107,6 +107,8 @@ protected:
     OZSurface* _CreateSurface(uint32_t arg_nWidth, uint32_t arg_nHeight) override;
     OZSurface* _CreateSurfaceEmpty() override;
     void _Present(HDC arg_hDC) override;
+    // The swap chain shows the whole back buffer, which holds the parts drawn over the last frame.
+    void _ShowParts(const RECT6*, uint32_t) override { _Present(nullptr); }
     // The base hands the current target's clip and viewport here whenever they are set.
     void _ApplyScissor(const RECT6& arg_rClip) override;
     void _ApplyViewport(const RECT6& arg_rViewport) override;

@@ -25,6 +25,11 @@ class OZCountingControl : public OZControl
 public:
     explicit OZCountingControl(OZControl* arg_pParent = nullptr) : OZControl(arg_pParent) {}
     void Paint(uint32_t) override { ++nPaints; }
+    void Render(uint32_t arg_nTime) override
+    {
+        ++nRenders;
+        OZControl::Render(arg_nTime);
+    }
     void DrawShadow(uint32_t) override { ++nShadows; }
     void Invalidate() override
     {
@@ -35,6 +40,7 @@ public:
     void OnSize(int32_t, int32_t) override { ++nOnSize; }
 
     uint32_t nPaints = 0;
+    uint32_t nRenders = 0;   // visits of the drawing walk, drawn or not
     uint32_t nShadows = 0;
     uint32_t nInvalidates = 0;
     uint32_t nLooks = 0;   // looks changed inside (InvalidateLook below this control)

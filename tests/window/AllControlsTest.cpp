@@ -449,6 +449,16 @@ TEST_P(AllControls, ChangedLooksDrawOnlyTheirPartsAndShowWhatAWholeFrameShows)
     ASSERT_TRUE(PumpUntil([&] { return pWindow->GetPartFrames() > nParts; }, 5000, kRunLoop));
     pScope->PushBlock(vfWave.data(), vfWave.size(), 0);   // the trace's first block only sizes its history
     PumpFor(300, kRunLoop);
+    // A frame of parts is shown as it is drawn, not through a paint message (each costs the window
+    // server several round trips): the window is left with nothing to repaint.
+    ASSERT_TRUE(OZTestPump::WaitFor([&] { return piGL->IsBehind() == 0; }, 5000, 5));
+    const uint32_t nShown = pWindow->GetPartFrames();
+    context.GetControl<OZSSEG>("sseg")->SetNumber(-1235);
+    pWindow->Paint(GetTickCount());
+    EXPECT_EQ(pWindow->GetPartFrames(), nShown + 1);
+    EXPECT_FALSE(GetUpdateRect(pWindow->GetHwnd(), nullptr, FALSE)) << "no paint message is asked for";
+    context.GetControl<OZSSEG>("sseg")->SetNumber(-1234);
+    PumpFor(100, kRunLoop);
     EXPECT_EQ(pWindow->GetWholeFrames(), nWhole) << "no frame drew the whole window";
     if (pImage)
     {

@@ -311,6 +311,82 @@ TEST_F(FormOS, ChangedLooksDrawOnlyTheirPartsFromTheBackAndAnUnchangedTickDrawsN
     EXPECT_EQ(pFar->nPaints, 2u);
 }
 
+// A frame of parts walks no branch of the tree that lies wholly away from its part, and a branch
+// that moves (or whose inside moves) into a part is walked and drawn there in the next one.
+TEST_F(FormOS, AFrameOfPartsWalksNoBranchAwayFromItAndFollowsWhatMoves)
+{
+    ui.piWinGL->bKeepsFrames = 1;
+    OZRecordingWindow& rWindow = Open();
+    OZControl* pClient = rWindow.GetFrame().GetClient();
+    auto* pMeter = GuiTest::NewChild(pClient);
+    pMeter->SetBounds(10, 10, 20, 60);
+    auto* pBranch = GuiTest::NewChild(pClient);   // reaches the meter's part through one child
+    pBranch->SetBounds(0, 0, 300, 160);
+    auto* pNear = GuiTest::NewChild(pBranch);
+    pNear->SetBounds(5, 5, 40, 40);
+    auto* pFarBox = GuiTest::NewChild(pBranch);
+    pFarBox->SetBounds(200, 90, 60, 50);
+    auto* pFarLeaf = GuiTest::NewChild(pFarBox);
+    pFarLeaf->SetBounds(10, 10, 20, 20);
+    auto* pAway = GuiTest::NewChild(pClient);   // a whole branch away from it
+    pAway->SetBounds(120, 10, 60, 50);
+    auto* pAwayLeaf = GuiTest::NewChild(pAway);
+    pAwayLeaf->SetBounds(10, 10, 20, 20);
+    auto* pLower = GuiTest::NewChild(pClient);   // a second meter, below the branch away
+    pLower->SetBounds(130, 110, 20, 40);
+    const auto Settle = [&] {
+        ASSERT_TRUE(PumpUntil([&] { return rWindow.GetWholeFrames() > 0 && !rWindow.NeedsRedraw(); }, 5000, kRunLoop));
+        PumpFor(30, kRunLoop);
+    };
+    const auto PartFrame = [&](GuiTest::OZCountingControl* arg_pChanged) {
+        const uint32_t nParts = rWindow.GetPartFrames();
+        arg_pChanged->InvalidateLook();
+        ASSERT_TRUE(PumpUntil([&] { return rWindow.GetPartFrames() == nParts + 1; }, 5000, kRunLoop));
+        PumpFor(30, kRunLoop);
+    };
+    rWindow.Invalidate();
+    Settle();
+    std::vector<GuiTest::OZCountingControl*> vpAll = {pMeter,   pBranch, pNear,     pFarBox,
+                                                      pFarLeaf, pAway,   pAwayLeaf, pLower};
+    const auto Reset = [&] {
+        for (GuiTest::OZCountingControl* p : vpAll)
+            p->nRenders = p->nPaints = 0;
+    };
+
+    Reset();
+    PartFrame(pMeter);
+    EXPECT_EQ(pMeter->nPaints, 1u);
+    EXPECT_EQ(pBranch->nRenders, 1u);
+    EXPECT_EQ(pNear->nPaints, 1u);
+    EXPECT_EQ(pFarBox->nRenders, 0u) << "a branch inside a reached one is left out when it lies away";
+    EXPECT_EQ(pFarLeaf->nRenders, 0u);
+    EXPECT_EQ(pAway->nRenders, 0u) << "a branch away from the part is not walked";
+    EXPECT_EQ(pAwayLeaf->nRenders, 0u);
+
+    // The branch inside moves over the meter (a whole frame follows the move).
+    pFarBox->SetBounds(0, 0, 100, 100);
+    Settle();
+    Reset();
+    PartFrame(pMeter);
+    EXPECT_EQ(pFarBox->nRenders, 1u);
+    EXPECT_EQ(pFarLeaf->nPaints, 1u) << "what moved into the part is drawn there";
+    EXPECT_EQ(pAway->nRenders, 0u);
+
+    // The second meter's part reaches neither the branch away nor anything in it, until a control
+    // comes into that branch and reaches out of it over the meter.
+    Reset();
+    PartFrame(pLower);
+    EXPECT_EQ(pAway->nRenders, 0u);
+    auto* pCome = GuiTest::NewChild(pAway);
+    pCome->SetBounds(10, 40, 20, 70);
+    vpAll.push_back(pCome);
+    Settle();
+    Reset();
+    PartFrame(pLower);
+    EXPECT_EQ(pAway->nRenders, 1u);
+    EXPECT_EQ(pCome->nPaints, 1u);
+}
+
 // A device still busy with the frame shown last: a changed look waits, marked, for a tick when it
 // is not (nothing is drawn meanwhile), and then draws its part; a whole frame does not wait.
 TEST_F(FormOS, ChangedLooksWaitWhileTheDeviceIsBehindAndAWholeFrameDoesNot)
