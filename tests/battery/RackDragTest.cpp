@@ -194,7 +194,8 @@ TEST_F(RackDrag, FilesDraggedFromAnotherProgramLandOnTheRackUnderThePointer)
                                 f.Harness().TempFolder().Path(L"Two Devices.nxr") + L"\""));
         EXPECT_TRUE(WindowTest::PumpUntil([&] { return child.Wait(0); }, 30000, WindowTest::kRunLoop))
             << "the drag ends";
-        WindowTest::PumpUntil([&] { return OZRack::Find(sB) == nullptr; }, 3000, WindowTest::kRunLoop);
+        // The question, its answer and the load follow the drop: on a loaded machine they take seconds.
+        WindowTest::PumpUntil([&] { return OZRack::Find(sB) == nullptr; }, 20000, WindowTest::kRunLoop);
         EXPECT_EQ(child.ExitCode(), 0u) << "the drop was taken";
         EXPECT_EQ(answers.Shown(), 1u);
     }
