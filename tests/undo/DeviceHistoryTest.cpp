@@ -47,6 +47,8 @@ enum KIND
     kDeleteRack,     // the channel's rack, without the question
     kLoadRack,       // a rack file of two new devices for the channel (the question answered Yes)
     kMove,           // cut the device at a place, paste it into the channel's rack (Ctrl+V)
+    kCut,            // cut the device at a place; it stays on the clipboard for later steps
+    kPasteCut,       // paste what the clipboard holds into the channel's rack (Ctrl+V)
     kPaste,          // copy the device at a place, paste it into the channel's rack (Ctrl+V)
     kPasteAfter,     // copy the device at a place, paste it after the channel's device at a place
     kReplace,        // copy the device at a place, replace the channel's device at a place with it
@@ -65,8 +67,9 @@ struct STEP
 
 std::string Describe(const STEP& arg_rStep)
 {
-    static const char* const s_apszNames[] = {"add",   "delete",      "rack add", "rack delete", "rack load", "move",
-                                              "paste", "paste after", "replace",  "undo",        "redo"};
+    static const char* const s_apszNames[] = {"add",     "delete", "rack add",  "rack delete", "rack load",
+                                              "move",    "cut",    "paste cut", "paste",       "paste after",
+                                              "replace", "undo",   "redo"};
     std::ostringstream out;
     out << s_apszNames[arg_rStep.eKind] << " ch" << arg_rStep.nChannel << " @" << static_cast<int>(arg_rStep.nPlace)
         << " from ch" << arg_rStep.nFrom << " @" << arg_rStep.nFromPlace;
@@ -96,6 +99,14 @@ STEP RackLoad(uint32_t arg_nChannel)
 STEP Move(uint32_t arg_nFrom, uint32_t arg_nFromPlace, uint32_t arg_nChannel)
 {
     return {kMove, arg_nChannel, 0, arg_nFrom, arg_nFromPlace};
+}
+STEP Cut(uint32_t arg_nFrom, uint32_t arg_nFromPlace)
+{
+    return {kCut, 0, 0, arg_nFrom, arg_nFromPlace};
+}
+STEP PasteCut(uint32_t arg_nChannel)
+{
+    return {kPasteCut, arg_nChannel};
 }
 STEP Paste(uint32_t arg_nFrom, uint32_t arg_nFromPlace, uint32_t arg_nChannel)
 {
@@ -143,6 +154,7 @@ public:
     std::vector<int> vnNumbers;   // by device identity: the device's number (its gain)
     std::vector<ENTRY> vEntries;
     int32_t nIndex = -1;
+    std::vector<int> vnCut;   // the devices on the clipboard
 
     int RackOf(uint32_t arg_nChannel) const
     {
@@ -348,6 +360,8 @@ public:
         case kAddRack: return nPlaces < 0;
         case kDeleteRack: return nPlaces >= 0;
         case kLoadRack: return true;
+        case kCut: return static_cast<int>(arg_rStep.nFromPlace) < nFromPlaces;
+        case kPasteCut: return nPlaces >= 0;
         case kMove:
         case kPaste: return nPlaces >= 0 && static_cast<int>(arg_rStep.nFromPlace) < nFromPlaces;
         case kPasteAfter:
@@ -419,6 +433,31 @@ public:
             const int nDevice = _DeviceAt(_model.RackOf(arg_rStep.nFrom), arg_rStep.nFromPlace);
             _model.Take(nDevice);
             _model.Insert(nRack, kLast, nDevice);
+            _ClearClipboard();
+            break;
+        }
+        case kCut:
+            _SelectOnly(_f.Channel(arg_rStep.nFrom).GetRack()->GetDevices()[arg_rStep.nFromPlace + 1]);
+            _f.Battery().CutSelected();
+            _model.vnCut = {_DeviceAt(_model.RackOf(arg_rStep.nFrom), arg_rStep.nFromPlace)};
+            break;
+        case kPasteCut:
+        {
+            pRack->Paste();
+            // The cut devices still in a rack move, in their order.
+            std::vector<int> vnLive;
+            for (int nDevice : _model.vnCut)
+            {
+                int nHolder = -1;
+                size_t nPlace = 0;
+                if (_model.Where(nDevice, nHolder, nPlace))
+                    vnLive.push_back(nDevice);
+            }
+            for (int nDevice : vnLive)
+            {
+                _model.Take(nDevice);
+                _model.Insert(nRack, kLast, nDevice);
+            }
             break;
         }
         case kPaste:
@@ -434,6 +473,7 @@ public:
             {
                 pRack->Paste();
                 _model.Record({kAddDevice, nRack, kLast, nDevice, false});
+                _ClearClipboard();
                 break;
             }
             IDevice* piTarget = pRack->GetDevices()[arg_rStep.nPlace + 1];
@@ -445,6 +485,7 @@ public:
             _model.Record({kAddDevice, nRack, arg_rStep.nPlace + 2, nDevice, false});
             if (arg_rStep.eKind == kReplace)
                 _model.Record({kDeleteDevice, -1, 0, nTarget, false});
+            _ClearClipboard();
             break;
         }
         case kUndo:
@@ -457,7 +498,6 @@ public:
             break;
         }
         _SelectOnly(nullptr);
-        Clipboard::Set(nullptr);
         OZBatteryFixture::Pass();
         Check();
     }
@@ -516,6 +556,12 @@ private:
     {
         return _model.vRacks[static_cast<size_t>(arg_nRack)].vnDevices[arg_nPlace];
     }
+    // A copy's states leave the clipboard after their paste: later steps paste only cut devices.
+    void _ClearClipboard()
+    {
+        Clipboard::Set(nullptr);
+        _model.vnCut.clear();
+    }
     void _SelectOnly(IDevice* arg_piDevice)
     {
         for (OZRack* pRack : _f.Battery().GetRacks())
@@ -564,6 +610,13 @@ TEST(DeviceHistory, SequencesThatRebuildDevicesKeepTheirActionsOnTheRacksDevices
          {RackAdd(0), RackAdd(2), Paste(0, 0, 2), PasteAfter(2, 2, 0, 0), Replace(0, 1, 2, 0), RackDelete(2),
           RackDelete(0), Undo(), Undo(), Undo(), Undo(), Undo(), Redo(), Redo(), Redo(), Redo()},
          {{1, 1, 2}, {kNoRack}, {kNoRack}}},
+        {"a cut device deleted and brought back by undos before its paste",
+         {RackAdd(0), RackAdd(1), Cut(0, 0), Delete(0, 0), Undo(), RackDelete(0), Undo(), PasteCut(1), Undo(), Undo(),
+          Redo(), Redo()},
+         {{2}, {3, 4, 1}, {kNoRack}}},
+        {"a cut device deleted is not pasted and not kept",
+         {RackAdd(0), RackAdd(1), Cut(0, 1), RackDelete(0), PasteCut(1), Undo(), Delete(0, 1), PasteCut(1)},
+         {{1}, {3, 4}, {kNoRack}}},
         {"a device moved after its delete's undo, its rack's add undone and redone",
          {RackAdd(0), RackAdd(1), Delete(0, 1), Undo(), Move(0, 1, 1), Redo(), Undo(), Undo(), Redo(), Redo(), Undo()},
          {{1}, {3, 4, 2}, {kNoRack}}},
@@ -591,8 +644,9 @@ TEST(DeviceHistory, RandomSequencesGiveWhatTheModelGives)
     const uint32_t kSteps = 24;
     // Rare steps and common ones: undo and redo run between most edits.
     const std::vector<std::pair<KIND, int>> vWeights = {
-        {kAddDevice, 16}, {kDeleteDevice, 10}, {kAddRack, 6}, {kDeleteRack, 6}, {kLoadRack, 1}, {kMove, 6},
-        {kPaste, 4},      {kPasteAfter, 3},    {kReplace, 3}, {kUndo, 26},      {kRedo, 16},
+        {kAddDevice, 16}, {kDeleteDevice, 10}, {kAddRack, 6},  {kDeleteRack, 6}, {kLoadRack, 1},
+        {kMove, 4},       {kCut, 3},           {kPasteCut, 3}, {kPaste, 4},      {kPasteAfter, 3},
+        {kReplace, 3},    {kUndo, 26},         {kRedo, 16},
     };
     std::vector<int> vnCumulative;
     int nTotal = 0;
@@ -626,7 +680,8 @@ TEST(DeviceHistory, RandomSequencesGiveWhatTheModelGives)
                     step.nPlace += 1;   // a list index: 1 is the first place after the input module
             } while (!sequence.CanTake(step) ||
                      (!sequence.HasNumbersLeft() && step.eKind != kUndo && step.eKind != kRedo &&
-                      step.eKind != kDeleteDevice && step.eKind != kDeleteRack && step.eKind != kMove));
+                      step.eKind != kDeleteDevice && step.eKind != kDeleteRack && step.eKind != kMove &&
+                      step.eKind != kCut && step.eKind != kPasteCut));
             sTaken += Describe(step) + "; ";
             SCOPED_TRACE(sTaken);
             sequence.Take(step);
