@@ -52,6 +52,7 @@ enum KIND
     kPaste,          // copy the device at a place, paste it into the channel's rack (Ctrl+V)
     kPasteAfter,     // copy the device at a place, paste it after the channel's device at a place
     kReplace,        // copy the device at a place, replace the channel's device at a place with it
+    kExpand,         // expand or collapse the channel's device at a place
     kUndo,
     kRedo,
 };
@@ -69,7 +70,7 @@ std::string Describe(const STEP& arg_rStep)
 {
     static const char* const s_apszNames[] = {"add",     "delete", "rack add",  "rack delete", "rack load",
                                               "move",    "cut",    "paste cut", "paste",       "paste after",
-                                              "replace", "undo",   "redo"};
+                                              "replace", "expand", "undo",      "redo"};
     std::ostringstream out;
     out << s_apszNames[arg_rStep.eKind] << " ch" << arg_rStep.nChannel << " @" << static_cast<int>(arg_rStep.nPlace)
         << " from ch" << arg_rStep.nFrom << " @" << arg_rStep.nFromPlace;
@@ -120,6 +121,10 @@ STEP Replace(uint32_t arg_nFrom, uint32_t arg_nFromPlace, uint32_t arg_nChannel,
 {
     return {kReplace, arg_nChannel, arg_nPlace, arg_nFrom, arg_nFromPlace};
 }
+STEP Expand(uint32_t arg_nChannel, uint32_t arg_nPlace)
+{
+    return {kExpand, arg_nChannel, arg_nPlace};
+}
 STEP Undo()
 {
     return {kUndo};
@@ -143,15 +148,16 @@ public:
     };
     struct ENTRY
     {
-        KIND eKind;        // kAddDevice, kDeleteDevice, kAddRack or kDeleteRack
+        KIND eKind;        // kAddDevice, kDeleteDevice, kAddRack, kDeleteRack or kExpand
         int nRack;         // the rack added to, deleted from, added or deleted
         uint32_t nIndex;   // a device add's list index; a delete's list index when it deleted
-        int nDevice;       // the device added or deleted
+        int nDevice;       // the device added, deleted or expanded
         bool bDone;        // a device delete: its last redo deleted the device
     };
 
-    std::vector<RACK> vRacks;     // by rack, in order of making
-    std::vector<int> vnNumbers;   // by device identity: the device's number (its gain)
+    std::vector<RACK> vRacks;      // by rack, in order of making
+    std::vector<int> vnNumbers;    // by device identity: the device's number (its gain)
+    std::vector<int> vbExpanded;   // by device identity: whether its panel is expanded
     std::vector<ENTRY> vEntries;
     int32_t nIndex = -1;
     std::vector<int> vnCut;   // the devices on the clipboard
@@ -180,6 +186,15 @@ public:
         }
         return false;
     }
+    // Whether each device of the channel's rack is expanded; empty without a rack.
+    std::vector<int> Expanded(uint32_t arg_nChannel) const
+    {
+        const int nRack = RackOf(arg_nChannel);
+        std::vector<int> vb;
+        for (int nDevice : nRack < 0 ? std::vector<int>() : vRacks[static_cast<size_t>(nRack)].vnDevices)
+            vb.push_back(vbExpanded[static_cast<size_t>(nDevice)]);
+        return vb;
+    }
     // What the channel's rack holds, as device numbers; {kNoRack} without a rack.
     std::vector<int> Numbers(uint32_t arg_nChannel) const
     {
@@ -199,9 +214,10 @@ public:
         return n;
     }
 
-    int NewDevice(int arg_nNumber)
+    int NewDevice(int arg_nNumber, int arg_bExpanded = 0)
     {
         vnNumbers.push_back(arg_nNumber);
+        vbExpanded.push_back(arg_bExpanded);
         return static_cast<int>(vnNumbers.size()) - 1;
     }
     int NewRack(uint32_t arg_nChannel, const std::vector<int>& arg_rvnDevices)
@@ -262,6 +278,10 @@ public:
                 arg_rEntry.bDone = true;
             }
             break;
+        case kExpand:
+            if (Where(arg_rEntry.nDevice, nRack, nPlace))
+                vbExpanded[static_cast<size_t>(arg_rEntry.nDevice)] ^= 1;
+            break;
         case kAddRack:
             if (!pRack->bPresent)
             {
@@ -284,6 +304,9 @@ public:
         RACK& rRack = vRacks[static_cast<size_t>(arg_rEntry.nRack >= 0 ? arg_rEntry.nRack : 0)];
         switch (arg_rEntry.eKind)
         {
+        case kExpand:
+            Perform(arg_rEntry);   // the same toggle
+            break;
         case kAddDevice: Take(arg_rEntry.nDevice); break;
         case kDeleteDevice:
             if (arg_rEntry.bDone && arg_rEntry.nRack >= 0 && rRack.bPresent)
@@ -356,7 +379,8 @@ public:
         switch (arg_rStep.eKind)
         {
         case kAddDevice: return nPlaces >= 0;
-        case kDeleteDevice: return static_cast<int>(arg_rStep.nPlace) < nPlaces;
+        case kDeleteDevice:
+        case kExpand: return static_cast<int>(arg_rStep.nPlace) < nPlaces;
         case kAddRack: return nPlaces < 0;
         case kDeleteRack: return nPlaces >= 0;
         case kLoadRack: return true;
@@ -466,9 +490,8 @@ public:
         {
             _SelectOnly(_f.Channel(arg_rStep.nFrom).GetRack()->GetDevices()[arg_rStep.nFromPlace + 1]);
             _f.Battery().CopySelected();
-            const int nNumber =
-                _model.vnNumbers[static_cast<size_t>(_DeviceAt(_model.RackOf(arg_rStep.nFrom), arg_rStep.nFromPlace))];
-            const int nDevice = _model.NewDevice(nNumber);
+            const size_t nSource = static_cast<size_t>(_DeviceAt(_model.RackOf(arg_rStep.nFrom), arg_rStep.nFromPlace));
+            const int nDevice = _model.NewDevice(_model.vnNumbers[nSource], _model.vbExpanded[nSource]);
             if (arg_rStep.eKind == kPaste)
             {
                 pRack->Paste();
@@ -488,6 +511,10 @@ public:
             _ClearClipboard();
             break;
         }
+        case kExpand:
+            dynamic_cast<OZTestDevice*>(pRack->GetDevices()[arg_rStep.nPlace + 1])->Expand();
+            _model.Record({kExpand, -1, 0, _DeviceAt(nRack, arg_rStep.nPlace), false});
+            break;
         case kUndo:
             Actions::Undo();
             _model.Undo();
@@ -509,6 +536,7 @@ public:
         for (uint32_t c = 0; c < kChannels; ++c)
         {
             EXPECT_EQ(Numbers(c), _model.Numbers(c)) << "channel " << c;
+            EXPECT_EQ(Expanded(c), _model.Expanded(c)) << "channel " << c;
             nRacks += _model.RackOf(c) >= 0 ? 1 : 0;
         }
         EXPECT_EQ(_f.Battery().GetRacks().size(), nRacks);
@@ -549,6 +577,19 @@ public:
         for (float fGain : OZBatteryFixture::Gains(pRack))
             vn.push_back(NumberOf(fGain));
         return vn;
+    }
+
+    // Whether each test device of the channel's rack is expanded.
+    std::vector<int> Expanded(uint32_t arg_nChannel)
+    {
+        std::vector<int> vb;
+        const OZRack* pRack = _f.Channel(arg_nChannel).GetRack();
+        for (IDevice* piDevice : pRack ? pRack->GetDevices().Devices() : OZVector<IDevice*>())
+        {
+            if (auto* pTest = dynamic_cast<OZTestDevice*>(piDevice))
+                vb.push_back(static_cast<int>(pTest->GetDeviceState().GetExpanded()));
+        }
+        return vb;
     }
 
 private:
@@ -617,6 +658,9 @@ TEST(DeviceHistory, SequencesThatRebuildDevicesKeepTheirActionsOnTheRacksDevices
         {"a cut device deleted is not pasted and not kept",
          {RackAdd(0), RackAdd(1), Cut(0, 1), RackDelete(0), PasteCut(1), Undo(), Delete(0, 1), PasteCut(1)},
          {{1}, {3, 4}, {kNoRack}}},
+        {"an expand undone and redone after its device's rack was deleted and brought back",
+         {RackAdd(0), Expand(0, 1), RackDelete(0), Undo(), Undo(), Redo(), Delete(0, 1), Undo(), Undo()},
+         {{1, 2}, {kNoRack}, {kNoRack}}},
         {"a device moved after its delete's undo, its rack's add undone and redone",
          {RackAdd(0), RackAdd(1), Delete(0, 1), Undo(), Move(0, 1, 1), Redo(), Undo(), Undo(), Redo(), Redo(), Undo()},
          {{1}, {3, 4, 2}, {kNoRack}}},
@@ -646,7 +690,7 @@ TEST(DeviceHistory, RandomSequencesGiveWhatTheModelGives)
     const std::vector<std::pair<KIND, int>> vWeights = {
         {kAddDevice, 16}, {kDeleteDevice, 10}, {kAddRack, 6},  {kDeleteRack, 6}, {kLoadRack, 1},
         {kMove, 4},       {kCut, 3},           {kPasteCut, 3}, {kPaste, 4},      {kPasteAfter, 3},
-        {kReplace, 3},    {kUndo, 26},         {kRedo, 16},
+        {kReplace, 3},    {kExpand, 4},        {kUndo, 26},    {kRedo, 16},
     };
     std::vector<int> vnCumulative;
     int nTotal = 0;
