@@ -5,7 +5,7 @@
 // 2. One frame of the centring glide with 32 racks in the row (every panel placed anew).
 //
 // Runs headless on the device tests' harness and the rack-list tests' fixture (tests\data).
-#include "BatteryTestSupport.h"
+#include "support/BatteryTestSupport.h"
 
 #include "support/OZBench.h"
 

@@ -8,6 +8,7 @@
 #include "gui/controls/OZContainer.h"
 #include "rack/actions/OZActDeviceAddState.h"
 #include "rack/actions/OZActDeviceDelete.h"
+#include "rack/actions/OZDeviceHandle.h"
 #include "rack/mixer/OZChannel.h"
 #include "rack/modules/OZInput.h"
 #include "rack/modules/OZOutput.h"
@@ -160,6 +161,7 @@ OZRack::~OZRack()
     for (IDevice* piDevice : vpiDevices)
     {
         piDevice->SetRack(nullptr, nullptr);
+        OZDeviceHandle::Forget(piDevice);   // the history keeps no device of a rack that is gone
         piDevice->Release();
     }
     if (_pPanel)
@@ -340,7 +342,8 @@ void OZRack::Clear()
         if (_IsModule(piDevice))
             continue;
         piDevice->SetRack(nullptr, nullptr);
-        piDevice->Destroy();   // the list's reference goes to the release queue
+        OZDeviceHandle::Forget(piDevice);   // no undo brings it back: the history lets it go
+        piDevice->Destroy();                // the list's reference goes to the release queue
     }
     Layout();
 }

@@ -22,6 +22,9 @@ OZActDeviceAddState::~OZActDeviceAddState()
 
 void OZActDeviceAddState::_Execute()
 {
+    // A device the handle names still stands in a rack: a second one would duplicate it.
+    if (_piHandle->GetRack())
+        return;
     OZRack* pRack = OZRack::Find(_sRackId);
     _piHandle->Set(nullptr);
     if (!pRack)
@@ -41,10 +44,9 @@ void OZActDeviceAddState::_Execute()
 
 void OZActDeviceAddState::Undo()
 {
-    OZRack* pRack = OZRack::Find(_sRackId);
-    IDevice* piDevice = _piHandle->Get();
-    // The delete action it makes shares the handle, and leaves it naming nothing.
-    if (pRack && piDevice && pRack->GetDevices().Find(piDevice) < pRack->GetDevices().Size())
-        pRack->DeviceDelete(piDevice);
+    // The device goes from whichever rack holds it now (a move may have taken it elsewhere). The
+    // delete action it makes shares the handle, and leaves it naming nothing.
+    if (OZRack* pRack = _piHandle->GetRack())
+        pRack->DeviceDelete(_piHandle->Get());
     _piHandle->Set(nullptr);
 }

@@ -3,7 +3,9 @@
 // the state (the caller's may go at once) and finds its rack by the rack's identifier, so it still
 // works after the rack list rebuilt the rack; when no rack answers, it does nothing. It finds the
 // device it made through the history's handle of it, shared with the device's delete actions: after a
-// delete and its undo the device built again is the one its undo takes out.
+// delete and its undo, or its rack's delete and undo, the device built again is the one its undo takes
+// out, from whichever rack holds it. A redo while the handle's device still stands in a rack makes no
+// second one.
 #include "core/text/OZStrW.h"
 #include "core/undo/OZActions.h"
 #include "rack/actions/OZDeviceHandle.h"

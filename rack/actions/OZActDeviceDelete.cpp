@@ -26,10 +26,13 @@ OZActDeviceDelete::~OZActDeviceDelete()
 
 void OZActDeviceDelete::Redo()
 {
-    OZRack* pRack = OZRack::Find(_sRackId);
+    // The device goes from whichever rack holds it now (a move may have taken it elsewhere), and
+    // the undo brings it back there.
     IDevice* piDevice = _piHandle->Get();
-    if (!pRack || !piDevice || pRack->GetDevices().Find(piDevice) >= pRack->GetDevices().Size())
+    OZRack* pRack = _piHandle->GetRack();
+    if (!pRack)
         return;
+    _sRackId = pRack->GetUniqueId();
     if (!_sHistoryPath.empty())
         DeleteFileW(_sHistoryPath.c_str());
     piDevice->SaveToFile(_sHistoryPath);

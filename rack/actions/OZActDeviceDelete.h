@@ -1,10 +1,10 @@
 #pragma once
 // The undoable deletion of a device from a rack. The deleted device is kept as a device file in the
 // temporary folder ("history" + a new braced GUID + ".nxd") for as long as the action lives; undoing
-// builds the device again from it at the place it was deleted from. The action finds its rack by the
-// rack's identifier, and does nothing when no rack answers or the device is not in it. It finds the
-// device through the history's handle of it (never by an address, which a device built again may
-// reuse), shared with the device's add action.
+// builds the device again from it at the place it was deleted from, in the rack it was deleted from
+// (found by the rack's identifier; nothing happens when no rack answers). It finds the device through
+// the history's handle of it (never by an address, which a device built again may reuse), shared with
+// the device's add action, and deletes it from whichever rack holds it; a device in no rack is left.
 #include "core/text/OZStrW.h"
 #include "core/undo/OZActions.h"
 #include "rack/actions/OZDeviceHandle.h"
@@ -34,7 +34,7 @@ public:
     IDevice* GetDevice() const { return _piHandle->Get(); }
 
 private:
-    OZStrW _sRackId;
+    OZStrW _sRackId;   // the rack the device was last deleted from
     OZStrW _sHistoryPath;
     OZAutoInterface<OZDeviceHandle> _piHandle;
     uint32_t _nIndex = 0;     // the device's place in its rack's list when it was deleted

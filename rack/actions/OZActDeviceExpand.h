@@ -1,10 +1,12 @@
 #pragma once
 // The undoable expansion or collapse of a device panel: the state's expanded flag flips, the panel's
 // height doubles or halves and its "expansion" group shows or hides (the rack re-stacks when the
-// panel's size changes). Undo and redo are the same toggle. The action holds the device counted and
-// does nothing once the device has left its rack for none.
+// panel's size changes). Undo and redo are the same toggle. The action finds the device through the
+// undo history's handle of it, so it toggles the device built again when an undo of its delete, or of
+// its rack's delete, rebuilt it, and does nothing while the device is deleted.
 #include "core/text/OZStrW.h"
 #include "core/undo/OZActions.h"
+#include "rack/actions/OZDeviceHandle.h"
 
 class OZDevice;
 
@@ -21,6 +23,6 @@ public:
 private:
     void _Toggle();
 
-    OZAutoInterface<OZDevice> _piDevice;
+    OZAutoInterface<OZDeviceHandle> _piHandle;
     OZStrW _sName;
 };

@@ -47,12 +47,33 @@ void OZActRackAdd::_Execute()
     _bPerformed = true;
 }
 
+void OZActRackAdd::Redo()
+{
+    if (!_bPerformed)
+    {
+        _Execute();
+        return;
+    }
+    if (OZRack::Find(_sId))
+        return;   // the undo could not take the rack: it never left
+    _pRack = _history.Restore(_pBattery, _pChannel, _sId);
+    if (!_pRack)
+        _Execute();
+}
+
 void OZActRackAdd::Undo()
 {
-    if (OZRack* pRack = OZRack::Find(_sId))
-    {
-        if (_pBattery)
-            _pBattery->RackDelete(pRack, 0);
-    }
     _pRack = nullptr;
+    OZRack* pRack = OZRack::Find(_sId);
+    if (!pRack || !_pBattery)
+        return;
+    // Without its history file a redo could not put back this rack: it stays.
+    if (!_history.Take(_pBattery, pRack))
+    {
+        OZLog::Write(0, L"History file not written: rack not deleted", L"OZActRackAdd::Undo", __LINE__, OZLog::kError);
+        _pRack = pRack;
+        return;
+    }
+    _pBattery->_PlaceRacks();
+    _pBattery->_SnapToNearest();
 }

@@ -1,9 +1,12 @@
 #pragma once
 // The undoable addition of a rack to the rack list for a channel. The action keeps its own copies of
 // the device states (the caller's may go at once) and the rack's identifier, so every performance
-// builds the same rack under the same identifier and later actions still find it.
+// builds the rack under the same identifier and later actions still find it. The undo keeps the rack
+// as it then is in a history file (OZRackHistory) and the redo puts back that rack, whose devices
+// stand for the ones the undo took away in the device actions recorded before.
 #include "core/text/OZStrW.h"
 #include "core/undo/OZActions.h"
+#include "rack/actions/OZRackHistory.h"
 #include "rack/device/IDevice.h"
 
 class OZBattery;
@@ -18,11 +21,12 @@ public:
                  const OZVector<const IDevice::IState*>* arg_pvpiStates, const OZStrW& arg_sId);
     ~OZActRackAdd() override;
 
-    /** Deletes the rack it made, without asking. */
+    /** Deletes the rack it made, without asking, keeping it in the history file. */
     void Undo() override;
-    /** Builds the rack and puts it into the rack list; performed again, it also gives the rack to
-        the channel when the channel has none. */
-    void Redo() override { _Execute(); }
+    /** Builds the rack from the states and puts it into the rack list; performed again, it puts back
+        the rack the undo took (from the states when that could not be kept) and gives it to the
+        channel when the channel has none. */
+    void Redo() override;
     const OZStrW& GetName() override { return _sName; }
 
     /** The rack the last performance made; null after an undo. */
@@ -38,5 +42,6 @@ private:
     OZStrW _sId;
     OZRack* _pRack = nullptr;   // not counted: looked up by the identifier before use
     bool _bPerformed = false;
+    OZRackHistory _history;   // the rack the last undo took
     OZStrW _sName;
 };

@@ -1,5 +1,8 @@
 #include "rack/actions/OZDeviceHandle.h"
 
+#include "rack/OZRack.h"
+#include "rack/device/OZDevice.h"
+
 #include <unordered_map>
 #include <utility>
 
@@ -8,9 +11,9 @@ namespace {
 // Each object a handle holds, with that handle. The handle's reference keeps the key's address from
 // being reused while the entry lives. Never destroyed: the history may let its actions go after
 // the program's statics.
-std::unordered_map<IDevice*, OZDeviceHandle*>& Named()
+std::unordered_map<const IDevice*, OZDeviceHandle*>& Named()
 {
-    static auto* s_pMap = new std::unordered_map<IDevice*, OZDeviceHandle*>();
+    static auto* s_pMap = new std::unordered_map<const IDevice*, OZDeviceHandle*>();
     return *s_pMap;
 }
 
@@ -29,12 +32,31 @@ OZAutoInterface<OZDeviceHandle> OZDeviceHandle::Of(IDevice* arg_piDevice)
     return piHandle;
 }
 
+OZDeviceHandle* OZDeviceHandle::Find(const IDevice* arg_piDevice)
+{
+    const auto it = arg_piDevice ? Named().find(arg_piDevice) : Named().end();
+    return it != Named().end() ? it->second : nullptr;
+}
+
+void OZDeviceHandle::Forget(const IDevice* arg_piDevice)
+{
+    if (OZDeviceHandle* pHandle = Find(arg_piDevice))
+        pHandle->Set(nullptr);
+}
+
 OZAutoInterface<OZDeviceHandle> OZDeviceHandle::New()
 {
     auto* pHandle = new OZDeviceHandle();
     OZAutoInterface<OZDeviceHandle> piHandle(pHandle);
     pHandle->Release();
     return piHandle;
+}
+
+OZRack* OZDeviceHandle::GetRack() const
+{
+    const auto* pDevice = dynamic_cast<const OZDevice*>(_piDevice.PObject());
+    OZRack* pRack = pDevice ? pDevice->GetRack() : nullptr;
+    return pRack && pRack->GetDevices().Find(_piDevice.PObject()) < pRack->GetDevices().Size() ? pRack : nullptr;
 }
 
 OZDeviceHandle::~OZDeviceHandle()

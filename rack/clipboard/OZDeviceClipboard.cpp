@@ -1,6 +1,5 @@
 #include "rack/clipboard/OZDeviceClipboard.h"
 
-#include "rack/device/OZDevice.h"
 #include "rack/device/OZDeviceFactory.h"
 
 OZDeviceStates::OZDeviceStates(const OZVector<const IDevice::IState*>& arg_rvpiStates)
@@ -18,27 +17,31 @@ OZDeviceStates::~OZDeviceStates()
         delete piState;
 }
 
-OZDeviceMove::OZDeviceMove(const VPDevice& arg_rsDevices) : _sDevices(arg_rsDevices)
+OZDeviceMove::OZDeviceMove(const VPDevice& arg_rsDevices)
 {
-    for (IDevice* piDevice : _sDevices.vpiDevices)
-        piDevice->AddRef();
+    for (IDevice* piDevice : arg_rsDevices.vpiDevices)
+        _vpiHandles.push_back(OZDeviceHandle::Of(piDevice));
 }
 
-OZDeviceMove::~OZDeviceMove()
+VPDevice OZDeviceMove::GetDevices() const
 {
-    for (IDevice* piDevice : _sDevices.vpiDevices)
-        piDevice->Release();
+    VPDevice sDevices;
+    for (const OZAutoInterface<OZDeviceHandle>& rpiHandle : _vpiHandles)
+    {
+        if (IDevice* piDevice = rpiHandle->Get())
+            sDevices.vpiDevices.push_back(piDevice);
+    }
+    return sDevices;
 }
 
 OZVector<IDevice*> OZDeviceMove::Live() const
 {
     OZVector<IDevice*> vpiLive;
-    for (IDevice* piDevice : _sDevices.vpiDevices)
+    for (const OZAutoInterface<OZDeviceHandle>& rpiHandle : _vpiHandles)
     {
         // A device leaves its rack when it is deleted or its rack dies.
-        const auto* pDevice = dynamic_cast<const OZDevice*>(piDevice);
-        if (pDevice && pDevice->GetRack())
-            vpiLive.push_back(piDevice);
+        if (rpiHandle->GetRack())
+            vpiLive.push_back(rpiHandle->Get());
     }
     return vpiLive;
 }

@@ -4,12 +4,14 @@
 //
 // A copy carries states that it owns: clones made when it is put together, so the devices they came
 // from may change or die meanwhile and the copy can be pasted again and again. A move carries the
-// devices themselves (VPDevice) and holds a counted reference to each, so none dies under it; a
-// reader takes only those still in a rack (Live), so a device deleted since the cut is passed over.
+// devices by the undo history's handles of them (OZDeviceHandle): a device that an undo or a rack's
+// undo built again is moved as the one cut, and a device deleted since the cut is passed over (Live)
+// and is not kept alive by the payload.
 //
 // UI thread only.
 #include "core/objects/OZDragDropData.h"
 #include "core/system/OZClipboard.h"
+#include "rack/actions/OZDeviceHandle.h"
 #include "rack/VPDevice.h"
 #include "rack/device/IDevice.h"
 
@@ -29,23 +31,22 @@ private:
     OZVector<const IDevice::IState*> _vpiStates;
 };
 
-// The counted devices of a move (the base of both move payloads).
+// The devices of a move (the base of both move payloads).
 class OZDeviceMove
 {
 public:
-    /** Takes a reference to each device. */
+    /** Takes each device's handle. */
     explicit OZDeviceMove(const VPDevice& arg_rsDevices);
-    ~OZDeviceMove();
     OZDeviceMove(const OZDeviceMove&) = delete;
     OZDeviceMove& operator=(const OZDeviceMove&) = delete;
 
-    /** Every device as collected, live or not. */
-    const VPDevice& GetDevices() const { return _sDevices; }
+    /** The devices as collected, each the object standing for it now; a deleted one is left out. */
+    VPDevice GetDevices() const;
     /** The devices still in a rack, in their order. */
     OZVector<IDevice*> Live() const;
 
 private:
-    VPDevice _sDevices;
+    OZVector<OZAutoInterface<OZDeviceHandle>> _vpiHandles;
 };
 
 namespace Clipboard {
@@ -79,5 +80,5 @@ template <> class OZDragDropData<VPDevice> : public IDragDropData, public OZDevi
 {
 public:
     explicit OZDragDropData(const VPDevice& arg_rsDevices) : OZDeviceMove(arg_rsDevices) {}
-    const VPDevice& GetData() const { return GetDevices(); }
+    VPDevice GetData() const { return GetDevices(); }
 };

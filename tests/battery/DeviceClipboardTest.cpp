@@ -1,7 +1,7 @@
 // Devices travelling between racks: copy, cut and paste through the program's clipboard, Ctrl+V on a
 // rack, the drag payloads (Shift copies, a plain drag moves), and the payloads' safety when the
 // devices they came from are deleted.
-#include "BatteryTestSupport.h"
+#include "support/BatteryTestSupport.h"
 
 #include "core/system/OZClipboard.h"
 #include "core/undo/OZActions.h"

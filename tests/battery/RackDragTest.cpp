@@ -4,7 +4,7 @@
 // there; files dragged from another program (drop_source.exe, an OLE drag of a file list) land on
 // the rack under the pointer: a device file as a device at the drop's place, a rack file as the
 // rack's replacement once the drop has returned.
-#include "BatteryTestSupport.h"
+#include "support/BatteryTestSupport.h"
 
 #include "window/WindowTestSupport.h"
 

@@ -1,7 +1,7 @@
 // Rack files: the "rack" element, saving and loading with identical bytes, the files that load
 // nothing, and what a rack does with things dragged and dropped on it (the insertion index and its
 // marker, device, media and rack files) and with its context menu.
-#include "BatteryTestSupport.h"
+#include "support/BatteryTestSupport.h"
 
 #include "app/OZApplicationAsset.h"
 #include "core/localisation/OZLoc.h"

@@ -1,7 +1,7 @@
 // The rack list's model: racks in channel order, undoable add and delete (the history file, the
 // same id, place, devices and channel), the questions before deleting and clearing, next and
 // previous, the snap, the glide's target, the transport fan-out and the longest time.
-#include "BatteryTestSupport.h"
+#include "support/BatteryTestSupport.h"
 
 #include "gui/controls/OZContainer.h"
 #include "gui/controls/OZSSEG.h"

@@ -2,7 +2,7 @@
 // three racks in the real rack-list skin drawn by the CPU back end in a window, with the lamp placed
 // from its relative position. The window is saved as battery-three-racks.png beside the test
 // program for people to look at.
-#include "BatteryTestSupport.h"
+#include "support/BatteryTestSupport.h"
 
 #include "support/OZSkinWindow.h"
 #include "window/WindowTestSupport.h"

@@ -213,22 +213,29 @@ TEST_F(DeviceActions, ActionsFindARebuiltRackAndDoNothingWhileItIsGone)
     ASSERT_EQ(Middle(*piRack).size(), 1u);
     EXPECT_FLOAT_EQ(Middle(*piRack)[0]->GetTestState().GetGain().GetValue(), 0.5f);
 
-    // The expand action of a device that was deleted.
+    // The expand action of a device that was deleted and built again.
     Actions::Clear();
     OZTestDevice* pDevice = Middle(*piRack)[0];
     OZActDeviceExpand* piExpand = new OZActDeviceExpand(pDevice);
     piExpand->Release();
     EXPECT_EQ(pDevice->GetHeight(), 150);
     piRack->DeviceDelete(pDevice);
-    DeviceTest::OZDeviceHarness::ReleasePass();   // the action still holds the device
-    Actions::Undo();                              // the delete: a new device, expanded as it was saved
+    const int32_t nLiving = OZTestDevice::s_nLiving;
+    DeviceTest::OZDeviceHarness::ReleasePass();   // no action keeps the deleted device
+    EXPECT_EQ(OZTestDevice::s_nLiving, nLiving - 1);
+    Actions::Undo();   // the delete: a new device, expanded as it was saved
     ASSERT_EQ(Middle(*piRack).size(), 1u);
     OZTestDevice* pBack = Middle(*piRack)[0];
-    EXPECT_NE(pBack, pDevice);
     EXPECT_EQ(pBack->GetHeight(), 150);
-    Actions::Undo();   // the expand of the deleted device: nothing
-    EXPECT_EQ(pDevice->GetHeight(), 150);
-    EXPECT_EQ(pBack->GetHeight(), 150);
+    Actions::Undo();   // the expand, of the device built again
+    EXPECT_EQ(pBack->GetHeight(), 75);
+    EXPECT_EQ(pBack->GetDeviceState().GetExpanded(), 0u);
+    Actions::Redo();   // the expand again
+    Actions::Redo();   // and the delete: its file keeps the device expanded
+    Actions::Undo();
+    Actions::Undo();   // the expand's undo collapses the device built this time
+    ASSERT_EQ(Middle(*piRack).size(), 1u);
+    EXPECT_EQ(Middle(*piRack)[0]->GetHeight(), 75);
 }
 
 namespace {

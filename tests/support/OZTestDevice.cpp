@@ -45,6 +45,7 @@ OZTestDevice::OZTestDevice(OZAudioEngine* arg_pEngine, OZControl* arg_pParent, c
     : OZDeviceOZ(OZDeviceInfo::kTypeFX, arg_pEngine, new OZState(arg_rState), arg_pEvents, L"Test Device", {2, 2},
                  kSkinId, arg_pParent, kPanelClipLeds | kPanelPowerLed)
 {
+    ++s_nLiving;
     // Process reads the knob: resolved now, on the UI thread.
     GetTestState().GetGain().GetControl();
 }

@@ -37,7 +37,11 @@ public:
 
     OZTestDevice(OZAudioEngine* arg_pEngine, OZControl* arg_pParent, const OZState& arg_rState,
                  const IDevice::EVENTS* arg_pEvents);
-    ~OZTestDevice() override { nMark.store(0); }
+    ~OZTestDevice() override
+    {
+        nMark.store(0);
+        --s_nLiving;
+    }
 
     // Scales the first two blocks by the knob over the buffer's frames, and feeds the meters; nothing
     // while the power switch is off.
@@ -52,6 +56,8 @@ public:
     // kAlive from construction to destruction: the live rack test's audio thread looks at it.
     static constexpr uint32_t kAlive = 0x0A11FE;
     std::atomic<uint32_t> nMark{kAlive};
+    // The test devices made and not yet destroyed: whether anything keeps a device nobody needs.
+    static inline int32_t s_nLiving = 0;
     uint32_t nExpands = 0;
     uint32_t nEngineSwitches = 0;
     std::vector<uint32_t> vnRates;

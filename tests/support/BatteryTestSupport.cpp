@@ -1,4 +1,4 @@
-#include "BatteryTestSupport.h"
+#include "support/BatteryTestSupport.h"
 
 #include "core/objects/OZWinUIContext.h"
 #include "core/system/OZClipboard.h"
