@@ -333,8 +333,15 @@ void OZTapeDeck::_OnLoadDone()
         _AttachVideo();
     if (_bApplySaved)
     {
-        // A deck built from a file keeps the limits and position it was saved with.
+        // A deck built from a file keeps the limits and position it was saved with. Putting them
+        // back is no edit: the bar's value that the limits push along goes unannounced (the
+        // position is set right after), so the project is not marked modified by its own load.
         _bApplySaved = 0;
+        if (_pBar)
+        {
+            _pBar->SetLimit1(_fSavedBegin, 1);
+            _pBar->SetLimit2(_fSavedEnd, 1);
+        }
         _OnLimit1(_fSavedBegin);
         _OnLimit2(_fSavedEnd);
         _OnPosition(_fSavedPos);

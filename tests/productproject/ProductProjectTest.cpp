@@ -1657,6 +1657,55 @@ TEST_F(ProductTake, EmbeddedTakesGoIntoAFolderOfTheProjectsOwnAndMatchWithoutCas
     DeleteFileW(sOthers.c_str());
 }
 
+// A deck opens with the limits and position its project saved, and that is no change: the project
+// opens unmodified, with the title unmarked, whatever the take's length (a take of no frames
+// included, whose position lies past its end) and however the saved values stand to one another.
+TEST_F(ProductTake, ADecksSavedLimitsAndPositionOpenUnmodified)
+{
+    OZAnsweringProduct& rProduct = Create<OZAnsweringProduct>();
+    ASSERT_TRUE(rProduct.IsValid());
+    const struct
+    {
+        uint32_t nFrames;
+        const char* pszBegin;
+        const char* pszEnd;
+        const char* pszPos;
+    } kCases[] = {
+        {0, "0.5", "0.5", "0.7"},       //
+        {4800, "0.5", "0.75", "0.6"},   //
+        {4800, "0.25", "0.5", "0.7"},   //
+        {4800, "0.5", "0.25", "0"},     //
+        {4800, "0", "1", "0.3"},        //
+    };
+    for (const auto& rCase : kCases)
+    {
+        SCOPED_TRACE(std::to_string(rCase.nFrames) + " frames, begin " + rCase.pszBegin + ", end " + rCase.pszEnd +
+                     ", pos " + rCase.pszPos);
+        const OZStrW sPath = Path(L"limits.nxp");
+        WriteContainer(sPath,
+                       std::string("<project app=\"518046\"><mixer app=\"518046\" active=\"0\"><channel>") +
+                           Rack(std::string("<device type=\"tapedeck\" path=\"take.wav\" embed=\"true\" begin=\"") +
+                                rCase.pszBegin + "\" end=\"" + rCase.pszEnd + "\" pos=\"" + rCase.pszPos + "\"/>") +
+                           "</channel></mixer></project>",
+                       {{L"take.wav", WavBytes(rCase.nFrames)}}, sFolder + L"scratch.wav");
+        rProduct.AppProjLoad(&sPath);
+        OZTapeDeck* pDeck = DeckOf(rProduct);
+        ASSERT_NE(pDeck, nullptr);
+        WaitDecks(rProduct);
+        ASSERT_TRUE(pDeck->GetDeckState().HasFile());
+        EXPECT_EQ(pDeck->GetDeckState().File().TimeGet(3).nSamples, rCase.nFrames);
+        EXPECT_EQ(rProduct.IsModified(), 0u);
+        EXPECT_EQ(WindowText(rProduct.GetHwnd()), L"limits - Norvane");
+        // The bar holds the saved limits (the end no lower than the begin).
+        auto* pBar = dynamic_cast<OZTrackBar*>(pDeck->GetDeckState().trackPos.GetControl());
+        ASSERT_NE(pBar, nullptr);
+        const float fBegin = std::stof(rCase.pszBegin);
+        EXPECT_FLOAT_EQ(pBar->GetMinimum(), fBegin);
+        EXPECT_FLOAT_EQ(pBar->GetMaximum(), std::max(fBegin, std::stof(rCase.pszEnd)));
+    }
+    Destroy();
+}
+
 // Embedded WAVs whose headers are damaged do not load: each deck that names one is listed in the
 // load's one message and logged, with the takes that are missing.
 TEST_F(ProductTake, DamagedEmbeddedWavsAreListedWithTheFilesThatDoNotDecode)
