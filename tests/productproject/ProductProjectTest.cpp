@@ -1649,12 +1649,102 @@ TEST_F(ProductTake, EmbeddedTakesGoIntoAFolderOfTheProjectsOwnAndMatchWithoutCas
     }
     ASSERT_EQ(vpDecks.size(), 2u);
     EXPECT_EQ(vpDecks[0]->GetDeckState().File().TimeGet(3).nSamples, 4800u);
-    EXPECT_EQ(vpDecks[1]->GetDeckState().File().TimeGet(3).nSamples, 960u);
+    // No entry is "CLIP.wav" exactly: of the two that differ only in case, the first in ordinal order.
+    EXPECT_EQ(vpDecks[1]->GetDeckState().File().TimeGet(3).nSamples, 480u);
     EXPECT_EQ(OZTestFolder::ReadBytes(sOthers), "another instance's take");
     rProduct.AppProjNew();
     Destroy();
     EXPECT_EQ(OZTestFolder::ReadBytes(sOthers), "another instance's take");
     DeleteFileW(sOthers.c_str());
+}
+
+// The project's folders below the temp folder, by name.
+OZVector<OZStrW> ProjectFolders(const OZStrW& arg_sTemp)
+{
+    OZVector<OZStrW> vsNames;
+    WIN32_FIND_DATAW data;
+    HANDLE hFind = FindFirstFileW((arg_sTemp + L"Project *").c_str(), &data);
+    for (BOOL bMore = hFind != INVALID_HANDLE_VALUE; bMore; bMore = FindNextFileW(hFind, &data))
+        vsNames.push_back(data.cFileName);
+    if (hFind != INVALID_HANDLE_VALUE)
+        FindClose(hFind);
+    return vsNames;
+}
+
+// Every deck gets the entry it names: an exact name first, a name that differs only in case when
+// nothing matches exactly, one entry for as many decks as name it. A name the container holds three
+// times is extracted once (the last), which the log tells. Every file extracted goes when the
+// project closes, by a new project and by the program's end, and the project's folder with them;
+// the folder names this process as its owner.
+TEST_F(ProductTake, EveryDeckGetsTheEntryItNamesAndNothingExtractedOutlivesTheProject)
+{
+    OZAnsweringProduct& rProduct = Create<OZAnsweringProduct>();
+    ASSERT_TRUE(rProduct.IsValid());
+    const struct
+    {
+        const wchar_t* pszDeck;
+        uint64_t nFrames;
+    } kDecks[] = {
+        {L"Clip.WAV", 48000}, {L"clip.wav", 24000},
+        {L"CLIP.wav", 12000}, {L"Clip.WAV", 48000},   // a second deck on one entry
+        {L"cLIP.wav", 12000},                         // no exact entry: "CLIP.wav" comes first in ordinal order
+        {L"dup.wav", 300},
+    };
+    std::string sDecks;
+    for (const auto& rDeck : kDecks)
+        sDecks += DeckElement(rDeck.pszDeck);
+    const OZStrW sPath = Path(L"spellings.nxp");
+    WriteContainer(sPath,
+                   "<project app=\"518046\"><mixer app=\"518046\" active=\"0\"><channel>" + Rack(sDecks) +
+                       "</channel></mixer></project>",
+                   {{L"Clip.WAV", WavBytes(48000)},
+                    {L"dup.wav", WavBytes(100)},
+                    {L"clip.wav", WavBytes(24000)},
+                    {L"dup.wav", WavBytes(200)},
+                    {L"CLIP.wav", WavBytes(12000)},
+                    {L"dup.wav", WavBytes(300)}},
+                   sFolder + L"scratch.wav");
+    for (const bool bByExit : {false, true})
+    {
+        SCOPED_TRACE(bByExit ? "closed by the program's end" : "closed by a new project");
+        OZAnsweringProduct& rOpen = rProduct;
+        rOpen.AppProjLoad(&sPath);
+        WaitDecks(rOpen);
+        EXPECT_TRUE(rOpen.vsMessages.empty())
+            << (rOpen.vsMessages.empty() ? std::string() : OZString::WideToMultiByte(rOpen.vsMessages[0], CP_UTF8));
+        ASSERT_EQ(rOpen.GetProjectPath(), sPath);
+        OZVector<OZTapeDeck*> vpDecks;
+        for (IDevice* piDevice : RackOf(rOpen, 0)->GetDevices().Devices())
+        {
+            if (auto* pDeck = dynamic_cast<OZTapeDeck*>(piDevice))
+                vpDecks.push_back(pDeck);
+        }
+        ASSERT_EQ(vpDecks.size(), std::size(kDecks));
+        for (size_t i = 0; i < vpDecks.size(); ++i)
+        {
+            SCOPED_TRACE(OZString::WideToMultiByte(kDecks[i].pszDeck, CP_UTF8) + " " + std::to_string(i));
+            ASSERT_TRUE(vpDecks[i]->GetDeckState().HasFile());
+            EXPECT_EQ(vpDecks[i]->GetDeckState().File().TimeGet(3).nSamples, kDecks[i].nFrames);
+        }
+        EXPECT_TRUE(log.Has(OZLog::kWarning, L"Embedded file named 3 times: \"dup.wav\": its last entry is used",
+                            L"OZApplication::ASSET::Load"));
+        // Four entries extracted, in the one folder of this process's.
+        const OZVector<OZStrW> vsFolders = ProjectFolders(sTemp);
+        ASSERT_EQ(vsFolders.size(), 1u);
+        FILETIME created, ended, kernel, user;
+        ASSERT_TRUE(GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user));
+        wchar_t szOwner[48] = {};
+        swprintf(szOwner, 48, L" %lu.%08lX%08lX", static_cast<unsigned long>(GetCurrentProcessId()),
+                 static_cast<unsigned long>(created.dwHighDateTime), static_cast<unsigned long>(created.dwLowDateTime));
+        ASSERT_GT(vsFolders[0].size(), std::wcslen(szOwner));
+        EXPECT_EQ(vsFolders[0].substr(vsFolders[0].size() - std::wcslen(szOwner)), szOwner);
+        EXPECT_EQ(FilesIn(sTemp + vsFolders[0] + L"\\").size(), 4u);
+        if (bByExit)
+            Destroy();
+        else
+            rOpen.AppProjNew();
+        EXPECT_TRUE(ProjectFolders(sTemp).empty());
+    }
 }
 
 // A deck opens with the limits and position its project saved, and that is no change: the project
