@@ -1761,11 +1761,11 @@ TEST_F(ProductTake, ADecksSavedLimitsAndPositionOpenUnmodified)
         const char* pszEnd;
         const char* pszPos;
     } kCases[] = {
-        {0, "0.5", "0.5", "0.7"},       //
-        {4800, "0.5", "0.75", "0.6"},   //
-        {4800, "0.25", "0.5", "0.7"},   //
-        {4800, "0.5", "0.25", "0"},     //
-        {4800, "0", "1", "0.3"},        //
+        {0, "0.5", "0.5", "0.7"},       // no frames: every limit and position is frame 0
+        {4800, "0.5", "0.75", "0.6"},   // the position within the limits
+        {4800, "0.25", "0.5", "0.7"},   // the position past the end
+        {4800, "0.5", "0.25", "0"},     // the end before the begin, the position before both
+        {4800, "0", "1", "0.3"},        // the whole take
     };
     for (const auto& rCase : kCases)
     {
