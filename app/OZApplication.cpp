@@ -88,6 +88,7 @@ void OZApplication::Startup(const OZStrW& arg_sMaker, const OZStrW& arg_sProduct
     OZCrashGuard::Install();
     OZLog::Open(1);
     OZFileSystem::CreateFolder(_sTempFolder);
+    ASSET::SweepFolders();
 
     OZLog::LogApp();
     OZLog::LogCPU();
@@ -305,39 +306,29 @@ void OZApplication::_ShowFileError(const wchar_t* arg_pszKey, const OZStrW& arg_
 
 void OZApplication::_RemoveProjectFiles()
 {
-    // Only what no device took over: a deck that opened its embedded take owns that file now, and
-    // deletes it when it lets it go. Nothing outside the project's own folder is touched.
+    // The project's folder holds only what was extracted for it: the map's copies and the copies
+    // the decks read (each deck deletes its own when it lets it go). It goes whole, every file
+    // extracted with it; nothing outside it is touched.
     const OZStrW sFolder = ASSET::CurrentFolder();
     if (!sFolder.empty())
     {
         auto& rFiles = ASSET::_sFiles;
         for (auto it = rFiles.begin(); it != rFiles.end();)
         {
-            if (it->second.compare(0, sFolder.size(), sFolder) != 0)
-            {
+            if (it->second.compare(0, sFolder.size(), sFolder) == 0)
+                it = rFiles.erase(it);
+            else
                 ++it;
-                continue;
-            }
-            if (!DeleteFileW(it->second.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
-                _vsLeftFiles.push_back(it->second);   // still open somewhere
-            it = rFiles.erase(it);
         }
         _vsLeftFolders.push_back(sFolder);
         ASSET::SetFolder(OZStrW());
     }
-    OZVector<OZStrW> vsFiles;
-    for (const OZStrW& sPath : _vsLeftFiles)
-    {
-        if (!DeleteFileW(sPath.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
-            vsFiles.push_back(sPath);
-    }
-    _vsLeftFiles.swap(vsFiles);
-    // A folder goes once it is empty; until a deck has let its take go it is not.
+    // A folder whose files are still open somewhere (a deck that has not let its take go yet) is
+    // tried again at the next close; one still left when the program ends goes at a later start.
     OZVector<OZStrW> vsFolders;
     for (const OZStrW& sPath : _vsLeftFolders)
     {
-        if (!RemoveDirectoryW(sPath.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND &&
-            GetLastError() != ERROR_PATH_NOT_FOUND)
+        if (!ASSET::RemoveFolder(sPath))
             vsFolders.push_back(sPath);
     }
     _vsLeftFolders.swap(vsFolders);

@@ -226,8 +226,8 @@ private:
     void _ShowFileError(const wchar_t* arg_pszKey, const OZStrW& arg_sPath, const OZStrW& arg_sReason = OZStrW());
     // One message that lists what a load could not bring back.
     void _ShowLost(const OZVector<OZStrW>& arg_vsLost);
-    // Deletes the files in the open project's folder that no device took over, and the folder once
-    // it is empty; what is still open somewhere is tried again at the next close.
+    // Removes the open project's folder with every file extracted into it; a folder whose files are
+    // still open somewhere is tried again at the next close.
     void _RemoveProjectFiles();
     // The most lines the message of a load's losses lists, the most characters of each (a longer
     // one keeps its first kLostLineHead and its end).
@@ -246,7 +246,6 @@ private:
     uint32_t _nDocumentBusy = 0;
     uint32_t _bLoading = 0;
     uint32_t _bCloseAsked = 0;
-    // Files and folders of projects that have gone that could not be removed yet (still open).
-    OZVector<OZStrW> _vsLeftFiles;
+    // Folders of projects that have gone that could not be removed yet (files in them still open).
     OZVector<OZStrW> _vsLeftFolders;
 };

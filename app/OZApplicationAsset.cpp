@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <cwctype>
 
@@ -62,6 +63,91 @@ bool FlushToDisk(const OZStrW& arg_sPath)
     return bFlushed;
 }
 
+// ---- project folders and their owners
+
+const wchar_t kFolderPrefix[] = L"Project ";
+const size_t kGuidChars = 38;   // "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}"
+
+uint64_t FileTimeOf(const FILETIME& arg_rTime)
+{
+    return (static_cast<uint64_t>(arg_rTime.dwHighDateTime) << 32) | arg_rTime.dwLowDateTime;
+}
+
+// When the process started (0 when it cannot be asked).
+uint64_t StartTimeOf(HANDLE arg_hProcess)
+{
+    FILETIME created, ended, kernel, user;
+    if (!GetProcessTimes(arg_hProcess, &created, &ended, &kernel, &user))
+        return 0;
+    return FileTimeOf(created);
+}
+
+// This process as a project folder names its owner: "<process id>.<start time, 16 hex digits>". A
+// process id alone would be taken for its owner's once the system gives the id to a new process.
+const OZStrW& OwnerTag()
+{
+    static const OZStrW s_sTag = [] {
+        wchar_t szTag[48] = {};
+        const uint64_t nStart = StartTimeOf(GetCurrentProcess());
+        swprintf(szTag, 48, L"%lu.%08lX%08lX", static_cast<unsigned long>(GetCurrentProcessId()),
+                 static_cast<unsigned long>(nStart >> 32), static_cast<unsigned long>(nStart & 0xFFFFFFFFu));
+        return OZStrW(szTag);
+    }();
+    return s_sTag;
+}
+
+// Reads "Project {GUID} <id>.<start>" (a folder's name); false for any other form.
+bool ReadOwner(const OZStrW& arg_sName, DWORD& arg_rnProcess, uint64_t& arg_rnStart)
+{
+    const size_t nPrefix = std::wcslen(kFolderPrefix);
+    if (arg_sName.compare(0, nPrefix, kFolderPrefix) != 0 || arg_sName.size() < nPrefix + kGuidChars + 4)
+        return false;
+    if (arg_sName[nPrefix] != L'{' || arg_sName[nPrefix + kGuidChars - 1] != L'}' ||
+        arg_sName[nPrefix + kGuidChars] != L' ')
+        return false;
+    const OZStrW sOwner = arg_sName.substr(nPrefix + kGuidChars + 1);
+    const size_t nDot = sOwner.find(L'.');
+    if (nDot == 0 || nDot == OZStrW::npos || nDot > 10 || sOwner.size() != nDot + 17)
+        return false;
+    uint64_t nProcess = 0;
+    for (size_t i = 0; i < nDot; ++i)
+    {
+        if (sOwner[i] < L'0' || sOwner[i] > L'9')
+            return false;
+        nProcess = nProcess * 10 + static_cast<uint64_t>(sOwner[i] - L'0');
+    }
+    uint64_t nStart = 0;
+    for (size_t i = nDot + 1; i < sOwner.size(); ++i)
+    {
+        const wchar_t c = sOwner[i];
+        const int nDigit = c >= L'0' && c <= L'9' ? c - L'0' : c >= L'A' && c <= L'F' ? c - L'A' + 10 : -1;
+        if (nDigit < 0)
+            return false;
+        nStart = (nStart << 4) | static_cast<uint64_t>(nDigit);
+    }
+    if (nProcess > 0xFFFFFFFFull)
+        return false;
+    arg_rnProcess = static_cast<DWORD>(nProcess);
+    arg_rnStart = nStart;
+    return true;
+}
+
+// Whether the process that made a folder may still run. Only a process that is certainly gone (no
+// process of that id, one that has ended, or another one started since under the same id) is not;
+// a process this one may not ask about counts as running.
+bool OwnerMayRun(DWORD arg_nProcess, uint64_t arg_nStart)
+{
+    const HANDLE hProcess = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, arg_nProcess);
+    if (!hProcess)
+        return GetLastError() != ERROR_INVALID_PARAMETER;
+    bool bRuns = WaitForSingleObject(hProcess, 0) != WAIT_OBJECT_0;
+    const uint64_t nStart = StartTimeOf(hProcess);
+    if (nStart != 0 && nStart != arg_nStart)
+        bRuns = false;
+    CloseHandle(hProcess);
+    return bRuns;
+}
+
 }   // namespace
 
 // ---------------------------------------------------------------- names
@@ -71,9 +157,24 @@ size_t OZApplication::ASSET::NAMEHASH::operator()(const OZStrW& arg_sName) const
     return std::hash<std::wstring>()(OZString::ToUpper(arg_sName));
 }
 
-bool OZApplication::ASSET::NAMEEQUAL::operator()(const OZStrW& arg_sLeft, const OZStrW& arg_sRight) const
+const OZStrW* OZApplication::ASSET::FindFile(const OZStrW& arg_sName)
 {
-    return arg_sLeft.size() == arg_sRight.size() && OZString::ToUpper(arg_sLeft) == OZString::ToUpper(arg_sRight);
+    if (_sFiles.empty())
+        return nullptr;
+    const auto it = _sFiles.find(arg_sName);
+    if (it != _sFiles.end())
+        return &it->second;
+    // Names that differ only in case share the bucket of the upper-case name.
+    const OZStrW sUpper = OZString::ToUpper(arg_sName);
+    const size_t nBucket = _sFiles.bucket(arg_sName);
+    const FILES::value_type* pFound = nullptr;
+    for (auto itIn = _sFiles.cbegin(nBucket); itIn != _sFiles.cend(nBucket); ++itIn)
+    {
+        if (itIn->first.size() == arg_sName.size() && OZString::ToUpper(itIn->first) == sUpper &&
+            (!pFound || itIn->first < pFound->first))
+            pFound = &*itIn;
+    }
+    return pFound ? &pFound->second : nullptr;
 }
 
 bool OZApplication::ASSET::_IsPlainFileName(const OZStrW& arg_sName)
@@ -365,7 +466,7 @@ OZStrW OZApplication::ASSET::NewFolder()
     // A name nobody has: a folder that is there already (however unlikely) is someone else's.
     for (int nTry = 0; nTry < 4; ++nTry)
     {
-        const OZStrW sFolder = sTemp + L"Project " + OZGuid::NewString() + L"\\";
+        const OZStrW sFolder = sTemp + kFolderPrefix + OZGuid::NewString() + L" " + OwnerTag() + L"\\";
         if (CreateDirectoryW(sFolder.c_str(), nullptr))
             return sFolder;
     }
@@ -383,6 +484,66 @@ OZStrW OZApplication::ASSET::GetFolder()
     else
         CreateDirectoryW(_sFolder.c_str(), nullptr);   // made again when something took it away
     return _sFolder;
+}
+
+bool OZApplication::ASSET::RemoveFolder(const OZStrW& arg_sFolder)
+{
+    if (arg_sFolder.empty())
+        return true;
+    OZStrW sFolder = arg_sFolder;
+    if (sFolder.back() != L'\\')
+        sFolder += L'\\';
+    WIN32_FIND_DATAW data;
+    const HANDLE hFind = FindFirstFileW((sFolder + L"*").c_str(), &data);
+    if (hFind == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_PATH_NOT_FOUND || GetLastError() == ERROR_FILE_NOT_FOUND;
+    do
+    {
+        const OZStrW sName = data.cFileName;
+        if (sName == L"." || sName == L"..")
+            continue;
+        const OZStrW sPath = sFolder + sName;
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            DeleteFileW(sPath.c_str());
+        else if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            RemoveDirectoryW(sPath.c_str());   // the link itself, not what it points at
+        else
+            RemoveFolder(sPath + L"\\");
+    } while (FindNextFileW(hFind, &data));
+    FindClose(hFind);
+    return RemoveDirectoryW(sFolder.c_str()) || GetLastError() == ERROR_PATH_NOT_FOUND ||
+           GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+void OZApplication::ASSET::SweepFolders()
+{
+    const OZStrW sTemp = OZApplication::GetTempDir();
+    if (sTemp.empty())
+        return;
+    OZVector<OZStrW> vsGone;
+    WIN32_FIND_DATAW data;
+    const HANDLE hFind = FindFirstFileW((sTemp + kFolderPrefix + L"*").c_str(), &data);
+    if (hFind == INVALID_HANDLE_VALUE)
+        return;
+    do
+    {
+        DWORD nProcess = 0;
+        uint64_t nStart = 0;
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && ReadOwner(data.cFileName, nProcess, nStart) &&
+            !OwnerMayRun(nProcess, nStart))
+            vsGone.push_back(data.cFileName);
+    } while (FindNextFileW(hFind, &data));
+    FindClose(hFind);
+    for (const OZStrW& sName : vsGone)
+    {
+        if (RemoveFolder(sTemp + sName + L"\\"))
+            Log(L"Removed the folder of a project whose program has ended: " + Quoted(sTemp + sName),
+                L"OZApplication::ASSET::SweepFolders", __LINE__, OZLog::kInformation);
+        else
+            Log(L"Can't remove the folder of a project whose program has ended: " + Quoted(sTemp + sName),
+                L"OZApplication::ASSET::SweepFolders", __LINE__, OZLog::kWarning);
+    }
 }
 
 bool OZApplication::ASSET::ExtractFiles()
@@ -425,11 +586,20 @@ void OZApplication::ASSET::EnterFiles()
         return;
     _bEntered = true;
     for (size_t i = 0; i < _vsExtracted.size(); ++i)
-    {
-        // An earlier entry of the name (with its case) goes: the key keeps the spelling of the new one.
-        _sFiles.erase(_vsExtractedNames[i]);
-        _sFiles[_vsExtractedNames[i]] = _vsExtracted[i];
-    }
+        _EnterFile(_vsExtractedNames[i], _vsExtracted[i]);
+}
+
+void OZApplication::ASSET::_EnterFile(const OZStrW& arg_sName, const OZStrW& arg_sPath)
+{
+    // An earlier copy of the same name (a rack file read again, an undo that reads a deck back)
+    // goes at once: no reader has it open, each made its own copy when it opened the name, and a
+    // long session would otherwise pile up copies of one take. Names that differ in case stay apart.
+    OZStrW& rsPath = _sFiles[arg_sName];
+    const size_t nSlash = arg_sPath.rfind(L'\\');
+    if (!rsPath.empty() && rsPath != arg_sPath && nSlash != OZStrW::npos &&
+        rsPath.compare(0, nSlash + 1, arg_sPath, 0, nSlash + 1) == 0 && rsPath.find(L'\\', nSlash + 1) == OZStrW::npos)
+        DeleteFileW(rsPath.c_str());
+    rsPath = arg_sPath;
 }
 
 void OZApplication::ASSET::DiscardFiles()
@@ -446,6 +616,42 @@ void OZApplication::ASSET::DiscardFiles()
 }
 
 void OZApplication::ASSET::_Read(const uint8_t* arg_pData, uint64_t arg_nSize, bool arg_bDefer)
+{
+    OZVector<PENDING> vEntries;
+    _ReadEntries(arg_pData, arg_nSize, vEntries);
+
+    // A name given more than once is extracted once: the last entry of it, as a writer that added
+    // the name again meant the later bytes. Every other entry of it is told and skipped.
+    std::unordered_map<OZStrW, size_t, NAMEHASH> mapLast;
+    for (size_t i = 0; i < vEntries.size(); ++i)
+        mapLast[vEntries[i].sName] = i;
+    if (mapLast.size() != vEntries.size())
+    {
+        std::unordered_map<OZStrW, size_t, NAMEHASH> mapCount;
+        for (const PENDING& entry : vEntries)
+            ++mapCount[entry.sName];
+        for (size_t i = 0; i < vEntries.size(); ++i)
+        {
+            const size_t nCount = mapCount[vEntries[i].sName];
+            if (nCount > 1 && mapLast[vEntries[i].sName] == i)
+                Log(L"Embedded file named " + OZString::UIntToStr(static_cast<uint32_t>(nCount), 10) + L" times: " +
+                        Quoted(vEntries[i].sName) + L": its last entry is used",
+                    L"OZApplication::ASSET::Load", __LINE__, OZLog::kWarning);
+        }
+    }
+    for (size_t i = 0; i < vEntries.size(); ++i)
+    {
+        const PENDING& entry = vEntries[i];
+        if (mapLast[entry.sName] != i)
+            continue;
+        if (arg_bDefer)
+            _vPending.push_back(entry);
+        else if (_Extract(GetFolder(), entry.sName, arg_pData + entry.nOffset, entry.nSize))
+            _EnterFile(entry.sName, _vsExtracted.back());
+    }
+}
+
+void OZApplication::ASSET::_ReadEntries(const uint8_t* arg_pData, uint64_t arg_nSize, OZVector<PENDING>& arg_rvEntries)
 {
     static const wchar_t s_szSource[] = L"OZApplication::ASSET::Load";
     const uint32_t nCount = ReadU32(arg_pData + kMarkerSize);
@@ -495,16 +701,10 @@ void OZApplication::ASSET::_Read(const uint8_t* arg_pData, uint64_t arg_nSize, b
         }
         if (nNameSize % 2 != 0 || !_IsPlainFileName(sName))
             Log(L"Embedded file with an unsafe name skipped: " + Quoted(sName), s_szSource, __LINE__, OZLog::kWarning);
-        else if (arg_bDefer)
-            _vPending.push_back(PENDING{sName, nOffset + 12 + nNameSize, nDataSize});
-        else if (_Extract(GetFolder(), sName, pName + nNameSize, nDataSize))
-        {
-            _sFiles.erase(sName);
-            _sFiles[sName] = _vsExtracted.back();
-        }
+        else
+            arg_rvEntries.push_back(PENDING{sName, nOffset + 12 + nNameSize, nDataSize});
         nOffset += 12 + nNameSize + nDataSize;
     }
-    return;
 }
 
 bool OZApplication::ASSET::_Extract(const OZStrW& arg_sFolder, const OZStrW& arg_sName, const uint8_t* arg_pData,

@@ -11,8 +11,9 @@
 // Reading trusts nothing in the file: every size and offset is checked against the file's length, an
 // embedded name is taken only as a plain file name (extracted into the open project's own folder
 // below the application's temp folder and nowhere else), and an entry that does not fit ends the
-// reading. Extraction never writes over a file: a name already taken in the folder gets a copy of a
-// name of its own. Writing goes to a sibling temporary
+// reading. A name the container holds more than once is extracted once, from its last entry (the
+// choice is logged). Extraction never writes over a file: a name already taken in the folder gets a
+// copy of a name of its own. Writing goes to a sibling temporary
 // file that replaces the target only when complete (never a read-only one); a failed save is logged,
 // reported by Commit and leaves the old file as it was. Made, filled, written and read on the UI thread.
 #include "app/OZApplication.h"
@@ -63,7 +64,8 @@ public:
 
     // The folder the open project's embedded files are extracted into, ending in a backslash: made
     // on first use below the temp folder under a name of its own, so that no other project, instance
-    // or program has files there. Empty without a temp folder.
+    // or program has files there ("Project {GUID} <process id>.<process start time>", the owner as
+    // SweepFolders reads it). Empty without a temp folder.
     static OZStrW GetFolder();
     // A new folder of that kind that is not the open project's yet (empty when none could be made).
     static OZStrW NewFolder();
@@ -103,20 +105,33 @@ public:
     // characters, not "." or "..", no trailing dot or blank, not a device name.
     static bool _IsPlainFileName(const OZStrW& arg_sName);
 
-    // Embedded names are matched as Windows matches file names: without case.
+    // The map's keys are the names as written; names that differ only in case hash alike, so that
+    // FindFile finds them in one bucket.
     struct NAMEHASH
     {
         size_t operator()(const OZStrW& arg_sName) const;
     };
-    struct NAMEEQUAL
-    {
-        bool operator()(const OZStrW& arg_sLeft, const OZStrW& arg_sRight) const;
-    };
-    using FILES = std::unordered_map<OZStrW, OZStrW, NAMEHASH, NAMEEQUAL>;
+    using FILES = std::unordered_map<OZStrW, OZStrW, NAMEHASH>;
 
     // Embedded file name -> the full path of its copy extracted by the last container read that
-    // held the name. The audio-file openers take their entry out of the map.
+    // held the name. The copies belong to the open project: an audio-file opener reads a copy of its
+    // own (OZAudioFile::ResolvedTake), the entry stays for every other that names it, and the
+    // project's folder goes with the project (RemoveFolder).
     static FILES _sFiles;
+    // The extracted copy of an embedded name: the entry of exactly that name, else (as Windows
+    // matches file names) one whose name differs only in case, the first such name in ordinal
+    // order. Null when there is none.
+    static const OZStrW* FindFile(const OZStrW& arg_sName);
+
+    // Removes a project folder with everything in it (the folder is the project's own: nothing but
+    // what was extracted for it is there); a reparse point below it is removed, never followed.
+    // True when the folder is gone; false when something in it is still open, to be tried again.
+    static bool RemoveFolder(const OZStrW& arg_sFolder);
+    // Removes the project folders below the temp folder whose owner has ended (a crash, a kill):
+    // a folder names the process that made it and when that process started, so the folder of a
+    // running instance, in this process or another, is never touched. Folders of another form are
+    // left alone.
+    static void SweepFolders();
 
 private:
     // An embedded file a deferred read found: its name and where its bytes lie in the file.
@@ -131,8 +146,14 @@ private:
     static ASSET _Load(const OZStrW& arg_sPath, bool arg_bDefer);
     // Embedded files are extracted at once, or only listed with arg_bDefer.
     void _Read(const uint8_t* arg_pData, uint64_t arg_nSize, bool arg_bDefer);
+    // The embedded files the container lists, up to the first entry that does not fit; the XML entry
+    // is parsed into the document on the way.
+    void _ReadEntries(const uint8_t* arg_pData, uint64_t arg_nSize, OZVector<PENDING>& arg_rvEntries);
     bool _Extract(const OZStrW& arg_sFolder, const OZStrW& arg_sName, const uint8_t* arg_pData, uint64_t arg_nSize);
     bool _ExtractPending(const OZStrW& arg_sFolder);
+    // Enters an extracted copy in _sFiles under its name; the copy the name had before, in the same
+    // folder, is deleted.
+    static void _EnterFile(const OZStrW& arg_sName, const OZStrW& arg_sPath);
     bool _WriteAll(const void* arg_pData, uint64_t arg_nSize);
     void _Fail(const OZStrW& arg_sWhat, const wchar_t* arg_pszSource, uint32_t arg_nLine);
 

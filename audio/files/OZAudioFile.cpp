@@ -7,6 +7,7 @@
 #include "audio/files/wav/OZAudioFileWAV.h"
 #include "core/files/OZFileSystem.h"
 #include "core/text/OZGuid.h"
+#include "core/text/OZString.h"
 #include "core/log/OZLog.h"
 
 namespace WINAL {
@@ -19,6 +20,84 @@ thread_local OZAudioFile::RESOLVED* t_pResolved = nullptr;
 bool IsPlainPath(const OZStrW& arg_sPath)
 {
     return arg_sPath.find(L":\\") != OZStrW::npos;
+}
+
+// How many names the file has (0 when it cannot be asked).
+DWORD LinkCountOf(const OZStrW& arg_sPath)
+{
+    const HANDLE hFile =
+        CreateFileW(arg_sPath.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return 0;
+    BY_HANDLE_FILE_INFORMATION info = {};
+    const DWORD nLinks = GetFileInformationByHandle(hFile, &info) ? info.nNumberOfLinks : 0;
+    CloseHandle(hFile);
+    return nLinks;
+}
+
+// Copies the file's bytes to a new file; the source is opened sharing everything, so that a
+// reader's delete-on-close handle on it refuses nothing. A partial copy is deleted.
+bool CopyBytes(const OZStrW& arg_sSource, const OZStrW& arg_sTarget)
+{
+    OZFile source, target;
+    if (!source.Open(arg_sSource, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                     0) ||
+        !target.Open(arg_sTarget, GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW, 0))
+        return false;
+    OZVector<uint8_t> vChunk(1u << 20);
+    bool bCopied = true;
+    for (uint32_t nRead; bCopied && (nRead = source.Read(vChunk.data(), static_cast<uint32_t>(vChunk.size()))) != 0;)
+        bCopied = target.Write(vChunk.data(), nRead) == nRead;
+    bCopied = bCopied && target.GetSize() == source.GetSize();
+    target.Close();
+    if (!bCopied)
+        DeleteFileW(arg_sTarget.c_str());
+    return bCopied;
+}
+
+// A file of one reader's own with the extracted file's content, which the reader deletes when it
+// closes it: the extracted file stays for every other reader that names the entry. It lies in a
+// numbered folder beside the extracted file under the same name, as a save embeds a take under
+// its file's name (a project saved, opened and saved again writes the same bytes). The first
+// reader gets a second name of the file (a hard link: no copying); while that name is open, a
+// later reader gets a copy, since the names of one file share one another's sharing restrictions.
+OZStrW ReaderCopyOf(const OZStrW& arg_sExtracted)
+{
+    const size_t nSlash = arg_sExtracted.rfind(L'\\');
+    if (nSlash == OZStrW::npos || nSlash + 1 == arg_sExtracted.size())
+        return OZStrW();
+    const OZStrW sFolder = arg_sExtracted.substr(0, nSlash + 1);
+    const OZStrW sName = arg_sExtracted.substr(nSlash + 1);
+    const bool bLink = LinkCountOf(arg_sExtracted) == 1;
+    for (uint32_t n = 1; n <= 4096; ++n)
+    {
+        const OZStrW sSub = sFolder + OZString::UIntToStr(n) + L"\\";
+        CreateDirectoryW(sSub.c_str(), nullptr);
+        const DWORD nAttributes = GetFileAttributesW(sSub.c_str());
+        if (nAttributes == INVALID_FILE_ATTRIBUTES || !(nAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            continue;   // an extracted file of that name
+        const OZStrW sCopy = sSub + sName;
+        if (GetFileAttributesW(sCopy.c_str()) != INVALID_FILE_ATTRIBUTES)
+            continue;   // another reader's
+        if ((bLink && CreateHardLinkW(sCopy.c_str(), arg_sExtracted.c_str(), nullptr)) ||
+            CopyBytes(arg_sExtracted, sCopy))
+            return sCopy;
+        RemoveDirectoryW(sSub.c_str());
+        break;
+    }
+    OZLog::Write(0, L"Can't make a copy of \"" + arg_sExtracted + L"\" to read", L"WINAL::OZAudioFile::ResolvedTake",
+                 __LINE__, OZLog::kError);
+    return OZStrW();
+}
+
+// Deletes a reader's copy that no reader opened, and its numbered folder once empty.
+void DeleteReaderCopy(const OZStrW& arg_sCopy)
+{
+    DeleteFileW(arg_sCopy.c_str());
+    const size_t nSlash = arg_sCopy.rfind(L'\\');
+    if (nSlash != OZStrW::npos)
+        RemoveDirectoryW(arg_sCopy.substr(0, nSlash).c_str());
 }
 
 }   // namespace
@@ -70,13 +149,11 @@ OZAudioFile::RESOLVED OZAudioFile::ResolvedTake(const OZStrW& arg_sPath)
     sResolved.sName = arg_sPath;
     if (arg_sPath.empty() || IsPlainPath(arg_sPath))
         return sResolved;
-    auto& rFiles = OZApplication::ASSET::_sFiles;
-    auto it = rFiles.find(arg_sPath);
-    if (it == rFiles.end())
+    const OZStrW* psExtracted = OZApplication::ASSET::FindFile(arg_sPath);
+    if (!psExtracted)
         return sResolved;
-    sResolved.sPath = it->second;
-    sResolved.bDeleteOnClose = 1;
-    rFiles.erase(it);
+    sResolved.sPath = ReaderCopyOf(*psExtracted);
+    sResolved.bDeleteOnClose = sResolved.sPath.empty() ? 0 : 1;
     return sResolved;
 }
 
@@ -84,7 +161,7 @@ void OZAudioFile::ResolvedGiveBack(RESOLVED& arg_rResolved)
 {
     if (arg_rResolved.sPath.empty() || !arg_rResolved.bDeleteOnClose)
         return;
-    OZApplication::ASSET::_sFiles[arg_rResolved.sName] = arg_rResolved.sPath;
+    DeleteReaderCopy(arg_rResolved.sPath);
     arg_rResolved.sPath.clear();
 }
 
@@ -104,7 +181,8 @@ void OZAudioFile::_Unresolve(const OZStrW& arg_sPath, const OZStrW& arg_sResolve
         }
         return;
     }
-    OZApplication::ASSET::_sFiles[arg_sPath] = arg_sResolved;
+    // The UI thread's next reader of the name makes a copy of its own.
+    DeleteReaderCopy(arg_sResolved);
 }
 
 OZStrW OZAudioFile::_ResolvePath(const OZStrW& arg_sPath, uint32_t& arg_rbDeleteOnClose)

@@ -57,11 +57,12 @@ public:
 
 protected:
     /** A path with ":\" is used as given (flag 0). Any other path names a file extracted from the last
-        asset container read, with the flag 1 so that the extracted copy is deleted when it is
-        closed: on a decoder thread the file its opener took out of the container's map (see
-        RESOLVED), elsewhere (the UI thread) the map's entry, taken out of it. Unknown names give "". */
+        asset container read that held the name, and gives a copy of the reader's own with the flag
+        1, so that the copy is deleted when it is closed: on a decoder thread the copy its opener
+        made for it (see RESOLVED), elsewhere (the UI thread) one made now. Unknown names give "". */
     static OZStrW _ResolvePath(const OZStrW& arg_sPath, uint32_t& arg_rbDeleteOnClose);
-    /** Gives a resolved embedded name back, for the next reader that tries the same file. */
+    /** Gives a resolved embedded name back, for the next reader that tries the same file (on the UI
+        thread the copy is deleted: that reader makes its own). */
     static void _Unresolve(const OZStrW& arg_sPath, const OZStrW& arg_sResolved);
 
 public:
@@ -75,10 +76,11 @@ public:
         OZStrW sPath;   // empty once a reader took it
         uint32_t bDeleteOnClose = 0;
     };
-    /** Takes arg_sPath's file out of the container's map now (nothing to take for a plain path or
-        an unknown name). */
+    /** Makes the reader's own copy of arg_sPath's extracted file now (nothing for a plain path or an
+        unknown name): the name matches exactly first, without case only when nothing matches
+        exactly, and every reader that names an entry gets it (ASSET::FindFile). */
     static RESOLVED ResolvedTake(const OZStrW& arg_sPath);
-    /** Gives a file that no reader took back to the map (the UI thread's, as ResolvedTake). */
+    /** Deletes a copy that no reader took (the UI thread's, as ResolvedTake). */
     static void ResolvedGiveBack(RESOLVED& arg_rResolved);
     /** The calling thread's resolved name, null to end it. */
     static void ResolvedSet(RESOLVED* arg_pResolved);

@@ -209,7 +209,7 @@ void OZTapeDeck::_OpenDialog(const OZStrW& arg_sPath)
     }
     // A missing file (a moved audio folder) is known at once: inside a project load it joins the
     // load's one list instead of a box per deck. The deck keeps what it had, and its path.
-    if (!OZApplication::ASSET::_sFiles.count(sPath) && GetFileAttributesW(sPath.c_str()) == INVALID_FILE_ATTRIBUTES)
+    if (!OZApplication::ASSET::FindFile(sPath) && GetFileAttributesW(sPath.c_str()) == INVALID_FILE_ATTRIBUTES)
     {
         _bApplySaved = 0;
         OZLog::Write(0, L"Can't load " + OZStrW(L"\"") + sPath + L"\": the file is missing", L"OZTapeDeck::_OpenDialog",
@@ -333,8 +333,15 @@ void OZTapeDeck::_OnLoadDone()
         _AttachVideo();
     if (_bApplySaved)
     {
-        // A deck built from a file keeps the limits and position it was saved with.
+        // A deck built from a file keeps the limits and position it was saved with. Putting them
+        // back is no edit: the bar's value that the limits push along goes unannounced (the
+        // position is set right after), so the project is not marked modified by its own load.
         _bApplySaved = 0;
+        if (_pBar)
+        {
+            _pBar->SetLimit1(_fSavedBegin, 1);
+            _pBar->SetLimit2(_fSavedEnd, 1);
+        }
         _OnLimit1(_fSavedBegin);
         _OnLimit2(_fSavedEnd);
         _OnPosition(_fSavedPos);

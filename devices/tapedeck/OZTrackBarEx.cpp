@@ -37,25 +37,25 @@ OZTapeDeck::OZTrackBarEx::~OZTrackBarEx()
     DRAG::Disconnect(_pLimit2->_evDragMove, this, &OZTrackBarEx::_OnLimit2Drag);
 }
 
-void OZTapeDeck::OZTrackBarEx::SetLimit1(float arg_fValue)
+void OZTapeDeck::OZTrackBarEx::SetLimit1(float arg_fValue, uint32_t arg_bSilent)
 {
     const float fLimit = Within(arg_fValue, 0.0f, _fMaximum);
     if (fLimit == _fMinimum)
         return;
     _fMinimum = fLimit;
     PlaceLimitHandles();
-    SetValue(GetValue(), 0);
+    SetValue(GetValue(), arg_bSilent);
     _evLimit1.Fire<float>(_fMinimum);
 }
 
-void OZTapeDeck::OZTrackBarEx::SetLimit2(float arg_fValue)
+void OZTapeDeck::OZTrackBarEx::SetLimit2(float arg_fValue, uint32_t arg_bSilent)
 {
     const float fLimit = Within(arg_fValue, _fMinimum, 1.0f);
     if (fLimit == _fMaximum)
         return;
     _fMaximum = fLimit;
     PlaceLimitHandles();
-    SetValue(GetValue(), 0);
+    SetValue(GetValue(), arg_bSilent);
     _evLimit2.Fire<float>(_fMaximum);
 }
 

@@ -23,10 +23,10 @@ public:
     ~OZTrackBarEx() override;
 
     /** Limit 1 within [0, limit 2]; when it changed: shutters placed, the value kept within the
-        limits (its listeners hear a move), then "onLimit1" fires. */
-    void SetLimit1(float arg_fValue);
+        limits (its listeners hear a move unless arg_bSilent), then "onLimit1" fires. */
+    void SetLimit1(float arg_fValue, uint32_t arg_bSilent = 0);
     /** Limit 2 within [limit 1, 1]; as SetLimit1, with "onLimit2". */
-    void SetLimit2(float arg_fValue);
+    void SetLimit2(float arg_fValue, uint32_t arg_bSilent = 0);
     /** Limit 2 within [limit 1, 1] as a recording moves it: shutters placed, the value kept within
         the limits silently, no event (the play range has moved already). */
     void ShowLimit2(float arg_fValue);

@@ -26,9 +26,9 @@ std::wstring WriteRamp(const std::wstring& arg_sName)
     return sPath;
 }
 
-// The decoder takes an embedded file out of the asset container's map when it is made, on the
-// opener's thread, and its thread never looks at the map: an entry the UI thread adds afterwards
-// is not the decoder's, and stays in the map.
+// The decoder makes its copy of an embedded file when it is made, on the opener's thread, and its
+// thread never looks at the map: an entry the UI thread adds afterwards is not the decoder's, and
+// stays in the map; the entry it copied stays there too, for every other reader.
 TEST(AudioFileDecoder, TakesTheEmbeddedFileOnTheOpenersThreadOnly)
 {
     auto& rFiles = OZApplication::ASSET::_sFiles;
@@ -37,7 +37,8 @@ TEST(AudioFileDecoder, TakesTheEmbeddedFileOnTheOpenersThreadOnly)
     rFiles[sNameA] = WriteRamp(sNameA);
 
     OZAudioFileDecoder* pA = new OZAudioFileDecoder(sNameA, nullptr);
-    EXPECT_EQ(rFiles.count(sNameA), 0u);
+    EXPECT_EQ(rFiles.count(sNameA), 1u);
+    EXPECT_EQ(ReaderCopies(rFiles[sNameA]).size(), 1u);
     OZAudioFileDecoder* pB = new OZAudioFileDecoder(sNameB, nullptr);
     rFiles[sNameB] = WriteRamp(sNameB);
 

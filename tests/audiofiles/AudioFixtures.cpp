@@ -83,6 +83,27 @@ bool Exists(const std::wstring& arg_sPath)
     return GetFileAttributesW(arg_sPath.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+std::vector<std::wstring> ReaderCopies(const std::wstring& arg_sExtracted)
+{
+    std::vector<std::wstring> v;
+    const size_t nSlash = arg_sExtracted.rfind(L'\\');
+    const std::wstring sFolder = arg_sExtracted.substr(0, nSlash + 1);
+    const std::wstring sName = arg_sExtracted.substr(nSlash + 1);
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((sFolder + L"*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return v;
+    do
+    {
+        const std::wstring sSub = fd.cFileName;
+        if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            sSub.find_first_not_of(L"0123456789") == std::wstring::npos && Exists(sFolder + sSub + L"\\" + sName))
+            v.push_back(sFolder + sSub + L"\\" + sName);
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+    return v;
+}
+
 uint32_t U32At(const std::vector<uint8_t>& arg_v, size_t arg_nOffset)
 {
     return arg_v[arg_nOffset] | (arg_v[arg_nOffset + 1] << 8) | (arg_v[arg_nOffset + 2] << 16) |

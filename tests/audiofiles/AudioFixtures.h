@@ -19,6 +19,9 @@ std::vector<std::wstring> FolderFiles();
 bool WriteBytes(const std::wstring& arg_sPath, const std::vector<uint8_t>& arg_vBytes);
 std::vector<uint8_t> ReadBytes(const std::wstring& arg_sPath);
 bool Exists(const std::wstring& arg_sPath);
+// The readers' own copies of an extracted embedded file that are there now: files of its name in the
+// numbered folders beside it.
+std::vector<std::wstring> ReaderCopies(const std::wstring& arg_sExtracted);
 
 uint32_t U32At(const std::vector<uint8_t>& arg_v, size_t arg_nOffset);
 uint16_t U16At(const std::vector<uint8_t>& arg_v, size_t arg_nOffset);

@@ -114,8 +114,11 @@ TEST(FlacFile, EmbeddedFlacOpensByItsName)
     ASSERT_EQ(OZApplication::ASSET::_sFiles.count(sAgain), 1u);
     EXPECT_EQ(ReadBytes(OZApplication::ASSET::_sFiles[sAgain]), vFlac);
 
+    // The reader's own copy goes with it; the extracted file stays for the next reader.
+    EXPECT_EQ(ReaderCopies(sExtracted).size(), 1u);
     pi = nullptr;
-    EXPECT_FALSE(Exists(sExtracted));
+    EXPECT_TRUE(ReaderCopies(sExtracted).empty());
+    EXPECT_TRUE(Exists(sExtracted));
 }
 
 // Exports a float recording holding the given left/right frames; answers the exported file's path.

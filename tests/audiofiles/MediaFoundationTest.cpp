@@ -84,8 +84,11 @@ TEST(MediaFoundation, EmbeddedExtensibleWavReachesMediaFoundationByItsName)
     ASSERT_TRUE(pi.IsValid());
     EXPECT_NE(dynamic_cast<WINAL::OZAudioFileMF*>(pi.PObject()), nullptr);
     EXPECT_EQ(AudioTest::AsWav(pi)->LengthGet(), 1000u);
+    // The reader's own copy goes with it; the extracted file stays for the next reader.
+    EXPECT_EQ(ReaderCopies(sExtracted).size(), 1u);
     pi = nullptr;
-    EXPECT_FALSE(Exists(sExtracted));
+    EXPECT_TRUE(ReaderCopies(sExtracted).empty());
+    EXPECT_TRUE(Exists(sExtracted));
 }
 
 TEST(MediaFoundation, OtherExtensionsGoToMediaFoundation)

@@ -521,7 +521,9 @@ TEST(WavFile, OpeningPicksTheReaderByExtensionAndReportsOnce)
     EXPECT_FALSE(Open(L"{00000000-0000-0000-0000-000000000000}.nowhere.wav").IsValid());
 }
 
-TEST(WavFile, EmbeddedNameOpensTheExtractedCopyAndDeletesItAfterwards)
+// Every reader of an embedded name opens a copy of its own, deleted when it lets it go; the
+// extracted file stays for the next reader (the project's folder goes with the project).
+TEST(WavFile, EmbeddedNameOpensACopyOfItsOwnForEveryReader)
 {
     WavSpec spec;
     spec.vData = RampData16(10);
@@ -529,14 +531,22 @@ TEST(WavFile, EmbeddedNameOpensTheExtractedCopyAndDeletesItAfterwards)
     const std::wstring sExtracted = WriteWav(sName, spec);
     OZApplication::ASSET::_sFiles[sName] = sExtracted;
     auto pi = Open(sName);
+    auto piSecond = Open(sName);
     ASSERT_TRUE(pi.IsValid());
-    EXPECT_EQ(OZApplication::ASSET::_sFiles.count(sName), 0u);
+    ASSERT_TRUE(piSecond.IsValid());
+    EXPECT_EQ(AsWav(piSecond)->LengthGet(), 10u);
+    EXPECT_EQ(OZApplication::ASSET::_sFiles.count(sName), 1u);
     EXPECT_EQ(pi->PathGet(), sName);
+    EXPECT_EQ(ReaderCopies(sExtracted).size(), 2u);
     // The working copy does not collect a second GUID prefix.
     EXPECT_FALSE(WorkingCopyEndingWith(L"}.take.wav").empty());
     EXPECT_TRUE(WorkingCopyEndingWith(L"}.{11111111-2222-3333-4444-555555555555}.take.wav").empty());
     pi = nullptr;
-    EXPECT_FALSE(Exists(sExtracted));
+    piSecond = nullptr;
+    EXPECT_TRUE(ReaderCopies(sExtracted).empty());
+    EXPECT_TRUE(Exists(sExtracted));
+    OZApplication::ASSET::_sFiles.erase(sName);
+    DeleteFileW(sExtracted.c_str());
 }
 
 TEST(WavFile, AssetAddEmbedsSourceBytesUntilWrittenToThenTheWorkingCopy)

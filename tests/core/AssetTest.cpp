@@ -1,12 +1,15 @@
 #include "app/OZApplicationAsset.h"
 #include "core/files/OZFile.h"
 #include "support/OZTestFolder.h"
+#include "support/OZTestLog.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <random>
 
 namespace {
@@ -197,9 +200,11 @@ TEST_F(Asset, ForeignOrMisspelledDocumentsGiveAnEmptyRoot)
 }
 
 // Extraction never writes over a file: a name taken already (by a container read before, or by an
-// entry that differs only in case) gets a copy of a name of its own, which the map names; files of
-// the same name in the temp folder itself (another instance's, another program's) are not touched.
-// Names are looked up as Windows matches file names, without case.
+// entry that differs only in case) gets a copy of a name of its own, which the map names (the copy
+// a name read again had before goes: no reader opens it); files of the same name in the temp folder
+// itself (another instance's, another program's) are not touched.
+// A name is looked up exactly first, and as Windows matches file names, without case, only when
+// nothing matches exactly.
 TEST_F(Asset, ExtractionWritesOverNothingAndNamesMatchWithoutCase)
 {
     CreateDirectoryW((_sBase + L"temp").c_str(), nullptr);
@@ -211,7 +216,7 @@ TEST_F(Asset, ExtractionWritesOverNothingAndNamesMatchWithoutCase)
     EXPECT_TRUE(OZApplication::ASSET::Load(_Doc(L"two.nxp")).IsValid());
     ASSERT_EQ(OZApplication::ASSET::_sFiles.size(), 1u);
     EXPECT_EQ(ReadBytes(OZApplication::ASSET::_sFiles[L"x.wav"]), "second");
-    EXPECT_EQ(ReadBytes(_Extracted(L"x.wav")), "first version");
+    EXPECT_FALSE(Exists(_Extracted(L"x.wav")));
     EXPECT_EQ(ReadBytes(_Temp(L"x.wav")), "another program's");
 
     OZApplication::ASSET::_sFiles.clear();
@@ -223,12 +228,141 @@ TEST_F(Asset, ExtractionWritesOverNothingAndNamesMatchWithoutCase)
     ASSERT_EQ(asset.GetExtractedPaths().size(), 2u);
     EXPECT_EQ(ReadBytes(asset.GetExtractedPaths()[0]), "upper");
     EXPECT_EQ(ReadBytes(asset.GetExtractedPaths()[1]), "lower");
-    ASSERT_EQ(OZApplication::ASSET::_sFiles.size(), 1u);
-    for (const wchar_t* pszName : {L"CLIP.wav", L"clip.wav", L"Clip.WAV", L"cLiP.WaV"})
+    ASSERT_EQ(OZApplication::ASSET::_sFiles.size(), 2u);
+    const struct
     {
-        ASSERT_EQ(OZApplication::ASSET::_sFiles.count(pszName), 1u) << std::string(pszName, pszName + 8);
-        EXPECT_EQ(ReadBytes(OZApplication::ASSET::_sFiles[pszName]), "lower");
+        const wchar_t* pszName;
+        const char* pszBytes;   // null: nothing found
+    } kLookups[] = {
+        {L"Clip.WAV", "upper"},
+        {L"clip.wav", "lower"},
+        // Without an exact entry: the first of the names in ordinal order, "Clip.WAV".
+        {L"CLIP.wav", "upper"},
+        {L"cLiP.WaV", "upper"},
+        {L"clip.wa", nullptr},
+        {L"clip.wavv", nullptr},
+        {L"lip.wav", nullptr},
+    };
+    for (const auto& rLookup : kLookups)
+    {
+        SCOPED_TRACE(std::string(rLookup.pszName, rLookup.pszName + std::wcslen(rLookup.pszName)));
+        const OZStrW* psFound = OZApplication::ASSET::FindFile(rLookup.pszName);
+        if (!rLookup.pszBytes)
+        {
+            EXPECT_EQ(psFound, nullptr);
+            continue;
+        }
+        ASSERT_NE(psFound, nullptr);
+        EXPECT_EQ(ReadBytes(*psFound), rLookup.pszBytes);
     }
+}
+
+// A name the container holds more than once is extracted once, from its last entry, and the log
+// says so; a name that differs only in case is a name of its own. Alike read at once and deferred.
+TEST_F(Asset, ANameGivenTwiceIsExtractedOnceFromItsLastEntry)
+{
+    OZTestLog log(L"NorvaneTest-core", L"AssetTwice");
+    const std::string sXml = std::string(kDeclaration) + "<project app=\"518046\"/>";
+    WriteBytes(_Doc(L"twice.nxp"), Container(6, FileEntry(L"x.wav", "first") + FileEntry(L"X.WAV", "upper") +
+                                                    FileEntry(L"x.wav", "second") + FileEntry(L"y.wav", "why") +
+                                                    FileEntry(L"x.wav", "third") + XmlEntry(sXml)));
+    for (const bool bDeferred : {false, true})
+    {
+        SCOPED_TRACE(bDeferred ? "deferred" : "at once");
+        OZApplication::ASSET::_sFiles.clear();
+        OZApplication::ASSET::SetFolder(OZStrW());
+        OZApplication::ASSET asset =
+            bDeferred ? OZApplication::ASSET::Read(_Doc(L"twice.nxp")) : OZApplication::ASSET::Load(_Doc(L"twice.nxp"));
+        ASSERT_TRUE(asset.IsValid());
+        if (bDeferred)
+        {
+            EXPECT_TRUE(asset.ExtractFiles());
+        }
+        ASSERT_EQ(asset.GetExtractedPaths().size(), 3u);
+        ASSERT_EQ(OZApplication::ASSET::_sFiles.size(), 3u);
+        EXPECT_EQ(ReadBytes(OZApplication::ASSET::_sFiles[L"x.wav"]), "third");
+        EXPECT_EQ(ReadBytes(OZApplication::ASSET::_sFiles[L"X.WAV"]), "upper");
+        EXPECT_EQ(ReadBytes(OZApplication::ASSET::_sFiles[L"y.wav"]), "why");
+        // Nothing else was written into the project's folder.
+        size_t nFiles = 0;
+        WIN32_FIND_DATAW data;
+        HANDLE hFind = FindFirstFileW((OZApplication::ASSET::GetFolder() + L"*").c_str(), &data);
+        for (BOOL bMore = hFind != INVALID_HANDLE_VALUE; bMore; bMore = FindNextFileW(hFind, &data))
+            nFiles += (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : 1;
+        if (hFind != INVALID_HANDLE_VALUE)
+            FindClose(hFind);
+        EXPECT_EQ(nFiles, 3u);
+        EXPECT_EQ(log.Count(OZLog::kWarning, L"Embedded file named 3 times: \"x.wav\": its last entry is used",
+                            L"OZApplication::ASSET::Load"),
+                  bDeferred ? 2u : 1u);
+        EXPECT_TRUE(OZApplication::ASSET::RemoveFolder(OZApplication::ASSET::GetFolder()));
+    }
+}
+
+// A project's folder names the process that made it and when that process started. At a start,
+// folders whose process has ended go with everything in them; the folders of running processes (this
+// one's), folders without an owner and other things of the temp folder stay.
+TEST_F(Asset, FoldersWhoseOwnerHasEndedAreSwept)
+{
+    const OZStrW sTemp = _sBase + L"temp\\";
+    CreateDirectoryW(sTemp.c_str(), nullptr);
+    const OZStrW sOwn = OZApplication::ASSET::GetFolder();
+    ASSERT_FALSE(sOwn.empty());
+    FILETIME created, ended, kernel, user;
+    ASSERT_TRUE(GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user));
+    const auto Owner = [](DWORD arg_nProcess, uint64_t arg_nStart) {
+        wchar_t szOwner[48] = {};
+        swprintf(szOwner, 48, L"%lu.%08lX%08lX", static_cast<unsigned long>(arg_nProcess),
+                 static_cast<unsigned long>(arg_nStart >> 32), static_cast<unsigned long>(arg_nStart & 0xFFFFFFFFu));
+        return OZStrW(szOwner);
+    };
+    const uint64_t nStart = (static_cast<uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+    const OZStrW sGuid = L"{0B0B0B0B-0000-4000-8000-00000000000";
+    // This process's folder is named as the test names it.
+    EXPECT_EQ(sOwn.substr(sOwn.size() - Owner(GetCurrentProcessId(), nStart).size() - 1),
+              Owner(GetCurrentProcessId(), nStart) + L"\\");
+    const struct
+    {
+        OZStrW sName;
+        bool bGone;
+    } kFolders[] = {
+        // This process's id with another start: a process that had the id before.
+        {L"Project " + sGuid + L"1} " + Owner(GetCurrentProcessId(), nStart - 10000000), true},
+        {L"Project " + sGuid + L"2} " + Owner(GetCurrentProcessId(), nStart), false},
+        // No process has the id (ids are multiples of 4).
+        {L"Project " + sGuid + L"3} " + Owner(4001, nStart), true},
+        {L"Project " + sGuid + L"4}", false},
+        {L"Project " + sGuid + L"5} 12.3", false},
+        {L"Project " + sGuid + L"6} " + Owner(4001, nStart) + L" copy", false},
+        {L"Project notes", false},
+    };
+    for (const auto& rFolder : kFolders)
+    {
+        const OZStrW sFolder = sTemp + rFolder.sName + L"\\";
+        ASSERT_TRUE(CreateDirectoryW(sFolder.c_str(), nullptr));
+        WriteBytes(sFolder + L"take.wav", "take");
+        ASSERT_TRUE(CreateDirectoryW((sFolder + L"1").c_str(), nullptr));
+        WriteBytes(sFolder + L"1\\take.wav", "take");
+    }
+    // A file named as a gone owner's folder is no folder.
+    const OZStrW sFile = sTemp + L"Project " + sGuid + L"7} " + Owner(4001, nStart);
+    WriteBytes(sFile, "a file");
+    WriteBytes(sOwn + L"take.wav", "take");
+    OZApplication::ASSET::SweepFolders();
+    for (const auto& rFolder : kFolders)
+    {
+        SCOPED_TRACE(std::string(rFolder.sName.begin(), rFolder.sName.end()));
+        EXPECT_EQ(Exists(sTemp + rFolder.sName), !rFolder.bGone);
+        if (!rFolder.bGone)
+        {
+            EXPECT_TRUE(OZApplication::ASSET::RemoveFolder(sTemp + rFolder.sName));
+        }
+    }
+    EXPECT_EQ(ReadBytes(sFile), "a file");
+    EXPECT_EQ(ReadBytes(sOwn + L"take.wav"), "take");
+    DeleteFileW(sFile.c_str());
+    EXPECT_TRUE(OZApplication::ASSET::RemoveFolder(sOwn));
+    EXPECT_FALSE(Exists(sOwn));
 }
 
 TEST_F(Asset, PlainFileNames)

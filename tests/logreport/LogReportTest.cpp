@@ -251,6 +251,45 @@ TEST_F(ProgramStart, StartupSetsTheIdentifierAndTheUserFolder)
     EXPECT_NE(sLog.find(L"identity-marker|518046|" + _sFolder), std::wstring::npos) << testing::PrintToString(sLog);
 }
 
+// A program that ended with a project open (a crash) left the project's folder: the next start
+// removes it with everything in it. The folders of a running program (this test's) stay, and so do
+// folders that name no owner.
+TEST_F(ProgramStart, AStartRemovesTheProjectFoldersOfProgramsThatHaveEnded)
+{
+    EXPECT_EQ(OZTestChild::Run(kChild, Arguments(L"crash-project", L"crash-project-marker")), 0xC0000005u);
+    const std::wstring sLog = AsText(ReadBytes(_sFolder + L"ErrorLog.html"));
+    const size_t nAt = sLog.find(L"crash-project-marker|");
+    ASSERT_NE(nAt, std::wstring::npos) << testing::PrintToString(sLog);
+    const size_t nFolder = nAt + std::wcslen(L"crash-project-marker|");
+    const std::wstring sCrashed = sLog.substr(nFolder, sLog.find(L'|', nFolder) - nFolder);
+    ASSERT_EQ(sCrashed.rfind(_sTemp + L"Project {", 0), 0u) << testing::PrintToString(sCrashed);
+    ASSERT_NE(GetFileAttributesW((sCrashed + L"1\\take.wav").c_str()), INVALID_FILE_ATTRIBUTES);
+
+    // This process's folder, and one of an earlier form that names no owner.
+    FILETIME created, ended, kernel, user;
+    ASSERT_TRUE(GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user));
+    wchar_t szOwner[48] = {};
+    swprintf(szOwner, 48, L"%lu.%08lX%08lX", static_cast<unsigned long>(GetCurrentProcessId()),
+             static_cast<unsigned long>(created.dwHighDateTime), static_cast<unsigned long>(created.dwLowDateTime));
+    const std::wstring asKept[] = {_sTemp + L"Project {0C0C0C0C-0000-4000-8000-000000000001} " + szOwner + L"\\",
+                                   _sTemp + L"Project {0C0C0C0C-0000-4000-8000-000000000002}\\"};
+    for (const std::wstring& sKept : asKept)
+    {
+        ASSERT_TRUE(CreateDirectoryW(sKept.c_str(), nullptr));
+        OZFile take(sKept + L"take.wav", GENERIC_WRITE, 0, CREATE_ALWAYS);
+        ASSERT_TRUE(take.IsOpen());
+    }
+
+    EXPECT_EQ(OZTestChild::Run(kChild, Arguments(L"identity", L"sweep-marker")), 0u);
+    EXPECT_EQ(GetFileAttributesW(sCrashed.c_str()), INVALID_FILE_ATTRIBUTES);
+    for (const std::wstring& sKept : asKept)
+    {
+        EXPECT_NE(GetFileAttributesW((sKept + L"take.wav").c_str()), INVALID_FILE_ATTRIBUTES);
+        DeleteFileW((sKept + L"take.wav").c_str());
+        RemoveDirectoryW(sKept.c_str());
+    }
+}
+
 // A fault after start-up: the process still ends with the fault, leaving a dump with the exception,
 // and the site has received the log and then the dump.
 TEST_F(ProgramStart, CrashLeavesADumpAndSendsLogAndDump)

@@ -1649,12 +1649,151 @@ TEST_F(ProductTake, EmbeddedTakesGoIntoAFolderOfTheProjectsOwnAndMatchWithoutCas
     }
     ASSERT_EQ(vpDecks.size(), 2u);
     EXPECT_EQ(vpDecks[0]->GetDeckState().File().TimeGet(3).nSamples, 4800u);
-    EXPECT_EQ(vpDecks[1]->GetDeckState().File().TimeGet(3).nSamples, 960u);
+    // No entry is "CLIP.wav" exactly: of the two that differ only in case, the first in ordinal order.
+    EXPECT_EQ(vpDecks[1]->GetDeckState().File().TimeGet(3).nSamples, 480u);
     EXPECT_EQ(OZTestFolder::ReadBytes(sOthers), "another instance's take");
     rProduct.AppProjNew();
     Destroy();
     EXPECT_EQ(OZTestFolder::ReadBytes(sOthers), "another instance's take");
     DeleteFileW(sOthers.c_str());
+}
+
+// The project's folders below the temp folder, by name.
+OZVector<OZStrW> ProjectFolders(const OZStrW& arg_sTemp)
+{
+    OZVector<OZStrW> vsNames;
+    WIN32_FIND_DATAW data;
+    HANDLE hFind = FindFirstFileW((arg_sTemp + L"Project *").c_str(), &data);
+    for (BOOL bMore = hFind != INVALID_HANDLE_VALUE; bMore; bMore = FindNextFileW(hFind, &data))
+        vsNames.push_back(data.cFileName);
+    if (hFind != INVALID_HANDLE_VALUE)
+        FindClose(hFind);
+    return vsNames;
+}
+
+// Every deck gets the entry it names: an exact name first, a name that differs only in case when
+// nothing matches exactly, one entry for as many decks as name it. A name the container holds three
+// times is extracted once (the last), which the log tells. Every file extracted goes when the
+// project closes, by a new project and by the program's end, and the project's folder with them;
+// the folder names this process as its owner.
+TEST_F(ProductTake, EveryDeckGetsTheEntryItNamesAndNothingExtractedOutlivesTheProject)
+{
+    OZAnsweringProduct& rProduct = Create<OZAnsweringProduct>();
+    ASSERT_TRUE(rProduct.IsValid());
+    const struct
+    {
+        const wchar_t* pszDeck;
+        uint64_t nFrames;
+    } kDecks[] = {
+        {L"Clip.WAV", 48000}, {L"clip.wav", 24000},
+        {L"CLIP.wav", 12000}, {L"Clip.WAV", 48000},   // a second deck on one entry
+        {L"cLIP.wav", 12000},                         // no exact entry: "CLIP.wav" comes first in ordinal order
+        {L"dup.wav", 300},
+    };
+    std::string sDecks;
+    for (const auto& rDeck : kDecks)
+        sDecks += DeckElement(rDeck.pszDeck);
+    const OZStrW sPath = Path(L"spellings.nxp");
+    WriteContainer(sPath,
+                   "<project app=\"518046\"><mixer app=\"518046\" active=\"0\"><channel>" + Rack(sDecks) +
+                       "</channel></mixer></project>",
+                   {{L"Clip.WAV", WavBytes(48000)},
+                    {L"dup.wav", WavBytes(100)},
+                    {L"clip.wav", WavBytes(24000)},
+                    {L"dup.wav", WavBytes(200)},
+                    {L"CLIP.wav", WavBytes(12000)},
+                    {L"dup.wav", WavBytes(300)}},
+                   sFolder + L"scratch.wav");
+    for (const bool bByExit : {false, true})
+    {
+        SCOPED_TRACE(bByExit ? "closed by the program's end" : "closed by a new project");
+        OZAnsweringProduct& rOpen = rProduct;
+        rOpen.AppProjLoad(&sPath);
+        WaitDecks(rOpen);
+        EXPECT_TRUE(rOpen.vsMessages.empty())
+            << (rOpen.vsMessages.empty() ? std::string() : OZString::WideToMultiByte(rOpen.vsMessages[0], CP_UTF8));
+        ASSERT_EQ(rOpen.GetProjectPath(), sPath);
+        OZVector<OZTapeDeck*> vpDecks;
+        for (IDevice* piDevice : RackOf(rOpen, 0)->GetDevices().Devices())
+        {
+            if (auto* pDeck = dynamic_cast<OZTapeDeck*>(piDevice))
+                vpDecks.push_back(pDeck);
+        }
+        ASSERT_EQ(vpDecks.size(), std::size(kDecks));
+        for (size_t i = 0; i < vpDecks.size(); ++i)
+        {
+            SCOPED_TRACE(OZString::WideToMultiByte(kDecks[i].pszDeck, CP_UTF8) + " " + std::to_string(i));
+            ASSERT_TRUE(vpDecks[i]->GetDeckState().HasFile());
+            EXPECT_EQ(vpDecks[i]->GetDeckState().File().TimeGet(3).nSamples, kDecks[i].nFrames);
+        }
+        EXPECT_TRUE(log.Has(OZLog::kWarning, L"Embedded file named 3 times: \"dup.wav\": its last entry is used",
+                            L"OZApplication::ASSET::Load"));
+        // Four entries extracted, in the one folder of this process's.
+        const OZVector<OZStrW> vsFolders = ProjectFolders(sTemp);
+        ASSERT_EQ(vsFolders.size(), 1u);
+        FILETIME created, ended, kernel, user;
+        ASSERT_TRUE(GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user));
+        wchar_t szOwner[48] = {};
+        swprintf(szOwner, 48, L" %lu.%08lX%08lX", static_cast<unsigned long>(GetCurrentProcessId()),
+                 static_cast<unsigned long>(created.dwHighDateTime), static_cast<unsigned long>(created.dwLowDateTime));
+        ASSERT_GT(vsFolders[0].size(), std::wcslen(szOwner));
+        EXPECT_EQ(vsFolders[0].substr(vsFolders[0].size() - std::wcslen(szOwner)), szOwner);
+        EXPECT_EQ(FilesIn(sTemp + vsFolders[0] + L"\\").size(), 4u);
+        if (bByExit)
+            Destroy();
+        else
+            rOpen.AppProjNew();
+        EXPECT_TRUE(ProjectFolders(sTemp).empty());
+    }
+}
+
+// A deck opens with the limits and position its project saved, and that is no change: the project
+// opens unmodified, with the title unmarked, whatever the take's length (a take of no frames
+// included, whose position lies past its end) and however the saved values stand to one another.
+TEST_F(ProductTake, ADecksSavedLimitsAndPositionOpenUnmodified)
+{
+    OZAnsweringProduct& rProduct = Create<OZAnsweringProduct>();
+    ASSERT_TRUE(rProduct.IsValid());
+    const struct
+    {
+        uint32_t nFrames;
+        const char* pszBegin;
+        const char* pszEnd;
+        const char* pszPos;
+    } kCases[] = {
+        {0, "0.5", "0.5", "0.7"},       // no frames: every limit and position is frame 0
+        {4800, "0.5", "0.75", "0.6"},   // the position within the limits
+        {4800, "0.25", "0.5", "0.7"},   // the position past the end
+        {4800, "0.5", "0.25", "0"},     // the end before the begin, the position before both
+        {4800, "0", "1", "0.3"},        // the whole take
+    };
+    for (const auto& rCase : kCases)
+    {
+        SCOPED_TRACE(std::to_string(rCase.nFrames) + " frames, begin " + rCase.pszBegin + ", end " + rCase.pszEnd +
+                     ", pos " + rCase.pszPos);
+        const OZStrW sPath = Path(L"limits.nxp");
+        WriteContainer(sPath,
+                       std::string("<project app=\"518046\"><mixer app=\"518046\" active=\"0\"><channel>") +
+                           Rack(std::string("<device type=\"tapedeck\" path=\"take.wav\" embed=\"true\" begin=\"") +
+                                rCase.pszBegin + "\" end=\"" + rCase.pszEnd + "\" pos=\"" + rCase.pszPos + "\"/>") +
+                           "</channel></mixer></project>",
+                       {{L"take.wav", WavBytes(rCase.nFrames)}}, sFolder + L"scratch.wav");
+        rProduct.AppProjLoad(&sPath);
+        OZTapeDeck* pDeck = DeckOf(rProduct);
+        ASSERT_NE(pDeck, nullptr);
+        WaitDecks(rProduct);
+        ASSERT_TRUE(pDeck->GetDeckState().HasFile());
+        EXPECT_EQ(pDeck->GetDeckState().File().TimeGet(3).nSamples, rCase.nFrames);
+        EXPECT_EQ(rProduct.IsModified(), 0u);
+        EXPECT_EQ(WindowText(rProduct.GetHwnd()), L"limits - Norvane");
+        // The bar holds the saved limits (the end no lower than the begin).
+        auto* pBar = dynamic_cast<OZTrackBar*>(pDeck->GetDeckState().trackPos.GetControl());
+        ASSERT_NE(pBar, nullptr);
+        const float fBegin = std::stof(rCase.pszBegin);
+        EXPECT_FLOAT_EQ(pBar->GetMinimum(), fBegin);
+        EXPECT_FLOAT_EQ(pBar->GetMaximum(), std::max(fBegin, std::stof(rCase.pszEnd)));
+    }
+    Destroy();
 }
 
 // Embedded WAVs whose headers are damaged do not load: each deck that names one is listed in the

@@ -1,6 +1,6 @@
 // The child process of the log report tests: a program start (start-up, then wait for the parent), a
-// start that logs its identity, and a start that crashes (on one thread, or on two). The mode is the
-// first argument.
+// start that logs its identity, and a start that crashes (on one thread, or on two, or with a
+// project's folder made). The mode is the first argument.
 #include "app/OZApplication.h"
 #include "app/OZApplicationAsset.h"
 #include "core/log/OZLog.h"
@@ -79,6 +79,27 @@ int wmain(int argc, wchar_t** argv)
         OZLog::Write(0, argv[4], L"LogReportChild::Crash", __LINE__, OZLog::kPlain);
         volatile int* pNowhere = nullptr;
         *pNowhere = 1;
+        return 101;
+    }
+    // crash-project <maker> <product> <marker>: a start that makes the open project's folder, puts a
+    // take in it and a reader's copy below it, logs the folder after the marker, then faults.
+    if (sMode == L"crash-project" && argc == 5)
+    {
+        SetUnhandledExceptionFilter(EndProcessFilter);
+        OZApplication::Startup(argv[2], argv[3], OZApplication::kSiteUrl);
+        const OZStrW sFolder = OZApplication::ASSET::GetFolder();
+        for (const std::wstring& sPath : {sFolder + L"take.wav", sFolder + L"1\\take.wav"})
+        {
+            CreateDirectoryW((sFolder + L"1").c_str(), nullptr);
+            HANDLE hFile = CreateFileW(sPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+            if (hFile == INVALID_HANDLE_VALUE)
+                return 105;
+            CloseHandle(hFile);
+        }
+        OZLog::Write(0, OZStrW(argv[4]) + L"|" + sFolder + L"|", L"LogReportChild::CrashProject", __LINE__,
+                     OZLog::kPlain);
+        volatile int* pNowhere = nullptr;
+        *pNowhere = 3;
         return 101;
     }
     // crash-two <maker> <product> <marker>: a start whose worker thread faults, and whose main thread
