@@ -62,8 +62,9 @@ public:
     PANEL PanelGet() override;
     uint32_t PanelSet(const POSITION& arg_rsPosition, HWND arg_hwndParent) override;
     uint32_t SubPluginSet(const OZStrW& arg_sName) override;
-    /** [UI thread] How the host learns whether blocks come now: the device answers whether its
-        engine runs its callback and the device is on. Without it (or empty) no audio is taken to run. */
+    /** [UI thread] How the host learns whether blocks can come: the device answers whether its
+        engine runs its callback and the device is on. Without it (or empty) no audio is taken to run;
+        with it, blocks come while one began within the last few block lengths. */
     void BlocksComeSet(std::function<bool()> arg_fnBlocksCome) { _fnBlocksCome = std::move(arg_fnBlocksCome); }
 
     /** The plug-in's frame for its view: resizeView sizes the editor window. */

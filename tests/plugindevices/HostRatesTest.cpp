@@ -3,8 +3,8 @@
 // over on the application's thread with the host's audio thread kept out. From 44.1 to 48 to 96 kHz a
 // deck playing a 44.1 kHz file keeps its pitch and length, a take being recorded ends with the header
 // and the sound of the rate it was recorded at (the next take records at the new rate), the FIR filter
-// is designed at the new rate, and the hosted VST 2 and VST 3 plug-ins are told before their next
-// block.
+// and the third-octave bank are designed at the new rate, and the hosted VST 2 and VST 3 plug-ins are
+// told before their next block.
 #include "PluginDeviceTestSupport.h"
 #include "devices/DevicesTestSupport.h"
 #include "tapedeck/TapeDeckTestSupport.h"
@@ -13,6 +13,7 @@
 #include "app/OZApplicationAsset.h"
 #include "audio/OZWinALVST2.h"
 #include "devices/OZFilterLPF.h"
+#include "devices/OZSpectrumAnalyzerThirdOctave.h"
 #include "support/OZTestSignal.h"
 
 #include <windows.h>
@@ -178,6 +179,11 @@ TEST_F(HostRates, EveryRateTheHostSetsReachesDecksTakesFiltersAndHostedPluginsBe
     const DevicesTest::StatePtr piFilterState = DevicesTest::StateOf("<device type=\"filterLPF\" Fc=\"0.5\"/>");
     auto piFilter = DevicesTest::Make<OZFilterLPF>(rHarness, *piFilterState);
     ASSERT_TRUE(piFilter);
+    const DevicesTest::StatePtr piAnalyzerState =
+        DevicesTest::StateOf("<device type=\"spectrumanalyzerthirdoctave\"/>");
+    auto piAnalyzer = DevicesTest::Make<OZSpectrumAnalyzerThirdOctave>(rHarness, *piAnalyzerState);
+    ASSERT_TRUE(piAnalyzer);
+    EXPECT_EQ(piAnalyzer->GetSampleRate(), 44100.0f);
     Vst2Test::OZTestModule gain(L"Gain");
     ASSERT_TRUE(gain.IsLoaded());
     auto piVst2 = plugins.Make<OZVST2>(PluginDeviceTest::Vst2State(L"Gain"));
@@ -230,6 +236,7 @@ TEST_F(HostRates, EveryRateTheHostSetsReachesDecksTakesFiltersAndHostedPluginsBe
 
         EXPECT_EQ(piFilter->GetSampleRate(), static_cast<float>(nRate));
         EXPECT_NEAR(piFilter->GetKernel().Taps()[0], 2.0f * 1268.75f / static_cast<float>(nRate), 1e-7f);
+        EXPECT_EQ(piAnalyzer->GetSampleRate(), static_cast<float>(nRate)) << "the third-octave bank's design";
 
         // The file plays at its own pitch and length, converted.
         OZTapeDeck& rPlayer = *piPlayer.PObject();
