@@ -7,6 +7,8 @@
 OZAudioEngine::OZAudioEngine(WINAL::IOnProcess* arg_piOnProcess, IMaxTimes* arg_piMaxTimes)
     : _alVST2(arg_piOnProcess), _piOnProcess(arg_piOnProcess), _sTransport(arg_piMaxTimes)
 {
+    // Inside a host the built-in layer announces the rates the host sets, as a driver layer does.
+    OZMethod<OZAudioEngine>::Connect(_alVST2.SampleRateEvent(), this, &OZAudioEngine::_OnEngineChanged);
 }
 
 OZAudioEngine::~OZAudioEngine()
@@ -15,6 +17,7 @@ OZAudioEngine::~OZAudioEngine()
     // The events die before the layer: a rate still queued for the layer, delivered while it shuts
     // its driver down, must not reach them.
     _DisconnectForwarder();
+    OZMethod<OZAudioEngine>::Disconnect(_alVST2.SampleRateEvent(), this, &OZAudioEngine::_OnEngineChanged);
     // Members go in reverse order: the listeners, the transport block, the current layer (which stops
     // its driver), the built-in layer.
 }

@@ -6,7 +6,9 @@
 //
 // Its Lock is real: inside a host the VST 2 front end links the layer to the lock word that its
 // process call honours, so rack edits keep the host's audio thread out exactly as with a driver layer.
-// Through the same link the front end learns the audio callback the engine was built with.
+// Through the same link the front end learns the audio callback the engine was built with, and hands
+// over the rates the host sets, which the layer announces with its sample-rate event as a driver
+// layer announces its own.
 #include "audio/IOnProcess.h"
 #include "audio/IWinAL.h"
 #include "audio/OZProcessLock.h"
@@ -25,9 +27,14 @@ public:
         std::atomic<WINAL::IOnProcess*> piOnProcess{nullptr};
         std::atomic<uint32_t> bCloseAsked{0};   // the host closes the effect: a start under way stops
         std::atomic<uint32_t> bCloseTaken{0};   // the one close of the main window has been posted
-        // The host's rate: what devices, hosted plug-ins and the deck's takes run at. A host that
+        // The engine's rate: what devices, hosted plug-ins and the deck's takes run at. A host that
         // has not told it yet runs at the protocol's default.
         std::atomic<uint32_t> nSampleRate{44100};
+        // The rate the host set last (0: none yet). It becomes the engine's rate on the application's
+        // thread, as a driver's rate change does; until then the product gets no block.
+        std::atomic<uint32_t> nRateAsked{0};
+        // The hosted layer's window on the application's thread that takes the host's rate over.
+        std::atomic<void*> hwndRate{nullptr};
     };
 
     /** Links itself to the host link set on this thread, if any, and publishes the engine's
@@ -59,6 +66,19 @@ public:
     void Listen(const OZAutoInterface<IEvent>&, uint64_t, uint32_t) override {}
     OZChannelNameLists ChannelNamesGet() override;
 
+    /** [any thread but the audio thread] The host sets its rate: the link notes it and asks the
+        hosted layer, if there is one yet, to take it over on its thread. There, with no process call
+        in flight (under the lock), the rate becomes the engine's and the sample-rate event fires, so
+        that devices and plug-ins follow before the next block. A layer made later starts at it. */
+    static void RateAsk(HOSTLINK& arg_rsHost, uint32_t arg_nSampleRate);
+    /** [audio thread] True once the rate the host set last is the engine's: only then may the
+        product process a block. */
+    static bool RateSettled(const HOSTLINK& arg_rsHost)
+    {
+        const uint32_t nAsked = arg_rsHost.nRateAsked.load(std::memory_order_acquire);
+        return nAsked == 0 || nAsked == arg_rsHost.nSampleRate.load(std::memory_order_acquire);
+    }
+
     /** True inside a VST 2 host: the layer joined a host link, and the host's audio thread drives the
         callback. */
     bool IsHosted() const { return _psHost != nullptr; }
@@ -81,9 +101,16 @@ public:
     static bool CloseTake();
 
 private:
+    friend class OZWinALVST2RateWindow;
+
+    // [the layer's thread] Makes the rate the host set last the engine's, under the lock, firing
+    // the sample-rate event for each rate it takes.
+    void _RateTake();
+
     WINAL::BUFFER _sBuffer;
     WINAL::DRIVER _sDriver;
     WINAL::OZProcessLock _lockOwn;
     HOSTLINK* _psHost;
     WINAL::OZProcessLock* _pLock;
+    void* _hwndRate = nullptr;   // hosted only: the window RateAsk posts to
 };

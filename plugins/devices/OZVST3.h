@@ -1,8 +1,8 @@
 #pragma once
 // The device of a VST 3 plug-in: the VST device over the VST 3 host. Its state differs from the plain
 // plug-in state only by its class, which tells the device factory to build this device. It tells its
-// host whether blocks come (its engine runs its callback and the device is on), so that a state
-// taken while audio runs waits for the block that carries the last edits.
+// host whether blocks can come (its engine runs its callback and the device is on): a state taken
+// while blocks come (the host has seen one lately) waits for the block that carries the last edits.
 #include "plugins/devices/OZPluginState.h"
 #include "plugins/devices/OZVST.h"
 

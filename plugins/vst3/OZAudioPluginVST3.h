@@ -62,8 +62,9 @@ public:
     PANEL PanelGet() override;
     uint32_t PanelSet(const POSITION& arg_rsPosition, HWND arg_hwndParent) override;
     uint32_t SubPluginSet(const OZStrW& arg_sName) override;
-    /** [UI thread] How the host learns whether blocks come now: the device answers whether its
-        engine runs its callback and the device is on. Without it (or empty) no audio is taken to run. */
+    /** [UI thread] How the host learns whether blocks can come: the device answers whether its
+        engine runs its callback and the device is on. Without it (or empty) no audio is taken to run;
+        with it, blocks come while one began within the last few block lengths. */
     void BlocksComeSet(std::function<bool()> arg_fnBlocksCome) { _fnBlocksCome = std::move(arg_fnBlocksCome); }
 
     /** The plug-in's frame for its view: resizeView sizes the editor window. */
@@ -129,9 +130,12 @@ protected:
     /** The MIDI events of the piece [offset, offset + frames) into the event list, at their frames
         within the piece; controllers the plug-in maps become points of its parameter queues. */
     void _EventsFill(const OZAudioEngine::TIMEINFO& arg_rsTime, uint32_t arg_nOffset, uint32_t arg_nFrames);
-    /** Values waiting for the processor go with the next block when audio runs (asked of the
-        device, never guessed from a wait), else to it in a short silent block. */
+    /** Values waiting for the processor go with the next block when audio runs (the device says its
+        engine runs its callback and a block began within the last few block lengths), else to it
+        in a short silent block. */
     void _ParamsFlush();
+    /** [UI thread] Whether blocks come now: the device says so and one began lately. */
+    bool _BlocksCome() const;
     /** Step 17: the parameter queues and the parameters offered. */
     void _ParamsBuild();
     /** Which queue each MIDI controller of each channel goes to, as the controller maps them. */
@@ -187,6 +191,13 @@ protected:
     std::atomic<uint32_t> _nProcessOwner{kOwnerNone};
     std::atomic<uint32_t> _nBlocksDone{0};   // blocks the audio thread finished
     std::function<bool()> _fnBlocksCome;     // UI thread
+    // The last block the audio thread began: when (performance counter ticks, 0: none yet) and how
+    // long it was in microseconds. The state waits for a block only while they still come.
+    std::atomic<int64_t> _nLastBlockTicks{0};
+    std::atomic<uint32_t> _nLastBlockMicros{0};
+    // Blocks come while one began within this many of their lengths, and at least this long.
+    static constexpr int64_t kBlocksComeLengths = 8;
+    static constexpr int64_t kBlocksComeLeastMicros = 100000;
     // How long the state waits for a block, in 1 ms steps, at most: a block comes within a buffer's
     // time, however long the buffers; past this the stream has stopped or never reaches the plug-in.
     static constexpr int kBlockWaitTries = 1000;

@@ -50,6 +50,14 @@ void OZAudioPluginVST3::Process(const WINAL::OZAudioBlocks& arg_rvInputs, WINAL:
         if (!(_vpfOutputs[i] = arg_rvOutputs[i].Samples()))
             return;
 
+    // Seen by a state taken meanwhile: blocks come, and how soon the next is due.
+    LARGE_INTEGER nNow;
+    QueryPerformanceCounter(&nNow);
+    const double fRate = arg_rsTime.fSampleRate > 0.0 ? arg_rsTime.fSampleRate : static_cast<double>(_nSampleRate);
+    _nLastBlockMicros.store(static_cast<uint32_t>(static_cast<double>(arg_rsTime.nFrames) * 1e6 / fRate),
+                            std::memory_order_relaxed);
+    _nLastBlockTicks.store(nNow.QuadPart, std::memory_order_release);
+
     uint32_t nOwner = kOwnerNone;
     if (!_nProcessOwner.compare_exchange_strong(nOwner, kOwnerAudio, std::memory_order_acquire))
     {
@@ -231,10 +239,11 @@ void OZAudioPluginVST3::_ParamsFlush()
     // waits for a block to take them, then for that block to end, seen as the owner word leaving the
     // audio thread or another block ending. Values found taken already may be in a block still under
     // way (taken just before this call): that block is waited for too, or the state would miss the
-    // last edit. Whether audio runs is the device's answer, not a guess from a short wait.
-    if (_fnBlocksCome && _fnBlocksCome())
-        for (int nTry = 0; nTry < kBlockWaitTries && _sParamsIn.Pending(); ++nTry)
-            Sleep(1);
+    // last edit. Audio runs when the device says its engine runs and blocks were seen lately: a host
+    // that stopped sending blocks (processing suspended, a driver set but not running) is not waited
+    // for, and neither is a stream that stops while the state waits.
+    for (int nTry = 0; nTry < kBlockWaitTries && _sParamsIn.Pending() && _BlocksCome(); ++nTry)
+        Sleep(1);
     if (!_sParamsIn.Pending())
     {
         const uint32_t nDone = _nBlocksDone.load(std::memory_order_acquire);
@@ -280,6 +289,22 @@ void OZAudioPluginVST3::_ParamsFlush()
         _nProcessOwner.store(kOwnerNone, std::memory_order_release);
         return;
     }
+}
+
+bool OZAudioPluginVST3::_BlocksCome() const
+{
+    if (!_fnBlocksCome || !_fnBlocksCome())
+        return false;
+    const int64_t nLast = _nLastBlockTicks.load(std::memory_order_acquire);
+    if (nLast == 0)
+        return false;
+    LARGE_INTEGER nNow, nFrequency;
+    QueryPerformanceCounter(&nNow);
+    QueryPerformanceFrequency(&nFrequency);
+    const int64_t nWindowMicros = std::max<int64_t>(
+        kBlocksComeLengths * _nLastBlockMicros.load(std::memory_order_relaxed), kBlocksComeLeastMicros);
+    // In counter ticks, so that a block long ago cannot overflow the difference's scaling.
+    return nNow.QuadPart - nLast <= nWindowMicros * nFrequency.QuadPart / 1000000;
 }
 
 void OZAudioPluginVST3::_ParamsBuild()

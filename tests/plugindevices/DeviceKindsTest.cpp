@@ -345,6 +345,9 @@ TEST(VST3Device, WithItsEngineRunningASaveWaitsForTheNextLongBlockToCarryTheEdit
             Sleep(46);
         }
     });
+    // Blocks come once the stream has delivered one: the save waits only for a stream that runs.
+    while (nRun.load() == 0)
+        Sleep(1);
     for (int i = 0; i < 5; ++i)
     {
         const float fGain = 0.1f * static_cast<float>(i + 1);

@@ -64,7 +64,9 @@ OZDeviceHarness::OZDeviceHarness(uint32_t arg_nInputs, uint32_t arg_nOutputs) : 
 
 OZDeviceHarness::~OZDeviceHarness()
 {
-    Layer().StopThread();
+    // A harness made inside a host link stays on the engine's built-in layer: no test layer runs.
+    if (auto* pLayer = dynamic_cast<OZTestLayer*>(&_engine.AL()))
+        pLayer->StopThread();
     ReleasePass();
     Actions::Clear();
     ReleasePass();

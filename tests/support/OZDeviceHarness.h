@@ -9,6 +9,8 @@
 //     dev->Process(blocks, DeviceTest::Time(64));
 //
 // UI thread: the harness is made and used on the test's own thread, which plays the UI thread.
+// Made while a VST 2 host link is set on the thread (OZWinALVST2::HostLinkSet), its engine is a hosted
+// one: it stays on the built-in layer, at the link's rate, and Layer() must not be asked for.
 #include "audio/IOnProcess.h"
 #include "audio/OZAudioEngine.h"
 #include "core/text/OZStrW.h"

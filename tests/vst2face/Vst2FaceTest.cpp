@@ -24,6 +24,7 @@
 namespace {
 
 std::atomic<intptr_t> g_nHostVersion{2400};
+std::atomic<intptr_t> g_nHostRate{0};   // the host's answer when asked for its rate (0: it does not say)
 std::atomic<uint32_t> g_nHostCallsFromOtherThreads{0};
 DWORD g_nHostThread = 0;
 
@@ -37,6 +38,7 @@ intptr_t HostCallback(AEffect*, int32_t arg_nOpcode, int32_t, intptr_t, void* ar
     case audioMasterGetVendorString: std::strcpy(static_cast<char*>(arg_pPtr), "Test Vendor"); return 1;
     case audioMasterGetProductString: std::strcpy(static_cast<char*>(arg_pPtr), "Test Host"); return 1;
     case audioMasterGetVendorVersion: return 77;
+    case audioMasterGetSampleRate: return g_nHostRate;
     default: return 0;
     }
 }
@@ -52,6 +54,7 @@ protected:
     {
         g_nHostThread = GetCurrentThreadId();
         g_nHostVersion = 2400;
+        g_nHostRate = 0;
         nThreadsBefore = OZTestProcess::ThreadCount();
         hModule = LoadLibraryW((OZTestFolder::ProgramFolder() + L"NorvaneFaceTest.dll").c_str());
         ASSERT_NE(hModule, nullptr);
@@ -485,6 +488,82 @@ TEST_F(Vst2Face, ProcessingWhileTheAudioThreadRunsAndEditsComeAndGo)
     audio.join();
     EXPECT_EQ(nWrong.load(), 0u);
     EXPECT_GT(Stats().nCalls, 0u);
+}
+
+// A rate the host sets after the start reaches the product as a driver's rate change does: the
+// engine's rate event fires on the product's thread with the audio thread kept out, and no call
+// processes at a rate the devices were not told. Hosts set the rate again on every resume (nothing
+// changes then), and a host whose rate changed while processing was off is asked for it at resume.
+TEST_F(Vst2Face, TheRatesTheHostSetsReachTheProductsDevicesBeforeTheirNextBlock)
+{
+    psEffect = pfnMain(&HostCallback);
+    ASSERT_NE(psEffect, nullptr);
+    Dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    Dispatch(effOpen);
+    Dispatch(effMainsChanged, 0, 1);
+    ASSERT_TRUE(WaitFor([&] { return Stats().bReady != 0; }, 10000, kLookMs));
+    EXPECT_EQ(Stats().nDeviceRate, 44100u);
+
+    // The host's audio thread runs throughout, as it may while its dispatcher thread sets a rate.
+    std::atomic<bool> bStop{false};
+    std::atomic<uint32_t> nWrong{0};
+    std::thread audio([&] {
+        OZTestHostBuffers in(256, 0.25f);
+        OZTestHostBuffers out(256, 9.0f);
+        while (!bStop)
+        {
+            Process(in, out, 256);
+            // The product's doubled input, or silence while the rate changes; never anything else.
+            if (out.vvfData[0][17] != 0.5f && out.vvfData[0][17] != 0.0f)
+                ++nWrong;
+            Sleep(1);
+        }
+    });
+    const struct
+    {
+        const char* pszStep;
+        int32_t nOpcode;   // effSetSampleRate, or effMainsChanged (off, then on) with the host's answer
+        float fRate;
+        uint32_t nEvents;   // rate events fired by then
+    } aSteps[] = {
+        {"48 kHz set", effSetSampleRate, 48000.0f, 1},
+        {"96 kHz set", effSetSampleRate, 96000.0f, 2},
+        {"96 kHz set again", effSetSampleRate, 96000.0f, 2},
+        {"resumed at the same rate", effMainsChanged, 96000.0f, 2},
+        {"resumed at 48 kHz", effMainsChanged, 48000.0f, 3},
+        {"44.1 kHz set, both block size and rate", effSetBlockSizeAndSampleRate, 44100.0f, 4},
+    };
+    // No SCOPED_TRACE: its first use starts a thread of the test framework that the fixture's thread
+    // count would take for the product's.
+    for (const auto& rStep : aSteps)
+    {
+        if (rStep.nOpcode == effMainsChanged)
+        {
+            Dispatch(effMainsChanged, 0, 0);
+            g_nHostRate = static_cast<intptr_t>(rStep.fRate);
+            Dispatch(effMainsChanged, 0, 1);
+        }
+        else
+        {
+            Dispatch(rStep.nOpcode, 0, 512, nullptr, rStep.fRate);
+        }
+        const uint32_t nRate = static_cast<uint32_t>(rStep.fRate);
+        EXPECT_TRUE(WaitFor([&] { return Stats().nDeviceRate == nRate && Stats().nRateEvents == rStep.nEvents; }, 10000,
+                            kLookMs))
+            << rStep.pszStep << ": " << Stats().nDeviceRate << " Hz after " << Stats().nRateEvents << " events";
+        // The next calls run at that rate.
+        const uint32_t nCalls = Stats().nCalls;
+        EXPECT_TRUE(WaitFor([&] { return Stats().nCalls > nCalls + 1; }, 10000, kLookMs)) << rStep.pszStep;
+        EXPECT_EQ(Stats().fLastSampleRate, rStep.fRate) << rStep.pszStep;
+    }
+    bStop = true;
+    audio.join();
+    const TESTPRODUCTSTATS sStats = Stats();
+    EXPECT_EQ(sStats.nRateEvents, 4u) << "a rate that did not change fired the event";
+    EXPECT_EQ(sStats.nEventsOffThread, 0u);
+    EXPECT_EQ(sStats.nEventsUnlocked, 0u) << "a process call could run while the devices changed rate";
+    EXPECT_EQ(sStats.nCallsAtOtherRate, 0u) << "a block ran at a rate the devices were not told";
+    EXPECT_EQ(nWrong.load(), 0u);
 }
 
 TEST_F(Vst2Face, UntilTheProductExistsAndAfterItIsGoneTheHostHearsSilence)

@@ -350,6 +350,9 @@ TEST_F(Vst3Parameters, AtLongBuffersAStateWaitsForTheNextBlockAndNeverCallsThePr
             Sleep(46);
         }
     });
+    // Blocks come once the stream has delivered one: the state waits only for a stream that runs.
+    while (nRun.load() == 0)
+        Sleep(1);
     for (int i = 0; i < 10; ++i)
     {
         const float fGain = 0.05f * static_cast<float>(i + 1);
@@ -362,4 +365,36 @@ TEST_F(Vst3Parameters, AtLongBuffersAStateWaitsForTheNextBlockAndNeverCallsThePr
         << "every real block reached the plug-in, and only they did";
     EXPECT_EQ(2048, r.nSamples);
     EXPECT_EQ(0u, r.nOverlaps);
+}
+
+// A host that sends no blocks while its engine counts as running (processing suspended inside a
+// host, a driver set but stopped): a state taken with an edit waiting is not held up waiting for a
+// block that never comes, whether blocks never came or stopped a while ago. The edit is in the state.
+// The bound is far below the second a wait for a block would take, and loose enough for a busy machine.
+TEST_F(Vst3Parameters, AStateTakenWhileTheHostSendsNoBlocksTakesTheEditAtOnce)
+{
+    pHost->BlocksComeSet([] { return true; });
+    const struct
+    {
+        const char* pszCase;
+        uint32_t nBlocksBefore;   // blocks of 64 frames that came, then stopped 300 ms before the edit
+    } aCases[] = {{"no block ever came", 0}, {"blocks stopped", 20}};
+    float fGain = 0.2f;
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.pszCase);
+        Blocks blocks(2, 2, 64);
+        for (uint32_t i = 0; i < c.nBlocksBefore; ++i)
+            blocks.Run(*pHost);
+        if (c.nBlocksBefore)
+            Sleep(300);
+        fGain += 0.1f;
+        pHost->ParamSet(0, fGain);
+        const ULONGLONG nStart = GetTickCount64();
+        const OZSharedBuffer sState = pHost->StateGet();
+        const ULONGLONG nTook = GetTickCount64() - nStart;
+        EXPECT_FLOAT_EQ(fGain, static_cast<float>(SavedGain(sState)));
+        EXPECT_LT(nTook, 250u) << "the state waited for a block";
+    }
+    EXPECT_EQ(0u, mapping.Record()->nOverlaps);
 }

@@ -224,11 +224,19 @@ unsigned long __stdcall VST2Plugin::_ThreadProc(void* arg_pRun)
 void VST2Plugin::setSampleRate(float arg_fSampleRate)
 {
     AudioEffectX::setSampleRate(arg_fSampleRate);
-    _fHostRate.store(arg_fSampleRate, std::memory_order_release);
     // A rate no stream runs at (zero, negative, not a number) leaves the one in force.
     if (arg_fSampleRate >= 1.0f && arg_fSampleRate <= 10000000.0f)
-        _pRun->sHostLink.nSampleRate.store(static_cast<uint32_t>(std::lround(arg_fSampleRate)),
-                                           std::memory_order_release);
+        OZWinALVST2::RateAsk(_pRun->sHostLink, static_cast<uint32_t>(std::lround(arg_fSampleRate)));
+}
+
+void VST2Plugin::resume()
+{
+    AudioEffectX::resume();
+    // A host may have changed its rate while processing was off without setting it here: its answer
+    // is taken as a rate it sets (the same rate changes nothing).
+    const intptr_t nRate = _CallHost(audioMasterGetSampleRate, 0, 0, nullptr, 0.0f);
+    if (nRate > 0 && nRate <= 10000000)
+        setSampleRate(static_cast<float>(nRate));
 }
 
 bool VST2Plugin::getEffectName(char* arg_pszName)
@@ -355,9 +363,10 @@ void VST2Plugin::_ProcessSlice(float** arg_ppfInputs, float** arg_ppfOutputs, ui
         asOut[c] = _vOutputs[c].Borrow(pfOut, arg_nFrames), abOutLent[c] = true;
     }
 
-    // Like a driver layer: a call that arrives during a structural edit skips the product.
+    // Like a driver layer: a call that arrives during a structural edit skips the product, and so does
+    // one that comes at a rate the host set but the devices do not run at yet.
     OZWinALVST2::HOSTLINK& rHostLink = _pRun->sHostLink;
-    if (rHostLink.lock.Enter())
+    if (rHostLink.lock.Enter() && OZWinALVST2::RateSettled(rHostLink))
     {
         WINAL::IOnProcess* piOnProcess = rHostLink.piOnProcess.load(std::memory_order_acquire);
         if (__atomic_load_n(&_pRun->pProduct, __ATOMIC_ACQUIRE) && piOnProcess)
@@ -367,7 +376,7 @@ void VST2Plugin::_ProcessSlice(float** arg_ppfInputs, float** arg_ppfOutputs, ui
             sData.pvOutputs = &_vOutputs;
             sData.nFrames = arg_nFrames;
             sData.fSamplePosition = 0.0;
-            sData.fSampleRate = static_cast<double>(_fHostRate.load(std::memory_order_acquire));
+            sData.fSampleRate = static_cast<double>(rHostLink.nSampleRate.load(std::memory_order_acquire));
             piOnProcess->OnProcess(sData);
         }
     }

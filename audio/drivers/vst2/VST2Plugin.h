@@ -50,7 +50,12 @@ public:
         host must not hang in its close. An application that does not end in time is logged and runs on
         alone; its thread keeps this module loaded until it has left it. */
     void close() override;
+    /** The host's rate becomes the engine's on the application's thread, with the rate event, as a
+        driver's rate change does; until then process calls pass silence. Any layer made later starts
+        at it. */
     void setSampleRate(float arg_fSampleRate) override;
+    /** Processing goes on: the host's rate is asked for, in case it changed while processing was off. */
+    void resume() override;
     bool getEffectName(char* arg_pszName) override;
     bool getVendorString(char* arg_pszText) override;
     bool getProductString(char* arg_pszText) override;
@@ -79,8 +84,7 @@ private:
 
     WINAL::OZAudioBlocks _vInputs;
     WINAL::OZAudioBlocks _vOutputs;
-    OZRun* _pRun;                              // one reference; the application's thread holds another while it runs
-    void* _hThread = nullptr;                  // the application's thread, until close
-    std::atomic<uint32_t> _bOpen{0};           // the blocks exist
-    std::atomic<float> _fHostRate{44100.0f};   // the rate the host set, for the audio thread
+    OZRun* _pRun;                      // one reference; the application's thread holds another while it runs
+    void* _hThread = nullptr;          // the application's thread, until close
+    std::atomic<uint32_t> _bOpen{0};   // the blocks exist
 };

@@ -8,6 +8,7 @@
 #include "audio/drivers/vst2/VST2Plugin.h"
 #include "core/files/OZFileSystem.h"
 #include "core/log/OZLog.h"
+#include "core/objects/OZMethod.h"
 #include "core/files/OZResource.h"
 #include "core/system/OZSettingsStore.h"
 
@@ -18,8 +19,17 @@
 class OZProduct : public WINAL::IOnProcess
 {
 public:
-    OZProduct() : _engine(this, nullptr) {}
-    ~OZProduct() override { _engine.AL().Lock(); }
+    OZProduct() : _engine(this, nullptr), _nThread(GetCurrentThreadId())
+    {
+        nDeviceRate = _engine.AL().SampleRate();
+        _piRate =
+            OZMethodValue1<OZProduct, const OZAudioEngine&>::Connect(_engine.RateEvent(), this, &OZProduct::_OnRate);
+    }
+    ~OZProduct() override
+    {
+        _engine.RateEvent().Remove(_piRate);
+        _engine.AL().Lock();
+    }
 
     void OnProcess(const DATA& arg_rsData) override
     {
@@ -34,6 +44,8 @@ public:
         if (nCall < 8)
             anFrames[nCall] = arg_rsData.nFrames;
         nLastFrames = arg_rsData.nFrames;
+        if (arg_rsData.fSampleRate != static_cast<double>(nDeviceRate.load()))
+            ++nCallsAtOtherRate;
         fLastSampleRate = arg_rsData.fSampleRate;
         fLastSamplePosition = arg_rsData.fSamplePosition;
         nCalls.store(nCall + 1);
@@ -46,9 +58,28 @@ public:
     std::atomic<double> fLastSampleRate{0.0};
     std::atomic<double> fLastSamplePosition{-1.0};
     std::atomic<uint32_t> anFrames[8] = {};
+    std::atomic<uint32_t> nRateEvents{0};
+    std::atomic<uint32_t> nDeviceRate{0};
+    std::atomic<uint32_t> nEventsOffThread{0};
+    std::atomic<uint32_t> nEventsUnlocked{0};
+    std::atomic<uint32_t> nCallsAtOtherRate{0};
 
 private:
+    // As a device re-designs: at the engine's rate, on the product's thread.
+    void _OnRate(const OZAudioEngine& arg_rEngine)
+    {
+        if (GetCurrentThreadId() != _nThread)
+            ++nEventsOffThread;
+        auto* pLayer = dynamic_cast<OZWinALVST2*>(&arg_rEngine.AL());
+        if (!pLayer || pLayer->LockWordGet().LockCountGet() == 0)
+            ++nEventsUnlocked;
+        nDeviceRate = arg_rEngine.AL().SampleRate();
+        ++nRateEvents;
+    }
+
     OZAudioEngine _engine;
+    const DWORD _nThread;
+    OZAutoInterface<IEvent> _piRate;
 };
 
 namespace {
@@ -137,6 +168,11 @@ extern "C" __declspec(dllexport) void TestProductStats(TESTPRODUCTSTATS* arg_psS
     arg_psStats->fLastSamplePosition = pProduct->fLastSamplePosition;
     for (int i = 0; i < 8; ++i)
         arg_psStats->anFrames[i] = pProduct->anFrames[i];
+    arg_psStats->nRateEvents = pProduct->nRateEvents;
+    arg_psStats->nDeviceRate = pProduct->nDeviceRate;
+    arg_psStats->nEventsOffThread = pProduct->nEventsOffThread;
+    arg_psStats->nEventsUnlocked = pProduct->nEventsUnlocked;
+    arg_psStats->nCallsAtOtherRate = pProduct->nCallsAtOtherRate;
 }
 
 // A structural edit as the rack code makes it: the engine's current layer is locked and unlocked.

@@ -12,6 +12,15 @@ struct TESTPRODUCTSTATS
     uint32_t anFrames[8];      // frame counts of the first eight calls
     uint32_t bReady;           // the product exists and its loop runs
     uint32_t nProductThread;   // the thread the product lives on
+    // The engine's rate event, as devices hear it: how often it fired, the rate the devices were
+    // told last (the engine's rate at the start before any event), events that fired off the
+    // product's thread or while a process call could run (the layer not locked), and calls that
+    // processed at another rate than the one the devices were told.
+    uint32_t nRateEvents;
+    uint32_t nDeviceRate;
+    uint32_t nEventsOffThread;
+    uint32_t nEventsUnlocked;
+    uint32_t nCallsAtOtherRate;
 };
 
 typedef void (*PFNTESTPRODUCTSTATS)(TESTPRODUCTSTATS* arg_psStats);
