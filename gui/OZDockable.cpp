@@ -328,6 +328,8 @@ OZDockable::OZDockable(OZForm* arg_pParent, const std::string& arg_sName) : OZFo
 {
     _pLayer = new OZDockLayer(&_frame);
     _pLayer->Release();   // the frame's list holds it
+    // Made before any dockable is complete, the list outlives every dockable: each one's end uses it.
+    Layouts();
 }
 
 OZDockable::~OZDockable()

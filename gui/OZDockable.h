@@ -95,7 +95,8 @@ public:
     // For a floating form that was docked in its top-most form: docks it again where it stood in the
     // layout that form remembers, beside the smallest part of the layout that holds the docked
     // forms it stood beside, on the same side and at the ratio it had. Where every form it stood
-    // beside left too, it comes back beside the next docked ones out. Answers whether it docked.
+    // beside left too, it comes back beside the next docked ones out; where nothing is docked, it
+    // takes the window's outermost place from the last form hidden there. Answers whether it docked.
     bool Redock();
 
     OZDockLayer* GetDockLayer() const { return _pLayer; }
