@@ -130,6 +130,62 @@ bool FileExists(const OZStrW& arg_sPath)
     return find.IsValid() && !find.IsFolder();
 }
 
+// The line within the length where it can be: the folders in the middle of the path it names (from
+// a drive's or a share's root to the last backslash) give way to "...", the nearest folders first
+// kept, then the root; the message around the path and the file's name always stay whole, and a line
+// that does not fit without them is kept whole for the box to wrap.
+OZStrW ShortenPathIn(const OZStrW& arg_sLine, size_t arg_nLength)
+{
+    if (arg_sLine.size() <= arg_nLength)
+        return arg_sLine;
+    // Where the path starts: a drive letter after a blank or at the start, or a share's two backslashes.
+    size_t nStart = OZStrW::npos;
+    for (size_t i = 0; i + 2 < arg_sLine.size() && nStart == OZStrW::npos; ++i)
+    {
+        const wchar_t c = arg_sLine[i];
+        const bool bLetter = (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+        if (bLetter && arg_sLine[i + 1] == L':' && arg_sLine[i + 2] == L'\\' && (i == 0 || arg_sLine[i - 1] == L' '))
+            nStart = i;
+        else if (c == L'\\' && arg_sLine[i + 1] == L'\\' && (i == 0 || arg_sLine[i - 1] == L' '))
+            nStart = i;
+    }
+    const size_t nLast = arg_sLine.rfind(L'\\');
+    if (nStart == OZStrW::npos || nLast == OZStrW::npos || nLast <= nStart)
+        return arg_sLine;
+    // The root: "X:\" or "\\server\share\".
+    size_t nRoot = nStart + 3;
+    if (arg_sLine[nStart] == L'\\')
+    {
+        const size_t nServer = arg_sLine.find(L'\\', nStart + 2);
+        const size_t nShare = nServer == OZStrW::npos ? OZStrW::npos : arg_sLine.find(L'\\', nServer + 1);
+        nRoot = nShare == OZStrW::npos || nShare > nLast ? nLast + 1 : nShare + 1;
+    }
+    if (nRoot > nLast)
+        return arg_sLine;   // no folder between the root and the name
+    const OZStrW sHead = arg_sLine.substr(0, nRoot);
+    const OZStrW sName = arg_sLine.substr(nLast + 1);
+    // The folders kept at the end: as many as fit, from the nearest one out.
+    OZStrW sKept;
+    for (size_t nCut = nLast; nCut > nRoot;)
+    {
+        const size_t nSlash = arg_sLine.rfind(L'\\', nCut - 1);
+        if (nSlash == OZStrW::npos || nSlash < nRoot)
+            break;
+        const OZStrW sMore = arg_sLine.substr(nSlash + 1, nLast - nSlash);
+        if (sHead.size() + 4 + sMore.size() + sName.size() > arg_nLength)
+            break;
+        sKept = sMore;
+        nCut = nSlash;
+    }
+    if (sHead.size() + 4 + sKept.size() + sName.size() <= arg_nLength)
+        return OZStrW(sHead + L"...\\" + sKept + sName);
+    // Without the root, the message's head and the name.
+    const OZStrW sShort = arg_sLine.substr(0, nStart) + L"...\\" + sName;
+    if (sShort.size() <= arg_nLength)
+        return sShort;
+    return sHead + L"...\\" + sName;
+}
+
 }   // namespace
 
 // The notice of a newer version: the request's thread fills it and posts it, the UI thread runs it.
@@ -453,18 +509,12 @@ void OZApplication::AppProjLoad(const OZStrW* arg_psPath)
 void OZApplication::_ShowLost(const OZVector<OZStrW>& arg_vsLost)
 {
     // A box stays readable: a long list ends with how many more there are, and a long line (a deep
-    // path) keeps its start and its end, the file's name. The log has them all, whole.
+    // path) leaves out folders of its path, never a word of its message nor the file's name. The
+    // log has them all, whole.
     OZStrW sList;
     const size_t nShown = std::min<size_t>(arg_vsLost.size(), kLostShown);
     for (size_t i = 0; i < nShown; ++i)
-    {
-        const OZStrW& sLine = arg_vsLost[i];
-        if (sLine.size() <= kLostLineChars)
-            sList += L"\n" + sLine;
-        else
-            sList += L"\n" + sLine.substr(0, kLostLineHead) + L"..." +
-                     sLine.substr(sLine.size() - (kLostLineChars - kLostLineHead - 3));
-    }
+        sList += L"\n" + ShortenPathIn(arg_vsLost[i], kLostLineChars);
     if (arg_vsLost.size() > nShown)
         sList += L"\n" + OZLoc::Text(L"error_loadmore", std::to_wstring(arg_vsLost.size() - nShown));
     ShowMessage(kButtonOk, OZLoc::Text(L"error_loadincomplete", sList), _sProductName, kButtonOk);

@@ -229,11 +229,10 @@ private:
     // Removes the open project's folder with every file extracted into it; a folder whose files are
     // still open somewhere is tried again at the next close.
     void _RemoveProjectFiles();
-    // The most lines the message of a load's losses lists, the most characters of each (a longer
-    // one keeps its first kLostLineHead and its end).
+    // The most lines the message of a load's losses lists, the most characters of each where the
+    // folders of its path can make way (the message and the file's name stay whole).
     static constexpr size_t kLostShown = 10;
     static constexpr size_t kLostLineChars = 72;
-    static constexpr size_t kLostLineHead = 24;
     void _OnUndo();
     void _OnRedo();
 

@@ -268,6 +268,9 @@ private:
     void _OnControlPanel();
     // Inside a VST 2 host the engine never leaves its built-in layer: the page only shows it.
     bool _IsPluginMode() const;
+    // Whether a driver runs: the host inside one, else a layer the engine opened. Without one the
+    // built-in layer answers with channels, rates and lengths that no driver uses.
+    bool _IsDriverRunning() const;
 
     OZAudioEngine* _pEngine;
     OZFormOS* _pMainWindow;   // not owned

@@ -78,6 +78,11 @@ bool OZSettings::_IsPluginMode() const
     return _pEngine && _pEngine->IsHosted();
 }
 
+bool OZSettings::_IsDriverRunning() const
+{
+    return _pEngine && (_IsPluginMode() || WINAL::DriverIsSet(_pEngine->AL().DriverGet()));
+}
+
 void OZSettings::OZOnDriverSwitch::Fire(const OZComboBox::TEXTID& arg_rItem, uint64_t)
 {
     if (_pSettings->_bFilling || _pSettings->_IsPluginMode())
@@ -158,12 +163,28 @@ void OZSettings::_FillSampleRates()
     _bFilling = 1;
     pCombo->SelectById(riLayer.SampleRate());
     _bFilling = 0;
-    pCombo->SetEnabled(_IsPluginMode() ? 0 : 1);
+    pCombo->SetEnabled(_IsPluginMode() || !_IsDriverRunning() ? 0 : 1);
 }
 
 void OZSettings::_ShowAudioInfo()
 {
     WINAL::IWinAL& riLayer = _pEngine->AL();
+    if (!_IsDriverRunning())
+    {
+        // Nothing here would be true of the chosen driver: the page says it does not run.
+        if (OZLabel* pInfo = _pView->Find<OZLabel>("lbl_audioinfo"))
+            pInfo->SetText(OZLoc::Text(L"settings_audio_stopped"));
+        for (const char* pszName : {"lbl_buffer_min", "lbl_buffer_cur", "lbl_buffer_max"})
+        {
+            if (OZLabel* pLabel = _pView->Find<OZLabel>(pszName))
+                pLabel->SetText(OZStrW());
+        }
+        if (OZLabel* pLabel = _pView->Find<OZLabel>("lbl_buffer"))
+            pLabel->SetText(OZLoc::Text(L"settings_audio_buffer", OZLoc::Text(L"not_available")));
+        if (OZTrackBar* pTrack = _pView->Find<OZTrackBar>("track_buffer_length"))
+            pTrack->SetValue(0.0f, 1);
+        return;
+    }
     const OZChannelNameLists sNames = riLayer.ChannelNamesGet();
     const WINAL::BUFFER sBuffer = riLayer.BufferSizesGet();
 

@@ -4,6 +4,7 @@
 #include "gui/OZSkin.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 // ------------------------------------------------------------------ dock layer
@@ -84,42 +85,263 @@ OZDockable::OZSplitBoxGLEx::OZSplitBoxGLEx(uint32_t arg_bHorizontal, OZForm* arg
     Maximize();
 }
 
-// ------------------------------------------------------------------ dockable
-
-int OZDockable::_snRelayouts = 0;
+// ------------------------------------------------------------------ remembered layouts
 
 namespace {
 
-// The living dockables, for the places they remember (UI thread only).
-std::vector<OZDockable*>& Dockables()
+// A node of the layout a window's docked forms would have with every form that left it back where
+// it stood: a dockable, or a split of two nodes with the ratio it had (part 0 on the left or on top).
+// A ratio holds however many forms of either side are out: the side a form comes back on takes the
+// same share of the place the nodes it comes back beside hold now, and once every form is back the
+// layout is the one it was. Dockables are not counted: a dying one takes its node out itself.
+struct PLACE
 {
-    static std::vector<OZDockable*> s_vpAll;
-    return s_vpAll;
+    OZDockable* pForm = nullptr;
+    uint32_t bHorizontal = 0;
+    float fSplit = 0.5f;
+    std::unique_ptr<PLACE> apPart[2];
+    PLACE* pUp = nullptr;
+};
+
+// The remembered layout of each window (its top-most form) that has had docked forms.
+struct LAYOUT
+{
+    const OZForm* pTop;
+    std::unique_ptr<PLACE> pRoot;
+};
+
+std::vector<LAYOUT>& Layouts()
+{
+    static std::vector<LAYOUT> s_vLayouts;
+    return s_vLayouts;
+}
+
+std::unique_ptr<PLACE> Leaf(OZDockable* arg_pForm)
+{
+    auto pPlace = std::make_unique<PLACE>();
+    pPlace->pForm = arg_pForm;
+    return pPlace;
+}
+
+std::unique_ptr<PLACE> Split(uint32_t arg_bHorizontal, float arg_fSplit, std::unique_ptr<PLACE> arg_p0,
+                             std::unique_ptr<PLACE> arg_p1)
+{
+    auto pPlace = std::make_unique<PLACE>();
+    pPlace->bHorizontal = arg_bHorizontal;
+    pPlace->fSplit = arg_fSplit;
+    arg_p0->pUp = arg_p1->pUp = pPlace.get();
+    pPlace->apPart[0] = std::move(arg_p0);
+    pPlace->apPart[1] = std::move(arg_p1);
+    return pPlace;
+}
+
+PLACE* FindLeaf(PLACE* arg_pPlace, const OZDockable* arg_pForm)
+{
+    if (!arg_pPlace)
+        return nullptr;
+    if (arg_pPlace->pForm)
+        return arg_pPlace->pForm == arg_pForm ? arg_pPlace : nullptr;
+    PLACE* pFound = FindLeaf(arg_pPlace->apPart[0].get(), arg_pForm);
+    return pFound ? pFound : FindLeaf(arg_pPlace->apPart[1].get(), arg_pForm);
+}
+
+void Leaves(const PLACE* arg_pPlace, std::vector<OZDockable*>& arg_rvpOut)
+{
+    if (!arg_pPlace)
+        return;
+    if (arg_pPlace->pForm)
+        arg_rvpOut.push_back(arg_pPlace->pForm);
+    for (const std::unique_ptr<PLACE>& rpPart : arg_pPlace->apPart)
+        Leaves(rpPart.get(), arg_rvpOut);
+}
+
+bool Contains(const std::vector<OZDockable*>& arg_rvp, const OZDockable* arg_pForm)
+{
+    return std::find(arg_rvp.begin(), arg_rvp.end(), arg_pForm) != arg_rvp.end();
+}
+
+// Whether every dockable of the node is one of the set.
+bool Within(const PLACE* arg_pPlace, const std::vector<OZDockable*>& arg_rvpSet)
+{
+    std::vector<OZDockable*> vpLeaves;
+    Leaves(arg_pPlace, vpLeaves);
+    return std::all_of(vpLeaves.begin(), vpLeaves.end(), [&](OZDockable* p) { return Contains(arg_rvpSet, p); });
+}
+
+// The pointer that owns the node: the root's, or its split's.
+std::unique_ptr<PLACE>& Owner(std::unique_ptr<PLACE>& arg_rpRoot, PLACE* arg_pPlace)
+{
+    PLACE* pUp = arg_pPlace->pUp;
+    if (!pUp)
+        return arg_rpRoot;
+    return pUp->apPart[pUp->apPart[0].get() == arg_pPlace ? 0 : 1];
+}
+
+// Takes the node out; its split's other part takes the split's place.
+void RemovePlace(std::unique_ptr<PLACE>& arg_rpRoot, PLACE* arg_pPlace)
+{
+    PLACE* pUp = arg_pPlace->pUp;
+    if (!pUp)
+    {
+        arg_rpRoot.reset();
+        return;
+    }
+    std::unique_ptr<PLACE> pOther = std::move(pUp->apPart[pUp->apPart[0].get() == arg_pPlace ? 1 : 0]);
+    pOther->pUp = pUp->pUp;
+    Owner(arg_rpRoot, pUp) = std::move(pOther);   // the split and the node go
+}
+
+// The form a top-most form draws its docked layout in: a split box, else a docked form alone. A form
+// that stands alone in the window's outermost place is in its normal state, as floating forms are:
+// it counts only where the layout had it.
+OZForm* LiveRoot(OZForm* arg_pTop, PLACE* arg_pRemembered)
+{
+    OZForm* pAlone = nullptr;
+    OZForm* pKnown = nullptr;
+    for (size_t i = 0; i < arg_pTop->GetClientFormCount(); ++i)
+    {
+        OZForm* pForm = arg_pTop->GetClientForm(i);
+        if (dynamic_cast<OZSplitBoxGL*>(pForm))
+            return pForm;
+        auto* pDockable = dynamic_cast<OZDockable*>(pForm);
+        if (!pDockable)
+            continue;
+        if (!pAlone && pDockable->GetState() == OZForm::kMaximized)
+            pAlone = pForm;
+        // A hidden one there is the last form that left: it holds the place for the next one shown.
+        else if (!pKnown && pDockable->IsVisible() && FindLeaf(arg_pRemembered, pDockable))
+            pKnown = pForm;
+    }
+    return pAlone ? pAlone : pKnown;
+}
+
+// The first form a part of the box holds, or null.
+OZForm* PartForm(OZSplitBoxGL* arg_pBox, uint32_t arg_nPart)
+{
+    OZForm* pPart = arg_pBox->GetPart(arg_nPart);
+    return pPart->GetClientFormCount() > 0 ? pPart->GetClientForm(0) : nullptr;
+}
+
+// The layout of the forms docked in the form, as it stands.
+std::unique_ptr<PLACE> LiveLayout(OZForm* arg_pForm)
+{
+    if (!arg_pForm)
+        return nullptr;
+    if (auto* pBox = dynamic_cast<OZSplitBoxGL*>(arg_pForm))
+    {
+        std::unique_ptr<PLACE> p0 = LiveLayout(PartForm(pBox, 0));
+        std::unique_ptr<PLACE> p1 = LiveLayout(PartForm(pBox, 1));
+        if (p0 && p1)
+            return Split(pBox->IsHorizontal(), pBox->GetSplit(), std::move(p0), std::move(p1));
+        return p0 ? std::move(p0) : std::move(p1);
+    }
+    // A form docked again is shown just after (by whoever asked for it): docked, it counts.
+    auto* pDockable = dynamic_cast<OZDockable*>(arg_pForm);
+    return pDockable ? Leaf(pDockable) : nullptr;
+}
+
+OZForm* TopOf(OZForm* arg_pForm)
+{
+    OZForm* pTop = arg_pForm;
+    while (OZForm* pUp = pTop->GetParentForm())
+        pTop = pUp;
+    return pTop;
+}
+
+// Where the form stood in the remembered layout: the nearest split up from it whose other side
+// holds forms of the set, the side it stood on, and those forms; null where none holds any.
+PLACE* StoodBeside(PLACE* arg_pLeaf, const std::vector<OZDockable*>& arg_rvpSet, uint32_t& arg_rnSide,
+                   std::vector<OZDockable*>& arg_rvpBeside)
+{
+    for (PLACE* pPlace = arg_pLeaf; pPlace->pUp; pPlace = pPlace->pUp)
+    {
+        PLACE* pUp = pPlace->pUp;
+        arg_rnSide = pUp->apPart[0].get() == pPlace ? 0 : 1;
+        std::vector<OZDockable*> vpOther;
+        Leaves(pUp->apPart[1 - arg_rnSide].get(), vpOther);
+        arg_rvpBeside.clear();
+        for (OZDockable* pForm : vpOther)
+        {
+            if (Contains(arg_rvpSet, pForm))
+                arg_rvpBeside.push_back(pForm);
+        }
+        if (!arg_rvpBeside.empty())
+            return pUp;
+    }
+    return nullptr;
+}
+
+// Puts the form that left back into a layout of forms that stand: beside the smallest node that
+// holds the ones it stood beside, as the remembered layout had it.
+void PutBack(std::unique_ptr<PLACE>& arg_rpRoot, PLACE* arg_pRemembered, OZDockable* arg_pForm)
+{
+    std::vector<OZDockable*> vpStanding;
+    Leaves(arg_rpRoot.get(), vpStanding);
+    uint32_t nSide = 0;
+    std::vector<OZDockable*> vpBeside;
+    const PLACE* pSplit = StoodBeside(FindLeaf(arg_pRemembered, arg_pForm), vpStanding, nSide, vpBeside);
+    if (!pSplit)
+    {
+        if (!arg_rpRoot)
+            arg_rpRoot = Leaf(arg_pForm);
+        return;
+    }
+    PLACE* pTarget = FindLeaf(arg_rpRoot.get(), vpBeside[0]);
+    while (pTarget->pUp && Within(pTarget->pUp, vpBeside))
+        pTarget = pTarget->pUp;
+    PLACE* pUp = pTarget->pUp;
+    std::unique_ptr<PLACE>& rpOwner = Owner(arg_rpRoot, pTarget);
+    std::unique_ptr<PLACE> pTaken = std::move(rpOwner);
+    rpOwner = nSide == 0 ? Split(pSplit->bHorizontal, pSplit->fSplit, Leaf(arg_pForm), std::move(pTaken))
+                         : Split(pSplit->bHorizontal, pSplit->fSplit, std::move(pTaken), Leaf(arg_pForm));
+    rpOwner->pUp = pUp;
+}
+
+// The window's remembered layout brought up to date: the docked layout as it stands (moved handles,
+// forms docked by hand), with every form of the window that left it put back where it stood.
+PLACE* Remember(OZForm* arg_pTop)
+{
+    std::vector<LAYOUT>& rvLayouts = Layouts();
+    auto it = std::find_if(rvLayouts.begin(), rvLayouts.end(), [&](const LAYOUT& r) { return r.pTop == arg_pTop; });
+    if (it == rvLayouts.end())
+        it = rvLayouts.insert(rvLayouts.end(), LAYOUT{arg_pTop, nullptr});
+    std::unique_ptr<PLACE> pOld = std::move(it->pRoot);
+    std::unique_ptr<PLACE> pNew = LiveLayout(LiveRoot(arg_pTop, pOld.get()));
+    std::vector<OZDockable*> vpOld;
+    Leaves(pOld.get(), vpOld);
+    for (OZDockable* pForm : vpOld)
+    {
+        if (!FindLeaf(pNew.get(), pForm) && TopOf(pForm) == arg_pTop)
+            PutBack(pNew, pOld.get(), pForm);
+    }
+    it->pRoot = std::move(pNew);
+    return it->pRoot.get();
 }
 
 }   // namespace
+
+// ------------------------------------------------------------------ dockable
+
+int OZDockable::_snRelayouts = 0;
 
 OZDockable::OZDockable(OZForm* arg_pParent, const std::string& arg_sName) : OZFormGL(arg_pParent, arg_sName, 0)
 {
     _pLayer = new OZDockLayer(&_frame);
     _pLayer->Release();   // the frame's list holds it
-    Dockables().push_back(this);
+    // Made before any dockable is complete, the list outlives every dockable: each one's end uses it.
+    Layouts();
 }
 
 OZDockable::~OZDockable()
 {
-    std::vector<OZDockable*>& rvpAll = Dockables();
-    rvpAll.erase(std::remove(rvpAll.begin(), rvpAll.end(), this), rvpAll.end());
-    _MovePlaces(this, nullptr);
-}
-
-void OZDockable::_MovePlaces(const OZForm* arg_pFrom, OZForm* arg_pTo)
-{
-    for (OZDockable* pDockable : Dockables())
+    std::vector<LAYOUT>& rvLayouts = Layouts();
+    for (LAYOUT& rLayout : rvLayouts)
     {
-        if (pDockable->_pPlaceNeighbour == arg_pFrom)
-            pDockable->_pPlaceNeighbour = pDockable != arg_pTo ? arg_pTo : nullptr;
+        if (PLACE* pLeaf = FindLeaf(rLayout.pRoot.get(), this))
+            RemovePlace(rLayout.pRoot, pLeaf);
     }
+    rvLayouts.erase(std::remove_if(rvLayouts.begin(), rvLayouts.end(), [](const LAYOUT& r) { return !r.pRoot; }),
+                    rvLayouts.end());
 }
 
 void OZDockable::_TakePlace(OZForm* arg_pForm, const OZRect& arg_rc, uint32_t arg_nAnchors)
@@ -191,28 +413,6 @@ void OZDockable::ReadSkin(const OZXmlElement& arg_rElement, OZWinUIContext* arg_
 
 // ------------------------------------------------------------------ dock and undock
 
-namespace {
-
-// Whether the form or one of the forms it holds, at any depth, is the one looked for.
-bool Holds(OZForm* arg_pForm, const OZForm* arg_pWanted)
-{
-    if (arg_pForm == arg_pWanted)
-        return true;
-    for (size_t i = 0; i < arg_pForm->GetClientFormCount(); ++i)
-    {
-        if (Holds(arg_pForm->GetClientForm(i), arg_pWanted))
-            return true;
-    }
-    for (size_t i = 0; i < arg_pForm->GetChildFormCount(); ++i)
-    {
-        if (Holds(arg_pForm->GetChildForm(i), arg_pWanted))
-            return true;
-    }
-    return false;
-}
-
-}   // namespace
-
 OZDockable::OZSplitBoxGLEx* OZDockable::_DockBeside(OZForm* arg_pTarget, OZDockable* arg_pDragged, uint32_t arg_nZone)
 {
     OZForm* pParent = arg_pTarget->GetParentForm();
@@ -234,8 +434,6 @@ OZDockable::OZSplitBoxGLEx* OZDockable::_DockBeside(OZForm* arg_pTarget, OZDocka
     else
         pBox->Maximize();
     pBox->StyleSplitter("global");
-    // Panels that remember the target as the place to come back to come back beside the box now.
-    _MovePlaces(arg_pTarget, pBox);
     if (arg_nZone == kZoneLeft || arg_nZone == kZoneTop)
     {
         pBox->PartAdd(arg_pTarget, 1);
@@ -262,63 +460,67 @@ void OZDockable::Dock(OZDockable* arg_pDragged)
 
 bool OZDockable::Redock()
 {
-    OZForm* pNeighbour = _pPlaceNeighbour;
-    _pPlaceNeighbour = nullptr;
-    if (_nState == kMaximized || !pNeighbour)
+    if (_nState == kMaximized)
         return false;
-    OZForm* pTop = this;
-    while (OZForm* pUp = pTop->GetParentForm())
-        pTop = pUp;
+    OZForm* pTop = TopOf(this);
     if (pTop == this)
         return false;
-    // A neighbour that was hidden since stands for the place it would come back to itself.
-    for (size_t nStep = 0; nStep < Dockables().size() && Holds(pTop, pNeighbour); ++nStep)
-    {
-        auto* pHidden = dynamic_cast<OZDockable*>(pNeighbour);
-        if (!pHidden || pHidden->IsVisible() || pHidden->_nState == kMaximized || !pHidden->_pPlaceNeighbour)
-            break;
-        pNeighbour = pHidden->_pPlaceNeighbour;
-    }
-    // A neighbour that left the window or died gives no place to come back to.
-    if (pNeighbour == this || !Holds(pTop, pNeighbour))
-        return false;
+    PLACE* pRemembered = Remember(pTop);
+    PLACE* pLeaf = FindLeaf(pRemembered, this);
+    if (!pLeaf)
+        return false;   // never docked in this window
     OZAutoInterface<OZDockable> piSelf(this);
-    // The outermost form of the window stands at bounds of its own, below the window's tool bars.
-    const bool bOutermost = pNeighbour->GetParentForm() == pTop && !pNeighbour->IsChildForm();
-    if (bOutermost && !pNeighbour->IsVisible())
+    std::vector<OZDockable*> vpDocked;
+    Leaves(LiveLayout(LiveRoot(pTop, pRemembered)).get(), vpDocked);
+    uint32_t nSide = 0;
+    std::vector<OZDockable*> vpBeside;
+    if (const PLACE* pSplit = StoodBeside(pLeaf, vpDocked, nSide, vpBeside))
     {
-        // The last panel shown was hidden in that place: this one takes the place, and the hidden
-        // one comes back beside it.
-        OZAutoInterface<OZForm> piHidden(pNeighbour);
-        const OZRect rc = *pNeighbour->GetBounds();
-        const uint32_t nAnchors = pNeighbour->GetAnchors();
-        pTop->ChildAdd(pNeighbour, 1);
-        pTop->ChildAdd(this, 0);
-        _TakePlace(this, rc, nAnchors);
-        _MovePlaces(pNeighbour, this);
-        if (auto* pHidden = dynamic_cast<OZDockable*>(pNeighbour))
+        // Beside the smallest part of the layout as it stands that holds those forms and no other.
+        OZForm* pTarget = vpBeside[0];
+        for (;;)
         {
-            static const uint32_t kOpposite[] = {kZoneRight, kZoneBottom, kZoneLeft, kZoneTop, kZoneCentre};
-            pHidden->_pPlaceNeighbour = this;
-            pHidden->_nPlaceZone = kOpposite[_nPlaceZone < 5 ? _nPlaceZone : 4];
-            pHidden->_fPlaceSplit = 1.0f - _fPlaceSplit;
+            OZForm* pPart = pTarget->GetParentForm();
+            auto* pBox = pPart ? dynamic_cast<OZSplitBoxGL*>(pPart->GetParentForm()) : nullptr;
+            if (!pBox || !Within(LiveLayout(pBox).get(), vpBeside))
+                break;
+            pTarget = pBox;
         }
+        const uint32_t nZone =
+            pSplit->bHorizontal ? (nSide == 0 ? kZoneTop : kZoneBottom) : (nSide == 0 ? kZoneLeft : kZoneRight);
+        OZSplitBoxGLEx* pBox = _DockBeside(pTarget, this, nZone);
+        if (!pBox)
+            return false;
+        pBox->SetSplit(pSplit->fSplit);
         return true;
     }
-    // A floating neighbour gives no place either.
-    if (pNeighbour->GetState() != kMaximized && !bOutermost)
+    if (!vpDocked.empty())
         return false;
-    OZSplitBoxGLEx* pBox = _DockBeside(pNeighbour, this, _nPlaceZone);
-    if (!pBox)
-        return false;
-    pBox->SetSplit(_fPlaceSplit);
-    return true;
+    // Nothing is docked: the last form hidden stands hidden in the window's outermost place (below
+    // its tool bars). This one takes the place, and the hidden one comes back beside it later.
+    for (size_t i = 0; i < pTop->GetClientFormCount(); ++i)
+    {
+        auto* pHidden = dynamic_cast<OZDockable*>(pTop->GetClientForm(i));
+        if (!pHidden || pHidden == this || pHidden->IsVisible() || !FindLeaf(pRemembered, pHidden))
+            continue;
+        OZAutoInterface<OZForm> piHidden(pHidden);
+        const OZRect rc = *pHidden->GetBounds();
+        const uint32_t nAnchors = pHidden->GetAnchors();
+        pTop->ChildAdd(pHidden, 1);
+        pTop->ChildAdd(this, 0);
+        _TakePlace(this, rc, nAnchors);
+        return true;
+    }
+    return false;
 }
 
 void OZDockable::Undock()
 {
     if (_nState != kMaximized)
         return;
+    // The window remembers where the form stood, with the ratios as they are now.
+    if (OZForm* pTop = TopOf(this); pTop != this)
+        Remember(pTop);
     // Every form moved below keeps a counted reference until it has its new place: leaving a part
     // drops the part's reference, which may be the last one.
     OZAutoInterface<OZDockable> piSelf(this);
@@ -355,7 +557,6 @@ void OZDockable::Undock()
         {
             pBox->PartRemove(this, nPart);
             OZForm* pOtherPart = pBox->GetPart(1 - nPart);
-            _pPlaceNeighbour = nullptr;
             if (pOtherPart->GetClientFormCount() > 0)
             {
                 OZAutoInterface<OZForm> piOther(pOtherPart->GetClientForm(0));
@@ -364,14 +565,6 @@ void OZDockable::Undock()
                 // left takes them over instead of filling the window.
                 if (pBox->GetState() != kMaximized && _snRelayouts == 0)
                     _TakePlace(piOther.PObject(), *pBox->GetBounds(), pBox->GetAnchors());
-                // Panels that would come back beside the box come back beside the form that takes
-                // its place.
-                _MovePlaces(pBox, piOther.PObject());
-                // Part 0 lies on the left or on top.
-                _pPlaceNeighbour = piOther.PObject();
-                _nPlaceZone = pBox->IsHorizontal() ? (nPart == 0 ? kZoneTop : kZoneBottom)
-                                                   : (nPart == 0 ? kZoneLeft : kZoneRight);
-                _fPlaceSplit = pBox->GetSplit();
             }
             pBoxParent->ChildRemove(pBox);   // the box dies when piBox lets go
             pTop->ChildAdd(this, 1);

@@ -5,7 +5,9 @@
 // top, right, bottom, centre). A drop on an edge zone puts a new split box in the target's place
 // with the target and the dragged form in its parts. A dockable is docked while it is maximised in
 // its parent; undocking (dragging it away, restoring or closing it) collapses the split box it sat
-// in and leaves it floating in its top-most form.
+// in and leaves it floating in its top-most form. Each window remembers the layout its docked forms
+// had with every form that left it in its place, so a form docked again comes back where it stood
+// in whatever order forms leave and come back.
 //
 // UI thread only, inside message dispatch; the child lists take the UI lock themselves.
 #include "core/objects/OZDragDropData.h"
@@ -90,9 +92,11 @@ public:
     // For a docked form: normal state, and out of the split box it sat in, floating in its top-most
     // form; the other form of the box takes the box's place. Nothing for a floating form.
     void Undock();
-    // For a floating form that left a split box: docks it again where it sat, beside the form that
-    // took the box's place, on the same side and at the same ratio, provided that form is still
-    // docked in this form's top-most form. Answers whether it docked.
+    // For a floating form that was docked in its top-most form: docks it again where it stood in the
+    // layout that form remembers, beside the smallest part of the layout that holds the docked
+    // forms it stood beside, on the same side and at the ratio it had. Where every form it stood
+    // beside left too, it comes back beside the next docked ones out; where nothing is docked, it
+    // takes the window's outermost place from the last form hidden there. Answers whether it docked.
     bool Redock();
 
     OZDockLayer* GetDockLayer() const { return _pLayer; }
@@ -117,16 +121,8 @@ private:
     // Puts a new split box in the target's place holding the target and the dragged form, the
     // dragged one on the zone's side; null for the centre or a target without a parent.
     static OZSplitBoxGLEx* _DockBeside(OZForm* arg_pTarget, OZDockable* arg_pDragged, uint32_t arg_nZone);
-    // Every dockable that would come back beside the first form comes back beside the second (none
-    // for null) from now on: the second has taken the first's place.
-    static void _MovePlaces(const OZForm* arg_pFrom, OZForm* arg_pTo);
     // Normal state at the bounds and anchors of the place it takes.
     static void _TakePlace(OZForm* arg_pForm, const OZRect& arg_rc, uint32_t arg_nAnchors);
 
     OZDockLayer* _pLayer;   // a child of the frame: its list holds the reference
-    // Where the form sat when it last left a split box. The neighbour is not counted (it may die
-    // meanwhile): it is looked for among the living forms before use.
-    OZForm* _pPlaceNeighbour = nullptr;
-    uint32_t _nPlaceZone = kZoneCentre;
-    float _fPlaceSplit = 0.5f;
 };

@@ -106,15 +106,18 @@ TEST(Wheel, DragMovesFromTheStartValueAndPutsTheCursorBack)
         nShownDragging = ShowCursor(TRUE) - 1;
         ShowCursor(FALSE);
 
-        SetCursorPos(10, 10);
+        // Moved away before the release; the release puts it back. A late report of either move can
+        // put it where the other left it: only a run where it stays where the release put it counts.
+        bStayed = bStayed && GuiTest::PutPointer(10, 10);
         wheel->OnMouseUp(OZPoint(0, 0), kLeft);
         GetCursorPos(&ptAfter);
         nShownAfter = ShowCursor(TRUE) - 1;
         ShowCursor(FALSE);
         fAfterRelease = wheel->GetValue();
-        return bStayed && GuiTest::PointerIs(ptAfter.x, ptAfter.y);
+        return bStayed && GuiTest::PointerStays(120, 130);
     });
-    ASSERT_TRUE(bSteady) << "the pointer kept moving under the test";
+    ASSERT_TRUE(bSteady) << "in no run did the pointer stay where the test put it and the release put it back; "
+                         << "the last release left it at " << ptAfter.x << ", " << ptAfter.y;
     for (size_t i = 0; i < vfValues.size(); ++i)
         EXPECT_NEAR(vfValues[i], aSteps[i].fValue, 1e-6f) << aSteps[i].nDy;
     EXPECT_EQ(nTold, 5u);   // every move is told

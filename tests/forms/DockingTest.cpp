@@ -1,12 +1,17 @@
 // Docking: the dock layer's zones, which forms show it, docking into each edge zone and undocking
 // again (by closing or restoring) with the other form taking the box's place, docking a closed form
-// again where it sat, and nothing freed while it changes parents.
+// again where it sat (also in the default workspace's layout, whatever the order forms leave and come
+// back in), and nothing freed while it changes parents.
 #include "forms/FormTestSupport.h"
 
 #include "core/xml/OZXmlDocument.h"
 #include "gui/OZDockable.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <sstream>
 
 using namespace FormTest;
 
@@ -59,10 +64,10 @@ const EDGEDROP kEdgeDrops[] = {
     {"bottom", OZPoint(200, 315), 1, 1},
 };
 
-// A top form 420 x 320 with the docking style loaded: T docked (maximised) in it, D floating.
-struct DOCK
+// A top form of that size with the docking style loaded.
+struct DOCKTOP
 {
-    DOCK()
+    DOCKTOP(int32_t arg_nWidth, int32_t arg_nHeight)
     {
         OZSkin::Clear();
         OZXmlDocument styles = OZXmlDocument::New();
@@ -74,14 +79,9 @@ struct DOCK
         auto* pTop = new OZDragTop(&vsLog);
         piTop = OZAutoInterface<OZDragTop>(pTop);
         pTop->Release();
-        pTop->SetBounds(0, 0, 420, 320);
-        pT = New("target");
-        pT->SetBounds(0, 0, 200, 100);
-        pT->Maximize();
-        pD = New("dragged");
-        pD->SetBounds(30, 40, 150, 90);
+        pTop->SetBounds(0, 0, arg_nWidth, arg_nHeight);
     }
-    ~DOCK() { OZSkin::Clear(); }
+    ~DOCKTOP() { OZSkin::Clear(); }
     // A dockable in the top's client list, which holds its only reference.
     OZCountedDockable* New(const char* arg_pszName)
     {
@@ -91,6 +91,22 @@ struct DOCK
         EXPECT_TRUE(doc.Parse("<form/>"));
         p->ReadSkin(doc.GetRoot(), nullptr);
         return p;
+    }
+    CLEAN clean;
+    std::vector<std::string> vsLog;
+    OZAutoInterface<OZDragTop> piTop;
+};
+
+// A top form 420 x 320: T docked (maximised) in it, D floating.
+struct DOCK : DOCKTOP
+{
+    DOCK() : DOCKTOP(420, 320)
+    {
+        pT = New("target");
+        pT->SetBounds(0, 0, 200, 100);
+        pT->Maximize();
+        pD = New("dragged");
+        pD->SetBounds(30, 40, 150, 90);
     }
     // Drags D over T at the point of T's layer and drops it there.
     void DragAndDrop(OZDockable* arg_pTarget, OZDockable* arg_pDragged, const OZPoint& arg_rPoint)
@@ -104,11 +120,67 @@ struct DOCK
         return piTop->GetClientFormCount() ? dynamic_cast<OZDockable::OZSplitBoxGLEx*>(piTop->GetClientForm(0))
                                            : nullptr;
     }
-    CLEAN clean;
-    std::vector<std::string> vsLog;
-    OZAutoInterface<OZDragTop> piTop;
     OZCountedDockable* pT;
     OZCountedDockable* pD;
+};
+
+// The default workspace's layout, built as a workspace load builds it, in a window of 1280 x 740
+// whose top 62 pixels the tool bars keep: the plug-in list above the browser on the left, and right
+// of them the rack list beside the MIDI monitor above the mixer.
+struct WORKSPACE : DOCKTOP
+{
+    enum : size_t
+    {
+        kPlugins,
+        kBrowser,
+        kMixer,
+        kRacks,
+        kMonitor,
+        kPanels
+    };
+    WORKSPACE() : DOCKTOP(1280, 740)
+    {
+        const char* const apszNames[kPanels] = {"plugins", "browser", "mixer", "battery", "midimon"};
+        for (size_t i = 0; i < kPanels; ++i)
+            apPanels[i] = New(apszNames[i]);
+        OZSplitBoxGL* pOuter = Box(0, nullptr, 0);
+        pOuter->Restore();
+        pOuter->Place(0, 62, 1280, 648);
+        pOuter->SetAnchors(OZWinUIObject::kAnchorLeft | OZWinUIObject::kAnchorTop | OZWinUIObject::kAnchorRight |
+                           OZWinUIObject::kAnchorBottom);
+        pOuter->SetSplit(0.22f);
+        OZSplitBoxGL* pLeft = Box(1, pOuter, 0);
+        pLeft->SetSplit(0.5f);
+        pLeft->PartAdd(apPanels[kPlugins], 0);
+        pLeft->PartAdd(apPanels[kBrowser], 1);
+        OZSplitBoxGL* pRight = Box(1, pOuter, 1);
+        pRight->SetSplit(0.6f);
+        OZSplitBoxGL* pTopRight = Box(0, pRight, 0);
+        pTopRight->SetSplit(0.8f);
+        pTopRight->PartAdd(apPanels[kRacks], 0);
+        pTopRight->PartAdd(apPanels[kMonitor], 1);
+        pRight->PartAdd(apPanels[kMixer], 1);
+    }
+    // A docking box in the part of its parent box, or in the top's client list.
+    OZSplitBoxGL* Box(uint32_t arg_bHorizontal, OZSplitBoxGL* arg_pParent, uint32_t arg_nPart)
+    {
+        auto* pBox = new OZDockable::OZSplitBoxGLEx(arg_bHorizontal, nullptr);
+        if (arg_pParent)
+            arg_pParent->PartAdd(pBox, arg_nPart);
+        else
+            piTop->ChildAdd(pBox, 0);
+        pBox->StyleSplitter("global");
+        pBox->Release();   // the parent's list holds it
+        return pBox;
+    }
+    // The form's rectangle in the top's client area.
+    static OZRect RectOf(OZForm* arg_pForm)
+    {
+        OZRect rc;
+        arg_pForm->GetParentForm()->MapToForm(rc, *arg_pForm->GetBounds(), 1);
+        return rc;
+    }
+    std::array<OZCountedDockable*, kPanels> apPanels = {};
 };
 
 TEST(Docking, ZonesOfTheLayer)
@@ -225,7 +297,7 @@ TEST(Docking, RedockingPutsAClosedFormBackWhereItSat)
     }
 }
 
-TEST(Docking, RedockingBesideANestedBoxAndNotBesideAFormThatLeft)
+TEST(Docking, RedockingBesideANestedBoxAndBesideTheNextFormOutWhenItsNeighbourLeft)
 {
     DOCK dock;
     OZCountedDockable* pThird = dock.New("third");
@@ -245,12 +317,23 @@ TEST(Docking, RedockingBesideANestedBoxAndNotBesideAFormThatLeft)
     EXPECT_EQ(pInner->GetParentForm(), pOuter->GetPart(1));
     EXPECT_EQ(pThird->GetParentForm()->GetParentForm(), pInner);
 
-    // Third leaves, then T floats too: third's neighbour is gone, and third stays floating.
+    // Third leaves, then T floats too: third comes back on the right of D, where T and third stood
+    // together, and T, docked again, above third.
+    dock.Box()->SetSplit(0.4f);
     pThird->Close();
     dock.pT->Restore();
-    EXPECT_FALSE(pThird->Redock());
-    EXPECT_EQ(pThird->GetParentForm(), dock.piTop.PObject());
-    EXPECT_EQ(pThird->GetState(), static_cast<uint32_t>(OZForm::kNormal));
+    EXPECT_EQ(dock.Box(), nullptr);
+    ASSERT_TRUE(pThird->Redock());
+    pOuter = dock.Box();
+    ASSERT_NE(pOuter, nullptr);
+    EXPECT_EQ(pOuter->IsHorizontal(), 0u);
+    EXPECT_EQ(pOuter->GetSplit(), 0.4f);
+    EXPECT_EQ(dock.pD->GetParentForm(), pOuter->GetPart(0));
+    EXPECT_EQ(pThird->GetParentForm(), pOuter->GetPart(1));
+    dock.pT->Close();
+    ASSERT_TRUE(dock.pT->Redock());
+    EXPECT_EQ(dock.pT->GetParentForm()->GetParentForm()->GetParentForm(), pOuter->GetPart(1));
+    EXPECT_EQ(pThird->GetParentForm()->GetParentForm(), dock.pT->GetParentForm()->GetParentForm());
     EXPECT_EQ(OZCountedDockable::snDead, 0);
 }
 
@@ -311,6 +394,90 @@ TEST(Docking, MovingTheCaptionDragsTheFormWithItselfAsImageOnlyWhileDocked)
     dock.pT->MoveStart(OZSize(5, 6), 1);
     EXPECT_EQ(dock.piTop->pImage, static_cast<IDrawable*>(dock.pT));
     EXPECT_EQ(dock.pT->GetState(), static_cast<uint32_t>(OZForm::kMaximized));
+}
+
+// The four panels the View menu shows and hides leave the default layout and come back in every
+// order: whatever is shown never gets smaller than it stood in the whole layout (a panel beside a
+// hidden one takes its place too), and once all are back each stands where it stood.
+TEST(Docking, PanelsComeBackWhereTheyStoodInEveryOrderOfLeavingAndComingBack)
+{
+    std::array<size_t, 4> anHide = {WORKSPACE::kPlugins, WORKSPACE::kBrowser, WORKSPACE::kMixer, WORKSPACE::kRacks};
+    int nCases = 0, nFailed = 0;
+    do
+    {
+        std::array<size_t, 4> anShow = {WORKSPACE::kPlugins, WORKSPACE::kBrowser, WORKSPACE::kMixer, WORKSPACE::kRacks};
+        do
+        {
+            ++nCases;
+            WORKSPACE ws;
+            std::array<OZRect, WORKSPACE::kPanels> arcBefore;
+            for (size_t i = 0; i < WORKSPACE::kPanels; ++i)
+                arcBefore[i] = WORKSPACE::RectOf(ws.apPanels[i]);
+            std::ostringstream sWhere;
+            sWhere << "hidden";
+            for (size_t n : anHide)
+                sWhere << " " << ws.apPanels[n]->GetName();
+            sWhere << ", shown";
+            for (size_t n : anShow)
+                sWhere << " " << ws.apPanels[n]->GetName();
+            // What is shown and docked is at least as large as it stood.
+            const auto Shrunk = [&](const char* arg_pszStep) -> std::string {
+                for (size_t i = 0; i < WORKSPACE::kPanels; ++i)
+                {
+                    OZForm* pPanel = ws.apPanels[i];
+                    if (!pPanel->IsVisible())
+                        continue;
+                    const OZRect rc = WORKSPACE::RectOf(pPanel);
+                    // Docked: in a box's part, or alone in the outermost place at its bounds.
+                    const bool bDocked = pPanel->GetState() == OZForm::kMaximized ||
+                                         (pPanel->GetParentForm() == ws.piTop.PObject() && !pPanel->IsChildForm());
+                    if (!bDocked || rc.width < arcBefore[i].width - 2 || rc.height < arcBefore[i].height - 2)
+                    {
+                        std::ostringstream s;
+                        s << arg_pszStep << ": " << pPanel->GetName() << " state " << pPanel->GetState() << ", "
+                          << rc.width << " x " << rc.height << " where it stood " << arcBefore[i].width << " x "
+                          << arcBefore[i].height;
+                        return s.str();
+                    }
+                }
+                return std::string();
+            };
+            std::string sFault;
+            for (size_t n : anHide)
+            {
+                ws.apPanels[n]->Close();
+                if (sFault.empty())
+                    sFault = Shrunk(("after hiding " + ws.apPanels[n]->GetName()).c_str());
+            }
+            for (size_t n : anShow)
+            {
+                if (!ws.apPanels[n]->Redock() && sFault.empty())
+                    sFault = ws.apPanels[n]->GetName() + " did not dock again";
+                ws.apPanels[n]->Show(1, 0);
+                if (sFault.empty())
+                    sFault = Shrunk(("after showing " + ws.apPanels[n]->GetName()).c_str());
+            }
+            for (size_t i = 0; i < WORKSPACE::kPanels && sFault.empty(); ++i)
+            {
+                const OZRect rc = WORKSPACE::RectOf(ws.apPanels[i]);
+                const OZRect& rcBefore = arcBefore[i];
+                if (std::abs(rc.left - rcBefore.left) > 2 || std::abs(rc.top - rcBefore.top) > 2 ||
+                    std::abs(rc.width - rcBefore.width) > 2 || std::abs(rc.height - rcBefore.height) > 2)
+                {
+                    std::ostringstream s;
+                    s << ws.apPanels[i]->GetName() << " back at " << rc.left << "," << rc.top << " " << rc.width
+                      << " x " << rc.height << ", stood at " << rcBefore.left << "," << rcBefore.top << " "
+                      << rcBefore.width << " x " << rcBefore.height;
+                    sFault = s.str();
+                }
+            }
+            if (!sFault.empty() && ++nFailed <= 5)
+                ADD_FAILURE() << sWhere.str() << ": " << sFault;
+            EXPECT_EQ(OZCountedDockable::snDead, 0) << sWhere.str();
+        } while (std::next_permutation(anShow.begin(), anShow.end()));
+    } while (std::next_permutation(anHide.begin(), anHide.end()));
+    EXPECT_EQ(nCases, 24 * 24);
+    EXPECT_EQ(nFailed, 0) << "orders that left a panel out of place";
 }
 
 }   // namespace

@@ -4,6 +4,7 @@
 // controls showing. Each back end leaves three pictures beside the test program: the CPU back end's,
 // its own and their difference (black where they agree, grey where read-outs are left out).
 #include "support/ProductTestFixture.h"
+#include "support/OZTestPointer.h"
 #include "window/WindowTestSupport.h"
 
 #include "WinGL/IWinGL.h"
@@ -140,7 +141,7 @@ protected:
         picture.sDescription = (*piRoot->GetRenderer())->GetDescription();
         const HWND hwnd = rProduct.GetHwnd();
         // The pointer off the window: no control shows its hover look or hint.
-        SetCursorPos(kWidth + 40, kHeight + 40);
+        GuiTest::PlacePointer(kWidth + 40, kHeight + 40);
         MoveWindow(hwnd, 0, 0, kWidth, kHeight, TRUE);
         ShowWindow(hwnd, SW_SHOW);
         KeepOnTop(hwnd);

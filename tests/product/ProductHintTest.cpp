@@ -110,7 +110,7 @@ TEST_F(ProductHint, AStartShowsNoHintAndADeckWithoutAFileTellsNoFormat)
 {
     // Where an earlier test or the display's start left it: the middle of the screen, where the
     // window comes up.
-    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2);
+    GuiTest::PlacePointer(GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2);
     OZProduct& rProduct = Start();
     ASSERT_TRUE(rProduct.IsValid());
     const OZScreenshot shotStart = SaveScreenshot(hwnd, L"hint-start.png");

@@ -1053,8 +1053,8 @@ TEST_F(ProductProject, WhatALoadCannotBringBackIsListedInOneMessage)
     PumpFor(200, kRunLoop);
     EXPECT_EQ(rProduct.nBoxes, 0);
     ASSERT_EQ(rProduct.vsMessages.size(), 1u);
-    // The first ten, each whole or, when too long for the box, its start and its end; then how many
-    // more there are.
+    // The first ten, each whole or, when too long for the box, with folders of its path left out:
+    // the message, the path's drive and the file's name stay whole. Then how many more there are.
     const OZVector<OZStrW> vsLines = OZString::Split(rProduct.vsMessages[0], L'\n');
     ASSERT_EQ(vsLines.size(), 12u);
     EXPECT_EQ(vsLines[0] + L"\n|", OZLoc::Text(L"error_loadincomplete", L"\n|"));
@@ -1066,10 +1066,12 @@ TEST_F(ProductProject, WhatALoadCannotBringBackIsListedInOneMessage)
             EXPECT_EQ(sShown, sWhole);
         else
         {
-            EXPECT_EQ(sShown.size(), 72u);
-            EXPECT_EQ(sShown.substr(0, 24), sWhole.substr(0, 24));
-            EXPECT_EQ(sShown.substr(24, 3), L"...");
-            EXPECT_EQ(sShown.substr(27), sWhole.substr(sWhole.size() - 45));
+            const OZStrW sHead = OZLoc::Text(L"error_cantloadfile", vsMissing[i].substr(0, 3)) + L"...\\";
+            const OZStrW sTail = L"\\take" + std::to_wstring(i) + L".wav (the file is missing)";
+            EXPECT_LE(sShown.size(), 72u);
+            EXPECT_EQ(sShown.substr(0, sHead.size()), sHead);
+            ASSERT_GE(sShown.size(), sTail.size());
+            EXPECT_EQ(sShown.substr(sShown.size() - sTail.size()), sTail);
         }
     }
     EXPECT_EQ(vsLines[11], OZLoc::Text(L"error_loadmore", L"30"));
@@ -1142,11 +1144,25 @@ TEST_F(ProductProject, FilesThatDoNotDecodeAreListedInOneMessage)
         vsShown.push_back(sMessage.substr(nAt + 1, nNext == std::wstring::npos ? nNext : nNext - nAt - 1));
         nAt = nNext;
     }
-    // A line too long for the box keeps its start and its end.
+    // A line too long for the box leaves out folders of its path: what stands before the path (the
+    // whole message) and after its last backslash (the file's name and the rest) is compared.
+    const auto Kept = [](const OZStrW& arg_sLine) {
+        const size_t nPath = arg_sLine.find(L":\\");
+        const size_t nName = arg_sLine.rfind(L'\\');
+        if (nPath == OZStrW::npos || nPath == 0 || nName == OZStrW::npos)
+            return arg_sLine;
+        return OZStrW(arg_sLine.substr(0, nPath - 1) + L"|" + arg_sLine.substr(nName + 1));
+    };
     for (OZStrW& rsLine : vsLines)
     {
         if (rsLine.size() > 72)
-            rsLine = rsLine.substr(0, 24) + L"..." + rsLine.substr(rsLine.size() - 45);
+            rsLine = Kept(rsLine);
+    }
+    for (OZStrW& rsLine : vsShown)
+    {
+        EXPECT_LE(rsLine.size(), 72u);
+        if (rsLine.find(L"...\\") != OZStrW::npos)
+            rsLine = Kept(rsLine);
     }
     std::sort(vsShown.begin(), vsShown.end());
     std::sort(vsLines.begin(), vsLines.end());
@@ -1875,12 +1891,17 @@ TEST_F(ProductProject, ALongListOfLossesIsReadableInTheBoxAndWholeInTheLog)
     const OZVector<OZStrW> vsLines = OZString::Split(sMessage, L'\n');
     ASSERT_EQ(vsLines.size(), 1u + 10u + 1u);
     EXPECT_EQ(vsLines.back(), OZLoc::Text(L"error_loadmore", L"30"));
+    // A shortened line leaves out folders of its path only: the whole message and the file's name.
+    const OZStrW sMarked = OZLoc::Text(L"error_cantloadfile", L"|");
+    const OZStrW sStart = sMarked.substr(0, sMarked.find(L'|'));
     for (size_t i = 1; i + 1 < vsLines.size(); ++i)
     {
-        EXPECT_LE(vsLines[i].size(), 72u);
-        // A shortened line keeps the file's name.
-        const size_t nName = vsLines[i].find(L"take ");
-        EXPECT_NE(nName, OZStrW::npos);
+        const OZStrW& sLine = vsLines[i];
+        EXPECT_LE(sLine.size(), 72u);
+        EXPECT_EQ(sLine.substr(0, sStart.size()), sStart) << OZString::WideToMultiByte(sLine, CP_UTF8);
+        const size_t nName = sLine.find(L"\\missing take ");
+        ASSERT_NE(nName, OZStrW::npos) << OZString::WideToMultiByte(sLine, CP_UTF8);
+        EXPECT_EQ(sLine.substr(nName + 1), L"missing take " + std::to_wstring(i - 1) + L".wav (the file is missing)");
     }
     const OZStrW sLog = log.Read();
     for (const OZStrW& sFile : vsFiles)

@@ -340,9 +340,9 @@ TEST_F(ProductWindowInput, ViewMenuShowsAndHidesEachPanelTickedWhileShownAndHelp
 }
 
 // Four panels hidden together by the View menu leave the last one in the layout's place below the
-// transport bar, which stays in sight; shown again in the reverse order each comes back docked where
-// it was, and shown again in the order they were hidden each comes back docked inside the window,
-// none floating over the menu bar.
+// transport bar, which stays in sight; shown again, in the reverse order or in the order they were
+// hidden, each comes back docked below the transport bar, never smaller than it stood, and once all
+// are back each stands where it stood.
 TEST_F(ProductWindowInput, ViewMenuBringsBackPanelsHiddenTogetherDockedBelowTheTransportBar)
 {
     OZProduct& rProduct = Shown();
@@ -419,6 +419,9 @@ TEST_F(ProductWindowInput, ViewMenuBringsBackPanelsHiddenTogetherDockedBelowTheT
             const OZRect rc = RectOf(pPanel);
             EXPECT_GE(rc.top, nBelowTransport) << aPanels[i].pszPanel;
             EXPECT_GE(rc.left, -4) << aPanels[i].pszPanel;
+            // Beside panels still hidden it takes their room too, never less than its own.
+            EXPECT_GE(rc.width, vBefore[i].nWidth - 2) << aPanels[i].pszPanel;
+            EXPECT_GE(rc.height, vBefore[i].nHeight - 2) << aPanels[i].pszPanel;
         }
         PumpFor(300, kRunLoop);
         const OZScreenshot back = SaveScreenshot(hwnd, nRound == 0 ? L"productshell-view-four-back.png"
@@ -428,14 +431,11 @@ TEST_F(ProductWindowInput, ViewMenuBringsBackPanelsHiddenTogetherDockedBelowTheT
             OZForm* pPanel = OZForm::Find(aPanels[i].pszPanel);
             const PLACE after = PlaceOf(pPanel);
             EXPECT_EQ(after.nState, static_cast<uint32_t>(OZForm::kMaximized)) << aPanels[i].pszPanel;
-            if (nRound == 0)
-            {
-                // Where it was.
-                EXPECT_NEAR(after.ptCentre.x, vBefore[i].ptCentre.x, 2) << aPanels[i].pszPanel;
-                EXPECT_NEAR(after.ptCentre.y, vBefore[i].ptCentre.y, 2) << aPanels[i].pszPanel;
-                EXPECT_NEAR(after.nWidth, vBefore[i].nWidth, 2) << aPanels[i].pszPanel;
-                EXPECT_NEAR(after.nHeight, vBefore[i].nHeight, 2) << aPanels[i].pszPanel;
-            }
+            // Where it was.
+            EXPECT_NEAR(after.ptCentre.x, vBefore[i].ptCentre.x, 2) << aPanels[i].pszPanel;
+            EXPECT_NEAR(after.ptCentre.y, vBefore[i].ptCentre.y, 2) << aPanels[i].pszPanel;
+            EXPECT_NEAR(after.nWidth, vBefore[i].nWidth, 2) << aPanels[i].pszPanel;
+            EXPECT_NEAR(after.nHeight, vBefore[i].nHeight, 2) << aPanels[i].pszPanel;
         }
         for (const OZPoint& pt : vptTransport)
             EXPECT_EQ(back.At(pt.x, pt.y), before.At(pt.x, pt.y)) << pt.x << ", " << pt.y;

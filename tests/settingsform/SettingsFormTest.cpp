@@ -782,6 +782,57 @@ TEST_F(SettingsForm, InsideAHostTheAudioPageShowsTheBuiltInLayerWithItsChoicesDi
     pSettings.reset();
 }
 
+// A start whose driver does not run (none chosen yet, or one that did not open) shows no values of
+// the built-in layer as the driver's: the page says the driver is not running, names no length, rate
+// or scale, and offers nothing to change but the driver.
+TEST_F(SettingsForm, WithoutARunningDriverThePageSaysSoAndShowsNoValues)
+{
+    const struct
+    {
+        const wchar_t* pszName;
+        uint32_t nType;
+    } aStored[] = {{L"", WINAL::kDriverNone}, {L"A driver that is gone", WINAL::kDriverASIO}};
+    for (const auto& rStored : aStored)
+    {
+        SCOPED_TRACE(rStored.nType == WINAL::kDriverNone ? "no driver chosen" : "a driver that did not open");
+        OZSettingsStore::SetInt(L"audiotype", rStored.nType);
+        OZSettingsStore::SetString(L"audioname", rStored.pszName);
+        OZSettingsStore::SetInt(L"audioBuffer", 512);
+        ASSERT_FALSE(WINAL::DriverIsSet(engine.AL().DriverGet()));
+        struct
+        {
+            OZStrW sInfo, sBuffer, sMin, sCur, sMax;
+            size_t nRates = 99;
+            uint32_t bDrivers = 0, bRates = 1, bTrack = 1, bPanel = 1;
+        } seen;
+        ASSERT_TRUE(Show(
+            0,
+            [&](VIEW& v) {
+                seen.sInfo = v.GetControl<OZLabel>("lbl_audioinfo")->GetText();
+                seen.sBuffer = v.GetControl<OZLabel>("lbl_buffer")->GetText();
+                seen.sMin = v.GetControl<OZLabel>("lbl_buffer_min")->GetText();
+                seen.sCur = v.GetControl<OZLabel>("lbl_buffer_cur")->GetText();
+                seen.sMax = v.GetControl<OZLabel>("lbl_buffer_max")->GetText();
+                seen.bDrivers = v.GetControl<OZComboBox>("combo_audio")->IsEnabled();
+                OZComboBox* pRates = v.GetControl<OZComboBox>("combo_audio_samplerate");
+                seen.nRates = ComboTexts(pRates).size();
+                seen.bRates = pRates->IsEnabled();
+                seen.bTrack = v.GetControl<OZTrackBar>("track_buffer_length")->IsEnabled();
+                seen.bPanel = v.GetControl<OZButton>("btn_audio_cp")->IsEnabled();
+            },
+            "dlgCancel"));
+        EXPECT_EQ(seen.sInfo, L"No driver is running.");
+        EXPECT_EQ(seen.sBuffer, L"Buffer length: n/a");
+        EXPECT_EQ(seen.sMin + seen.sCur + seen.sMax, L"");
+        EXPECT_EQ(seen.nRates, 0u);
+        EXPECT_FALSE(seen.bRates);
+        EXPECT_FALSE(seen.bTrack);
+        EXPECT_FALSE(seen.bPanel);
+        EXPECT_TRUE(seen.bDrivers);
+        EXPECT_EQ(OZSettings::GetAudioBuffer(), 512);   // the user's length stays for the driver
+    }
+}
+
 // ---------------------------------------------------------------- a skin without some controls
 
 TEST_F(SettingsForm, ASkinWithoutSomeControlsWorksAndNamesEachOnce)

@@ -10,6 +10,7 @@
 #include "audio/OZWinALVST2.h"
 #include "core/files/OZResource.h"
 #include "support/OZTestChild.h"
+#include "support/OZTestPointer.h"
 #include "support/OZTestPump.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +157,9 @@ TEST_F(Splash, ShadowMovesAwayFromTheCursor)
         RECT rc = {};
         WaitFor(
             [&] {
+                // A late report of an earlier move takes the pointer away: it is put back.
+                if (!GuiTest::PointerIs(arg_nX, arg_nY))
+                    SetCursorPos(arg_nX, arg_nY);
                 GetWindowRect(hwndShadow, &rc);
                 return std::abs(rc.left - arg_nExpectedX) <= 1 && std::abs(rc.top - arg_nExpectedY) <= 1;
             },

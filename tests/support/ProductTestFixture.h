@@ -12,6 +12,7 @@
 #include "core/system/OZSettingsStore.h"
 #include "gui/OZSkin.h"
 #include "support/OZTestDriverBuffer.h"
+#include "support/OZTestPointer.h"
 #include "support/OZTestFolder.h"
 #include "support/OZTestLog.h"
 #include "support/OZTestUiRoot.h"
@@ -93,7 +94,7 @@ protected:
         OZProduct::_sbPluginMode = arg_psLink ? 1 : 0;   // as CreateProduct sets it
         // The pointer rests where no window of the test lies (the screen's last pixel): one left
         // where the window comes up would hover a control and float its hint over every picture.
-        SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+        GuiTest::PlacePointer(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
         const UINT_PTR nCanceller = SetTimer(nullptr, 0, 50, arg_pfnFirstStart);
         Product* pMade = nullptr;
         {

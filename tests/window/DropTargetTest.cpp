@@ -2,6 +2,7 @@
 // offers no file list, what reaches a form that takes file lists, and that everything the shell
 // hands over is given back.
 #include "window/WindowTestSupport.h"
+#include "support/OZTestPointer.h"
 
 #include "core/files/OZFS.h"
 #include "core/files/OZResource.h"
@@ -174,7 +175,7 @@ TEST_P(DropTarget, HandsFileListsToTheFormThatTakesThem)
     GetWindowRect(piWindow->GetHwnd(), &rc);
     // The drag reports the window's middle while this program's view of the pointer still lies
     // outside the window, as it can for a drag from another program: the reported point counts.
-    SetCursorPos(rc.right + 40, rc.bottom + 40);
+    GuiTest::PlacePointer(rc.right + 40, rc.bottom + 40);
     const POINTL pt = {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
 
     OZTestData data(rCase.vFormats, rCase.vsFiles);
