@@ -118,7 +118,7 @@ public:
     // that only waits costs next to nothing. Its first change is then drawn within that period,
     // input at once, and the ticks come at the repaint period again from that change on.
     uint32_t GetTickPeriod() const { return _nTickPeriod; }
-    static constexpr uint32_t kIdleAfter = 1000;
+    static constexpr uint32_t kIdleAfter = 250;
     static constexpr uint32_t kIdleTickPeriod = 50;
     OZForm* GetFocusedForm() const { return _pFocused; }
     OZHint& GetHint() { return _hint; }

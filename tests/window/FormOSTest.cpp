@@ -521,7 +521,7 @@ TEST_F(FormOS, RepaintPeriodCanBeChanged)
     EXPECT_TRUE(PumpUntil([&] { return !rWindow.NeedsRedraw(); }, 5000, kRunLoop));
 }
 
-// A window left alone ticks at the idle pace after a second of ticks with nothing to draw; a change
+// A window left alone ticks at the idle pace after a while of ticks with nothing to draw; a change
 // made off the UI thread meanwhile is drawn all the same and brings the ticks back to the repaint
 // period, as input does. A repaint period as long as the idle pace is kept.
 TEST_F(FormOS, AWindowLeftAloneTicksAtTheIdlePaceUntilAChangeOrInput)
