@@ -44,8 +44,9 @@ constexpr double kPeriod = 10.0;
 constexpr double kSettle = 2.0;
 constexpr uint32_t kFrames = 256;
 constexpr double kRate = 48000.0;
-// As the program's run loop handles messages.
-const OZTestPump::PUMP kRunLoop = OZTestPump::PUMP().Handling(OZTestPump::HANDLING::RunLoop);
+// As the program's run loop handles messages, and waiting for them much as it does: a pump that
+// looked every 10 ms would itself cost more than a window left alone.
+const OZTestPump::PUMP kRunLoop = OZTestPump::PUMP().Handling(OZTestPump::HANDLING::RunLoop).IdleMs(100);
 
 double ThreadSeconds(HANDLE arg_hThread)
 {
