@@ -82,6 +82,10 @@ OZAutoInterface<IWinGL> CreateWinGL(eAPI arg_eId, HWND arg_hWnd, uint32_t arg_b2
 uint32_t IsAvailable(eAPI arg_eId);
 // The first id of the list that IsAvailable accepts (later entries are not probed); 0 for none.
 eAPI FirstAvailable(const eAPI arg_aeList[], uint32_t arg_nCount);
+// The program's own pick: the first id of the list that IsAvailable accepts and whose device is
+// hardware (the CPU back end needs none), 0 for none. A software rasterizer draws on the processor
+// with threads of its own, at a higher cost than the CPU back end; its ids are not probed further.
+eAPI FirstOnHardware(const eAPI arg_aeList[], uint32_t arg_nCount);
 // Ray-triangle test for both faces; on a hit returns 1 with the distance and the barycentric u, v.
 // Hits behind the origin count.
 uint32_t IntersectTriangle(const float arg_pfOrigin[3], const float arg_pfDirection[3], const float arg_pfCorner0[3],

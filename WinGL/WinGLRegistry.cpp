@@ -2,6 +2,7 @@
 
 #include "WinGL/OZParser3DS.h"
 #include "WinGL/OZWinGL.h"
+#include "WinGL/WinGLHardware.h"
 #include "WinGL/cpu/OZWinGLCPU.h"
 #include "WinGL/d3d09/OZWinGLD3D09.h"
 #include "WinGL/d3d10/OZWinGLD3D10.h"
@@ -17,6 +18,7 @@ struct BACKEND
     eAPI eId;
     CREATOR pfnCreate;   // null: not built into this program
     PROBE pfnProbe;      // null: never available
+    PROBE pfnHardware;   // 1 when its device is hardware (or it needs none); null: never picked by itself
 };
 
 uint32_t ProbeCPU(eAPI)
@@ -37,6 +39,22 @@ OZWinGL* CreateOGL(eAPI, HWND arg_hWnd, uint32_t arg_b2D)
 uint32_t ProbeOGL(eAPI)
 {
     return OZWinGLOGL::IsAvailable();
+}
+
+// A machine's devices do not change while the program runs: each is asked about once, as each answer
+// makes a device context.
+uint32_t ProbeOGLHardware(eAPI)
+{
+    static const uint32_t s_bHardware = OZWinGLOGL::IsOnHardware();
+    return s_bHardware;
+}
+
+// Direct3D 10 and 11 make their devices on the first adapter; under Wine that adapter's name is a
+// guess and the device draws through the system's OpenGL, whose renderer tells what it is.
+uint32_t ProbeDxgiHardware(eAPI)
+{
+    static const uint32_t s_bHardware = _DxgiOnHardware() && (!_RunsUnderWine() || ProbeOGLHardware(eAPI_OGL)) ? 1 : 0;
+    return s_bHardware;
 }
 
 // Direct3D 11: the six ids share one maker and one probe, each asking for exactly the feature level
@@ -85,18 +103,18 @@ uint32_t ProbeD3D10(eAPI)
     return OZWinGLD3D10::IsAvailable();
 }
 
-// One line per API id: its maker and its probe, both given the id.
+// One line per API id: its maker, its probe and the probe of its device's kind, all given the id.
 BACKEND s_aBackEnds[] = {
-    {eAPI_CPU, CreateCPU, ProbeCPU},
-    {eAPI_OGL, CreateOGL, ProbeOGL},
-    {eAPI_D3D09, CreateD3D09, ProbeD3D09},
-    {eAPI_D3D10, CreateD3D10, ProbeD3D10},
-    {eAPI_D3D11FL91, CreateD3D11, ProbeD3D11},
-    {eAPI_D3D11FL92, CreateD3D11, ProbeD3D11},
-    {eAPI_D3D11FL93, CreateD3D11, ProbeD3D11},
-    {eAPI_D3D11FL10, CreateD3D11, ProbeD3D11},
-    {eAPI_D3D11FL101, CreateD3D11, ProbeD3D11},
-    {eAPI_D3D11FL11, CreateD3D11, ProbeD3D11},
+    {eAPI_CPU, CreateCPU, ProbeCPU, ProbeCPU},
+    {eAPI_OGL, CreateOGL, ProbeOGL, ProbeOGLHardware},
+    {eAPI_D3D09, CreateD3D09, ProbeD3D09, nullptr},
+    {eAPI_D3D10, CreateD3D10, ProbeD3D10, ProbeDxgiHardware},
+    {eAPI_D3D11FL91, CreateD3D11, ProbeD3D11, ProbeDxgiHardware},
+    {eAPI_D3D11FL92, CreateD3D11, ProbeD3D11, ProbeDxgiHardware},
+    {eAPI_D3D11FL93, CreateD3D11, ProbeD3D11, ProbeDxgiHardware},
+    {eAPI_D3D11FL10, CreateD3D11, ProbeD3D11, ProbeDxgiHardware},
+    {eAPI_D3D11FL101, CreateD3D11, ProbeD3D11, ProbeDxgiHardware},
+    {eAPI_D3D11FL11, CreateD3D11, ProbeD3D11, ProbeDxgiHardware},
 };
 
 BACKEND* FindBackEnd(eAPI arg_eId)
@@ -130,6 +148,16 @@ PROBE _ReplaceProbe(eAPI arg_eId, PROBE arg_pfnProbe)
         return nullptr;
     const PROBE pfnOld = pBackEnd->pfnProbe;
     pBackEnd->pfnProbe = arg_pfnProbe;
+    return pfnOld;
+}
+
+PROBE _ReplaceHardwareProbe(eAPI arg_eId, PROBE arg_pfnProbe)
+{
+    BACKEND* pBackEnd = FindBackEnd(arg_eId);
+    if (!pBackEnd)
+        return nullptr;
+    const PROBE pfnOld = pBackEnd->pfnHardware;
+    pBackEnd->pfnHardware = arg_pfnProbe;
     return pfnOld;
 }
 
@@ -191,6 +219,20 @@ eAPI FirstAvailable(const eAPI arg_aeList[], uint32_t arg_nCount)
     for (uint32_t i = 0; i < arg_nCount; ++i)
     {
         if (IsAvailable(arg_aeList[i]))
+            return arg_aeList[i];
+    }
+    return eAPI_None;
+}
+
+eAPI FirstOnHardware(const eAPI arg_aeList[], uint32_t arg_nCount)
+{
+    if (!arg_aeList)
+        return eAPI_None;
+    for (uint32_t i = 0; i < arg_nCount; ++i)
+    {
+        const BACKEND* pBackEnd = FindBackEnd(arg_aeList[i]);
+        // The device's kind first: on a software rasterizer no device need be made at all.
+        if (pBackEnd && pBackEnd->pfnHardware && pBackEnd->pfnHardware(arg_aeList[i]) && IsAvailable(arg_aeList[i]))
             return arg_aeList[i];
     }
     return eAPI_None;

@@ -1,6 +1,7 @@
-// What the product's main window costs its UI thread while it is left alone, on the CPU back end and
-// on Direct3D 11 (feature level 11): the thread's CPU time over a fixed period, as a share of one
-// core, with
+// What the product's main window costs while it is left alone, first on the back end the program
+// picks by itself on this machine (a start with no stored choice), then on whichever of the CPU back
+// end and Direct3D 11 (feature level 11) that is not: the UI thread's and the whole process's CPU
+// time over a fixed period, each as a share of one core, with
 // 1. no audio;
 // 2. audio through the new project's rack, the callback called at real-time pace on a thread of its
 //    own with a sine on the inputs, as a driver calls it;
@@ -25,6 +26,7 @@
 #include "support/OZBench.h"
 #include "support/OZBenchProduct.h"
 #include "support/OZTestDriverBuffer.h"
+#include "WinGL/WinGLFirstChoice.h"
 
 #include <windows.h>
 
@@ -42,8 +44,9 @@ constexpr double kPeriod = 10.0;
 constexpr double kSettle = 2.0;
 constexpr uint32_t kFrames = 256;
 constexpr double kRate = 48000.0;
-// As the program's run loop handles messages.
-const OZTestPump::PUMP kRunLoop = OZTestPump::PUMP().Handling(OZTestPump::HANDLING::RunLoop);
+// As the program's run loop handles messages, and waiting for them much as it does: a pump that
+// looked every 10 ms would itself cost more than a window left alone.
+const OZTestPump::PUMP kRunLoop = OZTestPump::PUMP().Handling(OZTestPump::HANDLING::RunLoop).IdleMs(100);
 
 double ThreadSeconds(HANDLE arg_hThread)
 {
@@ -219,13 +222,34 @@ void BackEnd(int32_t arg_nAppGL, const char* arg_pszBackEnd)
     }
 }
 
+const char* BackEndName(WINGL::eAPI arg_eId)
+{
+    switch (arg_eId)
+    {
+    case WINGL::eAPI_CPU: return "CPU";
+    case WINGL::eAPI_OGL: return "OpenGL";
+    case WINGL::eAPI_D3D10: return "Direct3D 10";
+    case WINGL::eAPI_D3D11FL10: return "Direct3D 11 (10.0)";
+    case WINGL::eAPI_D3D11FL101: return "Direct3D 11 (10.1)";
+    case WINGL::eAPI_D3D11FL11: return "Direct3D 11";
+    default: return "other";
+    }
+}
+
 }   // namespace
 
 int main()
 {
     timeBeginPeriod(1);
-    BackEnd(WINGL::eAPI_CPU, "CPU");
-    BackEnd(WINGL::eAPI_D3D11FL11, "Direct3D 11");
+    const WINGL::eAPI eOwn = WINGL::FirstChoice();
+    char szOwn[64];
+    std::snprintf(szOwn, sizeof(szOwn), "own pick, %s", BackEndName(eOwn));
+    BackEnd(eOwn, szOwn);
+    for (const WINGL::eAPI eOther : {WINGL::eAPI_CPU, WINGL::eAPI_D3D11FL11})
+    {
+        if (eOther != eOwn)
+            BackEnd(eOther, BackEndName(eOther));
+    }
     timeEndPeriod(1);
     return 0;
 }

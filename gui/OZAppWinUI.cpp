@@ -50,22 +50,13 @@ OZAppWinUI::OZAppWinUI(const OZAutoInterface<IRenderer>& arg_piRenderer, const O
         _ChooseGraphics();
 }
 
-namespace {
-
-int32_t FirstChoice()
-{
-    return static_cast<int32_t>(WINGL::FirstAvailable(WINGL::g_aeFirstChoice, WINGL::g_nFirstChoices));
-}
-
-}   // namespace
-
 bool OZAppWinUI::_ChooseGraphics()
 {
     if (GetAppGL() != -1)
         return true;
     // Shared: a probe given up still writes its choice after this start has gone on.
     const std::shared_ptr<int32_t> pnChosen = std::make_shared<int32_t>(0);
-    if (!OZGiveUp::Run([pnChosen] { *pnChosen = FirstChoice(); }, [] {}))
+    if (!OZGiveUp::Run([pnChosen] { *pnChosen = static_cast<int32_t>(WINGL::FirstChoice()); }, [] {}))
         return false;
     SetAppGL(*pnChosen);
     return true;

@@ -26,8 +26,9 @@ public:
 #pragma pack(pop)
 
     // Sets the three skin paths below the base folder, registers "app_exit" and, unless told to
-    // leave it for later (_ChooseGraphics), makes sure "appGL" holds a choice (the first available of
-    // Direct3D 11 at levels 11.0, 10.1 and 10.0, Direct3D 10, OpenGL and Direct3D 9; 0 for none).
+    // leave it for later (_ChooseGraphics), makes sure "appGL" holds a choice (the first of Direct3D
+    // 11 at levels 11.0, 10.1 and 10.0, Direct3D 10, OpenGL and Direct3D 9 available on a hardware
+    // device; the CPU back end where none is).
     OZAppWinUI(const OZAutoInterface<IRenderer>& arg_piRenderer, const OZStrW& arg_sAppId, bool arg_bChooseNow = true);
     ~OZAppWinUI() override;
 

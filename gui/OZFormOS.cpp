@@ -176,8 +176,30 @@ void OZFormOS::_TakeBounds()
 
 void OZFormOS::_StartRepaintTimer()
 {
+    _nTickPeriod = _nRepaintPeriod;
+    _nIdleTime = 0;
     if (_hwnd)
-        SetTimer(_hwnd, reinterpret_cast<UINT_PTR>(this), _nRepaintPeriod, &OZFormOS::_RepaintTimer);
+        SetTimer(_hwnd, reinterpret_cast<UINT_PTR>(this), _nTickPeriod, &OZFormOS::_RepaintTimer);
+}
+
+void OZFormOS::_PaceTicks(bool arg_bBusy)
+{
+    if (arg_bBusy)
+    {
+        if (_nTickPeriod != _nRepaintPeriod)
+            _StartRepaintTimer();
+        _nIdleTime = 0;
+        return;
+    }
+    if (_nTickPeriod != _nRepaintPeriod || _nRepaintPeriod >= kIdleTickPeriod)
+        return;
+    _nIdleTime += _nRepaintPeriod;
+    if (_nIdleTime < kIdleAfter)
+        return;
+    // Changes made meanwhile (off this thread too) only set flags: the slower tick still finds them.
+    _nTickPeriod = kIdleTickPeriod;
+    if (_hwnd)
+        SetTimer(_hwnd, reinterpret_cast<UINT_PTR>(this), _nTickPeriod, &OZFormOS::_RepaintTimer);
 }
 
 void OZFormOS::SetRepaintPeriod(uint32_t arg_nMilliseconds)
@@ -191,8 +213,13 @@ void OZFormOS::SetRepaintPeriod(uint32_t arg_nMilliseconds)
 void CALLBACK OZFormOS::_RepaintTimer(HWND arg_hwnd, UINT, UINT_PTR arg_nId, DWORD arg_nTime)
 {
     auto* pWindow = reinterpret_cast<OZFormOS*>(GetWindowLongPtrW(arg_hwnd, GWLP_USERDATA));
-    if (pWindow && reinterpret_cast<UINT_PTR>(pWindow) == arg_nId)
-        pWindow->Paint(arg_nTime);
+    if (!pWindow || reinterpret_cast<UINT_PTR>(pWindow) != arg_nId)
+        return;
+    // Asked before the frame: a change this tick draws, or leaves for a later one, keeps the pace.
+    const bool bBusy =
+        pWindow->_bRedraw.load(std::memory_order_relaxed) || pWindow->_nLook.load(std::memory_order_acquire) != 0;
+    pWindow->Paint(arg_nTime);
+    pWindow->_PaceTicks(bBusy);
 }
 
 void OZFormOS::Validate()
@@ -734,6 +761,11 @@ LRESULT CALLBACK OZFormOS::_WndProc(HWND arg_hwnd, UINT arg_nMessage, WPARAM arg
     auto* pWindow = reinterpret_cast<OZFormOS*>(GetWindowLongPtrW(arg_hwnd, GWLP_USERDATA));
     if (!pWindow)
         return DefWindowProcW(arg_hwnd, arg_nMessage, arg_wParam, arg_lParam);
+
+    // Input is answered at the repaint period, not at the idle pace.
+    if ((arg_nMessage >= WM_MOUSEFIRST && arg_nMessage <= WM_MOUSELAST) ||
+        (arg_nMessage >= WM_KEYFIRST && arg_nMessage <= WM_KEYLAST))
+        pWindow->_PaceTicks(true);
 
     switch (arg_nMessage)
     {

@@ -113,6 +113,13 @@ public:
     // The repaint timer's period in milliseconds (10 by default); a running timer restarts with it.
     void SetRepaintPeriod(uint32_t arg_nMilliseconds);
     uint32_t GetRepaintPeriod() const { return _nRepaintPeriod; }
+    // The repaint timer's period now. A window left alone for kIdleAfter milliseconds of ticks that
+    // found nothing to draw ticks at kIdleTickPeriod (when the repaint period is shorter): a window
+    // that only waits costs next to nothing. Its first change is then drawn within that period,
+    // input at once, and the ticks come at the repaint period again from that change on.
+    uint32_t GetTickPeriod() const { return _nTickPeriod; }
+    static constexpr uint32_t kIdleAfter = 250;
+    static constexpr uint32_t kIdleTickPeriod = 50;
     OZForm* GetFocusedForm() const { return _pFocused; }
     OZHint& GetHint() { return _hint; }
     OZDropTarget& GetDropTarget() { return _dropTarget; }
@@ -139,8 +146,12 @@ protected:
     void _DragDrop();
     // The double-click test after a press.
     void _PressDone(const OZPoint& arg_rPoint, const OZModifiers& arg_rModifiers);
+    // Starts the repaint timer at the repaint period.
     void _StartRepaintTimer();
     static void CALLBACK _RepaintTimer(HWND arg_hwnd, UINT, UINT_PTR arg_nId, DWORD arg_nTime);
+    // After a tick or an input message: busy (something was or is to be drawn, or input came) brings
+    // the ticks back to the repaint period, a tick with nothing to draw counts towards the idle pace.
+    void _PaceTicks(bool arg_bBusy);
     // Reads the window's client (framed) or window rectangle into the bounds.
     void _TakeBounds();
     // The drop target's entry: a drag of the shell's file list.
@@ -157,6 +168,8 @@ protected:
     HCURSOR _hRefuse;
     uint32_t _nIconId = 107;
     uint32_t _nRepaintPeriod = 10;
+    uint32_t _nTickPeriod = 10;
+    uint32_t _nIdleTime = 0;     // milliseconds of ticks in a row that found nothing to draw
     uint32_t _bFrameDrawn = 0;   // drawn since last shown
     OZDamage _damage;            // the parts of the frame under way
     uint32_t _nWholeFrames = 0;

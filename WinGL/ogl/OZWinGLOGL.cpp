@@ -3,6 +3,7 @@
 #include "WinGL/fx/OZFxBase.h"
 #include "WinGL/ogl/OZ3dSceneOGL.h"
 #include "WinGL/ogl/OZSurfaceOGL.h"
+#include "WinGL/WinGLHardware.h"
 #include "core/log/OZLog.h"
 #include "core/text/OZString.h"
 
@@ -134,10 +135,10 @@ uint32_t OZWinGLOGL::CheckExtension(const char* arg_pszName)
     return 0;
 }
 
-uint32_t OZWinGLOGL::IsAvailable()
+uint32_t OZWinGLOGL::_AskOnProbeContext(uint32_t (*arg_pfnAsk)())
 {
     if (wglGetCurrentDC() && wglGetCurrentContext())
-        return _sExts.Ensure();
+        return arg_pfnAsk();
     for (const wchar_t* pszLibrary : {L"OpenGL32.dll", L"GLU32.dll"})
     {
         HMODULE hLibrary = LoadLibraryW(pszLibrary);
@@ -165,7 +166,7 @@ uint32_t OZWinGLOGL::IsAvailable()
     HGLRC hRC = wglCreateContext(hDC);
     uint32_t nResult = 0;
     if (hRC && wglMakeCurrent(hDC, hRC))
-        nResult = _sExts.Ensure();
+        nResult = arg_pfnAsk();
     wglMakeCurrent(nullptr, nullptr);
     if (hRC)
         wglDeleteContext(hRC);
@@ -173,6 +174,23 @@ uint32_t OZWinGLOGL::IsAvailable()
     DestroyWindow(hWnd);
     UnregisterClassW(sClassName.c_str(), hInstance);
     return nResult;
+}
+
+uint32_t OZWinGLOGL::IsAvailable()
+{
+    return _AskOnProbeContext([] { return _sExts.Ensure(); });
+}
+
+uint32_t OZWinGLOGL::IsOnHardware()
+{
+    return _AskOnProbeContext([]() -> uint32_t {
+        for (const GLenum eName : {GL_VENDOR, GL_RENDERER})
+        {
+            if (_NamesSoftwareRenderer(AnsiText(glGetString(eName))))
+                return 0;
+        }
+        return 1;
+    });
 }
 
 // ---- Construction ----

@@ -96,6 +96,9 @@ public:
     static uint32_t CheckExtension(const char* arg_pszName);
     // The probe of WINGL::IsAvailable (2).
     static uint32_t IsAvailable();
+    // 1 when the system's OpenGL draws on a hardware device: neither its vendor nor its renderer
+    // names a software rasterizer.
+    static uint32_t IsOnHardware();
 
     // The process's table of framebuffer-object entry points.
     static OGLEXTS _sExts;
@@ -123,6 +126,9 @@ protected:
     void _ApplyViewport(const RECT6& arg_rViewport) override;
 
 private:
+    // The question's answer asked on the calling thread's current context, else on a context of a
+    // small window of its own made for it; 0 when no context can be made.
+    static uint32_t _AskOnProbeContext(uint32_t (*arg_pfnAsk)());
     uint32_t _Init(uint32_t arg_b2D);
     void _LogAdapter();
     // The common steps of every quad draw up to the vertices: false when nothing is to be drawn.

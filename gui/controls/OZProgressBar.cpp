@@ -35,7 +35,9 @@ void OZProgressBar::SetText(const OZStrW& arg_sText)
     _bTextPending.store(1, std::memory_order_release);
     if (_IsOwnThread())
         _TakeText();
-    Invalidate();
+    // The caption lies inside the bar: only the bar is drawn again, not the whole window (a readout
+    // that changes twice a second would cost the window two whole frames a second).
+    InvalidateLook();
 }
 
 OZStrW OZProgressBar::GetText()

@@ -2,10 +2,18 @@
 // lifetime rules between a back end and what it made.
 #include "GraphicsFakes.h"
 #include "WinGL/IWinGL.h"
+#include "WinGL/WinGLFirstChoice.h"
+#include "WinGL/WinGLHardware.h"
 #include "WinGL/WinGLRegistry.h"
+#include "support/OZTestProbes.h"
 
+#include <GL/gl.h>
+
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 using namespace WINGL;
 using GraphicsTest::FakeBackEnd;
@@ -34,37 +42,150 @@ void Project(const OZRenderTarget& arg_rTarget, float x, float y, float z, float
         arg_afOut[i] /= w;
 }
 
-uint32_t s_nProbeRuns = 0;
-uint32_t CountingProbe(eAPI)
-{
-    ++s_nProbeRuns;
-    return 1;
-}
-
-// Installs a counting probe for an id for the length of a test.
-struct ProbeSwap
-{
-    explicit ProbeSwap(eAPI arg_eId) : eId(arg_eId), pfnOld(_ReplaceProbe(arg_eId, CountingProbe)) { s_nProbeRuns = 0; }
-    ~ProbeSwap() { _ReplaceProbe(eId, pfnOld); }
-    eAPI eId;
-    PROBE pfnOld;
-};
+using KIND = OZTestProbes::KIND;
 
 }   // namespace
 
 TEST(Factory, FirstAvailableStopsAtTheFirstUsableIdWithoutProbingLaterOnes)
 {
-    ProbeSwap oSwap(eAPI_OGL);
+    OZTestProbes probes;
+    probes.Answer(KIND::Available, {eAPI_OGL}, 1);
     const eAPI aeCpuFirst[] = {eAPI_CPU, eAPI_OGL};
     EXPECT_EQ(FirstAvailable(aeCpuFirst, 2), eAPI_CPU);
-    EXPECT_EQ(s_nProbeRuns, 0u);
+    EXPECT_EQ(probes.Runs(KIND::Available, eAPI_OGL), 0u);
 
     const eAPI aeGlFirst[] = {eAPI_OGL, eAPI_CPU};
     EXPECT_EQ(FirstAvailable(aeGlFirst, 2), eAPI_OGL);
-    EXPECT_EQ(s_nProbeRuns, 1u);
+    EXPECT_EQ(probes.Runs(KIND::Available, eAPI_OGL), 1u);
 
     EXPECT_EQ(FirstAvailable(aeGlFirst, 0), eAPI_None);
-    EXPECT_EQ(s_nProbeRuns, 1u);
+    EXPECT_EQ(probes.Runs(KIND::Available, eAPI_OGL), 1u);
+}
+
+// The program's own pick takes a GPU back end only on a hardware device: on a software rasterizer
+// (Wine's on a machine without a GPU) it makes no device at all and goes on down the list. The CPU
+// back end needs no GPU; Direct3D 9 is never picked by itself.
+TEST(Factory, FirstOnHardwarePassesOverBackEndsOnASoftwareRasterizerWithoutMakingTheirDevices)
+{
+    const eAPI aeAll[] = {eAPI_D3D11FL11, eAPI_D3D11FL101, eAPI_D3D11FL10, eAPI_D3D10, eAPI_OGL, eAPI_D3D09};
+    const struct
+    {
+        const char* pszCase;
+        std::vector<eAPI> veHardware;    // the others are on a software rasterizer
+        std::vector<eAPI> veAvailable;   // the others cannot be used
+        eAPI ePicked;
+    } aCases[] = {
+        {"every device software", {}, {eAPI_D3D11FL11, eAPI_D3D10, eAPI_OGL, eAPI_D3D09}, eAPI_None},
+        {"Direct3D software, OpenGL hardware", {eAPI_OGL}, {eAPI_D3D11FL11, eAPI_OGL}, eAPI_OGL},
+        {"hardware, the first level unusable",
+         {eAPI_D3D11FL11, eAPI_D3D11FL101, eAPI_D3D11FL10, eAPI_D3D10, eAPI_OGL},
+         {eAPI_D3D11FL101, eAPI_D3D11FL10},
+         eAPI_D3D11FL101},
+        {"hardware throughout", {eAPI_D3D11FL11, eAPI_OGL}, {eAPI_D3D11FL11, eAPI_OGL}, eAPI_D3D11FL11},
+        {"only Direct3D 9 usable", {eAPI_D3D11FL11, eAPI_OGL}, {eAPI_D3D09}, eAPI_None},
+    };
+    for (const auto& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.pszCase);
+        OZTestProbes probes;
+        for (const eAPI eId : aeAll)
+        {
+            const auto Has = [eId](const std::vector<eAPI>& arg_ve) {
+                return std::find(arg_ve.begin(), arg_ve.end(), eId) != arg_ve.end();
+            };
+            // Direct3D 9 keeps its own: no answer about its device.
+            if (eId != eAPI_D3D09)
+                probes.Answer(KIND::Hardware, {eId}, Has(rCase.veHardware) ? 1 : 0);
+            probes.Answer(KIND::Available, {eId}, Has(rCase.veAvailable) ? 1 : 0);
+        }
+        EXPECT_EQ(FirstOnHardware(aeAll, 6), rCase.ePicked);
+        for (const eAPI eId : aeAll)
+        {
+            if (std::find(rCase.veHardware.begin(), rCase.veHardware.end(), eId) == rCase.veHardware.end())
+            {
+                EXPECT_EQ(probes.Runs(KIND::Available, eId), 0u) << "a device was made on software for " << eId;
+            }
+        }
+        // The ids before the pick were asked about; none after it.
+        bool bPast = false;
+        for (const eAPI eId : aeAll)
+        {
+            if (bPast)
+            {
+                EXPECT_EQ(probes.Runs(KIND::Hardware, eId) + probes.Runs(KIND::Available, eId), 0u) << eId;
+            }
+            bPast = bPast || eId == rCase.ePicked;
+        }
+    }
+    const eAPI aeCpu[] = {eAPI_D3D09, eAPI_CPU};
+    EXPECT_EQ(FirstOnHardware(aeCpu, 2), eAPI_CPU);
+    EXPECT_EQ(FirstOnHardware(aeAll, 0), eAPI_None);
+    EXPECT_EQ(FirstOnHardware(nullptr, 6), eAPI_None);
+}
+
+// A device's name tells a software rasterizer from hardware: whole names only, in any case, so that a
+// hardware driver naming its compiler or its library counts as hardware.
+TEST(Factory, RendererNamesOfSoftwareRasterizersAreToldFromHardware)
+{
+    const struct
+    {
+        const wchar_t* pszName;
+        bool bSoftware;
+    } aCases[] = {
+        {L"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {L"Mesa/X.org", false},
+        {L"softpipe", true},
+        {L"Software Rasterizer", true},
+        {L"Mesa Project swrast", true},
+        {L"llvmpipe (LLVM 12.0.0, 128 bits) (lavapipe)", true},
+        {L"Google SwiftShader", true},
+        {L"SwiftShader Device (Subzero)", true},
+        {L"Microsoft Basic Render Driver", true},
+        {L"GDI Generic", true},
+        {L"NVIDIA GeForce GTX 470", false},
+        {L"NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
+        {L"AMD Radeon RX 6800 (navi21, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+        {L"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {L"Intel(R) Iris(R) Xe Graphics", false},
+        {L"", false},
+    };
+    for (const auto& rCase : aCases)
+        EXPECT_EQ(_NamesSoftwareRenderer(rCase.pszName), rCase.bSoftware) << rCase.pszName;
+
+    const auto Adapter = [](const wchar_t* arg_pszName, UINT arg_nVendor, UINT arg_nDevice, UINT arg_nFlags) {
+        DXGI_ADAPTER_DESC1 sDesc = {};
+        lstrcpynW(sDesc.Description, arg_pszName, 128);
+        sDesc.VendorId = arg_nVendor;
+        sDesc.DeviceId = arg_nDevice;
+        sDesc.Flags = arg_nFlags;
+        return sDesc;
+    };
+    EXPECT_TRUE(_IsSoftwareAdapter(Adapter(L"Some Adapter", 0x10DE, 0x06CD, DXGI_ADAPTER_FLAG_SOFTWARE)));
+    EXPECT_TRUE(_IsSoftwareAdapter(Adapter(L"Renamed", 0x1414, 0x8C, 0)));
+    EXPECT_TRUE(_IsSoftwareAdapter(Adapter(L"llvmpipe (LLVM 15.0.6, 256 bits)", 0x10005, 0, 0)));
+    EXPECT_FALSE(_IsSoftwareAdapter(Adapter(L"NVIDIA GeForce GTX 470", 0x10DE, 0x06CD, 0)));
+    EXPECT_FALSE(_IsSoftwareAdapter(Adapter(L"Microsoft Hyper-V Video", 0x1414, 0x5353, 0)));
+}
+
+// Under Wine without a GPU, Direct3D's adapter is named after a guessed card while its device draws
+// through Mesa's llvmpipe: the program's own pick on this machine makes no GPU back end. (A machine
+// whose OpenGL is hardware has nothing to show here.)
+TEST(Factory, UnderWineOnASoftwareOpenGLNoGpuBackEndIsPickedByItself)
+{
+    HWND hWnd = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hWnd, nullptr);
+    std::string sRenderer;
+    {
+        OZAutoInterface<IWinGL> piGL = CreateWinGL(eAPI_OGL, hWnd, 1);
+        ASSERT_TRUE(piGL.IsValid());
+        if (const char* psz = reinterpret_cast<const char*>(glGetString(GL_RENDERER)))
+            sRenderer = psz;
+    }
+    DestroyWindow(hWnd);
+    if (sRenderer.find("llvmpipe") == std::string::npos)
+        GTEST_SKIP() << "OpenGL draws on " << sRenderer;
+    EXPECT_TRUE(_RunsUnderWine());
+    EXPECT_EQ(FirstOnHardware(g_aeFirstChoice, g_nFirstChoices), eAPI_None);
 }
 
 TEST(Factory, UnknownIdsAreUnavailableAndMakeNothing)

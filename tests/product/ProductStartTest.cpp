@@ -21,6 +21,7 @@
 #include "support/OZFakeMidiPorts.h"
 #include "support/OZTestFolder.h"
 #include "support/OZTestLog.h"
+#include "support/OZTestProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -364,6 +365,9 @@ TEST_F(ProductStart, AHostsCloseDuringAFirstStartsProbeWaitsForNoProbeAndNoBackE
     // A probe as slow as a first device under Wine can be, held until the test lets it go (bounded,
     // so that a start that waits for it still ends and fails the test).
     const WINGL::eAPI eFirst = WINGL::g_aeFirstChoice[0];
+    // On hardware, so that its device is probed.
+    OZTestProbes probes;
+    probes.Answer(OZTestProbes::KIND::Hardware, {eFirst}, 1);
     const WINGL::PROBE pfnOld = WINGL::_ReplaceProbe(eFirst, [](WINGL::eAPI) -> uint32_t {
         SetEvent(s_hEntered);
         WaitForSingleObject(s_hRelease, 20000);

@@ -435,7 +435,8 @@ TEST_P(AllControls, ChangedLooksDrawOnlyTheirPartsAndShowWhatAWholeFrameShows)
     if (pImage)
         Mark() = 0xFF00FF00u;
 
-    // Levels, numbers, a trace, a filled bar and a lamp change, as the audio thread changes them.
+    // Levels, numbers, a trace, a filled bar with its caption and a lamp change, as the audio and
+    // meter threads change them.
     auto* pScope = context.GetControl<OZDisplay>("scope");
     std::vector<float> vfWave(326);
     for (size_t i = 0; i < vfWave.size(); ++i)
@@ -443,6 +444,7 @@ TEST_P(AllControls, ChangedLooksDrawOnlyTheirPartsAndShowWhatAWholeFrameShows)
     std::thread([&] {
         context.GetControl<OZSSEG>("sseg")->SetNumber(-1234);
         context.GetControl<OZProgressBar>("progress")->Fire(0.6f, 0);
+        context.GetControl<OZProgressBar>("progress")->SetText(L"60 %");
         pScope->PushBlock(vfWave.data(), vfWave.size(), 0);
     }).join();
     context.GetControl<OZMIP>("mip")->SetValue(0.75f);

@@ -6,6 +6,7 @@
 #include "window/WindowTestSupport.h"
 
 #include "WinGL/IWinGL.h"
+#include "WinGL/WinGLFirstChoice.h"
 #include "core/localisation/OZLoc.h"
 #include "core/objects/OZWinUIContext.h"
 #include "core/xml/OZXmlDocument.h"
@@ -17,12 +18,15 @@
 #include "gui/controls/OZComboBox.h"
 #include "gui/controls/OZMainMenu.h"
 #include "support/OZTestLog.h"
+#include "support/OZTestProbes.h"
 #include "support/OZTestUiRoot.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <fstream>
+#include <initializer_list>
 #include <set>
 #include <sstream>
 
@@ -100,12 +104,44 @@ protected:
     OZAutoInterface<OZTestApp> piApp;
 };
 
-TEST_F(AppWindow, FirstStartStoresTheFirstAvailableBackEndAndLaterStartsKeepIt)
+// A first start stores the first back end of its list whose device is hardware, and the CPU back end
+// where every device is a software rasterizer (Wine's on a machine without a GPU, which costs more
+// than a core to draw the window) or none can be used; later starts keep what is stored.
+TEST_F(AppWindow, FirstStartStoresTheFirstBackEndOnHardwareOrElseTheCpuOneAndLaterStartsKeepIt)
 {
-    static const WINGL::eAPI aeList[] = {WINGL::eAPI_D3D11FL11, WINGL::eAPI_D3D11FL101, WINGL::eAPI_D3D11FL10,
-                                         WINGL::eAPI_D3D10,     WINGL::eAPI_OGL,        WINGL::eAPI_D3D09};
-    NewApp();
-    EXPECT_EQ(OZAppWinUI::GetAppGL(), static_cast<int32_t>(WINGL::FirstAvailable(aeList, 6)));
+    using KIND = OZTestProbes::KIND;
+    const struct
+    {
+        const char* pszCase;
+        std::initializer_list<WINGL::eAPI> aeHardware;
+        std::initializer_list<WINGL::eAPI> aeAvailable;
+        int32_t nStored;
+    } aCases[] = {
+        {"every device software", {}, {WINGL::eAPI_D3D11FL11, WINGL::eAPI_D3D10, WINGL::eAPI_OGL}, WINGL::eAPI_CPU},
+        {"Direct3D 11 on hardware",
+         {WINGL::eAPI_D3D11FL11, WINGL::eAPI_OGL},
+         {WINGL::eAPI_D3D11FL11},
+         WINGL::eAPI_D3D11FL11},
+        {"OpenGL alone on hardware", {WINGL::eAPI_OGL}, {WINGL::eAPI_D3D11FL11, WINGL::eAPI_OGL}, WINGL::eAPI_OGL},
+        {"no device at all", {WINGL::eAPI_D3D11FL11, WINGL::eAPI_OGL}, {}, WINGL::eAPI_CPU},
+    };
+    for (const auto& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.pszCase);
+        OZTestProbes probes;
+        for (const WINGL::eAPI eId : WINGL::g_aeFirstChoice)
+        {
+            const auto Has = [eId](std::initializer_list<WINGL::eAPI> arg_ae) {
+                return std::find(arg_ae.begin(), arg_ae.end(), eId) != arg_ae.end();
+            };
+            if (eId != WINGL::eAPI_D3D09)
+                probes.Answer(KIND::Hardware, {eId}, Has(rCase.aeHardware) ? 1 : 0);
+            probes.Answer(KIND::Available, {eId}, Has(rCase.aeAvailable) ? 1 : 0);
+        }
+        OZAppWinUI::SetAppGL(-1);
+        NewApp();
+        EXPECT_EQ(OZAppWinUI::GetAppGL(), rCase.nStored);
+    }
     for (int32_t nStored : {0, 1, 10})
     {
         OZAppWinUI::SetAppGL(nStored);

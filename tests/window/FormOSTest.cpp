@@ -521,6 +521,39 @@ TEST_F(FormOS, RepaintPeriodCanBeChanged)
     EXPECT_TRUE(PumpUntil([&] { return !rWindow.NeedsRedraw(); }, 5000, kRunLoop));
 }
 
+// A window left alone ticks at the idle pace after a while of ticks with nothing to draw; a change
+// made off the UI thread meanwhile is drawn all the same and brings the ticks back to the repaint
+// period, as input does. A repaint period as long as the idle pace is kept.
+TEST_F(FormOS, AWindowLeftAloneTicksAtTheIdlePaceUntilAChangeOrInput)
+{
+    ui.piWinGL->bKeepsFrames = 1;
+    OZRecordingWindow& rWindow = Open();
+    auto* pMeter = GuiTest::NewChild(rWindow.GetFrame().GetClient());
+    pMeter->SetBounds(10, 10, 20, 100);
+    rWindow.Invalidate();
+    ASSERT_TRUE(PumpUntil([&] { return rWindow.GetWholeFrames() > 0 && !rWindow.NeedsRedraw(); }, 5000, kRunLoop));
+    EXPECT_EQ(rWindow.GetTickPeriod(), rWindow.GetRepaintPeriod());
+    const auto Idle = [&] { return rWindow.GetTickPeriod() == OZFormOS::kIdleTickPeriod; };
+    ASSERT_TRUE(PumpUntil(Idle, 10000, kRunLoop));
+    // A loaded machine gives fewer ticks, never more.
+    const uint32_t nCalls = rWindow.nPaintCalls;
+    PumpFor(1000, kRunLoop);
+    EXPECT_LT(rWindow.nPaintCalls - nCalls, 1000 / rWindow.GetRepaintPeriod() / 2) << "the ticks kept their pace";
+    EXPECT_EQ(rWindow.GetPartFrames(), 0u);
+
+    std::thread([&] { pMeter->InvalidateLook(); }).join();
+    ASSERT_TRUE(PumpUntil([&] { return rWindow.GetPartFrames() == 1; }, 5000, kRunLoop));
+    EXPECT_EQ(rWindow.GetTickPeriod(), rWindow.GetRepaintPeriod());
+
+    ASSERT_TRUE(PumpUntil(Idle, 10000, kRunLoop));
+    Post(WM_MOUSEMOVE, 0, MAKELPARAM(300, 190));
+    EXPECT_EQ(rWindow.GetTickPeriod(), rWindow.GetRepaintPeriod());
+
+    rWindow.SetRepaintPeriod(OZFormOS::kIdleTickPeriod * 2);
+    PumpFor(OZFormOS::kIdleAfter + 10 * OZFormOS::kIdleTickPeriod, kRunLoop);
+    EXPECT_EQ(rWindow.GetTickPeriod(), OZFormOS::kIdleTickPeriod * 2);
+}
+
 TEST_F(FormOS, PaintMessageWithoutADeviceValidatesTheWindow)
 {
     OZAutoInterface<IWinUI> piRoot = UiTest::NewRoot();

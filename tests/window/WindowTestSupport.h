@@ -208,6 +208,7 @@ public:
     uint32_t CanClose() override { return bMayClose; }
     void Paint(uint32_t arg_nTime) override
     {
+        ++nPaintCalls;
         if (NeedsRedraw() && IsVisible())
             ++nPaints;
         OZFormOS::Paint(arg_nTime);
@@ -217,6 +218,7 @@ public:
     std::vector<uint32_t> vCommands;
     uint32_t nPresses = 0;
     uint32_t nPaints = 0;
+    uint32_t nPaintCalls = 0;   // each repaint tick's too, whether it draws or not
     uint32_t bMayClose = 1;
 };
 
