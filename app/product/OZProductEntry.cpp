@@ -7,6 +7,7 @@
 #include "audio/OZWinALVST2.h"
 #include "core/files/OZResource.h"
 #include "core/log/OZLog.h"
+#include "gui/OZFormOS.h"
 #include "gui/OZWinUI.h"
 
 #include <windows.h>
@@ -168,6 +169,9 @@ extern "C" __declspec(dllexport) void CreateProduct(OZProduct** arg_ppProduct)
             return;
         }
         piSplash = RunProduct(arg_ppProduct);
+        // The product's windows are gone: what they took of COM and OLE goes too, before this thread
+        // ends (inside a host, right after this returns).
+        OZFormOS::ThreadEnd();
     }
     // The product is gone and its claim given back: an instance a host opens now starts at once and
     // meets nothing of this one. The splash's thread holds this module while it still runs, so the
