@@ -12,6 +12,7 @@
 #include "core/objects/OZMethod.h"
 #include "core/objects/OZWinUIContext.h"
 #include "core/system/OZSettingsStore.h"
+#include "core/system/OZGiveUp.h"
 #include "core/system/OZStartupOrder.h"
 #include "core/text/OZString.h"
 #include "core/undo/OZActions.h"
@@ -90,12 +91,22 @@ void OZApplication::Startup(const OZStrW& arg_sMaker, const OZStrW& arg_sProduct
     OZFileSystem::CreateFolder(_sTempFolder);
     ASSET::SweepFolders();
 
+    // The system report. Its questions can take long under load (the display's first answer above
+    // all): a start given up meanwhile (a host's close, OZGiveUp) skips what is left of it.
     OZLog::LogApp();
-    OZLog::LogCPU();
-    OZLog::LogOS();
-    OZLog::LogRAM();
-    OZLog::LogHDD();
-    OZLog::LogMon();
+    for (void (*pfnPart)() : {&OZLog::LogCPU, &OZLog::LogOS, &OZLog::LogRAM, &OZLog::LogHDD, &OZLog::LogMon})
+    {
+        if (OZGiveUp::Asked())
+            break;
+        pfnPart();
+    }
+}
+
+void OZApplication::LogClosed()
+{
+    OZLog::Write(
+        0, L"Application is closed, Session Time: " + OZString::UIntToStr(GetTickCount() - _sStartTick, 10) + L" ms",
+        L"OZApplication::LogClosed", __LINE__, OZLog::kPlain);
 }
 
 namespace {
@@ -594,9 +605,7 @@ bool OZApplication::AppClose()
     const BUSY busy(*this);
     if (!_SaveChangesPrompt())
         return false;
-    OZLog::Write(
-        0, L"Application is closed, Session Time: " + OZString::UIntToStr(GetTickCount() - _sStartTick, 10) + L" ms",
-        L"OZApplication::AppClose", __LINE__, OZLog::kPlain);
+    LogClosed();
     return true;
 }
 

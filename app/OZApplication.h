@@ -162,7 +162,12 @@ public:
     // Software\<maker>\<product>, chooses and creates the temp folder (setting "appTempDir", else the
     // system temp folder + product + "\"), installs the crash guard, starts the log of this run
     // (the previous run's log is sent to the site) and writes the system report.
+    // A start that can be given up (an OZGiveUp on the calling thread: a host's close) skips what is
+    // left of the system report once it is, and asks the display apart.
     static void Startup(const OZStrW& arg_sMaker, const OZStrW& arg_sProduct, const OZStrW& arg_sSiteUrl);
+    // The run's closing line ("Application is closed, Session Time: ..."), as a close the user
+    // confirmed writes it; also for a start that a host closed before there was anything to close.
+    static void LogClosed();
 
     // A copy of the temp folder, ending in a backslash (empty before start-up has chosen one).
     static OZStrW GetTempDir();

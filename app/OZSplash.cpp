@@ -147,7 +147,22 @@ bool OZSplash::End(uint32_t arg_nMilliseconds)
     }
     _bCloseRequested.store(1, std::memory_order_release);
     _bHurry.store(1, std::memory_order_release);
-    return WaitForSingleObject(_hThread, arg_nMilliseconds) == WAIT_OBJECT_0;
+    if (WaitForSingleObject(_hThread, arg_nMilliseconds) != WAIT_OBJECT_0)
+        return false;
+    // An ended splash is no longer anyone's last: inside a host the static reference would outlive
+    // the module, and the splash (its thread's handle with it) would stay in the process.
+    OZSplash* pLast = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(_sLock);
+        if (_spLast == this)
+        {
+            pLast = _spLast;
+            _spLast = nullptr;
+        }
+    }
+    if (pLast)
+        pLast->Release();   // the caller holds one more: this object lives on until it returns
+    return true;
 }
 
 bool OZSplash::WaitForLast(uint32_t arg_nMilliseconds)

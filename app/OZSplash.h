@@ -46,8 +46,8 @@ public:
     static OZSplash* GetRunning();
 
     // Closes this splash if it still runs and waits at most arg_nMilliseconds until its thread has
-    // ended, without the rest of its fades; true when it has. Another splash started since is left
-    // alone.
+    // ended, without the rest of its fades; true when it has, and then it is no longer the last
+    // splash (the caller holds it counted). Another splash started since is left alone.
     bool End(uint32_t arg_nMilliseconds);
 
     // The splash window, null until its thread has made it.

@@ -8,6 +8,10 @@
 // The program's settings and data folder are set aside for the run (CPU back end, no update check,
 // the build's test base folder as base folder) and put back afterwards.
 //
+// Every close is timed, and the longest of each case printed. A close over 2 s fails the run (exit
+// code 1, after every case has run), as does an instance that never passes the host's pair; the log
+// of each such instance is kept beside this program as "ProductVst2Close-<case>.html".
+//
 // With "--close-after N" the program is the new process of one close: it opens the module, closes it
 // N ms later, and exits with the close's time in microseconds.
 #include "core/files/OZFileSystem.h"
@@ -27,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwctype>
 #include <vector>
 
 namespace {
@@ -34,6 +39,10 @@ namespace {
 const int kRuns = 3;
 const int kNewProcessRuns = 5;
 const uint32_t kFailed = 0xFFFFFFFF;
+const double kCloseLimitMs = 2000.0;   // a host's close must never take longer
+
+// Whether any case failed: the run goes on to measure the others and then fails.
+bool g_bFailed = false;
 
 std::wstring DllPath()
 {
@@ -46,10 +55,42 @@ void WaitForUnload()
     OZTestPump::WaitFor([] { return GetModuleHandleW(L"Norvane.dll") == nullptr; }, 30000, 5);
 }
 
+// Keeps the log of the instance that just ended (the data folder's "ErrorLog.html") beside this
+// program, named after its case, before a later start moves it aside or a first start removes it.
+void KeepLog(const OZTestUserState& arg_rState, const char* arg_pszCase)
+{
+    OZStrW sName = OZStrW(L"ProductVst2Close-") + OZStrW(arg_pszCase, arg_pszCase + std::strlen(arg_pszCase));
+    for (wchar_t& c : sName)
+    {
+        if (!iswalnum(c) && c != L'-')
+            c = L'_';
+    }
+    const OZStrW sKept = OZFileSystem::GetModuleFolder(OZStrW()) + sName + L".html";
+    if (CopyFileW((arg_rState.DataFolder() + L"\\ErrorLog.html").c_str(), sKept.c_str(), FALSE))
+        std::printf("  its log is kept in %ls\n", sKept.c_str());
+    else
+        std::printf("  its log could not be kept (error %lu)\n", static_cast<unsigned long>(GetLastError()));
+    std::fflush(stdout);
+}
+
+// A close's time in ms against the limit: over it, the case fails and the instance's log is kept
+// (called once the instance's threads have ended, so that its log is whole).
+void CheckClose(const OZTestUserState& arg_rState, const char* arg_pszCase, int arg_nRun, double arg_fMs)
+{
+    if (arg_fMs <= kCloseLimitMs)
+        return;
+    g_bFailed = true;
+    char szCase[160];
+    std::snprintf(szCase, sizeof(szCase), "%s-run-%d", arg_pszCase, arg_nRun);
+    std::printf("FAILED: %s: effClose took %.1f ms (limit %.0f ms)\n", szCase, arg_fMs, kCloseLimitMs);
+    KeepLog(arg_rState, szCase);
+}
+
 // The host's first pair through the default rack, kRuns times: a sine in, the same sine out. Adds
 // the time from the first process call until it passed, and the silent blocks before, for each run
-// it passed in.
-bool FirstPair(double& arg_rfPass, uint32_t& arg_rnSilent, int& arg_rnPassed)
+// it passed in; keeps the longest close. An instance that never passes fails the case.
+bool FirstPair(const OZTestUserState& arg_rState, const char* arg_pszCase, double& arg_rfPass, uint32_t& arg_rnSilent,
+               int& arg_rnPassed, double& arg_rfLongestClose)
 {
     for (int nRun = 0; nRun < kRuns; ++nRun)
     {
@@ -82,8 +123,20 @@ bool FirstPair(double& arg_rfPass, uint32_t& arg_rnSilent, int& arg_rnPassed)
             arg_rnSilent += nBlocks;
             ++arg_rnPassed;
         }
-        piPlugin = nullptr;
+        const double fClose0 = OZBench::Now();
+        piPlugin = nullptr;   // effClose
+        const double fClose = (OZBench::Now() - fClose0) * 1e3;
+        arg_rfLongestClose = std::max(arg_rfLongestClose, fClose);
         WaitForUnload();
+        if (!bPassed)
+        {
+            g_bFailed = true;
+            std::printf("FAILED: %s, run %d: the default rack never passed the host's pair\n", arg_pszCase, nRun);
+            char szCase[160];
+            std::snprintf(szCase, sizeof(szCase), "%s-run-%d-silent", arg_pszCase, nRun);
+            KeepLog(arg_rState, szCase);
+        }
+        CheckClose(arg_rState, arg_pszCase, nRun, fClose);
     }
     return true;
 }
@@ -131,12 +184,18 @@ bool CloseInNewProcesses(const OZTestUserState& arg_rState)
                 wchar_t szArguments[32];
                 swprintf(szArguments, 32, L"--close-after %lu", static_cast<unsigned long>(nAfter));
                 const uint32_t nMicroseconds = OZTestChild::Run(L"bench\\bench_ProductVst2Close.exe", szArguments);
+                const char* pszState = bSkin ? "first start with its skin" : "first start, empty data folder";
+                char szCase[128];
+                std::snprintf(szCase, sizeof(szCase), "new process, %s, effClose %lu ms after opening", pszState,
+                              static_cast<unsigned long>(nAfter));
                 if (nMicroseconds == kFailed)
                 {
                     std::printf("A new process did not open and close Norvane.dll\n");
+                    KeepLog(arg_rState, szCase);
                     return false;
                 }
                 vfClose.push_back(nMicroseconds / 1e3);
+                CheckClose(arg_rState, szCase, nRun, vfClose.back());
             }
             std::sort(vfClose.begin(), vfClose.end());
             const char* pszState = bSkin ? "first start with its skin" : "first start, empty data folder";
@@ -183,6 +242,10 @@ int main(int argc, char** argv)
             fClose += f;
             fLongest = std::max(fLongest, f);
             WaitForUnload();
+            char szCase[96];
+            std::snprintf(szCase, sizeof(szCase), "module loaded before, effClose %lu ms after opening",
+                          static_cast<unsigned long>(nAfter));
+            CheckClose(state, szCase, nRun, f * 1e3);
         }
         char szName[96];
         std::snprintf(szName, sizeof(szName), "effClose %lu ms after opening, mean",
@@ -205,23 +268,28 @@ int main(int argc, char** argv)
     for (const uint32_t nApi : {1u, 10u})
     {
         RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Ozmira\\Norvane", L"appGL", REG_BINARY, &nApi, 4);
-        double fPass = 0.0;
+        const char* pszApi = nApi == 1 ? "CPU" : "Direct3D 11";
+        double fPass = 0.0, fLongestClose = 0.0;
         uint32_t nSilent = 0;
         int nPassed = 0;
-        if (!FirstPair(fPass, nSilent, nPassed))
+        if (!FirstPair(state, pszApi, fPass, nSilent, nPassed, fLongestClose))
             return 1;
-        if (nPassed == 0)
-        {
-            std::printf("The default rack never passed the host's pair\n");
-            return 1;
-        }
-        const char* pszApi = nApi == 1 ? "CPU" : "Direct3D 11";
         char szName[96];
+        std::snprintf(szName, sizeof(szName), "%s: effClose after the pair passed, longest", pszApi);
+        OZBench::Report(szName, fLongestClose, "ms");
+        if (nPassed == 0)
+            continue;
         std::snprintf(szName, sizeof(szName), "%s: first process call to the host's pair through the default rack",
                       pszApi);
         OZBench::Report(szName, fPass / nPassed * 1e3, "ms");
         std::snprintf(szName, sizeof(szName), "%s: blocks before the pair passed", pszApi);
         OZBench::Report(szName, static_cast<double>(nSilent) / nPassed, "blocks");
+    }
+    if (g_bFailed)
+    {
+        std::printf("FAILED: a close took longer than %.0f ms or an instance never played (see above)\n",
+                    kCloseLimitMs);
+        return 1;
     }
     return 0;
 }

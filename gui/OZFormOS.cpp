@@ -46,6 +46,10 @@ OZPoint PointOf(LPARAM arg_lParam)
     return OZPoint(static_cast<int16_t>(LOWORD(arg_lParam)), static_cast<int16_t>(HIWORD(arg_lParam)));
 }
 
+// What this thread's windows took of COM and OLE: each once per thread, given back by ThreadEnd.
+thread_local uint32_t t_bCom = 0;
+thread_local uint32_t t_bOle = 0;
+
 bool Inside(const OZRect& arg_rRect, const OZPoint& arg_rPoint)
 {
     return arg_rPoint.x >= arg_rRect.left && arg_rPoint.x <= arg_rRect.right && arg_rPoint.y >= arg_rRect.top &&
@@ -121,7 +125,8 @@ void OZFormOS::_CreateWindow()
     {
         // Drops need a single-threaded apartment: the thread takes it now, before any other code
         // can choose another model for it, and only the drop target's registration waits.
-        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        if (!t_bCom && !t_bOle)
+            t_bCom = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) ? 1 : 0;
     }
     else
         RegisterDropTarget();
@@ -150,13 +155,25 @@ void OZFormOS::RegisterDropTarget()
 {
     if (!_hwnd || _bDropRegistered)
         return;
-    OleInitialize(nullptr);   // S_FALSE when this thread has it already; either way drops can register
+    // Once per thread (S_FALSE too counts as a call that ThreadEnd balances).
+    if (!t_bOle)
+        t_bOle = SUCCEEDED(OleInitialize(nullptr)) ? 1 : 0;
     const HRESULT hrDrop = RegisterDragDrop(_hwnd, &_dropTarget);
     _bDropRegistered = SUCCEEDED(hrDrop) ? 1 : 0;
     // Without it nothing dropped from another program arrives: worth a line in the log.
     OZ_CHECK(SUCCEEDED(hrDrop),
              L"Can't register the drop target, error 0x" + OZString::UIntToStr(static_cast<uint32_t>(hrDrop), 16),
              L"OZFormOS::RegisterDropTarget");
+}
+
+void OZFormOS::ThreadEnd()
+{
+    if (t_bOle)
+        OleUninitialize();
+    if (t_bCom)
+        CoUninitialize();
+    t_bOle = 0;
+    t_bCom = 0;
 }
 
 void OZFormOS::_TakeBounds()

@@ -103,6 +103,10 @@ public:
     // registered already. The window's destruction revokes it.
     void RegisterDropTarget();
     uint32_t IsDropRegistered() const { return _bDropRegistered; }
+    // Gives back what windows took of COM and OLE on the calling thread (drops need both), once the
+    // thread's windows are gone and before it ends: an apartment still open when its thread ends stays
+    // in the process (inside a host, a pipe and an event for every instance opened).
+    static void ThreadEnd();
     // Frames drawn whole, and frames that drew only the parts that changed looks asked for.
     uint32_t GetWholeFrames() const { return _nWholeFrames; }
     uint32_t GetPartFrames() const { return _nPartFrames; }

@@ -7,11 +7,14 @@
 #include "audio/OZWinALVST2.h"
 #include "core/files/OZResource.h"
 #include "core/log/OZLog.h"
+#include "core/system/OZGiveUp.h"
+#include "gui/OZFormOS.h"
 #include "gui/OZWinUI.h"
 
 #include <windows.h>
 
 #include <cwchar>
+#include <optional>
 
 OZProductClaim::OZProductClaim()
 {
@@ -102,7 +105,22 @@ void ShowRefusal()
 // the splash it started, closed.
 OZAutoInterface<OZSplash> RunProduct(OZProduct** arg_ppProduct)
 {
-    OZApplication::Startup(L"Ozmira", L"Norvane", OZApplication::kSiteUrl);
+    {
+        // Inside a host a close that comes during start-up ends it there: its slow questions run
+        // apart (OZGiveUp) and nobody waits for them.
+        std::optional<OZGiveUp> oGiveUp;
+        if (arg_ppProduct)
+            oGiveUp.emplace([] { return OZWinALVST2::CloseAsked(); });
+        OZApplication::Startup(L"Ozmira", L"Norvane", OZApplication::kSiteUrl);
+    }
+    if (arg_ppProduct && OZWinALVST2::CloseAsked())
+    {
+        // Closed already (a host's plug-in scan): no product is built, since its window would wait
+        // for the display that start-up gave up on. There is nothing to save; the run ends as a
+        // close ends it.
+        OZApplication::LogClosed();
+        return OZAutoInterface<OZSplash>();
+    }
     // A host that closes the effect before its start has begun (a plug-in scan) sees no splash.
     OZAutoInterface<OZSplash> piSplash;
     if (!OZWinALVST2::CloseAsked())
@@ -168,6 +186,9 @@ extern "C" __declspec(dllexport) void CreateProduct(OZProduct** arg_ppProduct)
             return;
         }
         piSplash = RunProduct(arg_ppProduct);
+        // The product's windows are gone: what they took of COM and OLE goes too, before this thread
+        // ends (inside a host, right after this returns).
+        OZFormOS::ThreadEnd();
     }
     // The product is gone and its claim given back: an instance a host opens now starts at once and
     // meets nothing of this one. The splash's thread holds this module while it still runs, so the

@@ -3,12 +3,14 @@
 
 #include "app/OZApplication.h"
 #include "app/OZVersion.h"
+#include "core/system/OZGiveUp.h"
 #include "core/system/OZSettingsStore.h"
 #include "core/system/OZSystem.h"
 #include "gui/OZDesktop.h"
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 void OZLog::LogApp()
@@ -75,12 +77,26 @@ void OZLog::LogHDD()
 
 void OZLog::LogMon()
 {
-    const OZDesktop desktop;
-    Write(0,
-          L"Screen Resolution: " + std::to_wstring(desktop.GetScreenWidth()) + L"x" +
-              std::to_wstring(desktop.GetScreenHeight()),
+    // The process's first question to the display loads its driver, which takes up to seconds under
+    // load: a start that can be given up (a host's close) asks apart and, given up, writes nothing.
+    struct ANSWERS
+    {
+        int32_t nWidth = 0;
+        int32_t nHeight = 0;
+        uint32_t nMonitors = 0;
+    };
+    const auto psAnswers = std::make_shared<ANSWERS>();
+    const bool bAnswered = OZGiveUp::Run(
+        [psAnswers] {
+            const OZDesktop desktop;
+            psAnswers->nWidth = desktop.GetScreenWidth();
+            psAnswers->nHeight = desktop.GetScreenHeight();
+            OZDesktop::CountMonitors(psAnswers->nMonitors);
+        },
+        [] {});
+    if (!bAnswered)
+        return;
+    Write(0, L"Screen Resolution: " + std::to_wstring(psAnswers->nWidth) + L"x" + std::to_wstring(psAnswers->nHeight),
           L"OZLog::LogMon", __LINE__, kInformation);
-    uint32_t nMonitors = 0;
-    OZDesktop::CountMonitors(nMonitors);
-    Write(0, L"Monitors Count: " + std::to_wstring(nMonitors), L"OZLog::LogMon", __LINE__, kInformation);
+    Write(0, L"Monitors Count: " + std::to_wstring(psAnswers->nMonitors), L"OZLog::LogMon", __LINE__, kInformation);
 }

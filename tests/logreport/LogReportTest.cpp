@@ -242,6 +242,20 @@ TEST_F(ProgramStart, SecondStartRotatesTheLogAndSendsThePreviousOne)
     EXPECT_EQ(sSecond.find(L"first-run-marker"), std::wstring::npos);
 }
 
+// A start given up from its beginning (a host's close) opens its log and writes the report's head,
+// and skips the rest of the system report: its questions (the display's first answer above all) can
+// take long, and nobody waits for them.
+TEST_F(ProgramStart, AStartGivenUpSkipsTheRestOfTheSystemReport)
+{
+    EXPECT_EQ(OZTestChild::Run(kChild, Arguments(L"given-up", L"given-up-marker")), 0u);
+    const std::wstring sLog = AsText(ReadBytes(_sFolder + L"ErrorLog.html"));
+    for (const wchar_t* pszLine : {L"\tApplication is started, v", L"\tRun Count: 1 ", L"given-up-marker"})
+        EXPECT_NE(sLog.find(pszLine), std::wstring::npos) << testing::PrintToString(std::wstring(pszLine));
+    for (const wchar_t* pszLine :
+         {L"\tCPU: ", L"\tOS: ", L"\tRAM: ", L"\tTemp Space: ", L"\tScreen Resolution: ", L"\tMonitors Count: "})
+        EXPECT_EQ(sLog.find(pszLine), std::wstring::npos) << testing::PrintToString(std::wstring(pszLine));
+}
+
 // Start-up gives the program its identifier and its user folder: its documents carry the
 // identifier, so that its own reader accepts them.
 TEST_F(ProgramStart, StartupSetsTheIdentifierAndTheUserFolder)

@@ -1,8 +1,9 @@
 // Norvane.dll opened, played and closed again and again in one host process, as a host does when the
 // user removes the plug-in and adds it back: every instance passes the host's pair through its new
-// project's rack, and every close ends within its bound with the module gone afterwards. A start
-// given up at any point (before the window, while the splash shows, at the first frame) ends too, and
-// the instance opened next plays.
+// project's rack, and every close ends within its bound with the module gone afterwards, or, with a
+// host that keeps the module loaded, with the module still there. A start given up at any point
+// (before the window, while the splash shows, at the first frame) ends too, and the instance opened
+// next plays. Instances that start all the way leave no thread and no handle of an ended thread.
 //
 // The program's settings and data folder are set aside while a test runs, seeded with the back end
 // under test and put back (a resource lock in tests/CMakeLists.txt keeps the programs that use them
@@ -13,6 +14,7 @@
 #include "audio/drivers/vst2/VST2Plugin.h"
 #include "core/files/OZFileSystem.h"
 #include "support/OZTestFolder.h"
+#include "support/OZTestProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +39,13 @@ protected:
 
     // Each start begins a new log: the one read after a close is that instance's.
     void ForgetLog() { DeleteFileW((_state.DataFolder() + L"\\ErrorLog.html").c_str()); }
+
+    // The start has gone all the way: its first frame is drawn and what follows it (the drop target,
+    // the list scans) has begun.
+    bool StartEnds()
+    {
+        return WaitFor([&] { return Log().find(L"Rescan Plugins") != OZStrW::npos; }, 60000, kLookMs);
+    }
 
     // Feeds the host's first two inputs a sine until both come back unchanged on the first two
     // outputs (the new project's rack passes them through); false when they do not within the limit.
@@ -73,6 +82,12 @@ protected:
     {
         EXPECT_TRUE(WaitFor([] { return GetModuleHandleW(L"Norvane.dll") == nullptr; }, 30000, kLookMs))
             << "a thread of the closed instance still holds the module";
+        ExpectClosed(arg_bWithinBound);
+    }
+    // The closed instance's log says it closed as the user's close would (within close's bound where
+    // asked), and no crash was reported.
+    void ExpectClosed(bool arg_bWithinBound)
+    {
         const OZStrW sLog = Log();
         EXPECT_NE(sLog.find(L"Application is closed, Session Time: "), OZStrW::npos);
         if (arg_bWithinBound)
@@ -193,6 +208,78 @@ TEST_F(ProductDll, AStartGivenUpAtAnyPointEndsAndTheNextInstancePlays)
                 return;
         }
     }
+}
+
+// A host that keeps the module loaded (it holds a reference of its own, as most hosts do while any
+// instance of a module lives) closes the plug-in and opens it again at once, many times: each instance
+// starts afresh in the module the previous one left, plays and ends. Then the host lets the module go.
+TEST_F(ProductDll, InstancesReopenedWithTheModuleStillLoadedPlayAndEnd)
+{
+    SeedInteger(L"appGL", 1);
+    const HMODULE hHeld = LoadLibraryW(Dll().c_str());
+    ASSERT_NE(hHeld, nullptr);
+    for (int nRound = 0; nRound < 8; ++nRound)
+    {
+        SCOPED_TRACE(nRound);
+        ForgetLog();
+        {
+            Vst2Test::OZHost host(Dll(), 48000);
+            ASSERT_TRUE(host.IsValid());
+            ASSERT_TRUE(PlaysThePair(host)) << "the instance passed silence";
+            // Every second instance goes all the way through its start (window, drop target, scans).
+            if (nRound % 2 == 1)
+            {
+                EXPECT_TRUE(StartEnds()) << "the start did not end";
+            }
+            host.Reset();   // effClose: the host's own reference keeps the module
+        }
+        ExpectClosed(true);
+        EXPECT_NE(GetModuleHandleW(L"Norvane.dll"), nullptr);
+        if (HasFailure())
+            break;
+    }
+    FreeLibrary(hHeld);
+    EXPECT_TRUE(WaitFor([] { return GetModuleHandleW(L"Norvane.dll") == nullptr; }, 30000, kLookMs))
+        << "a thread of a closed instance still holds the module";
+}
+
+// Instances that start all the way (window, first frame, drop target, scans) and close, one after the
+// other in one process: none leaves a thread, nor a handle on a thread that has ended (a splash's,
+// a start's), behind it. The process's whole handle count is printed: under Wine it still grows by a
+// few handles per instance that the platform keeps (a COM endpoint per window thread, the static
+// runtime's record of each host thread that entered the module). Handles of ended threads that the
+// earlier tests of this program left (the same runtime's records of threads that let the module go
+// as they ended) are counted before.
+TEST_F(ProductDll, InstancesStartedAllTheWayLeaveNoThreadNorHandleOfAnEndedThread)
+{
+    SeedInteger(L"appGL", 1);
+    uint32_t nThreads = 0, nHandles = 0;
+    const uint32_t nEndedBefore = OZTestProcess::EndedThreadHandles();
+    const int kRounds = 20;
+    for (int nRound = 0; nRound < kRounds; ++nRound)
+    {
+        SCOPED_TRACE(nRound);
+        ForgetLog();
+        {
+            Vst2Test::OZHost host(Dll(), 48000);
+            ASSERT_TRUE(host.IsValid());
+            ASSERT_TRUE(StartEnds()) << "the start did not end";
+            host.Reset();
+        }
+        ExpectEnded(true);
+        EXPECT_EQ(OZTestProcess::EndedThreadHandles(), nEndedBefore);
+        if (nRound == 0)
+        {
+            nThreads = OZTestProcess::ThreadCount();
+            nHandles = OZTestProcess::HandleCount();
+        }
+        if (HasFailure())
+            return;
+    }
+    // Threads of the product that have not left yet would show here: they have all left the module.
+    EXPECT_EQ(OZTestProcess::ThreadCount(), nThreads);
+    std::printf("%d instances: %u handles after the first close, %u after the last\n", kRounds, nHandles,
+                OZTestProcess::HandleCount());
 }
 
 }   // namespace

@@ -1,10 +1,11 @@
 #pragma once
-// What tests ask of their own process: which threads it runs (a module or a product that leaves one
-// behind shows in the list and in the count).
+// What tests ask of their own process: which threads it runs and how many handles it holds (a module
+// or a product that leaves one behind shows in the list and in the counts).
 #include <windows.h>
 
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -30,6 +31,63 @@ inline std::vector<DWORD> ThreadIds()
 inline uint32_t ThreadCount()
 {
     return static_cast<uint32_t>(ThreadIds().size());
+}
+
+// The number of handles this process holds now, as the system's handle table lists them
+// (GetProcessHandleCount answers 0 under Wine); 0 when the table cannot be read.
+inline uint32_t HandleCount()
+{
+    // The table's layout (SystemHandleInformation, 16): a count, then one entry per handle of the system.
+    struct ENTRY
+    {
+        ULONG nOwnerPid;
+        BYTE nObjectType;
+        BYTE nFlags;
+        USHORT nHandle;
+        PVOID pObject;
+        ACCESS_MASK nAccess;
+    };
+    typedef LONG(WINAPI * PFNQUERY)(ULONG, PVOID, ULONG, PULONG);
+    const auto pfnQuery = reinterpret_cast<PFNQUERY>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+    if (!pfnQuery)
+        return 0;
+    std::vector<uint8_t> vbTable(1 << 20);
+    for (;;)
+    {
+        ULONG nNeeded = 0;
+        const LONG nStatus = pfnQuery(16, vbTable.data(), static_cast<ULONG>(vbTable.size()), &nNeeded);
+        if (nStatus == static_cast<LONG>(0xC0000004))   // too small: the table grew meanwhile
+        {
+            vbTable.resize(std::max<size_t>(vbTable.size() * 2, nNeeded + 4096));
+            continue;
+        }
+        if (nStatus != 0)
+            return 0;
+        break;
+    }
+    const ULONG nEntries = *reinterpret_cast<const ULONG*>(vbTable.data());
+    const auto* psEntries = reinterpret_cast<const ENTRY*>(vbTable.data() + sizeof(ULONG_PTR));
+    uint32_t nOwn = 0;
+    for (ULONG i = 0; i < nEntries; ++i)
+        nOwn += psEntries[i].nOwnerPid == GetCurrentProcessId() ? 1 : 0;
+    return nOwn;
+}
+
+// The handles this process holds on threads that have ended: nobody can still wait for such a thread,
+// so each is a handle its owner forgot to close.
+inline uint32_t EndedThreadHandles()
+{
+    uint32_t nEnded = 0;
+    for (uintptr_t nHandle = 4; nHandle < 0x10000; nHandle += 4)
+    {
+        const HANDLE h = reinterpret_cast<HANDLE>(nHandle);
+        DWORD nExit = 0;
+        // Not a thread's handle: no thread id (and no exit code).
+        if (GetThreadId(h) != 0 && GetExitCodeThread(h, &nExit) && nExit != STILL_ACTIVE)
+            ++nEnded;
+    }
+    return nEnded;
 }
 
 }   // namespace OZTestProcess

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -608,6 +609,56 @@ TEST_F(FormOS, CloseAsksCanCloseThenDestroysAndEndsTheLoop)
     EXPECT_FALSE(IsWindow(hwnd));
     EXPECT_EQ(rWindow.GetHwnd(), nullptr);
     EXPECT_TRUE(TakeQuit());
+}
+
+// A thread that made windows with drop targets (a product's thread inside a host) gives back COM and
+// OLE once they are gone, however many windows took them: its apartment does not outlive it. Windows
+// it makes afterwards take them again and register their drops.
+TEST_F(FormOS, ThreadEndGivesBackTheCOMAndOLEStateItsWindowsTook)
+{
+    struct SEEN
+    {
+        bool bRegistered = false, bComAfterWindows = false, bComAfterEnd = true;
+        bool bRegisteredAgain = false, bComAfterSecondEnd = true;
+    } sSeen;
+    const auto HasCom = [] {
+        APTTYPE nType;
+        APTTYPEQUALIFIER nQualifier;
+        return CoGetApartmentType(&nType, &nQualifier) != CO_E_NOTINITIALIZED;
+    };
+    const auto OpenWindows = [&](bool arg_bDropLater) {
+        std::vector<OZAutoInterface<OZRecordingWindow>> vpiWindows;
+        for (int i = 0; i < 3; ++i)
+        {
+            OZRecordingWindow* pWindow = new OZRecordingWindow(ui.piRenderer);
+            vpiWindows.emplace_back(pWindow);
+            pWindow->Release();
+            pWindow->SetFramed(0);
+            pWindow->SetDropLater(arg_bDropLater && i == 0 ? 1 : 0);
+            pWindow->SetBounds(40 + 10 * i, 50, 120, 80);
+            pWindow->Validate();
+            pWindow->RegisterDropTarget();
+        }
+        bool bAll = true;
+        for (const auto& piWindow : vpiWindows)
+            bAll = bAll && piWindow->IsDropRegistered();
+        return bAll;
+    };
+    std::thread thread([&] {
+        sSeen.bRegistered = OpenWindows(true);
+        sSeen.bComAfterWindows = HasCom();   // the windows are gone: their thread still holds it
+        OZFormOS::ThreadEnd();
+        sSeen.bComAfterEnd = HasCom();
+        sSeen.bRegisteredAgain = OpenWindows(false);
+        OZFormOS::ThreadEnd();
+        sSeen.bComAfterSecondEnd = HasCom();
+    });
+    thread.join();
+    EXPECT_TRUE(sSeen.bRegistered);
+    EXPECT_TRUE(sSeen.bComAfterWindows);
+    EXPECT_FALSE(sSeen.bComAfterEnd) << "the thread ends with its apartment open";
+    EXPECT_TRUE(sSeen.bRegisteredAgain);
+    EXPECT_FALSE(sSeen.bComAfterSecondEnd);
 }
 
 }   // namespace

@@ -1,9 +1,10 @@
 // The child process of the log report tests: a program start (start-up, then wait for the parent), a
-// start that logs its identity, and a start that crashes (on one thread, or on two, or with a
-// project's folder made). The mode is the first argument.
+// start that logs its identity, a start given up at once, and a start that crashes (on one thread, or
+// on two, or with a project's folder made). The mode is the first argument.
 #include "app/OZApplication.h"
 #include "app/OZApplicationAsset.h"
 #include "core/log/OZLog.h"
+#include "core/system/OZGiveUp.h"
 
 #include <windows.h>
 
@@ -70,6 +71,17 @@ int wmain(int argc, wchar_t** argv)
         const bool bAccepted = OZApplication::ASSET::Load(sPath).IsValid();
         DeleteFileW(sPath.c_str());
         return bAccepted ? 0 : 104;
+    }
+    // given-up <maker> <product> <marker>: a program start that is given up from its beginning (a
+    // host that closes the plug-in at once), then logs the marker.
+    if (sMode == L"given-up" && argc == 5)
+    {
+        {
+            const OZGiveUp giveUp([] { return true; });
+            OZApplication::Startup(argv[2], argv[3], OZApplication::kSiteUrl);
+        }
+        OZLog::Write(0, argv[4], L"LogReportChild::GivenUp", __LINE__, OZLog::kPlain);
+        return 0;
     }
     // crash <maker> <product> <marker>: a program start that then faults.
     if (sMode == L"crash" && argc == 5)
