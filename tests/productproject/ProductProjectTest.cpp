@@ -916,10 +916,22 @@ public:
     // Frames drawn whole or in parts (the bar's advance alone draws only its part).
     void Paint(uint32_t arg_nTime) override
     {
-        const uint32_t nBefore = GetWholeFrames() + GetPartFrames();
+        const uint32_t nWhole = GetWholeFrames();
+        const uint32_t nBefore = nWhole + GetPartFrames();
         OZAnsweringProduct::Paint(arg_nTime);
-        if (GetWholeFrames() + GetPartFrames() != nBefore && OZLoadProgress::IsLoading())
-            ++nFramesInLoad;
+        if (GetWholeFrames() + GetPartFrames() == nBefore || !OZLoadProgress::IsLoading())
+            return;
+        ++nFramesInLoad;
+        if (GetWholeFrames() != nWhole)
+            ++nWholeFramesInLoad;
+    }
+    // The transport's total time, worked out over every device there is, is asked for once a rack
+    // the load builds.
+    void MaxTimesGet(OZAudioTime& arg_rsTimes) override
+    {
+        if (OZLoadProgress::IsLoading())
+            ++nTotalsInLoad;
+        OZAnsweringProduct::MaxTimesGet(arg_rsTimes);
     }
     // The bar's stripe colour at the fraction of its width, in the picture.
     bool StripeAt(const OZScreenshot& arg_rShot, float arg_fAt) const
@@ -930,6 +942,8 @@ public:
     uint32_t nStepMilliseconds = 0;
     std::function<void()> fnOnStep;
     uint32_t nFramesInLoad = 0;
+    uint32_t nWholeFramesInLoad = 0;
+    uint32_t nTotalsInLoad = 0;
     uint32_t nFramesAtHalf = 0;
     OZVector<float> vfValues;
     OZScreenshot shotHalf;
@@ -941,8 +955,9 @@ public:
 };
 
 // A project or a rack file that takes over a second to build shows the load's progress over the
-// dimmed window, which keeps drawing frames while the bar advances; the form goes when the load ends,
-// and a short load shows none and draws nothing meanwhile.
+// dimmed window, which keeps drawing frames while the bar advances: whole when the form appears, then
+// only where the form is, so a step costs the same however much the load has built. The form goes
+// when the load ends, and a short load shows none and draws nothing meanwhile.
 TEST_F(ProductProject, ALongLoadShowsItsProgressOverTheRepaintedWindowAndAShortOneNone)
 {
     OZSlowLoadProduct& rProduct = Create<OZSlowLoadProduct>();
@@ -977,6 +992,8 @@ TEST_F(ProductProject, ALongLoadShowsItsProgressOverTheRepaintedWindowAndAShortO
         SCOPED_TRACE(std::string(rCase.pszName, rCase.pszName + wcslen(rCase.pszName)));
         rProduct.nStepMilliseconds = 60;
         rProduct.nFramesInLoad = 0;
+        rProduct.nWholeFramesInLoad = 0;
+        rProduct.nTotalsInLoad = 0;
         rProduct.nFramesAtHalf = 0;
         rProduct.vfValues.clear();
         rProduct.shotHalf = OZScreenshot();
@@ -985,8 +1002,12 @@ TEST_F(ProductProject, ALongLoadShowsItsProgressOverTheRepaintedWindowAndAShortO
         rProduct.sEndName = std::wstring(L"load_progress_") + rCase.pszName + L"_end.png";
         rCase.fnLoad();
         EXPECT_EQ(rProduct.GetLoadProgressForm(), nullptr);
-        // The window drew while the load ran.
+        // The window drew while the load ran, whole only when the form appeared.
         EXPECT_GE(rProduct.nFramesInLoad, 5u);
+        EXPECT_EQ(rProduct.nWholeFramesInLoad, 1u);
+        // The total time once a rack (4 racks, or the file's one), not once a device (32).
+        EXPECT_GE(rProduct.nTotalsInLoad, 1u);
+        EXPECT_LE(rProduct.nTotalsInLoad, 4u);
         ASSERT_GE(rProduct.vfValues.size(), 2u);
         EXPECT_LT(rProduct.vfValues.front(), 0.9f);
         EXPECT_EQ(rProduct.vfValues.back(), 1.0f);
