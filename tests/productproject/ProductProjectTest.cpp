@@ -122,6 +122,18 @@ private:
 };
 HWND OZAnsweringProduct::s_hwnd = nullptr;
 
+// The light pixels of the box's text between two fractions of its height, in the picture taken with
+// the box up.
+size_t BoxTextLight(const OZAnsweringProduct& arg_rProduct, float arg_fFrom, float arg_fTo)
+{
+    const OZRect& rc = arg_rProduct.rcBoxText;
+    const int32_t nLeft = arg_rProduct.ptLayer.x + arg_rProduct.rcBox.left + rc.left;
+    const int32_t nTop = arg_rProduct.ptLayer.y + arg_rProduct.rcBox.top + rc.top;
+    const int32_t nFrom = nTop + static_cast<int32_t>(static_cast<float>(rc.height) * arg_fFrom);
+    const int32_t nTo = nTop + static_cast<int32_t>(static_cast<float>(rc.height) * arg_fTo);
+    return ScreenshotCheck::CountIn(arg_rProduct.shotBox, nLeft, nFrom, rc.width, nTo - nFrom, 0xFFE8ECF0u, 40);
+}
+
 // The save dialog answers the queued paths in turn (none left: cancelled) and counts its showings;
 // the open dialog answers its one path.
 class OZSaveAnswers : public OZInterface, public OZFileSystem::IDialogs
@@ -1053,6 +1065,45 @@ TEST_F(ProductProject, ALongLoadShowsItsProgressOverTheRepaintedWindowAndAShortO
     Destroy();
 }
 
+// A message a device shows during a long load, once the window draws only where the progress is,
+// is drawn whole over the window, from its first line to its last; the load then goes on.
+TEST_F(ProductProject, AMessageDuringALongLoadIsDrawnWhole)
+{
+    OZSlowLoadProduct& rProduct = Create<OZSlowLoadProduct>();
+    const HWND hwnd = rProduct.GetHwnd();
+    MoveWindow(hwnd, 0, 0, 1000, 640, FALSE);
+    ShowWindow(hwnd, SW_SHOW);
+    KeepOnTop(hwnd);
+    PumpFor(300, kRunLoop);
+    const OZStrW sLong =
+        Write(L"message.nxp", Project("<mixer app=\"518046\" active=\"0\"><channel>" +
+                                      Rack(Repeat("<device type=\"gain\"/>", 30)) + "</channel></mixer>"));
+    rProduct.nStepMilliseconds = 60;
+    rProduct.bRealBoxes = true;
+    rProduct.sBoxShot = L"load_progress_message.png";
+    bool bHeld = false;
+    rProduct.fnOnStep = [&] {
+        if (bHeld || !rProduct.GetHeldPart())
+            return;
+        bHeld = true;
+        rProduct.ShowMessage(
+            OZApplication::kButtonOk,
+            L"A plug-in says something\nover\nseveral\nlines\nthat\nreach\nabove and below\nthe progress", L"Plug-in",
+            OZApplication::kButtonOk);
+    };
+    rProduct.AppProjLoad(&sLong);
+    rProduct.fnOnStep = nullptr;
+    ASSERT_TRUE(bHeld);
+    ASSERT_EQ(rProduct.nBoxes, 1);
+    EXPECT_EQ(RackCount(rProduct), 1u);
+    EXPECT_EQ(RackOf(rProduct, 0)->GetDevices().Size(), 32u);
+    ASSERT_TRUE(ScreenshotCheck::NotBlank(rProduct.shotBox));
+    EXPECT_GT(rProduct.rcBoxText.height, 70);
+    EXPECT_GT(BoxTextLight(rProduct, 0.0f, 0.25f), 50u);
+    EXPECT_GT(BoxTextLight(rProduct, 0.75f, 1.0f), 50u);
+    Destroy();
+}
+
 // Decks whose files are gone (a moved audio folder) are listed in one message when the load is done,
 // however many they are.
 TEST_F(ProductProject, WhatALoadCannotBringBackIsListedInOneMessage)
@@ -1769,23 +1820,10 @@ TEST_F(ProductProject, ALongListOfLossesIsReadableInTheBoxAndWholeInTheLog)
         EXPECT_NE(sLog.find(sFile), OZStrW::npos) << OZString::WideToMultiByte(sFile, CP_UTF8);
 
     // The box in the picture: its text is drawn, from the first line to the last.
-    const OZScreenshot& shot = rProduct.shotBox;
-    ASSERT_TRUE(ScreenshotCheck::NotBlank(shot));
-    const OZRect& rc = rProduct.rcBoxText;
-    const int32_t nLeft = rProduct.ptLayer.x + rProduct.rcBox.left + rc.left;
-    const int32_t nTop = rProduct.ptLayer.y + rProduct.rcBox.top + rc.top;
-    EXPECT_GT(rc.height, 70);
-    const auto LightIn = [&](int32_t arg_nTop, int32_t arg_nBottom) {
-        size_t nLight = 0;
-        for (int32_t y = arg_nTop; y < arg_nBottom; ++y)
-        {
-            for (int32_t x = nLeft; x < nLeft + rc.width; ++x)
-                nLight += ScreenshotCheck::Near(shot.At(x, y), 0xFFE8ECF0u, 40) ? 1 : 0;
-        }
-        return nLight;
-    };
-    EXPECT_GT(LightIn(nTop, nTop + rc.height / 4), 50u);
-    EXPECT_GT(LightIn(nTop + rc.height * 3 / 4, nTop + rc.height), 50u);
+    ASSERT_TRUE(ScreenshotCheck::NotBlank(rProduct.shotBox));
+    EXPECT_GT(rProduct.rcBoxText.height, 70);
+    EXPECT_GT(BoxTextLight(rProduct, 0.0f, 0.25f), 50u);
+    EXPECT_GT(BoxTextLight(rProduct, 0.75f, 1.0f), 50u);
     Destroy();
 }
 
