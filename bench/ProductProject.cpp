@@ -139,28 +139,32 @@ int main()
         std::printf("cannot write the projects of full racks\n");
         return 1;
     }
-    double afPerRack[3] = {};
-    for (size_t nSize = 0; nSize < 3; ++nSize)
+    // The sizes take turns, so that a machine whose load changes meanwhile slows all of them alike.
+    const int kFullRuns = 3;
+    double afBest[3] = {1e300, 1e300, 1e300};
+    for (int nRun = 0; nRun < kFullRuns; ++nRun)
     {
-        const OZStrW sFull = bench.DataFolder() + L"fullracks-" + std::to_wstring(anRacks[nSize]) + L".nxp";
-        const int kFullRuns = 3;
-        double fBest = 1e300;
-        for (int nRun = 0; nRun < kFullRuns; ++nRun)
+        for (size_t nSize = 0; nSize < 3; ++nSize)
         {
+            const OZStrW sFull = bench.DataFolder() + L"fullracks-" + std::to_wstring(anRacks[nSize]) + L".nxp";
             OZWinUI::OZLock lock;
             pProduct->AppProjNew();
             const double f0 = OZBench::Now();
             pProduct->AppProjLoad(&sFull);
             const double f1 = OZBench::Now();
-            fBest = std::min(fBest, f1 - f0);
+            afBest[nSize] = std::min(afBest[nSize], f1 - f0);
             if (pProduct->GetProjectPath() != sFull)
                 std::printf("the project of %u full racks did not load\n", anRacks[nSize]);
         }
-        afPerRack[nSize] = fBest / anRacks[nSize];
+    }
+    double afPerRack[3] = {};
+    for (size_t nSize = 0; nSize < 3; ++nSize)
+    {
+        afPerRack[nSize] = afBest[nSize] / anRacks[nSize];
         const std::string sName = "load " + std::to_string(anRacks[nSize]) + " racks x 256 devices (best of 3)";
-        OZBench::Report(sName.c_str(), fBest * 1e3, "ms");
+        OZBench::Report(sName.c_str(), afBest[nSize] * 1e3, "ms");
         OZBench::Report("  per rack", afPerRack[nSize] * 1e3, "ms");
-        DeleteFileW(sFull.c_str());
+        DeleteFileW((bench.DataFolder() + L"fullracks-" + std::to_wstring(anRacks[nSize]) + L".nxp").c_str());
     }
     OZBench::Report("growth of the time per rack from 8 to 32 racks (at most 20)",
                     (afPerRack[2] / afPerRack[0] - 1.0) * 100.0, "%");
