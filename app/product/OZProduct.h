@@ -473,12 +473,13 @@ private:
     // Builds the load's progress form over the main window, with the caption for the load's name.
     void _LoadProgressShow(const OZStrW& arg_sWhat);
     // Repaints the windows (the main window only where the progress form is, once it has been
-    // drawn whole); drops the input and commands that wait, keeping a close asked for among them
-    // for the load's end.
+    // drawn over all of it); drops the input and commands that wait, keeping a close asked for
+    // among them for the load's end.
     void _LoadProgressPump();
-    // Holds the main window's frames to where the progress form is now and was at the last step
-    // (its show animation moves it); releases them when the form lies tilted.
-    void _LoadProgressHold();
+    // Holds the main window's frames to where the progress form is now and, unless arg_bFresh,
+    // where it was at the last frame (its show animation moves it); releases them when the form
+    // lies tilted.
+    void _LoadProgressHold(bool arg_bFresh);
     // Whether the message asks the main window to close: Exit's command or its keys (accelerator
     // table 109), Alt+F4, the system menu's Close.
     static bool _IsCloseRequest(const MSG& arg_rMsg);

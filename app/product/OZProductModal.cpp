@@ -213,14 +213,21 @@ void OZProduct::_LoadProgressPump()
                 _bCloseAfterLoad = 1;
         }
     }
-    // The main window shows the dimmed window with the form whole once; from then on its frames (its
-    // repaint timer's too) draw only where the form is.
+    // The main window shows the dimmed window with the form over all of it once, then (its repaint
+    // timer's frames too) only where the form is. The forms under the backdrop show their pictures as
+    // they are: the load's content waits for its end. A window never drawn is drawn whole.
     if (!GetHeldPart())
     {
-        Invalidate();
+        const OZRect& rc = *GetBounds();
+        if (GetWholeFrames() > 0)
+            HoldPart(OZRect(0, 0, rc.width, rc.height), _pLoadBackdrop);
+        else
+            Invalidate();
         Paint(timeGetTime());
+        _LoadProgressHold(true);
     }
-    _LoadProgressHold();
+    else
+        _LoadProgressHold(false);
     // The windows' repaint timers and animations, and the paints the system asks for (a window
     // uncovered); bounded, since a window that never validates would ask again at once.
     for (const UINT nMessage : {static_cast<UINT>(WM_TIMER), static_cast<UINT>(WM_PAINT)})
@@ -230,11 +237,11 @@ void OZProduct::_LoadProgressPump()
     }
     // The progress shows now, whether or not the repaint timer was due, where the form's show
     // animation has taken it meanwhile.
-    _LoadProgressHold();
+    _LoadProgressHold(false);
     Paint(timeGetTime());
 }
 
-void OZProduct::_LoadProgressHold()
+void OZProduct::_LoadProgressHold(bool arg_bFresh)
 {
     OZRect rcBox;
     OZRect rcBackdrop;
@@ -245,6 +252,6 @@ void OZProduct::_LoadProgressHold()
     }
     // The form draws on the backdrop, which lies flat on the window.
     const OZRect rcNow(rcBackdrop.left + rcBox.left, rcBackdrop.top + rcBox.top, rcBox.width, rcBox.height);
-    HoldPart(GetHeldPart() ? OZDamage::Union(_rcLoadHeld, rcNow) : rcNow, _pLoadBackdrop);
+    HoldPart(GetHeldPart() && !arg_bFresh ? OZDamage::Union(_rcLoadHeld, rcNow) : rcNow, _pLoadBackdrop);
     _rcLoadHeld = rcNow;
 }

@@ -967,9 +967,9 @@ public:
 };
 
 // A project or a rack file that takes over a second to build shows the load's progress over the
-// dimmed window, which keeps drawing frames while the bar advances: whole when the form appears, then
-// only where the form is, so a step costs the same however much the load has built. The form goes
-// when the load ends, and a short load shows none and draws nothing meanwhile.
+// dimmed window, which keeps drawing frames while the bar advances, then only where the form is, so
+// a step costs the same however much the load has built. The form goes when the load ends, and a
+// short load shows none and draws nothing meanwhile.
 TEST_F(ProductProject, ALongLoadShowsItsProgressOverTheRepaintedWindowAndAShortOneNone)
 {
     OZSlowLoadProduct& rProduct = Create<OZSlowLoadProduct>();
@@ -1014,9 +1014,10 @@ TEST_F(ProductProject, ALongLoadShowsItsProgressOverTheRepaintedWindowAndAShortO
         rProduct.sEndName = std::wstring(L"load_progress_") + rCase.pszName + L"_end.png";
         rCase.fnLoad();
         EXPECT_EQ(rProduct.GetLoadProgressForm(), nullptr);
-        // The window drew while the load ran, whole only when the form appeared.
+        // The window drew while the load ran, never whole: over all of it once when the form
+        // appeared, the forms under the backdrop keeping their pictures, then only the form's part.
         EXPECT_GE(rProduct.nFramesInLoad, 5u);
-        EXPECT_EQ(rProduct.nWholeFramesInLoad, 1u);
+        EXPECT_EQ(rProduct.nWholeFramesInLoad, 0u);
         // The total time once a rack (4 racks, or the file's one), not once a device (32).
         EXPECT_GE(rProduct.nTotalsInLoad, 1u);
         EXPECT_LE(rProduct.nTotalsInLoad, 4u);
