@@ -246,8 +246,24 @@ void OZFormGL::Validate()
     _nDirty = 0;
 }
 
+const OZForm* OZFormGL::OZOnlyInside::_spForm = nullptr;
+
+bool OZFormGL::OZOnlyInside::Draws(const OZForm* arg_pForm)
+{
+    if (!_spForm)
+        return true;
+    for (const OZWinUIObject* pObject = arg_pForm; pObject; pObject = pObject->GetParent())
+    {
+        if (pObject == _spForm)
+            return true;
+    }
+    return false;
+}
+
 void OZFormGL::Paint(uint32_t arg_nTime)
 {
+    if (!OZOnlyInside::Draws(this))
+        return;
     bool bAll = _bRedraw.exchange(0, std::memory_order_relaxed) != 0;
     if (!bAll && _damage.IsEmpty())
         return;
@@ -346,12 +362,9 @@ OZQuad OZFormGL::CompositeQuad()
 
 namespace {
 
-// In a frame that draws only some parts: whether a flat quad lies wholly away from the part under
-// way (a tilted one, drawn in perspective, is never left out).
-bool MissesLimit(const OZQuad& arg_rQuad)
+// The rectangle around a quad's corners; false for a tilted quad, drawn in perspective.
+bool FlatBounds(const OZQuad& arg_rQuad, OZRect& arg_rBounds)
 {
-    if (!OZPaintLimit::IsActive())
-        return false;
     const WINGL::POINT3I* apCorners[] = {&arg_rQuad.topLeft, &arg_rQuad.topRight, &arg_rQuad.bottomLeft,
                                          &arg_rQuad.bottomRight};
     int32_t nLeft = apCorners[0]->x, nRight = nLeft, nTop = apCorners[0]->y, nBottom = nTop;
@@ -364,39 +377,81 @@ bool MissesLimit(const OZQuad& arg_rQuad)
         nTop = std::min(nTop, pCorner->y);
         nBottom = std::max(nBottom, pCorner->y);
     }
-    return !OZPaintLimit::Reaches(OZRect(nLeft, nTop, nRight - nLeft + 1, nBottom - nTop + 1));
+    arg_rBounds = OZRect(nLeft, nTop, nRight - nLeft + 1, nBottom - nTop + 1);
+    return true;
+}
+
+// In a frame that draws only some parts: whether a flat quad lies wholly away from the part under
+// way (a tilted one is never left out).
+bool MissesLimit(const OZQuad& arg_rQuad)
+{
+    if (!OZPaintLimit::IsActive())
+        return false;
+    OZRect rcBounds;
+    return FlatBounds(arg_rQuad, rcBounds) && !OZPaintLimit::Reaches(rcBounds);
 }
 
 }   // namespace
 
-void OZFormGL::_DrawShadow(const OZRect& arg_rRect, float arg_fOpacity)
+bool OZFormGL::_ShadowQuad(const OZRect& arg_rRect, OZQuad& arg_rQuad) const
 {
     if (!_piLamp)
-        return;
+        return false;
     const WINGL::MATERIAL& rMaterial = _lookShadow.material;
     if (!rMaterial.textures[OZAnimStyle::kDiffuse] && !rMaterial.textures[OZAnimStyle::kAmbient])
-        return;
-    OZQuad quad = _piLamp->ShadowQuad(arg_rRect, _nAltitude);
-    _Transform(quad);
-    if (MissesLimit(quad))
+        return false;
+    arg_rQuad = _piLamp->ShadowQuad(arg_rRect, _nAltitude);
+    _Transform(arg_rQuad);
+    return true;
+}
+
+void OZFormGL::_DrawShadow(const OZRect& arg_rRect, float arg_fOpacity)
+{
+    OZQuad quad;
+    if (!_ShadowQuad(arg_rRect, quad) || MissesLimit(quad))
         return;
     _lookShadow.Draw(quad, arg_fOpacity);
+}
+
+bool OZFormGL::GetReach(OZRect& arg_rReach)
+{
+    OZRect rc = *GetBounds();
+    if (OZForm* pParent = GetParentForm())
+        pParent->MapToForm(rc, *GetBounds(), _bAsChild ? 0 : 1);
+    OZQuad quad(rc.left, rc.top, rc.width, rc.height);
+    _Transform(quad);
+    if (!FlatBounds(quad, arg_rReach))
+        return false;
+    OZQuad quadShadow;
+    OZRect rcShadow;
+    if (_ShadowQuad(rc, quadShadow))
+    {
+        if (!FlatBounds(quadShadow, rcShadow))
+            return false;
+        arg_rReach = OZDamage::Union(arg_rReach, rcShadow);
+    }
+    return true;
 }
 
 void OZFormGL::Render(uint32_t arg_nTime)
 {
     if (_fAlpha == 0.0f || !_pParent || !_piRenderer)
         return;
-    Paint(arg_nTime);
     OZRect rc = *GetBounds();
     GetParentForm()->MapToForm(rc, *GetBounds(), _bAsChild ? 0 : 1);
+    OZQuad quad(rc.left, rc.top, rc.width, rc.height);
+    _Transform(quad);
+    // A frame of parts that neither the composite nor its shadow reaches leaves the surface as it
+    // is, with what it has to draw again, for a frame that reaches it.
+    OZQuad quadShadow;
+    if (MissesLimit(quad) && (!_ShadowQuad(rc, quadShadow) || MissesLimit(quadShadow)))
+        return;
+    Paint(arg_nTime);
     const float fOpacity = TotalAlpha();
     _DrawShadow(rc, fOpacity);
     if (!_piSurface)
         return;
     _fOpacity = fOpacity;
-    OZQuad quad(rc.left, rc.top, rc.width, rc.height);
-    _Transform(quad);
     if (MissesLimit(quad))
         return;
     if (_piFx)

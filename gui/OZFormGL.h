@@ -18,6 +18,23 @@
 class OZFormGL : public OZForm, public OZAnimator::IOnAnimation
 {
 public:
+    // While one lives (a frame held to one part of its window), only the form given and the forms
+    // inside it draw their surfaces again; every other form shows its surface as it is and keeps
+    // what it has to draw for a later frame. UI thread; they do not nest.
+    class OZOnlyInside
+    {
+    public:
+        explicit OZOnlyInside(const OZForm* arg_pForm) { _spForm = arg_pForm; }
+        ~OZOnlyInside() { _spForm = nullptr; }
+        OZOnlyInside(const OZOnlyInside&) = delete;
+        OZOnlyInside& operator=(const OZOnlyInside&) = delete;
+        // Whether the form may draw its surface now.
+        static bool Draws(const OZForm* arg_pForm);
+
+    private:
+        static const OZForm* _spForm;
+    };
+
     OZFormGL(OZForm* arg_pParent, const std::string& arg_sName, uint32_t arg_bAsChild);
     ~OZFormGL() override;
 
@@ -59,6 +76,9 @@ public:
     const OZAnimPoint& GetTranslation() const { return _ptTrans; }
     // The quad the surface is drawn into on the parent.
     OZQuad CompositeQuad();
+    // The rectangle on the parent's surface that the composite and its shadow cover now; false
+    // when one of them is tilted (no rectangle holds it).
+    bool GetReach(OZRect& arg_rReach);
     // The form's alpha times that of every ancestor, within [0, 1].
     float TotalAlpha() const;
 
@@ -68,6 +88,8 @@ protected:
     void _OnResized();
     // The scale, move and turn of the show animation applied to a quad.
     void _Transform(OZQuad& arg_rQuad) const;
+    // The shadow's quad for the composite's rectangle; false when the form casts none.
+    bool _ShadowQuad(const OZRect& arg_rRect, OZQuad& arg_rQuad) const;
     void _DrawShadow(const OZRect& arg_rRect, float arg_fOpacity);
     // A hidden form that is released when hidden goes to the release queue once no part of its
     // show animation runs any more.

@@ -7,6 +7,7 @@
 #include "gui/OZDamage.h"
 #include "gui/OZDesktop.h"
 #include "gui/OZDragImage.h"
+#include "gui/OZFormGL.h"
 #include "gui/OZWinUI.h"
 #include "gui/controls/OZCaption.h"
 
@@ -258,9 +259,55 @@ void OZFormOS::Draw(const OZAutoInterface<WINGL::IRenderTarget>& arg_piTarget, c
     OZForm::Paint(timeGetTime());
 }
 
+void OZFormOS::HoldPart(const OZRect& arg_rcPart, const OZForm* arg_pForm)
+{
+    _bHeld = 1;
+    _rcHeld = arg_rcPart;
+    _pHeldForm = arg_pForm;
+}
+
+void OZFormOS::ReleasePart()
+{
+    if (!_bHeld)
+        return;
+    _bHeld = 0;
+    _pHeldForm = nullptr;
+    Invalidate();
+}
+
+bool OZFormOS::_PaintHeld(uint32_t arg_nTime)
+{
+    WINGL::IWinGL* piWinGL = _piRenderer ? _piRenderer->GetWinGL() : nullptr;
+    if (!piWinGL || !piWinGL->KeepsFrames())
+        return false;
+    if (piWinGL->IsBehind())
+        return true;
+    // The looks that changed go to their forms, which draw them when a frame reaches them; the
+    // window's own list of them is of no use here.
+    _damage.Clear();
+    OZForm::_CollectLook(_damage);
+    _damage.Clear();
+    const OZRect& rc = *GetBounds();
+    const OZRect rcPart = OZDamage::Intersect(_rcHeld, OZRect(0, 0, rc.width, rc.height));
+    if (rcPart.width <= 0 || rcPart.height <= 0)
+        return true;
+    piWinGL->Lock();
+    {
+        const OZFormGL::OZOnlyInside only(_pHeldForm);
+        const OZPaintLimit part(piWinGL, &rcPart);
+        piWinGL->ClearRect(rcPart);
+        OZForm::Paint(arg_nTime);
+    }
+    ++_nPartFrames;
+    piWinGL->UnlockParts(&rcPart, 1);
+    return true;
+}
+
 void OZFormOS::Paint(uint32_t arg_nTime)
 {
     if (!_bVisible)
+        return;
+    if (_bHeld && _PaintHeld(arg_nTime))
         return;
     const bool bAll = _bRedraw.exchange(0) != 0;
     if (!bAll && _nLook.load(std::memory_order_acquire) == 0)

@@ -114,6 +114,17 @@ public:
     // given up, which must not wait for a frame nobody will see); the next frame is drawn whole. Only
     // the first frame asks.
     void SetFirstFrameStop(bool (*arg_pfnAsked)()) { _pfnFirstFrameStop = arg_pfnAsked; }
+    // Holds the frames to one part of the window and one form in it (a long load's progress over
+    // content that is not whole yet): until ReleasePart, every frame draws only that part, from the
+    // back, and only that form and the forms inside it draw their surfaces again: the others show
+    // theirs as they are, and everything else that changes waits. A back end that does not keep
+    // frames draws them whole all the same. Holding again moves the part. The form (not counted)
+    // must outlive the hold.
+    void HoldPart(const OZRect& arg_rcPart, const OZForm* arg_pForm);
+    // The frames draw what changed again; the next one is drawn whole.
+    void ReleasePart();
+    // The part the frames are held to; null when they are not.
+    const OZRect* GetHeldPart() const { return _bHeld ? &_rcHeld : nullptr; }
     // The repaint timer's period in milliseconds (10 by default); a running timer restarts with it.
     void SetRepaintPeriod(uint32_t arg_nMilliseconds);
     uint32_t GetRepaintPeriod() const { return _nRepaintPeriod; }
@@ -148,6 +159,8 @@ protected:
     uint32_t _DragTrack(const POINTL* arg_pptScreen = nullptr);
     void _DragEnd();
     void _DragDrop();
+    // A frame of the held part alone; false when the back end cannot show a part by itself.
+    bool _PaintHeld(uint32_t arg_nTime);
     // The double-click test after a press.
     void _PressDone(const OZPoint& arg_rPoint, const OZModifiers& arg_rModifiers);
     // Starts the repaint timer at the repaint period.
@@ -179,6 +192,9 @@ protected:
     uint32_t _nWholeFrames = 0;
     uint32_t _nPartFrames = 0;
     bool (*_pfnFirstFrameStop)() = nullptr;
+    uint32_t _bHeld = 0;
+    OZRect _rcHeld;
+    const OZForm* _pHeldForm = nullptr;
     uint32_t _bDropRegistered = 0;
     uint32_t _bDropLater = 0;
     OZDropTarget _dropTarget{this};

@@ -72,6 +72,11 @@ OZRack::OZRack(OZBattery* arg_pOwner, OZAudioEngine* arg_pEngine, const HOOKS& a
         }
     }
     _EnsureModules();
+    // Stacked and timed once, not once a device: both walk every device there is.
+    _bBuilding = false;
+    Layout();
+    if (_pEngine)
+        _pEngine->Transport().Update();
     if (_list.Size() >= 2)
     {
         _pInput = dynamic_cast<OZInput*>(_list[0]);
@@ -112,8 +117,6 @@ bool OZRack::_CreateDevice(const IDevice::IState* arg_piState, uint32_t arg_nInd
         return false;
     _DeviceInsert(piDevice, arg_nIndex);
     piDevice->Release();   // the list holds it
-    if (_pEngine)
-        _pEngine->Transport().Update();
     return true;
 }
 
@@ -350,6 +353,8 @@ void OZRack::Clear()
 
 void OZRack::Layout()
 {
+    if (_bBuilding)
+        return;
     int32_t nY = 0;
     for (IDevice* piDevice : _list.Devices())
     {

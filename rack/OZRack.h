@@ -99,7 +99,8 @@ public:
     void DeviceDelete(IDevice* arg_piDevice);
     /** Destroys every device between the modules at once (no undo entry). */
     void Clear();
-    /** Re-stacks the panels and tells the rack list ("racksize"). */
+    /** Re-stacks the panels and tells the rack list ("racksize"); nothing while the constructor
+        builds the devices, which stacks them once at its end. */
     void Layout();
     /** The selected devices in list order (never the modules). */
     OZVector<IDevice*> GetSelectedDevices();
@@ -185,7 +186,8 @@ private:
     // rack-file flag for a rack file.
     static bool _AcceptsFiles(const FS::FILES& arg_rvsFiles, bool& arg_rbRackFile);
 
-    OZChannel* _pChannel;   // null once detached
+    OZChannel* _pChannel;     // null once detached
+    bool _bBuilding = true;   // the constructor's devices are being made
     OZDeviceList _list;
     HOOKS _hooks;
     std::atomic<uint32_t> _bFx{1};

@@ -148,7 +148,10 @@ public:
     static constexpr uint32_t kLoadProgressPeriod = 40;
     // Once a load has run kLoadProgressDelay: the progress form over a dimmed main window, its bar at
     // the fraction done; every kLoadProgressPeriod the windows repaint, while the keys, the pointer
-    // and commands that arrive meanwhile are dropped, so nothing acts on content not yet whole.
+    // and commands that arrive meanwhile are dropped, so nothing acts on content not yet whole. Once
+    // the form is shown, the main window draws only the form's part (a dialog up meanwhile excepted):
+    // what the load builds under the dimmed window waits for its end, so a step costs the same
+    // however much is built.
     void OnLoadStep(const OZStrW& arg_sWhat, float arg_fDone, uint32_t arg_nElapsed) override;
     // The progress form goes and the window shows the loaded content.
     void OnLoadEnd() override;
@@ -469,9 +472,14 @@ private:
     template <class F> void _ForEachDevice(F&& arg_fDo);
     // Builds the load's progress form over the main window, with the caption for the load's name.
     void _LoadProgressShow(const OZStrW& arg_sWhat);
-    // Repaints the windows; drops the input and commands that wait, keeping a close asked for
+    // Repaints the windows (the main window only where the progress form is, once it has been
+    // drawn over all of it); drops the input and commands that wait, keeping a close asked for
     // among them for the load's end.
     void _LoadProgressPump();
+    // Holds the main window's frames to where the progress form is now and, unless arg_bFresh,
+    // where it was at the last frame (its show animation moves it); releases them when the form
+    // lies tilted.
+    void _LoadProgressHold(bool arg_bFresh);
     // Whether the message asks the main window to close: Exit's command or its keys (accelerator
     // table 109), Alt+F4, the system menu's Close.
     static bool _IsCloseRequest(const MSG& arg_rMsg);
@@ -493,6 +501,7 @@ private:
     OZFormGL* _pLoadBackdrop = nullptr;
     OZFormGL* _pLoadBox = nullptr;
     uint32_t _nLoadPumped = 0;
+    OZRect _rcLoadHeld;   // where the progress form was at the last step, once the frames are held
     uint32_t _bCloseAfterLoad = 0;
     std::atomic<uint32_t> _bAudioAlive{0};
     OZTimer _timerFade;

@@ -3,6 +3,7 @@
 
 #include "core/localisation/OZLoc.h"
 #include "core/xml/OZXmlDocument.h"
+#include "gui/OZDamage.h"
 #include "gui/OZFormGL.h"
 #include "gui/OZSkin.h"
 #include "gui/OZWinUI.h"
@@ -40,6 +41,9 @@ OZFormGL* NewBackdrop(OZForm* arg_pWindow, int32_t arg_nBorder, uint32_t arg_nAn
 OZForm* OZProduct::ModalBegin()
 {
     ++_nModalDepth;
+    // A dialog during a long load (a device's message) is drawn where it is: the frames are not
+    // held to the progress form while it is up; the load's next step holds them again.
+    ReleasePart();
     OZXmlElement style;
     OZFormGL* pBackdrop =
         NewBackdrop(this, GetBorder(), kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom, style);
@@ -147,6 +151,8 @@ void OZProduct::OnLoadStep(const OZStrW& arg_sWhat, float arg_fDone, uint32_t ar
 void OZProduct::OnLoadEnd()
 {
     _nLoadPumped = 0;
+    // What the load built under the dimmed window shows in the next frame, drawn whole.
+    ReleasePart();
     // The user's close is not lost to the load: it comes again, as the close box sends it.
     if (_bCloseAfterLoad)
     {
@@ -207,6 +213,21 @@ void OZProduct::_LoadProgressPump()
                 _bCloseAfterLoad = 1;
         }
     }
+    // The main window shows the dimmed window with the form over all of it once, then (its repaint
+    // timer's frames too) only where the form is. The forms under the backdrop show their pictures as
+    // they are: the load's content waits for its end. A window never drawn is drawn whole.
+    if (!GetHeldPart())
+    {
+        const OZRect& rc = *GetBounds();
+        if (GetWholeFrames() > 0)
+            HoldPart(OZRect(0, 0, rc.width, rc.height), _pLoadBackdrop);
+        else
+            Invalidate();
+        Paint(timeGetTime());
+        _LoadProgressHold(true);
+    }
+    else
+        _LoadProgressHold(false);
     // The windows' repaint timers and animations, and the paints the system asks for (a window
     // uncovered); bounded, since a window that never validates would ask again at once.
     for (const UINT nMessage : {static_cast<UINT>(WM_TIMER), static_cast<UINT>(WM_PAINT)})
@@ -214,7 +235,23 @@ void OZProduct::_LoadProgressPump()
         for (int i = 0; i < 64 && PeekMessageW(&msg, nullptr, nMessage, nMessage, PM_REMOVE); ++i)
             DispatchMessageW(&msg);
     }
-    // The main window shows the progress now, whether or not its repaint timer was due.
-    Invalidate();
+    // The progress shows now, whether or not the repaint timer was due, where the form's show
+    // animation has taken it meanwhile.
+    _LoadProgressHold(false);
     Paint(timeGetTime());
+}
+
+void OZProduct::_LoadProgressHold(bool arg_bFresh)
+{
+    OZRect rcBox;
+    OZRect rcBackdrop;
+    if (!_pLoadBox || !_pLoadBackdrop || !_pLoadBox->GetReach(rcBox) || !_pLoadBackdrop->GetReach(rcBackdrop))
+    {
+        ReleasePart();
+        return;
+    }
+    // The form draws on the backdrop, which lies flat on the window.
+    const OZRect rcNow(rcBackdrop.left + rcBox.left, rcBackdrop.top + rcBox.top, rcBox.width, rcBox.height);
+    HoldPart(GetHeldPart() && !arg_bFresh ? OZDamage::Union(_rcLoadHeld, rcNow) : rcNow, _pLoadBackdrop);
+    _rcLoadHeld = rcNow;
 }

@@ -72,10 +72,13 @@ OZDevice::OZDevice(uint32_t arg_nInterface, OZAudioEngine* arg_pEngine, IDevice:
 {
     if (_pEngine)
     {
-        _piEngineSwitch = OZMethodValue1<OZDevice, const OZAudioEngine&>::Connect(_pEngine->SwitchEvent(), this,
-                                                                                  &OZDevice::_OnEngineSwitch);
-        _piSampleRate = OZMethodValue1<OZDevice, const OZAudioEngine&>::Connect(_pEngine->RateEvent(), this,
-                                                                                &OZDevice::_OnSampleRate);
+        // A new device has no listener there yet: it is added without looking through the engine's
+        // lists, which hold every device of every rack.
+        using OZEngineListener = OZMethodValue1<OZDevice, const OZAudioEngine&>;
+        _piEngineSwitch = OZEngineListener::Create(this, &OZDevice::_OnEngineSwitch);
+        _pEngine->SwitchEvent().Add(_piEngineSwitch);
+        _piSampleRate = OZEngineListener::Create(this, &OZDevice::_OnSampleRate);
+        _pEngine->RateEvent().Add(_piSampleRate);
     }
     if (arg_pEvents)
         _events = *arg_pEvents;

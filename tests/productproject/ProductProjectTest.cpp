@@ -122,6 +122,18 @@ private:
 };
 HWND OZAnsweringProduct::s_hwnd = nullptr;
 
+// The light pixels of the box's text between two fractions of its height, in the picture taken with
+// the box up.
+size_t BoxTextLight(const OZAnsweringProduct& arg_rProduct, float arg_fFrom, float arg_fTo)
+{
+    const OZRect& rc = arg_rProduct.rcBoxText;
+    const int32_t nLeft = arg_rProduct.ptLayer.x + arg_rProduct.rcBox.left + rc.left;
+    const int32_t nTop = arg_rProduct.ptLayer.y + arg_rProduct.rcBox.top + rc.top;
+    const int32_t nFrom = nTop + static_cast<int32_t>(static_cast<float>(rc.height) * arg_fFrom);
+    const int32_t nTo = nTop + static_cast<int32_t>(static_cast<float>(rc.height) * arg_fTo);
+    return ScreenshotCheck::CountIn(arg_rProduct.shotBox, nLeft, nFrom, rc.width, nTo - nFrom, 0xFFE8ECF0u, 40);
+}
+
 // The save dialog answers the queued paths in turn (none left: cancelled) and counts its showings;
 // the open dialog answers its one path.
 class OZSaveAnswers : public OZInterface, public OZFileSystem::IDialogs
@@ -916,10 +928,22 @@ public:
     // Frames drawn whole or in parts (the bar's advance alone draws only its part).
     void Paint(uint32_t arg_nTime) override
     {
-        const uint32_t nBefore = GetWholeFrames() + GetPartFrames();
+        const uint32_t nWhole = GetWholeFrames();
+        const uint32_t nBefore = nWhole + GetPartFrames();
         OZAnsweringProduct::Paint(arg_nTime);
-        if (GetWholeFrames() + GetPartFrames() != nBefore && OZLoadProgress::IsLoading())
-            ++nFramesInLoad;
+        if (GetWholeFrames() + GetPartFrames() == nBefore || !OZLoadProgress::IsLoading())
+            return;
+        ++nFramesInLoad;
+        if (GetWholeFrames() != nWhole)
+            ++nWholeFramesInLoad;
+    }
+    // The transport's total time, worked out over every device there is, is asked for once a rack
+    // the load builds.
+    void MaxTimesGet(OZAudioTime& arg_rsTimes) override
+    {
+        if (OZLoadProgress::IsLoading())
+            ++nTotalsInLoad;
+        OZAnsweringProduct::MaxTimesGet(arg_rsTimes);
     }
     // The bar's stripe colour at the fraction of its width, in the picture.
     bool StripeAt(const OZScreenshot& arg_rShot, float arg_fAt) const
@@ -930,6 +954,8 @@ public:
     uint32_t nStepMilliseconds = 0;
     std::function<void()> fnOnStep;
     uint32_t nFramesInLoad = 0;
+    uint32_t nWholeFramesInLoad = 0;
+    uint32_t nTotalsInLoad = 0;
     uint32_t nFramesAtHalf = 0;
     OZVector<float> vfValues;
     OZScreenshot shotHalf;
@@ -941,8 +967,9 @@ public:
 };
 
 // A project or a rack file that takes over a second to build shows the load's progress over the
-// dimmed window, which keeps drawing frames while the bar advances; the form goes when the load ends,
-// and a short load shows none and draws nothing meanwhile.
+// dimmed window, which keeps drawing frames while the bar advances, then only where the form is, so
+// a step costs the same however much the load has built. The form goes when the load ends, and a
+// short load shows none and draws nothing meanwhile.
 TEST_F(ProductProject, ALongLoadShowsItsProgressOverTheRepaintedWindowAndAShortOneNone)
 {
     OZSlowLoadProduct& rProduct = Create<OZSlowLoadProduct>();
@@ -977,6 +1004,8 @@ TEST_F(ProductProject, ALongLoadShowsItsProgressOverTheRepaintedWindowAndAShortO
         SCOPED_TRACE(std::string(rCase.pszName, rCase.pszName + wcslen(rCase.pszName)));
         rProduct.nStepMilliseconds = 60;
         rProduct.nFramesInLoad = 0;
+        rProduct.nWholeFramesInLoad = 0;
+        rProduct.nTotalsInLoad = 0;
         rProduct.nFramesAtHalf = 0;
         rProduct.vfValues.clear();
         rProduct.shotHalf = OZScreenshot();
@@ -985,8 +1014,13 @@ TEST_F(ProductProject, ALongLoadShowsItsProgressOverTheRepaintedWindowAndAShortO
         rProduct.sEndName = std::wstring(L"load_progress_") + rCase.pszName + L"_end.png";
         rCase.fnLoad();
         EXPECT_EQ(rProduct.GetLoadProgressForm(), nullptr);
-        // The window drew while the load ran.
+        // The window drew while the load ran, never whole: over all of it once when the form
+        // appeared, the forms under the backdrop keeping their pictures, then only the form's part.
         EXPECT_GE(rProduct.nFramesInLoad, 5u);
+        EXPECT_EQ(rProduct.nWholeFramesInLoad, 0u);
+        // The total time once a rack (4 racks, or the file's one), not once a device (32).
+        EXPECT_GE(rProduct.nTotalsInLoad, 1u);
+        EXPECT_LE(rProduct.nTotalsInLoad, 4u);
         ASSERT_GE(rProduct.vfValues.size(), 2u);
         EXPECT_LT(rProduct.vfValues.front(), 0.9f);
         EXPECT_EQ(rProduct.vfValues.back(), 1.0f);
@@ -1029,6 +1063,45 @@ TEST_F(ProductProject, ALongLoadShowsItsProgressOverTheRepaintedWindowAndAShortO
     EXPECT_TRUE(rProduct.vfValues.empty());
     EXPECT_EQ(rProduct.nFramesInLoad, 0u);
     EXPECT_EQ(RackCount(rProduct), 1u);
+    Destroy();
+}
+
+// A message a device shows during a long load, once the window draws only where the progress is,
+// is drawn whole over the window, from its first line to its last; the load then goes on.
+TEST_F(ProductProject, AMessageDuringALongLoadIsDrawnWhole)
+{
+    OZSlowLoadProduct& rProduct = Create<OZSlowLoadProduct>();
+    const HWND hwnd = rProduct.GetHwnd();
+    MoveWindow(hwnd, 0, 0, 1000, 640, FALSE);
+    ShowWindow(hwnd, SW_SHOW);
+    KeepOnTop(hwnd);
+    PumpFor(300, kRunLoop);
+    const OZStrW sLong =
+        Write(L"message.nxp", Project("<mixer app=\"518046\" active=\"0\"><channel>" +
+                                      Rack(Repeat("<device type=\"gain\"/>", 30)) + "</channel></mixer>"));
+    rProduct.nStepMilliseconds = 60;
+    rProduct.bRealBoxes = true;
+    rProduct.sBoxShot = L"load_progress_message.png";
+    bool bHeld = false;
+    rProduct.fnOnStep = [&] {
+        if (bHeld || !rProduct.GetHeldPart())
+            return;
+        bHeld = true;
+        rProduct.ShowMessage(
+            OZApplication::kButtonOk,
+            L"A plug-in says something\nover\nseveral\nlines\nthat\nreach\nabove and below\nthe progress", L"Plug-in",
+            OZApplication::kButtonOk);
+    };
+    rProduct.AppProjLoad(&sLong);
+    rProduct.fnOnStep = nullptr;
+    ASSERT_TRUE(bHeld);
+    ASSERT_EQ(rProduct.nBoxes, 1);
+    EXPECT_EQ(RackCount(rProduct), 1u);
+    EXPECT_EQ(RackOf(rProduct, 0)->GetDevices().Size(), 32u);
+    ASSERT_TRUE(ScreenshotCheck::NotBlank(rProduct.shotBox));
+    EXPECT_GT(rProduct.rcBoxText.height, 70);
+    EXPECT_GT(BoxTextLight(rProduct, 0.0f, 0.25f), 50u);
+    EXPECT_GT(BoxTextLight(rProduct, 0.75f, 1.0f), 50u);
     Destroy();
 }
 
@@ -1908,23 +1981,10 @@ TEST_F(ProductProject, ALongListOfLossesIsReadableInTheBoxAndWholeInTheLog)
         EXPECT_NE(sLog.find(sFile), OZStrW::npos) << OZString::WideToMultiByte(sFile, CP_UTF8);
 
     // The box in the picture: its text is drawn, from the first line to the last.
-    const OZScreenshot& shot = rProduct.shotBox;
-    ASSERT_TRUE(ScreenshotCheck::NotBlank(shot));
-    const OZRect& rc = rProduct.rcBoxText;
-    const int32_t nLeft = rProduct.ptLayer.x + rProduct.rcBox.left + rc.left;
-    const int32_t nTop = rProduct.ptLayer.y + rProduct.rcBox.top + rc.top;
-    EXPECT_GT(rc.height, 70);
-    const auto LightIn = [&](int32_t arg_nTop, int32_t arg_nBottom) {
-        size_t nLight = 0;
-        for (int32_t y = arg_nTop; y < arg_nBottom; ++y)
-        {
-            for (int32_t x = nLeft; x < nLeft + rc.width; ++x)
-                nLight += ScreenshotCheck::Near(shot.At(x, y), 0xFFE8ECF0u, 40) ? 1 : 0;
-        }
-        return nLight;
-    };
-    EXPECT_GT(LightIn(nTop, nTop + rc.height / 4), 50u);
-    EXPECT_GT(LightIn(nTop + rc.height * 3 / 4, nTop + rc.height), 50u);
+    ASSERT_TRUE(ScreenshotCheck::NotBlank(rProduct.shotBox));
+    EXPECT_GT(rProduct.rcBoxText.height, 70);
+    EXPECT_GT(BoxTextLight(rProduct, 0.0f, 0.25f), 50u);
+    EXPECT_GT(BoxTextLight(rProduct, 0.75f, 1.0f), 50u);
     Destroy();
 }
 

@@ -257,6 +257,23 @@ TEST_F(RackFixture, ARackFromStatesSkipsWhatTheFactoryCannotMakeAndGetsItsModule
     }
 }
 
+// A rack built from states stacks its panels and tells the rack list once, not once a device: each
+// stacking walks every device of the rack, and the rack list's every rack.
+TEST_F(RackFixture, ARackFromStatesIsStackedOnce)
+{
+    for (const size_t nDevices : {0u, 1u, 40u})
+    {
+        SCOPED_TRACE(nDevices);
+        const uint32_t nStacks = piSize->nFires;
+        auto piRack = RackOf(std::vector<float>(nDevices, 1.0f));
+        EXPECT_EQ(piSize->nFires, nStacks + 1);
+        EXPECT_EQ(Middle(*piRack).size(), nDevices);
+        ExpectStacked(*piRack);
+        piRack = nullptr;
+        DeviceTest::OZDeviceHarness::ReleasePass();
+    }
+}
+
 TEST_F(RackFixture, TheModulesAreNeverSelectedNorDeleted)
 {
     auto piRack = RackOf({0.1f, 0.2f});
