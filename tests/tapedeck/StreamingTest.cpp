@@ -3,7 +3,8 @@
 // up; a seek while stopped frees the ring for the new place; a full record ring keeps the take's
 // time line; the play head's mailbox takes every post once; Process allocates nothing; an end limit
 // dragged to or behind the head plays on from the first limit, and a first limit dragged past it
-// loses no block; an empty deck holds no streaming memory.
+// loses no block; a limit dragged with many moves on a loop the ring holds all of loses no block;
+// an empty deck holds no streaming memory.
 #include "TapeDeckTestSupport.h"
 
 #include "core/log/OZLoadReport.h"
@@ -500,4 +501,76 @@ TEST_F(TapeDeckStreaming, AnEmptyDeckHoldsNoStreamingMemoryUntilItHasAFileOrReco
     std::printf("[          ] %.0f KB per deck whose file is missing\n", fPerDeck / 1024.0);
     vDecks.clear();
     OZLoadReport::End();
+}
+
+TEST_F(TapeDeckStreaming, ADragOfManyMovesOnALoopShorterThanTheRingPlaysEveryBlock)
+{
+    // A 10 s file loops over [1 s, 5 s), which the ring holds all of, the head at 3 s. A hand drags
+    // one limit every 20 ms, 150 moves there and back, far from the head: the first limit over
+    // 1.0-1.9 s, or the end limit over 4.4-5.3 s. Every block plays what the head reaches, through
+    // the loop's end and round again, however many times the limit moved.
+    constexpr uint32_t kRate = 48000, kStep = 240, kBlocksPerMove = 4, kMoves = 150;
+    const OZStrW sPath = folder.Path(L"ten.wav");
+    WriteWavFloat(sPath, 10 * kRate, 2, kRate, [](uint32_t i, uint32_t) { return FrameValue(i); });
+    const struct
+    {
+        const char* pszName;
+        uint32_t bEnd;
+        double fFrom, fTo;   // seconds
+    } aCases[] = {{"first limit", 0, 1.0, 1.9}, {"end limit", 1, 4.4, 5.3}};
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.pszName);
+        auto piDeck = Loaded(sPath);
+        ASSERT_TRUE(piDeck);
+        OZTapeDeck& rDeck = *piDeck.PObject();
+        const float fLength = static_cast<float>(rDeck.GetPlayHead().Get().nLength);
+        const auto Limit = [&](double arg_fSeconds) { return static_cast<float>(arg_fSeconds * kRate) / fLength; };
+        rDeck.GetDeckState().switchLoop.SetValue(1);
+        rDeck._OnLimit2(Limit(5.0));
+        rDeck._OnLimit1(Limit(1.0));
+        rDeck._SetPosition(3 * kRate);
+        Block(rDeck, 0);
+        ASSERT_TRUE(WaitDisk(rDeck, 150000));   // read past the loop's end and round again
+        rDeck.GetDeckState().switchPlay.SetValue(1);
+        uint64_t nPosition = 3 * kRate;
+        for (uint32_t nMove = 0; nMove < kMoves; ++nMove)
+        {
+            const double fShare = nMove < kMoves / 2 ? nMove * 2.0 / kMoves : 2.0 - nMove * 2.0 / kMoves;
+            const double fAt = c.fFrom + (c.fTo - c.fFrom) * fShare;
+            if (c.bEnd)
+                rDeck._OnLimit2(Limit(fAt));
+            else
+                rDeck._OnLimit1(Limit(fAt));
+            for (uint32_t b = 0; b < kBlocksPerMove; ++b)
+            {
+                // The disk given the time it needs: the ring holds the frames up to the end (or a
+                // block of them), or, just after the loop came round, the range's first frames are
+                // ready; the frames after the end are read.
+                for (int i = 0; i < 10000; ++i)
+                {
+                    const OZPlayHead& rHead = rDeck.GetPlayHead();
+                    const uint64_t nAt = rHead.AudioPosition(), nStart = rHead.AudioStart(), nEnd = rHead.AudioEnd();
+                    OZDeckDisk& rDisk = rDeck.GetDisk();
+                    const bool bHeld =
+                        rDisk.Buffered() >= std::min<uint64_t>(kStep, nEnd > nAt ? nEnd - nAt : 0) ||
+                        (rDisk.StartHolds(nStart) && nAt >= nStart && nAt + kStep <= nStart + OZDeckDisk::kTailFrames);
+                    if (bHeld && rDisk.TailHolds(nEnd))
+                        break;
+                    Sleep(1);
+                }
+                const std::vector<float> vPlayed = Block(rDeck, kStep);
+                // A block that starts at or past the end (the end dragged behind the head) plays
+                // from the first limit.
+                const OZPlayHead& rHead = rDeck.GetPlayHead();
+                const uint64_t nFrom = nPosition >= rHead.AudioEnd() ? rHead.AudioStart() : nPosition;
+                const EXPECTED sWant = Expected(nFrom, rHead, kStep);
+                ASSERT_EQ(Differences(vPlayed, sWant.vfFrames), "")
+                    << "move " << nMove << ", block " << b << " from " << nFrom;
+                nPosition = sWant.nNext;
+            }
+        }
+        EXPECT_EQ(rDeck.GetDisk().nMissed.load(), 0u);
+        rDeck._OnStop();
+    }
 }
