@@ -377,6 +377,32 @@ uint32_t OZDeckDisk::_FromStart(uint64_t arg_nFrame, float* arg_pfLeft, float* a
     return nGot;
 }
 
+uint32_t OZDeckDisk::_FromRing(uint64_t arg_nFrame, float* arg_pfLeft, float* arg_pfRight, uint32_t arg_nFrames)
+{
+    const uint32_t nEpoch = _nEpoch.load(std::memory_order_acquire);
+    uint32_t nGot = 0;
+    uint64_t nAt = 0;   // the ring's frames before the record, from the read index
+    const uint32_t nRecords = _ringPlay.RecordCount();
+    for (uint32_t i = 0; i < nRecords && nGot < arg_nFrames; ++i)
+    {
+        const PLAYREC& rRec = *_ringPlay.At(i);
+        const uint64_t nFrom = rRec.nFrame + rRec.nUsed;   // its first frame still in the ring
+        const uint32_t nHeld = rRec.nFrames - rRec.nUsed;
+        const uint64_t nWant = arg_nFrame + nGot;
+        if (rRec.nEpoch == nEpoch && nWant >= nFrom && nWant < nFrom + nHeld)
+        {
+            const uint32_t nTake = static_cast<uint32_t>(std::min<uint64_t>(arg_nFrames - nGot, nFrom + nHeld - nWant));
+            _ringPlay.Peek(static_cast<uint32_t>(nAt + (nWant - nFrom)), arg_pfLeft ? arg_pfLeft + nGot : nullptr,
+                           arg_pfRight ? arg_pfRight + nGot : nullptr, nTake);
+            nGot += nTake;
+        }
+        else if (nGot)
+            break;   // only frames that follow on
+        nAt += nHeld;
+    }
+    return nGot;
+}
+
 uint32_t OZDeckDisk::_FillGap(uint64_t arg_nFrame, float* arg_pfLeft, float* arg_pfRight, uint32_t arg_nFrames)
 {
     const uint32_t nGot = _FromStart(arg_nFrame, arg_pfLeft, arg_pfRight, arg_nFrames);
@@ -408,7 +434,10 @@ uint32_t OZDeckDisk::ReadTail(uint64_t arg_nEnd, uint64_t arg_nFrame, float* arg
             _nTailEnd.load(std::memory_order_relaxed) != arg_nEnd)
             nGot = 0;
     }
-    // An end just moved: its tail may not be read yet, but the range's first frames may hold it.
+    // An end just moved: its tail may not be read yet, but what was read for the range before it
+    // moved may lie in the ring still, or the range's first frames may hold it.
+    if (nGot == 0)
+        nGot = _FromRing(arg_nFrame, arg_pfLeft, arg_pfRight, arg_nFrames);
     if (nGot == 0)
         nGot = _FromStart(arg_nFrame, arg_pfLeft, arg_pfRight, arg_nFrames);
     if (arg_pfLeft)
@@ -638,6 +667,7 @@ bool OZDeckDisk::_ReadAhead()
     }
     float* pfLeft = _vBlocks[0].Samples();
     float* pfRight = _vBlocks[1].Samples();
+    const uint32_t nEpoch = _nEpoch.load(std::memory_order_acquire);
     _ReadFrames(OZDeckConverter::kStream, _nDiskFrame, nFrames, nStart, nEnd);
     if (_nStream.load(std::memory_order_acquire) != nStream)
         return true;   // the audio side started over while the disk read: this is stale
@@ -647,6 +677,7 @@ bool OZDeckDisk::_ReadAhead()
     sRec.nOffset = _nDiskOffset;
     sRec.nFrames = nFrames;
     sRec.nStream = nStream;
+    sRec.nEpoch = nEpoch;
     _ringPlay.Publish(sRec);
     _nDiskFrame += nFrames;
     _nDiskOffset += nFrames;

@@ -208,6 +208,7 @@ private:
         uint32_t nFrames = 0;
         uint32_t nUsed = 0;   // freed by the audio thread so far
         uint32_t nStream = 0;
+        uint32_t nEpoch = 0;   // the content epoch it was read in
         // Set by the audio thread when a new stream starts while the chunk is in the ring: the
         // frames from its first that may still play, whatever streams follow.
         uint32_t bCut = 0;
@@ -225,6 +226,9 @@ private:
     bool _Drain(uint32_t arg_nStallMs, uint32_t arg_bRange, uint64_t arg_nStart, uint64_t arg_nEnd);
     /** Frames from the frame on out of the range's first frames, when they hold it; answers how many. */
     uint32_t _FromStart(uint64_t arg_nFrame, float* arg_pfLeft, float* arg_pfRight, uint32_t arg_nFrames);
+    /** Frames from the frame on that the ring still holds from a read for another range (an end
+        that moved cut them off), whether they play or not; answers how many. */
+    uint32_t _FromRing(uint64_t arg_nFrame, float* arg_pfLeft, float* arg_pfRight, uint32_t arg_nFrames);
     /** Silence, or the range's first frames where they hold it; answers the frames that were not silence. */
     uint32_t _FillGap(uint64_t arg_nFrame, float* arg_pfLeft, float* arg_pfRight, uint32_t arg_nFrames);
     /** Reads the range's first frames when they are not held; answers whether it did. */

@@ -3,8 +3,9 @@
 // up; a seek while stopped frees the ring for the new place; a full record ring keeps the take's
 // time line; the play head's mailbox takes every post once; Process allocates nothing; an end limit
 // dragged to or behind the head plays on from the first limit, and a first limit dragged past it
-// loses no block; a limit dragged with many moves on a loop the ring holds all of loses no block;
-// an empty deck holds no streaming memory.
+// loses no block; an end moved into the next block plays the frames after it; a limit dragged
+// with many moves on a loop the ring holds all of loses no block; an empty deck holds no streaming
+// memory.
 #include "TapeDeckTestSupport.h"
 
 #include "core/log/OZLoadReport.h"
@@ -501,6 +502,40 @@ TEST_F(TapeDeckStreaming, AnEmptyDeckHoldsNoStreamingMemoryUntilItHasAFileOrReco
     std::printf("[          ] %.0f KB per deck whose file is missing\n", fPerDeck / 1024.0);
     vDecks.clear();
     OZLoadReport::End();
+}
+
+TEST_F(TapeDeckStreaming, AnEndMovedIntoTheNextBlockPlaysTheFramesAfterItAtOnce)
+{
+    // A loop over [4800, 60000) plays; at 40000 the end limit moves to about 100 frames ahead of
+    // the head. The block that takes the move over plays up to the new end, then the frames after
+    // it once, though the disk has not read them for that end yet: what it read for the range
+    // before holds them. The loop then goes on from the first limit.
+    auto piDeck = Ramp();
+    ASSERT_TRUE(piDeck);
+    OZTapeDeck& rDeck = *piDeck.PObject();
+    rDeck.GetDeckState().switchLoop.SetValue(1);
+    rDeck._OnLimit2(60000.0f / kLength);
+    rDeck._OnLimit1(4800.0f / kLength);
+    rDeck._SetPosition(40000);
+    Block(rDeck, 0);
+    const uint64_t nStart = rDeck.GetPlayHead().AudioStart();
+    for (int i = 0; i < 10000 && !rDeck.GetDisk().StartHolds(nStart); ++i)
+        Sleep(1);
+    ASSERT_TRUE(WaitDisk(rDeck, 60000));
+    rDeck.GetDeckState().switchPlay.SetValue(1);
+    rDeck._OnLimit2(40100.0f / kLength);
+    std::vector<float> vPlayed = Block(rDeck);
+    const OZPlayHead& rHead = rDeck.GetPlayHead();
+    ASSERT_GT(rHead.AudioEnd(), 40000u);
+    ASSERT_LT(rHead.AudioEnd(), 40000u + kBlock);
+    EXPECTED sWant = Expected(40000, rHead, kBlock);
+    EXPECT_EQ(Differences(vPlayed, sWant.vfFrames), "");
+    ASSERT_EQ(rHead.AudioPosition(), nStart);
+    vPlayed = Block(rDeck);
+    sWant = Expected(nStart, rHead, kBlock);
+    EXPECT_EQ(Differences(vPlayed, sWant.vfFrames), "");
+    EXPECT_EQ(rDeck.GetDisk().nMissed.load(), 0u);
+    rDeck._OnStop();
 }
 
 TEST_F(TapeDeckStreaming, ADragOfManyMovesOnALoopShorterThanTheRingPlaysEveryBlock)
