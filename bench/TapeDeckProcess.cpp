@@ -175,6 +175,48 @@ OZAutoInterface<OZTapeDeck> Make(DeviceTest::OZDeviceHarness& arg_rHarness, cons
     return piDeck;
 }
 
+// A file that counts the frames read through it, passing everything on to the file it wraps.
+class OZCountingFile : public WINAL::IAudioFile, public OZInterface
+{
+public:
+    explicit OZCountingFile(WINAL::IAudioFile& arg_rFile) : _rFile(arg_rFile) {}
+    uint32_t Read(WINAL::OZAudioBlocks& arg_rvBlocks, uint32_t arg_nFrames) override
+    {
+        nFramesRead += arg_nFrames;
+        return _rFile.Read(arg_rvBlocks, arg_nFrames);
+    }
+    uint64_t Write(WINAL::OZAudioBlock& arg_rLeft, WINAL::OZAudioBlock& arg_rRight, uint32_t arg_nFrames,
+                   uint32_t arg_bReplace) override
+    {
+        return _rFile.Write(arg_rLeft, arg_rRight, arg_nFrames, arg_bReplace);
+    }
+    uint32_t ChannelsGet() override { return _rFile.ChannelsGet(); }
+    uint32_t SampleRateGet() override { return _rFile.SampleRateGet(); }
+    uint32_t BitsGet() override { return _rFile.BitsGet(); }
+    bool IsFloat() override { return _rFile.IsFloat(); }
+    void RangeStartSet(uint64_t arg_nFrame) override { _rFile.RangeStartSet(arg_nFrame); }
+    uint64_t RangeStartGet() override { return _rFile.RangeStartGet(); }
+    void RangeEndSet(uint64_t arg_nFrame) override { _rFile.RangeEndSet(arg_nFrame); }
+    uint64_t RangeEndGet() override { return _rFile.RangeEndGet(); }
+    bool PositionSet(uint64_t arg_nFrame) override { return _rFile.PositionSet(arg_nFrame); }
+    OZAudioTime TimeGet(uint32_t arg_nPoint) override { return _rFile.TimeGet(arg_nPoint); }
+    const OZStrW& PathGet() override { return _rFile.PathGet(); }
+    OZStrW AssetAdd(OZApplication::ASSET& arg_rAsset) override { return _rFile.AssetAdd(arg_rAsset); }
+    void SaveAs(const OZStrW& arg_sTarget, const WINAL::EXPORTOPTIONS& arg_rOptions,
+                WINAL::IOnAudioProgress* arg_piListener) override
+    {
+        _rFile.SaveAs(arg_sTarget, arg_rOptions, arg_piListener);
+    }
+    uint32_t HasVideo() override { return 0; }
+    void VideoTargetSet(OZImage*) override {}
+    uint32_t StatusGet() override { return _rFile.StatusGet(); }
+
+    uint64_t nFramesRead = 0;
+
+private:
+    WINAL::IAudioFile& _rFile;
+};
+
 // An export's listener: waits for the last report.
 class OZExportWait : public WINAL::IOnAudioProgress
 {
@@ -420,17 +462,18 @@ int main(int arg_nArgs, char** arg_ppszArgs)
         // another rate converts them from the file's frames after the end, read once.
         const std::wstring sWav96 = folder.Path(L"forty96.wav");
         WriteFloatWav(sWav96, 40 * 96000, 96000);
-        std::printf("\nthe frames after a range end (%u), read for each move of the end limit\n%-32s %10s %10s\n",
-                    static_cast<unsigned>(OZDeckDisk::kTailFrames), "", "ms each", "ms per s");
+        std::printf("\nthe frames after a range end (%u), read for each move of the end limit\n%-32s %10s %10s %10s\n",
+                    static_cast<unsigned>(OZDeckDisk::kTailFrames), "", "ms each", "ms per s", "x read");
         for (const wchar_t* pszFile : {sWav441.c_str(), sWav96.c_str()})
         {
             OZAutoInterface<WINAL::IAudioFile> piFile = WINAL::AudioFileOpen(pszFile, nullptr);
             if (!piFile.IsValid())
                 return 1;
+            OZCountingFile counting(*piFile.PObject());
             OZDeckConverter converter;
-            converter.Prepare(piFile.PObject(), kRate, OZDeckDisk::kTailFrames);
+            converter.Prepare(&counting, kRate, OZDeckDisk::kTailFrames);
             const uint64_t nEnd = 10ull * kRate;
-            OZDeckDisk::RangeSync(*piFile.PObject(), 0, converter.FileFrameOf(nEnd));
+            OZDeckDisk::RangeSync(counting, 0, converter.FileFrameOf(nEnd));
             std::vector<float> vfLeft(OZDeckDisk::kTailFrames), vfRight(OZDeckDisk::kTailFrames);
             constexpr int kReads = 50;
             const double f0 = OZBench::Now();
@@ -438,9 +481,12 @@ int main(int arg_nArgs, char** arg_ppszArgs)
                 converter.Read(OZDeckConverter::kOneOff, nEnd, OZDeckDisk::kTailFrames, vfLeft.data(), vfRight.data(),
                                0);
             const double fEach = (OZBench::Now() - f0) * 1000.0 / kReads;
-            std::printf("%-32s %10.2f %10.2f\n",
+            // The file frames each tail read, against the file frames the tail lasts.
+            const double fRead = static_cast<double>(counting.nFramesRead) / kReads /
+                                 (static_cast<double>(OZDeckDisk::kTailFrames) * piFile->SampleRateGet() / kRate);
+            std::printf("%-32s %10.2f %10.2f %10.1f\n",
                         piFile->SampleRateGet() == 96000 ? "96 kHz file, converted" : "44.1 kHz file, converted", fEach,
-                        fEach * kRate / OZDeckDisk::kTailFrames);
+                        fEach * kRate / OZDeckDisk::kTailFrames, fRead);
         }
     }
     {
