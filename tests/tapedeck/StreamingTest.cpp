@@ -3,9 +3,9 @@
 // up; a seek while stopped frees the ring for the new place; a full record ring keeps the take's
 // time line; the play head's mailbox takes every post once; Process allocates nothing; an end limit
 // dragged to or behind the head plays on from the first limit, and a first limit dragged past it
-// loses no block; an end moved into the next block plays the frames after it; a limit dragged
-// with many moves on a loop the ring holds all of loses no block; an empty deck holds no streaming
-// memory.
+// loses no block, nor do both limits moved at once behind and far from the head; an end moved into
+// the next block plays the frames after it; a limit dragged with many moves on a loop the ring
+// holds all of loses no block; an empty deck holds no streaming memory.
 #include "TapeDeckTestSupport.h"
 
 #include "core/log/OZLoadReport.h"
@@ -534,6 +534,49 @@ TEST_F(TapeDeckStreaming, AnEndMovedIntoTheNextBlockPlaysTheFramesAfterItAtOnce)
     vPlayed = Block(rDeck);
     sWant = Expected(nStart, rHead, kBlock);
     EXPECT_EQ(Differences(vPlayed, sWant.vfFrames), "");
+    EXPECT_EQ(rDeck.GetDisk().nMissed.load(), 0u);
+    rDeck._OnStop();
+}
+
+TEST_F(TapeDeckStreaming, BothLimitsMovedAtOnceBehindAndFarFromTheHeadLoseNoBlock)
+{
+    // A 10 s loop plays at 8.5 s, longer than the ring holds; in one tick the first limit moves to
+    // 6 s, which neither the ring nor the range's first frames hold, and the end behind the head.
+    // The head plays on where it was until the disk has read the new first limit's frames, then
+    // goes there: no block plays silence.
+    const OZStrW sPath = folder.Path(L"long.wav");
+    WriteWavFloat(sPath, 480000, 2, 48000, [](uint32_t i, uint32_t) { return FrameValue(i); });
+    auto piDeck = Loaded(sPath);
+    ASSERT_TRUE(piDeck);
+    OZTapeDeck& rDeck = *piDeck.PObject();
+    const float fLength = static_cast<float>(rDeck.GetPlayHead().Get().nLength);
+    rDeck.GetDeckState().switchLoop.SetValue(1);
+    rDeck._OnLimit2(432000.0f / fLength);
+    rDeck._OnLimit1(4800.0f / fLength);
+    rDeck._SetPosition(408000);
+    Block(rDeck, 0);
+    ASSERT_TRUE(WaitDisk(rDeck, 150000));
+    rDeck.GetDeckState().switchPlay.SetValue(1);
+    rDeck._OnLimit1(288000.0f / fLength);
+    rDeck._OnLimit2(403200.0f / fLength);
+    const uint64_t nStart = rDeck.GetPlayHead().Get().nStart;
+    ASSERT_FALSE(rDeck.GetDisk().StartHolds(nStart));
+    std::vector<float> vPlayed = Block(rDeck);
+    std::vector<float> vWanted(kBlock);
+    for (uint32_t f = 0; f < kBlock; ++f)
+        vWanted[f] = FrameValue(408000 + f);
+    EXPECT_EQ(Differences(vPlayed, vWanted), "") << "the first block plays on";
+    for (int i = 0; i < 10000 && !rDeck.GetDisk().StartHolds(nStart); ++i)
+        Sleep(1);
+    // Once the disk has read them, the loop goes on from the first limit.
+    for (uint32_t b = 0; b < 2; ++b)
+    {
+        vPlayed = Block(rDeck);
+        for (uint32_t f = 0; f < kBlock; ++f)
+            vWanted[f] = FrameValue(nStart + b * kBlock + f);
+        EXPECT_EQ(Differences(vPlayed, vWanted), "") << "block " << b << " at the first limit";
+    }
+    EXPECT_EQ(rDeck.GetPlayHead().AudioPosition(), nStart + 2 * kBlock);
     EXPECT_EQ(rDeck.GetDisk().nMissed.load(), 0u);
     rDeck._OnStop();
 }
