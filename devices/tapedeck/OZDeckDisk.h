@@ -19,13 +19,14 @@
 // a stream that a newer one replaces stay good up to the offset where the newer one starts, so
 // whatever was read for the place the head goes on to still plays, however many streams follow
 // (each chunk in the ring carries its own cut). A chunk the disk hands in after its stream was
-// replaced never plays: the newer stream starts at or before where it would. The disk thread catches up by
-// itself: a chunk that comes late is played from where the clock stands, the disk skips ahead to the
-// clock, and frames not read in time play as silence and are counted.
+// replaced never plays: the newer stream starts at or before where it would. The disk thread
+// catches up by itself: a chunk that comes late is played from where the clock stands, the disk
+// skips ahead to the clock, and frames not read in time play as silence and are counted.
 //
 // Beside them lies the range's first frames, read whenever the range start moves: a jump to the
 // range start that the ring does not hold (a limit dragged to or behind the head) plays them while
-// the disk reads on.
+// the disk reads on. The frames after an end that moved in the block reaching it, not read as its
+// tail yet, come from what the ring still holds of the reads for the range before.
 //
 // The deck counts in frames at the engine's rate; a file at another rate is converted as it is read
 // (OZDeckConverter), so the rings always carry frames at the engine's rate.
