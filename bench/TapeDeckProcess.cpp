@@ -3,8 +3,10 @@
 // disk thread), of playing a loop whose limits the UI moves every 100 ms, of a loop whose end limit
 // the UI drags behind the head every 200 ms, of recording and of overdubbing, as p50, p99 and max,
 // with the frames the disk thread had not read (played as silence), the recorded frames it could not
-// take (dropped) and, for playback, the blocks that played nothing at all: 0 of each expected. Then
-// what the disk thread spends reading a second of audio, converted and not; the memory of 256 empty
+// take (dropped) and, for playback, the blocks that played nothing at all: 0 of each expected. For
+// both files, loops of 1, 2 and 4 s whose limits a hand drags (4 s each, 0 of each expected too).
+// Then what the disk thread spends reading a second of audio, converted and not, and the frames
+// after a range end that each move of the end limit reads again; the memory of 256 empty
 // decks; and the export of the 60 s recording to WAV, Ogg and FLAC against real time. The deck is
 // built headless, as the device tests build it, so the program runs from the repository: the build
 // folder must be <root>\build, or the root is given as the first argument.
@@ -25,6 +27,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -71,19 +74,21 @@ struct FIGURES
     uint64_t nMissed = 0, nDropped = 0, nSilent = 0;
 };
 
-// Runs 60 s of blocks on an audio thread of its own at real-time pace while this (the UI) thread
-// handles the deck's posts and, every 100 ms, runs arg_fnEvery100ms.
-template <class F> FIGURES Run(OZTapeDeck& arg_rDeck, float arg_fInput, F arg_fnEvery100ms)
+// Runs that many seconds of blocks on an audio thread of its own at real-time pace while this (the
+// UI) thread handles the deck's posts and, every arg_fPeriod seconds, runs arg_fnEvery.
+template <class F>
+FIGURES RunFor(OZTapeDeck& arg_rDeck, float arg_fInput, double arg_fSeconds, double arg_fPeriod, F arg_fnEvery)
 {
     const uint64_t nMissed0 = arg_rDeck.GetDisk().nMissed.load(), nDropped0 = arg_rDeck.GetDisk().nDropped.load();
-    std::vector<double> vfNs(kBlocks);
+    const uint32_t nBlocks = static_cast<uint32_t>(arg_fSeconds * kRate / kFrames);
+    std::vector<double> vfNs(nBlocks);
     std::atomic<bool> bDone{false};
     uint64_t nSilent = 0;
     std::thread audio([&] {
         WINAL::OZAudioBlocks vBlocks = DeviceTest::Pair(kFrames, arg_fInput, arg_fInput);
         const OZAudioEngine::TIMEINFO time = DeviceTest::Time(kFrames);
         const double fStart = OZBench::Now();
-        for (uint32_t i = 0; i < kBlocks; ++i)
+        for (uint32_t i = 0; i < nBlocks; ++i)
         {
             const double fDue = fStart + static_cast<double>(i) * kFrames / kRate;
             while (OZBench::Now() < fDue)
@@ -100,16 +105,16 @@ template <class F> FIGURES Run(OZTapeDeck& arg_rDeck, float arg_fInput, F arg_fn
         }
         bDone = true;
     });
-    double fNext = OZBench::Now() + 0.1;
+    double fNext = OZBench::Now() + arg_fPeriod;
     while (!bDone.load())
     {
         DeviceTest::OZDeviceHarness::ReleasePass();
         if (OZBench::Now() >= fNext)
         {
-            arg_fnEvery100ms();
-            fNext += 0.1;
+            arg_fnEvery();
+            fNext += arg_fPeriod;
         }
-        Sleep(5);
+        Sleep(arg_fPeriod < 0.05 ? 1 : 5);
     }
     audio.join();
     FIGURES s;
@@ -121,6 +126,12 @@ template <class F> FIGURES Run(OZTapeDeck& arg_rDeck, float arg_fInput, F arg_fn
     s.nDropped = arg_rDeck.GetDisk().nDropped.load() - nDropped0;
     s.nSilent = nSilent;
     return s;
+}
+
+// 60 s, with arg_fnEvery100ms run every 100 ms.
+template <class F> FIGURES Run(OZTapeDeck& arg_rDeck, float arg_fInput, F arg_fnEvery100ms)
+{
+    return RunFor(arg_rDeck, arg_fInput, static_cast<double>(kBlocks) * kFrames / kRate, 0.1, arg_fnEvery100ms);
 }
 
 void Print(const char* arg_pszName, const FIGURES& arg_rs)
@@ -164,6 +175,48 @@ OZAutoInterface<OZTapeDeck> Make(DeviceTest::OZDeviceHarness& arg_rHarness, cons
     return piDeck;
 }
 
+// A file that counts the frames read through it, passing everything on to the file it wraps.
+class OZCountingFile : public WINAL::IAudioFile, public OZInterface
+{
+public:
+    explicit OZCountingFile(WINAL::IAudioFile& arg_rFile) : _rFile(arg_rFile) {}
+    uint32_t Read(WINAL::OZAudioBlocks& arg_rvBlocks, uint32_t arg_nFrames) override
+    {
+        nFramesRead += arg_nFrames;
+        return _rFile.Read(arg_rvBlocks, arg_nFrames);
+    }
+    uint64_t Write(WINAL::OZAudioBlock& arg_rLeft, WINAL::OZAudioBlock& arg_rRight, uint32_t arg_nFrames,
+                   uint32_t arg_bReplace) override
+    {
+        return _rFile.Write(arg_rLeft, arg_rRight, arg_nFrames, arg_bReplace);
+    }
+    uint32_t ChannelsGet() override { return _rFile.ChannelsGet(); }
+    uint32_t SampleRateGet() override { return _rFile.SampleRateGet(); }
+    uint32_t BitsGet() override { return _rFile.BitsGet(); }
+    bool IsFloat() override { return _rFile.IsFloat(); }
+    void RangeStartSet(uint64_t arg_nFrame) override { _rFile.RangeStartSet(arg_nFrame); }
+    uint64_t RangeStartGet() override { return _rFile.RangeStartGet(); }
+    void RangeEndSet(uint64_t arg_nFrame) override { _rFile.RangeEndSet(arg_nFrame); }
+    uint64_t RangeEndGet() override { return _rFile.RangeEndGet(); }
+    bool PositionSet(uint64_t arg_nFrame) override { return _rFile.PositionSet(arg_nFrame); }
+    OZAudioTime TimeGet(uint32_t arg_nPoint) override { return _rFile.TimeGet(arg_nPoint); }
+    const OZStrW& PathGet() override { return _rFile.PathGet(); }
+    OZStrW AssetAdd(OZApplication::ASSET& arg_rAsset) override { return _rFile.AssetAdd(arg_rAsset); }
+    void SaveAs(const OZStrW& arg_sTarget, const WINAL::EXPORTOPTIONS& arg_rOptions,
+                WINAL::IOnAudioProgress* arg_piListener) override
+    {
+        _rFile.SaveAs(arg_sTarget, arg_rOptions, arg_piListener);
+    }
+    uint32_t HasVideo() override { return 0; }
+    void VideoTargetSet(OZImage*) override {}
+    uint32_t StatusGet() override { return _rFile.StatusGet(); }
+
+    uint64_t nFramesRead = 0;
+
+private:
+    WINAL::IAudioFile& _rFile;
+};
+
 // An export's listener: waits for the last report.
 class OZExportWait : public WINAL::IOnAudioProgress
 {
@@ -176,6 +229,65 @@ public:
     }
     uint32_t nState = 0;
 };
+
+// Limits dragged by hand on loops of 1, 2 and 4 s, all shorter than what the rings read ahead, the
+// head inside the loop: the first limit swept every 20 ms over the loop's first 22 % and back (as a
+// mouse drag sends its moves), the end limit over its last 15 % and 7 % past it, and both limits
+// moved every 100 ms in the same tick to places of their own. 4 s each; answers how many cases
+// missed, dropped or went silent.
+int DragCases(OZTapeDeck& arg_rDeck, const char* arg_pszFile)
+{
+    int nFailures = 0;
+    const double fLength = static_cast<double>(arg_rDeck.GetPlayHead().Get().nLength);
+    const auto Fraction = [&](double arg_fSeconds) { return static_cast<float>(arg_fSeconds * kRate / fLength); };
+    const double fFirst = 1.0;
+    static const char* const apszKinds[] = {"start dragged", "end dragged", "both moved"};
+    for (const double fLoop : {1.0, 2.0, 4.0})
+    {
+        for (uint32_t nKind = 0; nKind < 3; ++nKind)
+        {
+            arg_rDeck._OnStop();
+            arg_rDeck.GetDeckState().switchLoop.SetValue(1);
+            arg_rDeck._OnLimit1(0.0f);
+            arg_rDeck._OnLimit2(Fraction(fFirst + fLoop));
+            arg_rDeck._OnLimit1(Fraction(fFirst));
+            arg_rDeck._SetPosition(static_cast<uint64_t>((fFirst + fLoop / 2.0) * kRate));
+            Settle(arg_rDeck);
+            arg_rDeck.GetDeckState().switchPlay.SetValue(1);
+            const double fPeriod = nKind == 2 ? 0.1 : 0.02;
+            uint32_t nMove = 0;
+            uint32_t nSeed = 12345;
+            const auto Random = [&] {
+                nSeed = nSeed * 1103515245u + 12345u;
+                return static_cast<double>((nSeed >> 8) & 0xFFFF) / 65536.0;
+            };
+            const FIGURES s = RunFor(arg_rDeck, 0.0f, 4.0, fPeriod, [&] {
+                // There and back in 1.5 s.
+                const double fPhase = std::fmod(nMove++ * fPeriod, 1.5) / 1.5;
+                const double fSweep = fPhase < 0.5 ? 2.0 * fPhase : 2.0 - 2.0 * fPhase;
+                if (nKind == 0)
+                    arg_rDeck._OnLimit1(Fraction(fFirst + 0.22 * fLoop * fSweep));
+                else if (nKind == 1)
+                    arg_rDeck._OnLimit2(Fraction(fFirst + fLoop * (0.85 + 0.22 * fSweep)));
+                else
+                {
+                    const double fStart = Random(), fEnd = Random();
+                    arg_rDeck._OnLimit1(Fraction(fFirst + 0.22 * fLoop * fStart));
+                    arg_rDeck._OnLimit2(Fraction(fFirst + fLoop * (0.85 + 0.22 * fEnd)));
+                }
+            });
+            char szName[64];
+            std::snprintf(szName, sizeof(szName), "%s %s, %.0f s", arg_pszFile, apszKinds[nKind], fLoop);
+            Print(szName, s);
+            nFailures += (s.nMissed + s.nDropped + s.nSilent) ? 1 : 0;
+        }
+    }
+    arg_rDeck._OnStop();
+    arg_rDeck._OnLimit1(0.0f);
+    arg_rDeck._OnLimit2(1.0f);
+    arg_rDeck.GetDeckState().switchLoop.SetValue(0);
+    return nFailures;
+}
 
 }   // namespace
 
@@ -282,6 +394,7 @@ int main(int arg_nArgs, char** arg_ppszArgs)
         });
         Print("a loop, start dragged ahead", sAhead);
         piDeck->_OnStop();
+        nFailures += DragCases(*piDeck.PObject(), "48k");
         piDeck->_OnLimit1(0.0f);
         piDeck->GetDeckState().switchLoop.SetValue(0);
         piDeck->_OnLimit1(0.0f);
@@ -311,6 +424,7 @@ int main(int arg_nArgs, char** arg_ppszArgs)
         Print("playing a 44.1 kHz WAV at 48 kHz", sPlay);
         piDeck->_OnStop();
         nFailures += (sPlay.nMissed + sPlay.nDropped + sPlay.nSilent) ? 1 : 0;
+        nFailures += DragCases(*piDeck.PObject(), "44.1k");
 
         // What the disk thread spends on a second of audio: the file's reads, and the conversion.
         std::printf("\nthe disk thread's reads, 60 s of audio in chunks of %u frames\n%-32s %10s\n",
@@ -342,6 +456,37 @@ int main(int arg_nArgs, char** arg_ppszArgs)
             const double fSeconds = OZBench::Now() - f0;
             std::printf("%-32s %10.2f\n", converter.Converts() ? "44.1 kHz file, converted" : "48 kHz file, as it is",
                         fSeconds * 1000.0 / 60.0);
+        }
+
+        // The frames after the range end, read again for every move of the end limit: a file at
+        // another rate converts them from the file's frames after the end, read once.
+        const std::wstring sWav96 = folder.Path(L"forty96.wav");
+        WriteFloatWav(sWav96, 40 * 96000, 96000);
+        std::printf("\nthe frames after a range end (%u), read for each move of the end limit\n%-32s %10s %10s %10s\n",
+                    static_cast<unsigned>(OZDeckDisk::kTailFrames), "", "ms each", "ms per s", "x read");
+        for (const wchar_t* pszFile : {sWav441.c_str(), sWav96.c_str()})
+        {
+            OZAutoInterface<WINAL::IAudioFile> piFile = WINAL::AudioFileOpen(pszFile, nullptr);
+            if (!piFile.IsValid())
+                return 1;
+            OZCountingFile counting(*piFile.PObject());
+            OZDeckConverter converter;
+            converter.Prepare(&counting, kRate, OZDeckDisk::kTailFrames);
+            const uint64_t nEnd = 10ull * kRate;
+            OZDeckDisk::RangeSync(counting, 0, converter.FileFrameOf(nEnd));
+            std::vector<float> vfLeft(OZDeckDisk::kTailFrames), vfRight(OZDeckDisk::kTailFrames);
+            constexpr int kReads = 50;
+            const double f0 = OZBench::Now();
+            for (int i = 0; i < kReads; ++i)
+                converter.Read(OZDeckConverter::kOneOff, nEnd, OZDeckDisk::kTailFrames, vfLeft.data(), vfRight.data(),
+                               0);
+            const double fEach = (OZBench::Now() - f0) * 1000.0 / kReads;
+            // The file frames each tail read, against the file frames the tail lasts.
+            const double fRead = static_cast<double>(counting.nFramesRead) / kReads /
+                                 (static_cast<double>(OZDeckDisk::kTailFrames) * piFile->SampleRateGet() / kRate);
+            std::printf("%-32s %10.2f %10.2f %10.1f\n",
+                        piFile->SampleRateGet() == 96000 ? "96 kHz file, converted" : "44.1 kHz file, converted", fEach,
+                        fEach * kRate / OZDeckDisk::kTailFrames, fRead);
         }
     }
     {

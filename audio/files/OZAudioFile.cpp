@@ -294,10 +294,11 @@ OZAudioTime OZAudioFile::TimeGet(uint32_t arg_nPoint)
 
 OZStrW OZAudioFile::AssetAdd(OZApplication::ASSET& arg_rAsset)
 {
-    // The working copy when audio was written into it, or when there is no source file to embed
-    // (a Media Foundation file opened without one); otherwise the untouched source bytes, so a FLAC
-    // file stays FLAC inside the container.
-    const bool bWork = _bModified.load(std::memory_order_acquire) != 0 || !_fileSource.IsOpen();
+    // The working copy when audio was written into it, when there is no source file to embed (a
+    // Media Foundation file opened without one), or when the source's bytes would not reopen as
+    // what plays; otherwise the untouched source bytes, so a FLAC file stays FLAC inside the
+    // container.
+    const bool bWork = _bModified.load(std::memory_order_acquire) != 0 || !_fileSource.IsOpen() || _bSourceUnfit;
     OZStrW sName;
     OZFile fileEmbed;
     if (bWork)

@@ -121,6 +121,9 @@ protected:
     std::atomic<uint64_t> _nRangeEnd{0};
     IOnAudioProgress* _piProgress = nullptr;
     std::atomic<uint32_t> _bModified{0};   // set on the audio thread, read by the project save
+    // The source's own bytes would not reopen as the frames it plays (a WAV header that claims more
+    // than the file holds): an embedded copy is the working copy with a header that tells the truth.
+    uint32_t _bSourceUnfit = 0;
     uint32_t _nStatus = 1;
 };
 

@@ -82,6 +82,13 @@ bool OZDeckConverter::Prepare(WINAL::IAudioFile* arg_piFile, uint32_t arg_nEngin
     return true;
 }
 
+bool OZDeckConverter::Reaches(uint32_t arg_nFileRate, uint32_t arg_nEngineRate)
+{
+    if (arg_nFileRate == arg_nEngineRate || arg_nFileRate == 0 || arg_nEngineRate == 0)
+        return true;
+    return src_is_valid_ratio(static_cast<double>(arg_nEngineRate) / arg_nFileRate) != 0;
+}
+
 uint64_t OZDeckConverter::FileFrameOf(uint64_t arg_nDeckFrame) const
 {
     if (!_bConverts)
@@ -106,20 +113,38 @@ void OZDeckConverter::ReadFile(uint64_t arg_nFrame, uint32_t arg_nFrames, float*
     WINAL::IAudioFile& rFile = *_piFile;
     const uint64_t nRangeStart = rFile.RangeStartGet();
     const uint64_t nRangeEnd = rFile.RangeEndGet();
-    if (_vScratch.empty() || arg_nFrame >= _nFileLength || arg_nFrame < nRangeStart)
-        return;
-    // A read from inside the range goes on past its end; one past the end starts just before it.
-    const uint64_t nFrom = arg_nFrame < nRangeEnd ? arg_nFrame : nRangeEnd - 1;
-    const uint64_t nSkip = arg_nFrame - nFrom;
-    if (nRangeEnd <= nRangeStart || nSkip + arg_nFrames > _vScratch[0].Frames())
+    if (_vScratch.empty() || arg_nFrame >= _nFileLength || arg_nFrame < nRangeStart || nRangeEnd <= nRangeStart)
         return;
     float* pfLeft = _vScratch[0].Samples();
     float* pfRight = _vScratch[1].Samples();
-    const uint32_t nRead = static_cast<uint32_t>(nSkip) + arg_nFrames;
-    std::memset(pfLeft, 0, nRead * sizeof(float));
-    std::memset(pfRight, 0, nRead * sizeof(float));
-    rFile.PositionSet(nFrom);
-    rFile.Read(_vScratch, nRead);
+    const uint32_t nScratch = _vScratch[0].Frames();
+    if (arg_nFrame < nRangeEnd)
+    {
+        // A read from inside the range goes on past its end.
+        if (arg_nFrames > nScratch)
+            return;
+        _nPastHeld = 0;
+        std::memset(pfLeft, 0, arg_nFrames * sizeof(float));
+        std::memset(pfRight, 0, arg_nFrames * sizeof(float));
+        rFile.PositionSet(arg_nFrame);
+        rFile.Read(_vScratch, arg_nFrames);
+        std::memcpy(arg_pfLeft, pfLeft, arg_nFrames * sizeof(float));
+        std::memcpy(arg_pfRight, pfRight, arg_nFrames * sizeof(float));
+        return;
+    }
+    // Past the end the file reads only from just before it: all the scratch holds, once.
+    if (_nPastHeld == 0 || _nPastFrom != nRangeEnd - 1)
+    {
+        std::memset(pfLeft, 0, nScratch * sizeof(float));
+        std::memset(pfRight, 0, nScratch * sizeof(float));
+        rFile.PositionSet(nRangeEnd - 1);
+        rFile.Read(_vScratch, nScratch);
+        _nPastFrom = nRangeEnd - 1;
+        _nPastHeld = nScratch;
+    }
+    const uint64_t nSkip = arg_nFrame - _nPastFrom;
+    if (nSkip + arg_nFrames > _nPastHeld)
+        return;
     std::memcpy(arg_pfLeft, pfLeft + nSkip, arg_nFrames * sizeof(float));
     std::memcpy(arg_pfRight, pfRight + nSkip, arg_nFrames * sizeof(float));
 }
@@ -128,6 +153,8 @@ void OZDeckConverter::Read(eConversion arg_eConversion, uint64_t arg_nFrame, uin
                            float* arg_pfRight, uint64_t arg_nRangeStart)
 {
     CONVERSION& r = _aConversions[arg_eConversion];
+    // What the file holds, and its range, may have changed since the last Read.
+    _nPastHeld = 0;
     uint32_t nDiscard = 0;
     if (r.nNext != arg_nFrame)
     {

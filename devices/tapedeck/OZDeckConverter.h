@@ -45,6 +45,9 @@ public:
         rate. Takes the conversion's memory when the rates differ (answers whether they do), frees
         it otherwise. arg_nMostFrames: the most deck frames one Read asks for. */
     bool Prepare(WINAL::IAudioFile* arg_piFile, uint32_t arg_nEngineRate, uint32_t arg_nMostFrames);
+    /** Whether a file at that rate plays at the engine's: the same rate, or one the conversion
+        reaches (at most 256 times lower or higher). */
+    static bool Reaches(uint32_t arg_nFileRate, uint32_t arg_nEngineRate);
     /** Whether reads convert. */
     bool Converts() const { return _bConverts; }
     /** The file frame a deck frame lies at (rounded down). */
@@ -90,4 +93,9 @@ private:
     std::vector<float> _vfOutput;                     // interleaved stereo
     std::vector<float> _vfStageLeft, _vfStageRight;   // one input read
     WINAL::OZAudioBlocks _vScratch;                   // the file's reads
+    // The file's frames from just before the range end on, read once for the Read under way: a
+    // conversion past the end (the frames after it, the filter's look-ahead) takes its input from
+    // here instead of reading up to it from the end again for every piece.
+    uint64_t _nPastFrom = 0;
+    uint32_t _nPastHeld = 0;
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 
 namespace {
 
@@ -83,10 +82,8 @@ void OZDeckDisk::Reset()
     _nHeadEpoch.store(0, std::memory_order_release);
     _nOffset = 0;
     _nClock.store(0, std::memory_order_relaxed);
-    std::fill(std::begin(_anReplacedAt), std::end(_anReplacedAt), 0);
     if (++_nAudioStream == 0)
         _nAudioStream = 1;
-    _anReplacedAt[_nAudioStream % kStreamsKept] = ~0ull;
     _nStreamStart.store(_rHead.AudioPosition(), std::memory_order_relaxed);
     _nStreamOffset.store(0, std::memory_order_relaxed);
     _nStream.store(_nAudioStream, std::memory_order_release);
@@ -181,14 +178,10 @@ uint32_t OZDeckDisk::Buffered()
 
 uint32_t OZDeckDisk::_Playable(const PLAYREC& arg_rRec) const
 {
-    if (arg_rRec.nStream == _nAudioStream)
-        return arg_rRec.nFrames;
-    if (_nAudioStream - arg_rRec.nStream >= kStreamsKept)
-        return 0;
-    const uint64_t nReplacedAt = _anReplacedAt[arg_rRec.nStream % kStreamsKept];
-    return nReplacedAt > arg_rRec.nOffset
-               ? static_cast<uint32_t>(std::min<uint64_t>(arg_rRec.nFrames, nReplacedAt - arg_rRec.nOffset))
-               : 0;
+    if (arg_rRec.bCut)
+        return arg_rRec.nGood;
+    // Not in the ring when its stream was replaced: the disk read it for a path the head left.
+    return arg_rRec.nStream == _nAudioStream ? arg_rRec.nFrames : 0;
 }
 
 void OZDeckDisk::JumpTo(uint64_t arg_nFrame)
@@ -211,15 +204,40 @@ void OZDeckDisk::JumpTo(uint64_t arg_nFrame)
     Resync(arg_nFrame);
 }
 
+bool OZDeckDisk::Holds(uint64_t arg_nFrame) const
+{
+    const uint32_t nRecords = _ringPlay.RecordCount();
+    for (uint32_t i = 0; i < nRecords; ++i)
+    {
+        const PLAYREC& rRec = *_ringPlay.At(i);
+        const uint64_t nFirst = std::max<uint64_t>(rRec.nUsed, _nOffset > rRec.nOffset ? _nOffset - rRec.nOffset : 0);
+        if (arg_nFrame >= rRec.nFrame + nFirst && arg_nFrame < rRec.nFrame + _Playable(rRec))
+            return true;
+    }
+    const uint32_t nEpoch = _nEpoch.load(std::memory_order_acquire);
+    if (_nHeadEpoch.load(std::memory_order_acquire) != nEpoch)
+        return false;
+    const uint64_t nStart = _nHeadStart.load(std::memory_order_relaxed);
+    return arg_nFrame >= nStart && arg_nFrame < nStart + _nHeadFrames.load(std::memory_order_relaxed);
+}
+
 void OZDeckDisk::Resync(uint64_t arg_nFrame, uint64_t arg_nKeep)
 {
-    // Nothing read for any stream before plays past the new stream's start.
+    // Nothing read for any stream before plays past the new stream's start: each chunk the ring
+    // holds keeps what lies before it, so a chunk stays good however many streams follow. A chunk
+    // the disk hands in later lies at or past the cut (the keep never reaches past what the ring
+    // holds), and plays nothing.
     const uint64_t nCut = _nOffset + arg_nKeep;
-    for (uint64_t& rnReplacedAt : _anReplacedAt)
-        rnReplacedAt = std::min(rnReplacedAt, nCut);
+    const uint32_t nRecords = _ringPlay.RecordCount();
+    for (uint32_t i = 0; i < nRecords; ++i)
+    {
+        PLAYREC& rRec = *_ringPlay.At(i);
+        const uint64_t nBefore = nCut > rRec.nOffset ? nCut - rRec.nOffset : 0;
+        rRec.nGood = static_cast<uint32_t>(std::min<uint64_t>(_Playable(rRec), nBefore));
+        rRec.bCut = 1;
+    }
     if (++_nAudioStream == 0)
         _nAudioStream = 1;
-    _anReplacedAt[_nAudioStream % kStreamsKept] = ~0ull;
     _nStreamStart.store(arg_nFrame, std::memory_order_relaxed);
     _nStreamOffset.store(nCut, std::memory_order_relaxed);
     _nStream.store(_nAudioStream, std::memory_order_release);
@@ -235,9 +253,7 @@ bool OZDeckDisk::HasReadPast(uint64_t arg_nFrames) const
     const uint64_t nReach = _nDiskReach.load(std::memory_order_seq_cst);
     if (nSeen == _nAudioStream && nReach > nLimit)
         return true;
-    if (nSeen != _nAudioStream && _nAudioStream - nSeen < kStreamsKept &&
-        std::min(nReach, _anReplacedAt[nSeen % kStreamsKept]) > nLimit)
-        return true;
+    // A chunk the disk reads for a replaced stream never plays: only what the ring holds counts.
     const uint32_t nRecords = _ringPlay.RecordCount();
     for (uint32_t i = 0; i < nRecords; ++i)
     {
@@ -361,6 +377,32 @@ uint32_t OZDeckDisk::_FromStart(uint64_t arg_nFrame, float* arg_pfLeft, float* a
     return nGot;
 }
 
+uint32_t OZDeckDisk::_FromRing(uint64_t arg_nFrame, float* arg_pfLeft, float* arg_pfRight, uint32_t arg_nFrames)
+{
+    const uint32_t nEpoch = _nEpoch.load(std::memory_order_acquire);
+    uint32_t nGot = 0;
+    uint64_t nAt = 0;   // the ring's frames before the record, from the read index
+    const uint32_t nRecords = _ringPlay.RecordCount();
+    for (uint32_t i = 0; i < nRecords && nGot < arg_nFrames; ++i)
+    {
+        const PLAYREC& rRec = *_ringPlay.At(i);
+        const uint64_t nFrom = rRec.nFrame + rRec.nUsed;   // its first frame still in the ring
+        const uint32_t nHeld = rRec.nFrames - rRec.nUsed;
+        const uint64_t nWant = arg_nFrame + nGot;
+        if (rRec.nEpoch == nEpoch && nWant >= nFrom && nWant < nFrom + nHeld)
+        {
+            const uint32_t nTake = static_cast<uint32_t>(std::min<uint64_t>(arg_nFrames - nGot, nFrom + nHeld - nWant));
+            _ringPlay.Peek(static_cast<uint32_t>(nAt + (nWant - nFrom)), arg_pfLeft ? arg_pfLeft + nGot : nullptr,
+                           arg_pfRight ? arg_pfRight + nGot : nullptr, nTake);
+            nGot += nTake;
+        }
+        else if (nGot)
+            break;   // only frames that follow on
+        nAt += nHeld;
+    }
+    return nGot;
+}
+
 uint32_t OZDeckDisk::_FillGap(uint64_t arg_nFrame, float* arg_pfLeft, float* arg_pfRight, uint32_t arg_nFrames)
 {
     const uint32_t nGot = _FromStart(arg_nFrame, arg_pfLeft, arg_pfRight, arg_nFrames);
@@ -392,7 +434,10 @@ uint32_t OZDeckDisk::ReadTail(uint64_t arg_nEnd, uint64_t arg_nFrame, float* arg
             _nTailEnd.load(std::memory_order_relaxed) != arg_nEnd)
             nGot = 0;
     }
-    // An end just moved: its tail may not be read yet, but the range's first frames may hold it.
+    // An end just moved: its tail may not be read yet, but what was read for the range before it
+    // moved may lie in the ring still, or the range's first frames may hold it.
+    if (nGot == 0)
+        nGot = _FromRing(arg_nFrame, arg_pfLeft, arg_pfRight, arg_nFrames);
     if (nGot == 0)
         nGot = _FromStart(arg_nFrame, arg_pfLeft, arg_pfRight, arg_nFrames);
     if (arg_pfLeft)
@@ -622,6 +667,7 @@ bool OZDeckDisk::_ReadAhead()
     }
     float* pfLeft = _vBlocks[0].Samples();
     float* pfRight = _vBlocks[1].Samples();
+    const uint32_t nEpoch = _nEpoch.load(std::memory_order_acquire);
     _ReadFrames(OZDeckConverter::kStream, _nDiskFrame, nFrames, nStart, nEnd);
     if (_nStream.load(std::memory_order_acquire) != nStream)
         return true;   // the audio side started over while the disk read: this is stale
@@ -631,6 +677,7 @@ bool OZDeckDisk::_ReadAhead()
     sRec.nOffset = _nDiskOffset;
     sRec.nFrames = nFrames;
     sRec.nStream = nStream;
+    sRec.nEpoch = nEpoch;
     _ringPlay.Publish(sRec);
     _nDiskFrame += nFrames;
     _nDiskOffset += nFrames;

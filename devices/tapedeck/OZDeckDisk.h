@@ -17,13 +17,16 @@
 // A stream starts where the audio side says, only when the play head really jumps somewhere the ring
 // does not hold, or when a moved limit makes what the disk already read past it wrong; the chunks of
 // a stream that a newer one replaces stay good up to the offset where the newer one starts, so
-// whatever was read for the place the head goes on to still plays. The disk thread catches up by
-// itself: a chunk that comes late is played from where the clock stands, the disk skips ahead to the
-// clock, and frames not read in time play as silence and are counted.
+// whatever was read for the place the head goes on to still plays, however many streams follow
+// (each chunk in the ring carries its own cut). A chunk the disk hands in after its stream was
+// replaced never plays: the newer stream starts at or before where it would. The disk thread
+// catches up by itself: a chunk that comes late is played from where the clock stands, the disk
+// skips ahead to the clock, and frames not read in time play as silence and are counted.
 //
 // Beside them lies the range's first frames, read whenever the range start moves: a jump to the
 // range start that the ring does not hold (a limit dragged to or behind the head) plays them while
-// the disk reads on.
+// the disk reads on. The frames after an end that moved in the block reaching it, not read as its
+// tail yet, come from what the ring still holds of the reads for the range before.
 //
 // The deck counts in frames at the engine's rate; a file at another rate is converted as it is read
 // (OZDeckConverter), so the rings always carry frames at the engine's rate.
@@ -154,6 +157,8 @@ public:
     /** The play head jumped to the frame: from here on it plays what the ring holds for that frame
         when it holds it, else a new stream starts there. */
     void JumpTo(uint64_t arg_nFrame);
+    /** Whether a jump to the frame would find it: in the ring, or in the range's first frames. */
+    bool Holds(uint64_t arg_nFrame) const;
     /** A new stream starts at the frame, arg_nKeep frames of the clock from now: what the rings hold
         for the clock before that stays good, the rest is dropped. */
     void Resync(uint64_t arg_nFrame, uint64_t arg_nKeep = 0);
@@ -197,10 +202,6 @@ public:
     void OnThread(uint64_t arg_nUserValue) override;
 
 private:
-    enum : uint32_t
-    {
-        kStreamsKept = 16,   // replaced streams whose chunks can still play
-    };
     struct PLAYREC
     {
         uint64_t nFrame = 0;    // where the chunk starts in the file
@@ -208,6 +209,11 @@ private:
         uint32_t nFrames = 0;
         uint32_t nUsed = 0;   // freed by the audio thread so far
         uint32_t nStream = 0;
+        uint32_t nEpoch = 0;   // the content epoch it was read in
+        // Set by the audio thread when a new stream starts while the chunk is in the ring: the
+        // frames from its first that may still play, whatever streams follow.
+        uint32_t bCut = 0;
+        uint32_t nGood = 0;
     };
     struct RECREC
     {
@@ -221,6 +227,9 @@ private:
     bool _Drain(uint32_t arg_nStallMs, uint32_t arg_bRange, uint64_t arg_nStart, uint64_t arg_nEnd);
     /** Frames from the frame on out of the range's first frames, when they hold it; answers how many. */
     uint32_t _FromStart(uint64_t arg_nFrame, float* arg_pfLeft, float* arg_pfRight, uint32_t arg_nFrames);
+    /** Frames from the frame on that the ring still holds from a read for another range (an end
+        that moved cut them off), whether they play or not; answers how many. */
+    uint32_t _FromRing(uint64_t arg_nFrame, float* arg_pfLeft, float* arg_pfRight, uint32_t arg_nFrames);
     /** Silence, or the range's first frames where they hold it; answers the frames that were not silence. */
     uint32_t _FillGap(uint64_t arg_nFrame, float* arg_pfLeft, float* arg_pfRight, uint32_t arg_nFrames);
     /** Reads the range's first frames when they are not held; answers whether it did. */
@@ -254,10 +263,9 @@ private:
     OZDeckRing<PLAYREC> _ringPlay;
     OZDeckRing<RECREC> _ringRecord;
 
-    // The audio side: its clock, its stream, and where each replaced stream stopped being good.
+    // The audio side: its clock and its stream.
     uint64_t _nOffset = 0;
     uint32_t _nAudioStream = 1;
-    uint64_t _anReplacedAt[kStreamsKept] = {};
     // Silence owed to the record ring: blocks that found not even a record free.
     uint64_t _nGapFrame = 0;
     uint64_t _nGapFrames = 0;

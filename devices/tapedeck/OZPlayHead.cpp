@@ -64,6 +64,18 @@ void OZPlayHead::PostEnd(uint64_t arg_nFrame)
     _Post(sHead, kMaskEnd);
 }
 
+void OZPlayHead::PostLength(uint64_t arg_nLength)
+{
+    HEAD sHead = Get();
+    sHead.nLength = arg_nLength;
+    // The audio side keeps the order itself when it takes the length over.
+    sHead.nEnd = sHead.nEnd < arg_nLength ? sHead.nEnd : arg_nLength;
+    sHead.nStart = sHead.nStart < sHead.nEnd ? sHead.nStart : sHead.nEnd;
+    sHead.nPosition =
+        sHead.nPosition < sHead.nStart ? sHead.nStart : (sHead.nPosition > sHead.nEnd ? sHead.nEnd : sHead.nPosition);
+    _Post(sHead, kMaskLength);
+}
+
 void OZPlayHead::Reset(uint64_t arg_nLength)
 {
     HEAD sHead;

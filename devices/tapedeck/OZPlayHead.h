@@ -44,6 +44,9 @@ public:
     void PostStart(uint64_t arg_nFrame);
     /** The range end, at least the range start and at most the length; the position follows. */
     void PostEnd(uint64_t arg_nFrame);
+    /** The length of the material (a recording the disk cut short holds less than was recorded);
+        the range end and the position follow into it. */
+    void PostLength(uint64_t arg_nLength);
     /** 1 while a post waits for the audio side. */
     uint32_t IsPending() const
     {

@@ -292,6 +292,11 @@ void OZTapeDeck::_OnWriteRefused()
     // The recording ends; what was written stays. The user hears of it once.
     _OnPlay(0);
     _OnRecord(0);
+    // The disk wrote no more of the take: the deck's length and read-outs show what the file holds,
+    // not what was recorded. Posted once "play" is off, so no block records past it afterwards.
+    _head.PostLength(_disk.DeckFramesOf(GetDeckState().File().TimeGet(3).nSamples));
+    _ShowRecordedRange();
+    _ShowTime(1);
     OZMessageBox(4, OZLoc::Text(L"error_cantsavefile", sPath), OZApplication::_sProductName, 4);
 }
 

@@ -306,12 +306,20 @@ void OZTapeDeck::_OnLoadDone()
         pNormal->SetVisible(1);
     if (OZGroup* pDecode = _groupDecode.Cached())
         pDecode->SetVisible(0);
+    // A file whose rate the conversion cannot reach would play at the wrong speed and length: it
+    // cannot be played, as a file that does not decode.
+    OZStrW sRefused;
     if (!piFile.IsValid())
+        sRefused = L"the file does not decode";
+    else if (!OZDeckConverter::Reaches(piFile->SampleRateGet(), _SampleRate()))
+        sRefused = L"it is at " + std::to_wstring(piFile->SampleRateGet()) + L" Hz, which does not play at " +
+                   std::to_wstring(_SampleRate()) + L" Hz";
+    if (!sRefused.empty())
     {
         // The deck keeps the file it had (an unsaved recording is not lost) and its panel.
         _bApplySaved = 0;
-        OZLog::Write(0, L"Can't load \"" + _sLoading + L"\": the file does not decode", L"OZTapeDeck::_OnLoadDone",
-                     __LINE__, OZLog::kError);
+        OZLog::Write(0, L"Can't load \"" + _sLoading + L"\": " + sRefused, L"OZTapeDeck::_OnLoadDone", __LINE__,
+                     OZLog::kError);
         const OZStrW sText = OZLoc::Text(L"error_cantloadfile", _sLoading);
         if (!OZLoadReport::Release(nTicket, sText))
             OZMessageBox(4, sText, OZApplication::_sProductName, 4);

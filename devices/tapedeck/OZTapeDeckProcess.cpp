@@ -58,8 +58,17 @@ void OZTapeDeck::_ApplyHead()
     // range's first frames (it reads them now that the start moved): until then the head plays on
     // from where it was, which the ring holds, instead of playing a block the disk has not read.
     const uint64_t nStartNow = _head.AudioStart();
-    if (nNow == nStartNow && nStartNow != nStartWas && nWas < nNow && !_bRecording &&
-        GetDeckState().switchPlay.GetValue() > 0 && !_disk.StartHolds(nNow))
+    const bool bPlaying = !_bRecording && GetDeckState().switchPlay.GetValue() > 0;
+    if (nNow == nStartNow && nStartNow != nStartWas && nWas < nNow && bPlaying && !_disk.StartHolds(nNow))
+    {
+        _head.AudioPositionSet(nWas);
+        nNow = nWas;
+    }
+    // Likewise an end dragged behind the head of a loop takes the head to the first limit once the
+    // disk holds the frames there (the first limit may have moved with it): until then the head
+    // plays on from where it was, which the ring holds, instead of playing silence.
+    if (nNow == nEnd && nEnd != nEndWas && nWas > nNow && nStartNow < nEnd && bPlaying &&
+        GetDeckState().switchLoop.GetValue() > 0 && !_disk.Holds(nStartNow) && _disk.Holds(nWas))
     {
         _head.AudioPositionSet(nWas);
         nNow = nWas;
@@ -176,16 +185,31 @@ void OZTapeDeck::_ProcessPiece(float* arg_pfLeft, float* arg_pfRight, uint32_t a
         nFrom = nStart;
         _disk.JumpTo(nFrom);
     }
+    uint32_t bPlayOn = 0;
     if (bLoop && nFrom >= nEnd && nStart < nEnd)
     {
         // A block that starts at or past the range end (the end was moved to the head or behind
-        // it) plays from the range start, as the loop goes on.
-        nFrom = nStart;
-        _disk.JumpTo(nFrom);
+        // it) plays from the range start, as the loop goes on: at once when the disk holds the
+        // frames there, else once it does, the head playing on meanwhile where the ring holds it.
+        if (!_disk.Holds(nStart) && nFrom + arg_nFrames <= nLength && _disk.Holds(nFrom))
+            bPlayOn = 1;
+        else
+        {
+            nFrom = nStart;
+            _disk.JumpTo(nFrom);
+        }
     }
     uint64_t nNext = nFrom;
     uint32_t nFilled = 0;
-    if (nFrom < nEnd)
+    if (bPlayOn)
+    {
+        const uint32_t nGot = _disk.ReadMain(nFrom, pfOwnLeft, pfOwnRight, arg_nFrames, bResync);
+        _disk.nMissed.fetch_add(arg_nFrames - nGot, std::memory_order_relaxed);
+        nFilled = arg_nFrames;
+        bGoesOn = 1;
+        nNext = nFrom + arg_nFrames;
+    }
+    else if (nFrom < nEnd)
     {
         const uint32_t nMain = static_cast<uint32_t>(std::min<uint64_t>(arg_nFrames, nEnd - nFrom));
         const uint32_t nGot = _disk.ReadMain(nFrom, pfOwnLeft, pfOwnRight, nMain, bResync);

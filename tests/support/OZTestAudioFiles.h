@@ -61,7 +61,11 @@ public:
         _nPosition = std::min(arg_nFrame, std::max(_nLength, nStartLength));
         return true;
     }
-    OZAudioTime TimeGet(uint32_t arg_nPoint) override { return OZAudioTime(arg_nPoint == 3 ? nStartLength : 0, 48000); }
+    // The length is what the file holds: the frames it started with, or those written.
+    OZAudioTime TimeGet(uint32_t arg_nPoint) override
+    {
+        return OZAudioTime(arg_nPoint == 3 ? std::max(nStartLength, _nLength) : 0, 48000);
+    }
     const OZStrW& PathGet() override { return _sPath; }
     OZStrW AssetAdd(OZApplication::ASSET&) override { return sEntry; }
     void SaveAs(const OZStrW&, const WINAL::EXPORTOPTIONS&, WINAL::IOnAudioProgress*) override {}

@@ -4,6 +4,7 @@
 #include "TapeDeckTestSupport.h"
 
 #include "core/objects/OZInterface.h"
+#include "gui/controls/OZSSEG.h"
 #include "gui/controls/OZWheel.h"
 #include "support/OZTestAudioFiles.h"
 #include "support/OZTestLog.h"
@@ -373,4 +374,15 @@ TEST_F(TapeDeckProcess, AWriteTheDiskRefusesEndsTheRecordingWithOneLogLineAndOne
     EXPECT_EQ(log.CountText(L"Recording stopped: the disk refused to write"), 1u);
     // The user is told once, on the UI thread.
     EXPECT_EQ(answerer.nBegins, 1);
+    // The deck's length, its end and its read-outs are what the file holds, not what was recorded;
+    // the audio side takes them over as well.
+    const OZPlayHead::HEAD sHead = piDeck->GetPlayHead().Get();
+    EXPECT_EQ(sHead.nLength, 10u * kBlock);
+    EXPECT_EQ(sHead.nEnd, 10u * kBlock);
+    EXPECT_LE(sHead.nPosition, 10u * kBlock);
+    EXPECT_EQ(piDeck->GetControl<OZSSEG>("end_msec")->GetGlyph(1), 5);   // 2560 frames: 0:00.05
+    WINAL::OZAudioBlocks vNone = DeviceTest::Silence(2, 0);
+    piDeck->Process(vNone, DeviceTest::Time(0));
+    EXPECT_EQ(piDeck->GetPlayHead().AudioLength(), 10u * kBlock);
+    EXPECT_EQ(piDeck->GetPlayHead().AudioEnd(), 10u * kBlock);
 }

@@ -1,8 +1,10 @@
 // A file whose rate differs from the engine's plays at its own pitch and length: the disk thread
 // converts it as it streams; the deck's length and times stay in the file's real time, a rate change
-// of the engine while a file is loaded converts from then on, and such a file records nothing.
+// of the engine while a file is loaded converts from then on, and such a file records nothing; a
+// file whose rate the conversion cannot reach is refused.
 #include "TapeDeckTestSupport.h"
 
+#include "core/localisation/OZLoc.h"
 #include "gui/controls/OZButtonSwitch.h"
 
 #include <windows.h>
@@ -163,4 +165,39 @@ TEST_F(TapeDeckRates, AConvertedLoopPlaysItsRangeWithoutAGap)
     }
     EXPECT_EQ(nQuiet, 0u);
     rDeck._OnStop();
+}
+
+TEST_F(TapeDeckRates, AFileWhoseRateTheConversionCannotReachIsRefusedAsADamagedFileIs)
+{
+    // 1 Hz and 7 Hz lie below the engine's rate / 256, beyond what the conversion reaches: played
+    // as they are, they would run at the wrong speed and show no length. The deck keeps the file it
+    // had, "rec" stays as it was, and the user gets the message a damaged file gets.
+    ModalTest::OZAnsweringPhase answerer(harness.Renderer());
+    harness.Layer().RateChanged(48000);
+    auto piDeck = Loaded(Sine(44100));
+    ASSERT_TRUE(piDeck);
+    OZTapeDeck& rDeck = *piDeck.PObject();
+    WINAL::IAudioFile* piKept = rDeck.GetAudioFile();
+    const uint32_t nLength = static_cast<uint32_t>(rDeck.GetPlayHead().Get().nLength);
+    int nBoxes = answerer.nBegins;
+    for (const uint32_t nRate : {1u, 7u})
+    {
+        SCOPED_TRACE(nRate);
+        const OZStrW sPath = folder.Path(L"slow" + std::to_wstring(nRate) + L".wav");
+        WriteWavFloat(sPath, 10 * nRate, 2, nRate, [](uint32_t i, uint32_t) { return i % 2 ? 0.5f : -0.5f; });
+        rDeck._OpenDialog(sPath);
+        ASSERT_TRUE(WaitLoad(rDeck));
+        EXPECT_EQ(answerer.nBegins, ++nBoxes);
+        EXPECT_EQ(answerer.sText, OZLoc::Text(L"error_cantloadfile", sPath));
+        EXPECT_EQ(rDeck.GetAudioFile(), piKept);
+        EXPECT_EQ(rDeck.GetPlayHead().Get().nLength, nLength);
+    }
+    // A rate the conversion reaches still loads: 188 Hz at 48 kHz is less than 256 times lower.
+    const OZStrW sLow = folder.Path(L"low.wav");
+    WriteWavFloat(sLow, 188, 2, 188, [](uint32_t, uint32_t) { return 0.25f; });
+    rDeck._OpenDialog(sLow);
+    ASSERT_TRUE(WaitLoad(rDeck));
+    EXPECT_EQ(answerer.nBegins, nBoxes);
+    EXPECT_NE(rDeck.GetAudioFile(), piKept);
+    EXPECT_EQ(rDeck.GetPlayHead().Get().nLength, 48000u);
 }

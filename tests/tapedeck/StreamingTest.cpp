@@ -3,7 +3,9 @@
 // up; a seek while stopped frees the ring for the new place; a full record ring keeps the take's
 // time line; the play head's mailbox takes every post once; Process allocates nothing; an end limit
 // dragged to or behind the head plays on from the first limit, and a first limit dragged past it
-// loses no block; an empty deck holds no streaming memory.
+// loses no block, nor do both limits moved at once behind and far from the head; an end moved into
+// the next block plays the frames after it; a limit dragged with many moves on a loop the ring
+// holds all of loses no block; an empty deck holds no streaming memory.
 #include "TapeDeckTestSupport.h"
 
 #include "core/log/OZLoadReport.h"
@@ -500,4 +502,153 @@ TEST_F(TapeDeckStreaming, AnEmptyDeckHoldsNoStreamingMemoryUntilItHasAFileOrReco
     std::printf("[          ] %.0f KB per deck whose file is missing\n", fPerDeck / 1024.0);
     vDecks.clear();
     OZLoadReport::End();
+}
+
+TEST_F(TapeDeckStreaming, AnEndMovedIntoTheNextBlockPlaysTheFramesAfterItAtOnce)
+{
+    // A loop over [4800, 60000) plays; at 40000 the end limit moves to about 100 frames ahead of
+    // the head. The block that takes the move over plays up to the new end, then the frames after
+    // it once, though the disk has not read them for that end yet: what it read for the range
+    // before holds them. The loop then goes on from the first limit.
+    auto piDeck = Ramp();
+    ASSERT_TRUE(piDeck);
+    OZTapeDeck& rDeck = *piDeck.PObject();
+    rDeck.GetDeckState().switchLoop.SetValue(1);
+    rDeck._OnLimit2(60000.0f / kLength);
+    rDeck._OnLimit1(4800.0f / kLength);
+    rDeck._SetPosition(40000);
+    Block(rDeck, 0);
+    const uint64_t nStart = rDeck.GetPlayHead().AudioStart();
+    for (int i = 0; i < 10000 && !rDeck.GetDisk().StartHolds(nStart); ++i)
+        Sleep(1);
+    ASSERT_TRUE(WaitDisk(rDeck, 60000));
+    rDeck.GetDeckState().switchPlay.SetValue(1);
+    rDeck._OnLimit2(40100.0f / kLength);
+    std::vector<float> vPlayed = Block(rDeck);
+    const OZPlayHead& rHead = rDeck.GetPlayHead();
+    ASSERT_GT(rHead.AudioEnd(), 40000u);
+    ASSERT_LT(rHead.AudioEnd(), 40000u + kBlock);
+    EXPECTED sWant = Expected(40000, rHead, kBlock);
+    EXPECT_EQ(Differences(vPlayed, sWant.vfFrames), "");
+    ASSERT_EQ(rHead.AudioPosition(), nStart);
+    vPlayed = Block(rDeck);
+    sWant = Expected(nStart, rHead, kBlock);
+    EXPECT_EQ(Differences(vPlayed, sWant.vfFrames), "");
+    EXPECT_EQ(rDeck.GetDisk().nMissed.load(), 0u);
+    rDeck._OnStop();
+}
+
+TEST_F(TapeDeckStreaming, BothLimitsMovedAtOnceBehindAndFarFromTheHeadLoseNoBlock)
+{
+    // A 10 s loop plays at 8.5 s, longer than the ring holds; in one tick the first limit moves to
+    // 6 s, which neither the ring nor the range's first frames hold, and the end behind the head.
+    // The head plays on where it was until the disk has read the new first limit's frames, then
+    // goes there: no block plays silence.
+    const OZStrW sPath = folder.Path(L"long.wav");
+    WriteWavFloat(sPath, 480000, 2, 48000, [](uint32_t i, uint32_t) { return FrameValue(i); });
+    auto piDeck = Loaded(sPath);
+    ASSERT_TRUE(piDeck);
+    OZTapeDeck& rDeck = *piDeck.PObject();
+    const float fLength = static_cast<float>(rDeck.GetPlayHead().Get().nLength);
+    rDeck.GetDeckState().switchLoop.SetValue(1);
+    rDeck._OnLimit2(432000.0f / fLength);
+    rDeck._OnLimit1(4800.0f / fLength);
+    rDeck._SetPosition(408000);
+    Block(rDeck, 0);
+    ASSERT_TRUE(WaitDisk(rDeck, 150000));
+    rDeck.GetDeckState().switchPlay.SetValue(1);
+    rDeck._OnLimit1(288000.0f / fLength);
+    rDeck._OnLimit2(403200.0f / fLength);
+    const uint64_t nStart = rDeck.GetPlayHead().Get().nStart;
+    ASSERT_FALSE(rDeck.GetDisk().StartHolds(nStart));
+    std::vector<float> vPlayed = Block(rDeck);
+    std::vector<float> vWanted(kBlock);
+    for (uint32_t f = 0; f < kBlock; ++f)
+        vWanted[f] = FrameValue(408000 + f);
+    EXPECT_EQ(Differences(vPlayed, vWanted), "") << "the first block plays on";
+    for (int i = 0; i < 10000 && !rDeck.GetDisk().StartHolds(nStart); ++i)
+        Sleep(1);
+    // Once the disk has read them, the loop goes on from the first limit.
+    for (uint32_t b = 0; b < 2; ++b)
+    {
+        vPlayed = Block(rDeck);
+        for (uint32_t f = 0; f < kBlock; ++f)
+            vWanted[f] = FrameValue(nStart + b * kBlock + f);
+        EXPECT_EQ(Differences(vPlayed, vWanted), "") << "block " << b << " at the first limit";
+    }
+    EXPECT_EQ(rDeck.GetPlayHead().AudioPosition(), nStart + 2 * kBlock);
+    EXPECT_EQ(rDeck.GetDisk().nMissed.load(), 0u);
+    rDeck._OnStop();
+}
+
+TEST_F(TapeDeckStreaming, ADragOfManyMovesOnALoopShorterThanTheRingPlaysEveryBlock)
+{
+    // A 10 s file loops over [1 s, 5 s), which the ring holds all of, the head at 3 s. A hand drags
+    // one limit every 20 ms, 150 moves there and back, far from the head: the first limit over
+    // 1.0-1.9 s, or the end limit over 4.4-5.3 s. Every block plays what the head reaches, through
+    // the loop's end and round again, however many times the limit moved.
+    constexpr uint32_t kRate = 48000, kStep = 240, kBlocksPerMove = 4, kMoves = 150;
+    const OZStrW sPath = folder.Path(L"ten.wav");
+    WriteWavFloat(sPath, 10 * kRate, 2, kRate, [](uint32_t i, uint32_t) { return FrameValue(i); });
+    const struct
+    {
+        const char* pszName;
+        uint32_t bEnd;
+        double fFrom, fTo;   // seconds
+    } aCases[] = {{"first limit", 0, 1.0, 1.9}, {"end limit", 1, 4.4, 5.3}};
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.pszName);
+        auto piDeck = Loaded(sPath);
+        ASSERT_TRUE(piDeck);
+        OZTapeDeck& rDeck = *piDeck.PObject();
+        const float fLength = static_cast<float>(rDeck.GetPlayHead().Get().nLength);
+        const auto Limit = [&](double arg_fSeconds) { return static_cast<float>(arg_fSeconds * kRate) / fLength; };
+        rDeck.GetDeckState().switchLoop.SetValue(1);
+        rDeck._OnLimit2(Limit(5.0));
+        rDeck._OnLimit1(Limit(1.0));
+        rDeck._SetPosition(3 * kRate);
+        Block(rDeck, 0);
+        ASSERT_TRUE(WaitDisk(rDeck, 150000));   // read past the loop's end and round again
+        rDeck.GetDeckState().switchPlay.SetValue(1);
+        uint64_t nPosition = 3 * kRate;
+        for (uint32_t nMove = 0; nMove < kMoves; ++nMove)
+        {
+            const double fShare = nMove < kMoves / 2 ? nMove * 2.0 / kMoves : 2.0 - nMove * 2.0 / kMoves;
+            const double fAt = c.fFrom + (c.fTo - c.fFrom) * fShare;
+            if (c.bEnd)
+                rDeck._OnLimit2(Limit(fAt));
+            else
+                rDeck._OnLimit1(Limit(fAt));
+            for (uint32_t b = 0; b < kBlocksPerMove; ++b)
+            {
+                // The disk given the time it needs: the ring holds the frames up to the end (or a
+                // block of them), or, just after the loop came round, the range's first frames are
+                // ready; the frames after the end are read.
+                for (int i = 0; i < 10000; ++i)
+                {
+                    const OZPlayHead& rHead = rDeck.GetPlayHead();
+                    const uint64_t nAt = rHead.AudioPosition(), nStart = rHead.AudioStart(), nEnd = rHead.AudioEnd();
+                    OZDeckDisk& rDisk = rDeck.GetDisk();
+                    const bool bHeld =
+                        rDisk.Buffered() >= std::min<uint64_t>(kStep, nEnd > nAt ? nEnd - nAt : 0) ||
+                        (rDisk.StartHolds(nStart) && nAt >= nStart && nAt + kStep <= nStart + OZDeckDisk::kTailFrames);
+                    if (bHeld && rDisk.TailHolds(nEnd))
+                        break;
+                    Sleep(1);
+                }
+                const std::vector<float> vPlayed = Block(rDeck, kStep);
+                // A block that starts at or past the end (the end dragged behind the head) plays
+                // from the first limit.
+                const OZPlayHead& rHead = rDeck.GetPlayHead();
+                const uint64_t nFrom = nPosition >= rHead.AudioEnd() ? rHead.AudioStart() : nPosition;
+                const EXPECTED sWant = Expected(nFrom, rHead, kStep);
+                ASSERT_EQ(Differences(vPlayed, sWant.vfFrames), "")
+                    << "move " << nMove << ", block " << b << " from " << nFrom;
+                nPosition = sWant.nNext;
+            }
+        }
+        EXPECT_EQ(rDeck.GetDisk().nMissed.load(), 0u);
+        rDeck._OnStop();
+    }
 }

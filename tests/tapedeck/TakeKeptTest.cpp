@@ -1,11 +1,13 @@
 // The tape deck keeps its take: what "path" a saved deck writes (a new recording holding nothing, a
 // file that did not load), the device file holding everything recorded, a synced recording deck
-// that the transport never rewinds, a save that fails while the disk has not written the take, and
-// a disk far behind that writes all of it before the deck moves on.
+// that the transport never rewinds, a save that fails while the disk has not written the take, a
+// disk far behind that writes all of it before the deck moves on, and a WAV whose header claims
+// more than it holds, which comes back from every save with the frames it plays.
 #include "TapeDeckTestSupport.h"
 
 #include "app/OZApplicationAsset.h"
 #include "core/files/OZFile.h"
+#include "rack/OZRack.h"
 #include "rack/device/OZSaveAsset.h"
 
 #include "support/OZTestAudioFiles.h"
@@ -253,5 +255,123 @@ TEST_F(TakeKept, ADiskFarBehindWritesTheWholeTakeBeforeTheDeckMovesOn)
         c.pfnMove(*piDeck.PObject(), harness);
         EXPECT_TRUE(HoldsTake(*pFile, 900));
         piDeck->_OnStop();
+    }
+}
+
+namespace {
+
+// The left channel of the deck's first frames, played in one block once the disk holds them.
+std::vector<float> PlayedFrames(OZTapeDeck& arg_rDeck, uint32_t arg_nFrames)
+{
+    for (int i = 0; i < 2000 && arg_rDeck.GetDisk().Buffered() < arg_nFrames; ++i)
+        Sleep(5);
+    arg_rDeck.GetDeckState().switchPlay.SetValue(1);
+    WINAL::OZAudioBlocks vBlocks = DeviceTest::Silence(2, arg_nFrames);
+    arg_rDeck.Process(vBlocks, DeviceTest::Time(arg_nFrames));
+    arg_rDeck._OnStop();
+    return std::vector<float>(vBlocks[0].Samples(), vBlocks[0].Samples() + arg_nFrames);
+}
+
+}   // namespace
+
+// A WAV whose header claims more samples than the file holds (a writer that streamed and never
+// came back to its header, a copy cut short) plays the frames it holds. Embedded in a device file,
+// a rack file and a project, it comes back from each as a deck that plays those same frames: a
+// save never writes a take that the program then refuses.
+TEST_F(TakeKept, AWavWhoseHeaderClaimsMoreThanItHoldsComesBackFromEverySaveWithItsFrames)
+{
+    ModalTest::OZAnsweringPhase answerer(harness.Renderer());
+    const struct
+    {
+        const char* pszName;
+        uint32_t nHeld;   // frames the file holds
+        void (*pfnDamage)(std::string&, uint32_t);
+    } aFiles[] = {
+        {"cut short", 3000, [](std::string& s, uint32_t n) { s.resize(44 + n * 4); }},
+        {"streamed (0xFFFFFFFF sizes)", 4800,
+         [](std::string& s, uint32_t) {
+             const uint32_t nAll = 0xFFFFFFFFu;
+             s.replace(4, 4, std::string(reinterpret_cast<const char*>(&nAll), 4));
+             s.replace(40, 4, std::string(reinterpret_cast<const char*>(&nAll), 4));
+         }},
+    };
+    const struct
+    {
+        const char* pszSave;
+        const wchar_t* pszFile;
+    } aSaves[] = {{"device file", L"Claims.nxd"}, {"rack file", L"Claims.nxr"}, {"project", L"Claims.nxp"}};
+    for (const auto& rFile : aFiles)
+    {
+        for (const auto& rSave : aSaves)
+        {
+            const char* const pszSave = rSave.pszSave;
+            SCOPED_TRACE(std::string(rFile.pszName) + ", " + pszSave);
+            const OZStrW sWav = Wav(L"Claims.wav", 4800);
+            std::string sBytes = OZTestFolder::ReadBytes(sWav);
+            rFile.pfnDamage(sBytes, rFile.nHeld);
+            OZTestFolder::WriteBytes(sWav, sBytes);
+            const OZStrW sSaved = folder.Path(rSave.pszFile);
+            StatePtr piState;
+            {
+                OZTapeDeck::OZState state(sWav);
+                OZAutoInterface<OZRack> piRack;
+                OZAutoInterface<OZTapeDeck> piDeck;
+                if (std::string(pszSave) == "rack file")
+                {
+                    OZVector<const IDevice::IState*> vpiStates{&state};
+                    piRack = harness.NewRack(&vpiStates);
+                    ASSERT_TRUE(piRack);
+                    ASSERT_EQ(piRack->GetDevices().Size(), 3u);
+                    piDeck = OZAutoInterface<OZTapeDeck>(dynamic_cast<OZTapeDeck*>(piRack->GetDevices()[1]));
+                }
+                else
+                    piDeck = Make<OZTapeDeck>(harness, state);
+                ASSERT_TRUE(piDeck);
+                ASSERT_TRUE(WaitLoad(*piDeck.PObject()));
+                ASSERT_TRUE(piDeck->GetDeckState().HasFile());
+                ASSERT_EQ(piDeck->GetPlayHead().Get().nLength, rFile.nHeld);
+                piDeck->GetDeckState().switchEmbed.SetValue(1);
+                OZApplication::ASSET::_sFiles.clear();
+                if (std::string(pszSave) == "device file")
+                {
+                    ASSERT_TRUE(piDeck->SaveToFile(sSaved));
+                    piState.reset(IDevice::CreateStateFromFile(sSaved));
+                }
+                else if (std::string(pszSave) == "rack file")
+                {
+                    ASSERT_TRUE(piRack->_WriteFile(sSaved));
+                    OZVector<IDevice::IState*> vpiRead;
+                    OZStrW sReason;
+                    ASSERT_TRUE(OZRack::ReadFile(sSaved, vpiRead, sReason)) << std::wstring(sReason);
+                    ASSERT_EQ(vpiRead.size(), 3u);
+                    piState.reset(vpiRead[1]);
+                    delete vpiRead[0];
+                    delete vpiRead[2];
+                }
+                else
+                {
+                    std::wstring sWritten;
+                    ASSERT_TRUE(SaveInto(*piDeck.PObject(), sSaved, sWritten));
+                    OZApplication::ASSET loaded = OZApplication::ASSET::Load(sSaved);
+                    ASSERT_EQ(loaded.GetReadState(), OZApplication::ASSET::kReadDone);
+                    piState.reset(IDevice::CreateState(loaded.Root().FirstChild("device")));
+                }
+                ASSERT_NE(piState, nullptr);
+            }
+            // The deck made from what was read back loads its take from the container.
+            auto piBack = Make<OZTapeDeck>(harness, *piState);
+            ASSERT_TRUE(piBack);
+            ASSERT_TRUE(WaitLoad(*piBack.PObject()));
+            ASSERT_TRUE(piBack->GetDeckState().HasFile()) << "the embedded take was refused";
+            EXPECT_EQ(answerer.nBegins, 0);
+            ASSERT_EQ(piBack->GetPlayHead().Get().nLength, rFile.nHeld);
+            const std::vector<float> vPlayed = PlayedFrames(*piBack.PObject(), rFile.nHeld);
+            uint32_t nWrong = 0;
+            for (uint32_t i = 0; i < rFile.nHeld; ++i)
+                nWrong += vPlayed[i] == static_cast<float>(i % 1000) / 32768.0f ? 0 : 1;
+            EXPECT_EQ(nWrong, 0u);
+            piBack = nullptr;
+            OZApplication::ASSET::_sFiles.clear();
+        }
     }
 }

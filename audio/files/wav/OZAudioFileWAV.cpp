@@ -254,7 +254,8 @@ bool OZAudioFileWAV::_HeaderParse(bool arg_bWhole)
     if (nBlockAlign == 0 || nBlockAlign < nConverted)
         return false;
     _nHeaderSize = static_cast<uint32_t>(nAt);
-    if (arg_bWhole && _sDataHeader.nSize > nFileSize - _nHeaderSize)
+    const bool bClaimsMore = _sDataHeader.nSize > nFileSize - _nHeaderSize;
+    if (arg_bWhole && bClaimsMore)
         return false;
     // No audio file is sampled at more than a megahertz: such a rate is a damaged header.
     if (_sFormat.nSampleRate == 0 || _sFormat.nSampleRate > kMaxSampleRate || _sFormat.nBits == 0)
@@ -263,6 +264,9 @@ bool OZAudioFileWAV::_HeaderParse(bool arg_bWhole)
     // only the frames the file holds.
     const uint64_t nHeld = (nFileSize - _nHeaderSize) / nBlockAlign;
     const uint64_t nLength = std::min<uint64_t>(_sDataHeader.nSize / nBlockAlign, nHeld);
+    // Embedded as it is, such a file would be refused when extracted (above): an embedded copy
+    // gets a header that counts what the file holds.
+    _bSourceUnfit = bClaimsMore ? 1 : 0;
     _nLength.store(nLength, std::memory_order_release);
     _nRangeEnd.store(nLength, std::memory_order_release);
     OZAudioBlocksResize(_vBlocks, 2, 0);
