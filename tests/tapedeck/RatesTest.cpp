@@ -6,6 +6,7 @@
 
 #include "core/localisation/OZLoc.h"
 #include "gui/controls/OZButtonSwitch.h"
+#include "support/OZTestSignal.h"
 
 #include <windows.h>
 
@@ -38,26 +39,6 @@ std::vector<float> PlayToEnd(OZTapeDeck& arg_rDeck, uint64_t arg_nMost)
         vfPlayed.insert(vfPlayed.end(), vBlocks[0].Samples(), vBlocks[0].Samples() + kBlock);
     }
     return vfPlayed;
-}
-
-// The frequency of a sine, in cycles per frame, from its rising zero crossings (found to a fraction
-// of a frame) between the first and the last; 0 for fewer than two.
-double Frequency(const std::vector<float>& arg_rvf)
-{
-    double fFirst = -1.0, fLast = -1.0;
-    uint32_t nCrossings = 0;
-    for (size_t i = 1; i < arg_rvf.size(); ++i)
-    {
-        if (arg_rvf[i - 1] < 0.0f && arg_rvf[i] >= 0.0f)
-        {
-            const double fAt = static_cast<double>(i - 1) + arg_rvf[i - 1] / (arg_rvf[i - 1] - arg_rvf[i]);
-            if (fFirst < 0.0)
-                fFirst = fAt;
-            fLast = fAt;
-            ++nCrossings;
-        }
-    }
-    return nCrossings < 2 ? 0.0 : (nCrossings - 1) / (fLast - fFirst);
 }
 
 // The last frame that is not silent, plus one.
@@ -124,7 +105,7 @@ TEST_F(TapeDeckRates, AFileAtAnotherRatePlaysAtItsOwnPitchAndLength)
         EXPECT_EQ(rDeck.GetDisk().nMissed.load(), 0u);
         // Its length within a block, and its pitch within 0.1 %.
         EXPECT_NEAR(static_cast<double>(Sounding(vfPlayed)), 10.0 * c.nPlayRate, kBlock);
-        EXPECT_NEAR(Frequency(vfPlayed) * c.nPlayRate, 440.0, 0.44);
+        EXPECT_NEAR(OZTestSignal::Frequency(vfPlayed) * c.nPlayRate, 440.0, 0.44);
         // The sine keeps its level: nothing lost, nothing added.
         float fPeak = 0.0f;
         for (size_t i = c.nPlayRate; i < 9ull * c.nPlayRate; ++i)
