@@ -85,6 +85,11 @@ TEST(Wheel, DragMovesFromTheStartValueAndPutsTheCursorBack)
     };
     // Upwards raises; past the range it stops at 1 and, back inside, follows the start again.
     const STEP aSteps[] = {{-100, 0.75f}, {-300, 1.0f}, {-120, 0.85f}, {60, 0.0f}, {20, 0.15f}};
+    // Both places near the screen's bottom right, where no other test program shows a window: the
+    // pointer over another program's window is reported again whenever that program reads its
+    // display events, which can put it back long after the test moved it.
+    const int32_t kStartX = GetSystemMetrics(SM_CXSCREEN) - 180, kStartY = GetSystemMetrics(SM_CYSCREEN) - 120;
+    const int32_t kAwayX = GetSystemMetrics(SM_CXSCREEN) - 20, kAwayY = GetSystemMetrics(SM_CYSCREEN) - 20;
     std::vector<float> vfValues;
     size_t nTold = 0;
     int nShownBefore = 0, nShownDragging = 0, nShownAfter = 0;
@@ -93,7 +98,7 @@ TEST(Wheel, DragMovesFromTheStartValueAndPutsTheCursorBack)
     const bool bSteady = GuiTest::WithSteadyPointer([&] {
         WHEELTREE wheel("value=\"0.25\"");
         vfValues.clear();
-        bool bStayed = GuiTest::PutPointer(120, 130);
+        bool bStayed = GuiTest::PutPointer(kStartX, kStartY);
         nShownBefore = ShowCursor(TRUE) - 1;
         ShowCursor(FALSE);
         for (size_t i = 0; i < sizeof(aSteps) / sizeof(aSteps[0]); ++i)
@@ -101,20 +106,20 @@ TEST(Wheel, DragMovesFromTheStartValueAndPutsTheCursorBack)
             wheel->OnDrag(OZSize(3, aSteps[i].nDy), i == 0 ? 1 : 0, kLeft);
             vfValues.push_back(wheel->GetValue());
         }
-        bStayed = bStayed && GuiTest::PointerIs(120, 130);
+        bStayed = bStayed && GuiTest::PointerIs(kStartX, kStartY);
         nTold = wheel.piValues->vValues.size();
         nShownDragging = ShowCursor(TRUE) - 1;
         ShowCursor(FALSE);
 
         // Moved away before the release; the release puts it back. A late report of either move can
         // put it where the other left it: only a run where it stays where the release put it counts.
-        bStayed = bStayed && GuiTest::PutPointer(10, 10);
+        bStayed = bStayed && GuiTest::PutPointer(kAwayX, kAwayY);
         wheel->OnMouseUp(OZPoint(0, 0), kLeft);
         GetCursorPos(&ptAfter);
         nShownAfter = ShowCursor(TRUE) - 1;
         ShowCursor(FALSE);
         fAfterRelease = wheel->GetValue();
-        return bStayed && GuiTest::PointerStays(120, 130);
+        return bStayed && GuiTest::PointerStays(kStartX, kStartY);
     });
     ASSERT_TRUE(bSteady) << "in no run did the pointer stay where the test put it and the release put it back; "
                          << "the last release left it at " << ptAfter.x << ", " << ptAfter.y;
@@ -122,8 +127,8 @@ TEST(Wheel, DragMovesFromTheStartValueAndPutsTheCursorBack)
         EXPECT_NEAR(vfValues[i], aSteps[i].fValue, 1e-6f) << aSteps[i].nDy;
     EXPECT_EQ(nTold, 5u);   // every move is told
     EXPECT_EQ(nShownDragging, nShownBefore - 1);
-    EXPECT_EQ(ptAfter.x, 120);
-    EXPECT_EQ(ptAfter.y, 130);
+    EXPECT_EQ(ptAfter.x, kStartX);
+    EXPECT_EQ(ptAfter.y, kStartY);
     EXPECT_EQ(nShownAfter, nShownBefore);
     EXPECT_NEAR(fAfterRelease, 0.15f, 1e-6f);   // the release changes no value
 
