@@ -47,9 +47,8 @@ OZPoint PointOf(LPARAM arg_lParam)
     return OZPoint(static_cast<int16_t>(LOWORD(arg_lParam)), static_cast<int16_t>(HIWORD(arg_lParam)));
 }
 
-// What this thread's windows took of COM and OLE: each once per thread, given back by ThreadEnd.
+// What this thread's windows took of COM: once per thread, given back by ThreadEnd.
 thread_local uint32_t t_bCom = 0;
-thread_local uint32_t t_bOle = 0;
 
 bool Inside(const OZRect& arg_rRect, const OZPoint& arg_rPoint)
 {
@@ -78,14 +77,15 @@ OZFormOS::~OZFormOS()
     if (_hwnd)
     {
         KillTimer(_hwnd, reinterpret_cast<UINT_PTR>(this));
-        // The drop target lives in this object: the shell must not reach it once it is gone.
-        if (_bDropRegistered)
-            RevokeDragDrop(_hwnd);
+        // The drop target reaches this object: the shell must not reach it once it is gone.
+        _RevokeDropTarget();
         // Messages of the dying window find no object any more.
         SetWindowLongPtrW(_hwnd, GWLP_USERDATA, 0);
         DestroyWindow(_hwnd);
         _hwnd = nullptr;
     }
+    // A window already gone may still hold its relay.
+    _RevokeDropTarget();
     _pFocused = nullptr;
 }
 
@@ -122,14 +122,12 @@ void OZFormOS::_CreateWindow()
     if (!_hwnd)
         return;
 
-    if (_bDropLater)
-    {
-        // Drops need a single-threaded apartment: the thread takes it now, before any other code
-        // can choose another model for it, and only the drop target's registration waits.
-        if (!t_bCom && !t_bOle)
-            t_bCom = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) ? 1 : 0;
-    }
-    else
+    // A window's thread is a single-threaded apartment, taken now, before any other code can choose
+    // another model for it (what it runs of the shell expects one). Its drop target is registered in
+    // the process's drop apartment, never in this one.
+    if (!t_bCom)
+        t_bCom = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) ? 1 : 0;
+    if (!_bDropLater)
         RegisterDropTarget();
     if (!_bFramed)
     {
@@ -156,24 +154,40 @@ void OZFormOS::RegisterDropTarget()
 {
     if (!_hwnd || _bDropRegistered)
         return;
-    // Once per thread (S_FALSE too counts as a call that ThreadEnd balances).
-    if (!t_bOle)
-        t_bOle = SUCCEEDED(OleInitialize(nullptr)) ? 1 : 0;
-    const HRESULT hrDrop = RegisterDragDrop(_hwnd, &_dropTarget);
+    if (!_pDropRelay)
+        _pDropRelay = new OZDropRelay(_hwnd);
+    // S_FALSE: not answered within the limit, but made all the same; the revoke follows it.
+    const HRESULT hrDrop = OZDropThread::Register(_hwnd, _pDropRelay);
     _bDropRegistered = SUCCEEDED(hrDrop) ? 1 : 0;
+    if (!_bDropRegistered)
+    {
+        _pDropRelay->Close();
+        _pDropRelay->Release();
+        _pDropRelay = nullptr;
+    }
     // Without it nothing dropped from another program arrives: worth a line in the log.
     OZ_CHECK(SUCCEEDED(hrDrop),
              L"Can't register the drop target, error 0x" + OZString::UIntToStr(static_cast<uint32_t>(hrDrop), 16),
              L"OZFormOS::RegisterDropTarget");
 }
 
+void OZFormOS::_RevokeDropTarget()
+{
+    if (!_pDropRelay)
+        return;
+    // A call under way ends now, and none reaches the window any more.
+    _pDropRelay->Close();
+    if (_bDropRegistered && _hwnd)
+        OZDropThread::Revoke(_hwnd);
+    _bDropRegistered = 0;
+    _pDropRelay->Release();
+    _pDropRelay = nullptr;
+}
+
 void OZFormOS::ThreadEnd()
 {
-    if (t_bOle)
-        OleUninitialize();
     if (t_bCom)
         CoUninitialize();
-    t_bOle = 0;
     t_bCom = 0;
 }
 
@@ -718,45 +732,48 @@ void OZFormOS::_DragDrop()
         pForm->DragDrop(piData.PObject());
 }
 
-void OZFormOS::_ShellDragEnter(IDataObject* arg_piData, DWORD* arg_pnEffect)
+bool OZFormOS::_DropCall(const OZDropRelay::CALL& arg_rCall)
 {
-    *arg_pnEffect = DROPEFFECT_NONE;
-    IEnumFORMATETC* piFormats = nullptr;
-    if (FAILED(arg_piData->EnumFormatEtc(DATADIR_GET, &piFormats)) || !piFormats)
-        return;
-    FORMATETC format = {};
-    bool bFound = false;
-    while (!bFound && piFormats->Next(1, &format, nullptr) == S_OK)
+    switch (arg_rCall.nCall)
     {
-        bFound = format.cfFormat == CF_HDROP && (format.tymed & TYMED_HGLOBAL) != 0;
-        if (format.ptd)
-            CoTaskMemFree(format.ptd);
-    }
-    piFormats->Release();
-    if (!bFound)
-        return;
-    FORMATETC wanted = {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
-    STGMEDIUM medium = {};
-    if (FAILED(arg_piData->GetData(&wanted, &medium)))
-        return;
-    FS::FILES vsFiles;
-    if (medium.tymed == TYMED_HGLOBAL && medium.hGlobal)
+    case OZDropRelay::kEnter:
     {
-        auto hDrop = static_cast<HDROP>(medium.hGlobal);
-        const UINT nCount = DragQueryFileW(hDrop, 0xFFFFFFFF, nullptr, 0);
-        for (UINT i = 0; i < nCount; ++i)
+        if (arg_rCall.vsFiles.empty())
         {
-            // Sized from the system's answer: long paths arrive whole.
-            const UINT nLength = DragQueryFileW(hDrop, i, nullptr, 0);
-            std::vector<wchar_t> vBuffer(nLength + 1, L'\0');
-            DragQueryFileW(hDrop, i, vBuffer.data(), nLength + 1);
-            vsFiles.push_back(OZStrW(vBuffer.data()));
+            _DragEnd();
+            return false;
         }
+        auto* pData = new OZDragDropData<const FS::FILES>(arg_rCall.vsFiles);
+        DragStart(pData, nullptr);
+        pData->Release();
+        return _DragTrack(&arg_rCall.ptScreen) != 0;
     }
-    ReleaseStgMedium(&medium);
-    auto* pData = new OZDragDropData<const FS::FILES>(vsFiles);
-    DragStart(pData, nullptr);
-    pData->Release();
+    case OZDropRelay::kOver:
+    {
+        const bool bTaken = _DragTrack(&arg_rCall.ptScreen) != 0;
+        ::SetCursor(_shCursor);
+        return bTaken;
+    }
+    case OZDropRelay::kDrop:
+        // Dropped where the source says, which need not be where the last move was reported.
+        return _DragTrack(&arg_rCall.ptScreen) != 0;
+    case OZDropRelay::kLeave:
+    default: _DragEnd(); return false;
+    }
+}
+
+void OZFormOS::_ServeDropCall(WPARAM arg_nCall)
+{
+    OZDropRelay::CALL call;
+    if (!_pDropRelay || !_pDropRelay->Take(arg_nCall, call))
+        return;
+    const bool bTaken = _DropCall(call);
+    // The source has its answer before the drop runs: what the drop starts (a question, a load)
+    // does not hold the drag's apartment.
+    if (_pDropRelay)
+        _pDropRelay->Answer(arg_nCall, bTaken);
+    if (call.nCall == OZDropRelay::kDrop)
+        _DragDrop();
 }
 
 HRESULT STDMETHODCALLTYPE OZFormOS::OZDropTarget::QueryInterface(REFIID arg_rId, void** arg_ppObject)
@@ -778,32 +795,38 @@ HRESULT STDMETHODCALLTYPE OZFormOS::OZDropTarget::DragEnter(IDataObject* arg_piD
 {
     if (arg_pnEffect && arg_piData)
     {
-        _pWindow->_ShellDragEnter(arg_piData, arg_pnEffect);
-        if (_pWindow->_piDragData)
-            *arg_pnEffect = _pWindow->_DragTrack(&arg_pt) ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+        OZDropRelay::CALL call;
+        call.nCall = OZDropRelay::kEnter;
+        call.ptScreen = arg_pt;
+        call.vsFiles = OZDropRelay::ReadFiles(arg_piData);
+        *arg_pnEffect = _pWindow->_DropCall(call) ? DROPEFFECT_COPY : DROPEFFECT_NONE;
     }
     return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE OZFormOS::OZDropTarget::DragOver(DWORD, POINTL arg_pt, DWORD* arg_pnEffect)
 {
-    const uint32_t bTaken = _pWindow->_DragTrack(&arg_pt);
+    OZDropRelay::CALL call;
+    call.nCall = OZDropRelay::kOver;
+    call.ptScreen = arg_pt;
+    const bool bTaken = _pWindow->_DropCall(call);
     if (arg_pnEffect)
         *arg_pnEffect = bTaken ? DROPEFFECT_COPY : DROPEFFECT_NONE;
-    ::SetCursor(_shCursor);
     return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE OZFormOS::OZDropTarget::DragLeave()
 {
-    _pWindow->_DragEnd();
+    _pWindow->_DropCall(OZDropRelay::CALL());
     return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE OZFormOS::OZDropTarget::Drop(IDataObject*, DWORD, POINTL arg_pt, DWORD* arg_pnEffect)
 {
-    // Dropped where the source says, which need not be where the last move was reported.
-    const uint32_t bTaken = _pWindow->_DragTrack(&arg_pt);
+    OZDropRelay::CALL call;
+    call.nCall = OZDropRelay::kDrop;
+    call.ptScreen = arg_pt;
+    const bool bTaken = _pWindow->_DropCall(call);
     if (arg_pnEffect)
         *arg_pnEffect = bTaken ? DROPEFFECT_COPY : DROPEFFECT_NONE;
     _pWindow->_DragDrop();
@@ -831,6 +854,12 @@ LRESULT CALLBACK OZFormOS::_WndProc(HWND arg_hwnd, UINT arg_nMessage, WPARAM arg
         (arg_nMessage >= WM_KEYFIRST && arg_nMessage <= WM_KEYLAST))
         pWindow->_PaceTicks(true);
 
+    if (arg_nMessage == OZDropRelay::Message())
+    {
+        pWindow->_ServeDropCall(arg_wParam);
+        return 0;
+    }
+
     switch (arg_nMessage)
     {
     case WM_KEYDOWN: pWindow->KeyDown(OZKey(static_cast<uint32_t>(arg_wParam), 0), KeyModifiers()); return 0;
@@ -838,11 +867,7 @@ LRESULT CALLBACK OZFormOS::_WndProc(HWND arg_hwnd, UINT arg_nMessage, WPARAM arg
     case WM_CHAR: pWindow->KeyDown(OZKey(0, static_cast<wchar_t>(arg_wParam)), KeyModifiers()); return 0;
     case WM_DESTROY:
         // The window is going: nothing may reach the object through it any more.
-        if (pWindow->_bDropRegistered)
-        {
-            RevokeDragDrop(arg_hwnd);
-            pWindow->_bDropRegistered = 0;
-        }
+        pWindow->_RevokeDropTarget();
         KillTimer(arg_hwnd, reinterpret_cast<UINT_PTR>(pWindow));
         SetWindowLongPtrW(arg_hwnd, GWLP_USERDATA, 0);
         pWindow->_hwnd = nullptr;

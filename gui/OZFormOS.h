@@ -10,9 +10,11 @@
 // those parts, each from the back, and shows only them: a window whose meters move costs what the
 // meters cost, and a tick with nothing changed draws nothing.
 //
-// The window is made lazily by the first Validate. UI thread only: window messages and OLE drag
-// callbacks arrive inside the run loop, which holds the UI lock.
+// The window is made lazily by the first Validate. UI thread only: window messages and the drag
+// calls of other programs (posted by the process's drop apartment, see OZDropThread) arrive inside
+// the run loop, which holds the UI lock.
 #include "gui/OZDamage.h"
+#include "gui/OZDropThread.h"
 #include "gui/OZForm.h"
 #include "gui/OZHint.h"
 
@@ -24,8 +26,10 @@
 class OZFormOS : public OZForm
 {
 public:
-    // The shell's side of a drag: an IDropTarget that hands file lists to its window. Its lifetime
-    // is the window's; it keeps no count of its own.
+    // The window's side of a drag from another program: the shell's calls, answered on the window's
+    // thread. The process's drop apartment (OZDropThread) registers a relay for the window and hands
+    // it the calls it gets there; on the window's thread they may come here directly too. It lives in
+    // the window and keeps no count of its own.
     class OZDropTarget : public IDropTarget
     {
     public:
@@ -34,8 +38,6 @@ public:
         OZDropTarget(const OZDropTarget&) = delete;
         OZDropTarget& operator=(const OZDropTarget&) = delete;
 
-        // IUnknown and IDropTarget: registration asks for them, and COM hands a drop from another
-        // program over only to a target that answers them.
         HRESULT STDMETHODCALLTYPE QueryInterface(REFIID arg_rId, void** arg_ppObject) override;
         ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
         ULONG STDMETHODCALLTYPE Release() override { return 1; }
@@ -99,13 +101,13 @@ public:
     // Before the window exists: 1 leaves the shell's drop target unregistered until
     // RegisterDropTarget, so that a window's first frame need not wait for it.
     void SetDropLater(uint32_t arg_bLater) { _bDropLater = arg_bLater; }
-    // Registers the shell's drop target of the window; nothing without a window or when it is
-    // registered already. The window's destruction revokes it.
+    // Registers the shell's drop target of the window in the process's drop apartment; nothing
+    // without a window or when it is registered already. The window's destruction revokes it.
     void RegisterDropTarget();
     uint32_t IsDropRegistered() const { return _bDropRegistered; }
-    // Gives back what windows took of COM and OLE on the calling thread (drops need both), once the
-    // thread's windows are gone and before it ends: an apartment still open when its thread ends stays
-    // in the process (inside a host, a pipe and an event for every instance opened).
+    // Gives back what windows took of COM on the calling thread (its single-threaded apartment), once
+    // the thread's windows are gone and before it ends: an apartment still open when its thread ends
+    // stays in the process.
     static void ThreadEnd();
     // Frames drawn whole, and frames that drew only the parts that changed looks asked for.
     uint32_t GetWholeFrames() const { return _nWholeFrames; }
@@ -171,8 +173,13 @@ protected:
     void _PaceTicks(bool arg_bBusy);
     // Reads the window's client (framed) or window rectangle into the bounds.
     void _TakeBounds();
-    // The drop target's entry: a drag of the shell's file list.
-    void _ShellDragEnter(IDataObject* arg_piData, DWORD* arg_pnEffect);
+    // A drag call from another program, on the window's thread: whether the window takes the drag at
+    // the call's point (for a leave, false).
+    bool _DropCall(const OZDropRelay::CALL& arg_rCall);
+    // The drop relay's message: serves the call it names.
+    void _ServeDropCall(WPARAM arg_nCall);
+    // Closes the relay and revokes the registration, before the window goes.
+    void _RevokeDropTarget();
 
     HWND _hwnd = nullptr;
     HWND _hwndParent = nullptr;
@@ -197,5 +204,6 @@ protected:
     const OZForm* _pHeldForm = nullptr;
     uint32_t _bDropRegistered = 0;
     uint32_t _bDropLater = 0;
+    OZDropRelay* _pDropRelay = nullptr;   // counted, while registered
     OZDropTarget _dropTarget{this};
 };

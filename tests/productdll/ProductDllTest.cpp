@@ -3,7 +3,9 @@
 // project's rack, and every close ends within its bound with the module gone afterwards, or, with a
 // host that keeps the module loaded, with the module still there. A start given up at any point
 // (before the window, while the splash shows, at the first frame) ends too, and the instance opened
-// next plays. Instances that start all the way leave no thread and no handle of an ended thread.
+// next plays. Instances that start all the way leave no thread and no handle of an ended thread, and
+// with the module kept loaded no handle at all, however many there are. A file dragged from another
+// program reaches the product's window inside the host.
 //
 // The program's settings and data folder are set aside while a test runs, seeded with the back end
 // under test and put back (a resource lock in tests/CMakeLists.txt keeps the programs that use them
@@ -13,6 +15,7 @@
 
 #include "audio/drivers/vst2/VST2Plugin.h"
 #include "core/files/OZFileSystem.h"
+#include "support/OZTestChild.h"
 #include "support/OZTestFolder.h"
 #include "support/OZTestProcess.h"
 
@@ -22,8 +25,10 @@
 
 #include <cmath>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -246,8 +251,9 @@ TEST_F(ProductDll, InstancesReopenedWithTheModuleStillLoadedPlayAndEnd)
 // Instances that start all the way (window, first frame, drop target, scans) and close, one after the
 // other in one process: none leaves a thread, nor a handle on a thread that has ended (a splash's,
 // a start's), behind it. The process's whole handle count is printed: under Wine it still grows by a
-// few handles per instance that the platform keeps (a COM endpoint per window thread, the static
-// runtime's record of each host thread that entered the module). Handles of ended threads that the
+// few handles per instance, since this host unloads the module after each: the platform keeps what
+// each load of the module took (the drop apartment's COM endpoint, the static runtime's record of each
+// host thread that entered the module). Handles of ended threads that the
 // earlier tests of this program left (the same runtime's records of threads that let the module go
 // as they ended) are counted before.
 TEST_F(ProductDll, InstancesStartedAllTheWayLeaveNoThreadNorHandleOfAnEndedThread)
@@ -280,6 +286,125 @@ TEST_F(ProductDll, InstancesStartedAllTheWayLeaveNoThreadNorHandleOfAnEndedThrea
     EXPECT_EQ(OZTestProcess::ThreadCount(), nThreads);
     std::printf("%d instances: %u handles after the first close, %u after the last\n", kRounds, nHandles,
                 OZTestProcess::HandleCount());
+}
+
+// A host that keeps the module loaded opens, plays and closes the plug-in 200 times, each instance
+// going all the way through its start (window, first frame, drop target, scans): every one plays and
+// closes, and the process holds as many handles after the last close as after the first, give or take
+// a few. The platform keeps what an apartment exported to other programs until the process ends (under
+// Wine a pipe and an event), and past 64 of them the process's RPC server stops: drop targets
+// registered on each instance's own thread left two handles per instance, and the 64th start never
+// ended. The base folder has no skin, so that each start is short; the window, its first frame and its
+// drop target are made all the same.
+TEST_F(ProductDll, TwoHundredInstancesWithTheModuleLoadedAllPlayAndLeaveTheHandleCountAsTheFirstLeft)
+{
+    SeedInteger(L"appGL", 1);
+    const OZTestFolder oNoSkin(L"productdll-noskin");
+    OZTestFolder::WriteRedirect(_state.DataFolder(), oNoSkin.Path(L""));
+    const HMODULE hHeld = LoadLibraryW(Dll().c_str());
+    ASSERT_NE(hHeld, nullptr);
+    const int kInstances = 200;
+    const uint32_t kFew = 8;
+    const auto OneInstance = [&] {
+        ForgetLog();
+        Vst2Test::OZHost host(Dll(), 48000);
+        if (!host.IsValid())
+            return testing::AssertionFailure() << "the plug-in did not open";
+        if (!PlaysThePair(host))
+            return testing::AssertionFailure() << "the instance passed silence";
+        // A start that hangs (the registration of its drop target) fails here, within the limit.
+        if (!StartEnds())
+            return testing::AssertionFailure() << "the start did not end";
+        host.Reset();   // effClose: the host's own reference keeps the module
+        return testing::AssertionSuccess();
+    };
+    uint32_t nAfterFirst = 0;
+    int nPlayed = 0;
+    for (int nRound = 0; nRound < kInstances; ++nRound)
+    {
+        SCOPED_TRACE(nRound);
+        const testing::AssertionResult result = OneInstance();
+        EXPECT_TRUE(result);
+        if (!result)
+            break;
+        ++nPlayed;
+        ExpectClosed(true);
+        if (nRound == 0)
+            nAfterFirst = OZTestProcess::HandleCount();
+        if (HasFailure())
+            break;
+    }
+    const uint32_t nAfterLast = OZTestProcess::HandleCount();
+    FreeLibrary(hHeld);
+    EXPECT_EQ(nPlayed, kInstances);
+    EXPECT_LE(nAfterLast, nAfterFirst + kFew) << nPlayed << " instances played";
+    std::printf("%d instances: %u handles after the first close, %u after the last\n", nPlayed, nAfterFirst,
+                nAfterLast);
+}
+
+// Inside a host the product's window takes files dragged from another program: the drop target that
+// the process's drop apartment registered for it hands the drag to the product's own thread, the
+// source hears that the drop was taken, and the product opens the dropped workspace (which is none:
+// the log says so, and no box waits).
+TEST_F(ProductDll, AWorkspaceDraggedFromAnotherProgramOntoTheWindowInAHostReachesTheProduct)
+{
+    SeedInteger(L"appGL", 1);
+    const OZTestFolder oFolder(L"productdll-drop");
+    const OZStrW sWorkspace = oFolder.Path(L"Dropped Layout.nxw");
+    OZTestFolder::WriteBytes(sWorkspace, "not a workspace");
+    ForgetLog();
+    {
+        Vst2Test::OZHost host(Dll(), 48000);
+        ASSERT_TRUE(host.IsValid());
+        ASSERT_TRUE(StartEnds()) << "the start did not end";
+        HWND hwnd = nullptr;
+        EnumWindows(
+            [](HWND arg_hwnd, LPARAM arg_phwnd) -> BOOL {
+                DWORD nProcess = 0;
+                GetWindowThreadProcessId(arg_hwnd, &nProcess);
+                if (nProcess != GetCurrentProcessId() || !GetPropW(arg_hwnd, VST2Plugin::kCloseProperty))
+                    return TRUE;
+                *reinterpret_cast<HWND*>(arg_phwnd) = arg_hwnd;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&hwnd));
+        ASSERT_NE(hwnd, nullptr) << "no main window";
+        RECT rc = {};
+        GetWindowRect(hwnd, &rc);
+        const int nX = (rc.left + rc.right) / 2, nY = (rc.top + rc.bottom) / 2;
+
+        OZTestChild child(L"drop-source\\drop_source.exe");
+        ASSERT_TRUE(child.Start(std::to_wstring(nX) + L" " + std::to_wstring(nY) + L" \"" + sWorkspace + L"\""));
+        EXPECT_TRUE(WaitFor([&] { return child.Wait(0); }, 30000, kLookMs)) << "the drag ends";
+        EXPECT_EQ(child.ExitCode(), 0u) << "the product's window took the drop";
+        EXPECT_TRUE(
+            WaitFor([&] { return Log().find(L"Load Workspace: &quot;" + sWorkspace + L"&quot;") != OZStrW::npos; },
+                    20000, kLookMs))
+            << "the dropped workspace was not loaded";
+        // The load was a change all the same: effClose brings the save prompt, which the user answers No. No is the
+        // middle of Yes, No, Cancel, in the middle of the window's width; the box of the skin's
+        // messagebox.xml (150 high) stands in the middle of the window, its row of 26-pixel buttons 36
+        // above the frame's bottom and 22 lower for the caption.
+        RECT rcClient = {};
+        GetClientRect(hwnd, &rcClient);
+        const LPARAM nNo =
+            MAKELPARAM(rcClient.right / 2, rcClient.bottom / 2 - 150 / 2 + 22 + (150 - 36 - 26) + 26 / 2);
+        std::atomic<bool> bClosed{false};
+        std::thread user([&] {
+            while (!bClosed && IsWindow(hwnd))
+            {
+                Sleep(500);
+                PostMessageW(hwnd, WM_MOUSEMOVE, 0, nNo);
+                PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, nNo);
+                PostMessageW(hwnd, WM_LBUTTONUP, 0, nNo);
+            }
+        });
+        host.Reset();
+        bClosed = true;
+        user.join();
+    }
+    // Within close's bound or not (the answer's clicks come apart): the drop is what counts here.
+    ExpectEnded(false);
 }
 
 }   // namespace

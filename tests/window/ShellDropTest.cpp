@@ -1,10 +1,12 @@
-// Files dragged from another program: the OS window's drop target answers the interfaces COM asks
-// for when it registers the target, so that a second process dragging a file list with OLE (the
-// helper drop_source.exe) reaches the window, which hands the paths to the form that takes them.
+// Files dragged from another program: the drop target registered for the OS window answers the
+// interfaces COM asks for when it registers the target, so that a second process dragging a file list
+// with OLE (the helper drop_source.exe) reaches the window through the process's drop apartment, and
+// the window hands the paths to the form that takes them.
 #include "window/WindowTestSupport.h"
 
 #include "core/files/OZFS.h"
 #include "gui/GuiTestSupport.h"
+#include "gui/OZDropThread.h"
 #include "support/OZTestChild.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +24,9 @@ TEST(ShellDrop, TargetAnswersTheInterfacesCOMAsksFor)
 {
     GuiTest::FAKEUI ui;
     OZAutoInterface<OZFileWindow> piWindow = NewWindow<OZFileWindow>(ui.piRenderer, OZRect(60, 60, 200, 100));
-    OZFormOS::OZDropTarget& rTarget = piWindow->GetDropTarget();
+    // The window's own side, and the relay that the process's drop apartment registers for it.
+    auto* pRelay = new OZDropRelay(piWindow->GetHwnd());
+    IDropTarget* const apTargets[] = {&piWindow->GetDropTarget(), pRelay};
     const struct
     {
         const char* pszName;
@@ -34,23 +38,28 @@ TEST(ShellDrop, TargetAnswersTheInterfacesCOMAsksFor)
         {"IMarshal", &IID_IMarshal, E_NOINTERFACE},
         {"IDataObject", &IID_IDataObject, E_NOINTERFACE},
     };
-    for (const auto& rCase : aCases)
+    for (IDropTarget* pTarget : apTargets)
     {
-        void* pObject = reinterpret_cast<void*>(1);
-        EXPECT_EQ(rTarget.QueryInterface(*rCase.pId, &pObject), rCase.hrExpected) << rCase.pszName;
-        if (rCase.hrExpected == S_OK)
+        SCOPED_TRACE(pTarget == pRelay ? "relay" : "window");
+        for (const auto& rCase : aCases)
         {
-            EXPECT_EQ(pObject, static_cast<IDropTarget*>(&rTarget)) << rCase.pszName;
-            static_cast<IUnknown*>(pObject)->Release();
+            void* pObject = reinterpret_cast<void*>(1);
+            EXPECT_EQ(pTarget->QueryInterface(*rCase.pId, &pObject), rCase.hrExpected) << rCase.pszName;
+            if (rCase.hrExpected == S_OK)
+            {
+                EXPECT_EQ(pObject, pTarget) << rCase.pszName;
+                static_cast<IUnknown*>(pObject)->Release();
+            }
+            else
+            {
+                EXPECT_EQ(pObject, nullptr) << rCase.pszName;
+            }
         }
-        else
-        {
-            EXPECT_EQ(pObject, nullptr) << rCase.pszName;
-        }
+        EXPECT_EQ(pTarget->QueryInterface(IID_IUnknown, nullptr), E_POINTER);
     }
-    EXPECT_EQ(rTarget.QueryInterface(IID_IUnknown, nullptr), E_POINTER);
-    // The window registered it: a second registration is refused as one too many.
-    EXPECT_EQ(RegisterDragDrop(piWindow->GetHwnd(), &rTarget), DRAGDROP_E_ALREADYREGISTERED);
+    // The window registered its relay: a second registration is refused as one too many.
+    EXPECT_EQ(RegisterDragDrop(piWindow->GetHwnd(), pRelay), DRAGDROP_E_ALREADYREGISTERED);
+    EXPECT_EQ(pRelay->Release(), 0u);
     piWindow = nullptr;
     TakeQuit();
 }
