@@ -854,7 +854,7 @@ LRESULT CALLBACK OZFormOS::_WndProc(HWND arg_hwnd, UINT arg_nMessage, WPARAM arg
         (arg_nMessage >= WM_KEYFIRST && arg_nMessage <= WM_KEYLAST))
         pWindow->_PaceTicks(true);
 
-    if (arg_nMessage == OZDropRelay::Message())
+    if (arg_nMessage == OZDropRelay::Message() && arg_nMessage != 0)
     {
         pWindow->_ServeDropCall(arg_wParam);
         return 0;
