@@ -738,11 +738,9 @@ bool OZFormOS::_DropCall(const OZDropRelay::CALL& arg_rCall)
     {
     case OZDropRelay::kEnter:
     {
+        // Nothing the window takes: a drag of its own under way stays as it is.
         if (arg_rCall.vsFiles.empty())
-        {
-            _DragEnd();
             return false;
-        }
         auto* pData = new OZDragDropData<const FS::FILES>(arg_rCall.vsFiles);
         DragStart(pData, nullptr);
         pData->Release();
