@@ -20,6 +20,18 @@ uint32_t OZDeckDisk::RingFramesFor(uint32_t arg_nSampleRate)
 OZDeckDisk::OZDeckDisk(OZPlayHead& arg_rHead) : _rHead(arg_rHead)
 {
     _hWake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (HMODULE hModule = GetModuleHandleW(L"kernelbase.dll"))
+    {
+        _pfnWaitOnAddress = reinterpret_cast<decltype(_pfnWaitOnAddress)>(
+            reinterpret_cast<void*>(GetProcAddress(hModule, "WaitOnAddress")));
+        _pfnWakeByAddress = reinterpret_cast<decltype(_pfnWakeByAddress)>(
+            reinterpret_cast<void*>(GetProcAddress(hModule, "WakeByAddressSingle")));
+        if (!_pfnWaitOnAddress || !_pfnWakeByAddress)
+        {
+            _pfnWaitOnAddress = nullptr;
+            _pfnWakeByAddress = nullptr;
+        }
+    }
     Reset();
 }
 
@@ -109,7 +121,7 @@ void OZDeckDisk::Stop()
     if (!_pThread)
         return;
     _bQuit.store(1, std::memory_order_release);
-    SetEvent(_hWake);
+    _Wake();
     _pThread->Wait();
     _pThread->Release();
     _pThread = nullptr;
@@ -139,7 +151,7 @@ bool OZDeckDisk::_Drain(uint32_t arg_nStallMs, uint32_t arg_bRange, uint64_t arg
         }
         else if (GetTickCount() - nSince >= arg_nStallMs)
             return false;
-        SetEvent(_hWake);
+        _Wake();
         Sleep(1);
     }
     return true;
@@ -546,6 +558,20 @@ void OZDeckDisk::Kick()
                 (nEnd > nStart && !StartHolds(nStart));
     }
     if (bWork && _bIdle.exchange(0))
+        _Signal();
+}
+
+void OZDeckDisk::_Wake()
+{
+    _bIdle.store(0, std::memory_order_seq_cst);
+    _Signal();
+}
+
+void OZDeckDisk::_Signal()
+{
+    if (_pfnWakeByAddress)
+        _pfnWakeByAddress(&_bIdle);
+    else
         SetEvent(_hWake);
 }
 
@@ -562,7 +588,20 @@ void OZDeckDisk::OnThread(uint64_t)
         _bIdle.store(1, std::memory_order_seq_cst);
         std::atomic_thread_fence(std::memory_order_seq_cst);
         if (!_Round() && !_bQuit.load(std::memory_order_acquire))
-            WaitForSingleObject(_hWake, INFINITE);
+        {
+            if (_pfnWaitOnAddress)
+            {
+                uint32_t nIdle = 1;
+                while (_bIdle.load(std::memory_order_acquire) == 1 && !_bQuit.load(std::memory_order_acquire))
+                    _pfnWaitOnAddress(&_bIdle, &nIdle, sizeof(nIdle), INFINITE);
+            }
+            else
+                WaitForSingleObject(_hWake, INFINITE);
+            // Woken by the audio thread, this thread may have been put on the processor the audio
+            // thread runs on, ahead of it: it hands the processor back before it reads, or the
+            // audio thread's block would wait for the whole read.
+            SwitchToThread();
+        }
         _bIdle.store(0, std::memory_order_relaxed);
     }
 }

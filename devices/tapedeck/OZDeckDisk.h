@@ -42,8 +42,9 @@
 //
 // The disk thread keeps the file's play range equal to the play head's (the export's work area
 // reads it there); a write the disk refuses ends that take: the rest of it is dropped, and the deck
-// hears it on its UI thread through the notice it set. It sleeps on an event while it has nothing
-// to do; the audio side wakes it once a block when there is.
+// hears it on its UI thread through the notice it set. It sleeps while it has nothing to do; the
+// audio side wakes it (at most once a block) when there is, and it lets the audio thread finish its
+// block before it reads.
 //
 // Threads: Start, Stop, Drain, Reset on the UI thread (Reset while the audio layer is locked);
 // everything under "the audio thread" on the audio thread; the body on its own.
@@ -265,11 +266,20 @@ private:
     /** Reads the frames after the range end when the tail does not hold them; answers whether it did. */
     bool _ReadTail(uint64_t arg_nStart, uint64_t arg_nEnd, uint64_t arg_nLength);
     bool _Round();
+    /** Wakes the disk thread from any thread but the audio thread (which wakes it through Kick). */
+    void _Wake();
+    /** Wakes the disk thread once it is no longer idle. */
+    void _Signal();
 
     OZPlayHead& _rHead;
     WINAL::IAudioFile* _piFile = nullptr;   // not counted: the deck holds it while the thread runs
     OZThread* _pThread = nullptr;
     HANDLE _hWake = nullptr;
+    // The disk thread sleeps on _bIdle's address where the system can (Windows 8 on): a wake-up is
+    // then no call through the system's object manager (under Wine a round trip to its server,
+    // which can hold the audio thread's block for milliseconds); else on the event.
+    BOOL(WINAPI* _pfnWaitOnAddress)(volatile void*, void*, SIZE_T, DWORD) = nullptr;
+    void(WINAPI* _pfnWakeByAddress)(void*) = nullptr;
     std::atomic<uint32_t> _bQuit{0};
     std::atomic<uint32_t> _bWriting{0};
     std::atomic<uint32_t> _bIdle{0};
