@@ -825,7 +825,7 @@ bool OZDeckDisk::_ReadStart(uint64_t arg_nStart, uint64_t arg_nEnd, uint64_t arg
     const uint32_t nFrames = bHeld ? nHead - nHeld : std::min<uint32_t>(nHead, kStartFirstFrames);
     float* pfLeft = _vBlocks[0].Samples();
     float* pfRight = _vBlocks[1].Samples();
-    _ReadFrames(OZDeckConverter::kOneOff, arg_nStart + nHeld, nFrames, arg_nStart, arg_nEnd);
+    _ReadFrames(OZDeckConverter::kStart, arg_nStart + nHeld, nFrames, arg_nStart, arg_nEnd);
     if (_nEpoch.load(std::memory_order_acquire) != nEpoch || _rHead.AudioStart() != arg_nStart)
         return true;
     if (bHeld)
