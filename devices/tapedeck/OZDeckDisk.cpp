@@ -618,17 +618,11 @@ bool OZDeckDisk::_Round()
     // Without its streaming memory the deck plays nothing: nothing to read into.
     if (HasMemory() && _bWantRead.load(std::memory_order_relaxed) && !_bQuit.load(std::memory_order_acquire))
     {
-        // What the head needs soonest first: the first frames of a first limit just moved (a loop
-        // may come round to them at the next block), the stream while it runs short; then the
-        // frames after the range end and the rest of the range's first frames, which what was
-        // read before covers meanwhile.
+        // What the head may need soonest first: the first frames of a first limit just moved (a
+        // loop may come round to them at the next block); then a chunk of the stream, the frames
+        // after the range end and the rest of the range's first frames.
         bBusy = _ReadStart(_rHead.AudioStart(), _rHead.AudioEnd(), _rHead.AudioLength(), 0) || bBusy;
-        if (_ReadAhead())
-        {
-            if (_nDiskOffset < _nClock.load(std::memory_order_acquire) + kLowFrames)
-                return true;
-            bBusy = true;
-        }
+        bBusy = _ReadAhead() || bBusy;
         bBusy = _ReadTail(_rHead.AudioStart(), _rHead.AudioEnd(), _rHead.AudioLength()) || bBusy;
         bBusy = _ReadStart(_rHead.AudioStart(), _rHead.AudioEnd(), _rHead.AudioLength(), 1) || bBusy;
     }

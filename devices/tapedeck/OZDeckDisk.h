@@ -26,12 +26,11 @@
 // Beside them lies the range's first frames, read whenever the range start moves: a jump to the
 // range start that the ring does not hold (a limit dragged to or behind the head) plays them while
 // the disk reads on. Their first piece is read on its own before anything else, since a loop may
-// come round to a first limit just moved at the next block; then the stream while it runs short,
-// then the tail and the rest of them. Frames the ring does not hold for the head's path (a stream
-// just started where the ring is still full of the old one's chunks, an end moved in the block
-// reaching it) come from whatever holds them, read for this range or another: the file's frames
-// are the same. That is the ring's chunks of another path, the tail last read, the range's first
-// frames.
+// come round to a first limit just moved at the next block; then a chunk of the stream, the tail
+// and the rest of them. Frames the ring does not hold for the head's path (a stream just started
+// where the ring is still full of the old one's chunks, an end moved in the block reaching it)
+// come from whatever holds them, read for this range or another: the file's frames are the same.
+// That is the ring's chunks of another path, the tail last read, the range's first frames.
 //
 // The deck counts in frames at the engine's rate; a file at another rate is converted as it is read
 // (OZDeckConverter), so the rings always carry frames at the engine's rate.
