@@ -7,11 +7,12 @@
 // The deck counts in frames at the engine's rate ("deck frames"); the file's play range and its
 // reads are in the file's own frames. Deck frame n lies at file frame n x file rate / engine rate.
 //
-// Two conversions run: the stream, which goes on from where its last read ended (a read elsewhere
-// starts it over), and one-off reads (the frames after the range end, the range's first frames),
-// which start over every time. A conversion that starts inside the range first runs a few frames
-// before the place it was asked for, so its first frames sound as the stream's do; one that starts
-// at the range start begins there, as the file's material does.
+// Three conversions run: the stream, which goes on from where its last read ended (a read elsewhere
+// starts it over), the range's first frames, which go on the same way (they are read in pieces),
+// and one-off reads (the frames after the range end), which start over every time. A conversion
+// that starts inside the range first runs a few frames before the place it was asked for, so its
+// first frames sound as the stream's do; one that starts at the range start begins there, as the
+// file's material does.
 //
 // The file's play range limits its reads (a read that starts at or past the range end reads
 // nothing, positions are kept inside the range): the frames past the range end that the filter
@@ -34,6 +35,7 @@ public:
     {
         kStream = 0,
         kOneOff = 1,
+        kStart = 2,
     };
 
     OZDeckConverter() = default;
@@ -89,7 +91,7 @@ private:
     uint32_t _nEngineRate = 0;
     uint64_t _nFileLength = 0;
     double _fRatio = 1.0;   // engine rate / file rate
-    CONVERSION _aConversions[2];
+    CONVERSION _aConversions[3];
     std::vector<float> _vfOutput;                     // interleaved stereo
     std::vector<float> _vfStageLeft, _vfStageRight;   // one input read
     WINAL::OZAudioBlocks _vScratch;                   // the file's reads

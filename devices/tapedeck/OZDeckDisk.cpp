@@ -20,6 +20,18 @@ uint32_t OZDeckDisk::RingFramesFor(uint32_t arg_nSampleRate)
 OZDeckDisk::OZDeckDisk(OZPlayHead& arg_rHead) : _rHead(arg_rHead)
 {
     _hWake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (HMODULE hModule = GetModuleHandleW(L"kernelbase.dll"))
+    {
+        _pfnWaitOnAddress = reinterpret_cast<decltype(_pfnWaitOnAddress)>(
+            reinterpret_cast<void*>(GetProcAddress(hModule, "WaitOnAddress")));
+        _pfnWakeByAddress = reinterpret_cast<decltype(_pfnWakeByAddress)>(
+            reinterpret_cast<void*>(GetProcAddress(hModule, "WakeByAddressSingle")));
+        if (!_pfnWaitOnAddress || !_pfnWakeByAddress)
+        {
+            _pfnWaitOnAddress = nullptr;
+            _pfnWakeByAddress = nullptr;
+        }
+    }
     Reset();
 }
 
@@ -109,7 +121,7 @@ void OZDeckDisk::Stop()
     if (!_pThread)
         return;
     _bQuit.store(1, std::memory_order_release);
-    SetEvent(_hWake);
+    _Wake();
     _pThread->Wait();
     _pThread->Release();
     _pThread = nullptr;
@@ -139,7 +151,7 @@ bool OZDeckDisk::_Drain(uint32_t arg_nStallMs, uint32_t arg_bRange, uint64_t arg
         }
         else if (GetTickCount() - nSince >= arg_nStallMs)
             return false;
-        SetEvent(_hWake);
+        _Wake();
         Sleep(1);
     }
     return true;
@@ -403,9 +415,52 @@ uint32_t OZDeckDisk::_FromRing(uint64_t arg_nFrame, float* arg_pfLeft, float* ar
     return nGot;
 }
 
+uint32_t OZDeckDisk::_FromTail(uint64_t arg_nFrame, float* arg_pfLeft, float* arg_pfRight, uint32_t arg_nFrames)
+{
+    const uint32_t nEpoch = _nEpoch.load(std::memory_order_acquire);
+    if (_nTailEpoch.load(std::memory_order_acquire) != nEpoch)
+        return 0;
+    const uint64_t nEnd = _nTailEnd.load(std::memory_order_relaxed);
+    const uint32_t nHeld = _nTailFrames.load(std::memory_order_relaxed);
+    if (arg_nFrame < nEnd || arg_nFrame >= nEnd + nHeld)
+        return 0;
+    const uint64_t nSkip = arg_nFrame - nEnd;
+    const uint32_t nGot = static_cast<uint32_t>(std::min<uint64_t>(arg_nFrames, nHeld - nSkip));
+    if (arg_pfLeft)
+        std::memcpy(arg_pfLeft, _vTailLeft.data() + nSkip, nGot * sizeof(float));
+    if (arg_pfRight)
+        std::memcpy(arg_pfRight, _vTailRight.data() + nSkip, nGot * sizeof(float));
+    // Rewritten meanwhile: what was copied is not the tail.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (_nTailEpoch.load(std::memory_order_relaxed) != nEpoch || _nTailEnd.load(std::memory_order_relaxed) != nEnd)
+        return 0;
+    return nGot;
+}
+
+uint32_t OZDeckDisk::_FromHeld(uint64_t arg_nFrame, float* arg_pfLeft, float* arg_pfRight, uint32_t arg_nFrames)
+{
+    // Frames of the file are the same whatever range they were read for: the ring's chunks of
+    // another path, the frames after an end that has moved, the range's first frames.
+    uint32_t nGot = 0;
+    while (nGot < arg_nFrames)
+    {
+        float* pfLeft = arg_pfLeft ? arg_pfLeft + nGot : nullptr;
+        float* pfRight = arg_pfRight ? arg_pfRight + nGot : nullptr;
+        uint32_t n = _FromRing(arg_nFrame + nGot, pfLeft, pfRight, arg_nFrames - nGot);
+        if (n == 0)
+            n = _FromTail(arg_nFrame + nGot, pfLeft, pfRight, arg_nFrames - nGot);
+        if (n == 0)
+            n = _FromStart(arg_nFrame + nGot, pfLeft, pfRight, arg_nFrames - nGot);
+        if (n == 0)
+            break;
+        nGot += n;
+    }
+    return nGot;
+}
+
 uint32_t OZDeckDisk::_FillGap(uint64_t arg_nFrame, float* arg_pfLeft, float* arg_pfRight, uint32_t arg_nFrames)
 {
-    const uint32_t nGot = _FromStart(arg_nFrame, arg_pfLeft, arg_pfRight, arg_nFrames);
+    const uint32_t nGot = _FromHeld(arg_nFrame, arg_pfLeft, arg_pfRight, arg_nFrames);
     if (arg_pfLeft)
         std::memset(arg_pfLeft + nGot, 0, (arg_nFrames - nGot) * sizeof(float));
     if (arg_pfRight)
@@ -416,30 +471,13 @@ uint32_t OZDeckDisk::_FillGap(uint64_t arg_nFrame, float* arg_pfLeft, float* arg
 uint32_t OZDeckDisk::ReadTail(uint64_t arg_nEnd, uint64_t arg_nFrame, float* arg_pfLeft, float* arg_pfRight,
                               uint32_t arg_nFrames)
 {
+    // The tail read for this end; an end just moved may not have its tail read yet, but what was
+    // read for the range before it moved may hold its frames.
     uint32_t nGot = 0;
-    const uint32_t nEpoch = _nEpoch.load(std::memory_order_acquire);
-    if (_nTailEpoch.load(std::memory_order_acquire) == nEpoch &&
-        _nTailEnd.load(std::memory_order_relaxed) == arg_nEnd && arg_nFrame >= arg_nEnd)
-    {
-        const uint64_t nSkip = arg_nFrame - arg_nEnd;
-        const uint32_t nHeld = _nTailFrames.load(std::memory_order_relaxed);
-        nGot = nSkip < nHeld ? static_cast<uint32_t>(std::min<uint64_t>(arg_nFrames, nHeld - nSkip)) : 0;
-        if (arg_pfLeft)
-            std::memcpy(arg_pfLeft, _vTailLeft.data() + nSkip, nGot * sizeof(float));
-        if (arg_pfRight)
-            std::memcpy(arg_pfRight, _vTailRight.data() + nSkip, nGot * sizeof(float));
-        // Rewritten meanwhile: what was copied is not the tail.
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if (_nTailEpoch.load(std::memory_order_relaxed) != nEpoch ||
-            _nTailEnd.load(std::memory_order_relaxed) != arg_nEnd)
-            nGot = 0;
-    }
-    // An end just moved: its tail may not be read yet, but what was read for the range before it
-    // moved may lie in the ring still, or the range's first frames may hold it.
+    if (_nTailEnd.load(std::memory_order_acquire) == arg_nEnd && arg_nFrame >= arg_nEnd)
+        nGot = _FromTail(arg_nFrame, arg_pfLeft, arg_pfRight, arg_nFrames);
     if (nGot == 0)
-        nGot = _FromRing(arg_nFrame, arg_pfLeft, arg_pfRight, arg_nFrames);
-    if (nGot == 0)
-        nGot = _FromStart(arg_nFrame, arg_pfLeft, arg_pfRight, arg_nFrames);
+        nGot = _FromHeld(arg_nFrame, arg_pfLeft, arg_pfRight, arg_nFrames);
     if (arg_pfLeft)
         std::memset(arg_pfLeft + nGot, 0, (arg_nFrames - nGot) * sizeof(float));
     if (arg_pfRight)
@@ -511,16 +549,29 @@ void OZDeckDisk::Kick()
     {
         const uint32_t nFree = _ringPlay.FreeFrames();
         const uint64_t nStart = _rHead.AudioStart(), nEnd = _rHead.AudioEnd();
-        bWork =
-            _nStream.load(std::memory_order_relaxed) != _nDiskStreamSeen.load(std::memory_order_relaxed) ||
-            nFree >= kChunkFrames || (nFree && _nDiskReach.load(std::memory_order_relaxed) < _nOffset + kLowFrames) ||
-            (_rHead.AudioLength() > nEnd && nEnd > nStart &&
-             (_nTailEnd.load(std::memory_order_relaxed) != nEnd ||
-              _nTailEpoch.load(std::memory_order_relaxed) != _nEpoch.load(std::memory_order_relaxed))) ||
-            (nEnd > nStart && (_nHeadStart.load(std::memory_order_relaxed) != nStart ||
-                               _nHeadEpoch.load(std::memory_order_relaxed) != _nEpoch.load(std::memory_order_relaxed)));
+        bWork = _nStream.load(std::memory_order_relaxed) != _nDiskStreamSeen.load(std::memory_order_relaxed) ||
+                nFree >= kChunkFrames ||
+                (nFree && _nDiskReach.load(std::memory_order_relaxed) < _nOffset + kLowFrames) ||
+                (_rHead.AudioLength() > nEnd && nEnd > nStart &&
+                 (_nTailEnd.load(std::memory_order_relaxed) != nEnd ||
+                  _nTailEpoch.load(std::memory_order_relaxed) != _nEpoch.load(std::memory_order_relaxed))) ||
+                (nEnd > nStart && !StartHolds(nStart));
     }
     if (bWork && _bIdle.exchange(0))
+        _Signal();
+}
+
+void OZDeckDisk::_Wake()
+{
+    _bIdle.store(0, std::memory_order_seq_cst);
+    _Signal();
+}
+
+void OZDeckDisk::_Signal()
+{
+    if (_pfnWakeByAddress)
+        _pfnWakeByAddress(&_bIdle);
+    else
         SetEvent(_hWake);
 }
 
@@ -537,7 +588,20 @@ void OZDeckDisk::OnThread(uint64_t)
         _bIdle.store(1, std::memory_order_seq_cst);
         std::atomic_thread_fence(std::memory_order_seq_cst);
         if (!_Round() && !_bQuit.load(std::memory_order_acquire))
-            WaitForSingleObject(_hWake, INFINITE);
+        {
+            if (_pfnWaitOnAddress)
+            {
+                uint32_t nIdle = 1;
+                while (_bIdle.load(std::memory_order_acquire) == 1 && !_bQuit.load(std::memory_order_acquire))
+                    _pfnWaitOnAddress(&_bIdle, &nIdle, sizeof(nIdle), INFINITE);
+            }
+            else
+                WaitForSingleObject(_hWake, INFINITE);
+            // Woken by the audio thread, this thread may have been put on the processor the audio
+            // thread runs on, ahead of it: it hands the processor back before it reads, or the
+            // audio thread's block would wait for the whole read.
+            SwitchToThread();
+        }
         _bIdle.store(0, std::memory_order_relaxed);
     }
 }
@@ -554,9 +618,13 @@ bool OZDeckDisk::_Round()
     // Without its streaming memory the deck plays nothing: nothing to read into.
     if (HasMemory() && _bWantRead.load(std::memory_order_relaxed) && !_bQuit.load(std::memory_order_acquire))
     {
+        // What the head may need soonest first: the first frames of a first limit just moved (a
+        // loop may come round to them at the next block); then a chunk of the stream, the frames
+        // after the range end and the rest of the range's first frames.
+        bBusy = _ReadStart(_rHead.AudioStart(), _rHead.AudioEnd(), _rHead.AudioLength(), 0) || bBusy;
         bBusy = _ReadAhead() || bBusy;
         bBusy = _ReadTail(_rHead.AudioStart(), _rHead.AudioEnd(), _rHead.AudioLength()) || bBusy;
-        bBusy = _ReadStart(_rHead.AudioStart(), _rHead.AudioEnd(), _rHead.AudioLength()) || bBusy;
+        bBusy = _ReadStart(_rHead.AudioStart(), _rHead.AudioEnd(), _rHead.AudioLength(), 1) || bBusy;
     }
     return bBusy;
 }
@@ -735,23 +803,38 @@ bool OZDeckDisk::_ReadTail(uint64_t arg_nStart, uint64_t arg_nEnd, uint64_t arg_
     return true;
 }
 
-bool OZDeckDisk::_ReadStart(uint64_t arg_nStart, uint64_t arg_nEnd, uint64_t arg_nLength)
+bool OZDeckDisk::_ReadStart(uint64_t arg_nStart, uint64_t arg_nEnd, uint64_t arg_nLength, uint32_t arg_bRest)
 {
     const uint32_t nEpoch = _nEpoch.load(std::memory_order_acquire);
-    if (arg_nEnd <= arg_nStart || (_nHeadEpoch.load(std::memory_order_relaxed) == nEpoch &&
-                                   _nHeadStart.load(std::memory_order_relaxed) == arg_nStart))
+    if (arg_nEnd <= arg_nStart)
         return false;
     const uint32_t nHead = static_cast<uint32_t>(std::min<uint64_t>(kTailFrames, arg_nLength - arg_nStart));
+    const bool bHeld = _nHeadEpoch.load(std::memory_order_relaxed) == nEpoch &&
+                       _nHeadStart.load(std::memory_order_relaxed) == arg_nStart;
+    const uint32_t nHeld = bHeld ? _nHeadFrames.load(std::memory_order_relaxed) : 0;
+    if (nHeld >= nHead || (bHeld && !arg_bRest))
+        return false;
+    // A loop may come round to a first limit just moved at the next block: its first frames come
+    // out first, on their own, and the rest after what the head needs sooner.
+    const uint32_t nFrames = bHeld ? nHead - nHeld : std::min<uint32_t>(nHead, kStartFirstFrames);
     float* pfLeft = _vBlocks[0].Samples();
     float* pfRight = _vBlocks[1].Samples();
-    _ReadFrames(OZDeckConverter::kOneOff, arg_nStart, nHead, arg_nStart, arg_nEnd);
+    _ReadFrames(OZDeckConverter::kStart, arg_nStart + nHeld, nFrames, arg_nStart, arg_nEnd);
     if (_nEpoch.load(std::memory_order_acquire) != nEpoch || _rHead.AudioStart() != arg_nStart)
         return true;
+    if (bHeld)
+    {
+        // Past what the audio side may read: only the count it reads up to grows.
+        std::memcpy(_vHeadLeft.data() + nHeld, pfLeft, nFrames * sizeof(float));
+        std::memcpy(_vHeadRight.data() + nHeld, pfRight, nFrames * sizeof(float));
+        _nHeadFrames.store(nHeld + nFrames, std::memory_order_release);
+        return true;
+    }
     _nHeadEpoch.store(0, std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_release);
-    std::memcpy(_vHeadLeft.data(), pfLeft, nHead * sizeof(float));
-    std::memcpy(_vHeadRight.data(), pfRight, nHead * sizeof(float));
-    _nHeadFrames.store(nHead, std::memory_order_relaxed);
+    std::memcpy(_vHeadLeft.data(), pfLeft, nFrames * sizeof(float));
+    std::memcpy(_vHeadRight.data(), pfRight, nFrames * sizeof(float));
+    _nHeadFrames.store(nFrames, std::memory_order_relaxed);
     _nHeadStart.store(arg_nStart, std::memory_order_relaxed);
     _nHeadEpoch.store(nEpoch, std::memory_order_release);
     return true;

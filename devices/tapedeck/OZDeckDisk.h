@@ -25,8 +25,12 @@
 //
 // Beside them lies the range's first frames, read whenever the range start moves: a jump to the
 // range start that the ring does not hold (a limit dragged to or behind the head) plays them while
-// the disk reads on. The frames after an end that moved in the block reaching it, not read as its
-// tail yet, come from what the ring still holds of the reads for the range before.
+// the disk reads on. Their first piece is read on its own before anything else, since a loop may
+// come round to a first limit just moved at the next block; then a chunk of the stream, the tail
+// and the rest of them. Frames the ring does not hold for the head's path (a stream just started
+// where the ring is still full of the old one's chunks, an end moved in the block reaching it)
+// come from whatever holds them, read for this range or another: the file's frames are the same.
+// That is the ring's chunks of another path, the tail last read, the range's first frames.
 //
 // The deck counts in frames at the engine's rate; a file at another rate is converted as it is read
 // (OZDeckConverter), so the rings always carry frames at the engine's rate.
@@ -37,8 +41,9 @@
 //
 // The disk thread keeps the file's play range equal to the play head's (the export's work area
 // reads it there); a write the disk refuses ends that take: the rest of it is dropped, and the deck
-// hears it on its UI thread through the notice it set. It sleeps on an event while it has nothing
-// to do; the audio side wakes it once a block when there is.
+// hears it on its UI thread through the notice it set. It sleeps while it has nothing to do; the
+// audio side wakes it (at most once a block) when there is, and it lets the audio thread finish its
+// block before it reads.
 //
 // Threads: Start, Stop, Drain, Reset on the UI thread (Reset while the audio layer is locked);
 // everything under "the audio thread" on the audio thread; the body on its own.
@@ -51,6 +56,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -61,8 +67,9 @@ class OZDeckDisk : public OZThread::IOnThread
 public:
     enum : uint32_t
     {
-        kChunkFrames = 4096,   // frames the disk thread reads or writes at once
-        kTailFrames = 16384,   // the most a block plays after the range end
+        kChunkFrames = 4096,        // frames the disk thread reads or writes at once
+        kTailFrames = 16384,        // the most a block plays after the range end
+        kStartFirstFrames = 1024,   // the range's first frames read before the rest of them
     };
 
     /** The frames a ring holds at a rate: at least two seconds (and one at 192 kHz). */
@@ -144,11 +151,13 @@ public:
         return _nTailEpoch.load(std::memory_order_acquire) == _nEpoch.load(std::memory_order_acquire) &&
                _nTailEnd.load(std::memory_order_relaxed) == arg_nEnd;
     }
-    /** Whether the range's first frames are held from that range start on (what tests wait for). */
+    /** Whether the range's first frames are held from that range start on, all of them. */
     bool StartHolds(uint64_t arg_nStart) const
     {
         return _nHeadEpoch.load(std::memory_order_acquire) == _nEpoch.load(std::memory_order_acquire) &&
-               _nHeadStart.load(std::memory_order_relaxed) == arg_nStart;
+               _nHeadStart.load(std::memory_order_relaxed) == arg_nStart &&
+               _nHeadFrames.load(std::memory_order_acquire) >=
+                   std::min<uint64_t>(kTailFrames, _rHead.AudioLength() - std::min(arg_nStart, _rHead.AudioLength()));
     }
     /** 1 while the disk thread runs. */
     uint32_t IsRunning() const { return _pThread ? 1 : 0; }
@@ -230,10 +239,17 @@ private:
     /** Frames from the frame on that the ring still holds from a read for another range (an end
         that moved cut them off), whether they play or not; answers how many. */
     uint32_t _FromRing(uint64_t arg_nFrame, float* arg_pfLeft, float* arg_pfRight, uint32_t arg_nFrames);
-    /** Silence, or the range's first frames where they hold it; answers the frames that were not silence. */
+    /** Frames from the frame on out of the frames after the range end last read, when they hold it;
+        answers how many. */
+    uint32_t _FromTail(uint64_t arg_nFrame, float* arg_pfLeft, float* arg_pfRight, uint32_t arg_nFrames);
+    /** Frames from the frame on out of whatever holds them, read for this range or another: the
+        ring, the frames after the range end, the range's first frames; answers how many follow on. */
+    uint32_t _FromHeld(uint64_t arg_nFrame, float* arg_pfLeft, float* arg_pfRight, uint32_t arg_nFrames);
+    /** What holds the frames, else silence; answers the frames that were not silence. */
     uint32_t _FillGap(uint64_t arg_nFrame, float* arg_pfLeft, float* arg_pfRight, uint32_t arg_nFrames);
-    /** Reads the range's first frames when they are not held; answers whether it did. */
-    bool _ReadStart(uint64_t arg_nStart, uint64_t arg_nEnd, uint64_t arg_nLength);
+    /** Reads the range's first frames when they are not held: their first piece, or (arg_bRest)
+        the rest of them; answers whether it read. */
+    bool _ReadStart(uint64_t arg_nStart, uint64_t arg_nEnd, uint64_t arg_nLength, uint32_t arg_bRest);
     /** That many frames from the frame on, at the engine's rate, into the disk's blocks, with the
         file's play range set to the range given (silence where the file has none). */
     void _ReadFrames(OZDeckConverter::eConversion arg_eConversion, uint64_t arg_nFrame, uint32_t arg_nFrames,
@@ -249,11 +265,20 @@ private:
     /** Reads the frames after the range end when the tail does not hold them; answers whether it did. */
     bool _ReadTail(uint64_t arg_nStart, uint64_t arg_nEnd, uint64_t arg_nLength);
     bool _Round();
+    /** Wakes the disk thread from any thread but the audio thread (which wakes it through Kick). */
+    void _Wake();
+    /** Wakes the disk thread once it is no longer idle. */
+    void _Signal();
 
     OZPlayHead& _rHead;
     WINAL::IAudioFile* _piFile = nullptr;   // not counted: the deck holds it while the thread runs
     OZThread* _pThread = nullptr;
     HANDLE _hWake = nullptr;
+    // The disk thread sleeps on _bIdle's address where the system can (Windows 8 on): a wake-up is
+    // then no call through the system's object manager (under Wine a round trip to its server,
+    // which can hold the audio thread's block for milliseconds); else on the event.
+    BOOL(WINAPI* _pfnWaitOnAddress)(volatile void*, void*, SIZE_T, DWORD) = nullptr;
+    void(WINAPI* _pfnWakeByAddress)(void*) = nullptr;
     std::atomic<uint32_t> _bQuit{0};
     std::atomic<uint32_t> _bWriting{0};
     std::atomic<uint32_t> _bIdle{0};

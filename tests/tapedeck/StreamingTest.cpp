@@ -4,8 +4,10 @@
 // time line; the play head's mailbox takes every post once; Process allocates nothing; an end limit
 // dragged to or behind the head plays on from the first limit, and a first limit dragged past it
 // loses no block, nor do both limits moved at once behind and far from the head; an end moved into
-// the next block plays the frames after it; a limit dragged with many moves on a loop the ring
-// holds all of loses no block; an empty deck holds no streaming memory.
+// the next block plays the frames after it, and one moved out in the block that reaches it plays on
+// past the old end; a loop that comes round at once to a first limit just moved finds its first
+// frames read; a limit dragged with many moves on a loop the ring holds all of loses no block; an
+// empty deck holds no streaming memory.
 #include "TapeDeckTestSupport.h"
 
 #include "core/log/OZLoadReport.h"
@@ -535,6 +537,119 @@ TEST_F(TapeDeckStreaming, AnEndMovedIntoTheNextBlockPlaysTheFramesAfterItAtOnce)
     sWant = Expected(nStart, rHead, kBlock);
     EXPECT_EQ(Differences(vPlayed, sWant.vfFrames), "");
     EXPECT_EQ(rDeck.GetDisk().nMissed.load(), 0u);
+    rDeck._OnStop();
+}
+
+TEST_F(TapeDeckStreaming, AnEndMovedOutInTheBlockThatReachesItPlaysOnPastTheOldEndAtOnce)
+{
+    // A loop over [48000, 96000) plays, read round many times; the head stands just before the end
+    // when the end moves out (the first limit with it, or not). The block that takes the move over
+    // plays on past the old end at once, though the disk has read nothing for the new range yet
+    // and the ring holds only what it read round the old loop: the frames after the old end were
+    // read already. The loop then goes on through the new range and round.
+    const struct
+    {
+        const char* pszName;
+        uint64_t nBefore;   // frames from the head to the old end
+        uint64_t nStart;    // the first limit after the move
+    } aCases[] = {{"the end moved out", 52, 48000},
+                  {"the end moved out, the head a frame before it", 1, 48000},
+                  {"both limits moved out", 52, 45600}};
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.pszName);
+        auto piDeck = Ramp();
+        ASSERT_TRUE(piDeck);
+        OZTapeDeck& rDeck = *piDeck.PObject();
+        rDeck.GetDeckState().switchLoop.SetValue(1);
+        rDeck._OnLimit2(96000.0f / kLength);
+        rDeck._OnLimit1(48000.0f / kLength);
+        const uint64_t nEnd = rDeck.GetPlayHead().Get().nEnd;
+        rDeck._SetPosition(nEnd - c.nBefore);
+        Block(rDeck, 0);
+        ASSERT_TRUE(WaitDisk(rDeck, 150000));
+        rDeck.GetDeckState().switchPlay.SetValue(1);
+        rDeck._OnLimit2(100800.0f / kLength);
+        rDeck._OnLimit1(static_cast<float>(c.nStart) / kLength);
+        uint64_t nPosition = nEnd - c.nBefore;
+        std::vector<float> vPlayed = Block(rDeck);
+        EXPECTED sWant = Expected(nPosition, rDeck.GetPlayHead(), kBlock);
+        ASSERT_GT(rDeck.GetPlayHead().AudioEnd(), nEnd + kBlock);
+        EXPECT_EQ(Differences(vPlayed, sWant.vfFrames), "") << "the first block";
+        EXPECT_EQ(rDeck.GetDisk().nMissed.load(), 0u);
+        nPosition = sWant.nNext;
+        for (int i = 0; i < 300; ++i)
+        {
+            ASSERT_TRUE(WaitDisk(rDeck, kBlock)) << "block " << i;
+            vPlayed = Block(rDeck);
+            sWant = Expected(nPosition, rDeck.GetPlayHead(), kBlock);
+            ASSERT_EQ(Differences(vPlayed, sWant.vfFrames), "") << "block " << i << " from " << nPosition;
+            nPosition = sWant.nNext;
+        }
+        EXPECT_EQ(rDeck.GetDisk().nMissed.load(), 0u);
+        rDeck._OnStop();
+    }
+}
+
+TEST_F(TapeDeckStreaming, ALoopComingRoundAtTheNextBlockToAFirstLimitJustMovedFindsItsFramesRead)
+{
+    // A loop over [48000, 96000) plays at 90240 on a disk whose every read takes a block; the
+    // ring (full to its last frame from there), the frames after the end and the range's first
+    // frames are all read. In one tick the first limit moves to 24000, which nothing holds, and
+    // the end to 100 frames ahead of the head: the block reaches it and the loop comes round to
+    // 24000 at the next block, before the ring has room for more than that block freed. The disk
+    // gets one read done before that block: the new first limit's first frames, so it plays them.
+    constexpr uint64_t kHead = 90240;
+    const OZTapeDeck::OZState state;
+    auto piDeck = Make<OZTapeDeck>(harness, state);
+    ASSERT_TRUE(piDeck);
+    OZTapeDeck& rDeck = *piDeck.PObject();
+    auto* pFile = new OZSlowDiskFile(kLength, 1);
+    OZAutoInterface<WINAL::IAudioFile> piFile(pFile);
+    pFile->Release();
+    rDeck._SwapFile(piFile);
+    rDeck.GetDeckState().switchLoop.SetValue(1);
+    rDeck._OnLimit2(96000.0f / kLength);
+    rDeck._OnLimit1(48000.0f / kLength);
+    rDeck._SetPosition(kHead);
+    Block(rDeck, 0);
+    const OZPlayHead& rHead = rDeck.GetPlayHead();
+    OZDeckDisk& rDisk = rDeck.GetDisk();
+    ASSERT_EQ(rHead.AudioStart(), 48000u);
+    // Ticked until the disk has read all it reads and has no read under way.
+    for (int i = 0; i < 5000; ++i)
+    {
+        const bool bRead =
+            rDisk.Buffered() >= 250000 && rDisk.TailHolds(rHead.AudioEnd()) && rDisk.StartHolds(rHead.AudioStart());
+        if (pFile->Tick())
+            continue;
+        if (bRead)
+        {
+            Sleep(50);
+            if (!pFile->Tick())
+                break;
+        }
+        Sleep(1);
+    }
+    ASSERT_GE(rDisk.Buffered(), 250000u);
+    ASSERT_TRUE(rDisk.StartHolds(48000));
+    rDeck.GetDeckState().switchPlay.SetValue(1);
+    rDeck._OnLimit1(24000.0f / kLength);
+    rDeck._OnLimit2(static_cast<float>(kHead + 100) / kLength);
+    std::vector<float> vPlayed = Block(rDeck);
+    EXPECTED sWant = Expected(kHead, rHead, kBlock);
+    EXPECT_EQ(Differences(vPlayed, sWant.vfFrames), "") << "the block that reaches the end";
+    const uint64_t nStart = rHead.AudioStart();
+    ASSERT_EQ(rHead.AudioPosition(), nStart);
+    ASSERT_TRUE(pFile->WaitReading());
+    pFile->Tick();
+    for (int i = 0; i < 1000 && !rDisk.Holds(nStart); ++i)
+        Sleep(1);
+    vPlayed = Block(rDeck);
+    sWant = Expected(nStart, rHead, kBlock);
+    EXPECT_EQ(Differences(vPlayed, sWant.vfFrames), "") << "the block from the first limit";
+    EXPECT_EQ(rDisk.nMissed.load(), 0u);
+    pFile->Unblock();
     rDeck._OnStop();
 }
 
