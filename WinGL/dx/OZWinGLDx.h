@@ -7,12 +7,15 @@
 #include "WinGL/WinGLDxgi.h"
 #include "WinGL/dx/OZCgStrategyDx.h"
 #include "WinGL/dx/OZDxApi.h"
+#include "core/log/OZLog.h"
 
 #include <windows.h>
 
 #include <dxgi.h>
 
 #include <cstdint>
+#include <cwchar>
+#include <string>
 
 namespace WINGL {
 
@@ -124,8 +127,12 @@ protected:
     // The whole set-up on the window; 0 (logged) on failure. Each generation's constructor calls it.
     uint32_t _Init(uint32_t arg_b2D);
     // Makes a small window of its own, hands its swap-chain description to arg_fnCreate (which makes
-    // and releases a device on it), and cleans up: 1 when that succeeded.
+    // and releases a device on it), and cleans up: 1 when that succeeded. A failed try is logged and
+    // made again, up to kProbeTries in all: under Wine a device creation fails now and then while
+    // the display is busy (DXGI_ERROR_UNSUPPORTED after most of a second), and the program's own pick
+    // of a back end must not take that for a device that cannot be made.
     template <class Fn> static uint32_t _ProbeOnWindow(int32_t arg_nSize, Fn&& arg_fnCreate);
+    static constexpr int kProbeTries = 3;
 
     typename Api::Device* _piDevice = nullptr;
     Context* _piContext = nullptr;
@@ -174,22 +181,51 @@ template <class Api> template <class Fn> uint32_t OZWinGLDx<Api>::_ProbeOnWindow
     sClass.lpfnWndProc = DefWindowProcW;
     sClass.hInstance = hInstance;
     sClass.lpszClassName = szClass;
-    if (!RegisterClassW(&sClass))
-        return 0;
-    HWND hWnd = CreateWindowExW(0, szClass, L"", 0, 0, 0, arg_nSize, arg_nSize, nullptr, nullptr, hInstance, nullptr);
-    if (!hWnd)
+    for (int nTry = 1;; ++nTry)
     {
-        UnregisterClassW(szClass, hInstance);
-        return 0;
+        const wchar_t* pszStep = L"RegisterClassW";
+        uint32_t nCode = 0;
+        // A class this thread's earlier probe could not take away (a window of it still existed)
+        // is the same class: it serves.
+        if (RegisterClassW(&sClass) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS)
+        {
+            pszStep = L"CreateWindowExW";
+            HWND hWnd =
+                CreateWindowExW(0, szClass, L"", 0, 0, 0, arg_nSize, arg_nSize, nullptr, nullptr, hInstance, nullptr);
+            if (hWnd)
+            {
+                pszStep = L"the device";
+                RECT rc = {};
+                GetClientRect(hWnd, &rc);
+                const DXGI_SWAP_CHAIN_DESC sSwapDesc = _WindowSwapChainDesc(
+                    hWnd, static_cast<uint32_t>(rc.right - rc.left), static_cast<uint32_t>(rc.bottom - rc.top));
+                const HRESULT hr = arg_fnCreate(sSwapDesc);
+                DestroyWindow(hWnd);
+                UnregisterClassW(szClass, hInstance);
+                if (SUCCEEDED(hr))
+                    return 1;
+                if (hr == E_ABORT)
+                    return 0;   // the start was given up while the device was made: nothing to try again
+                nCode = static_cast<uint32_t>(hr);
+            }
+            else
+            {
+                nCode = GetLastError();
+                UnregisterClassW(szClass, hInstance);
+            }
+        }
+        else
+            nCode = GetLastError();
+        wchar_t szCode[16] = {};
+        swprintf(szCode, 16, L"0x%08X", nCode);
+        OZLog::Write(0,
+                     OZStrW(L"The probe failed at ") + pszStep + L" (" + szCode + L"), try " + std::to_wstring(nTry) +
+                         L" of " + std::to_wstring(kProbeTries),
+                     _Source(L"_ProbeOnWindow"), __LINE__, OZLog::kWarning);
+        if (nTry >= kProbeTries)
+            return 0;
+        Sleep(50);
     }
-    RECT rc = {};
-    GetClientRect(hWnd, &rc);
-    const DXGI_SWAP_CHAIN_DESC sSwapDesc = _WindowSwapChainDesc(hWnd, static_cast<uint32_t>(rc.right - rc.left),
-                                                                static_cast<uint32_t>(rc.bottom - rc.top));
-    const HRESULT hr = arg_fnCreate(sSwapDesc);
-    DestroyWindow(hWnd);
-    UnregisterClassW(szClass, hInstance);
-    return SUCCEEDED(hr) ? 1 : 0;
 }
 
 }   // namespace WINGL

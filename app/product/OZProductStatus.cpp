@@ -10,14 +10,22 @@ void OZProduct::_UpdateStatus()
     WINAL::IWinAL& riLayer = _engine.AL();
     const WINAL::DRIVER& rsDriver = riLayer.DriverGet();
     OZStrW sText;
-    if (rsDriver.nType == WINAL::kDriverDirectSound)
-        sText = L"DirectSound | ";
-    else if (rsDriver.nType == WINAL::kDriverASIO)
-        sText = L"ASIO | ";
-    sText += rsDriver.sName;
-    sText += L" | " + std::to_wstring(riLayer.SampleRate()) + L" " + OZLoc::Text(L"units_hz");
-    sText += L" | " + std::to_wstring(riLayer.BufferSizesGet().nLength) + L" " + OZLoc::Text(L"units_samples");
-    sText += L" | ";
+    if (!_engine.IsHosted() && !WINAL::DriverIsSet(rsDriver))
+    {
+        // A rate and a buffer length would be no driver's: the line says what the settings page says.
+        sText = OZLoc::Text(L"settings_audio_stopped") + L" | ";
+    }
+    else
+    {
+        if (rsDriver.nType == WINAL::kDriverDirectSound)
+            sText = L"DirectSound | ";
+        else if (rsDriver.nType == WINAL::kDriverASIO)
+            sText = L"ASIO | ";
+        sText += rsDriver.sName;
+        sText += L" | " + std::to_wstring(riLayer.SampleRate()) + L" " + OZLoc::Text(L"units_hz");
+        sText += L" | " + std::to_wstring(riLayer.BufferSizesGet().nLength) + L" " + OZLoc::Text(L"units_samples");
+        sText += L" | ";
+    }
     if (const OZAutoInterface<IRenderer>& piRenderer = GetRendererHolder())
     {
         if (WINGL::IWinGL* piGL = piRenderer->GetWinGL())

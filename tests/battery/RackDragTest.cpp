@@ -121,21 +121,37 @@ protected:
 TEST_F(RackDrag, ADevicePressedAndDraggedOntoAnotherRackMovesThereOrWithShiftCopies)
 {
     // The drag: press, a first move past the threshold, the way over, the release.
+    const auto Try = [&](const OZPoint& arg_rFrom, const OZPoint& arg_rTo) {
+        if (!Send(WM_MOUSEMOVE, 0, arg_rFrom) || !Send(WM_LBUTTONDOWN, MK_LBUTTON, arg_rFrom))
+            return false;
+        if (!Send(WM_MOUSEMOVE, MK_LBUTTON, OZPoint(arg_rFrom.x + 12, arg_rFrom.y + 4)) ||
+            !Send(WM_MOUSEMOVE, MK_LBUTTON, OZPoint((arg_rFrom.x + arg_rTo.x) / 2, arg_rTo.y)) ||
+            !Send(WM_MOUSEMOVE, MK_LBUTTON, arg_rTo))
+        {
+            Send(WM_LBUTTONUP, 0, arg_rFrom);
+            return false;
+        }
+        EXPECT_NE(piWindow->GetDragData(), nullptr) << "the panel started the window's drag";
+        EXPECT_EQ(piWindow->GetDropForm(), f.Battery().GetForm());
+        return Send(WM_LBUTTONUP, 0, arg_rTo);
+    };
+    // A try the pointer did not stay through may still have dropped (a copy given up is released where
+    // it was pressed, and lands there; a release the pointer left at once has dropped): what it did
+    // is undone, so that the next try starts from the same racks.
     const auto Drag = [&](const OZPoint& arg_rFrom, const OZPoint& arg_rTo) {
         return GuiTest::WithSteadyPointer(
             [&] {
-                if (!Send(WM_MOUSEMOVE, 0, arg_rFrom) || !Send(WM_LBUTTONDOWN, MK_LBUTTON, arg_rFrom))
-                    return false;
-                if (!Send(WM_MOUSEMOVE, MK_LBUTTON, OZPoint(arg_rFrom.x + 12, arg_rFrom.y + 4)) ||
-                    !Send(WM_MOUSEMOVE, MK_LBUTTON, OZPoint((arg_rFrom.x + arg_rTo.x) / 2, arg_rTo.y)) ||
-                    !Send(WM_MOUSEMOVE, MK_LBUTTON, arg_rTo))
+                const std::vector<float> vfA = OZBatteryFixture::Gains(pA), vfB = OZBatteryFixture::Gains(pB);
+                const bool bSteady = Try(arg_rFrom, arg_rTo);
+                f.Pass();
+                if (!bSteady && (OZBatteryFixture::Gains(pA) != vfA || OZBatteryFixture::Gains(pB) != vfB))
                 {
-                    Send(WM_LBUTTONUP, 0, arg_rFrom);
-                    return false;
+                    Actions::Undo();
+                    f.Pass();
+                    EXPECT_EQ(OZBatteryFixture::Gains(pA), vfA) << "the given-up try's drop undone";
+                    EXPECT_EQ(OZBatteryFixture::Gains(pB), vfB) << "the given-up try's drop undone";
                 }
-                EXPECT_NE(piWindow->GetDragData(), nullptr) << "the panel started the window's drag";
-                EXPECT_EQ(piWindow->GetDropForm(), f.Battery().GetForm());
-                return Send(WM_LBUTTONUP, 0, arg_rTo);
+                return bSteady;
             },
             10);
     };

@@ -56,6 +56,61 @@ TEST_F(D3D11, AFailedDeviceCreationIsLoggedAndGivesNoBackEnd)
     EXPECT_FALSE(oLog.HasText(L"D3D11 Initialized"));
 }
 
+namespace {
+
+// Under Wine a device creation now and then answers DXGI_ERROR_UNSUPPORTED while the display is
+// busy (most often at the 9.x levels, after most of a second): this stand-in turns the first
+// s_nRefusals creations down so, then makes the real device.
+PFN_D3D11_CREATE_DEVICE_AND_SWAP_CHAIN s_pfnReal = nullptr;
+int s_nRefusals = 0;
+int s_nCalls = 0;
+
+HRESULT WINAPI BusyCreate(IDXGIAdapter* a, D3D_DRIVER_TYPE b, HMODULE c, UINT d, const D3D_FEATURE_LEVEL* e, UINT f,
+                          UINT g, const DXGI_SWAP_CHAIN_DESC* h, IDXGISwapChain** i, ID3D11Device** j,
+                          D3D_FEATURE_LEVEL* k, ID3D11DeviceContext** l)
+{
+    if (s_nCalls++ < s_nRefusals)
+        return DXGI_ERROR_UNSUPPORTED;
+    return s_pfnReal(a, b, c, d, e, f, g, h, i, j, k, l);
+}
+
+}   // namespace
+
+// The program's own pick asks the probe: a creation turned down for a moment is tried again, and
+// only a device that cannot be made in any try is not available. Each failed try is logged.
+TEST_F(D3D11, AProbeTriesAgainWhenADeviceIsTurnedDownForAMoment)
+{
+    const struct
+    {
+        D3D_FEATURE_LEVEL eLevel;
+        int nRefusals;
+        uint32_t bAvailable;
+        int nCalls;
+    } aCases[] = {
+        {D3D_FEATURE_LEVEL_9_1, 1, 1, 2},
+        {D3D_FEATURE_LEVEL_9_3, 2, 1, 3},
+        {D3D_FEATURE_LEVEL_11_0, 2, 1, 3},
+        {D3D_FEATURE_LEVEL_11_0, 100, 0, 3},
+    };
+    s_pfnReal = OZWinGLD3D11::_GetCreateDevice();
+    ASSERT_NE(s_pfnReal, nullptr);
+    for (const auto& rCase : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << "level 0x" << std::hex << rCase.eLevel << std::dec << ", " << rCase.nRefusals
+                                        << " refusals");
+        GraphicsTest::LogCapture oLog;
+        s_nRefusals = rCase.nRefusals;
+        s_nCalls = 0;
+        const PFN_D3D11_CREATE_DEVICE_AND_SWAP_CHAIN pfnOld = OZWinGLD3D11::_ReplaceCreateDevice(BusyCreate);
+        const uint32_t bAvailable = OZWinGLD3D11::IsAvailable(rCase.eLevel);
+        OZWinGLD3D11::_ReplaceCreateDevice(pfnOld);
+        EXPECT_EQ(bAvailable, rCase.bAvailable);
+        EXPECT_EQ(s_nCalls, rCase.nCalls);
+        EXPECT_EQ(oLog.CountText(L"The probe failed at the device (0x887A0004)"),
+                  static_cast<size_t>(std::min(rCase.nRefusals, rCase.nCalls)));
+    }
+}
+
 // An image the cache loaded from a file keeps a CPU copy beside its texture: neither keeps the back
 // end alive, and both are orphaned when it goes. Before, the copy held the back end, so a closed
 // window's device and every texture lived as long as the module.

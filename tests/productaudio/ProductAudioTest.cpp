@@ -383,6 +383,19 @@ TEST_F(ProductAudio, StatusLineOfTheBuiltInLayerStartsWithTheSeparator)
     EXPECT_EQ(pStatus->GetText().find(L"NL->"), OZStrW::npos);
 }
 
+// A stand-alone start whose settings were cancelled runs no driver: the line says so, and shows no
+// rate or buffer length that no driver has.
+TEST_F(ProductAudio, StatusLineSaysWhenNoDriverRuns)
+{
+    OZProduct& rProduct = Create(false);
+    ASSERT_TRUE(rProduct.IsValid());
+    ASSERT_FALSE(WINAL::DriverIsSet(rProduct.GetEngine().AL().DriverGet()));
+    rProduct._UpdateStatus();
+    OZLabel* pStatus = Control<OZLabel>("lbl_status");
+    ASSERT_NE(pStatus, nullptr);
+    EXPECT_EQ(pStatus->GetText(), L"No driver is running. | CPU");
+}
+
 TEST_F(ProductAudio, StatusLineFollowsTheTestAsioDriver)
 {
     TestAsioDriverHost sDriver;

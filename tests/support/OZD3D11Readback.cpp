@@ -169,9 +169,19 @@ bool OZD3D11Readback::CreateDevice(D3D_FEATURE_LEVEL arg_eLevel, ID3D11Device** 
         reinterpret_cast<void*>(GetProcAddress(hModule, "D3D11CreateDevice")));
     if (!pfnCreate)
         return false;
-    D3D_FEATURE_LEVEL eGot = {};
-    const HRESULT hr = pfnCreate(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, &arg_eLevel, 1, D3D11_SDK_VERSION,
-                                 arg_ppDevice, &eGot, arg_ppContext);
+    // Under Wine a creation is now and then turned down (DXGI_ERROR_UNSUPPORTED) while the display is
+    // busy: it is made again, as the back ends' probe does.
+    HRESULT hr = E_FAIL;
+    for (int nTry = 0; nTry < 3; ++nTry)
+    {
+        if (nTry)
+            Sleep(50);
+        D3D_FEATURE_LEVEL eGot = {};
+        hr = pfnCreate(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, &arg_eLevel, 1, D3D11_SDK_VERSION, arg_ppDevice,
+                       &eGot, arg_ppContext);
+        if (hr != DXGI_ERROR_UNSUPPORTED)
+            break;
+    }
     return SUCCEEDED(hr) && *arg_ppDevice;
 }
 
