@@ -143,18 +143,23 @@ OZDropRelay::~OZDropRelay()
         CloseHandle(_hAnswered);
 }
 
-HRESULT STDMETHODCALLTYPE OZDropRelay::QueryInterface(REFIID arg_rId, void** arg_ppObject)
+HRESULT OZDropRelay::QueryDropTarget(IDropTarget* arg_piTarget, REFIID arg_rId, void** arg_ppObject)
 {
     if (!arg_ppObject)
         return E_POINTER;
     if (IsEqualIID(arg_rId, IID_IUnknown) || IsEqualIID(arg_rId, IID_IDropTarget))
     {
-        *arg_ppObject = static_cast<IDropTarget*>(this);
-        AddRef();
+        *arg_ppObject = arg_piTarget;
+        arg_piTarget->AddRef();
         return S_OK;
     }
     *arg_ppObject = nullptr;
     return E_NOINTERFACE;
+}
+
+HRESULT STDMETHODCALLTYPE OZDropRelay::QueryInterface(REFIID arg_rId, void** arg_ppObject)
+{
+    return QueryDropTarget(this, arg_rId, arg_ppObject);
 }
 
 ULONG STDMETHODCALLTYPE OZDropRelay::AddRef()

@@ -71,6 +71,8 @@ public:
 
     // The files a drag carries as a shell file list; empty when it carries none.
     static FS::FILES ReadFiles(IDataObject* arg_piData);
+    // What a drop target answers to QueryInterface: itself as IUnknown and IDropTarget, nothing else.
+    static HRESULT QueryDropTarget(IDropTarget* arg_piTarget, REFIID arg_rId, void** arg_ppObject);
 
 private:
     virtual ~OZDropRelay();

@@ -776,16 +776,7 @@ void OZFormOS::_ServeDropCall(WPARAM arg_nCall)
 
 HRESULT STDMETHODCALLTYPE OZFormOS::OZDropTarget::QueryInterface(REFIID arg_rId, void** arg_ppObject)
 {
-    if (!arg_ppObject)
-        return E_POINTER;
-    if (IsEqualIID(arg_rId, IID_IUnknown) || IsEqualIID(arg_rId, IID_IDropTarget))
-    {
-        *arg_ppObject = static_cast<IDropTarget*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *arg_ppObject = nullptr;
-    return E_NOINTERFACE;
+    return OZDropRelay::QueryDropTarget(this, arg_rId, arg_ppObject);
 }
 
 HRESULT STDMETHODCALLTYPE OZFormOS::OZDropTarget::DragEnter(IDataObject* arg_piData, DWORD, POINTL arg_pt,
