@@ -61,7 +61,12 @@ TEST(ValueThreads, TenThousandSetsFromAnotherThreadWhileTheUIThreadPaints)
 
     const int kSets = 10000;
     std::atomic<bool> bDone{false};
+    // The sets start once the UI thread paints: on a busy machine the setter could otherwise end
+    // before the paint loop ever runs, and nothing would be painted beside the sets.
+    std::atomic<uint32_t> nFrames{0};
     std::thread setter([&] {
+        while (nFrames.load() == 0)
+            std::this_thread::yield();
         for (int i = 1; i <= kSets; ++i)
         {
             pWheel->SetValue(static_cast<float>(i % 101) / 100.0f, 0);
@@ -69,7 +74,6 @@ TEST(ValueThreads, TenThousandSetsFromAnotherThreadWhileTheUIThreadPaints)
         }
         bDone = true;
     });
-    uint32_t nFrames = 0;
     while (!bDone)
     {
         pPanel->Render(0);
@@ -79,7 +83,7 @@ TEST(ValueThreads, TenThousandSetsFromAnotherThreadWhileTheUIThreadPaints)
     setter.join();
     OZTestPump::PumpPending(OZTestPump::HANDLING::RunLoop);
 
-    EXPECT_GT(nFrames, 0u);
+    EXPECT_GT(nFrames.load(), 0u);
     EXPECT_FLOAT_EQ(pWheel->GetValue(), static_cast<float>(kSets % 101) / 100.0f);
     EXPECT_EQ(pSwitch->GetValue(), 0);
     // The look switched at once: no fade was started, none is half way.
