@@ -99,6 +99,13 @@ public:
     uint32_t DragFind(IDragDropData* arg_pData, const OZPoint& arg_rPoint);
     // Delivers a drop to this control and then to the topmost child under the point.
     void DragDrop(IDragDropData* arg_pData, const OZPoint& arg_rPoint);
+    // The drag target, if any, is left: it and its drag-leave listeners (given the data) are told, so
+    // that what it showed for the drag goes. The OS window calls it when the drag leaves the window
+    // or ends.
+    static void LeaveDragTarget(IDragDropData* arg_pData);
+    // The press under way ends without a release (its drag given up): the pressed control lets go and
+    // detects no drag until the next press.
+    static void CancelPress();
 
     // ---- control factory ----
     // Builds a control for each child element of the element by its tag, attaches it to the parent,

@@ -232,13 +232,27 @@ void OZControl::_MakeDragTarget(IDragDropData* arg_pData)
 {
     if (_pDragTarget == this)
         return;
-    if (OZControl* pPrevious = _pDragTarget)
-    {
-        pPrevious->DragLeave(arg_pData);
-        if (arg_pData)
-            First(pPrevious->_evDragLeave, Args<IDragDropData*>(arg_pData));
-    }
+    LeaveDragTarget(arg_pData);
     _pDragTarget = this;
+}
+
+void OZControl::LeaveDragTarget(IDragDropData* arg_pData)
+{
+    OZControl* pPrevious = _pDragTarget;
+    if (!pPrevious)
+        return;
+    // Forgotten first: a target that hides itself on leaving must not be left twice.
+    _pDragTarget = nullptr;
+    pPrevious->DragLeave(arg_pData);
+    if (arg_pData)
+        First(pPrevious->_evDragLeave, Args<IDragDropData*>(arg_pData));
+}
+
+void OZControl::CancelPress()
+{
+    if (OZControl* pPressed = _pCaptured)
+        pPressed->_bDragging = 0;
+    _pCaptured = nullptr;
 }
 
 uint32_t OZControl::DragFind(IDragDropData* arg_pData, const OZPoint& arg_rPoint)

@@ -370,8 +370,10 @@ uint32_t OZDockable::DragOver(IDragDropData* arg_pData, const OZPoint& arg_rPoin
         return 0;
     _frame.ChildToFront(_pLayer);
     _pLayer->SetVisible(1);
+    // Asked as the drag's target, the layer is told when the drag leaves it or ends, however that
+    // happens, and hides: a form inside this one that is asked next cannot leave it showing.
     const OZRect& rcLayer = *_pLayer->GetBounds();
-    return _pLayer->DragOver(arg_pData, OZPoint(arg_rPoint.x - rcLayer.left, arg_rPoint.y - rcLayer.top));
+    return _pLayer->DragFind(arg_pData, OZPoint(arg_rPoint.x - rcLayer.left, arg_rPoint.y - rcLayer.top));
 }
 
 void OZDockable::Drop(IDragDropData* arg_pData, const OZPoint&)

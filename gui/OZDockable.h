@@ -74,7 +74,7 @@ public:
     ~OZDockable() override;
 
     // Only a docked dockable answers, and only for another dockable: the layer comes to the front,
-    // shows, and answers its hit test.
+    // shows, and answers its hit test as the drag's target (so the drag's leave or end hides it).
     uint32_t DragOver(IDragDropData* arg_pData, const OZPoint& arg_rPoint) override;
     // Docks another dockable dropped on an edge zone; the layer hides.
     void Drop(IDragDropData* arg_pData, const OZPoint& arg_rPoint) override;

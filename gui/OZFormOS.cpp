@@ -596,10 +596,16 @@ void OZFormOS::MouseWheel(int32_t arg_nDelta, const OZModifiers& arg_rModifiers)
 
 void OZFormOS::MouseMove(const OZPoint& arg_rPoint, const OZModifiers& arg_rModifiers)
 {
-    OZForm::MouseMove(arg_rPoint, arg_rModifiers);
+    // After a drag was given up, the button still held down presses nothing until it comes up.
+    OZModifiers modifiers = arg_rModifiers;
+    if (_bPressGivenUp && (modifiers.nButtons & 1))
+        modifiers.nButtons &= ~1u;
+    else
+        _bPressGivenUp = 0;
+    OZForm::MouseMove(arg_rPoint, modifiers);
     if (_piDragData)
     {
-        if (arg_rModifiers.nButtons == 1)
+        if (modifiers.nButtons == 1)
             _DragTrack();
     }
     else if (OZControl::_pHovered)
@@ -613,6 +619,7 @@ void OZFormOS::MouseDown(const OZPoint& arg_rPoint, const OZModifiers& arg_rModi
     if (!_bVisible || !_bEnabled || arg_rPoint.x < 0 || arg_rPoint.y < 0 || arg_rPoint.x > rc.width - 1 ||
         arg_rPoint.y > rc.height - 1)
         return;
+    _bPressGivenUp = 0;
     SetCapture(this);
     for (size_t i = _vpChildForms.size(); i-- > 0;)
     {
@@ -652,7 +659,12 @@ void OZFormOS::MouseDown(const OZPoint& arg_rPoint, const OZModifiers& arg_rModi
 
 void OZFormOS::MouseUp(const OZPoint& arg_rPoint, const OZModifiers& arg_rModifiers)
 {
+    if (arg_rModifiers.nButtons == 1)
+        _bPressGivenUp = 0;
+    // The release gives the capture back before the drop: that is no capture lost.
+    _bReleasing = 1;
     OZForm::MouseUp(arg_rPoint, arg_rModifiers);
+    _bReleasing = 0;
     if (arg_rModifiers.nButtons == 1 && _piDragData)
         _DragDrop();
 }
@@ -710,6 +722,8 @@ uint32_t OZFormOS::_DragTrack(const POINTL* arg_pptScreen)
     const OZRect& rc = *GetBounds();
     if (_bVisible && _bEnabled && pt.x >= 0 && pt.y >= 0 && pt.x < rc.width && pt.y < rc.height)
         _pDropForm = DragFind(_piDragData.PObject(), pt);
+    else
+        OZControl::LeaveDragTarget(_piDragData.PObject());   // out of the window: nothing here shows it
     _shCursor = _pDropForm ? _hAccept : _hRefuse;
     OZDragImage::Track(pt);
     return _pDropForm ? 1 : 0;
@@ -718,9 +732,22 @@ uint32_t OZFormOS::_DragTrack(const POINTL* arg_pptScreen)
 void OZFormOS::_DragEnd()
 {
     _pDropForm = nullptr;
+    OZControl::LeaveDragTarget(_piDragData.PObject());
     _piDragData = nullptr;
     OZDragImage::End();
     _shCursor = Arrow();
+}
+
+void OZFormOS::_DragCancel()
+{
+    if (!_piDragData)
+        return;
+    _DragEnd();
+    OZControl::CancelPress();
+    _bPressGivenUp = 1;
+    if (_hwnd && ::GetCapture() == _hwnd)
+        ::ReleaseCapture();
+    ::SetCursor(_shCursor);
 }
 
 void OZFormOS::_DragDrop()
@@ -851,7 +878,23 @@ LRESULT CALLBACK OZFormOS::_WndProc(HWND arg_hwnd, UINT arg_nMessage, WPARAM arg
 
     switch (arg_nMessage)
     {
-    case WM_KEYDOWN: pWindow->KeyDown(OZKey(static_cast<uint32_t>(arg_wParam), 0), KeyModifiers()); return 0;
+    case WM_KEYDOWN:
+        // Escape gives a drag up; the key goes no further.
+        if (arg_wParam == VK_ESCAPE && pWindow->_piDragData)
+            pWindow->_DragCancel();
+        else
+            pWindow->KeyDown(OZKey(static_cast<uint32_t>(arg_wParam), 0), KeyModifiers());
+        return 0;
+    case WM_CAPTURECHANGED:
+        // Another window took the pointer (or the system cancelled the mode): a drag can end nowhere.
+        if (!pWindow->_bReleasing && reinterpret_cast<HWND>(arg_lParam) != arg_hwnd)
+            pWindow->_DragCancel();
+        return 0;
+    case WM_ACTIVATE:
+        // Only a drag of the window's own holds the pointer: one from another program goes on.
+        if (LOWORD(arg_wParam) == WA_INACTIVE && ::GetCapture() == arg_hwnd)
+            pWindow->_DragCancel();
+        return DefWindowProcW(arg_hwnd, arg_nMessage, arg_wParam, arg_lParam);
     case WM_KEYUP: pWindow->KeyUp(OZKey(static_cast<uint32_t>(arg_wParam), 0), KeyModifiers()); return 0;
     case WM_CHAR: pWindow->KeyDown(OZKey(0, static_cast<wchar_t>(arg_wParam)), KeyModifiers()); return 0;
     case WM_DESTROY:

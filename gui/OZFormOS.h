@@ -159,8 +159,14 @@ protected:
     // Whether a form takes the drag data under the cursor, or under the screen point a drag from
     // another program reports (the system's cursor, read here, may not have caught up with it yet).
     uint32_t _DragTrack(const POINTL* arg_pptScreen = nullptr);
+    // Ends the drag: what its targets show goes (the target is told it was left), then the image and
+    // the data.
     void _DragEnd();
     void _DragDrop();
+    // A drag of this window's own given up (Escape, the mouse capture lost, the window deactivated):
+    // it ends without a drop, and the press that made it ends too, so that moves with the button
+    // still down start nothing until the button comes up.
+    void _DragCancel();
     // A frame of the held part alone; false when the back end cannot show a part by itself.
     bool _PaintHeld(uint32_t arg_nTime);
     // The double-click test after a press.
@@ -188,6 +194,8 @@ protected:
     OZHint _hint;
     OZAutoInterface<IDragDropData> _piDragData;
     OZForm* _pDropForm = nullptr;
+    uint32_t _bReleasing = 0;      // inside a button's release, which gives the capture back itself
+    uint32_t _bPressGivenUp = 0;   // a drag was given up while its button stayed down
     HCURSOR _hAccept;
     HCURSOR _hRefuse;
     uint32_t _nIconId = 107;

@@ -1,9 +1,10 @@
 // Devices and files reaching racks the way the user brings them, in a real window: a device pressed
 // in one rack and dragged by the pointer onto another goes through the window's own drag loop
 // (the panel's drag start, the window tracking the pointer, the drop on the rack under it) and moves
-// there; files dragged from another program (drop_source.exe, an OLE drag of a file list) land on
-// the rack under the pointer: a device file as a device at the drop's place, a rack file as the
-// rack's replacement once the drop has returned.
+// there, while one let go outside the window leaves no mark behind; files dragged from another
+// program (drop_source.exe, an OLE drag of a file list) land on the rack under the pointer: a device
+// file as a device at the drop's place, a rack file as the rack's replacement once the drop has
+// returned.
 #include "support/BatteryTestSupport.h"
 
 #include "window/WindowTestSupport.h"
@@ -97,19 +98,7 @@ protected:
     // The pointer over the window's point, then the message; false when the pointer did not stay.
     bool Send(UINT arg_nMessage, WPARAM arg_wParam, const OZPoint& arg_rPoint)
     {
-        const POINT pt = OnScreen(arg_rPoint);
-        bool bThere = false;
-        for (int i = 0; i < 5 && !bThere; ++i)
-        {
-            bThere = GuiTest::PutPointer(pt.x, pt.y);
-            WindowTest::PumpFor(30, WindowTest::kRunLoop);
-            bThere = bThere && GuiTest::PointerIs(pt.x, pt.y);
-        }
-        if (!bThere)
-            return false;
-        PostMessageW(piWindow->GetHwnd(), arg_nMessage, arg_wParam, MAKELPARAM(arg_rPoint.x, arg_rPoint.y));
-        WindowTest::PumpFor(0, WindowTest::kRunLoop);
-        return GuiTest::PointerIs(pt.x, pt.y);
+        return WindowTest::PostWithPointer(piWindow->GetHwnd(), arg_nMessage, arg_wParam, arg_rPoint);
     }
 
     OZBatteryFixture f;
@@ -126,7 +115,7 @@ TEST_F(RackDrag, ADevicePressedAndDraggedOntoAnotherRackMovesThereOrWithShiftCop
             return false;
         if (!Send(WM_MOUSEMOVE, MK_LBUTTON, OZPoint(arg_rFrom.x + 12, arg_rFrom.y + 4)) ||
             !Send(WM_MOUSEMOVE, MK_LBUTTON, OZPoint((arg_rFrom.x + arg_rTo.x) / 2, arg_rTo.y)) ||
-            !Send(WM_MOUSEMOVE, MK_LBUTTON, arg_rTo))
+            !Send(WM_MOUSEMOVE, MK_LBUTTON, arg_rTo) || WindowTest::DragTakenAway(*piWindow))
         {
             Send(WM_LBUTTONUP, 0, arg_rFrom);
             return false;
@@ -181,6 +170,44 @@ TEST_F(RackDrag, ADevicePressedAndDraggedOntoAnotherRackMovesThereOrWithShiftCop
     EXPECT_EQ(OZBatteryFixture::Gains(pA), std::vector<float>{0.5f});
     EXPECT_EQ(OZBatteryFixture::Gains(pB), (std::vector<float>{1.0f, 0.5f, 0.25f}));
     EXPECT_NE(DeviceAt(pA, 1), piDragged);
+}
+
+// A device dragged over another rack, which marks where it would go and opens a gap there, then on
+// out of the window and let go there: the mark and the gap go, and nothing moves.
+TEST_F(RackDrag, ADeviceDraggedOnOutOfTheWindowAndLetGoThereLeavesNoMarkAndMovesNothing)
+{
+    const OZPoint ptFrom = Middle(DeviceAt(pA, 1));
+    const OZPoint ptOver = Middle(DeviceAt(pB, 2));
+    const OZPoint ptOutside(390, 600);   // below the window
+    const auto Tops = [&] {
+        std::vector<int32_t> vnTops;
+        for (IDevice* piDevice : pB->GetDevices().Devices())
+            vnTops.push_back(dynamic_cast<OZDevice*>(piDevice)->GetPanel()->GetBounds()->top);
+        return vnTops;
+    };
+    const std::vector<int32_t> vnTops = Tops();
+    const bool bSteady = GuiTest::WithSteadyPointer(
+        [&] {
+            if (!Send(WM_MOUSEMOVE, 0, ptFrom) || !Send(WM_LBUTTONDOWN, MK_LBUTTON, ptFrom) ||
+                !Send(WM_MOUSEMOVE, MK_LBUTTON, OZPoint(ptFrom.x + 12, ptFrom.y + 4)) ||
+                !Send(WM_MOUSEMOVE, MK_LBUTTON, ptOver) || WindowTest::DragTakenAway(*piWindow))
+            {
+                Send(WM_LBUTTONUP, 0, ptOutside);
+                return false;
+            }
+            EXPECT_NE(pB->GetGhost(), nullptr) << "the mark shows where the device would go";
+            EXPECT_NE(Tops(), vnTops) << "the gap opens";
+            return Send(WM_MOUSEMOVE, MK_LBUTTON, ptOutside) && Send(WM_LBUTTONUP, 0, ptOutside);
+        },
+        10);
+    ASSERT_TRUE(bSteady) << "the pointer never stayed where the test put it";
+    f.Pass();
+    WindowTest::PumpFor(100, WindowTest::kRunLoop);
+    EXPECT_EQ(piWindow->GetDragData(), nullptr);
+    EXPECT_EQ(pB->GetGhost(), nullptr);
+    EXPECT_EQ(Tops(), vnTops);
+    EXPECT_EQ(OZBatteryFixture::Gains(pA), std::vector<float>{0.5f});
+    EXPECT_EQ(OZBatteryFixture::Gains(pB), (std::vector<float>{1.0f, 0.25f}));
 }
 
 TEST_F(RackDrag, FilesDraggedFromAnotherProgramLandOnTheRackUnderThePointer)

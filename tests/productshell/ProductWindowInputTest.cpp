@@ -1,12 +1,13 @@
 // The main window driven as a user drives it, by posted pointer messages: the rack list's menu, its
 // scrolling by the wheel and by its bar, the wheel over whatever lies under the pointer, the mixer's
-// switches, the View and Help menus, and the selected device's mark. Screenshots are saved beside
-// the test program for people to look at.
+// switches, the View and Help menus, the selected device's mark, and a panel's drag by its title
+// however it ends. Screenshots are saved beside the test program for people to look at.
 #include "support/OZTestModal.h"
 #include "support/ProductTestFixture.h"
 
 #include "devices/OZGain.h"
 #include "gui/OZDockable.h"
+#include "gui/OZDragImage.h"
 #include "gui/OZMenu.h"
 #include "gui/controls/OZButtonSwitch.h"
 #include "gui/controls/OZContainer.h"
@@ -484,6 +485,173 @@ TEST_F(ProductWindowInput, SelectedDeviceShowsItsFrame)
         EXPECT_EQ(vPixels[static_cast<size_t>(rPoint.y * nWidth + rPoint.x)] & 0xFFFFFFu, rPoint.nColour)
             << rPoint.x << "," << rPoint.y;
     }
+}
+
+// A panel dragged by its title over another panel shows the docking overlay there and follows the
+// pointer as a picture. However the drag ends (released outside the window, Escape, the pointer's
+// capture taken by another window, the window deactivated), the overlay and the picture go, no panel
+// moves, and the button still held down drags nothing more. Each end is saved as a picture.
+TEST_F(ProductWindowInput, APanelDragLeavesNothingItDrewHoweverItEnds)
+{
+    OZProduct& rProduct = Shown();
+    const HWND hwnd = rProduct.GetHwnd();
+    const char* const apszPanels[] = {"mixer", "battery", "plugins", "browser", "midimon"};
+    std::vector<OZDockable*> vpPanels;
+    std::vector<PLACE> vBefore;
+    for (const char* pszPanel : apszPanels)
+    {
+        vpPanels.push_back(dynamic_cast<OZDockable*>(OZForm::Find(pszPanel)));
+        ASSERT_NE(vpPanels.back(), nullptr) << pszPanel;
+        vBefore.push_back(PlaceOf(vpPanels.back()));
+        ASSERT_EQ(vBefore.back().nState, static_cast<uint32_t>(OZForm::kMaximized)) << pszPanel;
+    }
+    OZDockable* pDragged = vpPanels[1];   // the rack list, by its title
+    OZDockable* pTarget = vpPanels[0];    // over the mixer
+    const OZRect rcTitle = RectInWindow(pDragged->GetFrame().GetCaption());
+    const OZPoint ptPress(rcTitle.left + rcTitle.width * 3 / 5, rcTitle.top + rcTitle.height / 2);
+    const OZRect rcTarget = RectInWindow(&pTarget->GetFrame());
+    const OZPoint ptOver = Centre(rcTarget);
+    RECT rcClient = {};
+    GetClientRect(hwnd, &rcClient);
+    // Below the window, on the screen.
+    const OZPoint ptOutside(rcClient.right / 2, rcClient.bottom + 40);
+    POINT ptScreen = {ptOutside.x, ptOutside.y};
+    ClientToScreen(hwnd, &ptScreen);
+    ASSERT_LT(ptScreen.y, GetSystemMetrics(SM_CYSCREEN)) << "no room below the window";
+
+    // How much of the target shows the overlay's blue tint.
+    const auto Overlaid = [&](const OZScreenshot& arg_rShot) {
+        size_t nBlue = 0;
+        for (int32_t y = rcTarget.top; y < rcTarget.top + rcTarget.height; ++y)
+            for (int32_t x = rcTarget.left; x < rcTarget.left + rcTarget.width; ++x)
+            {
+                if (!arg_rShot.Contains(x, y))
+                    continue;
+                const uint32_t n = arg_rShot.At(x, y);
+                const uint32_t r = n >> 16 & 0xFFu, g = n >> 8 & 0xFFu, b = n & 0xFFu;
+                nBlue += b >= 0x80 && b > r + 0x50 && g > r + 0x20 ? 1 : 0;
+            }
+        return static_cast<double>(nBlue) / (static_cast<double>(rcTarget.width) * rcTarget.height);
+    };
+    const auto NothingShows = [&]() -> ::testing::AssertionResult {
+        if (rProduct.IsDragging())
+            return ::testing::AssertionFailure() << "still dragging";
+        if (OZDragImage::GetCurrent())
+            return ::testing::AssertionFailure() << "the drag's picture stays";
+        for (size_t i = 0; i < vpPanels.size(); ++i)
+            if (vpPanels[i]->GetDockLayer()->IsVisible())
+                return ::testing::AssertionFailure() << "the overlay stays over " << apszPanels[i];
+        return ::testing::AssertionSuccess();
+    };
+
+    // Another window of this thread, to take the pointer's capture and the activation.
+    const HWND hwndOther =
+        CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP | WS_VISIBLE, GetSystemMetrics(SM_CXSCREEN) - 2, 0,
+                        2, 2, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwndOther, nullptr);
+    enum END
+    {
+        kOutside,
+        kEscape,
+        kCaptureLost,
+        kDeactivated,
+    };
+    const struct
+    {
+        const char* pszEnd;
+        END eEnd;
+        const wchar_t* pszPicture;
+    } aEnds[] = {{"released outside the window", kOutside, L"productshell-panel-drag-outside.png"},
+                 {"Escape", kEscape, L"productshell-panel-drag-escape.png"},
+                 {"the capture lost", kCaptureLost, L"productshell-panel-drag-capture-lost.png"},
+                 {"the window deactivated", kDeactivated, L"productshell-panel-drag-deactivated.png"}};
+    bool bOverSaved = false;
+    for (const auto& rEnd : aEnds)
+    {
+        SCOPED_TRACE(rEnd.pszEnd);
+        // A case is made again when the pointer did not stay, or when another program's window came
+        // up and took the activation or the pointer, which gives the drag up before the test does.
+        const bool bSteady = GuiTest::WithSteadyPointer([&] {
+            const auto GiveUp = [&] {
+                PostWithPointer(hwnd, WM_LBUTTONUP, 0, ptOutside);   // where nothing takes the drop
+                return false;
+            };
+            if (rEnd.eEnd == kDeactivated)
+                SetActiveWindow(hwnd);
+            // Press on the title, move it a little, then over the mixer's middle.
+            if (!PostWithPointer(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, ptPress) ||
+                !PostWithPointer(hwnd, WM_MOUSEMOVE, MK_LBUTTON, OZPoint(ptPress.x + 30, ptPress.y + 30)) ||
+                !PostWithPointer(hwnd, WM_MOUSEMOVE, MK_LBUTTON, ptOver) || DragTakenAway(rProduct))
+                return GiveUp();
+            EXPECT_TRUE(rProduct.IsDragging());
+            EXPECT_EQ(rProduct.GetDropForm(), pTarget);
+            EXPECT_TRUE(pTarget->GetDockLayer()->IsVisible());
+            EXPECT_NE(OZDragImage::GetCurrent(), nullptr);
+            if (!bOverSaved)
+            {
+                PumpFor(500, kRunLoop);
+                const OZScreenshot over = SaveScreenshot(hwnd, L"productshell-panel-drag-over.png");
+                if (DragTakenAway(rProduct))
+                    return GiveUp();
+                bOverSaved = true;
+                EXPECT_GT(Overlaid(over), 0.5) << "the overlay does not show over the mixer";
+            }
+
+            switch (rEnd.eEnd)
+            {
+            case kOutside:
+                if (!PostWithPointer(hwnd, WM_MOUSEMOVE, MK_LBUTTON, ptOutside) || DragTakenAway(rProduct))
+                    return GiveUp();
+                // Nothing out there takes the drag: the overlay goes at once.
+                EXPECT_TRUE(rProduct.IsDragging());
+                EXPECT_FALSE(pTarget->GetDockLayer()->IsVisible());
+                if (!PostWithPointer(hwnd, WM_LBUTTONUP, 0, ptOutside))
+                    return false;
+                break;
+            case kEscape:
+                PostMessageW(hwnd, WM_KEYDOWN, VK_ESCAPE, 1);
+                PostMessageW(hwnd, WM_KEYUP, VK_ESCAPE, 0xC0000001);
+                break;
+            case kCaptureLost:
+                SetCapture(hwndOther);
+                ReleaseCapture();
+                break;
+            case kDeactivated:
+                if (GetActiveWindow() != hwnd)
+                    return GiveUp();
+                SetActiveWindow(hwndOther);
+                break;
+            }
+            PumpFor(50, kRunLoop);
+            EXPECT_TRUE(NothingShows());
+            if (rEnd.eEnd != kOutside)
+            {
+                // The button still down, over another point of the mixer, then let go there: nothing
+                // starts again, nothing docks.
+                const bool bThere = PostWithPointer(hwnd, WM_MOUSEMOVE, MK_LBUTTON, OZPoint(ptOver.x + 20, ptOver.y));
+                EXPECT_TRUE(NothingShows());
+                if (!PostWithPointer(hwnd, WM_LBUTTONUP, 0, OZPoint(ptOver.x + 20, ptOver.y)) || !bThere)
+                    return false;
+            }
+            return true;
+        });
+        EXPECT_TRUE(bSteady) << "the pointer never stayed where the test put it";
+        GuiTest::PlacePointer(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+        PumpFor(500, kRunLoop);   // the overlay's fade, had it begun
+        EXPECT_TRUE(NothingShows());
+        const OZScreenshot after = SaveScreenshot(hwnd, rEnd.pszPicture);
+        EXPECT_LT(Overlaid(after), 0.02);
+        for (size_t i = 0; i < vpPanels.size(); ++i)
+        {
+            const PLACE place = PlaceOf(vpPanels[i]);
+            EXPECT_EQ(place.nState, static_cast<uint32_t>(OZForm::kMaximized)) << apszPanels[i];
+            EXPECT_EQ(place.ptCentre.x, vBefore[i].ptCentre.x) << apszPanels[i];
+            EXPECT_EQ(place.ptCentre.y, vBefore[i].ptCentre.y) << apszPanels[i];
+            EXPECT_EQ(place.nWidth, vBefore[i].nWidth) << apszPanels[i];
+            EXPECT_EQ(place.nHeight, vBefore[i].nHeight) << apszPanels[i];
+        }
+    }
+    DestroyWindow(hwndOther);
 }
 
 }   // namespace

@@ -11,6 +11,7 @@
 #include "support/OZFakeWinGL.h"
 #include "support/OZScreenshotCheck.h"
 #include "support/OZTestFolder.h"
+#include "support/OZTestPointer.h"
 #include "support/OZTestPump.h"
 
 #include <windows.h>
@@ -166,6 +167,39 @@ inline void ClickAt(HWND arg_hwnd, const OZPoint& arg_pt, UINT arg_nDown = WM_LB
     PostMessageW(arg_hwnd, WM_MOUSEMOVE, 0, nPoint);
     PostMessageW(arg_hwnd, arg_nDown, arg_nDown == WM_LBUTTONDOWN ? MK_LBUTTON : MK_RBUTTON, nPoint);
     PostMessageW(arg_hwnd, arg_nDown + 1, 0, nPoint);
+}
+
+// Puts the pointer over a point of the window's client area (which may lie outside the window),
+// then posts the message there and handles what it brings; false when the pointer did not stay there
+// (a late report of an earlier move put it back), and the case that needs it should run again. A
+// drag reads where the pointer is, not the message's point.
+inline bool PostWithPointer(HWND arg_hwnd, UINT arg_nMessage, WPARAM arg_wParam, const OZPoint& arg_rPoint)
+{
+    POINT pt = {arg_rPoint.x, arg_rPoint.y};
+    ClientToScreen(arg_hwnd, &pt);
+    // The display reports each warp of the pointer late, once the next has been made: the pointer is
+    // put again until the report of the last warp has come and it stays.
+    bool bThere = false;
+    for (int i = 0; i < 5 && !bThere; ++i)
+    {
+        bThere = GuiTest::PutPointer(pt.x, pt.y);
+        PumpFor(30, kRunLoop);
+        bThere = bThere && GuiTest::PointerIs(pt.x, pt.y);
+    }
+    if (!bThere)
+        return false;
+    PostMessageW(arg_hwnd, arg_nMessage, arg_wParam,
+                 MAKELPARAM(static_cast<WORD>(arg_rPoint.x), static_cast<WORD>(arg_rPoint.y)));
+    PumpFor(0, kRunLoop);
+    return GuiTest::PointerIs(pt.x, pt.y);
+}
+
+// Whether the window's drag ended without the test: another program's window came up and took the
+// activation or the pointer's capture, which gives a drag up as it should. A drag under way holds
+// the capture of the press that began it; the case that needs it should run again.
+inline bool DragTakenAway(OZFormOS& arg_rWindow)
+{
+    return !arg_rWindow.GetDragData() && GetCapture() != arg_rWindow.GetHwnd();
 }
 
 // Posts the pointer's move to a point of the window's client area, then a wheel turn there (the
