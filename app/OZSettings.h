@@ -271,6 +271,8 @@ private:
     // Whether a driver runs: the host inside one, else a layer the engine opened. Without one the
     // built-in layer answers with channels, rates and lengths that no driver uses.
     bool _IsDriverRunning() const;
+    // Whether a driver is stored but none runs: the stored one did not start (or is gone).
+    bool _HasDriverNotStarted() const;
 
     OZAudioEngine* _pEngine;
     OZFormOS* _pMainWindow;   // not owned

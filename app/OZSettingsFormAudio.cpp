@@ -83,6 +83,11 @@ bool OZSettings::_IsDriverRunning() const
     return _pEngine && (_IsPluginMode() || WINAL::DriverIsSet(_pEngine->AL().DriverGet()));
 }
 
+bool OZSettings::_HasDriverNotStarted() const
+{
+    return _pEngine && !_IsDriverRunning() && WINAL::DriverIsSet(GetDriver());
+}
+
 void OZSettings::OZOnDriverSwitch::Fire(const OZComboBox::TEXTID& arg_rItem, uint64_t)
 {
     if (_pSettings->_bFilling || _pSettings->_IsPluginMode())
@@ -123,6 +128,11 @@ void OZSettings::_FillDrivers()
     const OZStrW sNoDriver = OZLoc::Text(L"settings_audio_no");
     AddEntry(pCombo, sNoDriver, WINAL::kDriverNone);
 
+    pCombo->SetEnabled(_IsPluginMode() ? 0 : 1);
+    // A stored driver that did not start is not chosen: choosing its entry tries it again. The box
+    // names it all the same (_UpdateAudioControls).
+    if (_HasDriverNotStarted())
+        return;
     // Inside a host the page shows the built-in layer, which opens no driver.
     const OZStrW sName = _IsPluginMode() ? sNoDriver : GetDriver().sName;
     OZMenu::OZMenuList& rList = pCombo->GetMenu().GetList();
@@ -131,7 +141,6 @@ void OZSettings::_FillDrivers()
     if (nIndex >= 0)
         rList.GetItems()[static_cast<size_t>(nIndex)]->Select(1);
     _bFilling = 0;
-    pCombo->SetEnabled(_IsPluginMode() ? 0 : 1);
 }
 
 void OZSettings::_UpdateAudioControls()
@@ -139,6 +148,10 @@ void OZSettings::_UpdateAudioControls()
     if (!_pView || !_pEngine)
         return;
     WINAL::IWinAL& riLayer = _pEngine->AL();
+    // A stored driver that did not start (it may be gone) is named, with what became of it.
+    OZComboBox* pDrivers = _pView->Find(_pView->comboAudio, "combo_audio");
+    if (pDrivers && _HasDriverNotStarted())
+        pDrivers->SetText(OZLoc::Text(L"settings_audio_notstarted", GetDriver().sName));
     _FillSampleRates();
     _ShowAudioInfo();
     const bool bPluginMode = _IsPluginMode();

@@ -118,7 +118,10 @@ protected:
 };
 
 /** Creates the host of a plug-in module by technology (kPlugin...) at the sample rate (0 counts as
-    44100). Empty for an empty path, an unknown technology or a plug-in that does not load. UI thread. */
-OZAutoInterface<IAudioPlugin> LoadPlugin(const OZStrW& arg_sPath, uint32_t arg_nTechnology, uint32_t arg_nSampleRate);
+    44100). Empty for an empty path, an unknown technology or a plug-in that does not load; then, when
+    given, arg_psFailure receives why, as the host tells the user (empty when it knows no more). UI
+    thread. */
+OZAutoInterface<IAudioPlugin> LoadPlugin(const OZStrW& arg_sPath, uint32_t arg_nTechnology, uint32_t arg_nSampleRate,
+                                         OZStrW* arg_psFailure = nullptr);
 
 }   // namespace WINAL

@@ -5,7 +5,7 @@
 #include "plugins/OZAudioPlugin.h"
 
 OZAutoInterface<WINAL::IAudioPlugin> WINAL::LoadPlugin(const OZStrW& arg_sPath, uint32_t arg_nTechnology,
-                                                       uint32_t arg_nSampleRate)
+                                                       uint32_t arg_nSampleRate, OZStrW* arg_psFailure)
 {
     if (arg_sPath.empty())
         return OZAutoInterface<IAudioPlugin>();
@@ -35,6 +35,8 @@ OZAutoInterface<WINAL::IAudioPlugin> WINAL::LoadPlugin(const OZStrW& arg_sPath, 
 
     if (pPlugin && !pPlugin->IsValid())
     {
+        if (arg_psFailure)
+            *arg_psFailure = pPlugin->FailureGet();
         pPlugin->Release();
         pPlugin = nullptr;
     }

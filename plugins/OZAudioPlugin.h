@@ -43,6 +43,8 @@ public:
 
     /** Non-zero once the technology's loading succeeded. */
     uint32_t IsValid() const { return _bValid; }
+    /** Why the loading failed, in the user's language; empty when the host knows no more than that. */
+    const OZStrW& FailureGet() const { return _sFailure; }
 
     const INFO& PathGet() override;
     void Process(const WINAL::OZAudioBlocks& arg_rvInputs, WINAL::OZAudioBlocks& arg_rvOutputs,
@@ -101,6 +103,7 @@ protected:
     static void _OutputsSilence(WINAL::OZAudioBlocks& arg_rvOutputs, uint32_t arg_nFrames);
 
     uint32_t _bValid = 0;
+    OZStrW _sFailure;
     uint32_t _nSampleRate = 44100;
     LISTENERS _sListeners;
     std::atomic<uint32_t> _nMidiInChannelMax{15};

@@ -1,6 +1,7 @@
 // The plug-in device: construction, set-up, editors, sub-plugins, the state, the channel selectors.
 #include "plugins/devices/OZPlugin.h"
 
+#include "app/OZApplication.h"
 #include "app/OZSettings.h"
 #include "core/localisation/OZLoc.h"
 #include "core/log/OZLog.h"
@@ -121,7 +122,7 @@ OZPlugin::OZState& OZPlugin::GetPluginState()
 uint32_t OZPlugin::_CreatePlugin(uint32_t arg_eAPI)
 {
     const uint32_t nRate = _pEngine ? _pEngine->AL().SampleRate() : 0;
-    _aiAudioPlugin = WINAL::LoadPlugin(GetPluginState().sPath, arg_eAPI, nRate);
+    _aiAudioPlugin = WINAL::LoadPlugin(GetPluginState().sPath, arg_eAPI, nRate, &_sFailure);
     if (!_aiAudioPlugin)
         OZLog::Write(0,
                      L"_aiAudioPlugin = WINAL::LoadPlugin(_State<OZState>().szPath, arg_eAPI, "
@@ -169,8 +170,10 @@ void OZPlugin::_Setup()
                      L"_aiAudioPlugin->NameGet() == _State<OZState>().szSubPluginName -> Can't load SubPlugin \"" +
                          rState.sSubPluginName + L"\" of \"" + rState.sPath + L"\", its state is kept",
                      L"OZPlugin::_Setup", __LINE__, OZLog::kError);
-        OZMessageBox(4, OZLoc::Text(L"error_cantloadplugin", rState.sSubPluginName + L" (" + rState.sPath + L")"),
-                     OZStrW(), 4);
+        OZMessageBox(4,
+                     OZLoc::Text(L"error_cantloadplugin_why", rState.sSubPluginName + L" (" + rState.sPath + L")",
+                                 OZLoc::Text(L"plugin_subplugin_gone")),
+                     OZApplication::_sProductName, 4);
     }
     else
     {

@@ -1,5 +1,6 @@
 #include "plugins/rewire/OZAudioReWire.h"
 
+#include "core/localisation/OZLoc.h"
 #include "core/log/OZLog.h"
 #include "core/text/OZString.h"
 #include "devices/OZTimeReadout.h"
@@ -60,6 +61,10 @@ uint32_t OZAudioReWire::_RwOpen(uint32_t arg_nSampleRate)
     OZLog::Write(
         0, L"nError == ReWire::kReWireError_NoError -> Can't open ReWire with ERROR = " + OZString::IntToStr(nError),
         L"OZAudioReWire::_RwOpen", __LINE__, OZLog::kError);
+    // The library comes with the ReWire applications: without one there is none to load.
+    _sFailure = nError == ReWire::kReWireError_LibraryMissing
+                    ? OZLoc::Text(L"rewire_nolibrary")
+                    : OZLoc::Text(L"rewire_openfailed", OZString::IntToStr(nError));
     return 0;
 }
 

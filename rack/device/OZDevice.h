@@ -163,6 +163,9 @@ public:
     /** 1 once the device left its rack for none (deleted, its rack gone), until a rack takes it. */
     uint32_t IsRetired() const { return _bRetired; }
     uint32_t IsValid() const { return _bValid; }
+    /** For a device that did not come up: why, in the user's language (a plug-in host's answer);
+        empty when nothing more is known. */
+    const OZStrW& GetFailure() const { return _sFailure; }
     const OZColor& GetDefaultColor() const { return _colorDefault; }
     const IDevice::EVENTS& GetEvents() const { return _events; }
     OZOnPreset& GetPresetEvent() { return _evPreset; }
@@ -193,6 +196,7 @@ protected:
     OZAudioEngine* _pEngine;
     OZRack* _pRack = nullptr;
     uint32_t _bValid = 0;
+    OZStrW _sFailure;
     OZAutoInterface<IEvent> _piEngineSwitch;
     OZAutoInterface<IEvent> _piSampleRate;
     OZColor _colorDefault;

@@ -2,6 +2,7 @@
 // table that the device families fill.
 #include "rack/device/OZDeviceFactory.h"
 
+#include "app/OZApplication.h"
 #include "app/OZApplicationAsset.h"
 #include "core/files/OZFileSystem.h"
 #include "core/localisation/OZLoc.h"
@@ -165,6 +166,8 @@ IDevice* IDevice::Create(OZAudioEngine* arg_pEngine, const IState* arg_piState, 
         LogDevice(*pDevice);
         return piDevice;
     }
+    // The device knows why it did not come up; it goes now.
+    const OZStrW sFailure = pDevice ? pDevice->GetFailure() : OZStrW();
     if (piDevice)
         piDevice->Release();
     if (pRow->bPlugin)
@@ -172,9 +175,10 @@ IDevice* IDevice::Create(OZAudioEngine* arg_pEngine, const IState* arg_piState, 
         const OZStrW sPath = pRow->pfnPluginPath ? pRow->pfnPluginPath(arg_piState) : OZStrW();
         Log(L"piDevice -> Can't create Device \"" + sPath + L"\"", __LINE__, OZLog::kError);
         // Inside a load the loader lists every loss in one message.
-        const OZStrW sText = OZLoc::Text(L"error_cantloadplugin", sPath);
+        const OZStrW sText = sFailure.empty() ? OZLoc::Text(L"error_cantloadplugin", sPath)
+                                              : OZLoc::Text(L"error_cantloadplugin_why", sPath, sFailure);
         if (!OZLoadReport::Add(sText))
-            OZMessageBox(4, sText, OZStrW(), 4);
+            OZMessageBox(4, sText, OZApplication::_sProductName, 4);
     }
     return nullptr;
 }

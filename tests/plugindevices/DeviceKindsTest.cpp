@@ -1,8 +1,10 @@
 // The DirectX and ReWire devices with the project's test filter and test ReWire library, and the VST 3
 // device with the first test module and the mapping module (saved while audio runs): what each
 // builds, how each processes, and how each fails (an unregistered filter class gives no device and
-// one "error_cantloadplugin" box; a ReWire device another application holds gives the
-// "rewire_alreadyopened" box and keeps its name).
+// one "error_cantloadplugin" box; a ReWire device without a mixer to open is refused in a box that
+// says why; a ReWire device another application holds gives the "rewire_alreadyopened" box and keeps
+// its name).
+#include "app/OZApplication.h"
 #include "audio/OZAudioBlock.h"
 #include "gui/OZFormOS.h"
 #include "gui/OZWinUI.h"
@@ -73,17 +75,19 @@ private:
     DWORD _nRegistration = 0;
 };
 
-// The test ReWire library as the machine's ReWire library while the object lives; the machine key is
-// redirected to a key of this program's own.
+// The test ReWire library as the machine's ReWire library while the object lives (or, not installed,
+// a machine without one); the machine key is redirected to a key of this program's own.
 class OZReWireLibrary
 {
 public:
-    OZReWireLibrary()
+    explicit OZReWireLibrary(bool arg_bInstalled = true)
     {
         const wchar_t* pszRoot = L"Software\\NorvaneTest-plugindevices\\Machine";
         RegDeleteTreeW(HKEY_CURRENT_USER, pszRoot);
         RegCreateKeyExW(HKEY_CURRENT_USER, pszRoot, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &_hMachine, nullptr);
         RegOverridePredefKey(HKEY_LOCAL_MACHINE, _hMachine);
+        if (!arg_bInstalled)
+            return;
         HKEY hKey = nullptr;
         RegCreateKeyExW(HKEY_LOCAL_MACHINE, ReWire::kRegistryKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey,
                         nullptr);
@@ -109,6 +113,19 @@ public:
 
 private:
     HKEY _hMachine = nullptr;
+};
+
+// The program's name as the start-up stores it, while the object lives: refusal boxes carry it.
+class OZProductName
+{
+public:
+    OZProductName() : _sSaved(OZApplication::_sProductName) { OZApplication::_sProductName = L"Norvane"; }
+    ~OZProductName() { OZApplication::_sProductName = _sSaved; }
+    OZProductName(const OZProductName&) = delete;
+    OZProductName& operator=(const OZProductName&) = delete;
+
+private:
+    OZStrW _sSaved;
 };
 
 // What a save writes of the plug-in's own state: sub-plugin name, preset number, chunk.
@@ -222,6 +239,39 @@ TEST(ReWireDevice, ABusyDeviceIsReportedAndKeepsItsName)
     }
     DeviceTest::OZDeviceHarness::ReleasePass();
     EXPECT_EQ(OZReWireMixer::OpenCount(), 0u);
+}
+
+// A ReWire device that cannot come up ("OZ ReWire" chosen on a machine without a ReWire application,
+// or a library that will not open) is refused in one box titled with the program's name, which says
+// why.
+TEST(ReWireDevice, ARefusalIsTitledWithTheProgramsNameAndSaysWhy)
+{
+    const OZProductName name;
+    const struct
+    {
+        const char* pszCase;
+        bool bInstalled;
+        const wchar_t* pszWhy;
+    } aCases[] = {
+        {"no ReWire application", false, L"No ReWire application is installed: there is no ReWire library to load."},
+        {"the library does not open", true, L"The ReWire library did not open (it answered error 2)."},
+    };
+    for (const auto& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.pszCase);
+        OZReWireLibrary library(rCase.bInstalled);
+        ASSERT_TRUE(library.module.IsLoaded());
+        TESTREWIRECONFIG sConfig;
+        sConfig.bFailOpen = 1;
+        library.module.Proc<PFNTESTREWIRECONFIGURE>("TestReWireConfigure")(&sConfig);
+        PluginDeviceTest::OZPluginHarness harness;
+        ModalTest::OZAnsweringPhase phase(harness.harness.Renderer());
+        EXPECT_FALSE(harness.Make<OZReWire>(OZReWire::OZStateEx()));
+        EXPECT_EQ(phase.nBegins, 1);
+        EXPECT_EQ(phase.sTitle, L"Norvane");
+        EXPECT_EQ(phase.sText, OZStrW(L"The plug-in can't be loaded: ReWire. ") + rCase.pszWhy);
+        EXPECT_EQ(OZReWireMixer::OpenCount(), 0u);
+    }
 }
 
 TEST(ReWireDevice, TheNoneEntryClosesWithoutABoxAndASavedDeviceReopensAtLoad)
@@ -395,6 +445,7 @@ TEST(VST3Device, AFailedClassSwitchPlaysSilence)
 TEST(PluginDevice, ASavedSubPluginNoLongerOfferedKeepsItsStateAndIsToldOnce)
 {
     OZTestLog log{L"NorvaneTest-plugindevices", L"subplugin-gone"};
+    const OZProductName name;
     Vst2Test::OZTestModule shell(L"Shell");
     Vst3Test::Module three(L"Vst3TestThree.vst3");
     ASSERT_TRUE(three.Ready());
@@ -425,6 +476,8 @@ TEST(PluginDevice, ASavedSubPluginNoLongerOfferedKeepsItsStateAndIsToldOnce)
         ASSERT_TRUE(piDevice);
         EXPECT_EQ(phase.nBegins, 1);
         EXPECT_NE(phase.sText.find(L"Gone Away"), OZStrW::npos);
+        EXPECT_NE(phase.sText.find(L"Its file no longer offers it; its settings are kept."), OZStrW::npos);
+        EXPECT_EQ(phase.sTitle, L"Norvane");
         EXPECT_EQ(log.CountText(L"Can't load SubPlugin \"Gone Away\""), nLogged + 1);
         // Saved as it was read, as often as it is saved.
         for (int nSave = 0; nSave < 2; ++nSave)

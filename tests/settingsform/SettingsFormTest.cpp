@@ -151,6 +151,18 @@ protected:
     }
 
 public:
+    // The window draws through the CPU back end with the default skin's images, for a picture; the
+    // test puts the fake back end back.
+    OZAutoInterface<WINGL::IWinGL> UseCpuBackEnd()
+    {
+        OZAutoInterface<WINGL::IWinGL> piGL = WINGL::CreateWinGL(WINGL::eAPI_CPU, piWindow->GetHwnd(), 1);
+        if (!piGL)
+            return piGL;
+        ui.piRoot->SetRenderer(piGL);
+        piGL->GetSurfaceServer()->SetImageFiles(OZVector<OZStrW>{OZTestFolder::Root() + L"skins\\default\\images.xml"});
+        piWindow->OnActivate();
+        return piGL;
+    }
     // Shows the form on the page; once it is up the check runs inside the modal loop, then (after
     // the delay) the dialog handler ends it. Answers whether the check ran.
     bool Show(uint32_t arg_bPaths, const std::function<void(VIEW&)>& arg_fnCheck, const char* arg_pszEnd = "dlgOk",
@@ -833,6 +845,75 @@ TEST_F(SettingsForm, WithoutARunningDriverThePageSaysSoAndShowsNoValues)
     }
 }
 
+// A stored driver that did not start, whether the machine still lists it or not, is named in the
+// driver box with what became of it, and no entry is chosen (choosing it tries again); a driver
+// chosen from the list that does not start is named so too. The page with such a driver is saved as
+// settings-audio-notstarted-cpu.png.
+TEST_F(SettingsForm, ADriverThatDidNotStartIsNamedInTheDriverBoxWithWhatBecameOfIt)
+{
+    TestAsioDriverHost driver;
+    ASSERT_TRUE(driver.IsValid()) << driver.Error();
+    TESTASIOCONFIG sConfig;
+    sConfig.bFailInit = 1;
+    driver.Configure(&sConfig);
+    const OZStrW sListed = TestAsioDriverHost::kDriverNameW;
+    const struct
+    {
+        const char* pszCase;
+        OZStrW sName;
+    } aStored[] = {{"a driver that is gone", L"A driver that is gone"}, {"a listed driver that fails", sListed}};
+    for (const auto& rStored : aStored)
+    {
+        SCOPED_TRACE(rStored.pszCase);
+        OZSettingsStore::SetInt(L"audiotype", WINAL::kDriverASIO);
+        OZSettingsStore::SetString(L"audioname", rStored.sName);
+        ASSERT_FALSE(WINAL::DriverIsSet(engine.AL().DriverGet()));
+        OZStrW sBox, sChosen, sInfo;
+        ASSERT_TRUE(Show(
+            0,
+            [&](VIEW& v) {
+                OZComboBox* pDrivers = v.GetControl<OZComboBox>("combo_audio");
+                sBox = pDrivers->GetText();
+                sChosen = ChosenText(pDrivers);
+                sInfo = v.GetControl<OZLabel>("lbl_audioinfo")->GetText();
+            },
+            "dlgCancel"));
+        EXPECT_EQ(sBox, rStored.sName + L" (did not start)");
+        EXPECT_EQ(sChosen, L"(none)");
+        EXPECT_EQ(sInfo, L"No driver is running.");
+    }
+
+    // Chosen from the list while nothing is stored.
+    OZSettingsStore::SetInt(L"audiotype", WINAL::kDriverNone);
+    OZSettingsStore::SetString(L"audioname", L"");
+    OZStrW sBox;
+    bool bChosen = false;
+    ASSERT_TRUE(Show(
+        0,
+        [&](VIEW& v) {
+            OZComboBox* pDrivers = v.GetControl<OZComboBox>("combo_audio");
+            bChosen = Choose(pDrivers, sListed);
+            sBox = pDrivers->GetText();
+        },
+        "dlgCancel"));
+    EXPECT_TRUE(bChosen);
+    EXPECT_FALSE(WINAL::DriverIsSet(engine.AL().DriverGet()));
+    EXPECT_EQ(sBox, sListed + L" (did not start)");
+
+    // As the user sees it.
+    WindowTest::KeepOnTop(piWindow->GetHwnd());
+    OZAutoInterface<WINGL::IWinGL> piGL = UseCpuBackEnd();
+    ASSERT_TRUE(piGL);
+    std::vector<uint32_t> vPixels;
+    int32_t nWidth = 0, nHeight = 0;
+    ASSERT_TRUE(Show(
+        0, [&](VIEW&) { After(900, [&] { vPixels = WindowTest::Capture(piWindow->GetHwnd(), nWidth, nHeight); }); },
+        "dlgCancel", 1200));
+    WindowTest::SavePixels(L"settings-audio-notstarted-cpu.png", nWidth, nHeight, vPixels);
+    EXPECT_TRUE(ScreenshotCheck::NotBlank(OZScreenshot{nWidth, nHeight, vPixels}));
+    ui.piRoot->SetRenderer(OZAutoInterface<WINGL::IWinGL>(ui.piWinGL));
+}
+
 // ---------------------------------------------------------------- a skin without some controls
 
 TEST_F(SettingsForm, ASkinWithoutSomeControlsWorksAndNamesEachOnce)
@@ -883,11 +964,8 @@ TEST_F(SettingsForm, AudioAndPathsPagesDrawnByTheCpuBackEnd)
     OZFakeMidiPorts system(ports);
     OZSettings::SetMidiIns({L"Pads"});
     WindowTest::KeepOnTop(piWindow->GetHwnd());
-    OZAutoInterface<WINGL::IWinGL> piGL = WINGL::CreateWinGL(WINGL::eAPI_CPU, piWindow->GetHwnd(), 1);
+    OZAutoInterface<WINGL::IWinGL> piGL = UseCpuBackEnd();
     ASSERT_TRUE(piGL);
-    ui.piRoot->SetRenderer(piGL);
-    piGL->GetSurfaceServer()->SetImageFiles(OZVector<OZStrW>{OZTestFolder::Root() + L"skins\\default\\images.xml"});
-    piWindow->OnActivate();
 
     const struct
     {

@@ -3,6 +3,7 @@
 #include "core/objects/OZWinUIContext.h"
 #include "core/system/OZSettingsStore.h"
 #include "gui/OZWinUI.h"
+#include "gui/controls/OZCaption.h"
 #include "gui/controls/OZLabel.h"
 #include "support/OZTestFolder.h"
 
@@ -129,6 +130,10 @@ OZForm* OZAnsweringPhase::ModalBegin()
     After(100, [this] {
         if (OZLabel* pText = OZWinUIContext::_sDefault.GetControl<OZLabel>("msgtext"))
             sText = pText->GetText();
+        // The box stands on the layer, as its last child form.
+        const size_t nForms = piLayer ? piLayer->GetChildFormCount() : 0;
+        if (nForms != 0)
+            sTitle = piLayer->GetChildForm(nForms - 1)->GetFrame().GetCaption()->GetTitle()->GetText();
         PostKey(piWindow->GetHwnd(), VK_RETURN);
     });
     _nGuard = After(5000, [] { PostQuitMessage(1); });

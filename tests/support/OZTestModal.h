@@ -74,8 +74,9 @@ public:
     void ModalEnd() override;
 
     OZAutoInterface<OZFormOS> piWindow;
-    // The text of the last box answered.
+    // The text and title of the last box answered.
     OZStrW sText;
+    OZStrW sTitle;
 
 private:
     UINT_PTR _nGuard = 0;
