@@ -21,9 +21,13 @@ void OZProduct::_UpdateStatus()
             sText = L"DirectSound | ";
         else if (rsDriver.nType == WINAL::kDriverASIO)
             sText = L"ASIO | ";
-        sText += rsDriver.sName;
+        // Inside a host the built-in layer, which has no name, passes on what the host drives.
+        sText += _engine.IsHosted() ? OZLoc::Text(L"status_hosted") : rsDriver.sName;
         sText += L" | " + std::to_wstring(riLayer.SampleRate()) + L" " + OZLoc::Text(L"units_hz");
-        sText += L" | " + std::to_wstring(riLayer.BufferSizesGet().nLength) + L" " + OZLoc::Text(L"units_samples");
+        // The host hands over blocks of its own length, which the layer does not know: no length
+        // is better than a false one.
+        if (const uint32_t nLength = riLayer.BufferSizesGet().nLength)
+            sText += L" | " + std::to_wstring(nLength) + L" " + OZLoc::Text(L"units_samples");
         sText += L" | ";
     }
     if (const OZAutoInterface<IRenderer>& piRenderer = GetRendererHolder())

@@ -368,19 +368,17 @@ TEST_F(ProductAudio, MeterThreadsEndWithinOneSleep)
     EXPECT_FALSE(rProduct.MeterThreadsRunning());
 }
 
-TEST_F(ProductAudio, StatusLineOfTheBuiltInLayerStartsWithTheSeparator)
+// Inside a host the line says so, with the engine's rate; the host's blocks are of its own length,
+// which the built-in layer does not know, so the line names none.
+TEST_F(ProductAudio, StatusLineInsideAHostSaysSoWithTheRateAndNoBufferLength)
 {
     OZProduct& rProduct = Create();
     ASSERT_TRUE(rProduct.IsValid());
+    ASSERT_TRUE(rProduct.GetEngine().IsHosted());
     rProduct._UpdateStatus();
     OZLabel* pStatus = Control<OZLabel>("lbl_status");
     ASSERT_NE(pStatus, nullptr);
-    WINAL::IWinAL& riLayer = rProduct.GetEngine().AL();
-    const OZStrW sExpected = L" | " + std::to_wstring(riLayer.SampleRate()) + L" " + OZLoc::Text(L"units_hz") + L" | " +
-                             std::to_wstring(riLayer.BufferSizesGet().nLength) + L" " + OZLoc::Text(L"units_samples") +
-                             L" | CPU";
-    EXPECT_EQ(pStatus->GetText(), sExpected);
-    EXPECT_EQ(pStatus->GetText().find(L"NL->"), OZStrW::npos);
+    EXPECT_EQ(pStatus->GetText(), L"In a VST 2 host | 44100 Hz | CPU");
 }
 
 // A stand-alone start whose settings were cancelled runs no driver: the line says so, and shows no
