@@ -21,8 +21,7 @@ void OZProduct::_UpdateStatus()
             sText = L"DirectSound | ";
         else if (rsDriver.nType == WINAL::kDriverASIO)
             sText = L"ASIO | ";
-        // Inside a host the built-in layer, which has no name, passes on what the host drives.
-        sText += _engine.IsHosted() ? OZLoc::Text(L"status_hosted") : rsDriver.sName;
+        sText += rsDriver.sName;
         sText += L" | " + std::to_wstring(riLayer.SampleRate()) + L" " + OZLoc::Text(L"units_hz");
         // The host hands over blocks of its own length, which the layer does not know: no length
         // is better than a false one.

@@ -368,9 +368,9 @@ TEST_F(ProductAudio, MeterThreadsEndWithinOneSleep)
     EXPECT_FALSE(rProduct.MeterThreadsRunning());
 }
 
-// Inside a host the line says so, with the engine's rate; the host's blocks are of its own length,
-// which the built-in layer does not know, so the line names none.
-TEST_F(ProductAudio, StatusLineInsideAHostSaysSoWithTheRateAndNoBufferLength)
+// The built-in layer has no name, so the line starts with the separator; the host's blocks are of its
+// own length, which the layer does not know, so the line names none rather than a false 0.
+TEST_F(ProductAudio, StatusLineOfTheBuiltInLayerStartsWithTheSeparatorAndNamesNoBufferLength)
 {
     OZProduct& rProduct = Create();
     ASSERT_TRUE(rProduct.IsValid());
@@ -378,7 +378,11 @@ TEST_F(ProductAudio, StatusLineInsideAHostSaysSoWithTheRateAndNoBufferLength)
     rProduct._UpdateStatus();
     OZLabel* pStatus = Control<OZLabel>("lbl_status");
     ASSERT_NE(pStatus, nullptr);
-    EXPECT_EQ(pStatus->GetText(), L"In a VST 2 host | 44100 Hz | CPU");
+    WINAL::IWinAL& riLayer = rProduct.GetEngine().AL();
+    const OZStrW sExpected =
+        L" | " + std::to_wstring(riLayer.SampleRate()) + L" " + OZLoc::Text(L"units_hz") + L" | CPU";
+    EXPECT_EQ(pStatus->GetText(), sExpected);
+    EXPECT_EQ(pStatus->GetText().find(L"NL->"), OZStrW::npos);
 }
 
 // A stand-alone start whose settings were cancelled runs no driver: the line says so, and shows no
