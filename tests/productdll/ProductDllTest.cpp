@@ -15,7 +15,7 @@
 
 #include "audio/drivers/vst2/VST2Plugin.h"
 #include "core/files/OZFileSystem.h"
-#include "support/OZTestChild.h"
+#include "support/OZTestDragSource.h"
 #include "support/OZTestFolder.h"
 #include "support/OZTestProcess.h"
 
@@ -28,6 +28,8 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <string>
 #include <thread>
 
 namespace {
@@ -77,6 +79,30 @@ protected:
                 return true;
             },
             30000, 5);
+    }
+
+    // The product's main window in this process (it carries the close mark once complete); null when
+    // there is none.
+    static HWND MainWindow()
+    {
+        HWND hwnd = nullptr;
+        EnumWindows(
+            [](HWND arg_hwnd, LPARAM arg_phwnd) -> BOOL {
+                DWORD nProcess = 0;
+                GetWindowThreadProcessId(arg_hwnd, &nProcess);
+                if (nProcess != GetCurrentProcessId() || !GetPropW(arg_hwnd, VST2Plugin::kCloseProperty))
+                    return TRUE;
+                *reinterpret_cast<HWND*>(arg_phwnd) = arg_hwnd;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&hwnd));
+        return hwnd;
+    }
+    // The base folder has no skin, so that each start is short; the window, its first frame and its
+    // drop target are made all the same.
+    void UseNoSkin(const OZTestFolder& arg_rFolder)
+    {
+        OZTestFolder::WriteRedirect(_state.DataFolder(), arg_rFolder.Path(L""));
     }
 
     // After effClose: the application's thread ends, its product closed as the user's close would,
@@ -294,13 +320,12 @@ TEST_F(ProductDll, InstancesStartedAllTheWayLeaveNoThreadNorHandleOfAnEndedThrea
 // a few. The platform keeps what an apartment exported to other programs until the process ends (under
 // Wine a pipe and an event), and past 64 of them the process's RPC server stops: drop targets
 // registered on each instance's own thread left two handles per instance, and the 64th start never
-// ended. The base folder has no skin, so that each start is short; the window, its first frame and its
-// drop target are made all the same.
+// ended.
 TEST_F(ProductDll, TwoHundredInstancesWithTheModuleLoadedAllPlayAndLeaveTheHandleCountAsTheFirstLeft)
 {
     SeedInteger(L"appGL", 1);
     const OZTestFolder oNoSkin(L"productdll-noskin");
-    OZTestFolder::WriteRedirect(_state.DataFolder(), oNoSkin.Path(L""));
+    UseNoSkin(oNoSkin);
     const HMODULE hHeld = LoadLibraryW(Dll().c_str());
     ASSERT_NE(hHeld, nullptr);
     const int kInstances = 200;
@@ -357,26 +382,16 @@ TEST_F(ProductDll, AWorkspaceDraggedFromAnotherProgramOntoTheWindowInAHostReache
         Vst2Test::OZHost host(Dll(), 48000);
         ASSERT_TRUE(host.IsValid());
         ASSERT_TRUE(StartEnds()) << "the start did not end";
-        HWND hwnd = nullptr;
-        EnumWindows(
-            [](HWND arg_hwnd, LPARAM arg_phwnd) -> BOOL {
-                DWORD nProcess = 0;
-                GetWindowThreadProcessId(arg_hwnd, &nProcess);
-                if (nProcess != GetCurrentProcessId() || !GetPropW(arg_hwnd, VST2Plugin::kCloseProperty))
-                    return TRUE;
-                *reinterpret_cast<HWND*>(arg_phwnd) = arg_hwnd;
-                return FALSE;
-            },
-            reinterpret_cast<LPARAM>(&hwnd));
+        const HWND hwnd = MainWindow();
         ASSERT_NE(hwnd, nullptr) << "no main window";
         RECT rc = {};
         GetWindowRect(hwnd, &rc);
         const int nX = (rc.left + rc.right) / 2, nY = (rc.top + rc.bottom) / 2;
 
-        OZTestChild child(L"drop-source\\drop_source.exe");
-        ASSERT_TRUE(child.Start(std::to_wstring(nX) + L" " + std::to_wstring(nY) + L" \"" + sWorkspace + L"\""));
-        EXPECT_TRUE(WaitFor([&] { return child.Wait(0); }, 30000, kLookMs)) << "the drag ends";
-        EXPECT_EQ(child.ExitCode(), 0u) << "the product's window took the drop";
+        OZTestDragSource source;
+        ASSERT_TRUE(source.Start(nX, nY, sWorkspace));
+        EXPECT_TRUE(WaitFor([&] { return source.Ended(); }, 30000, kLookMs)) << "the drag ends";
+        EXPECT_EQ(source.ExitCode(), 0u) << "the product's window took the drop";
         EXPECT_TRUE(
             WaitFor([&] { return Log().find(L"Load Workspace: &quot;" + sWorkspace + L"&quot;") != OZStrW::npos; },
                     20000, kLookMs))
@@ -405,6 +420,89 @@ TEST_F(ProductDll, AWorkspaceDraggedFromAnotherProgramOntoTheWindowInAHostReache
     }
     // Within close's bound or not (the answer's clicks come apart): the drop is what counts here.
     ExpectEnded(false);
+}
+
+// A host that closes the plug-in and frees the module while a file is dragged over its window from a
+// program slow to hand over the file list (an archive, a network folder, a download): the drop
+// apartment's thread waits for that program inside the module's code, and keeps the module until it
+// has left it. The host lives, and the module goes once the drag is over.
+TEST_F(ProductDll, AHostThatFreesTheModuleWhileADragSourceIsSlowLivesAndTheModuleGoesAfterTheDrag)
+{
+    SeedInteger(L"appGL", 1);
+    const OZTestFolder oNoSkin(L"productdll-slowdrag");
+    UseNoSkin(oNoSkin);
+    const OZStrW sWorkspace = oNoSkin.Path(L"Slow Layout.nxw");
+    OZTestFolder::WriteBytes(sWorkspace, "not a workspace");
+    const int kRounds = 20;
+    for (int nRound = 0; nRound < kRounds; ++nRound)
+    {
+        SCOPED_TRACE(nRound);
+        ForgetLog();
+        OZTestDragSource source(true);
+        {
+            Vst2Test::OZHost host(Dll(), 48000);
+            ASSERT_TRUE(host.IsValid());
+            ASSERT_TRUE(StartEnds()) << "the start did not end";
+            const HWND hwnd = MainWindow();
+            ASSERT_NE(hwnd, nullptr) << "no main window";
+            RECT rc = {};
+            GetWindowRect(hwnd, &rc);
+            // The window goes during the drag: the button is let go a few steps after, over whatever is there.
+            ASSERT_TRUE(source.Start((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2, sWorkspace, 10));
+            ASSERT_TRUE(WaitFor([&] { return source.Entered(); }, 30000, kLookMs))
+                << "the drag never reached the window";
+            host.Reset();   // effClose
+        }                   // the host frees the module: the drop apartment's thread still waits for the source
+        ExpectClosed(true);
+        source.Release();
+        EXPECT_TRUE(WaitFor([&] { return source.Ended(); }, 30000, kLookMs)) << "the drag ends";
+        EXPECT_TRUE(WaitFor([] { return GetModuleHandleW(L"Norvane.dll") == nullptr; }, 30000, kLookMs))
+            << "the module stays after the drag";
+        if (HasFailure())
+            return;
+    }
+}
+
+// A host that frees the module when its last instance closes and loads it again for the next, a
+// hundred times, each instance going all the way through its start: each reload leaves at most two
+// handles (under Wine what the platform keeps of each load's drop apartment until the process ends,
+// its RPC endpoint's pipe and event). Printed: what the handles that stayed are.
+TEST_F(ProductDll, AHundredReloadsOfTheModuleLeaveAtMostTwoHandlesEach)
+{
+    SeedInteger(L"appGL", 1);
+    const OZTestFolder oNoSkin(L"productdll-reload");
+    UseNoSkin(oNoSkin);
+    const int kReloads = 100;
+    uint32_t nAfterFirst = 0;
+    std::map<std::wstring, uint32_t> mAfterFirst;
+    for (int nRound = 0; nRound <= kReloads; ++nRound)
+    {
+        SCOPED_TRACE(nRound);
+        ForgetLog();
+        {
+            Vst2Test::OZHost host(Dll(), 48000);
+            ASSERT_TRUE(host.IsValid());
+            ASSERT_TRUE(StartEnds()) << "the start did not end";
+            host.Reset();
+        }
+        ExpectEnded(true);
+        if (nRound == 0)
+        {
+            nAfterFirst = OZTestProcess::HandleCount();
+            mAfterFirst = OZTestProcess::HandleKinds();
+        }
+        if (HasFailure())
+            return;
+    }
+    const uint32_t nAfterLast = OZTestProcess::HandleCount();
+    std::printf("%d reloads: %u handles after the first, %u after the last\n", kReloads, nAfterFirst, nAfterLast);
+    for (const auto& rKind : OZTestProcess::HandleKinds())
+    {
+        const uint32_t nFirst = mAfterFirst.count(rKind.first) ? mAfterFirst[rKind.first] : 0;
+        if (rKind.second != nFirst)
+            std::printf("  %ls: %u -> %u\n", rKind.first.c_str(), nFirst, rKind.second);
+    }
+    EXPECT_LE(nAfterLast, nAfterFirst + 2 * kReloads);
 }
 
 }   // namespace
