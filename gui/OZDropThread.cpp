@@ -27,8 +27,19 @@ struct REQUEST
     }
 };
 
-// A function of the system, to be queued to the apartment's thread as a call (APC): it runs there in
-// the system's code, which stays when this module leaves.
+// Functions of the system, queued to the apartment's thread as calls (APCs): they run there in the
+// system's code, which stays when this module leaves. Looked up before the thread starts: on the way
+// out the thread must not need the loader, which the module's leaving holds.
+struct SYSTEMCALLS
+{
+    PAPCFUNC pfnFreeLibrary = nullptr;
+    PAPCFUNC pfnSetEvent = nullptr;
+    PAPCFUNC pfnSleep = nullptr;   // with 0: only wakes the thread
+    PAPCFUNC pfnOleUninitialize = nullptr;
+    PAPCFUNC pfnExitThread = nullptr;
+};
+SYSTEMCALLS g_calls;
+
 PAPCFUNC SystemCall(const wchar_t* arg_pszModule, const char* arg_pszName)
 {
     const HMODULE hModule = GetModuleHandleW(arg_pszModule);
@@ -46,8 +57,10 @@ HANDLE g_hThread = nullptr;
 DWORD g_nThreadId = 0;
 HMODULE g_hHeld = nullptr;   // the thread's reference on the module, while it holds one
 uint32_t g_nRelays = 0;
-// Set when the module leaves: the thread serves nothing more and ends in its wait.
+// Set when the module leaves: the thread serves nothing more and ends in its wait. Left from another
+// thread, that one waits until g_hLeft is set, from the system's code.
 std::atomic<bool> g_bLeaving{false};
+HANDLE g_hLeft = nullptr;
 // Set by each drag call. The program dragging may still call the apartment after its window has gone
 // (to leave it, to let go of it), and a call queued to an apartment whose thread ends is never answered
 // (under Wine that program would wait for ever): after a drag the thread lets the module go only once
@@ -67,26 +80,18 @@ void Pump()
 }
 
 // On the apartment's thread while the module leaves (its code still there): serves the calls already
-// queued, then gives the apartment back. A call left in the queue of an apartment that goes is never
-// answered (under Wine the other program would wait for it for ever); one that comes later finds no
-// apartment and fails at once. Then the thread ends in its next wait, in the system's code.
-void EndApartment(HANDLE arg_hInWait)
+// queued, then queues what follows to itself, to run in its next wait in the system's code: the event
+// that lets the module's leaving go on from another thread, giving the apartment back (which may wait
+// for the loader, busy with the leaving), and the thread's end. A call left in the queue of an
+// apartment that goes is never answered (under Wine the other program would wait for it for ever);
+// one that comes later finds no apartment and fails at once.
+void EndApartment(HANDLE arg_hLeft)
 {
     Pump();
-    OleUninitialize();
-    if (arg_hInWait)
-    {
-        if (const PAPCFUNC pfnSetEvent = SystemCall(L"kernel32.dll", "SetEvent"))
-            QueueUserAPC(pfnSetEvent, GetCurrentThread(), reinterpret_cast<ULONG_PTR>(arg_hInWait));
-    }
-    if (const PAPCFUNC pfnExit = SystemCall(L"kernel32.dll", "ExitThread"))
-        QueueUserAPC(pfnExit, GetCurrentThread(), 0);
-}
-
-// The same as a call queued to the thread by another: the module waits for the event given.
-void CALLBACK EndApartmentCall(ULONG_PTR arg_hInWait)
-{
-    EndApartment(reinterpret_cast<HANDLE>(arg_hInWait));
+    if (arg_hLeft)
+        QueueUserAPC(g_calls.pfnSetEvent, GetCurrentThread(), reinterpret_cast<ULONG_PTR>(arg_hLeft));
+    QueueUserAPC(g_calls.pfnOleUninitialize, GetCurrentThread(), 0);
+    QueueUserAPC(g_calls.pfnExitThread, GetCurrentThread(), 0);
 }
 
 DWORD WINAPI ThreadProc(void* arg_hReady)
@@ -95,18 +100,19 @@ DWORD WINAPI ThreadProc(void* arg_hReady)
     // given back when it leaves. Calls queued before it exists would run first.
     OleInitialize(nullptr);
     SetEvent(static_cast<HANDLE>(arg_hReady));
-    const PAPCFUNC pfnFreeLibrary = SystemCall(L"kernel32.dll", "FreeLibrary");
     for (;;)
     {
         if (g_bLeaving.load())
         {
-            // The module leaves: the call it queued ends the apartment and the thread in this wait.
+            // The module leaves from another thread, which waits meanwhile: the thread ends its
+            // apartment, and ends itself in this wait.
+            EndApartment(g_hLeft);
             for (;;)
                 SleepEx(INFINITE, TRUE);
         }
         Pump();
         AcquireSRWLockExclusive(&g_lock);
-        const bool bIdle = g_nRelays == 0 && g_hHeld && pfnFreeLibrary;
+        const bool bIdle = g_nRelays == 0 && g_hHeld;
         ReleaseSRWLockExclusive(&g_lock);
         if (bIdle && g_bDragged.exchange(false))
         {
@@ -118,12 +124,12 @@ DWORD WINAPI ThreadProc(void* arg_hReady)
         // No relay left: the reference goes inside the wait below, in the system's code. Were it the
         // last, the module leaves right there, and the thread ends there too.
         AcquireSRWLockExclusive(&g_lock);
-        const HMODULE hLet = g_nRelays == 0 && pfnFreeLibrary ? g_hHeld : nullptr;
+        const HMODULE hLet = g_nRelays == 0 ? g_hHeld : nullptr;
         if (hLet)
             g_hHeld = nullptr;
         ReleaseSRWLockExclusive(&g_lock);
         if (hLet)
-            QueueUserAPC(pfnFreeLibrary, GetCurrentThread(), reinterpret_cast<ULONG_PTR>(hLet));
+            QueueUserAPC(g_calls.pfnFreeLibrary, GetCurrentThread(), reinterpret_cast<ULONG_PTR>(hLet));
         MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_ALERTABLE | MWMO_INPUTAVAILABLE);
     }
 }
@@ -139,6 +145,15 @@ bool Hold()
         return false;
     }
     if (!g_hThread)
+    {
+        g_calls.pfnFreeLibrary = SystemCall(L"kernel32.dll", "FreeLibrary");
+        g_calls.pfnSetEvent = SystemCall(L"kernel32.dll", "SetEvent");
+        g_calls.pfnSleep = SystemCall(L"kernel32.dll", "Sleep");
+        g_calls.pfnOleUninitialize = SystemCall(L"ole32.dll", "OleUninitialize");
+        g_calls.pfnExitThread = SystemCall(L"kernel32.dll", "ExitThread");
+    }
+    if (!g_hThread && g_calls.pfnFreeLibrary && g_calls.pfnSetEvent && g_calls.pfnSleep && g_calls.pfnOleUninitialize &&
+        g_calls.pfnExitThread)
     {
         const HANDLE hReady = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         g_hThread = hReady ? CreateThread(nullptr, 0, &ThreadProc, hReady, 0, &g_nThreadId) : nullptr;
@@ -301,12 +316,22 @@ void OZDropRelay::Answer(bool arg_bTaken)
 
 HRESULT OZDropRelay::_Register()
 {
-    // Under the lock: a window closing meanwhile waits for the registration (the system's own, quick
-    // work) and then revokes it, or finds none made and none to come.
     AcquireSRWLockExclusive(&_lock);
-    const HRESULT hr = _bClosed ? E_ABORT : RegisterDragDrop(_hwnd, this);
-    _bRegistered = SUCCEEDED(hr);
+    const bool bClosed = _bClosed;
+    _bRegistering = !bClosed;
     ReleaseSRWLockExclusive(&_lock);
+    if (bClosed)
+        return E_ABORT;
+    const HRESULT hr = RegisterDragDrop(_hwnd, this);
+    AcquireSRWLockExclusive(&_lock);
+    _bRegistering = false;
+    const bool bLate = _bClosed;
+    _bRegistered = SUCCEEDED(hr) && !bLate;
+    ReleaseSRWLockExclusive(&_lock);
+    WakeAllConditionVariable(&_registered);
+    // The window stopped waiting for it (past the limit): revoked here, if the window still exists.
+    if (bLate && SUCCEEDED(hr))
+        RevokeDragDrop(_hwnd);
     return hr;
 }
 
@@ -314,9 +339,15 @@ void OZDropRelay::Close()
 {
     AcquireSRWLockExclusive(&_lock);
     _bClosed = true;
+    _dqCalls.clear();
+    // A registration under way (the system's own work, normally at once) is waited for, within the
+    // limit, so that the window revokes it while it exists. Under Wine a process's 64th apartment
+    // reachable from other programs never gets its registration: the window goes on without it.
+    while (_bRegistering && SleepConditionVariableSRW(&_registered, &_lock, OZDropThread::kRequestWaitMs, 0))
+    {
+    }
     const bool bRevoke = _bRegistered;
     _bRegistered = false;
-    _dqCalls.clear();
     ReleaseSRWLockExclusive(&_lock);
     // Made here and not on the apartment's thread, which may be waiting for another program (a drag
     // source slow to hand over its data): the registration and what it counts go while the window
@@ -381,10 +412,7 @@ void OZDropThread::_RelayGone()
     // The last one: the thread lets the module go at its next wait (woken by a call of the system's:
     // were this thread's own call still queued when the module left, it would run in code that is gone).
     if (--g_nRelays == 0 && g_hHeld && g_hThread)
-    {
-        if (const PAPCFUNC pfnWake = SystemCall(L"kernel32.dll", "Sleep"))
-            QueueUserAPC(pfnWake, g_hThread, 0);
-    }
+        QueueUserAPC(g_calls.pfnSleep, g_hThread, 0);
     ReleaseSRWLockExclusive(&g_lock);
 }
 
@@ -432,21 +460,23 @@ void OZDropThread::ModuleLeaving()
     if (!hThread)
         return;
     g_hThread = nullptr;
-    g_bLeaving.store(true);
     if (GetCurrentThreadId() == g_nThreadId)
     {
         // That very thread: its own reference was the last, let go inside its wait, where it goes on
         // once the module has left.
+        g_bLeaving.store(true);
         EndApartment(nullptr);
     }
-    else if (const HANDLE hInWait = CreateEventW(nullptr, TRUE, FALSE, nullptr))
+    else
     {
-        // Another: the thread ends its apartment in its wait while this waits, and this goes on once
-        // the thread is past the module's code for good. Not closed when the wait ends without it: the
-        // call may still come.
-        if (QueueUserAPC(&EndApartmentCall, hThread, reinterpret_cast<ULONG_PTR>(hInWait)) &&
-            WaitForSingleObject(hInWait, kLeaveWaitMs) == WAIT_OBJECT_0)
-            CloseHandle(hInWait);
+        // Another: woken by a call of the system's, the thread ends its apartment while this waits,
+        // and this goes on once the thread is past the module's code for good. The event is not closed
+        // when the wait ends without it: it may still be set.
+        g_hLeft = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        g_bLeaving.store(true);
+        if (g_hLeft && QueueUserAPC(g_calls.pfnSleep, hThread, 0) &&
+            WaitForSingleObject(g_hLeft, kLeaveWaitMs) == WAIT_OBJECT_0)
+            CloseHandle(g_hLeft);
     }
     CloseHandle(hThread);
 }

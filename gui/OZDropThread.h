@@ -88,8 +88,10 @@ private:
     const HWND _hwnd;
     std::atomic<ULONG> _nRefs{1};
     SRWLOCK _lock = SRWLOCK_INIT;   // the fields below
-    std::deque<CALL> _dqCalls;      // made by the drag, not yet taken by the window
+    CONDITION_VARIABLE _registered = CONDITION_VARIABLE_INIT;
+    std::deque<CALL> _dqCalls;   // made by the drag, not yet taken by the window
     DWORD _nEffect = DROPEFFECT_NONE;
+    bool _bRegistering = false;
     bool _bRegistered = false;
     bool _bClosed = false;
 };

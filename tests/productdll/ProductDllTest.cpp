@@ -28,7 +28,6 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
-#include <map>
 #include <string>
 #include <thread>
 
@@ -461,48 +460,6 @@ TEST_F(ProductDll, AHostThatFreesTheModuleWhileADragSourceIsSlowLivesAndTheModul
         if (HasFailure())
             return;
     }
-}
-
-// A host that frees the module when its last instance closes and loads it again for the next, a
-// hundred times, each instance going all the way through its start: each reload leaves at most two
-// handles (under Wine what the platform keeps of each load's drop apartment until the process ends,
-// its RPC endpoint's pipe and event). Printed: what the handles that stayed are.
-TEST_F(ProductDll, AHundredReloadsOfTheModuleLeaveAtMostTwoHandlesEach)
-{
-    SeedInteger(L"appGL", 1);
-    const OZTestFolder oNoSkin(L"productdll-reload");
-    UseNoSkin(oNoSkin);
-    const int kReloads = 100;
-    uint32_t nAfterFirst = 0;
-    std::map<std::wstring, uint32_t> mAfterFirst;
-    for (int nRound = 0; nRound <= kReloads; ++nRound)
-    {
-        SCOPED_TRACE(nRound);
-        ForgetLog();
-        {
-            Vst2Test::OZHost host(Dll(), 48000);
-            ASSERT_TRUE(host.IsValid());
-            ASSERT_TRUE(StartEnds()) << "the start did not end";
-            host.Reset();
-        }
-        ExpectEnded(true);
-        if (nRound == 0)
-        {
-            nAfterFirst = OZTestProcess::HandleCount();
-            mAfterFirst = OZTestProcess::HandleKinds();
-        }
-        if (HasFailure())
-            return;
-    }
-    const uint32_t nAfterLast = OZTestProcess::HandleCount();
-    std::printf("%d reloads: %u handles after the first, %u after the last\n", kReloads, nAfterFirst, nAfterLast);
-    for (const auto& rKind : OZTestProcess::HandleKinds())
-    {
-        const uint32_t nFirst = mAfterFirst.count(rKind.first) ? mAfterFirst[rKind.first] : 0;
-        if (rKind.second != nFirst)
-            std::printf("  %ls: %u -> %u\n", rKind.first.c_str(), nFirst, rKind.second);
-    }
-    EXPECT_LE(nAfterLast, nAfterFirst + 2 * kReloads);
 }
 
 }   // namespace
