@@ -67,6 +67,8 @@ HANDLE g_hLeft = nullptr;
 // no message has come for a while.
 std::atomic<bool> g_bDragged{false};
 constexpr DWORD kQuietMs = 1000;
+// Registrations queued and not yet served.
+std::atomic<uint32_t> g_nUnserved{0};
 
 // Serves what waits in the thread's queue: COM's calls from other programs among it.
 void Pump()
@@ -420,6 +422,7 @@ void CALLBACK OZDropThread::_Serve(ULONG_PTR arg_pRequest)
 {
     auto* pRequest = reinterpret_cast<REQUEST*>(arg_pRequest);
     pRequest->hr = pRequest->pRelay->_Register();
+    g_nUnserved.fetch_sub(1);
     SetEvent(pRequest->hDone);
     pRequest->Release();
 }
@@ -434,8 +437,15 @@ HRESULT OZDropThread::Register(OZDropRelay* arg_pRelay)
     // A queued call, not a message: no modal loop of the thread (an outgoing call's) can take it away,
     // and it runs at the thread's next wait, in order. The relay it counts keeps the module for it.
     AcquireSRWLockExclusive(&g_lock);
-    const bool bQueued = pRequest->hDone && !g_bLeaving.load() && Hold() &&
-                         QueueUserAPC(&OZDropThread::_Serve, g_hThread, reinterpret_cast<ULONG_PTR>(pRequest)) != 0;
+    const bool bReady = pRequest->hDone && !g_bLeaving.load() && Hold();
+    // Queued behind one the thread has not served yet, it is not waited for: the thread waits for
+    // another program, or for the platform (under Wine a process's 64th apartment reachable from other
+    // programs never gets its registration, and every start after it would wait the whole limit).
+    const bool bBehind = bReady && g_nUnserved.fetch_add(1) > 0;
+    const bool bQueued =
+        bReady && QueueUserAPC(&OZDropThread::_Serve, g_hThread, reinterpret_cast<ULONG_PTR>(pRequest)) != 0;
+    if (bReady && !bQueued)
+        g_nUnserved.fetch_sub(1);
     ReleaseSRWLockExclusive(&g_lock);
     if (!bQueued)
     {
@@ -445,7 +455,7 @@ HRESULT OZDropThread::Register(OZDropRelay* arg_pRelay)
     }
     // Not answered in time (the thread waits for another program): still made, unless closed first.
     HRESULT hr = S_FALSE;
-    if (WaitForSingleObject(pRequest->hDone, kRequestWaitMs) == WAIT_OBJECT_0)
+    if (!bBehind && WaitForSingleObject(pRequest->hDone, kRequestWaitMs) == WAIT_OBJECT_0)
         hr = pRequest->hr;
     pRequest->Release();
     return hr;
