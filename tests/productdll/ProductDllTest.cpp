@@ -10,8 +10,7 @@
 // The program's settings and data folder are set aside while a test runs, seeded with the back end
 // under test and put back (a resource lock in tests/CMakeLists.txt keeps the programs that use them
 // one at a time).
-#include "e2e/EndToEndSupport.h"
-#include "plugins/Vst2TestSupport.h"
+#include "productdll/ProductDllSupport.h"
 
 #include "audio/drivers/vst2/VST2Plugin.h"
 #include "core/files/OZFileSystem.h"
@@ -37,96 +36,6 @@ using E2E::kLookMs;
 using E2E::WaitFor;
 
 const wchar_t kSplashClass[] = L"OZSplash::_hwndSplash";
-
-class ProductDll : public E2E::UserState
-{
-protected:
-    static OZStrW Dll() { return OZTestFolder::BuildFolder() + L"Norvane.dll"; }
-
-    // Each start begins a new log: the one read after a close is that instance's.
-    void ForgetLog() { DeleteFileW((_state.DataFolder() + L"\\ErrorLog.html").c_str()); }
-
-    // The start has gone all the way: its first frame is drawn and what follows it (the drop target,
-    // the list scans) has begun.
-    bool StartEnds()
-    {
-        return WaitFor([&] { return Log().find(L"Rescan Plugins") != OZStrW::npos; }, 60000, kLookMs);
-    }
-
-    // Feeds the host's first two inputs a sine until both come back unchanged on the first two
-    // outputs (the new project's rack passes them through); false when they do not within the limit.
-    static bool PlaysThePair(Vst2Test::OZHost& arg_rHost)
-    {
-        const uint32_t nFrames = 256;
-        Vst2Test::BLOCKS blocks(64, nFrames);
-        for (uint32_t c = 0; c < 2; ++c)
-        {
-            for (uint32_t i = 0; i < nFrames; ++i)
-                blocks.vIn[c].Samples()[i] = 0.5f * std::sin(0.0627f * static_cast<float>(i) + static_cast<float>(c));
-        }
-        return WaitFor(
-            [&] {
-                for (WINAL::OZAudioBlock& rBlock : blocks.vOut)
-                    std::fill(rBlock.Samples(), rBlock.Samples() + nFrames, 9.0f);
-                arg_rHost->Process(blocks.vIn, blocks.vOut, Vst2Test::Time(nFrames));
-                for (uint32_t c = 0; c < 2; ++c)
-                {
-                    if (!std::equal(blocks.vIn[c].Samples(), blocks.vIn[c].Samples() + nFrames,
-                                    blocks.vOut[c].Samples()))
-                        return false;
-                }
-                return true;
-            },
-            30000, 5);
-    }
-
-    // The product's main window in this process (it carries the close mark once complete); null when
-    // there is none.
-    static HWND MainWindow()
-    {
-        HWND hwnd = nullptr;
-        EnumWindows(
-            [](HWND arg_hwnd, LPARAM arg_phwnd) -> BOOL {
-                DWORD nProcess = 0;
-                GetWindowThreadProcessId(arg_hwnd, &nProcess);
-                if (nProcess != GetCurrentProcessId() || !GetPropW(arg_hwnd, VST2Plugin::kCloseProperty))
-                    return TRUE;
-                *reinterpret_cast<HWND*>(arg_phwnd) = arg_hwnd;
-                return FALSE;
-            },
-            reinterpret_cast<LPARAM>(&hwnd));
-        return hwnd;
-    }
-    // The base folder has no skin, so that each start is short; the window, its first frame and its
-    // drop target are made all the same.
-    void UseNoSkin(const OZTestFolder& arg_rFolder)
-    {
-        OZTestFolder::WriteRedirect(_state.DataFolder(), arg_rFolder.Path(L""));
-    }
-
-    // After effClose: the application's thread ends, its product closed as the user's close would,
-    // and the module is gone once every thread of the product has left it. Within close's bound (the
-    // close says so in the log when it gave up waiting) where asked: a start given up early may
-    // still be bringing up a slow back end when the close comes.
-    void ExpectEnded(bool arg_bWithinBound)
-    {
-        EXPECT_TRUE(WaitFor([] { return GetModuleHandleW(L"Norvane.dll") == nullptr; }, 30000, kLookMs))
-            << "a thread of the closed instance still holds the module";
-        ExpectClosed(arg_bWithinBound);
-    }
-    // The closed instance's log says it closed as the user's close would (within close's bound where
-    // asked), and no crash was reported.
-    void ExpectClosed(bool arg_bWithinBound)
-    {
-        const OZStrW sLog = Log();
-        EXPECT_NE(sLog.find(L"Application is closed, Session Time: "), OZStrW::npos);
-        if (arg_bWithinBound)
-        {
-            EXPECT_EQ(sLog.find(L"did not end within"), OZStrW::npos) << "the close gave up waiting";
-        }
-        EXPECT_FALSE(HasDump());
-    }
-};
 
 // One host process opens the plug-in, plays until the pair passes and closes it, many times in a row
 // on the CPU back end and on Direct3D 11: no instance depends on how an earlier one ended.
@@ -419,47 +328,6 @@ TEST_F(ProductDll, AWorkspaceDraggedFromAnotherProgramOntoTheWindowInAHostReache
     }
     // Within close's bound or not (the answer's clicks come apart): the drop is what counts here.
     ExpectEnded(false);
-}
-
-// A host that closes the plug-in and frees the module while a file is dragged over its window from a
-// program slow to hand over the file list (an archive, a network folder, a download): the drop
-// apartment's thread waits for that program inside the module's code, and keeps the module until it
-// has left it. The host lives, and the module goes once the drag is over.
-TEST_F(ProductDll, AHostThatFreesTheModuleWhileADragSourceIsSlowLivesAndTheModuleGoesAfterTheDrag)
-{
-    SeedInteger(L"appGL", 1);
-    const OZTestFolder oNoSkin(L"productdll-slowdrag");
-    UseNoSkin(oNoSkin);
-    const OZStrW sWorkspace = oNoSkin.Path(L"Slow Layout.nxw");
-    OZTestFolder::WriteBytes(sWorkspace, "not a workspace");
-    const int kRounds = 20;
-    for (int nRound = 0; nRound < kRounds; ++nRound)
-    {
-        SCOPED_TRACE(nRound);
-        ForgetLog();
-        OZTestDragSource source(true);
-        {
-            Vst2Test::OZHost host(Dll(), 48000);
-            ASSERT_TRUE(host.IsValid());
-            ASSERT_TRUE(StartEnds()) << "the start did not end";
-            const HWND hwnd = MainWindow();
-            ASSERT_NE(hwnd, nullptr) << "no main window";
-            RECT rc = {};
-            GetWindowRect(hwnd, &rc);
-            // The window goes during the drag: the button is let go a few steps after, over whatever is there.
-            ASSERT_TRUE(source.Start((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2, sWorkspace, 10));
-            ASSERT_TRUE(WaitFor([&] { return source.Entered(); }, 30000, kLookMs))
-                << "the drag never reached the window";
-            host.Reset();   // effClose
-        }                   // the host frees the module: the drop apartment's thread still waits for the source
-        ExpectClosed(true);
-        source.Release();
-        EXPECT_TRUE(WaitFor([&] { return source.Ended(); }, 30000, kLookMs)) << "the drag ends";
-        EXPECT_TRUE(WaitFor([] { return GetModuleHandleW(L"Norvane.dll") == nullptr; }, 30000, kLookMs))
-            << "the module stays after the drag";
-        if (HasFailure())
-            return;
-    }
 }
 
 }   // namespace
