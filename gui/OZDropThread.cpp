@@ -7,13 +7,12 @@
 
 namespace {
 
-// A request to the apartment's thread, counted by its asker and by the thread.
+// A registration asked of the apartment's thread, counted by its asker and by the thread's call.
 struct REQUEST
 {
     std::atomic<int> nRefs{2};
     HANDLE hDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HWND hwnd = nullptr;
-    OZDropRelay* pRelay = nullptr;   // counted; null asks for a revoke
+    OZDropRelay* pRelay = nullptr;   // counted
     HRESULT hr = S_FALSE;
 
     void Release()
@@ -28,119 +27,163 @@ struct REQUEST
     }
 };
 
-constexpr UINT kRequestMessage = WM_APP + 0x4F4C;
-
-SRWLOCK g_lockStart = SRWLOCK_INIT;
-HANDLE g_hThread = nullptr;
-HANDLE g_hReady = nullptr;
-std::atomic<DWORD> g_nThreadId{0};
-// The thread's state: waiting (alertable, outside this module's code but for its return), working, or
-// the module leaving (the thread only waits for its end from then on).
-enum : int
+// Functions of the system, queued to the apartment's thread as calls (APCs): they run there in the
+// system's code, which stays when this module leaves. Looked up before the thread starts: on the way
+// out the thread must not need the loader, which the module's leaving holds.
+struct SYSTEMCALLS
 {
-    kWaiting,
-    kWorking,
-    kLeaving,
+    PAPCFUNC pfnFreeLibrary = nullptr;
+    PAPCFUNC pfnSetEvent = nullptr;
+    PAPCFUNC pfnSleep = nullptr;   // with 0: only wakes the thread
+    PAPCFUNC pfnOleUninitialize = nullptr;
+    PAPCFUNC pfnExitThread = nullptr;
 };
-std::atomic<int> g_nState{kWorking};
+SYSTEMCALLS g_calls;
 
-void Serve(REQUEST* arg_pRequest)
+PAPCFUNC SystemCall(const wchar_t* arg_pszModule, const char* arg_pszName)
 {
-    arg_pRequest->hr = arg_pRequest->pRelay ? RegisterDragDrop(arg_pRequest->hwnd, arg_pRequest->pRelay)
-                                            : RevokeDragDrop(arg_pRequest->hwnd);
-    SetEvent(arg_pRequest->hDone);
-    arg_pRequest->Release();
+    const HMODULE hModule = GetModuleHandleW(arg_pszModule);
+    return hModule ? reinterpret_cast<PAPCFUNC>(reinterpret_cast<void*>(GetProcAddress(hModule, arg_pszName)))
+                   : nullptr;
 }
 
-DWORD WINAPI ThreadProc(void*)
+// How long the module's leaving waits for the thread to end its apartment, from its wait or a short piece
+// of its loop (it holds no reference on the module then, and never waits there on another program).
+constexpr DWORD kLeaveWaitMs = 2000;
+
+// g_lock guards the fields below it.
+SRWLOCK g_lock = SRWLOCK_INIT;
+HANDLE g_hThread = nullptr;
+DWORD g_nThreadId = 0;
+HMODULE g_hHeld = nullptr;   // the thread's reference on the module, while it holds one
+uint32_t g_nRelays = 0;
+// Set when the module leaves: the thread serves nothing more and ends in its wait. Left from another
+// thread, that one waits until g_hLeft is set, from the system's code.
+std::atomic<bool> g_bLeaving{false};
+HANDLE g_hLeft = nullptr;
+// Set by each drag call. The program dragging may still call the apartment after its window has gone
+// (to leave it, to let go of it), and a call queued to an apartment whose thread ends is never answered
+// (under Wine that program would wait for ever): after a drag the thread lets the module go only once
+// no message has come for a while.
+std::atomic<bool> g_bDragged{false};
+constexpr DWORD kQuietMs = 1000;
+// Registrations queued and not yet served.
+std::atomic<uint32_t> g_nUnserved{0};
+
+// Serves what waits in the thread's queue: COM's calls from other programs among it.
+void Pump()
 {
-    // The apartment every drop target of the process is registered in, for as long as the module stays.
-    OleInitialize(nullptr);
     MSG msg;
-    PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);   // the queue exists: requests can come
-    SetEvent(g_hReady);
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+    {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+// On the apartment's thread while the module leaves (its code still there): serves the calls already
+// queued, then queues what follows to itself, to run in its next wait in the system's code: the event
+// that lets the module's leaving go on from another thread, giving the apartment back (which may wait
+// for the loader, busy with the leaving), and the thread's end. A call left in the queue of an
+// apartment that goes is never answered (under Wine the other program would wait for it for ever);
+// one that comes later finds no apartment and fails at once.
+void EndApartment(HANDLE arg_hLeft)
+{
+    Pump();
+    if (arg_hLeft)
+        QueueUserAPC(g_calls.pfnSetEvent, GetCurrentThread(), reinterpret_cast<ULONG_PTR>(arg_hLeft));
+    QueueUserAPC(g_calls.pfnOleUninitialize, GetCurrentThread(), 0);
+    QueueUserAPC(g_calls.pfnExitThread, GetCurrentThread(), 0);
+}
+
+DWORD WINAPI ThreadProc(void* arg_hReady)
+{
+    // The apartment every drop target of the process is registered in, for as long as the module stays;
+    // given back when it leaves. Calls queued before it exists would run first.
+    OleInitialize(nullptr);
+    SetEvent(static_cast<HANDLE>(arg_hReady));
     for (;;)
     {
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        if (g_bLeaving.load())
         {
-            if (!msg.hwnd && msg.message == kRequestMessage)
-                Serve(reinterpret_cast<REQUEST*>(msg.lParam));
-            else
-            {
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-            }
+            // The module leaves from another thread, which waits meanwhile: the thread ends its
+            // apartment, and ends itself in this wait.
+            EndApartment(g_hLeft);
+            for (;;)
+                SleepEx(INFINITE, TRUE);
         }
-        int nState = kWorking;
-        if (!g_nState.compare_exchange_strong(nState, kWaiting))
-            break;
+        Pump();
+        AcquireSRWLockExclusive(&g_lock);
+        const bool bIdle = g_nRelays == 0 && g_hHeld;
+        ReleaseSRWLockExclusive(&g_lock);
+        if (bIdle && g_bDragged.exchange(false))
+        {
+            if (MsgWaitForMultipleObjectsEx(0, nullptr, kQuietMs, QS_ALLINPUT, MWMO_ALERTABLE | MWMO_INPUTAVAILABLE) !=
+                WAIT_TIMEOUT)
+                g_bDragged.store(true);
+            continue;
+        }
+        // No relay left: the reference goes inside the wait below, in the system's code. Were it the
+        // last, the module leaves right there, and the thread ends there too.
+        AcquireSRWLockExclusive(&g_lock);
+        const HMODULE hLet = g_nRelays == 0 ? g_hHeld : nullptr;
+        if (hLet)
+            g_hHeld = nullptr;
+        ReleaseSRWLockExclusive(&g_lock);
+        if (hLet)
+            QueueUserAPC(g_calls.pfnFreeLibrary, GetCurrentThread(), reinterpret_cast<ULONG_PTR>(hLet));
         MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_ALERTABLE | MWMO_INPUTAVAILABLE);
-        nState = kWaiting;
-        if (!g_nState.compare_exchange_strong(nState, kWorking))
-            break;
     }
-    // The module leaves: the call it queued ends the thread inside this wait.
-    for (;;)
-        SleepEx(INFINITE, TRUE);
 }
 
-// The thread's id once it serves requests; 0 when it cannot be made.
-DWORD Start()
+// Under g_lock: the thread exists and holds a reference on the module (the caller runs this module's
+// code, so the module is loaded now); false when either cannot be had.
+bool Hold()
 {
-    AcquireSRWLockExclusive(&g_lockStart);
-    if (!g_hThread && g_nState.load() != kLeaving)
+    if (!g_hHeld &&
+        !GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&ThreadProc), &g_hHeld))
     {
-        if (!g_hReady)
-            g_hReady = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        DWORD nId = 0;
-        g_hThread = g_hReady ? CreateThread(nullptr, 0, &ThreadProc, nullptr, 0, &nId) : nullptr;
-        if (g_hThread)
-        {
-            g_nThreadId.store(nId);
-            // Normally at once; a request posted before the queue exists would be lost.
-            WaitForSingleObject(g_hReady, OZDropThread::kRequestWaitMs);
-        }
+        g_hHeld = nullptr;
+        return false;
     }
-    ReleaseSRWLockExclusive(&g_lockStart);
-    return g_nThreadId.load();
-}
-
-HRESULT Ask(HWND arg_hwnd, OZDropRelay* arg_pRelay)
-{
-    const DWORD nThreadId = Start();
-    if (!nThreadId)
-        return E_FAIL;
-    auto* pRequest = new REQUEST;
-    pRequest->hwnd = arg_hwnd;
-    pRequest->pRelay = arg_pRelay;
-    if (arg_pRelay)
-        arg_pRelay->AddRef();
-    if (!pRequest->hDone || !PostThreadMessageW(nThreadId, kRequestMessage, 0, reinterpret_cast<LPARAM>(pRequest)))
+    if (!g_hThread)
     {
-        pRequest->Release();
-        pRequest->Release();
-        return E_FAIL;
+        g_calls.pfnFreeLibrary = SystemCall(L"kernel32.dll", "FreeLibrary");
+        g_calls.pfnSetEvent = SystemCall(L"kernel32.dll", "SetEvent");
+        g_calls.pfnSleep = SystemCall(L"kernel32.dll", "Sleep");
+        g_calls.pfnOleUninitialize = SystemCall(L"ole32.dll", "OleUninitialize");
+        g_calls.pfnExitThread = SystemCall(L"kernel32.dll", "ExitThread");
     }
-    // Not answered in time (the thread waits for another window's answer): still made, in order.
-    HRESULT hr = S_FALSE;
-    if (WaitForSingleObject(pRequest->hDone, OZDropThread::kRequestWaitMs) == WAIT_OBJECT_0)
-        hr = pRequest->hr;
-    pRequest->Release();
-    return hr;
+    if (!g_hThread && g_calls.pfnFreeLibrary && g_calls.pfnSetEvent && g_calls.pfnSleep && g_calls.pfnOleUninitialize &&
+        g_calls.pfnExitThread)
+    {
+        const HANDLE hReady = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        g_hThread = hReady ? CreateThread(nullptr, 0, &ThreadProc, hReady, 0, &g_nThreadId) : nullptr;
+        // Normally at once; not closed when the wait ends without it (the thread may still set it).
+        if (g_hThread && WaitForSingleObject(hReady, OZDropThread::kRequestWaitMs) == WAIT_OBJECT_0)
+            CloseHandle(hReady);
+        else if (hReady && !g_hThread)
+            CloseHandle(hReady);
+    }
+    if (g_hThread)
+        return true;
+    FreeLibrary(g_hHeld);
+    g_hHeld = nullptr;
+    return false;
 }
 
 }   // namespace
 
 // ---- the relay ----
 
-OZDropRelay::OZDropRelay(HWND arg_hwnd) : _hwnd(arg_hwnd), _hAnswered(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+OZDropRelay::OZDropRelay(HWND arg_hwnd) : _hwnd(arg_hwnd)
 {
+    OZDropThread::_RelayMade();
 }
 
 OZDropRelay::~OZDropRelay()
 {
-    if (_hAnswered)
-        CloseHandle(_hAnswered);
+    OZDropThread::_RelayGone();
 }
 
 HRESULT OZDropRelay::QueryDropTarget(IDropTarget* arg_piTarget, REFIID arg_rId, void** arg_ppObject)
@@ -219,67 +262,100 @@ FS::FILES OZDropRelay::ReadFiles(IDataObject* arg_piData)
     return vsFiles;
 }
 
-DWORD OZDropRelay::_Ask(CALL&& arg_rCall)
+DWORD OZDropRelay::_Post(CALL&& arg_rCall)
 {
+    g_bDragged.store(true);
     AcquireSRWLockExclusive(&_lock);
-    if (_bClosed || !_hAnswered)
+    if (_bClosed)
     {
         ReleaseSRWLockExclusive(&_lock);
         return DROPEFFECT_NONE;
     }
-    _call = std::move(arg_rCall);
-    const uint64_t nCall = ++_nCall;
-    _bAwaited = true;
-    _bTaken = false;
-    _bAnswered = false;
-    _nEffect = DROPEFFECT_NONE;
-    ResetEvent(_hAnswered);
+    // A new drag: the window has taken nothing of it yet.
+    if (arg_rCall.nCall == kEnter)
+        _nEffect = DROPEFFECT_NONE;
+    // A drop the window has not taken (it has not answered yet, or refused) only ends the drag there.
+    if (arg_rCall.nCall == kDrop && _nEffect == DROPEFFECT_NONE)
+        arg_rCall.nCall = kLeave;
+    // Moves the window has not served yet make one: a busy window finds the last point only.
+    bool bPost = true;
+    if (arg_rCall.nCall == kOver && !_dqCalls.empty() && _dqCalls.back().nCall == kOver)
+    {
+        _dqCalls.back().ptScreen = arg_rCall.ptScreen;
+        bPost = false;
+    }
+    else
+    {
+        _dqCalls.push_back(std::move(arg_rCall));
+    }
+    const DWORD nEffect = _nEffect;
     ReleaseSRWLockExclusive(&_lock);
-
-    const bool bPosted = PostMessageW(_hwnd, Message(), static_cast<WPARAM>(nCall), 0) != FALSE;
-    if (bPosted)
-        WaitForSingleObject(_hAnswered, kAnswerWaitMs);
-
-    AcquireSRWLockExclusive(&_lock);
-    const DWORD nEffect = _bAnswered && _nCall == nCall ? _nEffect : DROPEFFECT_NONE;
-    // Answered too late, the call is not served any more (its message finds nothing awaited).
-    _bAwaited = false;
-    ReleaseSRWLockExclusive(&_lock);
+    if (bPost)
+        PostMessageW(_hwnd, Message(), 0, 0);
     return nEffect;
 }
 
-bool OZDropRelay::Take(WPARAM arg_nCall, CALL& arg_rCall)
+bool OZDropRelay::Take(CALL& arg_rCall)
 {
     AcquireSRWLockExclusive(&_lock);
-    const bool bTake = !_bClosed && _bAwaited && !_bTaken && _nCall == static_cast<uint64_t>(arg_nCall);
+    const bool bTake = !_bClosed && !_dqCalls.empty();
     if (bTake)
     {
-        arg_rCall = std::move(_call);
-        _bTaken = true;
+        arg_rCall = std::move(_dqCalls.front());
+        _dqCalls.pop_front();
     }
     ReleaseSRWLockExclusive(&_lock);
     return bTake;
 }
 
-void OZDropRelay::Answer(WPARAM arg_nCall, bool arg_bTaken)
+void OZDropRelay::Answer(bool arg_bTaken)
 {
     AcquireSRWLockExclusive(&_lock);
-    if (!_bClosed && _bAwaited && _nCall == static_cast<uint64_t>(arg_nCall))
-    {
+    if (!_bClosed)
         _nEffect = arg_bTaken ? DROPEFFECT_COPY : DROPEFFECT_NONE;
-        _bAnswered = true;
-        SetEvent(_hAnswered);
-    }
     ReleaseSRWLockExclusive(&_lock);
+}
+
+HRESULT OZDropRelay::_Register()
+{
+    AcquireSRWLockExclusive(&_lock);
+    const bool bClosed = _bClosed;
+    _bRegistering = !bClosed;
+    ReleaseSRWLockExclusive(&_lock);
+    if (bClosed)
+        return E_ABORT;
+    const HRESULT hr = RegisterDragDrop(_hwnd, this);
+    AcquireSRWLockExclusive(&_lock);
+    _bRegistering = false;
+    const bool bLate = _bClosed;
+    _bRegistered = SUCCEEDED(hr) && !bLate;
+    ReleaseSRWLockExclusive(&_lock);
+    WakeAllConditionVariable(&_registered);
+    // The window stopped waiting for it (past the limit): revoked here, if the window still exists.
+    if (bLate && SUCCEEDED(hr))
+        RevokeDragDrop(_hwnd);
+    return hr;
 }
 
 void OZDropRelay::Close()
 {
     AcquireSRWLockExclusive(&_lock);
     _bClosed = true;
-    if (_hAnswered)
-        SetEvent(_hAnswered);
+    _dqCalls.clear();
+    // A registration under way (the system's own work, normally at once) is waited for, within the
+    // limit, so that the window revokes it while it exists. Under Wine a process's 64th apartment
+    // reachable from other programs never gets its registration: the window goes on without it.
+    while (_bRegistering && SleepConditionVariableSRW(&_registered, &_lock, OZDropThread::kRequestWaitMs, 0))
+    {
+    }
+    const bool bRevoke = _bRegistered;
+    _bRegistered = false;
     ReleaseSRWLockExclusive(&_lock);
+    // Made here and not on the apartment's thread, which may be waiting for another program (a drag
+    // source slow to hand over its data): the registration and what it counts go while the window
+    // exists. A drag call under way ends with no effect.
+    if (bRevoke)
+        RevokeDragDrop(_hwnd);
 }
 
 HRESULT STDMETHODCALLTYPE OZDropRelay::DragEnter(IDataObject* arg_piData, DWORD, POINTL arg_pt, DWORD* arg_pnEffect)
@@ -289,7 +365,7 @@ HRESULT STDMETHODCALLTYPE OZDropRelay::DragEnter(IDataObject* arg_piData, DWORD,
     call.nCall = kEnter;
     call.ptScreen = arg_pt;
     call.vsFiles = ReadFiles(arg_piData);
-    const DWORD nEffect = _Ask(std::move(call));
+    const DWORD nEffect = _Post(std::move(call));
     if (arg_pnEffect)
         *arg_pnEffect = nEffect;
     return S_OK;
@@ -300,7 +376,7 @@ HRESULT STDMETHODCALLTYPE OZDropRelay::DragOver(DWORD, POINTL arg_pt, DWORD* arg
     CALL call;
     call.nCall = kOver;
     call.ptScreen = arg_pt;
-    const DWORD nEffect = _Ask(std::move(call));
+    const DWORD nEffect = _Post(std::move(call));
     if (arg_pnEffect)
         *arg_pnEffect = nEffect;
     return S_OK;
@@ -308,9 +384,7 @@ HRESULT STDMETHODCALLTYPE OZDropRelay::DragOver(DWORD, POINTL arg_pt, DWORD* arg
 
 HRESULT STDMETHODCALLTYPE OZDropRelay::DragLeave()
 {
-    CALL call;
-    call.nCall = kLeave;
-    _Ask(std::move(call));
+    _Post(CALL());
     return S_OK;
 }
 
@@ -319,7 +393,7 @@ HRESULT STDMETHODCALLTYPE OZDropRelay::Drop(IDataObject*, DWORD, POINTL arg_pt, 
     CALL call;
     call.nCall = kDrop;
     call.ptScreen = arg_pt;
-    const DWORD nEffect = _Ask(std::move(call));
+    const DWORD nEffect = _Post(std::move(call));
     if (arg_pnEffect)
         *arg_pnEffect = nEffect;
     return S_OK;
@@ -327,42 +401,92 @@ HRESULT STDMETHODCALLTYPE OZDropRelay::Drop(IDataObject*, DWORD, POINTL arg_pt, 
 
 // ---- the apartment's thread ----
 
-HRESULT OZDropThread::Register(HWND arg_hwnd, OZDropRelay* arg_pRelay)
+void OZDropThread::_RelayMade()
 {
-    return arg_pRelay ? Ask(arg_hwnd, arg_pRelay) : E_INVALIDARG;
+    AcquireSRWLockExclusive(&g_lock);
+    ++g_nRelays;
+    ReleaseSRWLockExclusive(&g_lock);
 }
 
-void OZDropThread::Revoke(HWND arg_hwnd)
+void OZDropThread::_RelayGone()
 {
-    if (g_nThreadId.load())
-        Ask(arg_hwnd, nullptr);
+    AcquireSRWLockExclusive(&g_lock);
+    // The last one: the thread lets the module go at its next wait (woken by a call of the system's:
+    // were this thread's own call still queued when the module left, it would run in code that is gone).
+    if (--g_nRelays == 0 && g_hHeld && g_hThread)
+        QueueUserAPC(g_calls.pfnSleep, g_hThread, 0);
+    ReleaseSRWLockExclusive(&g_lock);
 }
 
-DWORD OZDropThread::GetThreadId()
+void CALLBACK OZDropThread::_Serve(ULONG_PTR arg_pRequest)
 {
-    return g_nThreadId.load();
+    auto* pRequest = reinterpret_cast<REQUEST*>(arg_pRequest);
+    pRequest->hr = pRequest->pRelay->_Register();
+    g_nUnserved.fetch_sub(1);
+    SetEvent(pRequest->hDone);
+    pRequest->Release();
+}
+
+HRESULT OZDropThread::Register(OZDropRelay* arg_pRelay)
+{
+    if (!arg_pRelay)
+        return E_INVALIDARG;
+    auto* pRequest = new REQUEST;
+    pRequest->pRelay = arg_pRelay;
+    arg_pRelay->AddRef();
+    // A queued call, not a message: no modal loop of the thread (an outgoing call's) can take it away,
+    // and it runs at the thread's next wait, in order. The relay it counts keeps the module for it.
+    AcquireSRWLockExclusive(&g_lock);
+    const bool bReady = pRequest->hDone && !g_bLeaving.load() && Hold();
+    // Queued behind one the thread has not served yet, it is not waited for: the thread waits for
+    // another program, or for the platform (under Wine a process's 64th apartment reachable from other
+    // programs never gets its registration, and every start after it would wait the whole limit).
+    const bool bBehind = bReady && g_nUnserved.fetch_add(1) > 0;
+    const bool bQueued =
+        bReady && QueueUserAPC(&OZDropThread::_Serve, g_hThread, reinterpret_cast<ULONG_PTR>(pRequest)) != 0;
+    if (bReady && !bQueued)
+        g_nUnserved.fetch_sub(1);
+    ReleaseSRWLockExclusive(&g_lock);
+    if (!bQueued)
+    {
+        pRequest->Release();
+        pRequest->Release();
+        return E_FAIL;
+    }
+    // Not answered in time (the thread waits for another program): still made, unless closed first.
+    HRESULT hr = S_FALSE;
+    if (!bBehind && WaitForSingleObject(pRequest->hDone, kRequestWaitMs) == WAIT_OBJECT_0)
+        hr = pRequest->hr;
+    pRequest->Release();
+    return hr;
 }
 
 void OZDropThread::ModuleLeaving()
 {
-    if (!g_hThread)
+    // Nothing else runs this module's code now: a window's thread holds the module, and the apartment's
+    // thread holds it while any relay exists. That thread, if made, is in its wait or in a short piece
+    // of its loop on the way there.
+    const HANDLE hThread = g_hThread;
+    if (!hThread)
         return;
-    // Normally the thread waits: it is told to leave at once. One still working (a message of its
-    // apartment) gets a short while to come back to its wait; it cannot be waited for any longer
-    // under the loader's lock.
-    for (int i = 0; i < 100; ++i)
-    {
-        int nState = kWaiting;
-        if (g_nState.compare_exchange_strong(nState, kLeaving) || nState == kLeaving)
-            break;
-        Sleep(1);
-    }
-    g_nState.store(kLeaving);
-    // The thread ends inside its wait, in the system's code: ExitThread runs as the call queued to it.
-    const auto pfnExit = reinterpret_cast<PAPCFUNC>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "ExitThread")));
-    if (pfnExit)
-        QueueUserAPC(pfnExit, g_hThread, 0);
-    CloseHandle(g_hThread);
     g_hThread = nullptr;
+    if (GetCurrentThreadId() == g_nThreadId)
+    {
+        // That very thread: its own reference was the last, let go inside its wait, where it goes on
+        // once the module has left.
+        g_bLeaving.store(true);
+        EndApartment(nullptr);
+    }
+    else
+    {
+        // Another: woken by a call of the system's, the thread ends its apartment while this waits,
+        // and this goes on once the thread is past the module's code for good. The event is not closed
+        // when the wait ends without it: it may still be set.
+        g_hLeft = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        g_bLeaving.store(true);
+        if (g_hLeft && QueueUserAPC(g_calls.pfnSleep, hThread, 0) &&
+            WaitForSingleObject(g_hLeft, kLeaveWaitMs) == WAIT_OBJECT_0)
+            CloseHandle(g_hLeft);
+    }
+    CloseHandle(hThread);
 }

@@ -11,9 +11,10 @@
 //
 // What that thread registers for a window is its relay (OZDropRelay): it reads the file list a drag
 // carries there, in its own apartment, and hands each drag call over to the window's own thread by a
-// posted message, which the window's run loop serves under the UI lock as any other input; it waits
-// for the window's answer with a limit. A window that goes closes its relay first: a call under way
-// then ends at once with no effect.
+// posted message, which the window's run loop serves under the UI lock as any other input. It never
+// waits for the window: a drag call is answered at once with the window's last answer (nothing is
+// taken before the window has answered). A window that goes closes its relay, which revokes the
+// registration there and then, on the window's thread.
 #include "core/files/OZFS.h"
 
 #include <ole2.h>
@@ -21,6 +22,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 
 class OZDropRelay : public IDropTarget
 {
@@ -39,8 +41,6 @@ public:
         POINTL ptScreen = {0, 0};
         FS::FILES vsFiles;
     };
-    // How long a drag call waits for the window's thread to answer; later, the call answers "no drop".
-    static constexpr uint32_t kAnswerWaitMs = 2000;
 
     // Counted: made with one count, the window's.
     explicit OZDropRelay(HWND arg_hwnd);
@@ -60,13 +60,15 @@ public:
                                    DWORD* arg_pnEffect) override;
 
     // ---- the window's side (its thread) ----
-    // The message the relay posts to the window, its wParam naming the call.
+    // The message the relay posts to the window when a call waits for it.
     static UINT Message();
-    // Takes the call a message names: false when it is no longer awaited (answered late, closed).
-    bool Take(WPARAM arg_nCall, CALL& arg_rCall);
-    // Answers the call taken: whether the window takes the drag there.
-    void Answer(WPARAM arg_nCall, bool arg_bTaken);
-    // The window goes: no call reaches it any more, and one under way ends now.
+    // Takes the next call waiting for the window, in the order the drag made them: false when none is.
+    bool Take(CALL& arg_rCall);
+    // Answers the call taken last: whether the window takes the drag there. Drag calls that come
+    // later are answered with it.
+    void Answer(bool arg_bTaken);
+    // The window goes (it must still exist): no call reaches it any more, and its registration, if
+    // made, is revoked now on this thread, whatever the apartment's thread is doing.
     void Close();
 
     // The files a drag carries as a shell file list; empty when it carries none.
@@ -75,40 +77,50 @@ public:
     static HRESULT QueryDropTarget(IDropTarget* arg_piTarget, REFIID arg_rId, void** arg_ppObject);
 
 private:
+    friend class OZDropThread;
+
     virtual ~OZDropRelay();
-    // Hands a call to the window and waits for its answer; DROPEFFECT_NONE without one.
-    DWORD _Ask(CALL&& arg_rCall);
+    // Queues a call for the window and posts it the message; answers the window's last answer.
+    DWORD _Post(CALL&& arg_rCall);
+    // On the apartment's thread: registers the relay for its window, unless the window has gone.
+    HRESULT _Register();
 
     const HWND _hwnd;
     std::atomic<ULONG> _nRefs{1};
     SRWLOCK _lock = SRWLOCK_INIT;   // the fields below
-    HANDLE _hAnswered;              // set when the call awaited is answered or the window closes
-    CALL _call;
-    uint64_t _nCall = 0;   // the call awaited, or the last one
-    bool _bAwaited = false;
-    bool _bTaken = false;
-    bool _bAnswered = false;
-    bool _bClosed = false;
+    CONDITION_VARIABLE _registered = CONDITION_VARIABLE_INIT;
+    std::deque<CALL> _dqCalls;   // made by the drag, not yet taken by the window
     DWORD _nEffect = DROPEFFECT_NONE;
+    bool _bRegistering = false;
+    bool _bRegistered = false;
+    bool _bClosed = false;
 };
 
 // The process's drop apartment: a thread of this module, made at the first registration, that keeps
-// its apartment until the module leaves the process (DLL detach: it ends there, never running this
-// module's code again). Any thread; each call waits for the apartment's thread with a limit.
+// its apartment for as long as the module stays loaded. The thread holds a reference on the module
+// while any relay exists (one is registered, or a drag call is under way, perhaps waiting for another
+// program's data), so the module never leaves under it; with none, it holds nothing, and a host may
+// unload the module. When the module leaves, the thread gives its apartment back and ends in the
+// system's code, never running this module's code again.
 class OZDropThread
 {
 public:
+    // How long a registration waits for the apartment's thread to make it.
     static constexpr uint32_t kRequestWaitMs = 2000;
 
-    // Registers the relay (counted by the registration) as the window's drop target. The answer of the
-    // registration, or S_FALSE when it did not come within the limit (it is still made then, and a
-    // revoke requested after it is served after it).
-    static HRESULT Register(HWND arg_hwnd, OZDropRelay* arg_pRelay);
-    // Revokes the window's registration; the window must still exist. Waits at most the limit.
-    static void Revoke(HWND arg_hwnd);
+    // Registers the relay (counted by the registration) as the window's drop target: the answer of the
+    // registration, or S_FALSE when it did not come within the limit (it is still made then, unless the
+    // relay is closed first).
+    static HRESULT Register(OZDropRelay* arg_pRelay);
     // The module leaves the process (DllMain, under the loader's lock, FreeLibrary only): the thread
-    // ends in its wait without coming back into the module; nothing waits for it.
+    // gives back its apartment and ends in the system's code.
     static void ModuleLeaving();
-    // The apartment's thread, 0 before the first registration.
-    static DWORD GetThreadId();
+
+private:
+    friend class OZDropRelay;
+    // A relay is made or goes: while any exists, the thread keeps the module.
+    static void _RelayMade();
+    static void _RelayGone();
+    // On the apartment's thread, as a queued call: the registration asked for.
+    static void CALLBACK _Serve(ULONG_PTR arg_pRequest);
 };

@@ -156,8 +156,8 @@ void OZFormOS::RegisterDropTarget()
         return;
     if (!_pDropRelay)
         _pDropRelay = new OZDropRelay(_hwnd);
-    // S_FALSE: not answered within the limit, but made all the same; the revoke follows it.
-    const HRESULT hrDrop = OZDropThread::Register(_hwnd, _pDropRelay);
+    // S_FALSE: not answered within the limit, but made all the same unless the window closes first.
+    const HRESULT hrDrop = OZDropThread::Register(_pDropRelay);
     _bDropRegistered = SUCCEEDED(hrDrop) ? 1 : 0;
     if (!_bDropRegistered)
     {
@@ -175,10 +175,8 @@ void OZFormOS::_RevokeDropTarget()
 {
     if (!_pDropRelay)
         return;
-    // A call under way ends now, and none reaches the window any more.
+    // Revoked now, on this thread: a call under way ends, and none reaches the window any more.
     _pDropRelay->Close();
-    if (_bDropRegistered && _hwnd)
-        OZDropThread::Revoke(_hwnd);
     _bDropRegistered = 0;
     _pDropRelay->Release();
     _pDropRelay = nullptr;
@@ -787,16 +785,16 @@ bool OZFormOS::_DropCall(const OZDropRelay::CALL& arg_rCall)
     }
 }
 
-void OZFormOS::_ServeDropCall(WPARAM arg_nCall)
+void OZFormOS::_ServeDropCall()
 {
     OZDropRelay::CALL call;
-    if (!_pDropRelay || !_pDropRelay->Take(arg_nCall, call))
+    if (!_pDropRelay || !_pDropRelay->Take(call))
         return;
     const bool bTaken = _DropCall(call);
-    // The source has its answer before the drop runs: what the drop starts (a question, a load)
-    // does not hold the drag's apartment.
+    // The answer is in before the drop runs: what the drop starts (a question, a load) does not hold
+    // the drag's later calls.
     if (_pDropRelay)
-        _pDropRelay->Answer(arg_nCall, bTaken);
+        _pDropRelay->Answer(bTaken);
     if (call.nCall == OZDropRelay::kDrop)
         _DragDrop();
 }
@@ -872,7 +870,7 @@ LRESULT CALLBACK OZFormOS::_WndProc(HWND arg_hwnd, UINT arg_nMessage, WPARAM arg
 
     if (arg_nMessage == OZDropRelay::Message() && arg_nMessage != 0)
     {
-        pWindow->_ServeDropCall(arg_wParam);
+        pWindow->_ServeDropCall();
         return 0;
     }
 

@@ -182,8 +182,8 @@ protected:
     // A drag call from another program, on the window's thread: whether the window takes the drag at
     // the call's point (for a leave, false).
     bool _DropCall(const OZDropRelay::CALL& arg_rCall);
-    // The drop relay's message: serves the call it names.
-    void _ServeDropCall(WPARAM arg_nCall);
+    // The drop relay's message: serves the next call waiting.
+    void _ServeDropCall();
     // Closes the relay and revokes the registration, before the window goes.
     void _RevokeDropTarget();
 

@@ -7,9 +7,9 @@
 #include <windows.h>
 
 // Inside a host the program's resources (effects, images, fonts) are this module's, not the host's.
-// A host that lets the module go ends the drop apartment's thread, which holds no reference on it (the
-// host may open the plug-in again at any time and finds the same apartment); at the process's end
-// (arg_pReserved set) every thread is gone already.
+// A host that lets the module go ends the drop apartment's thread, which holds a reference on the
+// module only while a drop target of it exists (the host may open the plug-in again at any time and
+// finds the same apartment); at the process's end (arg_pReserved set) every thread is gone already.
 BOOL WINAPI DllMain(HINSTANCE arg_hModule, DWORD arg_nReason, LPVOID arg_pReserved)
 {
     if (arg_nReason == DLL_PROCESS_ATTACH)

@@ -10,12 +10,11 @@
 // The program's settings and data folder are set aside while a test runs, seeded with the back end
 // under test and put back (a resource lock in tests/CMakeLists.txt keeps the programs that use them
 // one at a time).
-#include "e2e/EndToEndSupport.h"
-#include "plugins/Vst2TestSupport.h"
+#include "productdll/ProductDllSupport.h"
 
 #include "audio/drivers/vst2/VST2Plugin.h"
 #include "core/files/OZFileSystem.h"
-#include "support/OZTestChild.h"
+#include "support/OZTestDragSource.h"
 #include "support/OZTestFolder.h"
 #include "support/OZTestProcess.h"
 
@@ -28,6 +27,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <thread>
 
 namespace {
@@ -36,72 +36,6 @@ using E2E::kLookMs;
 using E2E::WaitFor;
 
 const wchar_t kSplashClass[] = L"OZSplash::_hwndSplash";
-
-class ProductDll : public E2E::UserState
-{
-protected:
-    static OZStrW Dll() { return OZTestFolder::BuildFolder() + L"Norvane.dll"; }
-
-    // Each start begins a new log: the one read after a close is that instance's.
-    void ForgetLog() { DeleteFileW((_state.DataFolder() + L"\\ErrorLog.html").c_str()); }
-
-    // The start has gone all the way: its first frame is drawn and what follows it (the drop target,
-    // the list scans) has begun.
-    bool StartEnds()
-    {
-        return WaitFor([&] { return Log().find(L"Rescan Plugins") != OZStrW::npos; }, 60000, kLookMs);
-    }
-
-    // Feeds the host's first two inputs a sine until both come back unchanged on the first two
-    // outputs (the new project's rack passes them through); false when they do not within the limit.
-    static bool PlaysThePair(Vst2Test::OZHost& arg_rHost)
-    {
-        const uint32_t nFrames = 256;
-        Vst2Test::BLOCKS blocks(64, nFrames);
-        for (uint32_t c = 0; c < 2; ++c)
-        {
-            for (uint32_t i = 0; i < nFrames; ++i)
-                blocks.vIn[c].Samples()[i] = 0.5f * std::sin(0.0627f * static_cast<float>(i) + static_cast<float>(c));
-        }
-        return WaitFor(
-            [&] {
-                for (WINAL::OZAudioBlock& rBlock : blocks.vOut)
-                    std::fill(rBlock.Samples(), rBlock.Samples() + nFrames, 9.0f);
-                arg_rHost->Process(blocks.vIn, blocks.vOut, Vst2Test::Time(nFrames));
-                for (uint32_t c = 0; c < 2; ++c)
-                {
-                    if (!std::equal(blocks.vIn[c].Samples(), blocks.vIn[c].Samples() + nFrames,
-                                    blocks.vOut[c].Samples()))
-                        return false;
-                }
-                return true;
-            },
-            30000, 5);
-    }
-
-    // After effClose: the application's thread ends, its product closed as the user's close would,
-    // and the module is gone once every thread of the product has left it. Within close's bound (the
-    // close says so in the log when it gave up waiting) where asked: a start given up early may
-    // still be bringing up a slow back end when the close comes.
-    void ExpectEnded(bool arg_bWithinBound)
-    {
-        EXPECT_TRUE(WaitFor([] { return GetModuleHandleW(L"Norvane.dll") == nullptr; }, 30000, kLookMs))
-            << "a thread of the closed instance still holds the module";
-        ExpectClosed(arg_bWithinBound);
-    }
-    // The closed instance's log says it closed as the user's close would (within close's bound where
-    // asked), and no crash was reported.
-    void ExpectClosed(bool arg_bWithinBound)
-    {
-        const OZStrW sLog = Log();
-        EXPECT_NE(sLog.find(L"Application is closed, Session Time: "), OZStrW::npos);
-        if (arg_bWithinBound)
-        {
-            EXPECT_EQ(sLog.find(L"did not end within"), OZStrW::npos) << "the close gave up waiting";
-        }
-        EXPECT_FALSE(HasDump());
-    }
-};
 
 // One host process opens the plug-in, plays until the pair passes and closes it, many times in a row
 // on the CPU back end and on Direct3D 11: no instance depends on how an earlier one ended.
@@ -294,13 +228,12 @@ TEST_F(ProductDll, InstancesStartedAllTheWayLeaveNoThreadNorHandleOfAnEndedThrea
 // a few. The platform keeps what an apartment exported to other programs until the process ends (under
 // Wine a pipe and an event), and past 64 of them the process's RPC server stops: drop targets
 // registered on each instance's own thread left two handles per instance, and the 64th start never
-// ended. The base folder has no skin, so that each start is short; the window, its first frame and its
-// drop target are made all the same.
+// ended.
 TEST_F(ProductDll, TwoHundredInstancesWithTheModuleLoadedAllPlayAndLeaveTheHandleCountAsTheFirstLeft)
 {
     SeedInteger(L"appGL", 1);
     const OZTestFolder oNoSkin(L"productdll-noskin");
-    OZTestFolder::WriteRedirect(_state.DataFolder(), oNoSkin.Path(L""));
+    UseNoSkin(oNoSkin);
     const HMODULE hHeld = LoadLibraryW(Dll().c_str());
     ASSERT_NE(hHeld, nullptr);
     const int kInstances = 200;
@@ -357,26 +290,16 @@ TEST_F(ProductDll, AWorkspaceDraggedFromAnotherProgramOntoTheWindowInAHostReache
         Vst2Test::OZHost host(Dll(), 48000);
         ASSERT_TRUE(host.IsValid());
         ASSERT_TRUE(StartEnds()) << "the start did not end";
-        HWND hwnd = nullptr;
-        EnumWindows(
-            [](HWND arg_hwnd, LPARAM arg_phwnd) -> BOOL {
-                DWORD nProcess = 0;
-                GetWindowThreadProcessId(arg_hwnd, &nProcess);
-                if (nProcess != GetCurrentProcessId() || !GetPropW(arg_hwnd, VST2Plugin::kCloseProperty))
-                    return TRUE;
-                *reinterpret_cast<HWND*>(arg_phwnd) = arg_hwnd;
-                return FALSE;
-            },
-            reinterpret_cast<LPARAM>(&hwnd));
+        const HWND hwnd = MainWindow();
         ASSERT_NE(hwnd, nullptr) << "no main window";
         RECT rc = {};
         GetWindowRect(hwnd, &rc);
         const int nX = (rc.left + rc.right) / 2, nY = (rc.top + rc.bottom) / 2;
 
-        OZTestChild child(L"drop-source\\drop_source.exe");
-        ASSERT_TRUE(child.Start(std::to_wstring(nX) + L" " + std::to_wstring(nY) + L" \"" + sWorkspace + L"\""));
-        EXPECT_TRUE(WaitFor([&] { return child.Wait(0); }, 30000, kLookMs)) << "the drag ends";
-        EXPECT_EQ(child.ExitCode(), 0u) << "the product's window took the drop";
+        OZTestDragSource source;
+        ASSERT_TRUE(source.Start(nX, nY, sWorkspace));
+        EXPECT_TRUE(WaitFor([&] { return source.Ended(); }, 30000, kLookMs)) << "the drag ends";
+        EXPECT_EQ(source.ExitCode(), 0u) << "the product's window took the drop";
         EXPECT_TRUE(
             WaitFor([&] { return Log().find(L"Load Workspace: &quot;" + sWorkspace + L"&quot;") != OZStrW::npos; },
                     20000, kLookMs))

@@ -4,9 +4,12 @@
 #include <windows.h>
 
 #include <tlhelp32.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace OZTestProcess {
@@ -33,9 +36,9 @@ inline uint32_t ThreadCount()
     return static_cast<uint32_t>(ThreadIds().size());
 }
 
-// The number of handles this process holds now, as the system's handle table lists them
-// (GetProcessHandleCount answers 0 under Wine); 0 when the table cannot be read.
-inline uint32_t HandleCount()
+// The handles this process holds now, as the system's handle table lists them (GetProcessHandleCount
+// answers 0 under Wine); empty when the table cannot be read.
+inline std::vector<HANDLE> Handles()
 {
     // The table's layout (SystemHandleInformation, 16): a count, then one entry per handle of the system.
     struct ENTRY
@@ -50,8 +53,9 @@ inline uint32_t HandleCount()
     typedef LONG(WINAPI * PFNQUERY)(ULONG, PVOID, ULONG, PULONG);
     const auto pfnQuery = reinterpret_cast<PFNQUERY>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+    std::vector<HANDLE> vHandles;
     if (!pfnQuery)
-        return 0;
+        return vHandles;
     std::vector<uint8_t> vbTable(1 << 20);
     for (;;)
     {
@@ -63,15 +67,49 @@ inline uint32_t HandleCount()
             continue;
         }
         if (nStatus != 0)
-            return 0;
+            return vHandles;
         break;
     }
     const ULONG nEntries = *reinterpret_cast<const ULONG*>(vbTable.data());
     const auto* psEntries = reinterpret_cast<const ENTRY*>(vbTable.data() + sizeof(ULONG_PTR));
-    uint32_t nOwn = 0;
     for (ULONG i = 0; i < nEntries; ++i)
-        nOwn += psEntries[i].nOwnerPid == GetCurrentProcessId() ? 1 : 0;
-    return nOwn;
+    {
+        if (psEntries[i].nOwnerPid == GetCurrentProcessId())
+            vHandles.push_back(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(psEntries[i].nHandle)));
+    }
+    return vHandles;
+}
+
+// The number of handles this process holds now; 0 when the table cannot be read.
+inline uint32_t HandleCount()
+{
+    return static_cast<uint32_t>(Handles().size());
+}
+
+// How many handles of each kind (the system's name of the type: "Event", "Key", "Section", "Thread"...)
+// this process holds now: what a leak is made of.
+inline std::map<std::wstring, uint32_t> HandleKinds()
+{
+    typedef LONG(WINAPI * PFNQUERY)(HANDLE, ULONG, PVOID, ULONG, PULONG);
+    const auto pfnQuery = reinterpret_cast<PFNQUERY>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryObject")));
+    std::map<std::wstring, uint32_t> mKinds;
+    if (!pfnQuery)
+        return mKinds;
+    for (HANDLE h : Handles())
+    {
+        // ObjectTypeInformation (2): the type's name as a counted string first.
+        alignas(8) uint8_t abInfo[1024] = {};
+        std::wstring sKind = L"?";
+        if (pfnQuery(h, 2, abInfo, sizeof(abInfo), nullptr) == 0)
+        {
+            const auto* pName = reinterpret_cast<const UNICODE_STRING*>(abInfo);
+            if (pName->Buffer)
+                sKind.assign(pName->Buffer, pName->Length / sizeof(wchar_t));
+        }
+        ++mKinds[sKind];
+    }
+    return mKinds;
 }
 
 // The handles this process holds on threads that have ended: nobody can still wait for such a thread,

@@ -1,13 +1,15 @@
 // Files dragged from another program: the drop target registered for the OS window answers the
 // interfaces COM asks for when it registers the target, so that a second process dragging a file list
 // with OLE (the helper drop_source.exe) reaches the window through the process's drop apartment, and
-// the window hands the paths to the form that takes them.
+// the window hands the paths to the form that takes them. A drag from a program that is slow to hand
+// over its files, or over a window whose thread is busy, holds neither the window nor that program.
 #include "window/WindowTestSupport.h"
 
 #include "core/files/OZFS.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/OZDropThread.h"
-#include "support/OZTestChild.h"
+#include "support/OZTestDragSource.h"
+#include "support/OZTestProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -77,15 +79,83 @@ TEST(ShellDrop, FileDraggedFromAnotherProgramReachesTheForm)
     OZTestFolder oFolder(L"shelldrop");
     const OZStrW sFile = oFolder.Path(L"Song Project.nxp");
     OZTestFolder::WriteBytes(sFile, "project");
-    OZTestChild child(L"drop-source\\drop_source.exe");
-    ASSERT_TRUE(child.Start(std::to_wstring(nX) + L" " + std::to_wstring(nY) + L" \"" + sFile + L"\""));
+    OZTestDragSource source;
+    ASSERT_TRUE(source.Start(nX, nY, sFile));
     // The drag reaches this window through COM, served by this thread's message loop.
-    EXPECT_TRUE(PumpUntil([&] { return child.Wait(0); }, 30000, kRunLoop)) << "the drag ends";
+    EXPECT_TRUE(PumpUntil([&] { return source.Ended(); }, 30000, kRunLoop)) << "the drag ends";
     PumpFor(100, kRunLoop);
-    EXPECT_EQ(child.ExitCode(), 0u) << "the drop was taken";
+    EXPECT_EQ(source.ExitCode(), 0u) << "the drop was taken";
     EXPECT_GT(piWindow->nOvers, 0);
     ASSERT_EQ(piWindow->vDropped.size(), 1u);
     EXPECT_EQ(piWindow->vDropped[0], FS::FILES{sFile});
+    EXPECT_EQ(piWindow->GetDragData(), nullptr) << "the drag is over";
+    piWindow = nullptr;
+    TakeQuit();
+}
+
+// A window closed while the program dragging files over it is slow to hand over the list (an
+// archive, a network folder) revokes its registration there and then, without waiting for that
+// program, and nothing of the registration is left, then or once the program answers: under Wine a
+// registration holds a section of shared memory until it is revoked, which a revoke made on a window
+// already gone never finds.
+TEST(ShellDrop, AWindowClosedWhileTheDragSourceIsSlowLeavesNothingOfItsRegistration)
+{
+    GuiTest::FAKEUI ui;
+    OZTestFolder oFolder(L"shelldrop-slow");
+    const OZStrW sFile = oFolder.Path(L"Slow Song.nxp");
+    OZTestFolder::WriteBytes(sFile, "project");
+    const auto Sections = [] { return OZTestProcess::HandleKinds()[L"Section"]; };
+    for (int nRound = 0; nRound < 3; ++nRound)
+    {
+        SCOPED_TRACE(nRound);
+        const uint32_t nBefore = Sections();
+        OZAutoInterface<OZFileWindow> piWindow = NewWindow<OZFileWindow>(ui.piRenderer, OZRect(60, 60, 300, 200));
+        const HWND hwnd = piWindow->GetHwnd();
+        KeepOnTop(hwnd);
+        PumpFor(100, kRunLoop);
+        RECT rc = {};
+        GetWindowRect(hwnd, &rc);
+        OZTestDragSource source(true);
+        // The window goes during the drag: the button is let go a few steps after, over whatever is there.
+        ASSERT_TRUE(source.Start((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2, sFile, 10));
+        ASSERT_TRUE(PumpUntil([&] { return source.Entered(); }, 30000, kRunLoop))
+            << "the drag never reached the window";
+
+        piWindow = nullptr;   // the close, while the source still holds its list back
+        TakeQuit();
+        EXPECT_FALSE(IsWindow(hwnd));
+        EXPECT_EQ(Sections(), nBefore) << "the closed window's registration is still there";
+        source.Release();
+        EXPECT_TRUE(PumpUntil([&] { return source.Ended(); }, 30000, kRunLoop)) << "the drag ends";
+        PumpFor(100, kRunLoop);
+        EXPECT_EQ(Sections(), nBefore) << "the closed window's registration came back";
+        if (HasFailure())
+            return;
+    }
+}
+
+// A drag over a window whose thread is busy (a long load, a box) is answered at once, "no drop" while
+// the window has not answered: the other program goes on with its drag and ends it. The window, once
+// back, serves what the drag left for it and takes no drop it never answered.
+TEST(ShellDrop, ADragOverAWindowWhoseThreadIsBusyIsAnsweredAtOnce)
+{
+    GuiTest::FAKEUI ui;
+    OZAutoInterface<OZFileWindow> piWindow = NewWindow<OZFileWindow>(ui.piRenderer, OZRect(60, 60, 300, 200));
+    KeepOnTop(piWindow->GetHwnd());
+    PumpFor(100, kRunLoop);
+    RECT rc = {};
+    GetWindowRect(piWindow->GetHwnd(), &rc);
+    OZTestFolder oFolder(L"shelldrop-busy");
+    const OZStrW sFile = oFolder.Path(L"Busy Song.nxp");
+    OZTestFolder::WriteBytes(sFile, "project");
+    OZTestDragSource source;
+    // Forty steps over the window, then the button is let go whatever it answered.
+    ASSERT_TRUE(source.Start((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2, sFile, 40));
+    // This thread, the window's, serves nothing meanwhile.
+    EXPECT_TRUE(source.Ended(60000)) << "the drag waited for the busy window";
+    EXPECT_EQ(source.ExitCode(), 1u) << "a drop the window never answered is refused";
+    PumpFor(200, kRunLoop);
+    EXPECT_TRUE(piWindow->vDropped.empty());
     EXPECT_EQ(piWindow->GetDragData(), nullptr) << "the drag is over";
     piWindow = nullptr;
     TakeQuit();

@@ -1,12 +1,16 @@
-// The other program of the shell drop test: drags a list of files from its own process with OLE, as
+// The other program of the shell drop tests: drags a list of files from its own process with OLE, as
 // a file manager does, onto whatever window lies at a screen point.
 //
-//     drop_source.exe <x> <y> <path>...
+//     drop_source.exe [--hold <entered> <release>] [--steps <n>] <x> <y> <path>...
 //
-// The pointer is put on the point; the drag offers the paths as a file list (CF_HDROP) and lets
-// the button go after a few steps, so that the window under the pointer gets the drag's enter,
-// moves and the drop. The exit code is 0 for a drop the target took, 1 for one it refused, 2 for
-// a failed drag and 100 for wrong arguments.
+// The pointer is put on the point; the drag offers the paths as a file list (CF_HDROP) and lets the
+// button go there once the target has shown for a few steps that it takes the drag (as a user waits
+// for the copy cursor), so that the window under the pointer gets the drag's enter, moves and the
+// drop; a target that never takes it gets the drop after 400 steps. --steps lets go after that many
+// steps at the point, taken or not. --hold makes the data slow to come, as from an archive or a
+// network folder: the first request for the file list sets the named event <entered> and is answered
+// only once the named event <release> is set (or after two minutes). The exit code is 0 for a drop the
+// target took, 1 for one it refused, 2 for a failed drag and 100 for wrong arguments.
 #include <ole2.h>
 #include <shlobj.h>
 #include <windows.h>
@@ -79,7 +83,10 @@ private:
 class OZFileList : public IDataObject
 {
 public:
-    explicit OZFileList(const std::vector<std::wstring>& arg_rvsFiles) : _vsFiles(arg_rvsFiles) {}
+    OZFileList(const std::vector<std::wstring>& arg_rvsFiles, HANDLE arg_hEntered, HANDLE arg_hRelease)
+        : _vsFiles(arg_rvsFiles), _hEntered(arg_hEntered), _hRelease(arg_hRelease)
+    {
+    }
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID arg_rId, void** arg_ppObject) override
     {
         if (IsEqualIID(arg_rId, IID_IUnknown) || IsEqualIID(arg_rId, IID_IDataObject))
@@ -97,6 +104,11 @@ public:
     {
         if (arg_pFormat->cfFormat != CF_HDROP || !(arg_pFormat->tymed & TYMED_HGLOBAL))
             return DV_E_FORMATETC;
+        if (_hEntered && _hRelease)
+        {
+            SetEvent(_hEntered);
+            WaitForSingleObject(_hRelease, 120000);
+        }
         std::wstring sList;
         for (const std::wstring& rsFile : _vsFiles)
             sList += rsFile + L'\0';
@@ -144,15 +156,18 @@ public:
 private:
     ULONG _nRefs = 1;
     std::vector<std::wstring> _vsFiles;
+    const HANDLE _hEntered;
+    const HANDLE _hRelease;
 };
 
-// Holds the button for a number of steps with the pointer at the target, then lets it go there.
-// Under a window server a late report of an earlier pointer move (another program's) can put the
-// pointer back where it was: the pointer is put at the target again and the count starts over.
+// Holds the button with the pointer at the target until the target has taken the drag for a few steps
+// (or for a given number of steps, taken or not), then lets it go there. Under a window server a late
+// report of an earlier pointer move (another program's) can put the pointer back where it was: the
+// pointer is put at the target again and the count starts over.
 class OZReleasingSource : public IDropSource
 {
 public:
-    OZReleasingSource(int arg_nX, int arg_nY) : _nX(arg_nX), _nY(arg_nY) {}
+    OZReleasingSource(int arg_nX, int arg_nY, int arg_nSteps) : _nX(arg_nX), _nY(arg_nY), _nSteps(arg_nSteps) {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID arg_rId, void** arg_ppObject) override
     {
         if (IsEqualIID(arg_rId, IID_IUnknown) || IsEqualIID(arg_rId, IID_IDropSource))
@@ -168,23 +183,36 @@ public:
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
     HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL arg_bEscape, DWORD) override
     {
-        if (arg_bEscape || ++_nCalls > 400)
+        if (arg_bEscape)
             return DRAGDROP_S_CANCEL;
+        if (++_nCalls > 400)
+            return DRAGDROP_S_DROP;
         POINT pt = {};
         if (!GetCursorPos(&pt) || pt.x != _nX || pt.y != _nY)
         {
             SetCursorPos(_nX, _nY);
-            _nSteps = 0;
+            _nAtTarget = 0;
+            _nTaken = 0;
             return S_OK;
         }
-        return ++_nSteps >= 6 ? DRAGDROP_S_DROP : S_OK;
+        ++_nAtTarget;
+        if (_nSteps > 0)
+            return _nAtTarget >= _nSteps ? DRAGDROP_S_DROP : S_OK;
+        return _nAtTarget >= 6 && _nTaken >= 3 ? DRAGDROP_S_DROP : S_OK;
     }
-    HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
+    // Comes after each step with what the target answered there.
+    HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD arg_nEffect) override
+    {
+        _nTaken = arg_nEffect == DROPEFFECT_COPY && _nAtTarget > 0 ? _nTaken + 1 : 0;
+        return DRAGDROP_S_USEDEFAULTCURSORS;
+    }
 
 private:
     const int _nX;
     const int _nY;
-    int _nSteps = 0;
+    const int _nSteps;
+    int _nAtTarget = 0;
+    int _nTaken = 0;   // steps in a row at the target that the target took
     int _nCalls = 0;
 };
 
@@ -193,12 +221,29 @@ private:
 int wmain(int argc, wchar_t** argv)
 {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
-    if (argc < 4)
+    HANDLE hEntered = nullptr, hRelease = nullptr;
+    int nSteps = 0;
+    int nArg = 1;
+    for (; nArg < argc && argv[nArg][0] == L'-'; ++nArg)
+    {
+        if (std::wcscmp(argv[nArg], L"--hold") == 0 && nArg + 2 < argc)
+        {
+            hEntered = OpenEventW(EVENT_MODIFY_STATE, FALSE, argv[++nArg]);
+            hRelease = OpenEventW(SYNCHRONIZE, FALSE, argv[++nArg]);
+            if (!hEntered || !hRelease)
+                return 100;
+        }
+        else if (std::wcscmp(argv[nArg], L"--steps") == 0 && nArg + 1 < argc)
+            nSteps = static_cast<int>(std::wcstol(argv[++nArg], nullptr, 10));
+        else
+            return 100;
+    }
+    if (argc - nArg < 3)
         return 100;
-    const int nX = static_cast<int>(std::wcstol(argv[1], nullptr, 10));
-    const int nY = static_cast<int>(std::wcstol(argv[2], nullptr, 10));
+    const int nX = static_cast<int>(std::wcstol(argv[nArg], nullptr, 10));
+    const int nY = static_cast<int>(std::wcstol(argv[nArg + 1], nullptr, 10));
     std::vector<std::wstring> vsFiles;
-    for (int i = 3; i < argc; ++i)
+    for (int i = nArg + 2; i < argc; ++i)
         vsFiles.emplace_back(argv[i]);
     if (FAILED(OleInitialize(nullptr)))
         return 2;
@@ -212,8 +257,8 @@ int wmain(int argc, wchar_t** argv)
         if (GetCursorPos(&pt) && pt.x == nX && pt.y == nY)
             break;
     }
-    OZFileList data(vsFiles);
-    OZReleasingSource source(nX, nY);
+    OZFileList data(vsFiles, hEntered, hRelease);
+    OZReleasingSource source(nX, nY, nSteps);
     DWORD nEffect = DROPEFFECT_NONE;
     const HRESULT hr = DoDragDrop(&data, &source, DROPEFFECT_COPY, &nEffect);
     OleUninitialize();
