@@ -91,8 +91,8 @@ private:
     uint32_t _nFileRate = 0;
     uint32_t _nEngineRate = 0;
     uint64_t _nFileLength = 0;
-    double _fRatio = 1.0;   // engine rate / file rate
-    uint32_t _nAlign = 1;   // deck frames between two that lie on a file frame (1: none lies closer)
+    double _fRatio = 1.0;              // engine rate / file rate
+    uint32_t _nAlign = 1;              // deck frames between two that lie on a file frame (1: none lies closer)
     uint32_t _nPrime = kPrimeFrames;   // deck frames a conversion runs before the place asked for
     CONVERSION _aConversions[3];
     std::vector<float> _vfOutput;                     // interleaved stereo
