@@ -700,6 +700,10 @@ struct TapeDeckModel : public OZFixture
 
 }   // namespace
 
+// The random runs are held back until what they find is mended: blocks played as silence where
+// the model has frames (play starting on a range the disk has not read yet), and takes overdubbed
+// under moving limits that differ from the model's. Run them with --gtest_also_run_disabled_tests;
+// NORVANE_DECK_SEED replays one sequence.
 TEST_F(TapeDeckModel, DISABLED_EveryFramePlayedAtTheEnginesRateIsTheModelsUnderRandomHands)
 {
     RunRandom(48000, kSequences, false);
