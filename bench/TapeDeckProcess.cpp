@@ -445,7 +445,7 @@ int main(int arg_nArgs, char** arg_ppszArgs)
             {
                 if (converter.Converts())
                     converter.Read(OZDeckConverter::kStream, nAt, OZDeckDisk::kChunkFrames, vfLeft.data(),
-                                   vfRight.data(), 0);
+                                   vfRight.data());
                 else
                 {
                     // As the disk thread reads a file at the engine's rate.
@@ -478,8 +478,7 @@ int main(int arg_nArgs, char** arg_ppszArgs)
             constexpr int kReads = 50;
             const double f0 = OZBench::Now();
             for (int i = 0; i < kReads; ++i)
-                converter.Read(OZDeckConverter::kOneOff, nEnd, OZDeckDisk::kTailFrames, vfLeft.data(), vfRight.data(),
-                               0);
+                converter.Read(OZDeckConverter::kOneOff, nEnd, OZDeckDisk::kTailFrames, vfLeft.data(), vfRight.data());
             const double fEach = (OZBench::Now() - f0) * 1000.0 / kReads;
             // The file frames each tail read, against the file frames the tail lasts.
             const double fRead = static_cast<double>(counting.nFramesRead) / kReads /

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 #include <string>
 
 namespace {
@@ -71,11 +72,18 @@ bool OZDeckConverter::Prepare(WINAL::IAudioFile* arg_piFile, uint32_t arg_nEngin
         }
         r.vfInput.assign(2u * kInputFrames, 0.0f);
     }
+    // Deck frame n lies on a file frame when n is a multiple of this: a conversion started there
+    // has the phase of one started at the file's first frame.
+    const uint32_t nAlign = _nEngineRate / std::gcd(_nEngineRate, _nFileRate);
+    _nAlign = nAlign <= kAlignMost ? nAlign : 1;
+    // The filter must have heard as many file frames as it looks at before the first frame it
+    // gives: many deck frames when the rate rises far.
+    _nPrime = std::max<uint32_t>(kPrimeFrames, static_cast<uint32_t>(std::ceil(LookAhead(_fRatio) * _fRatio)));
     _vfOutput.assign(2u * kOutputFrames, 0.0f);
     _vfStageLeft.assign(kInputFrames, 0.0f);
     _vfStageRight.assign(kInputFrames, 0.0f);
     // The longest read: from just before the range end to what the last conversion looks at.
-    const double fFrames = (arg_nMostFrames + kPrimeFrames) / _fRatio;
+    const double fFrames = (arg_nMostFrames + _nPrime + kAlignMost) / _fRatio;
     const uint32_t nScratch = static_cast<uint32_t>(std::ceil(fFrames)) + 2 * LookAhead(_fRatio) + kInputFrames + 16;
     WINAL::OZAudioBlocksResize(_vScratch, 2, nScratch);
     _bConverts = true;
@@ -113,21 +121,27 @@ void OZDeckConverter::ReadFile(uint64_t arg_nFrame, uint32_t arg_nFrames, float*
     WINAL::IAudioFile& rFile = *_piFile;
     const uint64_t nRangeStart = rFile.RangeStartGet();
     const uint64_t nRangeEnd = rFile.RangeEndGet();
-    if (_vScratch.empty() || arg_nFrame >= _nFileLength || arg_nFrame < nRangeStart || nRangeEnd <= nRangeStart)
+    if (_vScratch.empty() || arg_nFrame >= _nFileLength || nRangeEnd <= nRangeStart)
         return;
     float* pfLeft = _vScratch[0].Samples();
     float* pfRight = _vScratch[1].Samples();
     const uint32_t nScratch = _vScratch[0].Frames();
     if (arg_nFrame < nRangeEnd)
     {
-        // A read from inside the range goes on past its end.
+        // A read from inside the range goes on past its end. The frames a conversion hears before
+        // the range start are read with the range opened to them for the while.
         if (arg_nFrames > nScratch)
             return;
         _nPastHeld = 0;
         std::memset(pfLeft, 0, arg_nFrames * sizeof(float));
         std::memset(pfRight, 0, arg_nFrames * sizeof(float));
+        const bool bBefore = arg_nFrame < nRangeStart;
+        if (bBefore)
+            rFile.RangeStartSet(arg_nFrame);
         rFile.PositionSet(arg_nFrame);
         rFile.Read(_vScratch, arg_nFrames);
+        if (bBefore)
+            rFile.RangeStartSet(nRangeStart);
         std::memcpy(arg_pfLeft, pfLeft, arg_nFrames * sizeof(float));
         std::memcpy(arg_pfRight, pfRight, arg_nFrames * sizeof(float));
         return;
@@ -150,7 +164,7 @@ void OZDeckConverter::ReadFile(uint64_t arg_nFrame, uint32_t arg_nFrames, float*
 }
 
 void OZDeckConverter::Read(eConversion arg_eConversion, uint64_t arg_nFrame, uint32_t arg_nFrames, float* arg_pfLeft,
-                           float* arg_pfRight, uint64_t arg_nRangeStart)
+                           float* arg_pfRight)
 {
     CONVERSION& r = _aConversions[arg_eConversion];
     // What the file holds, and its range, may have changed since the last Read.
@@ -158,11 +172,13 @@ void OZDeckConverter::Read(eConversion arg_eConversion, uint64_t arg_nFrame, uin
     uint32_t nDiscard = 0;
     if (r.nNext != arg_nFrame)
     {
-        // Starts over: inside the range a few frames early, so the filter has heard what went before.
+        // Starts over a few frames early, so the filter has heard what went before, on a deck frame
+        // that lies on a file frame, so it converts as the whole file's conversion does.
         src_reset(r.pState);
-        nDiscard = static_cast<uint32_t>(
-            std::min<uint64_t>(kPrimeFrames, arg_nFrame > arg_nRangeStart ? arg_nFrame - arg_nRangeStart : 0));
-        r.nFeed = FileFrameOf(arg_nFrame - nDiscard);
+        uint64_t nFirst = arg_nFrame > _nPrime ? arg_nFrame - _nPrime : 0;
+        nFirst -= nFirst % _nAlign;
+        nDiscard = static_cast<uint32_t>(arg_nFrame - nFirst);
+        r.nFeed = FileFrameOf(nFirst);
         r.nInputAt = 0;
         r.nInputHeld = 0;
     }

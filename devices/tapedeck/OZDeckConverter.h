@@ -9,10 +9,11 @@
 //
 // Three conversions run: the stream, which goes on from where its last read ended (a read elsewhere
 // starts it over), the range's first frames, which go on the same way (they are read in pieces),
-// and one-off reads (the frames after the range end), which start over every time. A conversion
-// that starts inside the range first runs a few frames before the place it was asked for, so its
-// first frames sound as the stream's do; one that starts at the range start begins there, as the
-// file's material does.
+// and one-off reads (the frames after the range end), which start over every time. Every
+// conversion that starts over first runs a few frames before the place it was asked for (before
+// the range start too), from a deck frame that lies on a file frame, so its frames are those of the
+// whole file converted in one go: a loop pass starts as the file's material does there, with no
+// onset from silence.
 //
 // The file's play range limits its reads (a read that starts at or past the range end reads
 // nothing, positions are kept inside the range): the frames past the range end that the filter
@@ -58,13 +59,12 @@ public:
     uint64_t DeckFramesOf(uint64_t arg_nFileFrames) const;
 
     /** [disk thread] That many deck frames from arg_nFrame on, converted, into the two buffers
-        (silence where the file has nothing). arg_nRangeStart: the deck range's start, before which
-        nothing is read. The file's play range is the deck range's. */
+        (silence where the file has nothing). The file's play range is the deck range's. */
     void Read(eConversion arg_eConversion, uint64_t arg_nFrame, uint32_t arg_nFrames, float* arg_pfLeft,
-              float* arg_pfRight, uint64_t arg_nRangeStart);
+              float* arg_pfRight);
 
     /** [disk thread, converting] File frames from arg_nFrame on into the two buffers, whatever the
-        play range (silence where the file has none or they cannot be reached); used by Read. */
+        play range (silence where the file has none); used by Read. */
     void ReadFile(uint64_t arg_nFrame, uint32_t arg_nFrames, float* arg_pfLeft, float* arg_pfRight);
 
 private:
@@ -72,7 +72,8 @@ private:
     {
         kInputFrames = 1024,    // file frames read at once
         kOutputFrames = 1024,   // deck frames converted per library call
-        kPrimeFrames = 64,      // deck frames a conversion runs before the place asked for
+        kPrimeFrames = 64,      // the fewest deck frames a conversion runs before the place asked for
+        kAlignMost = 1024,      // the most deck frames it runs earlier still to start on a file frame
     };
     struct CONVERSION
     {
@@ -90,7 +91,9 @@ private:
     uint32_t _nFileRate = 0;
     uint32_t _nEngineRate = 0;
     uint64_t _nFileLength = 0;
-    double _fRatio = 1.0;   // engine rate / file rate
+    double _fRatio = 1.0;              // engine rate / file rate
+    uint32_t _nAlign = 1;              // deck frames between two that lie on a file frame (1: none lies closer)
+    uint32_t _nPrime = kPrimeFrames;   // deck frames a conversion runs before the place asked for
     CONVERSION _aConversions[3];
     std::vector<float> _vfOutput;                     // interleaved stereo
     std::vector<float> _vfStageLeft, _vfStageRight;   // one input read

@@ -558,12 +558,16 @@ void OZDeckDisk::Kick()
                 (nEnd > nStart && !StartHolds(nStart));
     }
     if (bWork && _bIdle.exchange(0))
+    {
+        _nWakes.fetch_add(1, std::memory_order_acq_rel);
         _Signal();
+    }
 }
 
 void OZDeckDisk::_Wake()
 {
     _bIdle.store(0, std::memory_order_seq_cst);
+    _nWakes.fetch_add(1, std::memory_order_acq_rel);
     _Signal();
 }
 
@@ -587,8 +591,10 @@ void OZDeckDisk::OnThread(uint64_t)
         // which a wake-up would be missed.
         _bIdle.store(1, std::memory_order_seq_cst);
         std::atomic_thread_fence(std::memory_order_seq_cst);
+        const uint64_t nWakes = _nWakes.load(std::memory_order_acquire);
         if (!_Round() && !_bQuit.load(std::memory_order_acquire))
         {
+            _nSettledAt.store(nWakes, std::memory_order_release);
             if (_pfnWaitOnAddress)
             {
                 uint32_t nIdle = 1;
@@ -761,7 +767,7 @@ void OZDeckDisk::_ReadFrames(OZDeckConverter::eConversion arg_eConversion, uint6
     RangeSyncDeck(rFile, arg_nStart, arg_nEnd);
     if (_converter.Converts())
     {
-        _converter.Read(arg_eConversion, arg_nFrame, arg_nFrames, pfLeft, pfRight, arg_nStart);
+        _converter.Read(arg_eConversion, arg_nFrame, arg_nFrames, pfLeft, pfRight);
         return;
     }
     // A read that starts before the range end reads on past it; one that starts at it reads

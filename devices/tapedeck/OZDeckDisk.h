@@ -161,6 +161,11 @@ public:
     }
     /** 1 while the disk thread runs. */
     uint32_t IsRunning() const { return _pThread ? 1 : 0; }
+    bool IsSettled() const
+    {
+        return !_pThread || _nSettledAt.load(std::memory_order_acquire) == _nWakes.load(std::memory_order_acquire);
+    }
+    void ReleaseRange() {}
 
     // ---- the audio thread ----
     /** The play head jumped to the frame: from here on it plays what the ring holds for that frame
@@ -282,6 +287,8 @@ private:
     std::atomic<uint32_t> _bQuit{0};
     std::atomic<uint32_t> _bWriting{0};
     std::atomic<uint32_t> _bIdle{0};
+    std::atomic<uint64_t> _nWakes{0};
+    std::atomic<uint64_t> _nSettledAt{~0ull};
     void (*_pfnNotice)(void*) = nullptr;
     void* _pNotice = nullptr;
 

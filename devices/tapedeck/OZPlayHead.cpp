@@ -116,6 +116,7 @@ uint32_t OZPlayHead::Apply()
         if (anSetBy[i] > nApplied)
             anNew[i] = anWords[i];
     }
+    _bTookPosition = anSetBy[0] > nApplied;
     HEAD sNew;
     sNew.nPosition = anNew[0];
     sNew.nStart = anNew[1];

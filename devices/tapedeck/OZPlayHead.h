@@ -61,6 +61,8 @@ public:
     /** Takes the UI's last post over when there is a new one that was not being written; answers 1
         then. Allocates nothing, waits for nothing. */
     uint32_t Apply();
+    /** Whether the last post Apply took over set the position (a seek), not only limits or length. */
+    bool TookPosition() const { return _bTookPosition; }
     uint64_t AudioPosition() const { return _nPosition.load(std::memory_order_relaxed); }
     uint64_t AudioStart() const { return _nStart.load(std::memory_order_relaxed); }
     uint64_t AudioEnd() const { return _nEnd.load(std::memory_order_relaxed); }
@@ -100,4 +102,6 @@ private:
     std::atomic<uint64_t> _nApplied{0};
     // The UI's last post.
     HEAD _sPosted;
+    // [audio thread] Whether the last take-over set the position.
+    bool _bTookPosition = false;
 };

@@ -8,6 +8,7 @@
 #include "core/xml/OZXmlDocument.h"
 #include "core/system/OZSettingsStore.h"
 #include "core/undo/OZActions.h"
+#include "devices/tapedeck/OZDeckConverter.h"
 #include "devices/tapedeck/OZMediaFiles.h"
 #include "devices/tapedeck/OZTapeDeckState.h"
 #include "devices/tapedeck/OZTrackBarEx.h"
@@ -381,6 +382,9 @@ void OZTapeDeck::_OnRecThreshold(float arg_fValue)
 void OZTapeDeck::_OnPlay(int arg_nValue)
 {
     OZState& rState = GetDeckState();
+    // A file the engine's rate cannot play stays stopped (it was told when the rate moved).
+    if (arg_nValue > 0 && _bOutOfReach.load(std::memory_order_relaxed))
+        arg_nValue = 0;
     rState.switchPlay.SetValue(arg_nValue);
     if (arg_nValue <= 0)
         _LogMisses();
@@ -519,9 +523,28 @@ void OZTapeDeck::SampleRateSet(uint32_t)
         _OnPlay(0);
         _OnRecord(0);
     }
+    // A rate the converter cannot reach for the file would play it at the wrong speed: the deck
+    // stops and says so as a load of the file would; it plays again once the rate is back in reach.
+    const uint32_t nFileRate = rFile.SampleRateGet();
+    const uint32_t bOutOfReach = nFileRate != 0 && !OZDeckConverter::Reaches(nFileRate, nRate) ? 1 : 0;
+    const uint32_t bWasOutOfReach = _bOutOfReach.load();
+    if (bOutOfReach)
+    {
+        _bOutOfReach.store(1);
+        _OnPlay(0);
+    }
     if (!_Restart(nullptr))
         OZLog::Write(0, L"The deck keeps its old rate until its disk has written its recording",
                      L"OZTapeDeck::SampleRateSet", __LINE__, OZLog::kError);
+    if (bOutOfReach && !bWasOutOfReach)
+    {
+        const OZStrW sPath = rFile.PathGet();
+        OZLog::Write(0,
+                     L"Can't load \"" + sPath + L"\": it is at " + std::to_wstring(nFileRate) +
+                         L" Hz, which does not play at " + std::to_wstring(nRate) + L" Hz",
+                     L"OZTapeDeck::SampleRateSet", __LINE__, OZLog::kError);
+        OZMessageBox(4, OZLoc::Text(L"error_cantloadfile", sPath), OZApplication::_sProductName, 4);
+    }
     _ShowRecordable();
     _ShowTime(0);
     _ShowTime(1);

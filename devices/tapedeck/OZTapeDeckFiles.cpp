@@ -122,6 +122,8 @@ bool OZTapeDeck::_Restart(const OZAutoInterface<WINAL::IAudioFile>* arg_ppiFile)
     _nHeadRate = nRate;
     pMemory.reset();
     _disk.Start(piFile.IsValid() ? pFile : nullptr);
+    const uint32_t nFileRate = piFile.IsValid() ? pFile->SampleRateGet() : 0;
+    _bOutOfReach.store(nFileRate != 0 && !OZDeckConverter::Reaches(nFileRate, nRate) ? 1 : 0);
     return true;
 }
 

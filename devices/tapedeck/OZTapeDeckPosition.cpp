@@ -75,6 +75,10 @@ void OZTapeDeck::_ShowTime(uint32_t arg_nPoint)
 
 void OZTapeDeck::_OnPosition(float arg_fValue)
 {
+    // A limit moved past the head keeps the bar's value within the limits: the head itself stays
+    // where it plays.
+    if (_pBar && _pBar->IsKeepingValue())
+        return;
     _SetPosition(FramesOf(_head.Get().nLength, arg_fValue));
 }
 

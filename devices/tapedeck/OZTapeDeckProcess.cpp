@@ -9,69 +9,77 @@
 #include "gui/controls/OZSSEG.h"
 
 #include <algorithm>
+#include <utility>
 
 void OZTapeDeck::Process(WINAL::OZAudioBlocks& arg_rvBlocks, const OZAudioEngine::TIMEINFO& arg_rTime)
 {
-    // The UI's seeks and limits reach the audio side at the start of a block. Only a real jump of
-    // the head, or a limit that makes what the disk read past it wrong, starts the stream over;
-    // whatever was read for where the head goes on still plays.
+    if (IsPowerOn() && arg_rvBlocks.size() >= 2)
+    {
+        {
+            const OZState& rState = GetDeckState();
+            // A plain recording needs nothing read; playing, armed or overdubbing does. A recording
+            // never runs on to the range start.
+            const uint32_t bRec = rState.switchRec.GetValue() > 0 ? 1 : 0;
+            _disk.SetWants(bRec && rState.switchOverdub.GetValue() <= 0 ? 0 : 1, bRec ? 0 : 1);
+        }
+        float* pfLeft = arg_rvBlocks[0].Samples();
+        float* pfRight = arg_rvBlocks[1].Samples();
+        const uint32_t nFrames = std::min(OZDeviceFrame::Frames(arg_rTime, arg_rvBlocks[0]),
+                                          OZDeviceFrame::Frames(arg_rTime, arg_rvBlocks[1]));
+        OZDeviceFrame::ForEachPiece(nFrames, [&](uint32_t arg_nOffset, uint32_t arg_nCount) {
+            _ProcessPiece(pfLeft + arg_nOffset, pfRight + arg_nOffset, arg_nCount);
+        });
+        // The meters show the rack's signal after the deck's mix.
+        if (OZPeakMeter* pMeter = GetMeterL())
+            pMeter->SetLevel(OZDeviceFrame::Peak(pfLeft, nFrames));
+        if (OZPeakMeter* pMeter = GetMeterR())
+            pMeter->SetLevel(OZDeviceFrame::Peak(pfRight, nFrames));
+    }
+    // The UI's seeks and limits of this block are taken over at its end, all at once: where the
+    // head goes on is decided from the state they leave, and the disk has the next block's time to
+    // read it.
     _ApplyHead();
     // What nothing will play any more leaves the ring, so the disk has room for what will.
     _disk.DropStale();
-    if (!IsPowerOn() || arg_rvBlocks.size() < 2)
-    {
-        _disk.Kick();
-        return;
-    }
-    {
-        const OZState& rState = GetDeckState();
-        // A plain recording needs nothing read; playing, armed or overdubbing does. A recording
-        // never runs on to the range start.
-        const uint32_t bRec = rState.switchRec.GetValue() > 0 ? 1 : 0;
-        _disk.SetWants(bRec && rState.switchOverdub.GetValue() <= 0 ? 0 : 1, bRec ? 0 : 1);
-    }
-    float* pfLeft = arg_rvBlocks[0].Samples();
-    float* pfRight = arg_rvBlocks[1].Samples();
-    const uint32_t nFrames =
-        std::min(OZDeviceFrame::Frames(arg_rTime, arg_rvBlocks[0]), OZDeviceFrame::Frames(arg_rTime, arg_rvBlocks[1]));
-    OZDeviceFrame::ForEachPiece(nFrames, [&](uint32_t arg_nOffset, uint32_t arg_nCount) {
-        _ProcessPiece(pfLeft + arg_nOffset, pfRight + arg_nOffset, arg_nCount);
-    });
-    // The meters show the rack's signal after the deck's mix.
-    if (OZPeakMeter* pMeter = GetMeterL())
-        pMeter->SetLevel(OZDeviceFrame::Peak(pfLeft, nFrames));
-    if (OZPeakMeter* pMeter = GetMeterR())
-        pMeter->SetLevel(OZDeviceFrame::Peak(pfRight, nFrames));
     _disk.Kick();
 }
 
 void OZTapeDeck::_ApplyHead()
 {
+    // Where the block left the head (the loop's first limit when it reached the end).
     const uint64_t nWas = _head.AudioPosition();
     const uint64_t nStartWas = _head.AudioStart();
     const uint64_t nEndWas = _head.AudioEnd();
+    const uint32_t bWrapped = std::exchange(_bWrapped, 0);
     if (!_head.Apply())
         return;
-    uint64_t nNow = _head.AudioPosition();
+    const OZState& rState = GetDeckState();
+    const bool bSeek = _head.TookPosition();
+    const uint64_t nStart = _head.AudioStart();
     const uint64_t nEnd = _head.AudioEnd();
-    // A first limit dragged past the playing head takes the head to it once the disk holds the
-    // range's first frames (it reads them now that the start moved): until then the head plays on
-    // from where it was, which the ring holds, instead of playing a block the disk has not read.
-    const uint64_t nStartNow = _head.AudioStart();
-    const bool bPlaying = !_bRecording && GetDeckState().switchPlay.GetValue() > 0;
-    if (nNow == nStartNow && nStartNow != nStartWas && nWas < nNow && bPlaying && !_disk.StartHolds(nNow))
+    uint64_t nNow = _head.AudioPosition();
+    // A take goes on into the next block while "play" and "rec" stay on.
+    const bool bTake = _bRecording && rState.switchPlay.GetValue() > 0 && rState.switchRec.GetValue() > 0;
+    if (bTake)
     {
-        _head.AudioPositionSet(nWas);
-        nNow = nWas;
+        // A take never jumps but by a seek: a limit moved past it leaves it where it records, and
+        // the range end follows what it wrote.
+        if (!bSeek)
+        {
+            nNow = nWas;
+            _head.AudioRecordTo(nWas);
+        }
     }
-    // Likewise an end dragged behind the head of a loop takes the head to the first limit once the
-    // disk holds the frames there (the first limit may have moved with it): until then the head
-    // plays on from where it was, which the ring holds, instead of playing silence.
-    if (nNow == nEnd && nEnd != nEndWas && nWas > nNow && nStartNow < nEnd && bPlaying &&
-        GetDeckState().switchLoop.GetValue() > 0 && !_disk.Holds(nStartNow) && _disk.Holds(nWas))
+    else
     {
-        _head.AudioPositionSet(nWas);
-        nNow = nWas;
+        // A loop that came round goes on where the block ended when the end moved out past it, else
+        // at the first limit as it stands now; a playing head stays within the limits.
+        if (bWrapped && !bSeek)
+            nNow = _nWrapFrom < nEnd ? _nWrapFrom : nStart;
+        if (rState.switchPlay.GetValue() > 0 && rState.switchLoop.GetValue() > 0 && nNow >= nEnd && nStart < nEnd)
+            nNow = nStart;
+        nNow = std::clamp(nNow, nStart, nEnd);
+        _head.AudioPositionSet(nNow);
     }
     if (nNow != nWas)
     {
@@ -81,7 +89,8 @@ void OZTapeDeck::_ApplyHead()
         else
             _disk.Resync(nNow);
     }
-    if (_head.AudioStart() == nStartWas && nEnd == nEndWas)
+    // A take reads on straight, whatever the limits.
+    if (bTake || (nStart == nStartWas && nEnd == nEndWas))
         return;
     // What the disk read for the clock past the nearer of the old and new range ends followed the
     // old range (on to its start, or on past the new end): the stream starts over there, or where
@@ -90,14 +99,21 @@ void OZTapeDeck::_ApplyHead()
     const uint64_t nEndNear = std::min(nEnd, nEndWas);
     if (nEndNear < nNow || !_disk.HasReadPast(nEndNear - nNow))
         return;
-    const uint64_t nKeep = GetDeckState().switchPlay.GetValue() > 0 ? _disk.HeldAhead(nEndNear - nNow) : 0;
+    const uint64_t nKeep = rState.switchPlay.GetValue() > 0 ? _disk.HeldAhead(nEndNear - nNow) : 0;
     _disk.Resync(nNow + nKeep, nKeep);
 }
 
 void OZTapeDeck::_ProcessPiece(float* arg_pfLeft, float* arg_pfRight, uint32_t arg_nFrames)
 {
     OZState& rState = GetDeckState();
+    _bWrapped = 0;
     uint32_t bPlay = rState.switchPlay.GetValue() > 0 ? 1 : 0;
+    if (bPlay && _bOutOfReach.load(std::memory_order_relaxed))
+    {
+        // The engine's rate cannot play the file (however "play" came on).
+        rState.switchPlay.SetValue(0);
+        bPlay = 0;
+    }
     const uint32_t bRec = rState.switchRec.GetValue() > 0 ? 1 : 0;
     const uint32_t bOverdub = rState.switchOverdub.GetValue() > 0 ? 1 : 0;
     const uint32_t bLoop = rState.switchLoop.GetValue() > 0 ? 1 : 0;
@@ -178,38 +194,16 @@ void OZTapeDeck::_ProcessPiece(float* arg_pfLeft, float* arg_pfRight, uint32_t a
     uint32_t bResync = 0;
     uint32_t bGoesOn = 0;
     uint64_t nFrom = nPosition;
-    if (nFrom < nStart && _disk.StartHolds(nStart))
+    // A head before the first limit (a take ended there) or, looping, at or past the range end (play
+    // came on there) plays from the range start.
+    if (nFrom < nStart || (bLoop && nFrom >= nEnd && nStart < nEnd))
     {
-        // The head plays on before a first limit dragged past it until the disk holds the range's
-        // first frames; now it does.
         nFrom = nStart;
         _disk.JumpTo(nFrom);
     }
-    uint32_t bPlayOn = 0;
-    if (bLoop && nFrom >= nEnd && nStart < nEnd)
-    {
-        // A block that starts at or past the range end (the end was moved to the head or behind
-        // it) plays from the range start, as the loop goes on: at once when the disk holds the
-        // frames there, else once it does, the head playing on meanwhile where the ring holds it.
-        if (!_disk.Holds(nStart) && nFrom + arg_nFrames <= nLength && _disk.Holds(nFrom))
-            bPlayOn = 1;
-        else
-        {
-            nFrom = nStart;
-            _disk.JumpTo(nFrom);
-        }
-    }
     uint64_t nNext = nFrom;
     uint32_t nFilled = 0;
-    if (bPlayOn)
-    {
-        const uint32_t nGot = _disk.ReadMain(nFrom, pfOwnLeft, pfOwnRight, arg_nFrames, bResync);
-        _disk.nMissed.fetch_add(arg_nFrames - nGot, std::memory_order_relaxed);
-        nFilled = arg_nFrames;
-        bGoesOn = 1;
-        nNext = nFrom + arg_nFrames;
-    }
-    else if (nFrom < nEnd)
+    if (nFrom < nEnd)
     {
         const uint32_t nMain = static_cast<uint32_t>(std::min<uint64_t>(arg_nFrames, nEnd - nFrom));
         const uint32_t nGot = _disk.ReadMain(nFrom, pfOwnLeft, pfOwnRight, nMain, bResync);
@@ -230,7 +224,12 @@ void OZTapeDeck::_ProcessPiece(float* arg_pfLeft, float* arg_pfRight, uint32_t a
     if (!bGoesOn)
     {
         if (bLoop)
-            nNext = nStart;   // the stream runs on at the range start
+        {
+            // The stream runs on at the range start.
+            _bWrapped = 1;
+            _nWrapFrom = nFrom + arg_nFrames;
+            nNext = nStart;
+        }
         else
             rState.switchPlay.SetValue(0);
     }

@@ -44,7 +44,7 @@ void OZTapeDeck::OZTrackBarEx::SetLimit1(float arg_fValue, uint32_t arg_bSilent)
         return;
     _fMinimum = fLimit;
     PlaceLimitHandles();
-    SetValue(GetValue(), arg_bSilent);
+    _KeepValue(arg_bSilent);
     _evLimit1.Fire<float>(_fMinimum);
 }
 
@@ -55,8 +55,15 @@ void OZTapeDeck::OZTrackBarEx::SetLimit2(float arg_fValue, uint32_t arg_bSilent)
         return;
     _fMaximum = fLimit;
     PlaceLimitHandles();
-    SetValue(GetValue(), arg_bSilent);
+    _KeepValue(arg_bSilent);
     _evLimit2.Fire<float>(_fMaximum);
+}
+
+void OZTapeDeck::OZTrackBarEx::_KeepValue(uint32_t arg_bSilent)
+{
+    _bKeepingValue = 1;
+    SetValue(GetValue(), arg_bSilent);
+    _bKeepingValue = 0;
 }
 
 void OZTapeDeck::OZTrackBarEx::ShowLimit2(float arg_fValue)

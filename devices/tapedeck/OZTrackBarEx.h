@@ -41,6 +41,9 @@ public:
     void ReadSkin(const OZXmlElement& arg_rElement, OZWinUIContext* arg_pContext) override;
     void SetHandleShadow(const OZStrW& arg_sPicture, int32_t arg_nAltitude, OZLamp* arg_pLamp) override;
 
+    /** 1 while a limit move keeps the value within the limits: what the listeners hear then is no
+        seek. */
+    uint32_t IsKeepingValue() const { return _bKeepingValue; }
     float GetLimit1() const { return _fMinimum; }
     float GetLimit2() const { return _fMaximum; }
     OZHandle* GetLimitHandle1() const { return _pLimit1; }
@@ -55,7 +58,11 @@ public:
     void _OnLimit2Drag(const OZSize& arg_rOffset, uint32_t arg_bStart);
 
 private:
+    /** The value kept within the limits after one moved. */
+    void _KeepValue(uint32_t arg_bSilent);
+
     OZSize _szLimits;
+    uint32_t _bKeepingValue = 0;
     OZHandle* _pLimit1;   // children: the child list holds them
     OZHandle* _pLimit2;
     float _fDragFactor = 0.5f;

@@ -5,7 +5,11 @@
 //   - OZSlowDiskFile: every read takes a set number of the test's ticks (the test ticks once per
 //     audio block, so "a read takes three blocks" holds whatever the machine's speed); frame i of
 //     either channel holds FrameValue(i).
-// Both keep their position as a file does: inside 0..length.
+//   - OZMemoryFile: stereo frames held in memory at a rate, read as a WAV file reads them.
+//   - OZBudgetFile: passes everything on to the file it wraps; its reads spend a budget of frames
+//     the test hands out (once per audio block, the disk's time a driver gives it), and wait while
+//     it is spent, so how far a disk thread gets between two blocks does not depend on the machine.
+// All keep their position as a file does: inside the play range.
 #include "audio/files/IAudioFile.h"
 #include "core/objects/OZInterface.h"
 
@@ -14,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace OZTest {
@@ -179,6 +184,141 @@ private:
     std::atomic<uint64_t> _nDue{0};   // the tick the read in progress returns at (0: none)
     HANDLE _hTick;
     OZStrW _sPath{L"slow.wav"};
+};
+
+class OZMemoryFile : public WINAL::IAudioFile, public OZInterface
+{
+public:
+    OZMemoryFile(std::vector<float> arg_vfLeft, std::vector<float> arg_vfRight, uint32_t arg_nRate)
+        : _vfLeft(std::move(arg_vfLeft)),
+          _vfRight(std::move(arg_vfRight)),
+          _nRate(arg_nRate),
+          _nRangeEnd(_vfLeft.size())
+    {
+    }
+
+    uint32_t Read(WINAL::OZAudioBlocks& arg_rvBlocks, uint32_t arg_nFrames) override
+    {
+        const uint64_t nOld = _nPosition;
+        if (arg_nFrames == 0 || nOld >= _nRangeEnd)
+            return 0;
+        const uint32_t nAnswer = PositionSet(nOld + arg_nFrames) ? 1 : 0;
+        const std::vector<float>* apv[2] = {&_vfLeft, &_vfRight};
+        for (uint32_t c = 0; c < 2 && c < arg_rvBlocks.size(); ++c)
+            for (uint32_t i = 0; i < arg_nFrames && nOld + i < apv[c]->size(); ++i)
+                arg_rvBlocks[c].Samples()[i] = (*apv[c])[nOld + i];
+        return nAnswer;
+    }
+    uint64_t Write(WINAL::OZAudioBlock&, WINAL::OZAudioBlock&, uint32_t, uint32_t) override { return 0; }
+    uint32_t ChannelsGet() override { return 2; }
+    uint32_t SampleRateGet() override { return _nRate; }
+    uint32_t BitsGet() override { return 32; }
+    bool IsFloat() override { return true; }
+    void RangeStartSet(uint64_t arg_nFrame) override { _nRangeStart = std::min<uint64_t>(arg_nFrame, _nRangeEnd); }
+    uint64_t RangeStartGet() override { return _nRangeStart; }
+    void RangeEndSet(uint64_t arg_nFrame) override
+    {
+        _nRangeEnd = std::clamp<uint64_t>(arg_nFrame, _nRangeStart, _vfLeft.size());
+    }
+    uint64_t RangeEndGet() override { return _nRangeEnd; }
+    bool PositionSet(uint64_t arg_nFrame) override
+    {
+        _nPosition = std::clamp<uint64_t>(arg_nFrame, _nRangeStart, _nRangeEnd);
+        return arg_nFrame < _nRangeEnd;
+    }
+    OZAudioTime TimeGet(uint32_t arg_nPoint) override
+    {
+        const uint64_t anPoints[4] = {_nRangeStart, _nPosition, _nRangeEnd, _vfLeft.size()};
+        return OZAudioTime(anPoints[arg_nPoint & 3], _nRate);
+    }
+    const OZStrW& PathGet() override { return _sPath; }
+    OZStrW AssetAdd(OZApplication::ASSET&) override { return OZStrW(); }
+    void SaveAs(const OZStrW&, const WINAL::EXPORTOPTIONS&, WINAL::IOnAudioProgress*) override {}
+    uint32_t HasVideo() override { return 0; }
+    void VideoTargetSet(OZImage*) override {}
+    uint32_t StatusGet() override { return 1; }
+
+private:
+    std::vector<float> _vfLeft, _vfRight;
+    uint32_t _nRate;
+    uint64_t _nPosition = 0;
+    uint64_t _nRangeStart = 0;
+    uint64_t _nRangeEnd;
+    OZStrW _sPath{L"memory.wav"};
+};
+
+class OZBudgetFile : public WINAL::IAudioFile, public OZInterface
+{
+public:
+    explicit OZBudgetFile(const OZAutoInterface<WINAL::IAudioFile>& arg_piFile)
+        : _piFile(arg_piFile), _hGive(CreateEventW(nullptr, FALSE, FALSE, nullptr))
+    {
+    }
+    ~OZBudgetFile() override { CloseHandle(_hGive); }
+
+    /** Hands out that many frames more to read (what a read started before overdrew comes off). */
+    void Give(int64_t arg_nFrames)
+    {
+        _nBudget.fetch_add(arg_nFrames);
+        SetEvent(_hGive);
+    }
+    /** Reads spend nothing while open (the UI waits for the disk: a file swap, a rate change). */
+    void SetOpen(bool arg_bOpen)
+    {
+        _bOpen.store(arg_bOpen);
+        SetEvent(_hGive);
+    }
+    /** Whether a read waits for a budget that is spent. */
+    bool IsWaiting() const { return _bWaiting.load() && _nBudget.load() <= 0 && !_bOpen.load(); }
+    /** File frames read so far. */
+    uint64_t FramesRead() const { return _nRead.load(); }
+
+    uint32_t Read(WINAL::OZAudioBlocks& arg_rvBlocks, uint32_t arg_nFrames) override
+    {
+        while (!_bOpen.load() && _nBudget.load() <= 0)
+        {
+            _bWaiting.store(true);
+            WaitForSingleObject(_hGive, 50);
+        }
+        _bWaiting.store(false);
+        if (!_bOpen.load())
+            _nBudget.fetch_sub(arg_nFrames);
+        _nRead.fetch_add(arg_nFrames);
+        return _piFile->Read(arg_rvBlocks, arg_nFrames);
+    }
+    uint64_t Write(WINAL::OZAudioBlock& arg_rLeft, WINAL::OZAudioBlock& arg_rRight, uint32_t arg_nFrames,
+                   uint32_t arg_bReplace) override
+    {
+        return _piFile->Write(arg_rLeft, arg_rRight, arg_nFrames, arg_bReplace);
+    }
+    uint32_t ChannelsGet() override { return _piFile->ChannelsGet(); }
+    uint32_t SampleRateGet() override { return _piFile->SampleRateGet(); }
+    uint32_t BitsGet() override { return _piFile->BitsGet(); }
+    bool IsFloat() override { return _piFile->IsFloat(); }
+    void RangeStartSet(uint64_t arg_nFrame) override { _piFile->RangeStartSet(arg_nFrame); }
+    uint64_t RangeStartGet() override { return _piFile->RangeStartGet(); }
+    void RangeEndSet(uint64_t arg_nFrame) override { _piFile->RangeEndSet(arg_nFrame); }
+    uint64_t RangeEndGet() override { return _piFile->RangeEndGet(); }
+    bool PositionSet(uint64_t arg_nFrame) override { return _piFile->PositionSet(arg_nFrame); }
+    OZAudioTime TimeGet(uint32_t arg_nPoint) override { return _piFile->TimeGet(arg_nPoint); }
+    const OZStrW& PathGet() override { return _piFile->PathGet(); }
+    OZStrW AssetAdd(OZApplication::ASSET& arg_rAsset) override { return _piFile->AssetAdd(arg_rAsset); }
+    void SaveAs(const OZStrW& arg_sTarget, const WINAL::EXPORTOPTIONS& arg_rOptions,
+                WINAL::IOnAudioProgress* arg_piListener) override
+    {
+        _piFile->SaveAs(arg_sTarget, arg_rOptions, arg_piListener);
+    }
+    uint32_t HasVideo() override { return 0; }
+    void VideoTargetSet(OZImage*) override {}
+    uint32_t StatusGet() override { return _piFile->StatusGet(); }
+
+private:
+    OZAutoInterface<WINAL::IAudioFile> _piFile;
+    HANDLE _hGive;
+    std::atomic<int64_t> _nBudget{0};
+    std::atomic<bool> _bOpen{false};
+    std::atomic<bool> _bWaiting{false};
+    std::atomic<uint64_t> _nRead{0};
 };
 
 }   // namespace OZTest

@@ -46,9 +46,20 @@ struct EXPECTED
     uint64_t nNext = 0;
 };
 
-EXPECTED Expected(uint64_t arg_nPosition, const OZPlayHead& arg_rHead, uint32_t arg_nFrames)
+// The audio side's head (what the next block plays by).
+OZPlayHead::HEAD AudioHead(const OZPlayHead& arg_rHead)
 {
-    const uint64_t nStart = arg_rHead.AudioStart(), nEnd = arg_rHead.AudioEnd(), nLength = arg_rHead.AudioLength();
+    OZPlayHead::HEAD s;
+    s.nPosition = arg_rHead.AudioPosition();
+    s.nStart = arg_rHead.AudioStart();
+    s.nEnd = arg_rHead.AudioEnd();
+    s.nLength = arg_rHead.AudioLength();
+    return s;
+}
+
+EXPECTED Expected(uint64_t arg_nPosition, const OZPlayHead::HEAD& arg_rsHead, uint32_t arg_nFrames)
+{
+    const uint64_t nStart = arg_rsHead.nStart, nEnd = arg_rsHead.nEnd, nLength = arg_rsHead.nLength;
     EXPECTED s;
     s.vfFrames.assign(arg_nFrames, 0.0f);
     for (uint32_t i = 0; i < arg_nFrames; ++i)
@@ -59,6 +70,11 @@ EXPECTED Expected(uint64_t arg_nPosition, const OZPlayHead& arg_rHead, uint32_t 
     }
     s.nNext = arg_nPosition + arg_nFrames < nEnd ? arg_nPosition + arg_nFrames : nStart;
     return s;
+}
+
+EXPECTED Expected(uint64_t arg_nPosition, const OZPlayHead& arg_rHead, uint32_t arg_nFrames)
+{
+    return Expected(arg_nPosition, AudioHead(arg_rHead), arg_nFrames);
 }
 
 // Waits (at most 10 s) until the disk has read what the next blocks play: frames ahead, and the
@@ -114,29 +130,35 @@ std::string Differences(const std::vector<float>& arg_rvPlayed, const std::vecto
 TEST_F(TapeDeckStreaming, MovingTheLimitsOrThePositionWhilePlayingKeepsWhatWasReadForWhereTheHeadGoes)
 {
     // The loop [0, 9600) is read many times over before play starts; the head stands at 1024 when
-    // the change comes. Every block after it, the first included, plays what it should.
+    // the change comes. Every block after it, the first included, plays what it should: the first
+    // as the head stood (the change is taken over at its end), the next ones where the change took
+    // the head.
+    constexpr uint64_t kOn = ~0ull;   // no seek: the head goes on
     struct CASE
     {
         const char* pszName;
         void (*pfnChange)(OZTapeDeck&);
+        uint64_t nSeek;
     };
     const CASE aCases[] = {
-        {"limit 2 far ahead", [](OZTapeDeck& d) { d._OnLimit2(0.5f); }},
-        {"limit 2 just ahead of the head", [](OZTapeDeck& d) { d._OnLimit2(1700.0f / kLength); }},
-        {"limit 1 moved up behind the head", [](OZTapeDeck& d) { d._OnLimit1(700.0f / kLength); }},
+        {"limit 2 far ahead", [](OZTapeDeck& d) { d._OnLimit2(0.5f); }, kOn},
+        {"limit 2 just ahead of the head", [](OZTapeDeck& d) { d._OnLimit2(1700.0f / kLength); }, kOn},
+        {"limit 1 moved up behind the head", [](OZTapeDeck& d) { d._OnLimit1(700.0f / kLength); }, kOn},
         {"both limits",
          [](OZTapeDeck& d) {
              d._OnLimit2(0.25f);
              d._OnLimit1(300.0f / kLength);
-         }},
+         },
+         kOn},
         {"limit 2 far ahead, a block, then back to just ahead of the head",
          [](OZTapeDeck& d) {
              d._OnLimit2(0.5f);
              Block(d);
              d._OnLimit2(1700.0f / kLength);
-         }},
-        {"seek back to the range start", [](OZTapeDeck& d) { d._SetPosition(0); }},
-        {"seek ahead within what was read", [](OZTapeDeck& d) { d._SetPosition(5000); }},
+         },
+         kOn},
+        {"seek back to the range start", [](OZTapeDeck& d) { d._SetPosition(0); }, 0},
+        {"seek ahead within what was read", [](OZTapeDeck& d) { d._SetPosition(5000); }, 5000},
     };
     for (const CASE& c : aCases)
     {
@@ -156,11 +178,13 @@ TEST_F(TapeDeckStreaming, MovingTheLimitsOrThePositionWhilePlayingKeepsWhatWasRe
 
         c.pfnChange(rDeck);
         // The first block after the change, at once: what was read for it plays.
-        uint64_t nPosition = rDeck.GetPlayHead().Get().nPosition;
+        const OZPlayHead::HEAD sBefore = AudioHead(rDeck.GetPlayHead());
+        uint64_t nPosition = sBefore.nPosition;
         std::vector<float> vPlayed = Block(rDeck);
-        EXPECTED sWant = Expected(nPosition, rDeck.GetPlayHead(), kBlock);
+        EXPECTED sWant = Expected(nPosition, sBefore, kBlock);
         EXPECT_EQ(Differences(vPlayed, sWant.vfFrames), "") << "the first block";
-        nPosition = sWant.nNext;
+        nPosition = c.nSeek == kOn ? sWant.nNext : c.nSeek;
+        EXPECT_EQ(rDeck.GetPlayHead().AudioPosition(), nPosition);
         // Then two loops' worth, the disk given the time it needs between blocks.
         for (int i = 0; i < 100; ++i)
         {
@@ -377,8 +401,13 @@ TEST_F(TapeDeckStreaming, AnEndLimitDraggedToOrBehindTheHeadPlaysOnFromTheFirstL
             const uint64_t nHead = rDeck.GetPlayHead().Get().nPosition;
             ASSERT_EQ(nHead, nStart + 40 * kBlock);
             rDeck._OnLimit2(static_cast<float>(nHead - c.nBehind) / kLength);
-            const std::vector<float> vPlayed = Block(rDeck);
+            // The block the move lands in plays on from the head; the move is taken over at its end.
+            std::vector<float> vPlayed = Block(rDeck);
             std::vector<float> vWanted(kBlock);
+            for (uint32_t i = 0; i < kBlock; ++i)
+                vWanted[i] = FrameValue(nHead + i);
+            EXPECT_EQ(Differences(vPlayed, vWanted), "") << "the block the move lands in";
+            vPlayed = Block(rDeck);
             for (uint32_t i = 0; i < kBlock; ++i)
                 vWanted[i] = FrameValue(nStart + i);
             EXPECT_EQ(Differences(vPlayed, vWanted), "");
@@ -752,15 +781,24 @@ TEST_F(TapeDeckStreaming, ADragOfManyMovesOnALoopShorterThanTheRingPlaysEveryBlo
                         break;
                     Sleep(1);
                 }
+                // The block plays by the limits the moves before it left; a move is taken over at
+                // the end of the block it lands in.
+                const OZPlayHead::HEAD sBefore = AudioHead(rDeck.GetPlayHead());
                 const std::vector<float> vPlayed = Block(rDeck, kStep);
-                // A block that starts at or past the end (the end dragged behind the head) plays
-                // from the first limit.
-                const OZPlayHead& rHead = rDeck.GetPlayHead();
-                const uint64_t nFrom = nPosition >= rHead.AudioEnd() ? rHead.AudioStart() : nPosition;
-                const EXPECTED sWant = Expected(nFrom, rHead, kStep);
+                const EXPECTED sWant = Expected(nPosition, sBefore, kStep);
                 ASSERT_EQ(Differences(vPlayed, sWant.vfFrames), "")
-                    << "move " << nMove << ", block " << b << " from " << nFrom;
+                    << "move " << nMove << ", block " << b << " from " << nPosition;
+                // Where the head goes on: after the block (also when the block reached the end and
+                // the move took the end out past it), or at the first limit when the loop came round
+                // or the end was dragged behind it.
+                const OZPlayHead::HEAD sAfter = AudioHead(rDeck.GetPlayHead());
+                const uint64_t nOn = nPosition + kStep;
                 nPosition = sWant.nNext;
+                if (nOn >= sBefore.nEnd && sAfter.nEnd != sBefore.nEnd && nOn < sAfter.nEnd)
+                    nPosition = nOn;
+                if (nPosition < sAfter.nStart || nPosition >= sAfter.nEnd)
+                    nPosition = sAfter.nStart;
+                ASSERT_EQ(sAfter.nPosition, nPosition) << "move " << nMove << ", block " << b;
             }
         }
         EXPECT_EQ(rDeck.GetDisk().nMissed.load(), 0u);
