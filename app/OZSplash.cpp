@@ -228,7 +228,7 @@ void OZSplash::_Fade(uint32_t arg_bIn)
     const double dFrom = _dPhase;
     for (;;)
     {
-        if (_bHurry.load(std::memory_order_acquire))
+        if (_Hurried())
             return;
         const double dMoved = (timeGetTime() - nStart) / 250.0;
         _dPhase = arg_bIn ? std::min(1.0, dFrom + dMoved) : std::max(0.0, dFrom - dMoved);
@@ -244,44 +244,55 @@ void OZSplash::_Fade(uint32_t arg_bIn)
 
 void OZSplash::OnThread()
 {
+    // A splash hurried on its way in shows nothing more: each step of that way (the windows, the back
+    // end, each image, the first update of each window) can take a second on a busy machine, and the
+    // end of a start that a host's close cut short waits for this thread. A plain close still lets
+    // the splash fade in and out.
     const OZDesktop desktop;
     _nScreenWidth = desktop.GetScreenWidth();
     _nScreenHeight = desktop.GetScreenHeight();
     const HMODULE hModule = OZResource::GetModule();
     RegisterSplashClass(hModule);
-    const HWND hwndSplash = CreateSplashWindow(hModule);
-    _hwndShadow = CreateSplashWindow(hModule);
-    _hwndSplash.store(hwndSplash, std::memory_order_release);
+    HWND hwndSplash = nullptr;
+    if (!_Hurried())
+    {
+        hwndSplash = CreateSplashWindow(hModule);
+        _hwndShadow = CreateSplashWindow(hModule);
+        _hwndSplash.store(hwndSplash, std::memory_order_release);
+    }
 
     // The CPU back end draws both windows.
-    if (hwndSplash && _hwndShadow)
+    if (hwndSplash && _hwndShadow && !_Hurried())
         _piWinGL = WINGL::CreateWinGL(WINGL::eAPI_CPU, hwndSplash, 1);
-    const OZAutoInterface<WINGL::ISurface> piShadow = _LoadImage(L"splashshadow");
-    const OZAutoInterface<WINGL::ISurface> piSplash = _LoadImage(L"splash");
-    const uint32_t bShown = piSplash ? 1 : 0;
-    if (bShown)
+    const OZAutoInterface<WINGL::ISurface> piShadow =
+        _Hurried() ? OZAutoInterface<WINGL::ISurface>() : _LoadImage(L"splashshadow");
+    const OZAutoInterface<WINGL::ISurface> piSplash =
+        _Hurried() ? OZAutoInterface<WINGL::ISurface>() : _LoadImage(L"splash");
+    if (piSplash && piShadow && !_Hurried())
     {
-        if (piShadow)
-        {
-            _nShadowWidth = static_cast<int32_t>(piShadow->GetWidth());
-            _nShadowHeight = static_cast<int32_t>(piShadow->GetHeight());
-            _piWinGL->UpdateLayered(_hwndShadow, piShadow, 0.0f);
-            const POINT pt = _ShadowAt(_nShadowWidth, _nShadowHeight);
-            SetWindowPos(_hwndShadow, HWND_TOP, pt.x, pt.y, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
-        }
+        _nShadowWidth = static_cast<int32_t>(piShadow->GetWidth());
+        _nShadowHeight = static_cast<int32_t>(piShadow->GetHeight());
+        _piWinGL->UpdateLayered(_hwndShadow, piShadow, 0.0f);
+        const POINT pt = _ShadowAt(_nShadowWidth, _nShadowHeight);
+        SetWindowPos(_hwndShadow, HWND_TOP, pt.x, pt.y, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+    }
+    uint32_t bShown = 0;
+    if (piSplash && !_Hurried())
+    {
         _piWinGL->UpdateLayered(hwndSplash, piSplash, 0.0f);
         const POINT pt =
             _CentredAt(static_cast<int32_t>(piSplash->GetWidth()), static_cast<int32_t>(piSplash->GetHeight()));
         SetWindowPos(hwndSplash, HWND_TOP, pt.x, pt.y, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+        bShown = 1;
         _Fade(1);
     }
     else
     {
-        // Nothing to show: a message could never be clicked, so nobody waits for one.
+        // Nothing shown: a message could never be clicked, so nobody waits for one.
         _bCannotDraw.store(1, std::memory_order_release);
     }
 
-    while (!_bCloseRequested.load(std::memory_order_acquire) && !_bHurry.load(std::memory_order_acquire))
+    while (!_bCloseRequested.load(std::memory_order_acquire) && !_Hurried())
     {
         MSG msg;
         if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))

@@ -46,8 +46,9 @@ public:
     static OZSplash* GetRunning();
 
     // Closes this splash if it still runs and waits at most arg_nMilliseconds until its thread has
-    // ended, without the rest of its fades; true when it has, and then it is no longer the last
-    // splash (the caller holds it counted). Another splash started since is left alone.
+    // ended, without the rest of its way in (nothing more is shown) or of its fades; true when it
+    // has, and then it is no longer the last splash (the caller holds it counted). Another splash
+    // started since is left alone.
     bool End(uint32_t arg_nMilliseconds);
 
     // The splash window, null until its thread has made it.
@@ -80,6 +81,7 @@ private:
     // Sets the constant alpha of both windows along a quarter sine over 250 ms, rising or falling,
     // from where the last fade left it; either stops at once when the splash is hurried.
     void _Fade(uint32_t arg_bIn);
+    bool _Hurried() const { return _bHurry.load(std::memory_order_acquire) != 0; }
 
     HANDLE _hThread = nullptr;
     HMODULE _hModule = nullptr;   // the thread's reference on the module, taken before it starts

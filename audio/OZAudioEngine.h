@@ -82,6 +82,10 @@ public:
     OZEventList& BufferEvent() { return _eventBuffer; }
     /** True inside a VST 2 host: the engine stays on its built-in layer and Switch does nothing. */
     bool IsHosted() const { return _alVST2.IsHosted(); }
+    /** True inside a VST 2 host that has suspended processing: no block comes until it resumes. */
+    bool HostSuspended() const { return _alVST2.HostSuspended(); }
+    /** Fired on the UI thread when the host has suspended processing (plain listeners). */
+    OZEventList& SuspendEvent() { return _alVST2.SuspendEvent(); }
     /** The transport block of the main window. */
     OZTimeReadout& Transport() { return _sTransport; }
 

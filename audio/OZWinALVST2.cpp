@@ -5,12 +5,14 @@
 
 #include <windows.h>
 
-// The application-thread end of the host's rate: a message-only window made with the hosted layer.
-// The host's thread posts to it; the layer takes the rate over when its thread gets the message.
-class OZWinALVST2RateWindow
+// The application-thread end of the host's rate and suspends: a message-only window made with the
+// hosted layer. The host's thread posts to it; the layer takes each over when its thread gets the
+// message.
+class OZWinALVST2HostWindow
 {
 public:
     static constexpr UINT kMessageRate = WM_APP + 0x53;
+    static constexpr UINT kMessageSuspend = WM_APP + 0x54;
 
     static HWND Create(OZWinALVST2* arg_pLayer)
     {
@@ -19,7 +21,7 @@ public:
         // may be unloaded after the layer has gone, and loaded again elsewhere.
         WNDCLASSEXW wc = {};
         wc.cbSize = sizeof(wc);
-        wc.lpfnWndProc = &OZWinALVST2RateWindow::_WndProc;
+        wc.lpfnWndProc = &OZWinALVST2HostWindow::_WndProc;
         wc.hInstance = hModule;
         wc.lpszClassName = kClassName;
         RegisterClassExW(&wc);
@@ -38,22 +40,27 @@ public:
     }
 
 private:
-    static constexpr const wchar_t* kClassName = L"OZWinALVST2RateWindow";
+    static constexpr const wchar_t* kClassName = L"OZWinALVST2HostWindow";
 
     static HINSTANCE _Module()
     {
         HMODULE hModule = nullptr;
         GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           reinterpret_cast<LPCWSTR>(&OZWinALVST2RateWindow::_WndProc), &hModule);
+                           reinterpret_cast<LPCWSTR>(&OZWinALVST2HostWindow::_WndProc), &hModule);
         return hModule;
     }
 
     static LRESULT CALLBACK _WndProc(HWND arg_hwnd, UINT arg_nMessage, WPARAM arg_wParam, LPARAM arg_lParam)
     {
-        if (arg_nMessage == kMessageRate)
+        if (arg_nMessage == kMessageRate || arg_nMessage == kMessageSuspend)
         {
             if (auto* pLayer = reinterpret_cast<OZWinALVST2*>(GetWindowLongPtrW(arg_hwnd, GWLP_USERDATA)))
-                pLayer->_RateTake();
+            {
+                if (arg_nMessage == kMessageRate)
+                    pLayer->_RateTake();
+                else
+                    pLayer->_SuspendTake();
+            }
             return 0;
         }
         return DefWindowProcW(arg_hwnd, arg_nMessage, arg_wParam, arg_lParam);
@@ -93,9 +100,9 @@ OZWinALVST2::OZWinALVST2(WINAL::IOnProcess* arg_piOnProcess)
     if (!_psHost)
         return;
     _psHost->piOnProcess.store(arg_piOnProcess, std::memory_order_release);
-    _hwndRate = OZWinALVST2RateWindow::Create(this);
-    OZ_CHECK(_hwndRate, L"Can't create the sample-rate window", L"OZWinALVST2::OZWinALVST2");
-    _psHost->hwndRate.store(_hwndRate, std::memory_order_seq_cst);
+    _hwndHost = OZWinALVST2HostWindow::Create(this);
+    OZ_CHECK(_hwndHost, L"Can't create the sample-rate window", L"OZWinALVST2::OZWinALVST2");
+    _psHost->hwndHost.store(_hwndHost, std::memory_order_seq_cst);
     // A rate the host set before the window was there: nothing listens yet, the engine starts at it.
     _RateTake();
 }
@@ -105,9 +112,9 @@ OZWinALVST2::~OZWinALVST2()
     if (!_psHost)
         return;
     // Rates the host sets from now on wait for the next layer.
-    _psHost->hwndRate.store(nullptr, std::memory_order_seq_cst);
-    if (_hwndRate)
-        OZWinALVST2RateWindow::Destroy(static_cast<HWND>(_hwndRate));
+    _psHost->hwndHost.store(nullptr, std::memory_order_seq_cst);
+    if (_hwndHost)
+        OZWinALVST2HostWindow::Destroy(static_cast<HWND>(_hwndHost));
     // The callback's object is going away: no process call may be inside it or reach it afterwards.
     _pLock->Lock();
     _psHost->piOnProcess.store(nullptr, std::memory_order_release);
@@ -120,11 +127,28 @@ void OZWinALVST2::RateAsk(HOSTLINK& arg_rsHost, uint32_t arg_nSampleRate)
     // Posted every time, the same rate too: the layer may be taking an earlier one over just now.
     // Without a layer yet, the one made later starts at the rate.
     // A window that went meanwhile is no failure: its layer was going, the next one starts at the rate.
-    if (void* hwnd = arg_rsHost.hwndRate.load(std::memory_order_seq_cst))
-        if (!PostMessageW(static_cast<HWND>(hwnd), OZWinALVST2RateWindow::kMessageRate, 0, 0) &&
-            arg_rsHost.hwndRate.load(std::memory_order_seq_cst) == hwnd)
+    if (void* hwnd = arg_rsHost.hwndHost.load(std::memory_order_seq_cst))
+        if (!PostMessageW(static_cast<HWND>(hwnd), OZWinALVST2HostWindow::kMessageRate, 0, 0) &&
+            arg_rsHost.hwndHost.load(std::memory_order_seq_cst) == hwnd)
             OZLog::Write(0, L"Can't hand the host's rate over: " + OZString::UIntToStrDec(arg_nSampleRate),
                          L"OZWinALVST2::RateAsk", __LINE__, OZLog::kError);
+}
+
+void OZWinALVST2::SuspendSet(HOSTLINK& arg_rsHost, bool arg_bSuspended)
+{
+    arg_rsHost.bSuspended.store(arg_bSuspended ? 1 : 0, std::memory_order_seq_cst);
+    // Nothing waits for a block that is about to come; a layer made later finds the flag. A window
+    // that went meanwhile belongs to a layer that was going.
+    if (!arg_bSuspended)
+        return;
+    if (void* hwnd = arg_rsHost.hwndHost.load(std::memory_order_seq_cst))
+        PostMessageW(static_cast<HWND>(hwnd), OZWinALVST2HostWindow::kMessageSuspend, 0, 0);
+}
+
+void OZWinALVST2::_SuspendTake()
+{
+    if (HostSuspended())
+        _eventSuspend.Fire();
 }
 
 void OZWinALVST2::_RateTake()

@@ -8,7 +8,7 @@
 // process call honours, so rack edits keep the host's audio thread out exactly as with a driver layer.
 // Through the same link the front end learns the audio callback the engine was built with, and hands
 // over the rates the host sets, which the layer announces with its sample-rate event as a driver
-// layer announces its own.
+// layer announces its own, and the host's suspends, which it announces with its suspend event.
 #include "audio/IOnProcess.h"
 #include "audio/IWinAL.h"
 #include "audio/OZProcessLock.h"
@@ -33,8 +33,11 @@ public:
         // The rate the host set last (0: none yet). It becomes the engine's rate on the application's
         // thread, as a driver's rate change does; until then the product gets no block.
         std::atomic<uint32_t> nRateAsked{0};
-        // The hosted layer's window on the application's thread that takes the host's rate over.
-        std::atomic<void*> hwndRate{nullptr};
+        // The host has suspended processing (effMainsChanged off) and not resumed: it sends no block.
+        std::atomic<uint32_t> bSuspended{0};
+        // The hosted layer's window on the application's thread that takes the host's rate and
+        // suspends over.
+        std::atomic<void*> hwndHost{nullptr};
     };
 
     /** Links itself to the host link set on this thread, if any, and publishes the engine's
@@ -71,6 +74,10 @@ public:
         in flight (under the lock), the rate becomes the engine's and the sample-rate event fires, so
         that devices and plug-ins follow before the next block. A layer made later starts at it. */
     static void RateAsk(HOSTLINK& arg_rsHost, uint32_t arg_nSampleRate);
+    /** [any thread but the audio thread] The host suspends processing (effMainsChanged off) or
+        resumes it. A suspend is announced on the hosted layer's thread with the suspend event, if the
+        host has not resumed meanwhile: what waits for a block there goes without one. */
+    static void SuspendSet(HOSTLINK& arg_rsHost, bool arg_bSuspended);
     /** [audio thread] True once the rate the host set last is the engine's: only then may the
         product process a block. */
     static bool RateSettled(const HOSTLINK& arg_rsHost)
@@ -82,6 +89,10 @@ public:
     /** True inside a VST 2 host: the layer joined a host link, and the host's audio thread drives the
         callback. */
     bool IsHosted() const { return _psHost != nullptr; }
+    /** True inside a VST 2 host that has suspended processing: no block comes until it resumes. */
+    bool HostSuspended() const { return _psHost && _psHost->bSuspended.load(std::memory_order_acquire); }
+    /** Fired on the layer's thread when the host has suspended processing (no listener data). */
+    OZEventList& SuspendEvent() { return _eventSuspend; }
 
     /** The lock word this layer's Lock and Unlock work on. */
     WINAL::OZProcessLock& LockWordGet() { return *_pLock; }
@@ -101,16 +112,19 @@ public:
     static bool CloseTake();
 
 private:
-    friend class OZWinALVST2RateWindow;
+    friend class OZWinALVST2HostWindow;
 
     // [the layer's thread] Makes the rate the host set last the engine's, under the lock, firing
     // the sample-rate event for each rate it takes.
     void _RateTake();
+    // [the layer's thread] Fires the suspend event while the host stays suspended.
+    void _SuspendTake();
 
     WINAL::BUFFER _sBuffer;
     WINAL::DRIVER _sDriver;
     WINAL::OZProcessLock _lockOwn;
     HOSTLINK* _psHost;
     WINAL::OZProcessLock* _pLock;
-    void* _hwndRate = nullptr;   // hosted only: the window RateAsk posts to
+    void* _hwndHost = nullptr;   // hosted only: the window RateAsk and SuspendSet post to
+    OZEventList _eventSuspend;
 };

@@ -2,6 +2,7 @@
 #include "plugins/devices/OZVST3.h"
 
 #include "audio/OZAudioEngine.h"
+#include "core/objects/OZMethod.h"
 #include "core/system/OZStartupOrder.h"
 #include "plugins/vst3/OZAudioPluginVST3.h"
 #include "rack/device/OZDeviceFactory.h"
@@ -22,6 +23,11 @@ OZVST3::OZVST3(OZAudioEngine* arg_pEngine, OZControl* arg_pParent, const OZState
 {
     if (auto* pHost = dynamic_cast<OZAudioPluginVST3*>(GetPlugin().PObject()))
         pHost->BlocksComeSet([this] { return _BlocksCome(); });
+    if (_pEngine)
+    {
+        _piHostSuspend = OZMethod<OZVST3>::Create(this, &OZVST3::_OnHostSuspend);
+        _pEngine->SuspendEvent().Add(_piHostSuspend);
+    }
 }
 
 OZVST3::~OZVST3()
@@ -29,11 +35,21 @@ OZVST3::~OZVST3()
     // The host may outlive the device (a reference held elsewhere): it no longer asks it.
     if (auto* pHost = dynamic_cast<OZAudioPluginVST3*>(GetPlugin().PObject()))
         pHost->BlocksComeSet(nullptr);
+    if (_pEngine)
+        _pEngine->SuspendEvent().Remove(_piHostSuspend);
 }
 
 bool OZVST3::_BlocksCome()
 {
     if (!_pEngine || !IsPowerOn())
         return false;
-    return _pEngine->IsHosted() || WINAL::DriverIsSet(_pEngine->AL().DriverGet());
+    if (_pEngine->IsHosted())
+        return !_pEngine->HostSuspended();
+    return WINAL::DriverIsSet(_pEngine->AL().DriverGet());
+}
+
+void OZVST3::_OnHostSuspend()
+{
+    if (auto* pHost = dynamic_cast<OZAudioPluginVST3*>(GetPlugin().PObject()))
+        pHost->PendingApply();
 }

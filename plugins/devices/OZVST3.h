@@ -1,8 +1,10 @@
 #pragma once
 // The device of a VST 3 plug-in: the VST device over the VST 3 host. Its state differs from the plain
 // plug-in state only by its class, which tells the device factory to build this device. It tells its
-// host whether blocks can come (its engine runs its callback and the device is on): a state taken
-// while blocks come (the host has seen one lately) waits for the block that carries the last edits.
+// host whether blocks can come (its engine runs its callback, inside a VST 2 host one that has not
+// suspended processing, and the device is on): a state taken while blocks come (the host has seen one
+// lately) waits for the block that carries the last edits. When a VST 2 host suspends, edits still
+// waiting reach the plug-in at once.
 #include "plugins/devices/OZPluginState.h"
 #include "plugins/devices/OZVST.h"
 
@@ -17,9 +19,13 @@ public:
     ~OZVST3() override;
 
 private:
-    // [UI thread] Whether the engine runs its callback (a driver is open, or a host drives it) and
-    // the device is on, so that its plug-in gets blocks.
+    // [UI thread] Whether the engine runs its callback (a driver is open, or a host drives it and
+    // has not suspended processing) and the device is on, so that its plug-in gets blocks.
     bool _BlocksCome();
+    // [UI thread] The VST 2 host suspended processing: edits waiting for a block go without one.
+    void _OnHostSuspend();
+
+    OZAutoInterface<IEvent> _piHostSuspend;
 };
 
 class OZVST3::OZStateEx : public OZPlugin::OZState

@@ -66,6 +66,9 @@ public:
         engine runs its callback and the device is on. Without it (or empty) no audio is taken to run;
         with it, blocks come while one began within the last few block lengths. */
     void BlocksComeSet(std::function<bool()> arg_fnBlocksCome) { _fnBlocksCome = std::move(arg_fnBlocksCome); }
+    /** [UI thread] Values waiting for the processor reach it now unless blocks come (the host
+        suspended processing, say): in a short silent block, kept apart from any process call. */
+    void PendingApply();
 
     /** The plug-in's frame for its view: resizeView sizes the editor window. */
     class OZPlugFrame : public Steinberg::IPlugFrame

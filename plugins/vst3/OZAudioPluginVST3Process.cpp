@@ -239,9 +239,9 @@ void OZAudioPluginVST3::_ParamsFlush()
     // waits for a block to take them, then for that block to end, seen as the owner word leaving the
     // audio thread or another block ending. Values found taken already may be in a block still under
     // way (taken just before this call): that block is waited for too, or the state would miss the
-    // last edit. Audio runs when the device says its engine runs and blocks were seen lately: a host
-    // that stopped sending blocks (processing suspended, a driver set but not running) is not waited
-    // for, and neither is a stream that stops while the state waits.
+    // last edit. Audio runs when the device says its engine runs (inside a host: one that has not
+    // suspended processing) and blocks were seen lately: a host that stopped sending blocks (a driver
+    // set but not running) is not waited for, and neither is a stream that stops while the state waits.
     for (int nTry = 0; nTry < kBlockWaitTries && _sParamsIn.Pending() && _BlocksCome(); ++nTry)
         Sleep(1);
     if (!_sParamsIn.Pending())
@@ -289,6 +289,12 @@ void OZAudioPluginVST3::_ParamsFlush()
         _nProcessOwner.store(kOwnerNone, std::memory_order_release);
         return;
     }
+}
+
+void OZAudioPluginVST3::PendingApply()
+{
+    if (_sParamsIn.Pending() && !_BlocksCome())
+        _ParamsFlush();
 }
 
 bool OZAudioPluginVST3::_BlocksCome() const

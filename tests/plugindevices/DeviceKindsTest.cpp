@@ -1,9 +1,9 @@
 // The DirectX and ReWire devices with the project's test filter and test ReWire library, and the VST 3
-// device with the first test module and the mapping module (saved while audio runs): what each
-// builds, how each processes, and how each fails (an unregistered filter class gives no device and
-// one "error_cantloadplugin" box; a ReWire device without a mixer to open is refused in a box that
-// says why; a ReWire device another application holds gives the "rewire_alreadyopened" box and keeps
-// its name).
+// device with the first test module and the mapping module (saved while audio runs, and inside a
+// host that suspended): what each builds, how each processes, and how each fails (an unregistered
+// filter class gives no device and one "error_cantloadplugin" box; a ReWire device without a mixer
+// to open is refused in a box that says why; a ReWire device another application holds gives the
+// "rewire_alreadyopened" box and keeps its name).
 #include "app/OZApplication.h"
 #include "audio/OZAudioBlock.h"
 #include "gui/OZFormOS.h"
@@ -403,17 +403,73 @@ TEST(VST3Device, WithItsEngineRunningASaveWaitsForTheNextLongBlockToCarryTheEdit
         const float fGain = 0.1f * static_cast<float>(i + 1);
         piDevice->GetPlugin()->ParamSet(0, fGain);
         piDevice->StateUpdate();
-        // The component's state: "COMP", then the gain as a double.
-        const OZSharedBuffer& rsChunk = piDevice->GetPluginState().sChunk;
-        double fSaved = -1.0;
-        if (rsChunk.Size() >= 16)
-            std::memcpy(&fSaved, rsChunk.Data() + 8, sizeof(fSaved));
-        EXPECT_FLOAT_EQ(fGain, static_cast<float>(fSaved)) << i;
+        EXPECT_FLOAT_EQ(fGain, static_cast<float>(Vst3Test::SavedGain(piDevice->GetPluginState().sChunk))) << i;
     }
     bStop.store(true);
     audio.join();
     EXPECT_EQ(nRun.load(), __atomic_load_n(&r.nBlocks, __ATOMIC_SEQ_CST) - nBefore)
         << "every real block reached the plug-in, and only they did";
+    EXPECT_EQ(0u, r.nOverlaps);
+}
+
+// Inside a VST 2 host that plays buffers of 8,192 frames (171 ms at 48 kHz) and then suspends
+// processing, an edit of a VST 3 device waits for no block. One made before the suspend reaches the
+// plug-in as the suspend is taken over, in the short silent block that carries edits when no audio
+// runs, and the save then calls the plug-in no more; one made while suspended goes with the save's own
+// short block. Either way the saved state holds it. A wait for a block would take over a second at
+// this length: the bound is far below that and loose enough for a busy machine.
+TEST(VST3Device, InsideAHostThatSuspendedAnEditWaitsForNoBlockAndTheSaveHoldsIt)
+{
+    Vst3Test::Module mapping(L"Vst3TestMapping.vst3");
+    ASSERT_TRUE(mapping.Ready());
+    mapping.Reset(nullptr);
+    PluginDeviceTest::OZHostSide host;
+    PluginDeviceTest::OZPluginHarness harness;
+    OZWinALVST2::HostLinkSet(nullptr);
+    ASSERT_TRUE(harness.harness.Engine().IsHosted());
+    auto piDevice = harness.Make<OZVST3>(OZVST3::OZStateEx(PluginDeviceTest::TestModulePath(L"Vst3TestMapping.vst3")));
+    ASSERT_TRUE(piDevice);
+    ASSERT_TRUE(piDevice->GetPlugin().IsValid());
+    const VST3TESTRECORD& r = *mapping.Record();
+    constexpr int32_t kShortBlock = 32;   // the host's block of silence that carries edits
+    const struct
+    {
+        const char* pszCase;
+        bool bEditFirst;   // the edit comes before the suspend, else while suspended
+    } aCases[] = {{"edit, then suspend", true}, {"suspend, then edit", false}};
+    float fGain = 0.1f;
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.pszCase);
+        OZWinALVST2::SuspendSet(host.sLink, false);
+        WINAL::OZAudioBlocks vBlocks = DeviceTest::Pair(8192, 0.2f, 0.4f);
+        for (int i = 0; i < 3; ++i)
+            piDevice->Process(vBlocks, DeviceTest::Time(8192));
+        fGain += 0.2f;
+        if (c.bEditFirst)
+            piDevice->GetPlugin()->ParamSet(0, fGain);
+        const uint32_t nBlocks = r.nBlocks;
+        // The host's thread posts the suspend; this thread, the application's, takes it over.
+        OZWinALVST2::SuspendSet(host.sLink, true);
+        OZTestPump::PumpPending(OZTestPump::HANDLING::Dispatch);
+        if (c.bEditFirst)
+        {
+            EXPECT_EQ(nBlocks + 1, r.nBlocks) << "the suspend handed the edit over";
+            EXPECT_EQ(kShortBlock, r.nSamples);
+        }
+        else
+        {
+            EXPECT_EQ(nBlocks, r.nBlocks) << "nothing waited, nothing was called";
+            piDevice->GetPlugin()->ParamSet(0, fGain);
+        }
+        const ULONGLONG nStart = GetTickCount64();
+        piDevice->StateUpdate();
+        const ULONGLONG nTook = GetTickCount64() - nStart;
+        EXPECT_FLOAT_EQ(fGain, static_cast<float>(Vst3Test::SavedGain(piDevice->GetPluginState().sChunk)));
+        EXPECT_EQ(nBlocks + 1, r.nBlocks) << "one short block carried the edit";
+        EXPECT_EQ(kShortBlock, r.nSamples);
+        EXPECT_LT(nTook, 500u) << "the save waited for a block";
+    }
     EXPECT_EQ(0u, r.nOverlaps);
 }
 

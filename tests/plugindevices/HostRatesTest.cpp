@@ -30,14 +30,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr uint32_t kBlock = 256;
 
-// The host's end of the link, set on this thread while the harness's engine is made, as the VST 2
-// front end sets it on the application's thread: the engine made then is a hosted one.
-struct OZHostSide
-{
-    OZHostSide() { OZWinALVST2::HostLinkSet(&sLink); }
-    OZWinALVST2::HOSTLINK sLink;
-};
-
 // Both channels of that many frames of a 440 Hz sine at half scale at the rate, from frame arg_nFirst.
 WINAL::OZAudioBlocks Sine(uint32_t arg_nFrames, uint32_t arg_nRate, uint64_t arg_nFirst)
 {
@@ -154,7 +146,7 @@ protected:
         }
     }
 
-    OZHostSide host;   // first: the harness's engine joins it
+    PluginDeviceTest::OZHostSide host;   // first: the harness's engine joins it
     PluginDeviceTest::OZPluginHarness plugins;
     OZTestFolder folder{L"hostrates"};
 };

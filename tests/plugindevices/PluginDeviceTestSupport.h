@@ -1,7 +1,9 @@
 #pragma once
 // What the plug-in device tests share: the device harness with the plug-in device skins registered,
-// a form that holds the device panels (the generic panel opens in it), the project's test plug-ins
-// by file, and devices made through the device factory from states.
+// a form that holds the device panels (the generic panel opens in it), the host's end of a VST 2
+// host link, the project's test plug-ins by file, and devices made through the device factory from
+// states.
+#include "audio/OZWinALVST2.h"
 #include "core/system/OZSettingsStore.h"
 #include "gui/OZFormGL.h"
 #include "gui/controls/OZComboBox.h"
@@ -44,6 +46,15 @@ inline int32_t Shown(const OZSSEG& arg_rReadout)
     }
     return nNumber;
 }
+
+// The host's end of the link, set on this thread while the harness's engine is made, as the VST 2
+// front end sets it on the application's thread: the engine made then is a hosted one. Whoever
+// holds it makes the harness after it and then sets no link (HostLinkSet(nullptr)).
+struct OZHostSide
+{
+    OZHostSide() { OZWinALVST2::HostLinkSet(&sLink); }
+    OZWinALVST2::HOSTLINK sLink;
+};
 
 // The plug-in device skins of the default skin under their settings-store ids.
 inline void RegisterSkins()

@@ -1,7 +1,8 @@
 // The splash screen on its own thread, with the images this program carries: one splash at a time,
 // Close during the fade-in still fades in and out, a wait for a splash has a limit and ends only that
-// splash, an empty status changes nothing, a message waits for its click (a click before the message
-// counts for nothing) or for the host's close, and without images nobody waits.
+// splash (one ended on its way in shows nothing), an empty status changes nothing, a message waits
+// for its click (a click before the message counts for nothing) or for the host's close, and without
+// images nobody waits.
 // Every case ends with the splash's thread gone and no window of its class left. The splash with a
 // message is saved as splash-message.png beside the test program.
 #include "window/WindowTestSupport.h"
@@ -226,6 +227,39 @@ TEST_F(Splash, CloseDuringTheFadeInFadesInAndOutAndEnds)
     // Closed before its thread has even made its windows: both fades of 250 ms still run.
     const DWORD nTook = EndSplash();
     EXPECT_GE(nTook, 450u);
+    EXPECT_TRUE(SplashWindows().empty());
+}
+
+namespace {
+
+// The messages the splash's windows got that show them (SWP_SHOWWINDOW), counted on its thread.
+std::atomic<uint32_t> g_nShows{0};
+
+LRESULT CALLBACK CountShows(int arg_nCode, WPARAM arg_wParam, LPARAM arg_lParam)
+{
+    const auto* psMessage = reinterpret_cast<const CWPSTRUCT*>(arg_lParam);
+    if (arg_nCode == HC_ACTION && psMessage->message == WM_WINDOWPOSCHANGING &&
+        (reinterpret_cast<const WINDOWPOS*>(psMessage->lParam)->flags & SWP_SHOWWINDOW))
+        ++g_nShows;
+    return CallNextHookEx(nullptr, arg_nCode, arg_wParam, arg_lParam);
+}
+
+}   // namespace
+
+// A splash ended on its way in (a host closes the effect during the start) shows nothing more: its
+// windows never show, and the steps that take a second each on a busy machine (the back end, the
+// images, their first drawing) are left out, so the end waits only for the step under way.
+TEST_F(Splash, EndedOnItsWayInItShowsNothingAndEnds)
+{
+    g_nShows = 0;
+    OZAutoInterface<OZSplash> piSplash = OZSplash::Start();
+    ASSERT_TRUE(piSplash.IsValid());
+    const HHOOK hHook = SetWindowsHookExW(WH_CALLWNDPROC, &CountShows, nullptr, GetThreadId(piSplash->GetHandle()));
+    ASSERT_NE(hHook, nullptr);
+    EXPECT_TRUE(piSplash->End(10000));
+    UnhookWindowsHookEx(hHook);
+    EXPECT_EQ(g_nShows.load(), 0u) << "a window of the splash showed";
+    EXPECT_EQ(OZSplash::GetRunning(), nullptr);
     EXPECT_TRUE(SplashWindows().empty());
 }
 

@@ -566,6 +566,26 @@ TEST_F(Vst2Face, TheRatesTheHostSetsReachTheProductsDevicesBeforeTheirNextBlock)
     EXPECT_EQ(nWrong.load(), 0u);
 }
 
+// The host suspends processing (effMainsChanged off) and resumes it: the engine says so at once, and
+// each suspend is announced on the product's thread, where VST 3 devices hand over the edits that
+// waited for a block.
+TEST_F(Vst2Face, TheHostsSuspendsReachTheProductsThread)
+{
+    OpenWithProduct();
+    Dispatch(effMainsChanged, 0, 1);
+    EXPECT_EQ(Stats().bHostSuspended, 0u);
+    for (uint32_t nSuspend = 1; nSuspend <= 2; ++nSuspend)
+    {
+        Dispatch(effMainsChanged, 0, 0);
+        EXPECT_EQ(Stats().bHostSuspended, 1u) << nSuspend;
+        EXPECT_TRUE(WaitFor([&] { return Stats().nSuspendEvents == nSuspend; }, 10000, kLookMs))
+            << Stats().nSuspendEvents << " events after suspend " << nSuspend;
+        Dispatch(effMainsChanged, 0, 1);
+        EXPECT_EQ(Stats().bHostSuspended, 0u) << nSuspend;
+    }
+    EXPECT_EQ(Stats().nSuspendEventsOffThread, 0u);
+}
+
 TEST_F(Vst2Face, UntilTheProductExistsAndAfterItIsGoneTheHostHearsSilence)
 {
     pfnHold(1);   // the product is still being built

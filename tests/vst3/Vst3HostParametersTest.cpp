@@ -39,15 +39,6 @@ uint32_t Pack(uint32_t arg_nStatus, uint32_t arg_nData1, uint32_t arg_nData2)
     return arg_nStatus | (arg_nData1 << 8) | (arg_nData2 << 16);
 }
 
-// The gain the component saves: its state is "COMP" and the gain as a double.
-double SavedGain(const OZSharedBuffer& arg_rsChunk)
-{
-    double fGain = -1.0;
-    if (arg_rsChunk.Size() >= 16)
-        std::memcpy(&fGain, arg_rsChunk.Data() + 8, sizeof(fGain));
-    return fGain;
-}
-
 class Vst3Parameters : public ::testing::Test
 {
 protected:

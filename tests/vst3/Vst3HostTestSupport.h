@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -64,6 +65,16 @@ struct Blocks
     WINAL::OZAudioBlocks vOut;
     OZAudioEngine::TIMEINFO sTime;
 };
+
+// The gain in a state the host took of the test module: the component's part (after its size) is
+// "COMP" and the gain as a double; -1 when the state is too short.
+inline double SavedGain(const OZSharedBuffer& arg_rsChunk)
+{
+    double fGain = -1.0;
+    if (arg_rsChunk.Size() >= 16)
+        std::memcpy(&fGain, arg_rsChunk.Data() + 8, sizeof(fGain));
+    return fGain;
+}
 
 // The host's idle timer runs from this thread's messages: handed straight to their windows, what is
 // queued handled before the condition is looked at.

@@ -229,9 +229,16 @@ void VST2Plugin::setSampleRate(float arg_fSampleRate)
         OZWinALVST2::RateAsk(_pRun->sHostLink, static_cast<uint32_t>(std::lround(arg_fSampleRate)));
 }
 
+void VST2Plugin::suspend()
+{
+    AudioEffectX::suspend();
+    OZWinALVST2::SuspendSet(_pRun->sHostLink, true);
+}
+
 void VST2Plugin::resume()
 {
     AudioEffectX::resume();
+    OZWinALVST2::SuspendSet(_pRun->sHostLink, false);
     // A host may have changed its rate while processing was off without setting it here: its answer
     // is taken as a rate it sets (the same rate changes nothing).
     const intptr_t nRate = _CallHost(audioMasterGetSampleRate, 0, 0, nullptr, 0.0f);

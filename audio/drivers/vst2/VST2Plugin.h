@@ -54,6 +54,8 @@ public:
         driver's rate change does; until then process calls pass silence. Any layer made later starts
         at it. */
     void setSampleRate(float arg_fSampleRate) override;
+    /** Processing stops: the product no longer waits for blocks (a state saved goes without one). */
+    void suspend() override;
     /** Processing goes on: the host's rate is asked for, in case it changed while processing was off. */
     void resume() override;
     bool getEffectName(char* arg_pszName) override;

@@ -24,10 +24,12 @@ public:
         nDeviceRate = _engine.AL().SampleRate();
         _piRate =
             OZMethodValue1<OZProduct, const OZAudioEngine&>::Connect(_engine.RateEvent(), this, &OZProduct::_OnRate);
+        _piSuspend = OZMethod<OZProduct>::Connect(_engine.SuspendEvent(), this, &OZProduct::_OnSuspend);
     }
     ~OZProduct() override
     {
         _engine.RateEvent().Remove(_piRate);
+        _engine.SuspendEvent().Remove(_piSuspend);
         _engine.AL().Lock();
     }
 
@@ -63,6 +65,8 @@ public:
     std::atomic<uint32_t> nEventsOffThread{0};
     std::atomic<uint32_t> nEventsUnlocked{0};
     std::atomic<uint32_t> nCallsAtOtherRate{0};
+    std::atomic<uint32_t> nSuspendEvents{0};
+    std::atomic<uint32_t> nSuspendEventsOffThread{0};
 
 private:
     // As a device re-designs: at the engine's rate, on the product's thread.
@@ -77,9 +81,18 @@ private:
         ++nRateEvents;
     }
 
+    // As a VST 3 device hands its waiting edits over: on the product's thread.
+    void _OnSuspend()
+    {
+        if (GetCurrentThreadId() != _nThread || !_engine.HostSuspended())
+            ++nSuspendEventsOffThread;
+        ++nSuspendEvents;
+    }
+
     OZAudioEngine _engine;
     const DWORD _nThread;
     OZAutoInterface<IEvent> _piRate;
+    OZAutoInterface<IEvent> _piSuspend;
 };
 
 namespace {
@@ -173,6 +186,9 @@ extern "C" __declspec(dllexport) void TestProductStats(TESTPRODUCTSTATS* arg_psS
     arg_psStats->nEventsOffThread = pProduct->nEventsOffThread;
     arg_psStats->nEventsUnlocked = pProduct->nEventsUnlocked;
     arg_psStats->nCallsAtOtherRate = pProduct->nCallsAtOtherRate;
+    arg_psStats->bHostSuspended = pProduct->Engine().HostSuspended() ? 1 : 0;
+    arg_psStats->nSuspendEvents = pProduct->nSuspendEvents;
+    arg_psStats->nSuspendEventsOffThread = pProduct->nSuspendEventsOffThread;
 }
 
 // A structural edit as the rack code makes it: the engine's current layer is locked and unlocked.

@@ -21,6 +21,12 @@ struct TESTPRODUCTSTATS
     uint32_t nEventsOffThread;
     uint32_t nEventsUnlocked;
     uint32_t nCallsAtOtherRate;
+    // The host's suspends: whether the engine says the host has suspended processing, how often the
+    // engine's suspend event fired, and how often it fired off the product's thread or when the
+    // engine did not say so.
+    uint32_t bHostSuspended;
+    uint32_t nSuspendEvents;
+    uint32_t nSuspendEventsOffThread;
 };
 
 typedef void (*PFNTESTPRODUCTSTATS)(TESTPRODUCTSTATS* arg_psStats);
