@@ -68,6 +68,42 @@ bool FlushToDisk(const OZStrW& arg_sPath)
 const wchar_t kFolderPrefix[] = L"Project ";
 const size_t kGuidChars = 38;   // "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}"
 
+// Whether the file holds exactly these bytes (read through a handle that refuses no reader).
+bool HoldsBytes(const OZStrW& arg_sPath, const uint8_t* arg_pData, uint64_t arg_nSize)
+{
+    OZFile file;
+    if (!file.Open(arg_sPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING, 0) ||
+        file.GetSize() != arg_nSize)
+        return false;
+    OZVector<uint8_t> vChunk(static_cast<size_t>(std::min<uint64_t>(std::max<uint64_t>(arg_nSize, 1), kChunk)));
+    for (uint64_t nDone = 0; nDone < arg_nSize;)
+    {
+        const uint32_t nStep = static_cast<uint32_t>(std::min<uint64_t>(arg_nSize - nDone, vChunk.size()));
+        if (file.Read(vChunk.data(), nStep) != nStep || std::memcmp(vChunk.data(), arg_pData + nDone, nStep) != 0)
+            return false;
+        nDone += nStep;
+    }
+    return true;
+}
+
+// Whether the path names a file directly in the folder (which ends in a backslash).
+bool IsDirectlyIn(const OZStrW& arg_sPath, const OZStrW& arg_sFolder)
+{
+    return arg_sPath.size() > arg_sFolder.size() && arg_sPath.compare(0, arg_sFolder.size(), arg_sFolder) == 0 &&
+           arg_sPath.find(L'\\', arg_sFolder.size()) == OZStrW::npos;
+}
+
+// The name on the disk of a file extracted where its own name is taken: a new braced GUID and a dot
+// before it, the name's beginning left out where the whole would pass a file name's 255 characters (a
+// name read from an older file can be that long). The map and every reader still know it by the
+// entry's name, which is what a save embeds it under again.
+OZStrW AsideName(const OZStrW& arg_sName)
+{
+    const size_t nKept = 255 - (kGuidChars + 1);
+    return OZGuid::NewString() + L"." +
+           (arg_sName.size() > nKept ? OZStrW(arg_sName.substr(arg_sName.size() - nKept)) : arg_sName);
+}
+
 uint64_t FileTimeOf(const FILETIME& arg_rTime)
 {
     return (static_cast<uint64_t>(arg_rTime.dwHighDateTime) << 32) | arg_rTime.dwLowDateTime;
@@ -251,7 +287,7 @@ OZApplication::ASSET::ASSET(ASSET&& arg_rOther)
       _nReadState(arg_rOther._nReadState),
       _vPending(std::move(arg_rOther._vPending)),
       _vsExtracted(std::move(arg_rOther._vsExtracted)),
-      _vsExtractedNames(std::move(arg_rOther._vsExtractedNames)),
+      _vExtracted(std::move(arg_rOther._vExtracted)),
       _bEntered(arg_rOther._bEntered)
 {
     // The source no longer writes or refers to anything.
@@ -586,14 +622,14 @@ void OZApplication::ASSET::EnterFiles()
         return;
     _bEntered = true;
     for (size_t i = 0; i < _vsExtracted.size(); ++i)
-        _EnterFile(_vsExtractedNames[i], _vsExtracted[i]);
+        _EnterFile(_vExtracted[i].sName, _vsExtracted[i]);
 }
 
 void OZApplication::ASSET::_EnterFile(const OZStrW& arg_sName, const OZStrW& arg_sPath)
 {
-    // An earlier copy of the same name (a rack file read again, an undo that reads a deck back)
+    // An earlier copy of the same name with other bytes (a rack file saved again and read again)
     // goes at once: no reader has it open, each made its own copy when it opened the name, and a
-    // long session would otherwise pile up copies of one take. Names that differ in case stay apart.
+    // long session would otherwise pile up copies of one name. Names that differ in case stay apart.
     OZStrW& rsPath = _sFiles[arg_sName];
     const size_t nSlash = arg_sPath.rfind(L'\\');
     if (!rsPath.empty() && rsPath != arg_sPath && nSlash != OZStrW::npos &&
@@ -606,13 +642,16 @@ void OZApplication::ASSET::DiscardFiles()
 {
     for (size_t i = 0; i < _vsExtracted.size(); ++i)
     {
-        const auto it = _bEntered ? _sFiles.find(_vsExtractedNames[i]) : _sFiles.end();
+        // A copy used again was there before this read, and stays.
+        if (!_vExtracted[i].bWritten)
+            continue;
+        const auto it = _bEntered ? _sFiles.find(_vExtracted[i].sName) : _sFiles.end();
         if (it != _sFiles.end() && it->second == _vsExtracted[i])
             _sFiles.erase(it);
         DeleteFileW(_vsExtracted[i].c_str());
     }
     _vsExtracted.clear();
-    _vsExtractedNames.clear();
+    _vExtracted.clear();
 }
 
 void OZApplication::ASSET::_Read(const uint8_t* arg_pData, uint64_t arg_nSize, bool arg_bDefer)
@@ -717,14 +756,25 @@ bool OZApplication::ASSET::_Extract(const OZStrW& arg_sFolder, const OZStrW& arg
         return false;
     }
     CreateDirectoryW(arg_sFolder.c_str(), nullptr);
-    // Never over a file that is there: one of the same name (an entry differing only in case, or
-    // a rack file's take named as one of the project's) gets a name of its own.
+    // The name's own copy in this folder holding these very bytes (a rack or a device read back by an
+    // undo, a rack file read again) serves again: every reader reads a copy of its own, and a long
+    // session would otherwise pile up copies of one take.
+    const auto itEarlier = _sFiles.find(arg_sName);
+    if (itEarlier != _sFiles.end() && IsDirectlyIn(itEarlier->second, arg_sFolder) &&
+        HoldsBytes(itEarlier->second, arg_pData, arg_nSize))
+    {
+        _vsExtracted.push_back(itEarlier->second);
+        _vExtracted.push_back({arg_sName, false});
+        return true;
+    }
+    // Never over a file that is there: a name taken (an entry differing only in case, the name's
+    // copy with other bytes, which goes once this one is entered) gets a file of its own beside it.
     OZStrW sPath = arg_sFolder + arg_sName;
     OZFile out;
     bool bWritten = out.Open(sPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_NEW, 0);
     if (!bWritten)
     {
-        sPath = arg_sFolder + OZGuid::NewString() + L"." + arg_sName;
+        sPath = arg_sFolder + AsideName(arg_sName);
         bWritten = out.Open(sPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_NEW, 0);
     }
     const bool bCreated = bWritten;
@@ -746,6 +796,6 @@ bool OZApplication::ASSET::_Extract(const OZStrW& arg_sFolder, const OZStrW& arg
         return false;
     }
     _vsExtracted.push_back(sPath);
-    _vsExtractedNames.push_back(arg_sName);
+    _vExtracted.push_back({arg_sName, true});
     return true;
 }

@@ -12,8 +12,9 @@
 // embedded name is taken only as a plain file name (extracted into the open project's own folder
 // below the application's temp folder and nowhere else), and an entry that does not fit ends the
 // reading. A name the container holds more than once is extracted once, from its last entry (the
-// choice is logged). Extraction never writes over a file: a name already taken in the folder gets a
-// copy of a name of its own. Writing goes to a sibling temporary
+// choice is logged). Extraction never writes over a file: a name whose copy in the folder holds the
+// same bytes uses that copy again, and a name taken otherwise gets a file of a name of its own beside
+// it (the entry keeps its name). Writing goes to a sibling temporary
 // file that replaces the target only when complete (never a read-only one); a failed save is logged,
 // reported by Commit and leaves the old file as it was. Made, filled, written and read on the UI thread.
 #include "app/OZApplication.h"
@@ -59,7 +60,7 @@ public:
     bool ExtractFilesTo(const OZStrW& arg_sFolder);
     void EnterFiles();
     void DiscardFiles();
-    // The full paths of the files this asset extracted, in order.
+    // The full paths of the files this asset extracted (or found extracted already), in order.
     const OZVector<OZStrW>& GetExtractedPaths() const { return _vsExtracted; }
 
     // The folder the open project's embedded files are extracted into, ending in a backslash: made
@@ -168,8 +169,14 @@ private:
     uint32_t _nReadState = kReadNotForReading;
     OZVector<PENDING> _vPending;
     OZVector<OZStrW> _vsExtracted;
-    // The names of the extracted files, beside their paths, until they are entered in _sFiles.
-    OZVector<OZStrW> _vsExtractedNames;
+    // Beside each path: the entry's name, until it is entered in _sFiles, and whether this read wrote
+    // the file (else it is the name's copy from before, used again).
+    struct EXTRACTED
+    {
+        OZStrW sName;
+        bool bWritten;
+    };
+    OZVector<EXTRACTED> _vExtracted;
     bool _bEntered = false;
 
     static OZStrW _sFolder;

@@ -91,6 +91,15 @@ OZStrW ReaderCopyOf(const OZStrW& arg_sExtracted)
     return OZStrW();
 }
 
+// The longest base name that, between a braced GUID with its dot and a suffix of that many
+// characters, leaves a file name within the 255 characters a name may have: a long name of the
+// user's file must neither keep its working copy from being made nor its take from being embedded.
+OZStrW FittedBase(const OZStrW& arg_sBase, size_t arg_nSuffix)
+{
+    const size_t nRoom = 255 - 39 > arg_nSuffix ? 255 - 39 - arg_nSuffix : 0;
+    return arg_sBase.size() > nRoom ? OZStrW(arg_sBase.substr(0, nRoom)) : arg_sBase;
+}
+
 // Deletes a reader's copy that no reader opened, and its numbered folder once empty.
 void DeleteReaderCopy(const OZStrW& arg_sCopy)
 {
@@ -109,7 +118,7 @@ OZAudioFile::OZAudioFile(const OZStrW& arg_sPath, IOnAudioProgress* arg_piListen
     if (arg_pSource)
         _OpenOwnHandle(*arg_pSource, _fileWork);
     else
-        _sWorkPath = _TempPathNew(L"." + BaseNameGet(arg_sPath) + L".wav", arg_sPath);
+        _sWorkPath = _TempPathNew(L"." + FittedBase(BaseNameGet(arg_sPath), 4) + L".wav", arg_sPath);
 }
 
 OZAudioFile::~OZAudioFile() = default;
@@ -190,20 +199,27 @@ OZStrW OZAudioFile::_ResolvePath(const OZStrW& arg_sPath, uint32_t& arg_rbDelete
     arg_rbDeleteOnClose = 0;
     if (IsPlainPath(arg_sPath))
         return arg_sPath;
+    OZStrW sResolved;
     if (t_pResolved)
     {
         // A decoder thread: only what its opener took for it.
         if (t_pResolved->sName != arg_sPath || t_pResolved->sPath.empty())
             return OZStrW();
-        OZStrW sExtracted;
-        sExtracted.swap(t_pResolved->sPath);
+        sResolved.swap(t_pResolved->sPath);
         arg_rbDeleteOnClose = t_pResolved->bDeleteOnClose;
-        return sExtracted;
     }
-    // A format class built directly on the UI thread.
-    RESOLVED sResolved = ResolvedTake(arg_sPath);
-    arg_rbDeleteOnClose = sResolved.bDeleteOnClose;
-    return sResolved.sPath;
+    else
+    {
+        // A format class built directly on the UI thread.
+        const RESOLVED sTaken = ResolvedTake(arg_sPath);
+        arg_rbDeleteOnClose = sTaken.bDeleteOnClose;
+        sResolved = sTaken.sPath;
+    }
+    // The name as the document that holds the file gives it: a save embeds the same bytes under it
+    // again, whatever the copy read is called on the disk.
+    if (!sResolved.empty())
+        _sEntryName = arg_sPath;
+    return sResolved;
 }
 
 // ---- Progress ----
@@ -303,21 +319,30 @@ OZStrW OZAudioFile::AssetAdd(OZApplication::ASSET& arg_rAsset)
     OZFile fileEmbed;
     if (bWork)
     {
-        // A new GUID, not the working copy's own name: reading the container back extracts into
-        // the same temp folder, where the working copy may still be open.
-        sName = OZGuid::NewString() + L"." + BaseNameGet(_sWorkPath) + L".wav";
+        // The working copy's own name (a braced GUID, a dot and the base name, made with this object):
+        // the same at every save of it. Read back, the take is extracted into the project's own
+        // folder, never beside the working copy.
+        sName = OZFileSystem::GetFileName(_sWorkPath, 1);
         if (_OpenOwnHandle(_fileWork, fileEmbed))
             HeaderWrite(&fileEmbed, 0);
     }
     else
     {
-        const OZStrW sSource = _fileSource.PathGet();
-        // A file extracted from a container keeps the name it was embedded under ("{GUID}.name"): a
-        // project saved, opened and saved again writes the same bytes.
-        const OZStrW sFile = OZFileSystem::GetFileName(sSource, 0);
-        const bool bEmbeddedName = sFile.size() > 39 && sFile[0] == L'{' && sFile[37] == L'}' && sFile[38] == L'.';
-        sName = (bEmbeddedName ? sFile : OZStrW(OZGuid::NewString() + L"." + BaseNameGet(sSource))) +
-                OZFileSystem::GetExtension(sSource, 1);
+        // The source's bytes keep one name: the entry they were read from, or the one the first
+        // embedding gives them. A name taken from the disk could grow at every undo or reopen that
+        // extracts the take beside an earlier copy of it.
+        if (_sEntryName.empty())
+        {
+            // A file named as embedded files are (a braced GUID and a dot before its name) keeps its
+            // name; any other gets such a name.
+            const OZStrW sFile = OZFileSystem::GetFileName(_fileSource.PathGet(), 1);
+            const OZStrW sExtension = OZFileSystem::GetExtension(sFile, 1);
+            const bool bEmbeddedName = sFile.size() > 39 && sFile[0] == L'{' && sFile[37] == L'}' && sFile[38] == L'.';
+            _sEntryName = bEmbeddedName ? sFile
+                                        : OZStrW(OZGuid::NewString() + L"." +
+                                                 FittedBase(BaseNameGet(sFile), sExtension.size()) + sExtension);
+        }
+        sName = _sEntryName;
         // A copy of the source's own handle, not a new open: an extracted copy is delete-on-close,
         // and once a decoder's stdio stream on it (opened delete-on-close too) was closed, Windows
         // refuses every new open of it. Nothing else uses the source's file position any more.

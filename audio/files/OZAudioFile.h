@@ -59,8 +59,9 @@ protected:
     /** A path with ":\" is used as given (flag 0). Any other path names a file extracted from the last
         asset container read that held the name, and gives a copy of the reader's own with the flag
         1, so that the copy is deleted when it is closed: on a decoder thread the copy its opener
-        made for it (see RESOLVED), elsewhere (the UI thread) one made now. Unknown names give "". */
-    static OZStrW _ResolvePath(const OZStrW& arg_sPath, uint32_t& arg_rbDeleteOnClose);
+        made for it (see RESOLVED), elsewhere (the UI thread) one made now; the name is then the
+        file's entry name. Unknown names give "". */
+    OZStrW _ResolvePath(const OZStrW& arg_sPath, uint32_t& arg_rbDeleteOnClose);
     /** Gives a resolved embedded name back, for the next reader that tries the same file (on the UI
         thread the copy is deleted: that reader makes its own). */
     static void _Unresolve(const OZStrW& arg_sPath, const OZStrW& arg_sResolved);
@@ -125,6 +126,10 @@ protected:
     // than the file holds): an embedded copy is the working copy with a header that tells the truth.
     uint32_t _bSourceUnfit = 0;
     uint32_t _nStatus = 1;
+    // The name the source's own bytes go into a container under, the same at every save, undo and
+    // reopen: the entry they were read from, else the name their first embedding made (empty until
+    // then).
+    OZStrW _sEntryName;
 };
 
 }   // namespace WINAL

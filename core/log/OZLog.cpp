@@ -10,6 +10,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace {
 
 // The log is HTML: texts and names may hold markup characters (paths, plug-in names).
@@ -26,6 +28,21 @@ void AppendEscaped(OZStrW& arg_rsOut, const OZStrW& arg_sText)
         default: arg_rsOut += c; break;
         }
     }
+}
+
+// Whether another process has the file open for writing, as a running instance has its log (a
+// file nobody has open, or none at all, is not).
+bool IsWrittenElsewhere(const OZStrW& arg_sPath)
+{
+    const HANDLE hFile =
+        CreateFileW(arg_sPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile != INVALID_HANDLE_VALUE)
+    {
+        CloseHandle(hFile);
+        return false;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
 }   // namespace
@@ -95,18 +112,35 @@ void OZLog::Open(uint32_t arg_bUpload)
     const OZStrW sFolder = GetFolder();
     if (sFolder.empty())
         return;
-    const OZStrW sCurrent = sFolder + L"ErrorLog.html";
-    const OZStrW sPrevious = sFolder + L"prevErrorLog.html";
-    MoveFileExW(sCurrent.c_str(), sPrevious.c_str(), MOVEFILE_REPLACE_EXISTING);
-    if (arg_bUpload)
-        _UploadPrevious(sPrevious);
-    if (_sFile.Open(sCurrent, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS, 0))
+    for (uint32_t nLog = 1; nLog <= kMaxLogs; ++nLog)
     {
+        const OZStrW sNumber = nLog == 1 ? OZStrW() : L" " + std::to_wstring(nLog);
+        const OZStrW sCurrent = sFolder + L"ErrorLog" + sNumber + L".html";
+        const OZStrW sPrevious = sFolder + L"prevErrorLog" + sNumber + L".html";
+        // Another instance writes this one (it lets nobody else write it): neither moved nor emptied.
+        if (IsWrittenElsewhere(sCurrent))
+            continue;
+        MoveFileExW(sCurrent.c_str(), sPrevious.c_str(), MOVEFILE_REPLACE_EXISTING);
+        if (!_sFile.Open(sCurrent, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS, 0))
+        {
+            // An instance that started at the same moment took it first.
+            if (GetLastError() == ERROR_SHARING_VIOLATION)
+                continue;
+            return;
+        }
+        if (arg_bUpload)
+            _UploadPrevious(sPrevious);
         static const uint8_t s_abBom[2] = {0xFF, 0xFE};
         _sFile.Write(s_abBom, sizeof(s_abBom));
         _snEnd.store(sizeof(s_abBom), std::memory_order_relaxed);
         _sbOpen.store(1);
+        return;
     }
+}
+
+OZStrW OZLog::GetPath()
+{
+    return _sbOpen.load() ? _sFile.PathGet() : OZStrW();
 }
 
 void OZLog::Close()

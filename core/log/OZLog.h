@@ -1,6 +1,9 @@
 #pragma once
 // The HTML log of this run, "ErrorLog.html" in the per-user data folder: UTF-16 little-endian with a
 // byte-order mark, entries one after another without line breaks, each a coloured line of the page.
+// Another instance of the program running meanwhile (a second process on the same user's data)
+// keeps its log open: this run then writes a log of its own, "ErrorLog 2.html" (then 3, ...), with
+// a previous run of its own beside it ("prevErrorLog 2.html").
 #include "core/text/OZStrW.h"
 
 #include <atomic>
@@ -33,8 +36,12 @@ public:
 
     // Starts the log of this run in the per-user data folder of the settings store's maker and
     // product: the previous run's log becomes "prevErrorLog.html" (sent to the product site when
-    // arg_bUpload is set), and "ErrorLog.html" starts anew with only its byte-order mark.
+    // arg_bUpload is set), and "ErrorLog.html" starts anew with only its byte-order mark. A log that
+    // another process has open is left to it: the next of "ErrorLog 2.html" ... that none has open is
+    // this run's, with its own previous run moved aside (and sent) alike.
     static void Open(uint32_t arg_bUpload);
+    // The file this run's entries go into; empty while no log is open.
+    static OZStrW GetPath();
     // Closes the log file (the crash path does before it sends the log); later entries are lost.
     static void Close();
     // The folder of the log files, ending with a backslash; empty before the store knows its names.
@@ -58,6 +65,8 @@ public:
     static long WriteCrashDump(_EXCEPTION_POINTERS* arg_pException);
 
     static OZFile _sFile;
+    // How many logs of instances running at once the folder takes; an instance beyond logs nothing.
+    static constexpr uint32_t kMaxLogs = 16;
 
 private:
     // Where the next entry goes: each entry reserves its range atomically and writes it there, so

@@ -37,6 +37,8 @@ long OZLog::WriteCrashDump(_EXCEPTION_POINTERS* arg_pException)
     if (sFolder.empty())
         return 0;
     const OZStrW sDump = sFolder + L"crashdump.dmp";
+    // This run's own log (another instance running meanwhile writes another).
+    const OZStrW sLog = GetPath();
     HANDLE hFile =
         CreateFileW(sDump.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -58,7 +60,8 @@ long OZLog::WriteCrashDump(_EXCEPTION_POINTERS* arg_pException)
     const OZStrW sDumpUrl = _UploadUrl(L".dmp");
     Close();
     // Synchronous: both have ended (sent, refused or timed out) when the constructors return.
-    (new Internet::OZRequest(sLogUrl, 0, OZStrW(), nullptr, 0, sFolder + L"ErrorLog.html"))->Release();
+    if (!sLog.empty())
+        (new Internet::OZRequest(sLogUrl, 0, OZStrW(), nullptr, 0, sLog))->Release();
     (new Internet::OZRequest(sDumpUrl, 0, OZStrW(), nullptr, 0, sDump))->Release();
     return 0;
 }

@@ -34,7 +34,11 @@ void OZActDeviceAddState::_Execute()
     const IDevice::EVENTS events = pRack->DeviceEvents();
     IDevice* piDevice = IDevice::Create(pRack->GetEngine(), _piState, pRack->GetPanel(), &events);
     if (!piDevice)
+    {
+        OZLog::Write(0, L"The device could not be built: nothing added", L"OZActDeviceAddState::_Execute", __LINE__,
+                     OZLog::kWarning);
         return;
+    }
     _piHandle->Set(piDevice);
     pRack->_DeviceInsert(piDevice, _nIndex);
     piDevice->Release();   // the rack holds it
@@ -45,8 +49,12 @@ void OZActDeviceAddState::_Execute()
 void OZActDeviceAddState::Undo()
 {
     // The device goes from whichever rack holds it now (a move may have taken it elsewhere). The
-    // delete action it makes shares the handle, and leaves it naming nothing.
+    // delete action it makes shares the handle, and leaves it naming nothing. A device that did not
+    // come back (its rack was built again without it) has nothing standing in for it.
     if (OZRack* pRack = _piHandle->GetRack())
         pRack->DeviceDelete(_piHandle->Get());
+    else
+        OZLog::Write(0, L"The device added is in no rack: nothing undone", L"OZActDeviceAddState::Undo", __LINE__,
+                     OZLog::kWarning);
     _piHandle->Set(nullptr);
 }

@@ -5,7 +5,7 @@
 // device it made through the history's handle of it, shared with the device's delete actions: after a
 // delete and its undo, or its rack's delete and undo, the device built again is the one its undo takes
 // out, from whichever rack holds it. A redo while the handle's device still stands in a rack makes no
-// second one.
+// second one; an undo while it stands in none (its rack came back without it) does nothing and logs it.
 #include "core/text/OZStrW.h"
 #include "core/undo/OZActions.h"
 #include "rack/actions/OZDeviceHandle.h"

@@ -31,7 +31,11 @@ void OZActDeviceDelete::Redo()
     IDevice* piDevice = _piHandle->Get();
     OZRack* pRack = _piHandle->GetRack();
     if (!pRack)
+    {
+        OZLog::Write(0, L"The device to delete is in no rack: nothing deleted", L"OZActDeviceDelete::Redo", __LINE__,
+                     OZLog::kWarning);
         return;
+    }
     _sRackId = pRack->GetUniqueId();
     if (!_sHistoryPath.empty())
         DeleteFileW(_sHistoryPath.c_str());
@@ -60,7 +64,11 @@ void OZActDeviceDelete::Undo()
     const std::unique_ptr<IDevice::IState> piState(IDevice::CreateStateFromFile(_sHistoryPath));
     IDevice* piDevice = piState ? pRack->DeviceAdd(piState.get(), _nIndex) : nullptr;
     if (!piDevice)
+    {
+        OZLog::Write(0, L"The device deleted could not be built again: nothing undone", L"OZActDeviceDelete::Undo",
+                     __LINE__, OZLog::kWarning);
         return;
+    }
     // The device built again stands for the deleted one, for this action and its add action alike.
     _piHandle->Set(piDevice);
     _bDeleted = 0;

@@ -4,7 +4,8 @@
 // builds the device again from it at the place it was deleted from, in the rack it was deleted from
 // (found by the rack's identifier; nothing happens when no rack answers). It finds the device through
 // the history's handle of it (never by an address, which a device built again may reuse), shared with
-// the device's add action, and deletes it from whichever rack holds it; a device in no rack is left.
+// the device's add action, and deletes it from whichever rack holds it; a device in no rack (one that
+// did not come back with its rack) is left, and the log says so.
 #include "core/text/OZStrW.h"
 #include "core/undo/OZActions.h"
 #include "rack/actions/OZDeviceHandle.h"

@@ -1,5 +1,6 @@
 #include "rack/actions/OZActDeviceExpand.h"
 
+#include "core/log/OZLog.h"
 #include "gui/controls/OZContainer.h"
 #include "gui/controls/OZGroup.h"
 #include "rack/device/OZDevice.h"
@@ -14,7 +15,11 @@ void OZActDeviceExpand::_Toggle()
 {
     auto* pDevice = dynamic_cast<OZDevice*>(_piHandle->Get());
     if (!pDevice || pDevice->IsRetired())
+    {
+        OZLog::Write(0, L"The device is in no rack: its panel is left", L"OZActDeviceExpand::_Toggle", __LINE__,
+                     OZLog::kWarning);
         return;
+    }
     OZDevice::OZDeviceState& rState = pDevice->GetDeviceState();
     rState.SetExpanded(rState.GetExpanded() ? 0 : 1);
     if (OZContainer* pPanel = pDevice->GetPanel())

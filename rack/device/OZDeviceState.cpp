@@ -24,7 +24,8 @@ OZDevice::OZDeviceState::OZDeviceState(const OZDeviceState& arg_rOther)
       _power(arg_rOther._power, &_vpBindings),
       _nColor(arg_rOther._nColor),
       _bHasColor(arg_rOther._bHasColor),
-      _bExpanded(arg_rOther._bExpanded)
+      _bExpanded(arg_rOther._bExpanded),
+      _nHistoryPlace(arg_rOther._nHistoryPlace)
 {
 }
 

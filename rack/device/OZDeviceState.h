@@ -46,6 +46,13 @@ public:
     uint32_t GetExpanded() const { return _bExpanded; }
     void SetExpanded(uint32_t arg_bExpanded) { _bExpanded = arg_bExpanded; }
 
+    /** The place of the "device" element this state was read from in a rack file the undo history
+        builds a rack from again (1: the file's first device), 0 for any other state. Copied with the
+        state, so the device built from it carries it, and never saved: the history tells by it which
+        of the file's devices came back when some could not be built. */
+    uint32_t GetHistoryPlace() const { return _nHistoryPlace; }
+    void SetHistoryPlace(uint32_t arg_nPlace) { _nHistoryPlace = arg_nPlace; }
+
     // Save stays pure: the concrete state writes "type", then calls _power.Save, then its own keys.
 
 protected:
@@ -58,4 +65,5 @@ protected:
     uint32_t _nColor = 0;
     uint32_t _bHasColor = 0;
     uint32_t _bExpanded = 0;
+    uint32_t _nHistoryPlace = 0;
 };

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
+#include <iterator>
 
 using namespace AudioFixtures;
 using AudioTest::AsWav;
@@ -593,6 +594,59 @@ TEST(WavFile, AssetAddEmbedsSourceBytesUntilWrittenToThenTheWorkingCopy)
     EXPECT_EQ(AsWav(piBack)->LengthGet(), 10u);
     auto piOriginal = Open(sName);
     ASSERT_TRUE(piOriginal.IsValid());
+}
+
+// A take keeps one entry name at every save, whatever its copy on the disk is called: the entry it was
+// read from (its extracted copy here has another name), the name the first embedding of a file opened
+// by its path made, or the working copy's own name once written into. A file whose name is long opens,
+// and its entry name stays within the 255 characters of a file name.
+TEST(WavFile, ATakeKeepsOneEntryNameAtEverySave)
+{
+    WavSpec spec;
+    spec.vData = RampData16(10);
+    OZApplication::ASSET::_sFiles[L"Take.wav"] = WriteWav(L"{0C0C0C0C-0000-4000-8000-00000000000B}.Take.wav", spec);
+    const std::wstring sLong = std::wstring(246, L'n') + L".wav";
+    const OZAutoInterface<WINAL::IAudioFile> apiFiles[] = {Open(L"Take.wav"), Open(WriteWav(L"song.wav", spec)),
+                                                           Open(WriteWav(L"written.wav", spec)),
+                                                           Open(WriteWav(sLong, spec))};
+    for (const auto& rpiFile : apiFiles)
+        ASSERT_TRUE(rpiFile.IsValid());
+    auto v = Blocks(5, 0.5f);
+    apiFiles[2]->PositionSet(0);
+    apiFiles[2]->Write(v[0], v[1], 5, 1);
+    const std::wstring sProject = PathOf(L"names.nxp");
+    std::vector<OZStrW> avsNames[std::size(apiFiles)];
+    for (int nSave = 0; nSave < 3; ++nSave)
+    {
+        OZApplication::ASSET asset = OZApplication::ASSET::New("project", sProject);
+        for (size_t i = 0; i < std::size(apiFiles); ++i)
+            avsNames[i].push_back(apiFiles[i]->AssetAdd(asset));
+        ASSERT_TRUE(asset.Commit());
+    }
+    EXPECT_EQ(avsNames[0], std::vector<OZStrW>(3, L"Take.wav"));
+    const wchar_t* const apszEnds[] = {L"Take.wav", L".song.wav", L".written.wav", L".wav"};
+    for (size_t i = 0; i < std::size(apiFiles); ++i)
+    {
+        SCOPED_TRACE(Narrow(avsNames[i][0]));
+        EXPECT_EQ(avsNames[i], std::vector<OZStrW>(3, avsNames[i][0]));
+        ASSERT_LE(avsNames[i][0].size(), 255u);
+        EXPECT_EQ(avsNames[i][0].substr(avsNames[i][0].size() - std::wcslen(apszEnds[i])), apszEnds[i]);
+    }
+    EXPECT_EQ(avsNames[3][0].substr(0, 1), L"{");
+
+    // The last save reads back: each entry opens by the name it was saved under.
+    OZApplication::ASSET::_sFiles.clear();
+    OZApplication::ASSET::SetFolder(OZStrW());
+    ASSERT_TRUE(OZApplication::ASSET::Load(sProject).IsValid());
+    for (const auto& rvsNames : avsNames)
+    {
+        auto piBack = Open(rvsNames[0]);
+        ASSERT_TRUE(piBack.IsValid()) << Narrow(rvsNames[0]);
+        EXPECT_EQ(AsWav(piBack)->LengthGet(), 10u);
+    }
+    OZApplication::ASSET::_sFiles.clear();
+    EXPECT_TRUE(OZApplication::ASSET::RemoveFolder(OZApplication::ASSET::GetFolder()));
+    OZApplication::ASSET::SetFolder(OZStrW());
 }
 
 TEST(WavFile, ExportWritesExactlyTheRangeInTheFilesFormat)

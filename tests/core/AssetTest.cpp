@@ -10,7 +10,10 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <iterator>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -255,6 +258,85 @@ TEST_F(Asset, ExtractionWritesOverNothingAndNamesMatchWithoutCase)
         ASSERT_NE(psFound, nullptr);
         EXPECT_EQ(ReadBytes(*psFound), rLookup.pszBytes);
     }
+}
+
+// An extraction that meets the name's own copy in the project's folder with the same bytes uses it (a
+// rack or a device read back by each undo of its delete): the folder keeps one file for the name, and
+// the map one path. A container giving the name other bytes gets a new copy beside it, and the old
+// goes. A name of 255 characters (an older file's) extracted beside a file of its name stays within a
+// file name's length. A read that found its copies there and is given up leaves them.
+TEST_F(Asset, AnExtractionMeetingItsOwnCopyUsesItAndNoNameOutgrowsTheLimit)
+{
+    const std::string sXml = std::string(kDeclaration) + "<project app=\"518046\"/>";
+    OZStrW sLong;
+    for (int i = 0; i < 6; ++i)
+        sLong += L"{0C0C0C0C-0000-4000-8000-00000000000" + std::to_wstring(i) + L"}.";
+    sLong += std::wstring(255 - sLong.size() - 4, L'x') + L".wav";
+    ASSERT_EQ(sLong.size(), 255u);
+    const OZStrW asNames[] = {L"{0C0C0C0C-0000-4000-8000-00000000000A}.Take.wav", L"take.wav", sLong};
+    const auto Write = [&](const wchar_t* arg_pszDoc, const std::string& arg_sBytes) {
+        std::string sEntries;
+        for (const OZStrW& sName : asNames)
+            sEntries += FileEntry(sName, arg_sBytes + Utf16(sName));
+        WriteBytes(_Doc(arg_pszDoc), Container(4, sEntries + XmlEntry(sXml)));
+    };
+    Write(L"one.nxp", "first ");
+    Write(L"two.nxp", "second ");
+    const auto FilesInFolder = [] {
+        size_t nFiles = 0;
+        WIN32_FIND_DATAW data;
+        HANDLE hFind = FindFirstFileW((OZApplication::ASSET::GetFolder() + L"*").c_str(), &data);
+        for (BOOL bMore = hFind != INVALID_HANDLE_VALUE; bMore; bMore = FindNextFileW(hFind, &data))
+            nFiles += (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : 1;
+        if (hFind != INVALID_HANDLE_VALUE)
+            FindClose(hFind);
+        return nFiles;
+    };
+    const struct
+    {
+        const wchar_t* pszDoc;
+        const char* pszBytes;
+        int nReads;
+    } kReads[] = {{L"one.nxp", "first ", 6}, {L"two.nxp", "second ", 4}, {L"one.nxp", "first ", 3}};
+    for (const auto& rRead : kReads)
+    {
+        std::vector<OZStrW> vsPaths;
+        for (int nRead = 0; nRead < rRead.nReads; ++nRead)
+        {
+            SCOPED_TRACE(std::to_string(nRead) + " " + rRead.pszBytes);
+            // At once, then deferred, in turn.
+            if (nRead % 2 == 0)
+            {
+                ASSERT_TRUE(OZApplication::ASSET::Load(_Doc(rRead.pszDoc)).IsValid());
+            }
+            else
+            {
+                OZApplication::ASSET asset = OZApplication::ASSET::Read(_Doc(rRead.pszDoc));
+                ASSERT_TRUE(asset.ExtractFiles());
+            }
+            ASSERT_EQ(OZApplication::ASSET::_sFiles.size(), std::size(asNames));
+            std::vector<OZStrW> vsNow;
+            for (const OZStrW& sName : asNames)
+            {
+                const OZStrW& rsPath = OZApplication::ASSET::_sFiles[sName];
+                EXPECT_EQ(ReadBytes(rsPath), rRead.pszBytes + Utf16(sName));
+                EXPECT_LE(rsPath.size() - OZApplication::ASSET::GetFolder().size(), 255u);
+                vsNow.push_back(rsPath);
+            }
+            if (vsPaths.empty())
+                vsPaths = vsNow;
+            EXPECT_EQ(vsNow, vsPaths);
+            EXPECT_EQ(FilesInFolder(), std::size(asNames));
+        }
+    }
+
+    // Found there and given up: the copies stay for the project's readers.
+    OZApplication::ASSET asset = OZApplication::ASSET::Read(_Doc(L"one.nxp"));
+    ASSERT_TRUE(asset.ExtractFilesTo(OZApplication::ASSET::GetFolder()));
+    asset.DiscardFiles();
+    for (const OZStrW& sName : asNames)
+        EXPECT_TRUE(Exists(OZApplication::ASSET::_sFiles[sName])) << std::string(sName.begin(), sName.end());
+    EXPECT_TRUE(OZApplication::ASSET::RemoveFolder(OZApplication::ASSET::GetFolder()));
 }
 
 // A name the container holds more than once is extracted once, from its last entry, and the log

@@ -1,3 +1,4 @@
+#include "core/files/OZFile.h"
 #include "core/log/OZLog.h"
 
 #include "support/OZTestLog.h"
@@ -141,6 +142,52 @@ TEST_F(Log, OpenMovesThePreviousRunAside)
     OZLog::Close();
     OZLog::Write(0, L"after close", L"A", 1, 2);
     EXPECT_EQ(ReadLog().find(L"after close"), OZStrW::npos);
+}
+
+// Another instance of the program running meanwhile has its log open, letting nobody else write it:
+// this run neither moves nor empties that file, and writes a log of its own beside it, with a
+// previous run of its own. A third instance takes the next log; once the others have ended, a run
+// takes the first log again and moves the first instance's log aside.
+TEST_F(Log, AnotherInstancesLogIsLeftToItAndThisRunWritesOneOfItsOwn)
+{
+    const OZStrW sFolder = _log.GetFolder();
+    // The first instance's log, open as the log opens its file.
+    const auto Hold = [&](const wchar_t* arg_pszName, const OZStrW& arg_sText) {
+        OZFile file(sFolder + arg_pszName, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
+        const OZStrW sContent = L"\xFEFF" + arg_sText;
+        file.Write(sContent.data(), static_cast<uint32_t>(sContent.size() * 2));
+        return file;
+    };
+    OZFile first = Hold(L"ErrorLog.html", L"the first instance's entry");
+    ASSERT_TRUE(first.IsOpen());
+    OZLog::Open(0);
+    OZLog::Write(0, L"the second instance's entry", L"A", 1, 2);
+    EXPECT_EQ(ReadLog(), L"\xFEFFthe first instance's entry");
+    EXPECT_FALSE(Exists(L"prevErrorLog.html"));
+    EXPECT_NE(ReadLog(L"ErrorLog 2.html").find(L"the second instance's entry"), OZStrW::npos);
+    EXPECT_EQ(OZLog::GetPath(), sFolder + L"ErrorLog 2.html");
+
+    OZLog::Open(0);
+    EXPECT_NE(ReadLog(L"prevErrorLog 2.html").find(L"the second instance's entry"), OZStrW::npos);
+    EXPECT_EQ(ReadLog(L"ErrorLog 2.html"), L"\xFEFF");
+    EXPECT_EQ(ReadLog(), L"\xFEFFthe first instance's entry");
+
+    OZLog::Close();
+    OZFile second = Hold(L"ErrorLog 2.html", L"the second instance's entry");
+    OZLog::Open(0);
+    OZLog::Write(0, L"the third instance's entry", L"A", 1, 2);
+    EXPECT_EQ(OZLog::GetPath(), sFolder + L"ErrorLog 3.html");
+    EXPECT_NE(ReadLog(L"ErrorLog 3.html").find(L"the third instance's entry"), OZStrW::npos);
+    EXPECT_EQ(ReadLog(L"ErrorLog 2.html"), L"\xFEFFthe second instance's entry");
+
+    first.Close();
+    second.Close();
+    OZLog::Open(0);
+    EXPECT_EQ(OZLog::GetPath(), sFolder + L"ErrorLog.html");
+    EXPECT_EQ(ReadLog(L"prevErrorLog.html"), L"\xFEFFthe first instance's entry");
+    EXPECT_EQ(ReadLog(), L"\xFEFF");
+    OZLog::Close();
+    EXPECT_EQ(OZLog::GetPath(), OZStrW());
 }
 
 // Entries of concurrent threads neither overlap nor overwrite each other.

@@ -20,6 +20,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -137,7 +138,8 @@ protected:
     }
     void Clean()
     {
-        for (const wchar_t* pszName : {L"ErrorLog.html", L"prevErrorLog.html", L"crashdump.dmp"})
+        for (const wchar_t* pszName :
+             {L"ErrorLog.html", L"prevErrorLog.html", L"ErrorLog 2.html", L"prevErrorLog 2.html", L"crashdump.dmp"})
             DeleteFileW((_sFolder + pszName).c_str());
         RemoveDirectoryW(_sTemp.c_str());
         RegDeleteTreeW(HKEY_CURRENT_USER, (std::wstring(L"Software\\") + kMaker).c_str());
@@ -150,11 +152,11 @@ protected:
         return s;
     }
     // Waits until the child's log holds the text (the child has started up and written it).
-    bool WaitForLog(const std::wstring& arg_sText)
+    bool WaitForLog(const std::wstring& arg_sText, const wchar_t* arg_pszLog = L"ErrorLog.html")
     {
         for (int i = 0; i < 600; ++i)
         {
-            if (AsText(ReadBytes(_sFolder + L"ErrorLog.html")).find(arg_sText) != std::wstring::npos)
+            if (AsText(ReadBytes(_sFolder + arg_pszLog)).find(arg_sText) != std::wstring::npos)
                 return true;
             Sleep(50);
         }
@@ -240,6 +242,36 @@ TEST_F(ProgramStart, SecondStartRotatesTheLogAndSendsThePreviousOne)
     EXPECT_NE(sSecond.find(L"\tRun Count: 2 (Source: OZLog::LogApp, "), std::wstring::npos);
     EXPECT_NE(sSecond.find(L"second-run-marker"), std::wstring::npos);
     EXPECT_EQ(sSecond.find(L"first-run-marker"), std::wstring::npos);
+}
+
+// Two instances at once on one user's data: the second's lines reach a log of its own, and the
+// first's log keeps its own lines, whole.
+TEST_F(ProgramStart, TwoInstancesAtOnceEachWriteTheirLinesIntoALog)
+{
+    OZTestChild first(kChild);
+    OZTestChild second(kChild);
+    ASSERT_TRUE(first.Start(Arguments(L"start", L"first-instance-marker")));
+    ASSERT_TRUE(WaitForLog(L"first-instance-marker"));
+    ASSERT_TRUE(second.Start(Arguments(L"start", L"second-instance-marker")));
+    const bool bSecondLogged = WaitForLog(L"second-instance-marker", L"ErrorLog 2.html");
+    SetEvent(_hEvent);
+    ASSERT_TRUE(first.Wait(30000));
+    ASSERT_TRUE(second.Wait(30000));
+    EXPECT_EQ(first.ExitCode(), 0u);
+    EXPECT_EQ(second.ExitCode(), 0u);
+    EXPECT_TRUE(bSecondLogged);
+    const std::wstring sFirst = AsText(ReadBytes(_sFolder + L"ErrorLog.html"));
+    const std::wstring sSecond = AsText(ReadBytes(_sFolder + L"ErrorLog 2.html"));
+    for (const auto& [psLog, pszMine, pszOther] :
+         {std::make_tuple(&sFirst, L"first-instance-marker", L"second-instance-marker"),
+          std::make_tuple(&sSecond, L"second-instance-marker", L"first-instance-marker")})
+    {
+        EXPECT_EQ(psLog->substr(0, 21), L"\xFEFF<font color=\"black\">");
+        EXPECT_NE(psLog->find(L"\tApplication is started, v"), std::wstring::npos);
+        EXPECT_NE(psLog->find(pszMine), std::wstring::npos) << testing::PrintToString(*psLog);
+        EXPECT_EQ(psLog->find(pszOther), std::wstring::npos) << testing::PrintToString(*psLog);
+    }
+    EXPECT_EQ(GetFileAttributesW((_sFolder + L"prevErrorLog.html").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 // A start given up from its beginning (a host's close) opens its log and writes the report's head,

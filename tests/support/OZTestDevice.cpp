@@ -48,6 +48,8 @@ OZTestDevice::OZTestDevice(OZAudioEngine* arg_pEngine, OZControl* arg_pParent, c
     ++s_nLiving;
     // Process reads the knob: resolved now, on the UI thread.
     GetTestState().GetGain().GetControl();
+    if (s_fnRefuse && s_fnRefuse(GetTestState()))
+        _bValid = 0;
 }
 
 void OZTestDevice::Process(WINAL::OZAudioBlocks& arg_rvBlocks, const OZAudioEngine::TIMEINFO& arg_rTime)

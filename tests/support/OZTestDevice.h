@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class OZTestDevice : public OZDeviceOZ
@@ -58,6 +59,9 @@ public:
     std::atomic<uint32_t> nMark{kAlive};
     // The test devices made and not yet destroyed: whether anything keeps a device nobody needs.
     static inline int32_t s_nLiving = 0;
+    // A device whose state this answers true for does not come up (as a plug-in whose file went
+    // away): the factory builds nothing from the state.
+    static inline std::function<bool(OZState&)> s_fnRefuse;
     uint32_t nExpands = 0;
     uint32_t nEngineSwitches = 0;
     std::vector<uint32_t> vnRates;

@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
 class OZTestLog
 {
@@ -113,6 +114,12 @@ private:
             return;
         DeleteFileW((_sFolder + L"ErrorLog.html").c_str());
         DeleteFileW((_sFolder + L"prevErrorLog.html").c_str());
+        // The logs of instances that ran beside another ("ErrorLog 2.html" ...).
+        for (uint32_t nLog = 2; nLog <= OZLog::kMaxLogs; ++nLog)
+        {
+            DeleteFileW((_sFolder + L"ErrorLog " + std::to_wstring(nLog) + L".html").c_str());
+            DeleteFileW((_sFolder + L"prevErrorLog " + std::to_wstring(nLog) + L".html").c_str());
+        }
     }
 
     OZStrW _sFolder;

@@ -1,20 +1,39 @@
 // The undo history over racks and their devices: whatever rebuilds a device (a rack's delete or add
 // undone and redone, a rack file's load) leaves the device actions recorded before on the devices the
 // racks hold. Every sequence of device adds, deletes, moves, pastes and replaces, rack adds, deletes
-// and loads, undos and redos gives the racks, at every step, what a model of the same edits gives,
-// each recorded device action names the device the model says, and no device that left the racks
-// lives on for the history's sake.
+// and loads, undos and redos, saves and reopens gives the racks, at every step, what a model of the
+// same edits gives, each recorded device action names the device the model says, and no device that
+// left the racks lives on for the history's sake. A device that can no longer be built (a plug-in
+// whose file went away) stays away, and no other device takes its place in the actions. A tape deck's
+// embedded take keeps its entry name and its frames through every rebuild, save and reopen, and its
+// project's folder holds one copy of each take beside the copies its readers have open.
+#include "app/OZApplicationAsset.h"
 #include "core/system/OZClipboard.h"
+#include "core/system/OZSettingsStore.h"
+#include "core/text/OZString.h"
+#include "devices/tapedeck/OZTapeDeck.h"
+#include "devices/tapedeck/OZTapeDeckState.h"
+#include "gui/controls/OZModalPhase.h"
 #include "rack/actions/OZActDeviceAddState.h"
 #include "rack/actions/OZActDeviceDelete.h"
+#include "rack/actions/OZActRackDel.h"
+#include "rack/device/OZSaveAsset.h"
 
 #include "support/BatteryTestSupport.h"
+#include "support/OZTestFolder.h"
+#include "support/OZTestLog.h"
+#include "support/OZTestWav.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,8 +47,8 @@ constexpr uint32_t kLast = OZRack::kLast;
 // No rack on the channel (in a channel's list of device numbers).
 constexpr int kNoRack = -1;
 
-// Device n of a sequence has the gain n / 100 (a copy has its original's), so a rack reads back as
-// the numbers of its devices.
+// Device n of a sequence has the gain n / 100 (a deck the volume n / 100; a copy has its original's),
+// so a rack reads back as the numbers of its devices.
 float GainOf(int arg_nDevice)
 {
     return static_cast<float>(arg_nDevice) / 100.0f;
@@ -37,6 +56,128 @@ float GainOf(int arg_nDevice)
 int NumberOf(float arg_fGain)
 {
     return static_cast<int>(std::lround(arg_fGain * 100.0f));
+}
+
+// ---- the takes a project's decks play
+
+struct TAKE
+{
+    OZStrW sName;
+    uint32_t nFrames;
+    std::string sBytes;   // the WAV file embedded
+};
+
+// A name of the form saves gave, a plain name and one that differs from it only in case, and a name
+// an earlier version grew by a braced GUID at each undo of its rack's delete (242 characters).
+const std::vector<TAKE>& Takes()
+{
+    static const std::vector<TAKE> s_vTakes = [] {
+        OZStrW sGrown;
+        for (int i = 1; i <= 6; ++i)
+            sGrown += L"{0C0C0C0C-0000-4000-8000-00000000000" + std::to_wstring(i) + L"}.";
+        sGrown += L"Take.wav";
+        const std::pair<OZStrW, uint32_t> aTakes[] = {{L"{0C0C0C0C-0000-4000-8000-00000000000A}.Take 1.wav", 480},
+                                                      {L"Take 2.wav", 960},
+                                                      {L"take 2.WAV", 720},
+                                                      {sGrown, 240}};
+        std::vector<TAKE> vTakes;
+        for (const auto& [sName, nFrames] : aTakes)
+        {
+            std::vector<float> vfSamples(static_cast<size_t>(nFrames) * 2);
+            for (size_t i = 0; i < vfSamples.size(); ++i)
+                vfSamples[i] = static_cast<float>(vTakes.size() + 1) / 10.0f + static_cast<float>(i % 97) / 1000.0f;
+            vTakes.push_back({sName, nFrames, OZTestWav::Float(vfSamples, 2, 48000)});
+        }
+        return vTakes;
+    }();
+    return s_vTakes;
+}
+int TakeNamed(const OZStrW& arg_sName)
+{
+    for (size_t i = 0; i < Takes().size(); ++i)
+    {
+        if (Takes()[i].sName == arg_sName)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// A file's bytes, read while readers have it open (a reader's own copy is another name of it).
+std::string ReadShared(const OZStrW& arg_sPath)
+{
+    OZFile file(arg_sPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
+    std::string s(static_cast<size_t>(file.GetSize()), '\0');
+    if (!s.empty() && file.Read(&s[0], static_cast<uint32_t>(s.size())) != s.size())
+        s.clear();
+    return s;
+}
+
+std::string Narrow(const OZStrW& arg_s)
+{
+    return OZString::WideToMultiByte(arg_s, OZString::kEncodingUtf8);
+}
+
+// The embedded files of an asset container, in order: name and bytes (none for plain XML).
+std::vector<std::pair<OZStrW, std::string>> EmbeddedFiles(const OZStrW& arg_sPath)
+{
+    std::vector<std::pair<OZStrW, std::string>> vFiles;
+    const std::string s = OZTestFolder::ReadBytes(arg_sPath);
+    if (s.size() < 25 || std::memcmp(s.data(), "OZApplication::ASSET", 21) != 0)
+        return vFiles;
+    const auto U32 = [&s](size_t arg_nAt) {
+        uint32_t n = 0;
+        std::memcpy(&n, s.data() + arg_nAt, 4);
+        return n;
+    };
+    size_t nAt = 25;
+    for (uint32_t nEntry = U32(21); nEntry > 0 && nAt + 8 <= s.size(); --nEntry)
+    {
+        const uint32_t nKind = U32(nAt);
+        const uint32_t nSize = U32(nAt + 4);
+        if (nKind != 0)
+        {
+            nAt += 8 + nSize;
+            continue;
+        }
+        const uint32_t nName = U32(nAt + 8);
+        OZStrW sName(nName / 2, L'\0');
+        std::memcpy(&sName[0], s.data() + nAt + 12, nName);
+        vFiles.emplace_back(sName, s.substr(nAt + 12 + nName, nSize));
+        nAt += 12 + nName + nSize;
+    }
+    return vFiles;
+}
+
+// The project with decks that sequences open: channel 0's rack holds deck 1 (take 0), test device 2
+// and deck 3 (take 1); channel 2's rack decks 4 (take 2) and 5 (take 3). Every take is embedded.
+void WriteProject(const OZStrW& arg_sPath, const OZStrW& arg_sScratch)
+{
+    const std::string sApp = Narrow(OZApplication::_sAppId);
+    const auto Deck = [](int arg_nNumber, int arg_nTake) {
+        return "<device type=\"tapedeck\" vol=\"" + std::to_string(GainOf(arg_nNumber)) + "\" embed=\"true\" path=\"" +
+               Narrow(Takes()[static_cast<size_t>(arg_nTake)].sName) + "\"/>";
+    };
+    const auto Rack = [&sApp](const std::string& arg_sDevices) {
+        return "<channel><rack app=\"" + sApp + "\"><device type=\"input\"/>" + arg_sDevices +
+               "<device type=\"output\"/></rack></channel>";
+    };
+    const std::string sXml = "<project app=\"" + sApp + "\">" +
+                             Rack(Deck(1, 0) + "<device type=\"testdevice\" power=\"true\" gain=\"" +
+                                  std::to_string(GainOf(2)) + "\"/>" + Deck(3, 1)) +
+                             "<channel/>" + Rack(Deck(4, 2) + Deck(5, 3)) + "</project>";
+    OZApplication::ASSET asset = OZApplication::ASSET::New("project", arg_sPath);
+    for (const TAKE& rTake : Takes())
+    {
+        OZTestFolder::WriteBytes(arg_sScratch, rTake.sBytes);
+        OZFile source(arg_sScratch, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+        ASSERT_TRUE(asset.AddFile(rTake.sName, source));
+    }
+    OZXmlDocument doc = OZXmlDocument::New();
+    ASSERT_TRUE(doc.Parse(sXml));
+    for (OZXmlElement child = doc.GetRoot().FirstChild(); child.IsValid(); child = child.NextSibling())
+        asset.Root().AppendChild(child);
+    ASSERT_TRUE(asset.Commit());
+    DeleteFileW(arg_sScratch.c_str());
 }
 
 enum KIND
@@ -55,6 +196,10 @@ enum KIND
     kExpand,         // expand or collapse the channel's device at a place
     kUndo,
     kRedo,
+    kBreak,    // the test device at a place of the channel's rack can no longer be built, nor its copies
+    kSave,     // the project saved to its file
+    kSaveAs,   // the project saved to a new file, which is its file from then on
+    kReopen,   // the project closed and its file opened again
 };
 
 struct STEP
@@ -68,9 +213,9 @@ struct STEP
 
 std::string Describe(const STEP& arg_rStep)
 {
-    static const char* const s_apszNames[] = {"add",     "delete", "rack add",  "rack delete", "rack load",
-                                              "move",    "cut",    "paste cut", "paste",       "paste after",
-                                              "replace", "expand", "undo",      "redo"};
+    static const char* const s_apszNames[] = {"add",  "delete",    "rack add", "rack delete", "rack load", "move",
+                                              "cut",  "paste cut", "paste",    "paste after", "replace",   "expand",
+                                              "undo", "redo",      "break",    "save",        "save as",   "reopen"};
     std::ostringstream out;
     out << s_apszNames[arg_rStep.eKind] << " ch" << arg_rStep.nChannel << " @" << static_cast<int>(arg_rStep.nPlace)
         << " from ch" << arg_rStep.nFrom << " @" << arg_rStep.nFromPlace;
@@ -133,9 +278,26 @@ STEP Redo()
 {
     return {kRedo};
 }
+STEP Break(uint32_t arg_nChannel, uint32_t arg_nPlace)
+{
+    return {kBreak, arg_nChannel, arg_nPlace};
+}
+STEP Save()
+{
+    return {kSave};
+}
+STEP SaveAs()
+{
+    return {kSaveAs};
+}
+STEP Reopen()
+{
+    return {kReopen};
+}
 
 // The racks and the history as the edits define them: racks hold device identities, a device built
-// again keeps its identity, undo puts back what it undid where it was, and a move is no entry.
+// again keeps its identity, undo puts back what it undid where it was, and a move is no entry. A
+// device whose number is broken is never built again: what would rebuild it leaves it out.
 class OZModel
 {
 public:
@@ -154,13 +316,25 @@ public:
         int nDevice;       // the device added, deleted or expanded
         bool bDone;        // a device delete: its last redo deleted the device
     };
+    // A device as a saved file holds it.
+    struct SAVED
+    {
+        int nNumber;
+        int bExpanded;
+        int nTake;
+    };
 
     std::vector<RACK> vRacks;      // by rack, in order of making
     std::vector<int> vnNumbers;    // by device identity: the device's number (its gain)
     std::vector<int> vbExpanded;   // by device identity: whether its panel is expanded
+    std::vector<int> vnTakes;      // by device identity: a deck's take, -1 for a test device
     std::vector<ENTRY> vEntries;
     int32_t nIndex = -1;
-    std::vector<int> vnCut;   // the devices on the clipboard
+    std::vector<int> vnCut;       // the devices on the clipboard
+    std::set<int> setBroken;      // the numbers of test devices that can no longer be built
+    std::set<int> setExtracted;   // the takes the open project's folder holds
+    // What the project's file holds: by channel, its rack's devices (absent: no rack).
+    std::map<uint32_t, std::vector<SAVED>> mapSaved;
 
     int RackOf(uint32_t arg_nChannel) const
     {
@@ -186,13 +360,32 @@ public:
         }
         return false;
     }
+    // Whether the device can be built (again).
+    bool Builds(int arg_nDevice) const
+    {
+        const size_t n = static_cast<size_t>(arg_nDevice);
+        return vnTakes[n] >= 0 || setBroken.count(vnNumbers[n]) == 0;
+    }
+    std::vector<int> Buildable(const std::vector<int>& arg_rvnDevices) const
+    {
+        std::vector<int> vn;
+        for (int nDevice : arg_rvnDevices)
+        {
+            if (Builds(nDevice))
+                vn.push_back(nDevice);
+        }
+        return vn;
+    }
     // Whether each device of the channel's rack is expanded; empty without a rack.
     std::vector<int> Expanded(uint32_t arg_nChannel) const
     {
         const int nRack = RackOf(arg_nChannel);
         std::vector<int> vb;
         for (int nDevice : nRack < 0 ? std::vector<int>() : vRacks[static_cast<size_t>(nRack)].vnDevices)
-            vb.push_back(vbExpanded[static_cast<size_t>(nDevice)]);
+        {
+            if (vnTakes[static_cast<size_t>(nDevice)] < 0)
+                vb.push_back(vbExpanded[static_cast<size_t>(nDevice)]);
+        }
         return vb;
     }
     // What the channel's rack holds, as device numbers; {kNoRack} without a rack.
@@ -206,21 +399,38 @@ public:
             vn.push_back(vnNumbers[static_cast<size_t>(nDevice)]);
         return vn;
     }
+    // The takes of the decks in the channel's rack, in order.
+    std::vector<int> DeckTakes(uint32_t arg_nChannel) const
+    {
+        const int nRack = RackOf(arg_nChannel);
+        std::vector<int> vn;
+        for (int nDevice : nRack < 0 ? std::vector<int>() : vRacks[static_cast<size_t>(nRack)].vnDevices)
+        {
+            if (vnTakes[static_cast<size_t>(nDevice)] >= 0)
+                vn.push_back(vnTakes[static_cast<size_t>(nDevice)]);
+        }
+        return vn;
+    }
+    // The test devices in the racks.
     size_t Devices() const
     {
         size_t n = 0;
         for (const RACK& rRack : vRacks)
-            n += rRack.bPresent ? rRack.vnDevices.size() : 0;
+        {
+            for (int nDevice : rRack.bPresent ? rRack.vnDevices : std::vector<int>())
+                n += vnTakes[static_cast<size_t>(nDevice)] < 0 ? 1 : 0;
+        }
         return n;
     }
 
-    int NewDevice(int arg_nNumber, int arg_bExpanded = 0)
+    int NewDevice(int arg_nNumber, int arg_bExpanded = 0, int arg_nTake = -1)
     {
         vnNumbers.push_back(arg_nNumber);
         vbExpanded.push_back(arg_bExpanded);
+        vnTakes.push_back(arg_nTake);
         return static_cast<int>(vnNumbers.size()) - 1;
     }
-    int NewRack(uint32_t arg_nChannel, const std::vector<int>& arg_rvnDevices)
+    int NewRack(uint32_t arg_nChannel, const std::vector<int>& arg_rvnDevices, bool arg_bRecord = true)
     {
         RACK rack;
         rack.nChannel = arg_nChannel;
@@ -228,7 +438,8 @@ public:
         rack.vnDevices = arg_rvnDevices;
         vRacks.push_back(rack);
         const int nRack = static_cast<int>(vRacks.size()) - 1;
-        Record({kAddRack, nRack, 0, -1, false}, false);
+        if (arg_bRecord)
+            Record({kAddRack, nRack, 0, -1, false}, false);
         return nRack;
     }
     // A list index as the rack takes it: kept between the modules, kLast before the output.
@@ -266,7 +477,7 @@ public:
         switch (arg_rEntry.eKind)
         {
         case kAddDevice:
-            if (!Where(arg_rEntry.nDevice, nRack, nPlace) && pRack->bPresent)
+            if (!Where(arg_rEntry.nDevice, nRack, nPlace) && pRack->bPresent && Builds(arg_rEntry.nDevice))
                 Insert(arg_rEntry.nRack, arg_rEntry.nIndex, arg_rEntry.nDevice);
             break;
         case kDeleteDevice:
@@ -286,7 +497,7 @@ public:
             if (!pRack->bPresent)
             {
                 pRack->bPresent = true;
-                pRack->vnDevices = pRack->vnKept;
+                pRack->vnDevices = Buildable(pRack->vnKept);
             }
             break;
         default:   // kDeleteRack
@@ -309,7 +520,7 @@ public:
             break;
         case kAddDevice: Take(arg_rEntry.nDevice); break;
         case kDeleteDevice:
-            if (arg_rEntry.bDone && arg_rEntry.nRack >= 0 && rRack.bPresent)
+            if (arg_rEntry.bDone && arg_rEntry.nRack >= 0 && rRack.bPresent && Builds(arg_rEntry.nDevice))
             {
                 Insert(arg_rEntry.nRack, arg_rEntry.nIndex, arg_rEntry.nDevice);
                 arg_rEntry.bDone = false;
@@ -327,7 +538,7 @@ public:
             if (!rRack.bPresent)
             {
                 rRack.bPresent = true;
-                rRack.vnDevices = rRack.vnKept;
+                rRack.vnDevices = Buildable(rRack.vnKept);
             }
             break;
         }
@@ -346,25 +557,96 @@ public:
         ++nIndex;
         Perform(vEntries[static_cast<size_t>(nIndex)]);
     }
+
+    // The racks as the project's file takes them.
+    void Save()
+    {
+        mapSaved.clear();
+        for (uint32_t c = 0; c < kChannels; ++c)
+        {
+            const int nRack = RackOf(c);
+            if (nRack < 0)
+                continue;
+            std::vector<SAVED>& rvSaved = mapSaved[c];
+            for (int nDevice : vRacks[static_cast<size_t>(nRack)].vnDevices)
+            {
+                const size_t n = static_cast<size_t>(nDevice);
+                rvSaved.push_back({vnNumbers[n], vbExpanded[n], vnTakes[n]});
+            }
+        }
+    }
+    // The project closed and its file opened: the racks it holds, with what can be built, and an
+    // empty history; the folder holds the takes of the file's decks.
+    void Open()
+    {
+        for (RACK& rRack : vRacks)
+        {
+            rRack.bPresent = false;
+            rRack.vnDevices.clear();
+            rRack.vnKept.clear();
+        }
+        vEntries.clear();
+        nIndex = -1;
+        vnCut.clear();
+        setExtracted.clear();
+        for (const auto& [nChannel, rvSaved] : mapSaved)
+        {
+            std::vector<int> vnDevices;
+            for (const SAVED& rSaved : rvSaved)
+            {
+                const int nDevice = NewDevice(rSaved.nNumber, rSaved.bExpanded, rSaved.nTake);
+                if (rSaved.nTake >= 0)
+                    setExtracted.insert(rSaved.nTake);
+                if (Builds(nDevice))
+                    vnDevices.push_back(nDevice);
+            }
+            NewRack(nChannel, vnDevices, false);
+        }
+    }
 };
 
 // Runs steps on the rack list and on the model alike, and compares them after each step.
 class OZSequence
 {
 public:
-    explicit OZSequence(OZBatteryFixture& arg_rFixture) : _f(arg_rFixture) { Reset(); }
-    ~OZSequence() { Reset(); }
+    explicit OZSequence(OZBatteryFixture& arg_rFixture) : _f(arg_rFixture)
+    {
+        OZSettingsStore::SetFilePath(OZTapeDeck::kSkinId,
+                                     DeviceTest::RootFolder() + L"skins\\default\\devices\\tapedeck.xml");
+        OZSettingsStore::SetFilePath(OZModalPhase::kFileMessageBox,
+                                     DeviceTest::RootFolder() + L"skins\\default\\forms\\messagebox.xml");
+        OZTestDevice::s_fnRefuse = [this](OZTestDevice::OZState& arg_rState) {
+            return _model.setBroken.count(NumberOf(arg_rState.GetGain().GetValue())) != 0;
+        };
+        Reset();
+    }
+    ~OZSequence()
+    {
+        Reset();
+        OZTestDevice::s_fnRefuse = nullptr;
+    }
 
     // Nothing in the racks or the history; the next device is number 1.
     void Reset()
     {
-        Clipboard::Set(nullptr);
-        Actions::Clear();
-        _f.Battery().Clear();
-        OZBatteryFixture::Pass();
+        _Close();
         _model = OZModel();
         _nNext = 1;
         _nLivingBefore = OZTestDevice::s_nLiving;
+        _sProject.clear();
+    }
+    // The project with decks opened (WriteProject): its racks, the takes in its folder.
+    void OpenProject()
+    {
+        _sProject = _f.Harness().TempFolder().Path(L"project.nxp");
+        WriteProject(_sProject, _f.Harness().TempFolder().Path(L"scratch.wav"));
+        const std::vector<std::pair<uint32_t, std::vector<OZModel::SAVED>>> vRacks = {
+            {0, {{1, 0, 0}, {2, 0, -1}, {3, 0, 1}}}, {2, {{4, 0, 2}, {5, 0, 3}}}};
+        _model.mapSaved = std::map<uint32_t, std::vector<OZModel::SAVED>>(vRacks.begin(), vRacks.end());
+        _nNext = 6;
+        _Open();
+        _model.Open();
+        Check();
     }
 
     // Whether the step can be taken now (its racks and places exist).
@@ -379,8 +661,13 @@ public:
         switch (arg_rStep.eKind)
         {
         case kAddDevice: return nPlaces >= 0;
-        case kDeleteDevice:
-        case kExpand: return static_cast<int>(arg_rStep.nPlace) < nPlaces;
+        case kDeleteDevice: return static_cast<int>(arg_rStep.nPlace) < nPlaces;
+        case kExpand:
+        case kBreak:
+            // A test device: a deck has no expansion, and its take stays.
+            return static_cast<int>(arg_rStep.nPlace) < nPlaces &&
+                   _model.vnTakes[static_cast<size_t>(_DeviceAt(_model.RackOf(arg_rStep.nChannel), arg_rStep.nPlace))] <
+                       0;
         case kAddRack: return nPlaces < 0;
         case kDeleteRack: return nPlaces >= 0;
         case kLoadRack: return true;
@@ -391,6 +678,8 @@ public:
         case kPasteAfter:
         case kReplace:
             return static_cast<int>(arg_rStep.nPlace) < nPlaces && static_cast<int>(arg_rStep.nFromPlace) < nFromPlaces;
+        case kSave:
+        case kReopen: return !_sProject.empty();   // kSaveAs names a file at any time
         default: return true;
         }
     }
@@ -491,7 +780,8 @@ public:
             _SelectOnly(_f.Channel(arg_rStep.nFrom).GetRack()->GetDevices()[arg_rStep.nFromPlace + 1]);
             _f.Battery().CopySelected();
             const size_t nSource = static_cast<size_t>(_DeviceAt(_model.RackOf(arg_rStep.nFrom), arg_rStep.nFromPlace));
-            const int nDevice = _model.NewDevice(_model.vnNumbers[nSource], _model.vbExpanded[nSource]);
+            const int nDevice =
+                _model.NewDevice(_model.vnNumbers[nSource], _model.vbExpanded[nSource], _model.vnTakes[nSource]);
             if (arg_rStep.eKind == kPaste)
             {
                 pRack->Paste();
@@ -523,13 +813,29 @@ public:
             Actions::Redo();
             _model.Redo();
             break;
+        case kBreak:
+            _model.setBroken.insert(_model.vnNumbers[static_cast<size_t>(_DeviceAt(nRack, arg_rStep.nPlace))]);
+            break;
+        case kSaveAs:
+            _sProject = _f.Harness().TempFolder().Path(L"project " + std::to_wstring(++_nSaves) + L".nxp");
+            [[fallthrough]];
+        case kSave:
+            _Save(_sProject);
+            _model.Save();
+            break;
+        case kReopen:
+            _Close();
+            _Open();
+            _model.Open();
+            break;
         }
         _SelectOnly(nullptr);
         OZBatteryFixture::Pass();
+        _WaitDecks();
         Check();
     }
 
-    // The racks, the history and the devices alive are the model's.
+    // The racks, the history, the devices alive, the takes and the project's folder are the model's.
     void Check()
     {
         size_t nRacks = 0;
@@ -537,6 +843,7 @@ public:
         {
             EXPECT_EQ(Numbers(c), _model.Numbers(c)) << "channel " << c;
             EXPECT_EQ(Expanded(c), _model.Expanded(c)) << "channel " << c;
+            EXPECT_EQ(DeckTakes(c), _model.DeckTakes(c)) << "channel " << c;
             nRacks += _model.RackOf(c) >= 0 ? 1 : 0;
         }
         EXPECT_EQ(_f.Battery().GetRacks().size(), nRacks);
@@ -565,6 +872,7 @@ public:
         }
         EXPECT_EQ(OZTestDevice::s_nLiving - _nLivingBefore, static_cast<int32_t>(_model.Devices()))
             << "devices alive beside the racks'";
+        _CheckTakes();
     }
 
     // What the channel's rack holds, as device numbers; {kNoRack} without a rack.
@@ -574,8 +882,13 @@ public:
         if (!pRack)
             return {kNoRack};
         std::vector<int> vn;
-        for (float fGain : OZBatteryFixture::Gains(pRack))
-            vn.push_back(NumberOf(fGain));
+        for (IDevice* piDevice : pRack->GetDevices().Devices())
+        {
+            if (auto* pTest = dynamic_cast<OZTestDevice*>(piDevice))
+                vn.push_back(NumberOf(pTest->GetTestState().GetGain().GetValue()));
+            else if (auto* pDeck = dynamic_cast<OZTapeDeck*>(piDevice))
+                vn.push_back(NumberOf(pDeck->GetDeckState().wheelVol.GetValue()));
+        }
         return vn;
     }
 
@@ -591,6 +904,31 @@ public:
         }
         return vb;
     }
+
+    // The takes the decks of the channel's rack play, told by their frames (-1: none of them).
+    std::vector<int> DeckTakes(uint32_t arg_nChannel)
+    {
+        std::vector<int> vn;
+        const OZRack* pRack = _f.Channel(arg_nChannel).GetRack();
+        for (IDevice* piDevice : pRack ? pRack->GetDevices().Devices() : OZVector<IDevice*>())
+        {
+            auto* pDeck = dynamic_cast<OZTapeDeck*>(piDevice);
+            if (!pDeck)
+                continue;
+            int nTake = -1;
+            const uint64_t nFrames =
+                pDeck->GetDeckState().HasFile() ? pDeck->GetDeckState().File().TimeGet(3).nSamples : 0;
+            for (size_t i = 0; i < Takes().size(); ++i)
+            {
+                if (Takes()[i].nFrames == nFrames)
+                    nTake = static_cast<int>(i);
+            }
+            vn.push_back(nTake);
+        }
+        return vn;
+    }
+
+    const OZStrW& ProjectPath() const { return _sProject; }
 
 private:
     int _DeviceAt(int arg_nRack, uint32_t arg_nPlace) const
@@ -610,10 +948,178 @@ private:
                 piDevice->SetSelected(piDevice == arg_piDevice ? 1 : 0);
     }
 
+    // Until every deck in the racks has ended its load and its end was taken over (at most 20 s).
+    void _WaitDecks()
+    {
+        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (;;)
+        {
+            bool bBusy = false;
+            for (OZRack* pRack : _f.Battery().GetRacks())
+            {
+                for (IDevice* piDevice : pRack->GetDevices().Devices())
+                {
+                    if (auto* pDeck = dynamic_cast<OZTapeDeck*>(piDevice))
+                        bBusy = bBusy || pDeck->GetHandshake() != OZTapeDeck::kDecodeIdle || pDeck->IsLoadPending();
+                }
+            }
+            OZBatteryFixture::Pass();
+            if (!bBusy)
+                return;
+            ASSERT_LT(std::chrono::steady_clock::now(), tEnd) << "a deck's load did not end";
+            Sleep(1);
+        }
+    }
+
+    // The project saved as the program saves it: each channel's element and rack in one container.
+    void _Save(const OZStrW& arg_sPath)
+    {
+        {
+            OZApplication::ASSET asset = OZApplication::ASSET::New("project", arg_sPath);
+            {
+                OZSaveAsset scope(asset);
+                for (uint32_t c = 0; c < kChannels; ++c)
+                    _f.Channel(c).SavePreset(asset.Root());
+            }
+            ASSERT_TRUE(asset.Commit());
+        }
+        // It holds the take of each deck in the racks under the take's own name, and nothing else.
+        std::set<int> setDecks;
+        for (uint32_t c = 0; c < kChannels; ++c)
+        {
+            for (int nTake : _model.DeckTakes(c))
+                setDecks.insert(nTake);
+        }
+        std::set<int> setSaved;
+        for (const auto& [sName, sBytes] : EmbeddedFiles(arg_sPath))
+            setSaved.insert(_CheckEntry(sName, sBytes, arg_sPath));
+        EXPECT_EQ(setSaved, setDecks) << "the takes saved";
+    }
+    // The project's file opened as the program opens it: its takes extracted into a folder of the
+    // project's own, each channel's rack built from its element, the history empty.
+    void _Open()
+    {
+        OZApplication::ASSET asset = OZApplication::ASSET::Read(_sProject);
+        ASSERT_TRUE(asset.IsValid());
+        ASSERT_TRUE(asset.ExtractFiles());
+        uint32_t nChannel = 0;
+        for (OZXmlElement channel = asset.Root().FirstChild("channel"); channel.IsValid() && nChannel < kChannels;
+             channel = channel.NextSibling("channel"))
+            _f.Channel(nChannel++).LoadXml(channel);
+        OZBatteryFixture::Pass();
+        _WaitDecks();
+        Actions::Clear();
+        OZBatteryFixture::Pass();
+    }
+    // The project closed: no rack, no history, and its folder gone with everything extracted.
+    void _Close()
+    {
+        Clipboard::Set(nullptr);
+        Actions::Clear();
+        _f.Battery().Clear();
+        OZBatteryFixture::Pass();
+        const OZStrW sFolder = OZApplication::ASSET::CurrentFolder();
+        if (sFolder.empty())
+            return;
+        auto& rFiles = OZApplication::ASSET::_sFiles;
+        for (auto it = rFiles.begin(); it != rFiles.end();)
+            it = it->second.compare(0, sFolder.size(), sFolder) == 0 ? rFiles.erase(it) : std::next(it);
+        OZApplication::ASSET::SetFolder(OZStrW());
+        EXPECT_TRUE(OZApplication::ASSET::RemoveFolder(sFolder)) << "a file of the project is still open";
+    }
+
+    // An embedded file of a container the program wrote: named as a take is, with that take's bytes.
+    // Answers the take.
+    int _CheckEntry(const OZStrW& arg_sName, const std::string& arg_sBytes, const OZStrW& arg_sContainer)
+    {
+        const int nTake = TakeNamed(arg_sName);
+        EXPECT_GE(nTake, 0) << "\"" << Narrow(arg_sName) << "\" (" << arg_sName.size() << " characters) in "
+                            << Narrow(arg_sContainer);
+        if (nTake >= 0)
+        {
+            EXPECT_TRUE(arg_sBytes == Takes()[static_cast<size_t>(nTake)].sBytes)
+                << "the bytes of \"" << Narrow(arg_sName) << "\" in " << Narrow(arg_sContainer);
+        }
+        return nTake;
+    }
+    // The history's files name each take as its project does, and hold its bytes; the project's
+    // folder holds one copy of each take it extracted, and beside them only copies a reader has open.
+    void _CheckTakes()
+    {
+        for (Actions::IAction* piAction : Actions::_sHistory.vpiEntries)
+        {
+            OZStrW sHistory;
+            if (auto* pRackDelete = dynamic_cast<OZActRackDel*>(piAction))
+                sHistory = pRackDelete->GetHistoryPath();
+            else if (auto* pDelete = dynamic_cast<OZActDeviceDelete*>(piAction))
+                sHistory = pDelete->GetHistoryPath();
+            for (const auto& [sName, sBytes] :
+                 sHistory.empty() ? std::vector<std::pair<OZStrW, std::string>>() : EmbeddedFiles(sHistory))
+                _CheckEntry(sName, sBytes, sHistory);
+        }
+        const OZStrW sFolder = OZApplication::ASSET::CurrentFolder();
+        if (sFolder.empty())
+        {
+            EXPECT_TRUE(_model.setExtracted.empty()) << "no folder for the project's takes";
+            return;
+        }
+        std::set<std::string> setCopies;
+        for (int nTake : _model.setExtracted)
+        {
+            const TAKE& rTake = Takes()[static_cast<size_t>(nTake)];
+            const OZStrW* psCopy = OZApplication::ASSET::FindFile(rTake.sName);
+            ASSERT_NE(psCopy, nullptr) << Narrow(rTake.sName);
+            EXPECT_EQ(psCopy->compare(0, sFolder.size(), sFolder), 0) << Narrow(*psCopy);
+            EXPECT_EQ(psCopy->find(L'\\', sFolder.size()), OZStrW::npos) << Narrow(*psCopy);
+            EXPECT_TRUE(ReadShared(*psCopy) == rTake.sBytes) << Narrow(*psCopy);
+            setCopies.insert(Narrow(psCopy->substr(sFolder.size())));
+        }
+        std::set<std::string> setFiles;
+        size_t nReaders = 0;
+        WIN32_FIND_DATAW data;
+        HANDLE hFind = FindFirstFileW((sFolder + L"*").c_str(), &data);
+        for (BOOL bMore = hFind != INVALID_HANDLE_VALUE; bMore; bMore = FindNextFileW(hFind, &data))
+        {
+            const OZStrW sName = data.cFileName;
+            if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            {
+                setFiles.insert(Narrow(sName));
+                continue;
+            }
+            if (sName == L"." || sName == L"..")
+                continue;
+            // A reader's own copy: open (no other open may exclude it) until the reader lets it go.
+            WIN32_FIND_DATAW inner;
+            HANDLE hInner = FindFirstFileW((sFolder + sName + L"\\*").c_str(), &inner);
+            for (BOOL bIn = hInner != INVALID_HANDLE_VALUE; bIn; bIn = FindNextFileW(hInner, &inner))
+            {
+                if (inner.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                    continue;
+                ++nReaders;
+                const OZStrW sCopy = sFolder + sName + L"\\" + inner.cFileName;
+                const HANDLE hAlone = CreateFileW(sCopy.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+                EXPECT_EQ(hAlone, INVALID_HANDLE_VALUE) << "no reader has " << Narrow(sCopy);
+                if (hAlone != INVALID_HANDLE_VALUE)
+                    CloseHandle(hAlone);
+            }
+            if (hInner != INVALID_HANDLE_VALUE)
+                FindClose(hInner);
+        }
+        if (hFind != INVALID_HANDLE_VALUE)
+            FindClose(hFind);
+        EXPECT_EQ(setFiles, setCopies) << "the takes in the project's folder";
+        size_t nDecks = 0;
+        for (uint32_t c = 0; c < kChannels; ++c)
+            nDecks += _model.DeckTakes(c).size();
+        EXPECT_GE(nReaders, nDecks) << "every deck reads a copy of its own";
+    }
+
     OZBatteryFixture& _f;
     OZModel _model;
     int _nNext = 1;
     int32_t _nLivingBefore = 0;
+    OZStrW _sProject;   // the project's file; empty while none is open
+    uint32_t _nSaves = 0;
 };
 
 struct SEQUENCE
@@ -622,7 +1128,35 @@ struct SEQUENCE
     std::vector<STEP> vSteps;
     // What each channel's rack holds at the end (device numbers; {kNoRack}: no rack).
     std::vector<std::vector<int>> vvnEnd;
+    // Whether the sequence starts in the project with decks (OZSequence::OpenProject).
+    bool bProject = false;
 };
+
+// Twenty deletes of one rack with decks, each undone, then five redone and undone again.
+std::vector<STEP> RackCycles()
+{
+    std::vector<STEP> vSteps;
+    for (int i = 0; i < 20; ++i)
+    {
+        vSteps.push_back(RackDelete(0));
+        vSteps.push_back(Undo());
+    }
+    for (int i = 0; i < 5; ++i)
+    {
+        vSteps.push_back(Redo());
+        vSteps.push_back(Undo());
+    }
+    vSteps.push_back(Save());
+    vSteps.push_back(Reopen());
+    for (int i = 0; i < 5; ++i)
+    {
+        vSteps.push_back(RackDelete(2));
+        vSteps.push_back(Undo());
+    }
+    vSteps.push_back(SaveAs());
+    vSteps.push_back(Reopen());
+    return vSteps;
+}
 
 TEST(DeviceHistory, SequencesThatRebuildDevicesKeepTheirActionsOnTheRacksDevices)
 {
@@ -664,14 +1198,35 @@ TEST(DeviceHistory, SequencesThatRebuildDevicesKeepTheirActionsOnTheRacksDevices
         {"a device moved after its delete's undo, its rack's add undone and redone",
          {RackAdd(0), RackAdd(1), Delete(0, 1), Undo(), Move(0, 1, 1), Redo(), Undo(), Undo(), Redo(), Redo(), Undo()},
          {{1}, {3, 4, 2}, {kNoRack}}},
+        // The rack comes back without device 3, which can no longer be built: device 4's add
+        // takes device 4 away, device 3's add does nothing, and neither redo brings device 3.
+        {"a rack back without one of its devices",
+         {RackAdd(0), Add(0), Add(0), Break(0, 2), RackDelete(0), Undo(), Undo(), Undo(), Redo(), Redo()},
+         {{1, 2, 4}, {kNoRack}, {kNoRack}}},
+        {"a device deleted, then its rack, which comes back without another device",
+         {RackAdd(0), Add(0, 1), Delete(0, 1), Break(0, 0), RackDelete(0), Undo(), Undo(), Undo(), Redo(), Redo()},
+         {{2}, {kNoRack}, {kNoRack}}},
+        {"decks pasted, replaced and moved, their racks deleted and brought back, saved and reopened",
+         {Paste(0, 0, 2), Replace(2, 1, 0, 1), Move(2, 0, 0), RackDelete(2), Undo(), RackDelete(0), Save(), Undo(),
+          Delete(0, 0), SaveAs(), Undo(), Reopen(), RackDelete(0), Undo(), Redo(), Undo()},
+         {{5, 3, 4}, {kNoRack}, {5, 1}},
+         true},
+        {"a rack of decks deleted and brought back 20 times, redone and undone 5 times",
+         RackCycles(),
+         {{1, 2, 3}, {kNoRack}, {4, 5}},
+         true},
     };
     OZBatteryFixture f(kChannels);
     for (const SEQUENCE& rSequence : aSequences)
     {
         SCOPED_TRACE(rSequence.pszName);
         OZSequence sequence(f);
-        for (const STEP& rStep : rSequence.vSteps)
+        if (rSequence.bProject)
+            sequence.OpenProject();
+        for (size_t i = 0; i < rSequence.vSteps.size(); ++i)
         {
+            const STEP& rStep = rSequence.vSteps[i];
+            SCOPED_TRACE("step " + std::to_string(i + 1));
             ASSERT_TRUE(sequence.CanTake(rStep)) << Describe(rStep);
             sequence.Take(rStep);
             if (testing::Test::HasFatalFailure())
@@ -682,15 +1237,38 @@ TEST(DeviceHistory, SequencesThatRebuildDevicesKeepTheirActionsOnTheRacksDevices
     }
 }
 
-TEST(DeviceHistory, RandomSequencesGiveWhatTheModelGives)
+// Device A, then B; the rack deleted; A can no longer be built; the delete undone: the rack is back
+// with B alone. Undoing B's add takes B away; undoing A's add does nothing, and the log says so.
+TEST(DeviceHistory, AnUndoActsOnTheDeviceItNamesWhenTheRackComesBackWithoutAnother)
 {
-    const uint32_t kSequences = 300;
-    const uint32_t kSteps = 24;
+    OZBatteryFixture f(kChannels);
+    OZTestLog log(L"NorvaneTest-undo", L"DeviceHistory");
+    OZSequence sequence(f);
+    for (const STEP& rStep : {RackAdd(0), Add(0), Add(0), Break(0, 2), RackDelete(0), Undo()})
+        sequence.Take(rStep);
+    ASSERT_EQ(sequence.Numbers(0), (std::vector<int>{1, 2, 4}));
+    EXPECT_TRUE(log.Has(OZLog::kWarning,
+                        L"The rack's device at place 3 could not be built again: the actions on it do nothing",
+                        L"OZRackHistory::Restore"));
+    sequence.Take(Undo());
+    EXPECT_EQ(sequence.Numbers(0), (std::vector<int>{1, 2}));
+    EXPECT_FALSE(
+        log.Has(OZLog::kWarning, L"The device added is in no rack: nothing undone", L"OZActDeviceAddState::Undo"));
+    sequence.Take(Undo());
+    EXPECT_EQ(sequence.Numbers(0), (std::vector<int>{1, 2}));
+    EXPECT_TRUE(
+        log.Has(OZLog::kWarning, L"The device added is in no rack: nothing undone", L"OZActDeviceAddState::Undo"));
+}
+
+// Random sequences of every step, each checked against the model at every step, for the seeds 1 to
+// arg_nSequences; with arg_bDecks each starts in the project with decks. Prints its figures.
+void RunRandomSequences(uint32_t arg_nSequences, uint32_t arg_nSteps, bool arg_bDecks)
+{
     // Rare steps and common ones: undo and redo run between most edits.
     const std::vector<std::pair<KIND, int>> vWeights = {
-        {kAddDevice, 16}, {kDeleteDevice, 10}, {kAddRack, 6},  {kDeleteRack, 6}, {kLoadRack, 1},
-        {kMove, 4},       {kCut, 3},           {kPasteCut, 3}, {kPaste, 4},      {kPasteAfter, 3},
-        {kReplace, 3},    {kExpand, 4},        {kUndo, 26},    {kRedo, 16},
+        {kAddDevice, 16}, {kDeleteDevice, 10}, {kAddRack, 6}, {kDeleteRack, 6}, {kLoadRack, 1}, {kMove, 4},
+        {kCut, 3},        {kPasteCut, 3},      {kPaste, 4},   {kPasteAfter, 3}, {kReplace, 3},  {kExpand, 4},
+        {kUndo, 26},      {kRedo, 16},         {kBreak, 2},   {kSave, 2},       {kSaveAs, 1},   {kReopen, 1},
     };
     std::vector<int> vnCumulative;
     int nTotal = 0;
@@ -698,13 +1276,16 @@ TEST(DeviceHistory, RandomSequencesGiveWhatTheModelGives)
         vnCumulative.push_back(nTotal += rWeight.second);
 
     OZBatteryFixture f(kChannels);
-    for (uint32_t nSeed = 1; nSeed <= kSequences; ++nSeed)
+    uint32_t nSteps = 0;
+    for (uint32_t nSeed = 1; nSeed <= arg_nSequences; ++nSeed)
     {
         SCOPED_TRACE("seed " + std::to_string(nSeed));
         std::mt19937 random(nSeed);
         OZSequence sequence(f);
+        if (arg_bDecks)
+            sequence.OpenProject();
         std::string sTaken;
-        for (uint32_t nStep = 0; nStep < kSteps; ++nStep)
+        for (uint32_t nStep = 0; nStep < arg_nSteps; ++nStep)
         {
             STEP step{kUndo};
             do
@@ -729,10 +1310,24 @@ TEST(DeviceHistory, RandomSequencesGiveWhatTheModelGives)
             sTaken += Describe(step) + "; ";
             SCOPED_TRACE(sTaken);
             sequence.Take(step);
+            ++nSteps;
             if (testing::Test::HasFailure())
                 return;
         }
     }
+    std::printf("%u sequences, %u steps%s\n", arg_nSequences, nSteps, arg_bDecks ? ", in the project with decks" : "");
+}
+
+// Devices that can no longer be built, saves and reopens among the edits and undos.
+TEST(DeviceHistory, RandomSequencesGiveWhatTheModelGives)
+{
+    RunRandomSequences(300, 24, false);
+}
+
+// The same in the project with decks, whose takes' names, frames and copies are checked at every step.
+TEST(DeviceHistory, RandomSequencesWithDecksKeepEachTakesNameFramesAndOneCopy)
+{
+    RunRandomSequences(30, 24, true);
 }
 
 }   // namespace
