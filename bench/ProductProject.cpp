@@ -1,88 +1,60 @@
-// Saving and loading a project of 32 channels with 8 devices in every rack, the product on this
-// thread; loading projects of 8, 16 and 32 full racks (256 devices each), whose time per rack must
-// stay flat as racks are added; and loading projects whose deck path runs to megabytes, which the
-// load refuses: the time grows with the file, not with its square.
+// Saving and loading a project of 32 channels with 8 devices in every rack; loading projects of 8, 16
+// and 32 full racks (256 devices each) as a user waits for them, with their progress shown and
+// without; and loading projects whose deck path runs to megabytes, which the load refuses: the time
+// grows with the file, not with its square.
+//
+// The product runs on this thread as the program runs it: its main window shown at the program's
+// placement, the default skin, the panels filled by the start's scans, its log written, and the
+// window drawn by its repaint timer between loads. A full-rack load is timed from the command to the window's first
+// frame after it, what the user waits for. Its time per rack may grow by at most 20 % from 8 to 32 racks, and a load
+// with its progress shown may take at most 10 % longer than the same load without: the benchmark exits with 1 when
+// either passes its limit.
 #include "core/files/OZFile.h"
-#include "core/xml/OZXmlDocument.h"
-#include "core/xml/OZXmlElement.h"
+#include "core/log/OZLog.h"
 #include "devices/OZGain.h"
+#include "gui/OZLoadProgress.h"
 #include "rack/OZRack.h"
 #include "rack/mixer/OZChannel.h"
 #include "rack/mixer/OZMixer.h"
 #include "support/OZBench.h"
 #include "support/OZBenchProduct.h"
+#include "support/OZBenchProjects.h"
+#include "support/OZTestPump.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
 const wchar_t kCompany[] = L"NorvaneBench-project";
 const wchar_t kProduct[] = L"ProductProject";
 
-// The save dialog names the benchmark's file.
-class OZSaveTo : public OZInterface, public OZFileSystem::IDialogs
-{
-public:
-    explicit OZSaveTo(const OZStrW& arg_sPath) : _sPath(arg_sPath) { OZFileSystem::SetDialogs(this); }
-    ~OZSaveTo() override { OZFileSystem::SetDialogs(nullptr); }
-    bool ShowOpen(OPENFILENAMEW&) override { return false; }
-    bool ShowSave(OPENFILENAMEW& arg_rofn) override
-    {
-        lstrcpynW(arg_rofn.lpstrFile, _sPath.c_str(), static_cast<int>(arg_rofn.nMaxFile));
-        return true;
-    }
-    OZStrW ShowBrowse(BROWSEINFOW&) override { return OZStrW(); }
+constexpr double kMaxGrowth = 20.0;         // per cent of the time per rack, from 8 to 32 racks
+constexpr double kMaxProgressCost = 10.0;   // per cent of the load without its progress
 
-private:
-    OZStrW _sPath;
-};
+const OZTestPump::PUMP kRunLoop = OZTestPump::PUMP().Handling(OZTestPump::HANDLING::RunLoop).IdleMs(1);
 
-// Writes projects of 8, 16 and 32 full racks from one rack the product saved: the product's own
-// format, without building thousands of devices through undoable adds first. False when one of
-// them could not be written.
-bool WriteFullRacks(OZProduct& arg_rProduct, const OZStrW& arg_sFolder, const uint32_t (&arg_anRacks)[3])
+// Loads the file as the load command does, with the load's progress shown or not, and answers the
+// seconds until the window's first frame after it; a negative number when it did not load.
+double TimedLoad(OZProduct& arg_rProduct, const OZStrW& arg_sPath, bool arg_bProgress)
 {
-    const OZStrW sOne = arg_sFolder + L"fullrack.nxp";
+    OZLoadProgress::IHost* piHost = OZLoadProgress::GetHost();
+    if (!arg_bProgress)
+        OZLoadProgress::SetHost(nullptr);
+    const double f0 = OZBench::Now();
     {
         OZWinUI::OZLock lock;
-        arg_rProduct.AppProjNew();
-        OZRack* pRack = arg_rProduct.GetMixer()->GetChannel(0)->GetRack();
-        if (!pRack)
-            return false;
-        // The new project's deck goes: the rack holds its two modules and gains only.
-        pRack->Clear();
-        while (pRack->GetDevices().Size() < OZRack::kMaxDevices)
-        {
-            OZGain::OZState sGain;
-            pRack->DeviceAdd(&sGain, OZRack::kLast);
-        }
-        OZSaveTo dialog(sOne);
-        if (!arg_rProduct.AppProjSave(1))
-            return false;
-        arg_rProduct.AppProjNew();
+        arg_rProduct.AppProjLoad(&arg_sPath);
     }
-    OZXmlDocument doc = OZXmlDocument::New();
-    const bool bRead = doc.Load(sOne);
-    DeleteFileW(sOne.c_str());
-    const OZXmlElement mixer = bRead ? doc.GetRoot().FirstChild("mixer") : OZXmlElement();
-    const OZXmlElement first = mixer.IsValid() ? mixer.FirstChild("channel") : OZXmlElement();
-    const OZXmlElement rack = first.IsValid() ? first.FirstChild("rack") : OZXmlElement();
-    if (!rack.IsValid())
-        return false;
-    // Each size adds racks to the channels after the last size's.
-    OZXmlElement channel = first.NextSibling("channel");
-    uint32_t nChannel = 1;
-    for (const uint32_t nRacks : arg_anRacks)
-    {
-        for (; nChannel < nRacks && channel.IsValid(); ++nChannel, channel = channel.NextSibling("channel"))
-            channel.AppendChild(rack);
-        if (nChannel != nRacks || !doc.Save(arg_sFolder + L"fullracks-" + std::to_wstring(nRacks) + L".nxp"))
-            return false;
-    }
-    return true;
+    const uint32_t nFrames = arg_rProduct.GetWholeFrames() + arg_rProduct.GetPartFrames();
+    OZTestPump::PumpUntil([&] { return arg_rProduct.GetWholeFrames() + arg_rProduct.GetPartFrames() != nFrames; },
+                          10000, kRunLoop);
+    const double f1 = OZBench::Now();
+    OZLoadProgress::SetHost(piHost);
+    return arg_rProduct.GetProjectPath() == arg_sPath ? f1 - f0 : -1.0;
 }
 
 }   // namespace
@@ -91,6 +63,11 @@ int main()
 {
     OZBenchProduct bench(kCompany, kProduct);
     OZProduct* pProduct = &bench.Product();
+    // The program writes its log all along, a load's lines too.
+    OZLog::Open(0);
+    // The start ends after the window's first frame: the plug-in list and the browser are filled.
+    if (!OZTestPump::PumpUntil([&] { return pProduct->IsStarted(); }, 60000, kRunLoop))
+        std::printf("the start did not end\n");
 
     const OZStrW sPath = bench.DataFolder() + L"bench.nxp";
     {
@@ -110,7 +87,7 @@ int main()
             if (i + 1 < OZMixer::kChannels)
                 rChannel.SetSend(i + 1, 0.5f);
         }
-        OZSaveTo dialog(sPath);
+        OZBenchProjects::OZSaveTo dialog(sPath);
         pProduct->AppProjSave(1);
     }
 
@@ -131,43 +108,64 @@ int main()
     OZBench::Report("save a project of 32 racks x 8 devices (best of 10)", fSave * 1e3, "ms");
     OZBench::Report("load a project of 32 racks x 8 devices (best of 10)", fLoad * 1e3, "ms");
 
-    // Full racks (the modules and 254 gains): each load starts from a new project, so that it
-    // builds the racks and takes down no more than the new project's one.
-    const uint32_t anRacks[] = {8, 16, 32};
-    if (!WriteFullRacks(*pProduct, bench.DataFolder(), anRacks))
+    // Full racks: each load starts from a new project, so that it builds the racks and takes down no
+    // more than the new project's one.
+    const std::vector<uint32_t> vnRacks = {8, 16, 32};
+    if (!OZBenchProjects::WriteFullRacks(*pProduct, bench.DataFolder(), vnRacks))
     {
         std::printf("cannot write the projects of full racks\n");
         return 1;
     }
-    // The sizes take turns, so that a machine whose load changes meanwhile slows all of them alike.
+    // The sizes and both ways take turns, so that a machine whose load changes meanwhile slows all of
+    // them alike; which way goes first changes from run to run (the first load of a size also grows
+    // the process's heap).
     const int kFullRuns = 3;
-    double afBest[3] = {1e300, 1e300, 1e300};
+    double aafBest[3][2] = {{1e300, 1e300}, {1e300, 1e300}, {1e300, 1e300}};
+    int nExit = 0;
     for (int nRun = 0; nRun < kFullRuns; ++nRun)
     {
-        for (size_t nSize = 0; nSize < 3; ++nSize)
+        for (size_t nSize = 0; nSize < vnRacks.size(); ++nSize)
         {
-            const OZStrW sFull = bench.DataFolder() + L"fullracks-" + std::to_wstring(anRacks[nSize]) + L".nxp";
-            OZWinUI::OZLock lock;
-            pProduct->AppProjNew();
-            const double f0 = OZBench::Now();
-            pProduct->AppProjLoad(&sFull);
-            const double f1 = OZBench::Now();
-            afBest[nSize] = std::min(afBest[nSize], f1 - f0);
-            if (pProduct->GetProjectPath() != sFull)
-                std::printf("the project of %u full racks did not load\n", anRacks[nSize]);
+            for (const bool bProgress : {nRun % 2 == 0, nRun % 2 != 0})
+            {
+                const OZStrW sFull = OZBenchProjects::FullRacksPath(bench.DataFolder(), vnRacks[nSize]);
+                {
+                    OZWinUI::OZLock lock;
+                    pProduct->AppProjNew();
+                }
+                // The window shows the new project before the user loads the next.
+                OZTestPump::PumpFor(500, kRunLoop);
+                const double fSeconds = TimedLoad(*pProduct, sFull, bProgress);
+                if (fSeconds < 0.0)
+                {
+                    std::printf("the project of %u full racks did not load\n", vnRacks[nSize]);
+                    nExit = 1;
+                    continue;
+                }
+                double& rfBest = aafBest[nSize][bProgress ? 0 : 1];
+                rfBest = std::min(rfBest, fSeconds);
+            }
         }
     }
     double afPerRack[3] = {};
-    for (size_t nSize = 0; nSize < 3; ++nSize)
+    for (size_t nSize = 0; nSize < vnRacks.size(); ++nSize)
     {
-        afPerRack[nSize] = afBest[nSize] / anRacks[nSize];
-        const std::string sName = "load " + std::to_string(anRacks[nSize]) + " racks x 256 devices (best of 3)";
-        OZBench::Report(sName.c_str(), afBest[nSize] * 1e3, "ms");
+        const std::string sRacks = "load " + std::to_string(vnRacks[nSize]) + " racks x 256 devices";
+        afPerRack[nSize] = aafBest[nSize][0] / vnRacks[nSize];
+        OZBench::Report((sRacks + ", progress shown (best of 3)").c_str(), aafBest[nSize][0] * 1e3, "ms");
         OZBench::Report("  per rack", afPerRack[nSize] * 1e3, "ms");
-        DeleteFileW((bench.DataFolder() + L"fullracks-" + std::to_wstring(anRacks[nSize]) + L".nxp").c_str());
+        OZBench::Report((sRacks + ", no progress (best of 3)").c_str(), aafBest[nSize][1] * 1e3, "ms");
+        const double fCost = (aafBest[nSize][0] / aafBest[nSize][1] - 1.0) * 100.0;
+        OZBench::Report("  cost of the progress (at most 10)", fCost, "%");
+        if (fCost > kMaxProgressCost)
+            nExit = 1;
+        DeleteFileW(OZBenchProjects::FullRacksPath(bench.DataFolder(), vnRacks[nSize]).c_str());
     }
-    OZBench::Report("growth of the time per rack from 8 to 32 racks (at most 20)",
-                    (afPerRack[2] / afPerRack[0] - 1.0) * 100.0, "%");
+    const double fGrowth = (afPerRack[2] / afPerRack[0] - 1.0) * 100.0;
+    OZBench::Report("growth of the time per rack from 8 to 32 racks (at most 20)", fGrowth, "%");
+    if (fGrowth > kMaxGrowth)
+        nExit = 1;
+    std::printf("load average: %s\n", OZBench::LoadAverage().c_str());
     {
         OZWinUI::OZLock lock;
         pProduct->AppProjLoad(&sPath);
@@ -207,5 +205,10 @@ int main()
     DeleteFileW(sLong.c_str());
 
     DeleteFileW(sPath.c_str());
-    return 0;
+    OZLog::Close();
+    for (const wchar_t* pszLog : {L"ErrorLog.html", L"prevErrorLog.html"})
+        DeleteFileW((bench.DataFolder() + pszLog).c_str());
+    if (nExit)
+        std::printf("a limit was passed or a load failed\n");
+    return nExit;
 }

@@ -1,5 +1,7 @@
 #include "gui/OZLoadProgress.h"
 
+#include "gui/OZSkinFiles.h"
+
 #include <windows.h>
 
 OZLoadProgress::IHost* OZLoadProgress::_spiHost = nullptr;
@@ -38,6 +40,7 @@ void OZLoadProgress::End()
     _ssWhat.clear();
     _snSteps = 0;
     _snDone = 0;
+    OZSkinFiles::Forget();
     if (_spiHost)
         _spiHost->OnLoadEnd();
 }

@@ -5,6 +5,7 @@
 // load (a rack built while a project loads) counts towards the outer one and opens nothing new.
 //
 // Threads: UI thread only.
+#include "core/log/OZLog.h"
 #include "core/text/OZStrW.h"
 
 #include <cstddef>
@@ -42,7 +43,8 @@ public:
     static void End();
     static bool IsLoading() { return _snDepth > 0; }
 
-    // A load open for as long as it lives.
+    // A load open for as long as it lives. The lines it logs meanwhile are written together: a load
+    // logs ten for every device it builds.
     class SCOPE
     {
     public:
@@ -50,6 +52,9 @@ public:
         ~SCOPE() { End(); }
         SCOPE(const SCOPE&) = delete;
         SCOPE& operator=(const SCOPE&) = delete;
+
+    private:
+        OZLog::OZBatch _batch;
     };
 
 private:

@@ -1,9 +1,9 @@
 #include "rack/OZRack.h"
 
 #include "core/log/OZLog.h"
-#include "core/system/OZSettingsStore.h"
 #include "core/xml/OZXmlDocument.h"
 #include "gui/OZLoadProgress.h"
+#include "gui/OZSkinFiles.h"
 #include "gui/OZWinUI.h"
 #include "gui/controls/OZContainer.h"
 #include "rack/actions/OZActDeviceAddState.h"
@@ -40,7 +40,7 @@ OZRack::OZRack(OZBattery* arg_pOwner, OZAudioEngine* arg_pEngine, const HOOKS& a
       _pOwner(arg_pOwner),
       _pEngine(arg_pEngine)
 {
-    OZXmlDocument doc = OZXmlDocument::New(OZSettingsStore::GetFilePath(kRackListSkin));
+    const OZXmlDocument doc = OZSkinFiles::Read(kRackListSkin);
     OZControl* pBattery = OZWinUIContext::_sDefault.GetControl<OZControl>("battery");
     OZControl* pLast = OZControl::CreateControls(doc.GetRoot().FirstChild("rackstyle"), pBattery, nullptr);
     _pPanel = dynamic_cast<OZContainer*>(pLast);

@@ -144,12 +144,17 @@ public:
     static constexpr const wchar_t* kLoadProgressForm = L"skins\\default\\forms\\loadprogress.xml";
     // A load shorter than this shows no progress: the form would only flash.
     static constexpr uint32_t kLoadProgressDelay = 1000;
-    // How often a long load shows its progress and lets the windows repaint, in milliseconds.
-    static constexpr uint32_t kLoadProgressPeriod = 40;
+    // How often a long load shows its progress and lets the windows repaint, in milliseconds: at
+    // most every kLoadProgressPeriod, and at least every kLoadProgressLongest. In between, the
+    // longer a repaint took, the longer the load builds before the next: the repaints take about one
+    // part in kLoadProgressShare of the load, however slow this machine draws.
+    static constexpr double kLoadProgressPeriod = 40.0;
+    static constexpr double kLoadProgressLongest = 250.0;
+    static constexpr double kLoadProgressShare = 20.0;
     // Once a load has run kLoadProgressDelay: the progress form over a dimmed main window, its bar at
-    // the fraction done; every kLoadProgressPeriod the windows repaint, while the keys, the pointer
-    // and commands that arrive meanwhile are dropped, so nothing acts on content not yet whole. Once
-    // the form is shown, the main window draws only the form's part (a dialog up meanwhile excepted):
+    // the fraction done; now and then (above) the windows repaint, while the keys, the pointer and
+    // commands that arrive meanwhile are dropped, so nothing acts on content not yet whole. Once the
+    // form is shown, the main window draws only the form's part (a dialog up meanwhile excepted):
     // what the load builds under the dimmed window waits for its end, so a step costs the same
     // however much is built.
     void OnLoadStep(const OZStrW& arg_sWhat, float arg_fDone, uint32_t arg_nElapsed) override;
@@ -497,10 +502,14 @@ private:
     // Modal phases begun and not yet ended: the program's own dialogs are up.
     uint32_t _nModalDepth = 0;
     // The progress form of a long load over its dimmed backdrop (one reference each; the
-    // backdrop's list holds the form, the main window's the backdrop), and the last repaint's tick.
+    // backdrop's list holds the form, the main window's the backdrop); when the last repaint ended
+    // (milliseconds, 0 before the first), how long the load builds before the next, and the
+    // fraction done that it showed.
     OZFormGL* _pLoadBackdrop = nullptr;
     OZFormGL* _pLoadBox = nullptr;
-    uint32_t _nLoadPumped = 0;
+    double _fLoadPumped = 0.0;
+    double _fLoadPumpWait = 0.0;
+    float _fLoadShown = 0.0f;
     OZRect _rcLoadHeld;   // where the progress form was at the last step, once the frames are held
     uint32_t _bCloseAfterLoad = 0;
     std::atomic<uint32_t> _bAudioAlive{0};

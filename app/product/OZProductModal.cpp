@@ -13,6 +13,7 @@
 
 #include <mmsystem.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -34,6 +35,19 @@ OZFormGL* NewBackdrop(OZForm* arg_pWindow, int32_t arg_nBorder, uint32_t arg_nAn
     const OZRect& rc = *arg_pWindow->GetBounds();
     pBackdrop->Place(arg_nBorder, arg_nBorder, rc.width - 2 * arg_nBorder, rc.height - 2 * arg_nBorder);
     return pBackdrop;
+}
+
+// Milliseconds by the performance counter: a repaint can take less than a tick of the clock.
+double PreciseMs()
+{
+    static const double s_fPerMs = [] {
+        LARGE_INTEGER n;
+        QueryPerformanceFrequency(&n);
+        return static_cast<double>(n.QuadPart) / 1000.0;
+    }();
+    LARGE_INTEGER n;
+    QueryPerformanceCounter(&n);
+    return static_cast<double>(n.QuadPart) / s_fPerMs;
 }
 
 }   // namespace
@@ -141,16 +155,23 @@ void OZProduct::OnLoadStep(const OZStrW& arg_sWhat, float arg_fDone, uint32_t ar
         _LoadProgressShow(arg_sWhat);
     if (OZProgressBar* pBar = OZWinUIContext::_sDefault.GetControl<OZProgressBar>("loadbar"))
         pBar->Fire(arg_fDone, 0);
-    const uint32_t nNow = GetTickCount();
-    if (_nLoadPumped != 0 && nNow - _nLoadPumped < kLoadProgressPeriod)
+    const double fNow = PreciseMs();
+    // The bar is seen full before the form goes.
+    const bool bFull = arg_fDone >= 1.0f && _fLoadShown < 1.0f;
+    if (!bFull && _fLoadPumped != 0.0 && fNow - _fLoadPumped < _fLoadPumpWait)
         return;
     _LoadProgressPump();
-    _nLoadPumped = GetTickCount();
+    _fLoadShown = arg_fDone;
+    _fLoadPumped = PreciseMs();
+    _fLoadPumpWait = std::min(kLoadProgressLongest,
+                              std::max(kLoadProgressPeriod, (_fLoadPumped - fNow) * (kLoadProgressShare - 1.0)));
 }
 
 void OZProduct::OnLoadEnd()
 {
-    _nLoadPumped = 0;
+    _fLoadPumped = 0.0;
+    _fLoadPumpWait = 0.0;
+    _fLoadShown = 0.0f;
     // What the load built under the dimmed window shows in the next frame, drawn whole.
     ReleasePart();
     // The user's close is not lost to the load: it comes again, as the close box sends it.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <string>
 
 namespace OZBench {
 
@@ -42,6 +43,26 @@ inline void Report(const char* arg_pszName, double arg_fValue, const char* arg_p
 {
     std::printf("%-60s %14.3f %s\n", arg_pszName, arg_fValue, arg_pszUnit);
     std::fflush(stdout);
+}
+
+// The machine's load average over 1, 5 and 15 minutes as the system states it (under Wine the host's,
+// which its file system shows as Z:); empty where there is none. Figures from a machine shared with
+// other work mean little without it.
+inline std::string LoadAverage()
+{
+    std::string sText;
+    if (FILE* pFile = std::fopen("Z:\\proc\\loadavg", "r"))
+    {
+        char szLine[128] = {};
+        if (std::fgets(szLine, sizeof(szLine), pFile))
+            sText = szLine;
+        std::fclose(pFile);
+    }
+    // The first three fields only.
+    size_t nEnd = 0;
+    for (int nField = 0; nField < 3 && nEnd != std::string::npos; ++nField)
+        nEnd = sText.find(' ', nEnd + (nField ? 1 : 0));
+    return nEnd == std::string::npos ? sText : sText.substr(0, nEnd);
 }
 
 // Keeps the optimiser from removing a computed value.

@@ -80,20 +80,66 @@ std::atomic<uint64_t> OZLog::_snEnd{0};
 std::atomic<uint32_t> OZLog::_sbOpen{0};
 std::atomic<uint32_t> OZLog::_snWriters{0};
 
+namespace {
+
+// The batch that keeps this thread's entries (see OZLog::OZBatch); null while none lives.
+thread_local OZLog::OZBatch* t_pBatch = nullptr;
+
+}   // namespace
+
 uint32_t OZLog::Write(uint32_t arg_bSkip, const OZStrW& arg_sText, const OZStrW& arg_sSource, uint32_t arg_nLine,
                       uint32_t arg_nKind)
 {
     if (arg_bSkip)
         return 1;
-    const OZStrW sEntry = FormatEntry(arg_sText, arg_sSource, arg_nLine, arg_nKind);
-    const uint32_t nBytes = static_cast<uint32_t>(sEntry.size() * sizeof(wchar_t));
+    if (OZBatch* pBatch = t_pBatch)
+    {
+        pBatch->_sEntries += FormatEntry(arg_sText, arg_sSource, arg_nLine, arg_nKind);
+        if (pBatch->_sEntries.size() * sizeof(wchar_t) >= OZBatch::kBatchBytes)
+            pBatch->_Flush();
+        return 0;
+    }
+    _WriteText(FormatEntry(arg_sText, arg_sSource, arg_nLine, arg_nKind));
+    return 0;
+}
+
+void OZLog::_WriteText(const OZStrW& arg_sText)
+{
+    const uint32_t nBytes = static_cast<uint32_t>(arg_sText.size() * sizeof(wchar_t));
+    if (nBytes == 0)
+        return;
     // Sequentially consistent with Close: either Close sees this writer, or this writer sees the
     // file closed.
     _snWriters.fetch_add(1);
     if (_sbOpen.load())
-        _sFile.WriteAt(_snEnd.fetch_add(nBytes, std::memory_order_relaxed), sEntry.data(), nBytes);
+        _sFile.WriteAt(_snEnd.fetch_add(nBytes, std::memory_order_relaxed), arg_sText.data(), nBytes);
     _snWriters.fetch_sub(1);
-    return 0;
+}
+
+OZLog::OZBatch::OZBatch() : _pOuter(t_pBatch)
+{
+    if (!_pOuter)
+        t_pBatch = this;
+}
+
+OZLog::OZBatch::~OZBatch()
+{
+    if (_pOuter)
+        return;
+    t_pBatch = nullptr;
+    _Flush();
+}
+
+void OZLog::OZBatch::_Flush()
+{
+    _WriteText(_sEntries);
+    _sEntries.clear();
+}
+
+void OZLog::_FlushBatch()
+{
+    if (t_pBatch)
+        t_pBatch->_Flush();
 }
 
 OZStrW OZLog::GetFolder()

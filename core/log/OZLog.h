@@ -30,6 +30,31 @@ public:
     static uint32_t Write(uint32_t arg_bSkip, const OZStrW& arg_sText, const OZStrW& arg_sSource, uint32_t arg_nLine,
                           uint32_t arg_nKind);
 
+    // Entries the creating thread writes while a batch lives are kept in memory and written together,
+    // in their order, when it holds kBatchBytes and when it goes: a load that logs thousands of
+    // lines then costs a few file writes instead of one each (a write under Wine costs tens of
+    // microseconds). Batches nest; the outermost one of the thread keeps the entries. Other threads'
+    // entries go to the file as they come; the crash path writes what the crashing thread's batch
+    // holds before it closes the log. Lives on the stack of the thread that made it.
+    class OZBatch
+    {
+    public:
+        OZBatch();
+        ~OZBatch();
+        OZBatch(const OZBatch&) = delete;
+        OZBatch& operator=(const OZBatch&) = delete;
+
+        static constexpr size_t kBatchBytes = 64 * 1024;
+
+    private:
+        friend class OZLog;
+        // Writes what the batch holds and empties it.
+        void _Flush();
+
+        OZStrW _sEntries;
+        OZBatch* _pOuter;
+    };
+
     // The entry exactly as Write puts it in the file (without the file's byte-order mark).
     static OZStrW FormatEntry(const OZStrW& arg_sText, const OZStrW& arg_sSource, uint32_t arg_nLine,
                               uint32_t arg_nKind);
@@ -69,6 +94,11 @@ public:
     static constexpr uint32_t kMaxLogs = 16;
 
 private:
+    // Writes the text (entries) in one write at the end of the file; lost when no log is open.
+    static void _WriteText(const OZStrW& arg_sText);
+    // Writes what the calling thread's batch holds so far (the crash path).
+    static void _FlushBatch();
+
     // Where the next entry goes: each entry reserves its range atomically and writes it there, so
     // entries of concurrent threads never overlap and no thread waits for another.
     static std::atomic<uint64_t> _snEnd;

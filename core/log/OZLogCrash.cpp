@@ -58,6 +58,8 @@ long OZLog::WriteCrashDump(_EXCEPTION_POINTERS* arg_pException)
 
     const OZStrW sLogUrl = _UploadUrl(L".html");
     const OZStrW sDumpUrl = _UploadUrl(L".dmp");
+    // The lines this thread kept for one write belong in the report.
+    _FlushBatch();
     Close();
     // Synchronous: both have ended (sent, refused or timed out) when the constructors return.
     if (!sLog.empty())

@@ -301,12 +301,13 @@ void OZScrollBox::Render(uint32_t arg_nTime)
     if (_piFx)
         _piFx->Begin();
     Paint(arg_nTime);
-    WINGL::IWinGL* piTarget = _piRenderer->GetWinGL();
-    if (piTarget)
-        piTarget->SetClip2(OZPaintLimit::Cut(GetAbsoluteRect()), 1);
-    _DrawChildren(arg_nTime);
-    if (piTarget)
-        piTarget->PopClip();
+    {
+        // The children draw only inside the view, and those that cannot reach it are not walked at
+        // all: a rack list of thousands of devices draws only the few it shows.
+        const OZRect rcView = OZPaintLimit::Cut(GetAbsoluteRect());
+        const OZPaintLimit view(_piRenderer->GetWinGL(), &rcView);
+        _DrawChildren(arg_nTime);
+    }
     if (_piFx)
         _piFx->End();
 }

@@ -4,11 +4,11 @@
 #include "core/log/OZLog.h"
 #include "core/objects/OZMethod.h"
 #include "core/system/OZClipboard.h"
-#include "core/system/OZSettingsStore.h"
 #include "core/undo/OZActions.h"
 #include "core/xml/OZXmlDocument.h"
 #include "gui/OZMenu.h"
 #include "gui/OZSkin.h"
+#include "gui/OZSkinFiles.h"
 #include "gui/controls/OZButtonSwitch.h"
 #include "gui/controls/OZContainer.h"
 #include "gui/controls/OZLED.h"
@@ -46,7 +46,7 @@ OZColor PanelColor(OZContainer& arg_rPanel)
 
 void OZDevice::_BuildPanel(uint32_t arg_nSkinId, OZControl* arg_pParent, uint32_t arg_nFlags)
 {
-    OZXmlDocument doc = OZXmlDocument::New(OZSettingsStore::GetFilePath(arg_nSkinId));
+    const OZXmlDocument doc = OZSkinFiles::Read(arg_nSkinId);
     const OZXmlElement root = doc.GetRoot();
     if (!_pPanel)
     {

@@ -366,6 +366,51 @@ TEST(ScrollBox, SkinBuildsChildrenStylesTheBarsAndClipsThem)
     EXPECT_EQ(skin.ui.piWinGL->nClipDepth, 0);
 }
 
+// A long column inside the box (a rack of 50 devices, 100 pixels each) draws only the devices the
+// box shows: those far from its view are not walked, so they are neither drawn nor made ready to
+// draw. Scrolled, the box draws those that came into view.
+TEST(ScrollBox, DrawsOnlyTheChildrenItsViewReaches)
+{
+    BOX box;
+    OZCountingControl* pColumn = NewChild(box.pBox);
+    pColumn->SetBounds(150, 0, 100, 5000);
+    std::vector<OZCountingControl*> vpDevices;
+    for (int32_t i = 0; i < 50; ++i)
+    {
+        vpDevices.push_back(NewChild(pColumn));
+        vpDevices.back()->SetBounds(0, i * 100, 100, 100);
+    }
+    box.pBox->SetExtent(nullptr);
+    for (const float fScroll : {0.0f, 0.5f, 1.0f})
+    {
+        SCOPED_TRACE(fScroll);
+        box.pBox->ScrollVertTo(fScroll);
+        for (OZCountingControl* pDevice : vpDevices)
+            pDevice->nPaints = pDevice->nRenders = 0;
+        box.skin.pPanel->Render(0);
+        const OZRect rcBox = box.pBox->GetAbsoluteRect();
+        size_t nVisited = 0;
+        for (size_t i = 0; i < vpDevices.size(); ++i)
+        {
+            const OZRect rc = vpDevices[i]->GetAbsoluteRect();
+            const bool bInside = rc.top >= rcBox.top && rc.bottom <= rcBox.bottom;
+            const bool bFar = rc.bottom < rcBox.top - 100 || rc.top > rcBox.bottom + 100;
+            if (bInside)
+            {
+                EXPECT_EQ(vpDevices[i]->nPaints, 1u) << i;
+            }
+            if (bFar)
+            {
+                EXPECT_EQ(vpDevices[i]->nRenders, 0u) << i;
+            }
+            nVisited += vpDevices[i]->nRenders;
+        }
+        EXPECT_GE(nVisited, 1u);
+        EXPECT_LE(nVisited, 5u);
+    }
+    EXPECT_EQ(box.skin.ui.piWinGL->nClipDepth, 0);
+}
+
 TEST(ScrollBox, UnknownScrollStyleLeavesTheBarsUnstyled)
 {
     SKINNED<OZScrollBox> skin(R"(<scrollbox scroll="none" rect="0 0 200 100"><image rect="0 0 50 400"/></scrollbox>)");

@@ -251,4 +251,41 @@ TEST_F(Log, ReopeningWhileThreadsWriteLeavesNoHoles)
     EXPECT_EQ(nHoles, 0u);
 }
 
+// A batch keeps the entries of its own thread until it ends (an inner batch adds to the outer one),
+// then writes them whole and in their order, as single writes would have put them; another thread's
+// entries meanwhile go to the file at once. A batch that holds more than its size writes as it goes.
+TEST_F(Log, ABatchWritesItsThreadsEntriesTogetherInTheirOrder)
+{
+    OZLog::Open(0);
+    OZStrW sExpected;
+    {
+        const OZLog::OZBatch batch;
+        for (int i = 0; i < 3; ++i)
+        {
+            const OZLog::OZBatch inner;
+            OZLog::Write(0, L"kept " + std::to_wstring(i), L"A::B", 7, 9);
+            sExpected += OZLog::FormatEntry(L"kept " + std::to_wstring(i), L"A::B", 7, 9);
+        }
+        std::thread([] { OZLog::Write(0, L"other thread", L"C::D", 8, 9); }).join();
+        EXPECT_EQ(ReadLog(), L"\xFEFF" + OZLog::FormatEntry(L"other thread", L"C::D", 8, 9));
+    }
+    EXPECT_EQ(ReadLog(), L"\xFEFF" + OZLog::FormatEntry(L"other thread", L"C::D", 8, 9) + sExpected);
+
+    OZLog::Open(0);
+    sExpected.clear();
+    {
+        const OZLog::OZBatch batch;
+        for (int i = 0; sExpected.size() * sizeof(wchar_t) <= 2 * OZLog::OZBatch::kBatchBytes; ++i)
+        {
+            const OZStrW sText = L"entry " + std::to_wstring(i) + L" " + OZStrW(100, L'x');
+            OZLog::Write(0, sText, L"A::B", 7, 9);
+            sExpected += OZLog::FormatEntry(sText, L"A::B", 7, 9);
+        }
+        const OZStrW sSoFar = ReadLog();
+        EXPECT_GE(sSoFar.size() * sizeof(wchar_t), OZLog::OZBatch::kBatchBytes);
+        EXPECT_EQ(sSoFar, L"\xFEFF" + sExpected.substr(0, sSoFar.size() - 1));
+    }
+    EXPECT_EQ(ReadLog(), L"\xFEFF" + sExpected);
+}
+
 }   // namespace

@@ -9,6 +9,7 @@
 
 #include "core/files/OZFileSystem.h"
 #include "support/OZTestFolder.h"
+#include "support/OZTestOutside.h"
 #include "support/OZTestPump.h"
 #include "support/OZTestUserState.h"
 
@@ -22,54 +23,11 @@
 
 namespace E2E {
 
-// How often the tests look at the program from outside while they wait (milliseconds); the wait for
-// a still picture takes its pictures that much further apart too.
-constexpr DWORD kLookMs = 20;
+using OZTestOutside::AnswerFileDialog;
+using OZTestOutside::kLookMs;
+using OZTestOutside::WaitForWindow;
+using OZTestOutside::WindowsOf;
 using OZTestPump::WaitFor;
-
-// The top-level windows of the process with that title or class (empty: any).
-inline std::vector<HWND> WindowsOf(DWORD arg_nProcess, const OZStrW& arg_sTitle, const OZStrW& arg_sClass = OZStrW())
-{
-    struct SEARCH
-    {
-        DWORD nProcess;
-        OZStrW sTitle, sClass;
-        std::vector<HWND> vFound;
-    } search{arg_nProcess, arg_sTitle, arg_sClass, {}};
-    EnumWindows(
-        [](HWND arg_hwnd, LPARAM arg_pSearch) -> BOOL {
-            SEARCH& rSearch = *reinterpret_cast<SEARCH*>(arg_pSearch);
-            DWORD nProcess = 0;
-            GetWindowThreadProcessId(arg_hwnd, &nProcess);
-            wchar_t szText[256] = {}, szClass[256] = {};
-            GetWindowTextW(arg_hwnd, szText, 256);
-            GetClassNameW(arg_hwnd, szClass, 256);
-            if (nProcess == rSearch.nProcess && (rSearch.sTitle.empty() || rSearch.sTitle == szText) &&
-                (rSearch.sClass.empty() || rSearch.sClass == szClass))
-                rSearch.vFound.push_back(arg_hwnd);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.vFound;
-}
-
-// The visible top-level window of the process with that title, once it shows (null when it does not
-// within the time).
-inline HWND WaitForWindow(DWORD arg_nProcess, const OZStrW& arg_sTitle, DWORD arg_nMilliseconds)
-{
-    HWND hwnd = nullptr;
-    WaitFor(
-        [&] {
-            for (HWND hwndFound : WindowsOf(arg_nProcess, arg_sTitle))
-            {
-                if (IsWindowVisible(hwndFound))
-                    hwnd = hwndFound;
-            }
-            return hwnd != nullptr;
-        },
-        arg_nMilliseconds, kLookMs);
-    return hwnd;
-}
 
 // The program's settings and data folder set aside while the test runs, seeded (the CPU back end, no
 // update check, the build's test base folder, no request leaving the machine) and put back.

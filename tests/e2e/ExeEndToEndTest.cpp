@@ -171,53 +171,6 @@ int FindHighlightedEntry(HWND arg_hwnd, int arg_x, int arg_nFromY)
     return -1;
 }
 
-// The system's file dialog of the process: its file name typed in and confirmed. False when no
-// dialog came.
-bool AnswerFileDialog(DWORD arg_nProcess, const OZStrW& arg_sPath)
-{
-    HWND hwndDialog = nullptr;
-    if (!WaitFor(
-            [&] {
-                for (HWND hwnd : WindowsOf(arg_nProcess, OZStrW(), L"#32770"))
-                {
-                    if (IsWindowVisible(hwnd))
-                        hwndDialog = hwnd;
-                }
-                return hwndDialog != nullptr;
-            },
-            20000, kLookMs))
-        return false;
-    Sleep(300);   // the dialog fills its lists first
-    // The file name field: the edit inside the explorer style's combo box, or the plain edit field.
-    struct FIND
-    {
-        HWND hwndName = nullptr;
-    } find;
-    EnumChildWindows(
-        hwndDialog,
-        [](HWND arg_hwnd, LPARAM arg_pFind) -> BOOL {
-            wchar_t szClass[32] = {};
-            GetClassNameW(arg_hwnd, szClass, 32);
-            const int nId = GetDlgCtrlID(arg_hwnd);
-            if (OZStrW(szClass) == L"Edit" && (nId == 0x47C || nId == 0x480))
-            {
-                reinterpret_cast<FIND*>(arg_pFind)->hwndName = arg_hwnd;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&find));
-    const HWND hwndName = find.hwndName;
-    if (!hwndName)
-        return false;
-    DWORD_PTR nResult = 0;
-    SendMessageTimeoutW(hwndName, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(arg_sPath.c_str()), SMTO_ABORTIFHUNG, 5000,
-                        &nResult);
-    PostMessageW(hwndDialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(hwndDialog, IDOK)));
-    return WaitFor([&] { return !IsWindow(hwndDialog); }, 20000, kLookMs);
-}
-
 // The samples the driver has recorded so far (two channels of 32-bit float, interleaved). The driver
 // keeps writing the file meanwhile.
 std::vector<float> Recorded(const OZStrW& arg_sPath)

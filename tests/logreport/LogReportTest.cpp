@@ -361,6 +361,18 @@ TEST_F(ProgramStart, CrashLeavesADumpAndSendsLogAndDump)
     EXPECT_EQ(UploadedFile(vRequests[1]), sDump);
 }
 
+// A fault while the log keeps the thread's lines to write them together (a load under way): the log
+// that is sent holds them.
+TEST_F(ProgramStart, CrashSendsTheLinesALoadKeptForOneWrite)
+{
+    EXPECT_EQ(OZTestChild::Run(kChild, Arguments(L"crash-batch", L"crash-batch-marker")), 0xC0000005u);
+
+    const std::vector<TESTHTTPREQUEST> vRequests = _server.Requests();
+    ASSERT_EQ(vRequests.size(), 2u);
+    EXPECT_EQ(vRequests[0].sPath, UploadPath(L".html"));
+    EXPECT_NE(AsText(UploadedFile(vRequests[0])).find(L"crash-batch-marker"), std::wstring::npos);
+}
+
 // A second thread that faults while the first one's report is being made waits for the report:
 // the process does not end in the middle of it.
 TEST_F(ProgramStart, SecondFaultWaitsForTheReport)

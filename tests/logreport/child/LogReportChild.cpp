@@ -1,6 +1,6 @@
 // The child process of the log report tests: a program start (start-up, then wait for the parent), a
 // start that logs its identity, a start given up at once, and a start that crashes (on one thread, or
-// on two, or with a project's folder made). The mode is the first argument.
+// on two, with its last line kept in a batch, or with a project's folder made). The mode is the first argument.
 #include "app/OZApplication.h"
 #include "app/OZApplicationAsset.h"
 #include "core/log/OZLog.h"
@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <optional>
 
 namespace {
 
@@ -83,11 +84,15 @@ int wmain(int argc, wchar_t** argv)
         OZLog::Write(0, argv[4], L"LogReportChild::GivenUp", __LINE__, OZLog::kPlain);
         return 0;
     }
-    // crash <maker> <product> <marker>: a program start that then faults.
-    if (sMode == L"crash" && argc == 5)
+    // crash <maker> <product> <marker>: a program start that then faults. crash-batch: the same,
+    // with the marker kept in a batch of the log's when the fault comes (a load under way).
+    if ((sMode == L"crash" || sMode == L"crash-batch") && argc == 5)
     {
         SetUnhandledExceptionFilter(EndProcessFilter);
         OZApplication::Startup(argv[2], argv[3], OZApplication::kSiteUrl);
+        std::optional<OZLog::OZBatch> oBatch;
+        if (sMode == L"crash-batch")
+            oBatch.emplace();
         OZLog::Write(0, argv[4], L"LogReportChild::Crash", __LINE__, OZLog::kPlain);
         volatile int* pNowhere = nullptr;
         *pNowhere = 1;
