@@ -286,6 +286,7 @@ OZApplication::ASSET::ASSET(ASSET&& arg_rOther)
       _bResult(arg_rOther._bResult),
       _nReadState(arg_rOther._nReadState),
       _vPending(std::move(arg_rOther._vPending)),
+      _mapAdded(std::move(arg_rOther._mapAdded)),
       _vsExtracted(std::move(arg_rOther._vsExtracted)),
       _vExtracted(std::move(arg_rOther._vExtracted)),
       _bEntered(arg_rOther._bEntered)
@@ -349,6 +350,7 @@ bool OZApplication::ASSET::AddFile(const OZStrW& arg_sName, OZFile& arg_rSource)
     PutU32(anEntry + 4, static_cast<uint32_t>(nSize));
     PutU32(anEntry + 8, nNameBytes);
     bool bWritten = _WriteAll(anEntry, sizeof(anEntry)) && _WriteAll(arg_sName.data(), nNameBytes);
+    const uint64_t nDataOffset = _file.Tell();
 
     // The source's whole content, from its beginning; its position is given back afterwards.
     const uint64_t nSourcePosition = arg_rSource.Tell();
@@ -367,6 +369,7 @@ bool OZApplication::ASSET::AddFile(const OZStrW& arg_sName, OZFile& arg_rSource)
         return false;
     }
 
+    _mapAdded[arg_sName] = {nDataOffset, nSize};
     ++_nEntries;
     uint8_t anCount[4];
     PutU32(anCount, _nEntries);
@@ -652,6 +655,35 @@ void OZApplication::ASSET::DiscardFiles()
     }
     _vsExtracted.clear();
     _vExtracted.clear();
+}
+
+bool OZApplication::ASSET::HoldsOtherUnder(const OZStrW& arg_sName, OZFile& arg_rSource)
+{
+    const auto it = _mapAdded.find(arg_sName);
+    if (it == _mapAdded.end())
+        return false;
+    const auto [nOffset, nSize] = it->second;
+    if (!arg_rSource.IsOpen() || arg_rSource.GetSize() != nSize)
+        return true;
+    // Both read from their beginnings; each position is given back afterwards.
+    const uint64_t nSourcePosition = arg_rSource.Tell();
+    const uint64_t nPosition = _file.Tell();
+    arg_rSource.Seek(0, 0);
+    _file.Seek(static_cast<int64_t>(nOffset), 0);
+    const size_t nChunk = static_cast<size_t>(std::min<uint64_t>(std::max<uint64_t>(nSize, 1), kChunk));
+    OZVector<uint8_t> vEmbedded(nChunk);
+    OZVector<uint8_t> vSource(nChunk);
+    bool bOther = false;
+    for (uint64_t nLeft = nSize; !bOther && nLeft;)
+    {
+        const uint32_t nStep = static_cast<uint32_t>(std::min<uint64_t>(nLeft, nChunk));
+        bOther = _file.Read(vEmbedded.data(), nStep) != nStep || arg_rSource.Read(vSource.data(), nStep) != nStep ||
+                 std::memcmp(vEmbedded.data(), vSource.data(), nStep) != 0;
+        nLeft -= nStep;
+    }
+    arg_rSource.Seek(static_cast<int64_t>(nSourcePosition), 0);
+    _file.Seek(static_cast<int64_t>(nPosition), 0);
+    return bOther;
 }
 
 void OZApplication::ASSET::_Read(const uint8_t* arg_pData, uint64_t arg_nSize, bool arg_bDefer)

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 class OZApplication::ASSET : public OZXmlElement
 {
@@ -95,6 +96,10 @@ public:
     // empty or unsafe name, a source that is neither an open file nor a stream, a source of 4 GiB or
     // more, or an asset not made for writing to a file; a failed write makes the save fail.
     bool AddFile(const OZStrW& arg_sName, OZFile& arg_rSource);
+    // Whether this asset embedded the name already with other bytes than the source's: a second
+    // entry of the name would leave only one of them to a reader, which takes a name's last entry.
+    // Names that differ in case are other names (a reader keeps them apart).
+    bool HoldsOtherUnder(const OZStrW& arg_sName, OZFile& arg_rSource);
     // Something the document needs could not go into it (audio that cannot be embedded): logged, and
     // the save fails, leaving the old file as it was.
     void Fail(const OZStrW& arg_sWhat);
@@ -168,6 +173,8 @@ private:
     bool _bResult = false;
     uint32_t _nReadState = kReadNotForReading;
     OZVector<PENDING> _vPending;
+    // For writing: each name embedded, with where its bytes lie in the file being written.
+    std::unordered_map<OZStrW, std::pair<uint64_t, uint64_t>, std::hash<std::wstring>> _mapAdded;
     OZVector<OZStrW> _vsExtracted;
     // Beside each path: the entry's name, until it is entered in _sFiles, and whether this read wrote
     // the file (else it is the name's copy from before, used again).

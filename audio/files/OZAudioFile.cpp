@@ -100,6 +100,14 @@ OZStrW FittedBase(const OZStrW& arg_sBase, size_t arg_nSuffix)
     return arg_sBase.size() > nRoom ? OZStrW(arg_sBase.substr(0, nRoom)) : arg_sBase;
 }
 
+// A name of the form a first embedding gives: a new braced GUID and a dot before the file's name
+// (without a GUID it had), within 255 characters.
+OZStrW NewEntryName(const OZStrW& arg_sFile)
+{
+    const OZStrW sExtension = OZFileSystem::GetExtension(arg_sFile, 1);
+    return OZGuid::NewString() + L"." + FittedBase(OZAudioFile::BaseNameGet(arg_sFile), sExtension.size()) + sExtension;
+}
+
 // Deletes a reader's copy that no reader opened, and its numbered folder once empty.
 void DeleteReaderCopy(const OZStrW& arg_sCopy)
 {
@@ -322,7 +330,7 @@ OZStrW OZAudioFile::AssetAdd(OZApplication::ASSET& arg_rAsset)
         // The working copy's own name (a braced GUID, a dot and the base name, made with this object):
         // the same at every save of it. Read back, the take is extracted into the project's own
         // folder, never beside the working copy.
-        sName = OZFileSystem::GetFileName(_sWorkPath, 1);
+        sName = _sWorkEntryName.empty() ? OZFileSystem::GetFileName(_sWorkPath, 1) : _sWorkEntryName;
         if (_OpenOwnHandle(_fileWork, fileEmbed))
             HeaderWrite(&fileEmbed, 0);
     }
@@ -336,11 +344,8 @@ OZStrW OZAudioFile::AssetAdd(OZApplication::ASSET& arg_rAsset)
             // A file named as embedded files are (a braced GUID and a dot before its name) keeps its
             // name; any other gets such a name.
             const OZStrW sFile = OZFileSystem::GetFileName(_fileSource.PathGet(), 1);
-            const OZStrW sExtension = OZFileSystem::GetExtension(sFile, 1);
             const bool bEmbeddedName = sFile.size() > 39 && sFile[0] == L'{' && sFile[37] == L'}' && sFile[38] == L'.';
-            _sEntryName = bEmbeddedName ? sFile
-                                        : OZStrW(OZGuid::NewString() + L"." +
-                                                 FittedBase(BaseNameGet(sFile), sExtension.size()) + sExtension);
+            _sEntryName = bEmbeddedName ? sFile : NewEntryName(sFile);
         }
         sName = _sEntryName;
         // A copy of the source's own handle, not a new open: an extracted copy is delete-on-close,
@@ -349,6 +354,11 @@ OZStrW OZAudioFile::AssetAdd(OZApplication::ASSET& arg_rAsset)
         fileEmbed = _fileSource;
     }
     fileEmbed.Seek(0, 0);
+    // Another take this save embedded already under the name (two files that named their takes
+    // alike, read into one project) would lose its bytes or these on reading: this take takes a new
+    // name, and keeps it from then on.
+    if (arg_rAsset.HoldsOtherUnder(sName, fileEmbed))
+        sName = (bWork ? _sWorkEntryName : _sEntryName) = NewEntryName(sName);
     if (arg_rAsset.AddFile(sName, fileEmbed))
         return sName;
     // No entry was written: a name would point the saved document at audio it does not hold.

@@ -130,6 +130,8 @@ protected:
     // reopen: the entry they were read from, else the name their first embedding made (empty until
     // then).
     OZStrW _sEntryName;
+    // The name the working copy goes under when its own was another take's in a save (empty: its own).
+    OZStrW _sWorkEntryName;
 };
 
 }   // namespace WINAL

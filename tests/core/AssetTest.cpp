@@ -282,16 +282,6 @@ TEST_F(Asset, AnExtractionMeetingItsOwnCopyUsesItAndNoNameOutgrowsTheLimit)
     };
     Write(L"one.nxp", "first ");
     Write(L"two.nxp", "second ");
-    const auto FilesInFolder = [] {
-        size_t nFiles = 0;
-        WIN32_FIND_DATAW data;
-        HANDLE hFind = FindFirstFileW((OZApplication::ASSET::GetFolder() + L"*").c_str(), &data);
-        for (BOOL bMore = hFind != INVALID_HANDLE_VALUE; bMore; bMore = FindNextFileW(hFind, &data))
-            nFiles += (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : 1;
-        if (hFind != INVALID_HANDLE_VALUE)
-            FindClose(hFind);
-        return nFiles;
-    };
     const struct
     {
         const wchar_t* pszDoc;
@@ -326,7 +316,7 @@ TEST_F(Asset, AnExtractionMeetingItsOwnCopyUsesItAndNoNameOutgrowsTheLimit)
             if (vsPaths.empty())
                 vsPaths = vsNow;
             EXPECT_EQ(vsNow, vsPaths);
-            EXPECT_EQ(FilesInFolder(), std::size(asNames));
+            EXPECT_EQ(OZTestFolder::CountFiles(OZApplication::ASSET::GetFolder()), std::size(asNames));
         }
     }
 
@@ -366,14 +356,7 @@ TEST_F(Asset, ANameGivenTwiceIsExtractedOnceFromItsLastEntry)
         EXPECT_EQ(ReadBytes(OZApplication::ASSET::_sFiles[L"X.WAV"]), "upper");
         EXPECT_EQ(ReadBytes(OZApplication::ASSET::_sFiles[L"y.wav"]), "why");
         // Nothing else was written into the project's folder.
-        size_t nFiles = 0;
-        WIN32_FIND_DATAW data;
-        HANDLE hFind = FindFirstFileW((OZApplication::ASSET::GetFolder() + L"*").c_str(), &data);
-        for (BOOL bMore = hFind != INVALID_HANDLE_VALUE; bMore; bMore = FindNextFileW(hFind, &data))
-            nFiles += (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : 1;
-        if (hFind != INVALID_HANDLE_VALUE)
-            FindClose(hFind);
-        EXPECT_EQ(nFiles, 3u);
+        EXPECT_EQ(OZTestFolder::CountFiles(OZApplication::ASSET::GetFolder()), 3u);
         EXPECT_EQ(log.Count(OZLog::kWarning, L"Embedded file named 3 times: \"x.wav\": its last entry is used",
                             L"OZApplication::ASSET::Load"),
                   bDeferred ? 2u : 1u);

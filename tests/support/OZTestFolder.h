@@ -90,6 +90,19 @@ public:
         RemoveDirectoryW(arg_sFolder.c_str());
     }
 
+    // How many files (not folders) lie directly in the folder.
+    static size_t CountFiles(const OZStrW& arg_sFolder)
+    {
+        size_t nFiles = 0;
+        WIN32_FIND_DATAW data;
+        HANDLE hFind = FindFirstFileW((arg_sFolder + L"*").c_str(), &data);
+        for (BOOL bMore = hFind != INVALID_HANDLE_VALUE; bMore; bMore = FindNextFileW(hFind, &data))
+            nFiles += (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : 1;
+        if (hFind != INVALID_HANDLE_VALUE)
+            FindClose(hFind);
+        return nFiles;
+    }
+
     static std::string ReadBytes(const OZStrW& arg_sPath)
     {
         std::ifstream in(arg_sPath.c_str(), std::ios::binary);

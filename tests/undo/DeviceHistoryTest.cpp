@@ -8,6 +8,7 @@
 // embedded take keeps its entry name and its frames through every rebuild, save and reopen, and its
 // project's folder holds one copy of each take beside the copies its readers have open.
 #include "app/OZApplicationAsset.h"
+#include "audio/files/OZAudioFile.h"
 #include "core/system/OZClipboard.h"
 #include "core/system/OZSettingsStore.h"
 #include "core/text/OZString.h"
@@ -148,36 +149,136 @@ std::vector<std::pair<OZStrW, std::string>> EmbeddedFiles(const OZStrW& arg_sPat
     return vFiles;
 }
 
-// The project with decks that sequences open: channel 0's rack holds deck 1 (take 0), test device 2
-// and deck 3 (take 1); channel 2's rack decks 4 (take 2) and 5 (take 3). Every take is embedded.
-void WriteProject(const OZStrW& arg_sPath, const OZStrW& arg_sScratch)
+// An asset container as the program writes it: the root element's children (XML text) and files.
+void WriteContainer(const OZStrW& arg_sPath, const OZStrW& arg_sScratch, const char* arg_pszRoot,
+                    const std::string& arg_sChildren, const std::vector<std::pair<OZStrW, std::string>>& arg_rvFiles)
 {
-    const std::string sApp = Narrow(OZApplication::_sAppId);
-    const auto Deck = [](int arg_nNumber, int arg_nTake) {
-        return "<device type=\"tapedeck\" vol=\"" + std::to_string(GainOf(arg_nNumber)) + "\" embed=\"true\" path=\"" +
-               Narrow(Takes()[static_cast<size_t>(arg_nTake)].sName) + "\"/>";
-    };
-    const auto Rack = [&sApp](const std::string& arg_sDevices) {
-        return "<channel><rack app=\"" + sApp + "\"><device type=\"input\"/>" + arg_sDevices +
-               "<device type=\"output\"/></rack></channel>";
-    };
-    const std::string sXml = "<project app=\"" + sApp + "\">" +
-                             Rack(Deck(1, 0) + "<device type=\"testdevice\" power=\"true\" gain=\"" +
-                                  std::to_string(GainOf(2)) + "\"/>" + Deck(3, 1)) +
-                             "<channel/>" + Rack(Deck(4, 2) + Deck(5, 3)) + "</project>";
-    OZApplication::ASSET asset = OZApplication::ASSET::New("project", arg_sPath);
-    for (const TAKE& rTake : Takes())
+    OZApplication::ASSET asset = OZApplication::ASSET::New(arg_pszRoot, arg_sPath);
+    for (const auto& [sName, sBytes] : arg_rvFiles)
     {
-        OZTestFolder::WriteBytes(arg_sScratch, rTake.sBytes);
+        OZTestFolder::WriteBytes(arg_sScratch, sBytes);
         OZFile source(arg_sScratch, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
-        ASSERT_TRUE(asset.AddFile(rTake.sName, source));
+        ASSERT_TRUE(asset.AddFile(sName, source));
     }
     OZXmlDocument doc = OZXmlDocument::New();
-    ASSERT_TRUE(doc.Parse(sXml));
+    ASSERT_TRUE(doc.Parse("<root>" + arg_sChildren + "</root>"));
     for (OZXmlElement child = doc.GetRoot().FirstChild(); child.IsValid(); child = child.NextSibling())
         asset.Root().AppendChild(child);
     ASSERT_TRUE(asset.Commit());
     DeleteFileW(arg_sScratch.c_str());
+}
+
+// A deck of that number (its volume) playing the embedded file of that name.
+std::string DeckXml(int arg_nNumber, const OZStrW& arg_sName)
+{
+    return "<device type=\"tapedeck\" vol=\"" + std::to_string(GainOf(arg_nNumber)) + "\" embed=\"true\" path=\"" +
+           Narrow(arg_sName) + "\"/>";
+}
+// A rack's devices between its modules.
+std::string RackDevicesXml(const std::string& arg_sDevices)
+{
+    return "<device type=\"input\"/>" + arg_sDevices + "<device type=\"output\"/>";
+}
+std::string ChannelXml(const std::string& arg_sDevices)
+{
+    return "<channel><rack app=\"" + Narrow(OZApplication::_sAppId) + "\">" + RackDevicesXml(arg_sDevices) +
+           "</rack></channel>";
+}
+
+// The project with decks that sequences open: channel 0's rack holds deck 1 (take 0), test device 2
+// and deck 3 (take 1); channel 2's rack decks 4 (take 2) and 5 (take 3). Every take is embedded.
+void WriteProject(const OZStrW& arg_sPath, const OZStrW& arg_sScratch)
+{
+    std::vector<std::pair<OZStrW, std::string>> vFiles;
+    for (const TAKE& rTake : Takes())
+        vFiles.emplace_back(rTake.sName, rTake.sBytes);
+    WriteContainer(arg_sPath, arg_sScratch, "project",
+                   ChannelXml(DeckXml(1, Takes()[0].sName) + "<device type=\"testdevice\" power=\"true\" gain=\"" +
+                              std::to_string(GainOf(2)) + "\"/>" + DeckXml(3, Takes()[1].sName)) +
+                       "<channel/>" + ChannelXml(DeckXml(4, Takes()[2].sName) + DeckXml(5, Takes()[3].sName)),
+                   vFiles);
+}
+
+// Until every deck in the racks has ended its load and its end was taken over (at most 20 s).
+void WaitDecks(OZBatteryFixture& arg_rFixture)
+{
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;)
+    {
+        bool bBusy = false;
+        for (OZRack* pRack : arg_rFixture.Battery().GetRacks())
+        {
+            for (IDevice* piDevice : pRack->GetDevices().Devices())
+            {
+                if (auto* pDeck = dynamic_cast<OZTapeDeck*>(piDevice))
+                    bBusy = bBusy || pDeck->GetHandshake() != OZTapeDeck::kDecodeIdle || pDeck->IsLoadPending();
+            }
+        }
+        OZBatteryFixture::Pass();
+        if (!bBusy)
+            return;
+        ASSERT_LT(std::chrono::steady_clock::now(), tEnd) << "a deck's load did not end";
+        Sleep(1);
+    }
+}
+
+// A project's file opened as the program opens it: its takes extracted into a folder of the
+// project's own, each channel's rack built from its element, the history empty.
+void OpenProjectFile(OZBatteryFixture& arg_rFixture, const OZStrW& arg_sPath)
+{
+    OZApplication::ASSET asset = OZApplication::ASSET::Read(arg_sPath);
+    ASSERT_TRUE(asset.IsValid());
+    ASSERT_TRUE(asset.ExtractFiles());
+    uint32_t nChannel = 0;
+    for (OZXmlElement channel = asset.Root().FirstChild("channel"); channel.IsValid() && nChannel < kChannels;
+         channel = channel.NextSibling("channel"))
+        arg_rFixture.Channel(nChannel++).LoadXml(channel);
+    OZBatteryFixture::Pass();
+    WaitDecks(arg_rFixture);
+    Actions::Clear();
+    OZBatteryFixture::Pass();
+}
+
+// The project saved as the program saves it: each channel's element and rack in one container.
+void SaveProjectFile(OZBatteryFixture& arg_rFixture, const OZStrW& arg_sPath)
+{
+    OZApplication::ASSET asset = OZApplication::ASSET::New("project", arg_sPath);
+    {
+        OZSaveAsset scope(asset);
+        for (uint32_t c = 0; c < kChannels; ++c)
+            arg_rFixture.Channel(c).SavePreset(asset.Root());
+    }
+    ASSERT_TRUE(asset.Commit());
+}
+
+// The project closed: no rack, no history, and its folder gone with everything extracted.
+void CloseProject(OZBatteryFixture& arg_rFixture)
+{
+    Clipboard::Set(nullptr);
+    Actions::Clear();
+    arg_rFixture.Battery().Clear();
+    OZBatteryFixture::Pass();
+    const OZStrW sFolder = OZApplication::ASSET::CurrentFolder();
+    if (sFolder.empty())
+        return;
+    auto& rFiles = OZApplication::ASSET::_sFiles;
+    for (auto it = rFiles.begin(); it != rFiles.end();)
+        it = it->second.compare(0, sFolder.size(), sFolder) == 0 ? rFiles.erase(it) : std::next(it);
+    OZApplication::ASSET::SetFolder(OZStrW());
+    EXPECT_TRUE(OZApplication::ASSET::RemoveFolder(sFolder)) << "a file of the project is still open";
+}
+
+// The frames of the takes the decks of the channel's rack play (0: none).
+std::vector<uint64_t> DeckFrames(OZBatteryFixture& arg_rFixture, uint32_t arg_nChannel)
+{
+    std::vector<uint64_t> vn;
+    const OZRack* pRack = arg_rFixture.Channel(arg_nChannel).GetRack();
+    for (IDevice* piDevice : pRack ? pRack->GetDevices().Devices() : OZVector<IDevice*>())
+    {
+        if (auto* pDeck = dynamic_cast<OZTapeDeck*>(piDevice))
+            vn.push_back(pDeck->GetDeckState().HasFile() ? pDeck->GetDeckState().File().TimeGet(3).nSamples : 0);
+    }
+    return vn;
 }
 
 enum KIND
@@ -831,7 +932,7 @@ public:
         }
         _SelectOnly(nullptr);
         OZBatteryFixture::Pass();
-        _WaitDecks();
+        WaitDecks(_f);
         Check();
     }
 
@@ -909,15 +1010,9 @@ public:
     std::vector<int> DeckTakes(uint32_t arg_nChannel)
     {
         std::vector<int> vn;
-        const OZRack* pRack = _f.Channel(arg_nChannel).GetRack();
-        for (IDevice* piDevice : pRack ? pRack->GetDevices().Devices() : OZVector<IDevice*>())
+        for (uint64_t nFrames : DeckFrames(_f, arg_nChannel))
         {
-            auto* pDeck = dynamic_cast<OZTapeDeck*>(piDevice);
-            if (!pDeck)
-                continue;
             int nTake = -1;
-            const uint64_t nFrames =
-                pDeck->GetDeckState().HasFile() ? pDeck->GetDeckState().File().TimeGet(3).nSamples : 0;
             for (size_t i = 0; i < Takes().size(); ++i)
             {
                 if (Takes()[i].nFrames == nFrames)
@@ -948,41 +1043,10 @@ private:
                 piDevice->SetSelected(piDevice == arg_piDevice ? 1 : 0);
     }
 
-    // Until every deck in the racks has ended its load and its end was taken over (at most 20 s).
-    void _WaitDecks()
-    {
-        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        for (;;)
-        {
-            bool bBusy = false;
-            for (OZRack* pRack : _f.Battery().GetRacks())
-            {
-                for (IDevice* piDevice : pRack->GetDevices().Devices())
-                {
-                    if (auto* pDeck = dynamic_cast<OZTapeDeck*>(piDevice))
-                        bBusy = bBusy || pDeck->GetHandshake() != OZTapeDeck::kDecodeIdle || pDeck->IsLoadPending();
-                }
-            }
-            OZBatteryFixture::Pass();
-            if (!bBusy)
-                return;
-            ASSERT_LT(std::chrono::steady_clock::now(), tEnd) << "a deck's load did not end";
-            Sleep(1);
-        }
-    }
-
     // The project saved as the program saves it: each channel's element and rack in one container.
     void _Save(const OZStrW& arg_sPath)
     {
-        {
-            OZApplication::ASSET asset = OZApplication::ASSET::New("project", arg_sPath);
-            {
-                OZSaveAsset scope(asset);
-                for (uint32_t c = 0; c < kChannels; ++c)
-                    _f.Channel(c).SavePreset(asset.Root());
-            }
-            ASSERT_TRUE(asset.Commit());
-        }
+        SaveProjectFile(_f, arg_sPath);
         // It holds the take of each deck in the racks under the take's own name, and nothing else.
         std::set<int> setDecks;
         for (uint32_t c = 0; c < kChannels; ++c)
@@ -995,38 +1059,8 @@ private:
             setSaved.insert(_CheckEntry(sName, sBytes, arg_sPath));
         EXPECT_EQ(setSaved, setDecks) << "the takes saved";
     }
-    // The project's file opened as the program opens it: its takes extracted into a folder of the
-    // project's own, each channel's rack built from its element, the history empty.
-    void _Open()
-    {
-        OZApplication::ASSET asset = OZApplication::ASSET::Read(_sProject);
-        ASSERT_TRUE(asset.IsValid());
-        ASSERT_TRUE(asset.ExtractFiles());
-        uint32_t nChannel = 0;
-        for (OZXmlElement channel = asset.Root().FirstChild("channel"); channel.IsValid() && nChannel < kChannels;
-             channel = channel.NextSibling("channel"))
-            _f.Channel(nChannel++).LoadXml(channel);
-        OZBatteryFixture::Pass();
-        _WaitDecks();
-        Actions::Clear();
-        OZBatteryFixture::Pass();
-    }
-    // The project closed: no rack, no history, and its folder gone with everything extracted.
-    void _Close()
-    {
-        Clipboard::Set(nullptr);
-        Actions::Clear();
-        _f.Battery().Clear();
-        OZBatteryFixture::Pass();
-        const OZStrW sFolder = OZApplication::ASSET::CurrentFolder();
-        if (sFolder.empty())
-            return;
-        auto& rFiles = OZApplication::ASSET::_sFiles;
-        for (auto it = rFiles.begin(); it != rFiles.end();)
-            it = it->second.compare(0, sFolder.size(), sFolder) == 0 ? rFiles.erase(it) : std::next(it);
-        OZApplication::ASSET::SetFolder(OZStrW());
-        EXPECT_TRUE(OZApplication::ASSET::RemoveFolder(sFolder)) << "a file of the project is still open";
-    }
+    void _Open() { OpenProjectFile(_f, _sProject); }
+    void _Close() { CloseProject(_f); }
 
     // An embedded file of a container the program wrote: named as a take is, with that take's bytes.
     // Answers the take.
@@ -1328,6 +1362,88 @@ TEST(DeviceHistory, RandomSequencesGiveWhatTheModelGives)
 TEST(DeviceHistory, RandomSequencesWithDecksKeepEachTakesNameFramesAndOneCopy)
 {
     RunRandomSequences(30, 24, true);
+}
+
+// Two files whose takes were embedded under one name (by hand, or by another program), the project
+// and a rack file, brought into one project: a save keeps both takes, each under a name of its own,
+// so that each deck plays its own frames after a reopen, and the next save keeps the names. Names
+// that differ only in case are two names (the reader keeps them apart); a name of 255 characters
+// that has to make room for a GUID loses its beginning.
+TEST(DeviceHistory, TakesNamedAlikeInTwoFilesKeepTheirOwnFramesThroughSaves)
+{
+    const OZStrW sLong = OZStrW(246, L'L') + L".wav";
+    const struct
+    {
+        const char* pszName;
+        OZStrW sProjectTake;
+        OZStrW sRackTake;
+    } aCases[] = {
+        {"one name", L"Take.wav", L"Take.wav"},
+        {"one name made by a save", Takes()[0].sName, Takes()[0].sName},
+        {"a name of 250 characters", sLong, sLong},
+        {"names that differ in case", L"Take.wav", L"TAKE.wav"},
+    };
+    OZBatteryFixture f(kChannels);
+    OZSettingsStore::SetFilePath(OZTapeDeck::kSkinId,
+                                 DeviceTest::RootFolder() + L"skins\\default\\devices\\tapedeck.xml");
+    const OZStrW sProject = f.Harness().TempFolder().Path(L"alike.nxp");
+    const OZStrW sRack = f.Harness().TempFolder().Path(L"alike.nxr");
+    const OZStrW sScratch = f.Harness().TempFolder().Path(L"scratch.wav");
+    const std::vector<uint64_t> vnProjectFrames = {Takes()[1].nFrames};
+    const std::vector<uint64_t> vnRackFrames = {Takes()[2].nFrames};
+    for (const auto& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.pszName);
+        WriteContainer(sProject, sScratch, "project", ChannelXml(DeckXml(1, rCase.sProjectTake)),
+                       {{rCase.sProjectTake, Takes()[1].sBytes}});
+        WriteContainer(sRack, sScratch, "rack", RackDevicesXml(DeckXml(2, rCase.sRackTake)),
+                       {{rCase.sRackTake, Takes()[2].sBytes}});
+        OpenProjectFile(f, sProject);
+        EXPECT_EQ(f.Channel(2).RackLoad(sRack, 0), 1);
+        OZBatteryFixture::Pass();
+        WaitDecks(f);
+        ASSERT_EQ(DeckFrames(f, 0), vnProjectFrames);
+        ASSERT_EQ(DeckFrames(f, 2), vnRackFrames);
+
+        SaveProjectFile(f, sProject);
+        const std::vector<std::pair<OZStrW, std::string>> vSaved = EmbeddedFiles(sProject);
+        ASSERT_EQ(vSaved.size(), 2u);
+        EXPECT_EQ(vSaved[0].first, rCase.sProjectTake);
+        EXPECT_TRUE(vSaved[0].second == Takes()[1].sBytes);
+        EXPECT_TRUE(vSaved[1].second == Takes()[2].sBytes);
+        const OZStrW& rsRackName = vSaved[1].first;
+        if (rCase.sRackTake != rCase.sProjectTake)
+            EXPECT_EQ(rsRackName, rCase.sRackTake);
+        else
+        {
+            // A name as a first embedding makes: a new GUID before the name without its own.
+            const OZStrW sBase = WINAL::OZAudioFile::BaseNameGet(rCase.sRackTake) + L".wav";
+            EXPECT_LE(rsRackName.size(), 255u);
+            const bool bForm =
+                rsRackName.size() > 39 && rsRackName[0] == L'{' && rsRackName[37] == L'}' && rsRackName[38] == L'.';
+            EXPECT_TRUE(bForm) << Narrow(rsRackName);
+            EXPECT_NE(rsRackName.substr(0, 38), rCase.sRackTake.substr(0, 38));
+            const OZStrW sKept = bForm ? rsRackName.substr(39) : OZStrW();
+            EXPECT_TRUE(sKept.size() >= 5 && sBase.compare(0, sKept.size() - 4, sKept, 0, sKept.size() - 4) == 0 &&
+                        sKept.compare(sKept.size() - 4, 4, L".wav") == 0)
+                << Narrow(rsRackName);
+        }
+
+        for (int nCycle = 0; nCycle < 2; ++nCycle)
+        {
+            SCOPED_TRACE("reopen " + std::to_string(nCycle + 1));
+            CloseProject(f);
+            OpenProjectFile(f, sProject);
+            EXPECT_EQ(DeckFrames(f, 0), vnProjectFrames);
+            EXPECT_EQ(DeckFrames(f, 2), vnRackFrames);
+            SaveProjectFile(f, sProject);
+            std::vector<OZStrW> vsNames;
+            for (const auto& rEntry : EmbeddedFiles(sProject))
+                vsNames.push_back(rEntry.first);
+            EXPECT_EQ(vsNames, (std::vector<OZStrW>{vSaved[0].first, rsRackName}));
+        }
+        CloseProject(f);
+    }
 }
 
 }   // namespace
