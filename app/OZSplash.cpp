@@ -3,11 +3,10 @@
 #include "WinGL/ISurface.h"
 #include "audio/OZWinALVST2.h"
 #include "core/files/OZResource.h"
+#include "core/system/OZClock.h"
 #include "gui/OZDesktop.h"
 #include "gui/OZFont.h"
 #include "gui/OZText.h"
-
-#include <mmsystem.h>
 
 #include <algorithm>
 #include <cmath>
@@ -224,13 +223,13 @@ POINT OZSplash::_ShadowAt(int32_t arg_nWidth, int32_t arg_nHeight) const
 void OZSplash::_Fade(uint32_t arg_bIn)
 {
     const HWND hwndSplash = _hwndSplash.load(std::memory_order_relaxed);
-    const DWORD nStart = timeGetTime();
+    const DWORD nStart = OZClock::Milliseconds();
     const double dFrom = _dPhase;
     for (;;)
     {
         if (_Hurried())
             return;
-        const double dMoved = (timeGetTime() - nStart) / 250.0;
+        const double dMoved = (OZClock::Milliseconds() - nStart) / 250.0;
         _dPhase = arg_bIn ? std::min(1.0, dFrom + dMoved) : std::max(0.0, dFrom - dMoved);
         const float fAlpha = static_cast<float>(std::sin(_dPhase * 1.571));
         // No image: the windows keep theirs and take the constant alpha.

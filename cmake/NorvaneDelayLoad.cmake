@@ -1,12 +1,17 @@
 # System libraries that a start of the program does not touch are loaded when first called, not
 # before main: under Wine loading the file dialogs' library alone brings in the printing system and
-# costs seconds. What uses them (file dialogs, web requests, the DirectSound driver, OpenGL) calls
-# them only from the UI thread or a worker, never first from the audio or MIDI path.
+# costs seconds. What uses them (file dialogs, web requests, the DirectSound driver, OpenGL, MIDI
+# ports) calls them only from the UI thread or a worker, never first from the audio or MIDI path (a
+# MIDI input binds all of the multimedia library's functions before it opens).
+#
+# A library loaded this way stays until the process ends, also when a host unloads Norvane.dll: the
+# multimedia library's drivers leave registry keys behind each time it is unloaded, and a host that
+# never opens a MIDI port never loads it through the module.
 #
 # GNU ld cannot write a delay-import table, so programs that delay loading are linked by lld (through
 # a specs file naming it as the linker). lld delays only imports that come from short-form import
 # libraries: those are made here from mingw-w64's own import libraries, export for export.
-set(NORVANE_DELAY_LOADED comdlg32 wininet dsound opengl32)
+set(NORVANE_DELAY_LOADED comdlg32 wininet dsound opengl32 winmm)
 
 find_program(NORVANE_LLD NAMES ld.lld ld.lld-14)
 find_program(NORVANE_LLD_LINK NAMES lld-link lld-link-14)

@@ -1,12 +1,11 @@
 #include "gui/OZControl.h"
 
 #include "core/objects/OZWinUIContext.h"
+#include "core/system/OZClock.h"
 #include "core/xml/OZXmlElement.h"
 #include "gui/OZDamage.h"
 #include "gui/OZPlaceCache.h"
 #include "gui/OZWinUI.h"
-
-#include <mmsystem.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -710,7 +709,7 @@ void OZControl::Draw(const OZAutoInterface<WINGL::IRenderTarget>& arg_piTarget, 
     _rcBounds = OZRect(arg_ptOffset.x, arg_ptOffset.y, rcSaved.width, rcSaved.height);
     _pParent = nullptr;
     OZPlaceCache::Moved();
-    const uint32_t nTime = timeGetTime();
+    const uint32_t nTime = OZClock::Milliseconds();
     Paint(nTime);
     _DrawChildren(nTime);
     _rcBounds = rcSaved;

@@ -3,6 +3,7 @@
 #include "core/files/OZFS.h"
 #include "core/files/OZResource.h"
 #include "core/log/OZLog.h"
+#include "core/system/OZClock.h"
 #include "core/text/OZString.h"
 #include "gui/OZDamage.h"
 #include "gui/OZDesktop.h"
@@ -10,8 +11,6 @@
 #include "gui/OZFormGL.h"
 #include "gui/OZWinUI.h"
 #include "gui/controls/OZCaption.h"
-
-#include <mmsystem.h>
 
 #include <shellapi.h>
 
@@ -268,7 +267,7 @@ void OZFormOS::Draw(const OZAutoInterface<WINGL::IRenderTarget>& arg_piTarget, c
         return;
     if (_nDirty)
         Validate();
-    OZForm::Paint(timeGetTime());
+    OZForm::Paint(OZClock::Milliseconds());
 }
 
 void OZFormOS::HoldPart(const OZRect& arg_rcPart, const OZForm* arg_pForm)
@@ -427,7 +426,7 @@ void OZFormOS::SetBounds(int32_t arg_nX, int32_t arg_nY, int32_t arg_nWidth, int
             if (WINGL::IWinGL* piWinGL = _piRenderer ? _piRenderer->GetWinGL() : nullptr)
                 piWinGL->OnResize();
             Invalidate();
-            Paint(timeGetTime());
+            Paint(OZClock::Milliseconds());
         }
         _evSize.Fire<const OZSize&>(OZSize(nWidth, nHeight));
     }
@@ -669,7 +668,7 @@ void OZFormOS::MouseUp(const OZPoint& arg_rPoint, const OZModifiers& arg_rModifi
 
 void OZFormOS::_PressDone(const OZPoint& arg_rPoint, const OZModifiers& arg_rModifiers)
 {
-    const DWORD nNow = timeGetTime();
+    const DWORD nNow = OZClock::Milliseconds();
     const bool bDouble = _snPressTime != 0 && nNow - _snPressTime <= _snDoubleClickTime &&
                          arg_rPoint.x == _sptPress.x && arg_rPoint.y == _sptPress.y;
     _sptPress = arg_rPoint;
@@ -911,7 +910,7 @@ LRESULT CALLBACK OZFormOS::_WndProc(HWND arg_hwnd, UINT arg_nMessage, WPARAM arg
         pWindow->_TakeBounds();
         return 0;
     case WM_MOVE: pWindow->_TakeBounds(); return 0;
-    case WM_PAINT: pWindow->Render(timeGetTime()); return 0;
+    case WM_PAINT: pWindow->Render(OZClock::Milliseconds()); return 0;
     case WM_CLOSE: pWindow->Close(); return 0;
     case WM_ENABLE:
         // A system dialog or message box disables its owner while it is open: no hint stays beside it.

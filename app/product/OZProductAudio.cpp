@@ -3,6 +3,7 @@
 #include "app/OZSettings.h"
 #include "app/product/OZProduct.h"
 #include "core/objects/OZMethod.h"
+#include "core/system/OZClock.h"
 #include "core/system/OZSystem.h"
 #include "core/text/OZString.h"
 #include "core/undo/OZActions.h"
@@ -17,11 +18,9 @@
 #include "rack/OZBattery.h"
 #include "rack/OZRack.h"
 #include "rack/device/IDevice.h"
-#include "rack/mixer/OZChannel.h"
 #include "rack/midi/OZMIDI.h"
+#include "rack/mixer/OZChannel.h"
 #include "rack/mixer/OZMixer.h"
-
-#include <mmsystem.h>
 
 #include <algorithm>
 #include <cmath>
@@ -369,7 +368,7 @@ void OZProduct::_OnTempoWheel(float arg_fValue)
 
 void OZProduct::_OnTapTempo()
 {
-    _TapAt(timeGetTime());
+    _TapAt(OZClock::Milliseconds());
 }
 
 void OZProduct::_TapAt(uint32_t arg_nTime)

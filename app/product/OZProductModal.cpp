@@ -2,6 +2,7 @@
 #include "app/product/OZProduct.h"
 
 #include "core/localisation/OZLoc.h"
+#include "core/system/OZClock.h"
 #include "core/xml/OZXmlDocument.h"
 #include "gui/OZDamage.h"
 #include "gui/OZFormGL.h"
@@ -10,8 +11,6 @@
 #include "gui/controls/OZLabel.h"
 #include "gui/controls/OZMessageBox.h"
 #include "gui/controls/OZProgressBar.h"
-
-#include <mmsystem.h>
 
 #include <algorithm>
 #include <cmath>
@@ -244,7 +243,7 @@ void OZProduct::_LoadProgressPump()
             HoldPart(OZRect(0, 0, rc.width, rc.height), _pLoadBackdrop);
         else
             Invalidate();
-        Paint(timeGetTime());
+        Paint(OZClock::Milliseconds());
         _LoadProgressHold(true);
     }
     else
@@ -259,7 +258,7 @@ void OZProduct::_LoadProgressPump()
     // The progress shows now, whether or not the repaint timer was due, where the form's show
     // animation has taken it meanwhile.
     _LoadProgressHold(false);
-    Paint(timeGetTime());
+    Paint(OZClock::Milliseconds());
 }
 
 void OZProduct::_LoadProgressHold(bool arg_bFresh)

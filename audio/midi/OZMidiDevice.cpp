@@ -3,9 +3,13 @@
 #include "core/log/OZLog.h"
 
 #include <windows.h>
+#include <delayimp.h>
 #include <mmsystem.h>
 
 namespace {
+
+// The multimedia library as the modules' delay-import table names it.
+const char* const kLibrary = "WINMM.dll";
 
 // One turn of a short wait on the other thread: the pause hint at first, then the processor handed
 // over, so that on a one-core machine the other thread gets to finish.
@@ -40,6 +44,10 @@ OZStrW GetMidiName(uint32_t arg_nPort, uint32_t arg_bInput)
 
 OZVector<OZStrW> GetMidiNames(uint32_t arg_bInput)
 {
+    // An open finds its port by name in this list first. An input's callback runs on the system's
+    // MIDI thread, which must not bind a function of the library that the modules load on first use
+    // (binding takes the loader lock): all of them are bound here, on the calling thread.
+    __HrLoadAllImportsForDll(kLibrary);
     OZVector<OZStrW> vsNames;
     const uint32_t nCount = arg_bInput ? midiInGetNumDevs() : midiOutGetNumDevs();
     for (uint32_t nPort = 0; nPort < nCount; ++nPort)

@@ -1,9 +1,8 @@
 #include "core/threads/OZAnimator.h"
 
+#include "core/system/OZClock.h"
 #include "core/threads/OZTimerListener.h"
 #include "core/threads/OZTimerSink.h"
-
-#include <mmsystem.h>
 
 #include <cmath>
 
@@ -60,7 +59,7 @@ bool OZAnimator::Start(uint32_t arg_bReverse, uint32_t arg_bLoop)
     _bReverse = arg_bReverse;
     _bLoop = arg_bLoop;
     _fValue = arg_bReverse ? 1.0f : 0.0f;
-    _nStartTime = timeGetTime();
+    _nStartTime = OZClock::Milliseconds();
     _bRunning =
         OZTimerSink::SetTimer(OZTimerSink::kAnimator, this, kTickMilliseconds, &OZAnimator::_TimerProc, &_hwndSink) ? 1
                                                                                                                     : 0;
@@ -100,10 +99,10 @@ void CALLBACK OZAnimator::_TimerProc(HWND arg_hwnd, UINT, UINT_PTR arg_nId, DWOR
 
 void OZAnimator::_Tick()
 {
-    // The start was taken from timeGetTime, so the tick's time is too (the timer message's own time
-    // comes from another clock and may lie just before the start). The difference is unsigned: the
-    // clock wraps after 49.7 days.
-    const uint32_t nNow = timeGetTime();
+    // The start was taken from the program's clock, so the tick's time is too (the timer message's own
+    // time comes from another clock and may lie just before the start). The difference is unsigned:
+    // the clock wraps after 49.7 days.
+    const uint32_t nNow = OZClock::Milliseconds();
     const float fT = static_cast<float>(static_cast<uint32_t>(nNow - _nStartTime)) / static_cast<float>(_nDuration);
     if (fT >= 1.0f)
     {

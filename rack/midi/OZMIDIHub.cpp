@@ -61,9 +61,10 @@ OZMIDI::~OZMIDI()
 
 void OZMIDI::OpenPorts(const OZVector<OZStrW>& arg_vsNames)
 {
-    // Asking the system for its ports loads its MIDI driver, which takes long: the hub lists them
-    // when it first opens ports, not when it is built.
-    if (!_bPortsListed)
+    // Asking the system for its ports loads its multimedia library and MIDI driver, which takes long
+    // and, in a host that unloads the module, leaves the driver's registry keys behind at each unload:
+    // the hub lists them when it first has a port to open, not when it is built.
+    if (!_bPortsListed && !arg_vsNames.empty())
     {
         _bPortsListed = 1;
         for (const OZStrW& sName : MIDI::GetMidiNames(1))

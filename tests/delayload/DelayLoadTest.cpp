@@ -3,6 +3,7 @@
 // libraries are not loaded before main, a first call loads them and works, and a library that cannot
 // be loaded ends the call with the loader helper's exception after the log has named it.
 #include "audio/drivers/dsound/OZWinALDS.h"
+#include "audio/midi/OZMidiDevice.h"
 #include "support/OZTestFolder.h"
 #include "support/OZTestLog.h"
 
@@ -24,11 +25,9 @@ extern "C" __declspec(dllimport) void NorvaneAbsentCall();
 namespace {
 
 // The libraries the program loads on first use.
-const char* const kDelayed[] = {"comdlg32.dll", "wininet.dll", "dsound.dll", "opengl32.dll"};
-// Libraries that stay bound at load: the multimedia library's timers and MIDI callbacks run on the
-// audio and MIDI paths, where loading a library (it takes the loader lock) is not allowed; the rest
-// are used by every start.
-const char* const kBound[] = {"winmm.dll", "kernel32.dll", "user32.dll", "gdi32.dll", "gdiplus.dll"};
+const char* const kDelayed[] = {"comdlg32.dll", "wininet.dll", "dsound.dll", "opengl32.dll", "winmm.dll"};
+// Libraries that stay bound at load: every start uses them.
+const char* const kBound[] = {"kernel32.dll", "user32.dll", "gdi32.dll", "gdiplus.dll"};
 
 std::string Lower(std::string arg_s)
 {
@@ -160,6 +159,50 @@ TEST(DelayLoad, FirstCallLoadsTheLibrary)
 
     EXPECT_EQ(wglGetCurrentContext(), nullptr);
     EXPECT_NE(GetModuleHandleA("opengl32.dll"), nullptr);
+
+    MIDI::GetMidiNames(0);
+    EXPECT_NE(GetModuleHandleA("winmm.dll"), nullptr);
+}
+
+// A MIDI input's callback runs on the system's MIDI thread, where binding a function (the loader
+// lock) is not allowed: once the ports have been listed, as every open does first, each function of
+// the multimedia library that this program names is bound already.
+TEST(DelayLoad, ListingTheMidiPortsBindsEveryMultimediaFunction)
+{
+    MIDI::GetMidiNames(1);
+    const HMODULE hWinmm = GetModuleHandleA("winmm.dll");
+    ASSERT_NE(hWinmm, nullptr);
+    const auto* pWinmm = reinterpret_cast<const uint8_t*>(hWinmm);
+    const auto* pWinmmNt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(
+        pWinmm + reinterpret_cast<const IMAGE_DOS_HEADER*>(pWinmm)->e_lfanew);
+    const uint8_t* const pWinmmEnd = pWinmm + pWinmmNt->OptionalHeader.SizeOfImage;
+
+    // This program's delay-import table, as loaded: a bound entry points into the library, an
+    // unbound one at the helper's thunk in this program.
+    const auto* pSelf = reinterpret_cast<const uint8_t*>(GetModuleHandleW(nullptr));
+    const auto* pNt =
+        reinterpret_cast<const IMAGE_NT_HEADERS64*>(pSelf + reinterpret_cast<const IMAGE_DOS_HEADER*>(pSelf)->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& rDelay = pNt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT];
+    ASSERT_NE(rDelay.VirtualAddress, 0u);
+    size_t nChecked = 0;
+    for (const auto* pDescr = reinterpret_cast<const ImgDelayDescr*>(pSelf + rDelay.VirtualAddress); pDescr->rvaDLLName;
+         ++pDescr)
+    {
+        if (Lower(reinterpret_cast<const char*>(pSelf + pDescr->rvaDLLName)) != "winmm.dll")
+            continue;
+        const auto* pNames = reinterpret_cast<const IMAGE_THUNK_DATA64*>(pSelf + pDescr->rvaINT);
+        const auto* pBound = reinterpret_cast<const uint64_t*>(pSelf + pDescr->rvaIAT);
+        for (size_t i = 0; pNames[i].u1.AddressOfData; ++i, ++nChecked)
+        {
+            const auto* pTarget = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(pBound[i]));
+            const char* pszName =
+                IMAGE_SNAP_BY_ORDINAL64(pNames[i].u1.Ordinal)
+                    ? "(ordinal)"
+                    : reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(pSelf + pNames[i].u1.AddressOfData)->Name;
+            EXPECT_TRUE(pTarget >= pWinmm && pTarget < pWinmmEnd) << pszName << " is not bound";
+        }
+    }
+    EXPECT_GT(nChecked, 0u) << "this program names no function of the multimedia library";
 }
 
 // Both faces of the program: the delayed libraries are only in the delay-import table, with every

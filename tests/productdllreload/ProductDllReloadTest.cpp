@@ -1,0 +1,82 @@
+// A host that loads Norvane.dll for each instance and frees it when the instance closes, in a process
+// of its own: under Wine a process serves at most 63 apartments that other programs reach, one for
+// each load of the module, and this program's host itself loads no multimedia library, so that what
+// the module loads, and leaves, shows.
+#include "productdll/ProductDllSupport.h"
+
+#include "support/OZTestFolder.h"
+#include "support/OZTestProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+// What each load of the module leaves in the process until it ends: the system keeps the endpoint
+// through which other programs reach the module's drop apartment (two events, two semaphores, a
+// thread and a file).
+const uint32_t kSystemsPerReload = 6;
+
+// A host opens an instance, lets it start all the way and closes it, then frees the module, again and
+// again. Each reload leaves no more than the system's part, no registry key, and the multimedia
+// library is not in the process once the module has gone (nothing here opens a MIDI port).
+TEST_F(ProductDll, AHostThatReloadsTheModuleForEachInstanceKeepsOnlyTheSystemsHandlesAndNoMultimediaLibrary)
+{
+    SeedInteger(L"appGL", 1);
+    const OZTestFolder oNoSkin(L"productdll-reload");
+    UseNoSkin(oNoSkin);
+    ASSERT_EQ(GetModuleHandleW(L"winmm.dll"), nullptr) << "the host itself loaded the multimedia library";
+    // Well below the apartments' limit, and enough reloads that a leak of one handle per reload shows.
+    const uint32_t kRounds = 40;
+    std::map<std::wstring, uint32_t> mFirst;
+    std::map<std::wstring, uint32_t> mPrevious;
+    uint32_t nFirst = 0;
+    for (uint32_t nRound = 0; nRound < kRounds; ++nRound)
+    {
+        SCOPED_TRACE(nRound);
+        ForgetLog();
+        {
+            Vst2Test::OZHost host(Dll(), 48000);
+            ASSERT_TRUE(host.IsValid());
+            ASSERT_TRUE(StartEnds()) << "the start did not end";
+            host.Reset();   // effClose
+        }                   // the host frees the module
+        ExpectEnded(true);
+        EXPECT_EQ(GetModuleHandleW(L"winmm.dll"), nullptr) << "the multimedia library stays after the module";
+        if (HasFailure())
+            return;
+        // Per round, what changed: the figures a leak's owner is found by.
+        const std::map<std::wstring, uint32_t> mNow = OZTestProcess::HandleKinds();
+        std::printf("round %u: %u handles, %u threads:", nRound, OZTestProcess::HandleCount(),
+                    OZTestProcess::ThreadCount());
+        for (const auto& rKind : mNow)
+        {
+            const uint32_t nBefore = mPrevious.count(rKind.first) ? mPrevious.at(rKind.first) : 0;
+            if (nBefore != rKind.second)
+                std::printf(" %ls %+d", rKind.first.c_str(), static_cast<int>(rKind.second - nBefore));
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+        mPrevious = mNow;
+        // The first load brings what stays for the process's life (the host's first window, the
+        // system's libraries): counted from after it.
+        if (nRound == 0)
+        {
+            mFirst = mNow;
+            nFirst = OZTestProcess::HandleCount();
+        }
+    }
+    const uint32_t nReloads = kRounds - 1;
+    const uint32_t nLast = OZTestProcess::HandleCount();
+    ASSERT_GT(nFirst, 0u) << "the handle table cannot be read";
+    EXPECT_LE(nLast, nFirst + kSystemsPerReload * nReloads)
+        << "after " << nReloads << " reloads: " << nFirst << " -> " << nLast << " handles";
+    EXPECT_EQ(mPrevious[L"Key"], mFirst[L"Key"]) << "registry keys left by reloads";
+}
+
+}   // namespace
