@@ -4,9 +4,9 @@
 # ports) calls them only from the UI thread or a worker, never first from the audio or MIDI path (a
 # MIDI input binds all of the multimedia library's functions before it opens).
 #
-# A library loaded this way stays until the process ends, also when a host unloads Norvane.dll: the
-# multimedia library's drivers leave registry keys behind each time it is unloaded, and a host that
-# never opens a MIDI port never loads it through the module.
+# A library loaded this way stays until the process ends, also when a host unloads Norvane.dll: a
+# host that reloads the module does not load the multimedia library and its drivers again each time,
+# and one that never opens a MIDI port never loads them through the module.
 #
 # GNU ld cannot write a delay-import table, so programs that delay loading are linked by lld (through
 # a specs file naming it as the linker). lld delays only imports that come from short-form import

@@ -2,8 +2,7 @@
 // The program's millisecond clock for drawing, animation, double-click and tap times: milliseconds
 // since the system started, unsigned 32-bit, wrapping after 49.7 days as the multimedia timer's clock
 // does (callers take unsigned differences). Read from the performance counter, so that a start which
-// touches no MIDI port loads no multimedia library: a host that unloads the module would otherwise
-// unload that library with it each time, and its drivers leave registry keys behind.
+// touches no MIDI port loads no multimedia library, nor its drivers, into a host's process.
 #include <windows.h>
 
 #include <cstdint>

@@ -62,8 +62,8 @@ OZMIDI::~OZMIDI()
 void OZMIDI::OpenPorts(const OZVector<OZStrW>& arg_vsNames)
 {
     // Asking the system for its ports loads its multimedia library and MIDI driver, which takes long
-    // and, in a host that unloads the module, leaves the driver's registry keys behind at each unload:
-    // the hub lists them when it first has a port to open, not when it is built.
+    // and stays in a host's process once loaded: the hub lists them when it first has a port to
+    // open, not when it is built.
     if (!_bPortsListed && !arg_vsNames.empty())
     {
         _bPortsListed = 1;
