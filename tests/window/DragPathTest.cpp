@@ -125,10 +125,7 @@ TEST_F(DragPath, FloatingPanelDraggedByItsCaptionOntoADockedOneDocksBesideIt)
 
 // A floating panel's drag given up by Escape over a docked one: the overlay goes, nothing docks, and
 // the panel no longer follows the pointer while the button stays down.
-// Held back: run after the docking case above in one process, the overlay is not showing yet when
-// the drag reaches the target (alone, or repeated by itself, it passes); that order dependency is
-// not understood yet. The program window's own table of gesture ends covers Escape meanwhile.
-TEST_F(DragPath, DISABLED_FloatingPanelsDragGivenUpByEscapeLeavesNoOverlayAndStopsFollowing)
+TEST_F(DragPath, FloatingPanelsDragGivenUpByEscapeLeavesNoOverlayAndStopsFollowing)
 {
     OZRecordingWindow& rWindow = OpenForPanels();
     const bool bSteady = GuiTest::WithSteadyPointer(
