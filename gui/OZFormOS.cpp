@@ -20,6 +20,7 @@
 HCURSOR OZFormOS::_shCursor = nullptr;
 DWORD OZFormOS::_snPressTime = 0;
 OZPoint OZFormOS::_sptPress;
+HWND OZFormOS::_shwndPress = nullptr;
 DWORD OZFormOS::_snDoubleClickTime = 0;
 
 namespace {
@@ -669,9 +670,10 @@ void OZFormOS::MouseUp(const OZPoint& arg_rPoint, const OZModifiers& arg_rModifi
 void OZFormOS::_PressDone(const OZPoint& arg_rPoint, const OZModifiers& arg_rModifiers)
 {
     const DWORD nNow = OZClock::Milliseconds();
-    const bool bDouble = _snPressTime != 0 && nNow - _snPressTime <= _snDoubleClickTime &&
+    const bool bDouble = _snPressTime != 0 && nNow - _snPressTime <= _snDoubleClickTime && _shwndPress == _hwnd &&
                          arg_rPoint.x == _sptPress.x && arg_rPoint.y == _sptPress.y;
     _sptPress = arg_rPoint;
+    _shwndPress = _hwnd;
     // A pair ends the sequence: a third press starts a new one.
     _snPressTime = bDouble ? 0 : (nNow == 0 ? 1 : nNow);
     if (bDouble)

@@ -149,9 +149,11 @@ public:
     // The cursor every mouse move applies: that of the control the mouse last entered, or the drag
     // cursor while dragging.
     static HCURSOR _shCursor;
-    // The last button press (time 0: none to pair with), for the double-click test.
+    // The last button press (time 0: none to pair with) and its window, for the double-click test:
+    // presses in two windows are no pair, even at the same point of each.
     static DWORD _snPressTime;
     static OZPoint _sptPress;
+    static HWND _shwndPress;
     static DWORD _snDoubleClickTime;
 
 protected:

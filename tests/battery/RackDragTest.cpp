@@ -43,8 +43,8 @@ protected:
     {
         OZSettingsStore::SetFilePath(DeviceTest::OZDeviceHarness::kRackListSkin,
                                      DeviceTest::RootFolder() + L"skins\\default\\forms\\battery.xml");
-        auto* pWindow = new OZFormOS(f.Harness().Renderer());
-        piWindow = OZAutoInterface<OZFormOS>(pWindow);
+        auto* pWindow = new WindowTest::OZRecordingWindow(f.Harness().Renderer());
+        piWindow = OZAutoInterface<WindowTest::OZRecordingWindow>(pWindow);
         pWindow->Release();
         pWindow->SetFramed(0);
         pWindow->SetBounds(20, 20, 780, 560);
@@ -102,14 +102,16 @@ protected:
     }
 
     OZBatteryFixture f;
-    OZAutoInterface<OZFormOS> piWindow;
+    OZAutoInterface<WindowTest::OZRecordingWindow> piWindow;
     OZRack* pA = nullptr;
     OZRack* pB = nullptr;
 };
 
 TEST_F(RackDrag, ADevicePressedAndDraggedOntoAnotherRackMovesThereOrWithShiftCopies)
 {
-    // The drag: press, a first move past the threshold, the way over, the release.
+    // The drag: press, a first move past the threshold, the way over, the release; false when the
+    // pointer did not stay, or when the drag was given up on its way or just before its release
+    // (another program's window took the activation or the pointer).
     const auto Try = [&](const OZPoint& arg_rFrom, const OZPoint& arg_rTo) {
         if (!Send(WM_MOUSEMOVE, 0, arg_rFrom) || !Send(WM_LBUTTONDOWN, MK_LBUTTON, arg_rFrom))
             return false;
@@ -122,9 +124,9 @@ TEST_F(RackDrag, ADevicePressedAndDraggedOntoAnotherRackMovesThereOrWithShiftCop
         }
         EXPECT_NE(piWindow->GetDragData(), nullptr) << "the panel started the window's drag";
         EXPECT_EQ(piWindow->GetDropForm(), f.Battery().GetForm());
-        return Send(WM_LBUTTONUP, 0, arg_rTo);
+        return WindowTest::ReleaseDrag(*piWindow, arg_rTo);
     };
-    // A try the pointer did not stay through may still have dropped (a copy given up is released where
+    // A try that returned false may still have dropped (a copy given up is released where
     // it was pressed, and lands there; a release the pointer left at once has dropped): what it did
     // is undone, so that the next try starts from the same racks.
     const auto Drag = [&](const OZPoint& arg_rFrom, const OZPoint& arg_rTo) {

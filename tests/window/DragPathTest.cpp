@@ -61,7 +61,7 @@ protected:
     }
     // In the window alone, a docked target filling it and a floating panel at (200, 150), 150 x 90,
     // pressed by its caption and dragged over the target's left zone; false (the button let go) when
-    // the pointer did not stay.
+    // the pointer did not stay or the drag was taken away.
     bool DragOverLeftZone(OZDockable*& arg_rpTarget, OZDockable*& arg_rpDragged)
     {
         for (size_t i = piWindow->GetClientFormCount(); i-- > 0;)
@@ -72,7 +72,7 @@ protected:
         arg_rpDragged = NewDockable(piWindow.PObject(), "dragged");
         arg_rpDragged->SetBounds(200, 150, 150, 90);
         if (Send(WM_LBUTTONDOWN, MK_LBUTTON, OZPoint(260, 160)) && Send(WM_MOUSEMOVE, MK_LBUTTON, OZPoint(200, 140)) &&
-            Send(WM_MOUSEMOVE, MK_LBUTTON, OZPoint(10, 150)))
+            Send(WM_MOUSEMOVE, MK_LBUTTON, OZPoint(10, 150)) && !DragTakenAway(*piWindow))
             return true;
         Send(WM_LBUTTONUP, 0, OZPoint(10, 150));
         return false;
@@ -98,7 +98,7 @@ TEST_F(DragPath, FloatingPanelDraggedByItsCaptionOntoADockedOneDocksBesideIt)
                 return false;
             EXPECT_EQ(rWindow.GetDropForm(), pTarget);   // under the dragged panel itself
             EXPECT_EQ(pTarget->GetDockLayer()->GetZone(), static_cast<uint32_t>(OZDockable::kZoneLeft));
-            if (!Send(WM_LBUTTONUP, 0, OZPoint(10, 150)))
+            if (!ReleaseDrag(rWindow, OZPoint(10, 150)))
                 return false;
 
             EXPECT_EQ(rWindow.GetDragData(), nullptr);
@@ -125,10 +125,7 @@ TEST_F(DragPath, FloatingPanelDraggedByItsCaptionOntoADockedOneDocksBesideIt)
 
 // A floating panel's drag given up by Escape over a docked one: the overlay goes, nothing docks, and
 // the panel no longer follows the pointer while the button stays down.
-// Held back: run after the docking case above in one process, the overlay is not showing yet when
-// the drag reaches the target (alone, or repeated by itself, it passes); that order dependency is
-// not understood yet. The program window's own table of gesture ends covers Escape meanwhile.
-TEST_F(DragPath, DISABLED_FloatingPanelsDragGivenUpByEscapeLeavesNoOverlayAndStopsFollowing)
+TEST_F(DragPath, FloatingPanelsDragGivenUpByEscapeLeavesNoOverlayAndStopsFollowing)
 {
     OZRecordingWindow& rWindow = OpenForPanels();
     const bool bSteady = GuiTest::WithSteadyPointer(

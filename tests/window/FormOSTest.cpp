@@ -138,7 +138,8 @@ struct PRESS
 {
     UINT nMessage;
     int16_t x, y;
-    bool bLate;   // the double-click time has passed since the previous press
+    bool bLate;            // the double-click time has passed since the previous press
+    bool bOther = false;   // in a second window, at the same point of it
 };
 
 struct DOUBLECASE
@@ -162,6 +163,10 @@ const DOUBLECASE kDoubleCases[] = {
     {"RightThenLeft", {{WM_RBUTTONDOWN, 30, 30, false}, {WM_LBUTTONDOWN, 30, 30, false}}, 1},
     {"OnePixelApart", {{WM_LBUTTONDOWN, 30, 30, false}, {WM_LBUTTONDOWN, 31, 30, false}}, 0},
     {"TooLate", {{WM_LBUTTONDOWN, 30, 30, false}, {WM_LBUTTONDOWN, 30, 30, true}}, 0},
+    {"InTwoWindows", {{WM_LBUTTONDOWN, 30, 30, false}, {WM_LBUTTONDOWN, 30, 30, false, true}}, 0},
+    {"BackInTheFirstWindowAfterTheOther",
+     {{WM_LBUTTONDOWN, 30, 30, false}, {WM_LBUTTONDOWN, 30, 30, false, true}, {WM_LBUTTONDOWN, 30, 30, false}},
+     0},
 };
 
 class DoubleClick : public FormOS, public ::testing::WithParamInterface<DOUBLECASE>
@@ -171,15 +176,18 @@ class DoubleClick : public FormOS, public ::testing::WithParamInterface<DOUBLECA
 TEST_P(DoubleClick, FollowsPairedPressesAtOnePoint)
 {
     OZRecordingWindow& rWindow = Open();
+    const OZAutoInterface<OZRecordingWindow> piOther = NewWindow(ui.piRenderer, OZRect(400, 50, 320, 200));
     for (const PRESS& rPress : GetParam().vPresses)
     {
         if (rPress.bLate)
             OZFormOS::_snPressTime -= OZFormOS::_snDoubleClickTime + 1;
+        const HWND hwnd = rPress.bOther ? piOther->GetHwnd() : rWindow.GetHwnd();
         const WPARAM nButton = rPress.nMessage == WM_LBUTTONDOWN ? MK_LBUTTON : MK_RBUTTON;
-        SendMessageW(rWindow.GetHwnd(), rPress.nMessage, nButton, MAKELPARAM(rPress.x, rPress.y));
-        SendMessageW(rWindow.GetHwnd(), rPress.nMessage + 1, 0, MAKELPARAM(rPress.x, rPress.y));
+        SendMessageW(hwnd, rPress.nMessage, nButton, MAKELPARAM(rPress.x, rPress.y));
+        SendMessageW(hwnd, rPress.nMessage + 1, 0, MAKELPARAM(rPress.x, rPress.y));
     }
-    EXPECT_EQ(rWindow.nPresses, GetParam().vPresses.size());
+    EXPECT_EQ(rWindow.nPresses + piOther->nPresses, GetParam().vPresses.size());
+    EXPECT_EQ(piOther->vDoubles.size(), 0u);
     ASSERT_EQ(rWindow.vDoubles.size(), GetParam().nDoubles);
     for (const OZPoint& rPoint : rWindow.vDoubles)
         EXPECT_EQ(rPoint.x, GetParam().vPresses.back().x);

@@ -223,7 +223,8 @@ inline OZScreenshot SaveScreenshot(HWND arg_hwnd, const wchar_t* arg_pszName)
     return shot;
 }
 
-// An OS window that records double clicks, commands and its close question.
+// An OS window that records double clicks, commands, its close question and the releases that found
+// a drag of its own under way.
 class OZRecordingWindow : public OZFormOS
 {
 public:
@@ -238,6 +239,12 @@ public:
         ++nPresses;
         OZFormOS::MouseDown(arg_rPoint, arg_rModifiers);
     }
+    void MouseUp(const OZPoint& arg_rPoint, const OZModifiers& arg_rModifiers) override
+    {
+        if (arg_rModifiers.nButtons == 1 && GetDragData())
+            ++nDragReleases;
+        OZFormOS::MouseUp(arg_rPoint, arg_rModifiers);
+    }
     void OnCommand(uint32_t arg_nId) override { vCommands.push_back(arg_nId); }
     uint32_t CanClose() override { return bMayClose; }
     void Paint(uint32_t arg_nTime) override
@@ -251,10 +258,23 @@ public:
     std::vector<OZPoint> vDoubles;
     std::vector<uint32_t> vCommands;
     uint32_t nPresses = 0;
+    // Left releases that came while the window's drag was under way: a drag given up before its
+    // release (another program's window took the activation or the pointer) adds none.
+    uint32_t nDragReleases = 0;
     uint32_t nPaints = 0;
     uint32_t nPaintCalls = 0;   // each repaint tick's too, whether it draws or not
     uint32_t bMayClose = 1;
 };
+
+// Lets go of the window's drag with the pointer over a point of its client area (as PostWithPointer);
+// false when the pointer did not stay there or the drag had been given up before the release came
+// (another program's window took the activation or the pointer): the case should run again.
+inline bool ReleaseDrag(OZRecordingWindow& arg_rWindow, const OZPoint& arg_rPoint)
+{
+    const uint32_t nDragReleases = arg_rWindow.nDragReleases;
+    return PostWithPointer(arg_rWindow.GetHwnd(), WM_LBUTTONUP, 0, arg_rPoint) &&
+           arg_rWindow.nDragReleases == nDragReleases + 1;
+}
 
 // A window that takes file lists and records what is dropped on it, and how often something was
 // dragged over it.
