@@ -123,7 +123,9 @@ int main()
     // the process's heap).
     const int kFullRuns = 3;
     double aafBest[3][2] = {{1e300, 1e300}, {1e300, 1e300}, {1e300, 1e300}};
-    double afBytes[3] = {1e300, 1e300, 1e300};   // the least committed by a load of each size
+    // The most a load of each size committed: the memory of the project before it may still be on its
+    // way out while a load runs, which only makes its figure smaller.
+    double afBytes[3] = {};
     int nExit = 0;
     for (int nRun = 0; nRun < kFullRuns; ++nRun)
     {
@@ -140,7 +142,7 @@ int main()
                 OZTestPump::PumpFor(500, kRunLoop);
                 const double fBytes = OZBench::PrivateBytes();
                 const double fSeconds = TimedLoad(*pProduct, sFull, bProgress);
-                afBytes[nSize] = std::min(afBytes[nSize], OZBench::PrivateBytes() - fBytes);
+                afBytes[nSize] = std::max(afBytes[nSize], OZBench::PrivateBytes() - fBytes);
                 if (fSeconds < 0.0)
                 {
                     std::printf("the project of %u full racks did not load\n", vnRacks[nSize]);
@@ -162,7 +164,8 @@ int main()
         OZBench::Report((sRacks + ", no progress (best of 3)").c_str(), aafBest[nSize][1] * 1e3, "ms");
         const double fCost = (aafBest[nSize][0] / aafBest[nSize][1] - 1.0) * 100.0;
         OZBench::Report("  cost of the progress (at most 10)", fCost, "%");
-        OZBench::Report("  memory committed per device", afBytes[nSize] / (vnRacks[nSize] * 256.0) / 1024.0, "KiB");
+        OZBench::Report("  memory committed per device (most of 3)", afBytes[nSize] / (vnRacks[nSize] * 256.0) / 1024.0,
+                        "KiB");
         if (fCost > kMaxProgressCost)
             nExit = 1;
         DeleteFileW(OZBenchProjects::FullRacksPath(bench.DataFolder(), vnRacks[nSize]).c_str());
