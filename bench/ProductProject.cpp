@@ -9,6 +9,8 @@
 // frame after it, what the user waits for. Its time per rack may grow by at most 20 % from 8 to 32 racks, and a load
 // with its progress shown may take at most 10 % longer than the same load without: the benchmark exits with 1 when
 // either passes its limit.
+// The memory a load commits, per device, is printed beside the times: most of a full-rack load's time is
+// spent making and first touching that memory.
 #include "core/files/OZFile.h"
 #include "core/log/OZLog.h"
 #include "devices/OZGain.h"
@@ -121,6 +123,9 @@ int main()
     // the process's heap).
     const int kFullRuns = 3;
     double aafBest[3][2] = {{1e300, 1e300}, {1e300, 1e300}, {1e300, 1e300}};
+    // The most a load of each size committed: the memory of the project before it may still be on its
+    // way out while a load runs, which only makes its figure smaller.
+    double afBytes[3] = {};
     int nExit = 0;
     for (int nRun = 0; nRun < kFullRuns; ++nRun)
     {
@@ -135,7 +140,9 @@ int main()
                 }
                 // The window shows the new project before the user loads the next.
                 OZTestPump::PumpFor(500, kRunLoop);
+                const double fBytes = OZBench::PrivateBytes();
                 const double fSeconds = TimedLoad(*pProduct, sFull, bProgress);
+                afBytes[nSize] = std::max(afBytes[nSize], OZBench::PrivateBytes() - fBytes);
                 if (fSeconds < 0.0)
                 {
                     std::printf("the project of %u full racks did not load\n", vnRacks[nSize]);
@@ -157,6 +164,8 @@ int main()
         OZBench::Report((sRacks + ", no progress (best of 3)").c_str(), aafBest[nSize][1] * 1e3, "ms");
         const double fCost = (aafBest[nSize][0] / aafBest[nSize][1] - 1.0) * 100.0;
         OZBench::Report("  cost of the progress (at most 10)", fCost, "%");
+        OZBench::Report("  memory committed per device (most of 3)", afBytes[nSize] / (vnRacks[nSize] * 256.0) / 1024.0,
+                        "KiB");
         if (fCost > kMaxProgressCost)
             nExit = 1;
         DeleteFileW(OZBenchProjects::FullRacksPath(bench.DataFolder(), vnRacks[nSize]).c_str());

@@ -120,7 +120,7 @@ void OZMaterial::Load(OZAnimStyle& arg_rLook, const IRenderer* arg_piRenderer)
     Load(arg_rLook.material, arg_rLook.asNames, arg_piRenderer);
 }
 
-void OZMaterial::Load(WINGL::MATERIAL& arg_rMaterial, const OZStrW* arg_psNames, const IRenderer* arg_piRenderer)
+void OZMaterial::Load(WINGL::MATERIAL& arg_rMaterial, const OZSkinName* arg_psNames, const IRenderer* arg_piRenderer)
 {
     if (!arg_piRenderer)
         return;

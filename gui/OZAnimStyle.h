@@ -7,6 +7,7 @@
 #include "core/text/OZStrW.h"
 #include "gui/OZAnimPoint.h"
 #include "gui/OZQuad.h"
+#include "gui/OZSkinName.h"
 
 #include <cstdint>
 
@@ -52,7 +53,7 @@ public:
 
     WINGL::MATERIAL material;
     uint64_t nReserved = 0;
-    OZStrW asNames[6];
+    OZSkinName asNames[6];
     float fScaleOffX = 1.0f, fScaleOffY = 1.0f;
     float fScaleOnX = 1.0f, fScaleOnY = 1.0f;
     float fAngleOff = 0.0f, fAngleOn = 0.0f;
@@ -76,5 +77,5 @@ public:
     // surface server of the holder's device; nothing without a holder or device.
     static void Load(OZAnimStyle& arg_rLook, const IRenderer* arg_piRenderer);
     // The same for one material and its six names.
-    static void Load(WINGL::MATERIAL& arg_rMaterial, const OZStrW* arg_psNames, const IRenderer* arg_piRenderer);
+    static void Load(WINGL::MATERIAL& arg_rMaterial, const OZSkinName* arg_psNames, const IRenderer* arg_piRenderer);
 };

@@ -3,6 +3,8 @@
 // best batch's time per iteration (the minimum is the least disturbed by the machine's other work).
 #include <windows.h>
 
+#include <psapi.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -63,6 +65,15 @@ inline std::string LoadAverage()
     for (int nField = 0; nField < 3 && nEnd != std::string::npos; ++nField)
         nEnd = sText.find(' ', nEnd + (nField ? 1 : 0));
     return nEnd == std::string::npos ? sText : sText.substr(0, nEnd);
+}
+
+// The bytes of memory the process has committed for itself (its heaps among them).
+inline double PrivateBytes()
+{
+    PROCESS_MEMORY_COUNTERS sCounters{};
+    sCounters.cb = sizeof(sCounters);
+    GetProcessMemoryInfo(GetCurrentProcess(), &sCounters, sizeof(sCounters));
+    return static_cast<double>(sCounters.PagefileUsage);
 }
 
 // Keeps the optimiser from removing a computed value.

@@ -9,6 +9,7 @@
 #include "gui/OZAnimPoint.h"
 #include "gui/OZAnimStyle.h"
 #include "gui/OZQuad.h"
+#include "gui/OZSkinName.h"
 #include "gui/OZSkin.h"
 
 #include <cstdint>
@@ -66,7 +67,7 @@ public:
     // Answers whether the name changed (the owner then marks its images dirty and redraws).
     bool SetMapName(const OZStrW& arg_sName, uint32_t arg_nMap, uint32_t arg_nState)
     {
-        OZStrW& rName = asNames[arg_nMap + 6 * arg_nState];
+        OZSkinName& rName = asNames[arg_nMap + 6 * arg_nState];
         if (rName == arg_sName)
             return false;
         rName = arg_sName;
@@ -74,7 +75,7 @@ public:
     }
     const OZStrW& GetMapName(uint32_t arg_nMap, uint32_t arg_nState) const
     {
-        return asNames[arg_nMap + 6 * arg_nState];
+        return asNames[arg_nMap + 6 * arg_nState].Str();
     }
 
     void SetColors(const OZSkinColors& arg_rColors, uint32_t arg_nState)
@@ -143,7 +144,7 @@ public:
     }
 
     ENTRY aEntries[N];
-    OZStrW asNames[6 * N];
+    OZSkinName asNames[6 * N];
     SHOW aShows[N];
     ANIMFLOAT aAlpha[N];
     ANIMFLOAT aAngle[N];

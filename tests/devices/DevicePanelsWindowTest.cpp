@@ -266,3 +266,83 @@ TEST_P(DevicePanels, ThePanelDrawsFromTheDefaultSkinWithEveryTextAndPicture)
 }
 
 INSTANTIATE_TEST_SUITE_P(BuiltIn, DevicePanels, ::testing::ValuesIn(Panels()), Label);
+
+// Two panels made from the same skin share the names of their pictures: a picture changed on a
+// control of one panel shows there alone, and the other panel draws exactly as it did.
+TEST(DevicePanelsOfOneSkin, APictureChangedOnOnePanelShowsThereAloneAndTheOtherDrawsAsItDid)
+{
+    OZTestLog log{L"NorvaneTest-devices", L"panels-shared"};
+    DeviceTest::OZDeviceHarness harness(2, 2);
+    RegisterSkins();
+    OZMIDI::ClearLinks();
+    DeviceTest::OZSkinWindow window(harness, 30, 30, 260, 220);
+    ASSERT_TRUE(window.IsReady());
+    OZFormOS* const pWindow = window.Form();
+    const int32_t anTops[2] = {10, 110};
+    OZAutoInterface<OZDevice> apiDevices[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        OZControl* pHolder = new OZControl(pWindow->GetFrame().GetClient());
+        pHolder->Release();
+        pHolder->SetBounds(10, anTops[i], 240, 90);
+        const StatePtr piState = StateOf("<device type=\"gain\" gain=\"0.8125\"/>");
+        ASSERT_TRUE(piState);
+        apiDevices[i] = DevicesTest::Make<OZDevice>(harness, *piState, pHolder);
+        ASSERT_TRUE(apiDevices[i]);
+    }
+    pWindow->OnActivate();
+
+    // Each panel's pixels, cut out of the window's picture.
+    int32_t nWidth = 0, nHeight = 0;
+    std::vector<uint32_t> vPixels;
+    const auto Panel = [&](int arg_nPanel) {
+        std::vector<uint32_t> vPanel;
+        for (int32_t y = anTops[arg_nPanel]; y < anTops[arg_nPanel] + 76 && y < nHeight; ++y)
+            vPanel.insert(vPanel.end(), vPixels.begin() + y * nWidth + 10, vPixels.begin() + y * nWidth + 250);
+        return vPanel;
+    };
+    const OZPoint ptPanel(10 + 52, anTops[1] + 70);
+    WindowTest::PumpUntil(
+        [&] {
+            vPixels = WindowTest::Capture(pWindow->GetHwnd(), nWidth, nHeight);
+            return nWidth == 260 && nHeight == 220 && NearRgb(vPixels[ptPanel.y * nWidth + ptPanel.x], kPanel);
+        },
+        15000, WindowTest::kRunLoop);
+    WindowTest::PumpFor(300, WindowTest::kRunLoop);   // the lamps' fades
+    vPixels = WindowTest::Capture(pWindow->GetHwnd(), nWidth, nHeight);
+    WindowTest::SavePixels(L"device-gain-twice.png", nWidth, nHeight, vPixels);
+    ASSERT_EQ(nWidth, 260);
+    ASSERT_EQ(nHeight, 220);
+    const std::vector<uint32_t> vFirst = Panel(0);
+    ASSERT_TRUE(ScreenshotCheck::NotBlank(OZScreenshot{240, 76, vFirst}));
+    EXPECT_EQ(Panel(1), vFirst) << "two panels of one skin draw alike";
+
+    // The second panel's power switch takes another picture in every state.
+    auto* pSwitch = apiDevices[1]->GetControl<OZButtonSwitch>("power");
+    ASSERT_NE(pSwitch, nullptr);
+    for (uint32_t nState = 0; nState < 3; ++nState)
+        pSwitch->SetBackground(L"screw", nState, OZAnimStyle::kDiffuse);
+    pSwitch->Invalidate();
+    const bool bChanged = WindowTest::PumpUntil(
+        [&] {
+            vPixels = WindowTest::Capture(pWindow->GetHwnd(), nWidth, nHeight);
+            return nWidth == 260 && nHeight == 220 && Panel(1) != vFirst;
+        },
+        15000, WindowTest::kRunLoop);
+    WindowTest::PumpFor(300, WindowTest::kRunLoop);
+    vPixels = WindowTest::Capture(pWindow->GetHwnd(), nWidth, nHeight);
+    WindowTest::SavePixels(L"device-gain-twice-changed.png", nWidth, nHeight, vPixels);
+    EXPECT_TRUE(bChanged) << "the changed picture shows on the second panel";
+    EXPECT_EQ(Panel(0), vFirst) << "the first panel draws as it did";
+    EXPECT_EQ(pSwitch->GetBackgroundLook().GetMapName(OZAnimStyle::kDiffuse, 0), L"screw");
+    EXPECT_NE(
+        apiDevices[0]->GetControl<OZButtonSwitch>("power")->GetBackgroundLook().GetMapName(OZAnimStyle::kDiffuse, 0),
+        L"screw");
+
+    apiDevices[0] = OZAutoInterface<OZDevice>();
+    apiDevices[1] = OZAutoInterface<OZDevice>();
+    EXPECT_EQ(log.CountText(L"Can't load Surface"), 0u);
+    window.DropWindow();
+    WindowTest::PumpFor(0, WindowTest::kRunLoop);
+    WindowTest::TakeQuit();
+}
