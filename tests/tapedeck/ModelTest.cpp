@@ -712,10 +712,11 @@ struct TapeDeckModel : public OZFixture
 
 }   // namespace
 
-// The random runs are held back until what they find is mended: blocks played as silence where
-// the model has frames (play starting on a range the disk has not read yet), and takes overdubbed
-// under moving limits that differ from the model's. Run them with --gtest_also_run_disabled_tests;
-// NORVANE_DECK_SEED replays one sequence.
+// The random runs are held back until what they find is mended: the block after a take ends with
+// "play" still on plays silence (the take's end drops all the disk read, and a plain take reads
+// nothing ahead); an overdub at the range end plays silence where the earlier take is (the disk
+// reads no further than the range end); and a few sequences not yet told apart. Run them with
+// --gtest_also_run_disabled_tests; NORVANE_DECK_SEED replays one sequence.
 TEST_F(TapeDeckModel, DISABLED_EveryFramePlayedAtTheEnginesRateIsTheModelsUnderRandomHands)
 {
     RunRandom(48000, kSequences, false);
