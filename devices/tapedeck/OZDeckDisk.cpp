@@ -648,9 +648,9 @@ bool OZDeckDisk::_WriteRecorded()
         const uint32_t nHeld = sRec.bSilent ? 0 : sRec.nFrames;
         if (sRec.nTake != _nRefusedTake.load(std::memory_order_relaxed))
         {
-            // The range must hold the frame the write starts at; while recording it follows the
-            // writes (a recording never writes one place over and over).
-            RangeSyncDeck(rFile, _rHead.AudioStart(), std::max(_rHead.AudioEnd(), sRec.nFrame));
+            // The range must hold the frame the write starts at, or the file would put the frames
+            // at the range's edge: a limit may have moved past frames recorded before it moved.
+            RangeSyncDeck(rFile, std::min(_rHead.AudioStart(), sRec.nFrame), std::max(_rHead.AudioEnd(), sRec.nFrame));
             rFile.PositionSet(FileFrameOf(sRec.nFrame));
             const uint32_t nBytesPerFrame = std::min<uint32_t>(rFile.ChannelsGet(), 2) * (rFile.BitsGet() / 8);
             uint32_t nDone = 0;

@@ -266,6 +266,11 @@ public:
     /** Hands out the disk's budget for the next block. */
     void Budget()
     {
+        if (_nHeld)
+        {
+            --_nHeld;
+            return;
+        }
         if (_bSlow)
         {
             // A disk slowed past its budget: it reads a quarter of what the audio plays, now and
@@ -452,6 +457,12 @@ public:
         _rSlot.Model().Record(arg_bOn);
         _Note(arg_bOn ? "rec" : "rec off");
     }
+    /** The disk is given nothing for that many blocks, this one included (a disk held up elsewhere). */
+    void Hold(uint32_t arg_nBlocks)
+    {
+        _nHeld = arg_nBlocks;
+        _Note("the disk held for " + std::to_string(arg_nBlocks) + " blocks");
+    }
     void Rate(uint32_t arg_nRate)
     {
         // The UI waits for the disk meanwhile, as long as it takes.
@@ -567,6 +578,7 @@ private:
     double _fEveryMs = 20.0;
     bool _bSlow = false;
     uint32_t _nStall = 0;
+    uint32_t _nHeld = 0;
     uint32_t _nAt = 0;
     uint64_t _nInput = 0;
     uint64_t _nSilent = 0;
@@ -700,10 +712,11 @@ struct TapeDeckModel : public OZFixture
 
 }   // namespace
 
-// The random runs are held back until what they find is mended: blocks played as silence where
-// the model has frames (play starting on a range the disk has not read yet), and takes overdubbed
-// under moving limits that differ from the model's. Run them with --gtest_also_run_disabled_tests;
-// NORVANE_DECK_SEED replays one sequence.
+// The random runs are held back until what they find is mended: the block after a take ends with
+// "play" still on plays silence (the take's end drops all the disk read, and a plain take reads
+// nothing ahead); an overdub at the range end plays silence where the earlier take is (the disk
+// reads no further than the range end); and a few sequences not yet told apart. Run them with
+// --gtest_also_run_disabled_tests; NORVANE_DECK_SEED replays one sequence.
 TEST_F(TapeDeckModel, DISABLED_EveryFramePlayedAtTheEnginesRateIsTheModelsUnderRandomHands)
 {
     RunRandom(48000, kSequences, false);
@@ -829,6 +842,32 @@ TEST_F(TapeDeckModel, TheFaultsFoundFromOutsideEachPlayAsTheModelSays)
                  q.Play(true);
          },
          1},
+        {"a take the disk writes late lands where it was recorded, though the first limit moved past it meanwhile",
+         48000, 256, 30,
+         [](SEQ& q, uint32_t b) {
+             constexpr uint64_t kTake = 9 * kSecond / 2;
+             if (b == 0)
+                 q.Seek(kTake);
+             if (b == 1)
+             {
+                 // The disk is still reading ahead for the seek when the take starts, and writes
+                 // nothing until it has read.
+                 q.Record(true);
+                 q.Play(true);
+                 q.Hold(6);
+             }
+             if (b == 3)
+                 q.Limit1(kTake + 300);
+             if (b == 8)
+                 q.Stop();
+             if (b == 9)
+                 q.Limit1(0);
+             if (b == 10)
+                 q.Seek(kTake);
+             if (b == 11)
+                 q.Play(true);
+         },
+         0},
     };
     ModalTest::OZAnsweringPhase answerer(harness.Renderer());
     for (const CASE& c : aCases)
@@ -843,5 +882,6 @@ TEST_F(TapeDeckModel, TheFaultsFoundFromOutsideEachPlayAsTheModelSays)
         EXPECT_EQ(sequence.Failure(), "") << "its events:\n" << sequence.Events();
         EXPECT_EQ(sequence.MissedFrames(), 0u);
         EXPECT_EQ(answerer.nBegins - nBoxes, c.nBoxes);
+        EXPECT_EQ(sequence.FileDifference(), "");
     }
 }
