@@ -4,6 +4,7 @@
 #include "core/files/OZResource.h"
 #include "core/log/OZLog.h"
 #include "core/system/OZClock.h"
+#include "core/system/OZGiveUp.h"
 #include "core/text/OZString.h"
 #include "gui/OZDamage.h"
 #include "gui/OZDesktop.h"
@@ -93,7 +94,9 @@ OZFormOS::~OZFormOS()
 
 void OZFormOS::_CreateWindow()
 {
-    if (_hwnd)
+    // A start given up (a host's close, OZGiveUp) makes no window: under load its first window can
+    // take a second, and a close never waits for a window nobody will see.
+    if (_hwnd || OZGiveUp::Asked())
         return;
     const HMODULE hModule = OZResource::GetModule();
     WNDCLASSEXW wc = {};
@@ -139,10 +142,15 @@ void OZFormOS::_CreateWindow()
     // A window shown normally gets no further size message: the bounds are read once here.
     _nState = kNormal;
     _TakeBounds();
+    // Given up while it was made: the window stays unshown until its owner goes, and nothing more is
+    // asked of the display for it. One to be maximised is all the same, so that the placement kept
+    // for the next start still says so.
     if (nState == kMaximized)
         Maximize();
-    else
+    else if (!OZGiveUp::Asked())
         ShowWindow(_hwnd, SW_SHOW);
+    else
+        return;
     if (_bVisible)
     {
         ::SetFocus(_hwnd);

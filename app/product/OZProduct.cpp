@@ -116,8 +116,16 @@ OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
     OZMethodValue2<OZProduct, const DRAGDROPSTRUCT&, int32_t&>::Connect(_evDragOver, this, &OZProduct::_OnDragOver);
     OZMethodValue1<OZProduct, IDragDropData*>::Connect(_evDrop, this, &OZProduct::_OnDrop);
 
+    // Inside a host a close that comes during the start ends it at its next step, and the slow calls
+    // of a step see it too (OZGiveUp): the window's making, the back end's probe and device. None of
+    // them waits for the rest of its work.
+    std::optional<OZGiveUp> oGiveUp;
+    if (_sbPluginMode)
+        oGiveUp.emplace([] { return OZWinALVST2::CloseAsked(); });
+
     // Placement first: it makes the window that the graphics back end draws into. Its drop target
-    // comes after the first frame.
+    // comes after the first frame. A close before it makes no window, and one while it is made
+    // leaves the window unshown.
     SetDropLater(1);
     _RestorePlacement(0, _DefaultPlacement());
 
@@ -169,11 +177,6 @@ OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
         if (!bCut && _sppHostSlot)
             __atomic_store_n(_sppHostSlot, this, __ATOMIC_RELEASE);
     }
-    // Inside a host the slow calls of the back end's start (the first start's probe, the device)
-    // run apart, and a close goes on without them.
-    std::optional<OZGiveUp> oGiveUp;
-    if (_sbPluginMode)
-        oGiveUp.emplace([] { return OZWinALVST2::CloseAsked(); });
     // A first start inside a host chooses its back end only now: probing can take seconds, which
     // neither the host's audio nor a close waits for.
     if (_sbPluginMode && !bCut && !_ChooseGraphics())

@@ -58,6 +58,8 @@ SEEN g_sSeen;
 OZTestLog* g_pLog = nullptr;
 // The system's MIDI ports of the test that watches them.
 OZFakeMidiPorts::PORTS* g_pPorts = nullptr;
+// The host of a test that closes the effect while the main window is made.
+OZWinALVST2::HOSTLINK* g_psCloseAtWindow = nullptr;
 
 bool PortsOpened()
 {
@@ -447,6 +449,110 @@ TEST_F(ProductStart, AHostsCloseWhileTheDeviceIsMadeWaitsForNoDevice)
     WINGL::OZWinGLD3D11::_ReplaceCreateDevice(s_pfnReal);
     CloseHandle(s_hEntered);
     CloseHandle(s_hRelease);
+}
+
+namespace {
+
+// What the main windows made on this thread went through.
+std::atomic<int> g_nMainWindowsMade{0};
+std::atomic<int> g_nMainWindowShows{0};
+
+bool IsMainWindowClass(HWND arg_hwnd)
+{
+    wchar_t szClass[32] = {};
+    GetClassNameW(arg_hwnd, szClass, 32);
+    return std::wstring(szClass) == L"OZFormOS";
+}
+
+// The host closes the effect from inside the main window's creation: the start is held at that
+// step while the close arrives.
+LRESULT CALLBACK CloseWhileTheWindowIsMade(int arg_nCode, WPARAM arg_wParam, LPARAM arg_lParam)
+{
+    if (arg_nCode == HCBT_CREATEWND && IsMainWindowClass(reinterpret_cast<HWND>(arg_wParam)))
+    {
+        ++g_nMainWindowsMade;
+        if (g_psCloseAtWindow)
+            g_psCloseAtWindow->bCloseAsked.store(1);
+    }
+    return CallNextHookEx(nullptr, arg_nCode, arg_wParam, arg_lParam);
+}
+
+LRESULT CALLBACK CountMainWindowShows(int arg_nCode, WPARAM arg_wParam, LPARAM arg_lParam)
+{
+    const auto* psMessage = reinterpret_cast<const CWPSTRUCT*>(arg_lParam);
+    if (arg_nCode == HC_ACTION && psMessage->message == WM_WINDOWPOSCHANGING &&
+        (reinterpret_cast<const WINDOWPOS*>(psMessage->lParam)->flags & SWP_SHOWWINDOW) &&
+        IsMainWindowClass(psMessage->hwnd))
+        ++g_nMainWindowShows;
+    return CallNextHookEx(nullptr, arg_nCode, arg_wParam, arg_lParam);
+}
+
+BOOL CALLBACK CountMainWindows(HWND arg_hwnd, LPARAM arg_lParam)
+{
+    if (IsMainWindowClass(arg_hwnd))
+        ++*reinterpret_cast<int*>(arg_lParam);
+    return TRUE;
+}
+
+}   // namespace
+
+// A host that closes the effect before the start makes the main window, or while it is made (under
+// load a first window takes up to a second and a half), waits for no more of that step: before, no
+// window is made; during, the window made is never shown. The start ends there, as after any close:
+// no back end, no splash, the product closed, and its teardown leaves no window of it.
+TEST_F(ProductStart, AHostsCloseBeforeOrWhileTheMainWindowIsMadeEndsTheStartThere)
+{
+    enum WHEN
+    {
+        kBefore,
+        kWindow,
+    };
+    const struct
+    {
+        const char* pszCase;
+        WHEN nWhen;
+        int nMade;
+        int nShows;
+    } aCases[] = {
+        {"closed before the window is made", kBefore, 0, 0},
+        {"closed while the window is made", kWindow, 1, 0},
+    };
+    for (const auto& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.pszCase);
+        g_nMainWindowsMade = 0;
+        g_nMainWindowShows = 0;
+        const size_t nClosedBefore = log.CountText(L"Application is closed, Session Time: ");
+        OZWinALVST2::HOSTLINK sHost;
+        if (rCase.nWhen == kBefore)
+            sHost.bCloseAsked.store(1);
+        g_psCloseAtWindow = rCase.nWhen == kWindow ? &sHost : nullptr;
+        const HHOOK hMade = SetWindowsHookExW(WH_CBT, &CloseWhileTheWindowIsMade, nullptr, GetCurrentThreadId());
+        const HHOOK hShown = SetWindowsHookExW(WH_CALLWNDPROC, &CountMainWindowShows, nullptr, GetCurrentThreadId());
+        ASSERT_NE(hMade, nullptr);
+        ASSERT_NE(hShown, nullptr);
+        OZWatchedProduct& rProduct = Build(&sHost);
+        UnhookWindowsHookEx(hMade);
+        g_psCloseAtWindow = nullptr;
+        EndBuild();
+
+        EXPECT_EQ(g_nMainWindowsMade.load(), rCase.nMade);
+        EXPECT_EQ(g_nMainWindowShows.load(), rCase.nShows);
+        EXPECT_FALSE(rProduct.GetHwnd() && IsWindowVisible(rProduct.GetHwnd()));
+        EXPECT_FALSE(rProduct.IsValid()) << "a back end was made for a window nobody sees";
+        EXPECT_TRUE(!piRoot->GetRenderer() || !piRoot->GetRenderer()->IsValid());
+        EXPECT_EQ(OZSplash::GetRunning(), nullptr);
+        EXPECT_EQ(log.CountText(L"Application is closed, Session Time: "), nClosedBefore + 1)
+            << "the product did not close";
+
+        Destroy();
+        TakeQuit();
+        UnhookWindowsHookEx(hShown);
+        EXPECT_EQ(g_nMainWindowShows.load(), rCase.nShows) << "the main window was shown at its end";
+        int nLeft = 0;
+        EnumThreadWindows(GetCurrentThreadId(), &CountMainWindows, reinterpret_cast<LPARAM>(&nLeft));
+        EXPECT_EQ(nLeft, 0) << "a main window was left";
+    }
 }
 
 // The user's layout is kept for the next start when it changed, and only then: a close with the
