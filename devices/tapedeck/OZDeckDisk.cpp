@@ -698,26 +698,30 @@ bool OZDeckDisk::_ReadAhead()
     }
     const uint64_t nStart = _rHead.AudioStart();
     const uint64_t nEnd = _rHead.AudioEnd();
+    // A stream that does not run on to the range start (a take's, an empty range's) reads on past
+    // the range end up to the file's end instead: an overdub there adds what the file holds, and
+    // the end follows the take.
     const bool bWrap = _bWrap.load(std::memory_order_relaxed) && nStart < nEnd;
+    const uint64_t nStop = bWrap ? nEnd : std::max(nEnd, _rHead.AudioLength());
     // Late: what the clock has passed is not read any more; the disk goes on where the audio side
     // plays now, along the range as the stream runs.
     const uint64_t nClock = _nClock.load(std::memory_order_acquire);
     if (_nDiskOffset < nClock)
     {
         const uint64_t nSkip = nClock - _nDiskOffset;
-        const uint64_t nToEnd = nEnd > _nDiskFrame ? nEnd - _nDiskFrame : 0;
+        const uint64_t nToEnd = nStop > _nDiskFrame ? nStop - _nDiskFrame : 0;
         if (nSkip <= nToEnd)
             _nDiskFrame += nSkip;
         else if (bWrap)
             _nDiskFrame = nStart + (nSkip - nToEnd) % (nEnd - nStart);
         else
-            _nDiskFrame = std::max(_nDiskFrame, nEnd);
+            _nDiskFrame = std::max(_nDiskFrame, nStop);
         _nDiskOffset = nClock;
         _nDiskReach.store(_nDiskOffset, std::memory_order_seq_cst);
     }
     if (_nDiskFrame < nStart)
         _nDiskFrame = nStart;
-    if (_nDiskFrame >= nEnd)
+    if (_nDiskFrame >= nStop)
     {
         // At the end: the stream runs on at the range start (checked again every round: recording
         // may end later).
@@ -726,7 +730,7 @@ bool OZDeckDisk::_ReadAhead()
         _nDiskFrame = nStart;
     }
     const uint32_t nFree = _ringPlay.RecordFree() ? _ringPlay.FreeFrames() : 0;
-    const uint32_t nFrames = static_cast<uint32_t>(std::min<uint64_t>({kChunkFrames, nEnd - _nDiskFrame, nFree}));
+    const uint32_t nFrames = static_cast<uint32_t>(std::min<uint64_t>({kChunkFrames, nStop - _nDiskFrame, nFree}));
     const bool bLow = _nDiskOffset < nClock + kLowFrames;
     if (nFrames == 0 || (nFrames < kChunkFrames && nFrames == nFree && !bLow))
         return false;
@@ -742,7 +746,7 @@ bool OZDeckDisk::_ReadAhead()
     float* pfLeft = _vBlocks[0].Samples();
     float* pfRight = _vBlocks[1].Samples();
     const uint32_t nEpoch = _nEpoch.load(std::memory_order_acquire);
-    _ReadFrames(OZDeckConverter::kStream, _nDiskFrame, nFrames, nStart, nEnd);
+    _ReadFrames(OZDeckConverter::kStream, _nDiskFrame, nFrames, nStart, nStop);
     if (_nStream.load(std::memory_order_acquire) != nStream)
         return true;   // the audio side started over while the disk read: this is stale
     _ringPlay.WriteFrames(pfLeft, pfRight, nFrames);

@@ -16,11 +16,10 @@ void OZTapeDeck::Process(WINAL::OZAudioBlocks& arg_rvBlocks, const OZAudioEngine
     if (IsPowerOn() && arg_rvBlocks.size() >= 2)
     {
         {
-            const OZState& rState = GetDeckState();
-            // A plain recording needs nothing read; playing, armed or overdubbing does. A recording
-            // never runs on to the range start.
-            const uint32_t bRec = rState.switchRec.GetValue() > 0 ? 1 : 0;
-            _disk.SetWants(bRec && rState.switchOverdub.GetValue() <= 0 ? 0 : 1, bRec ? 0 : 1);
+            // The disk reads ahead of the head while recording too: a take ended with "play" still
+            // on plays straight on from the frames after it, which the take did not write. A
+            // recording never runs on to the range start.
+            _disk.SetWants(1, GetDeckState().switchRec.GetValue() > 0 ? 0 : 1);
         }
         float* pfLeft = arg_rvBlocks[0].Samples();
         float* pfRight = arg_rvBlocks[1].Samples();
@@ -133,10 +132,15 @@ void OZTapeDeck::_ProcessPiece(float* arg_pfLeft, float* arg_pfRight, uint32_t a
     const uint32_t bRecording = bPlay && bRec;
     if (_bRecording && !bRecording)
     {
-        // The take ended: what the disk read ahead before it is stale.
+        // The take ended: what the disk read is stale, but for the frames straight ahead of the
+        // head when the take never recorded past it (no seek back took it there): the take wrote
+        // none of them, and playing on they follow without a gap.
         _bRecording = 0;
         _disk.ContentChanged();
-        _disk.Resync(_head.AudioPosition());
+        const uint64_t nHead = _head.AudioPosition();
+        const uint64_t nEnd = _head.AudioEnd();
+        const uint64_t nKeep = bPlay && nHead >= _nTakeReach && nHead < nEnd ? _disk.HeldAhead(nEnd - nHead) : 0;
+        _disk.Resync(nHead + nKeep, nKeep);
     }
     if (!bPlay)
         return;
@@ -156,12 +160,14 @@ void OZTapeDeck::_ProcessPiece(float* arg_pfLeft, float* arg_pfRight, uint32_t a
             return;
         if (!_bRecording)
         {
-            // What the disk read ahead is the earlier take an overdub adds (a plain take reads
-            // nothing); it is dropped when the take ends.
+            // What the disk read ahead is the earlier take an overdub adds; what the take records
+            // over is dropped when it ends.
             _bRecording = 1;
             ++_nTake;
             _nOldTakeEnd = _head.AudioLength();
+            _nTakeReach = 0;
         }
+        _nTakeReach = std::max(_nTakeReach, nPosition + arg_nFrames);
         _disk.PushRecord(nPosition, arg_pfLeft, arg_pfRight, arg_nFrames, bOverdub ? 0 : 1, _nTake);
         if (bOverdub && nPosition < _nOldTakeEnd)
         {
@@ -177,6 +183,14 @@ void OZTapeDeck::_ProcessPiece(float* arg_pfLeft, float* arg_pfRight, uint32_t a
                 OZDeviceFrame::MixAdd(arg_pfLeft, pfOwnLeft, nWanted, 1.0f);
             if (nChannels >= 2)
                 OZDeviceFrame::MixAdd(arg_pfRight, pfOwnRight, nWanted, 1.0f);
+            if (bResync)
+                _disk.Resync(nPosition + arg_nFrames);
+        }
+        else
+        {
+            // The clock runs on with the head, so the disk reads ahead of where the take goes on.
+            uint32_t bResync = 0;
+            _disk.ReadMain(nPosition, nullptr, nullptr, arg_nFrames, bResync);
             if (bResync)
                 _disk.Resync(nPosition + arg_nFrames);
         }

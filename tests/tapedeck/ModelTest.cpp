@@ -868,6 +868,50 @@ TEST_F(TapeDeckModel, TheFaultsFoundFromOutsideEachPlayAsTheModelSays)
                  q.Play(true);
          },
          0},
+        {"a punch-out with play still on goes on playing the file straight after the take, however it started", 48000,
+         256, 120,
+         [](SEQ& q, uint32_t b) {
+             if (b == 0)
+                 q.Seek(kSecond);
+             if (b == 1)
+                 q.Play(true);
+             // Punched in while playing, out with play still on.
+             if (b == 20)
+                 q.Record(true);
+             if (b == 40)
+                 q.Record(false);
+             // A take started from a stop, then out with play still on.
+             if (b == 60)
+                 q.Stop();
+             if (b == 61)
+                 q.Seek(3 * kSecond);
+             if (b == 62)
+             {
+                 q.Record(true);
+                 q.Play(true);
+             }
+             if (b == 90)
+                 q.Record(false);
+         },
+         0},
+        {"an overdub past the range end adds the earlier take there, the range empty", 48000, 256, 60,
+         [](SEQ& q, uint32_t b) {
+             if (b == 0)
+             {
+                 q.Limit2(2 * kSecond);
+                 q.Limit1(2 * kSecond);
+                 q.Seek(2 * kSecond);
+             }
+             if (b == 1)
+             {
+                 q.Overdub(true);
+                 q.Record(true);
+                 q.Play(true);
+             }
+             if (b == 40)
+                 q.Record(false);
+         },
+         0},
     };
     ModalTest::OZAnsweringPhase answerer(harness.Renderer());
     for (const CASE& c : aCases)
