@@ -304,6 +304,20 @@ void OZDeckDisk::ContentChanged()
     _nEpoch.store(nEpoch, std::memory_order_release);
 }
 
+void OZDeckDisk::TakeEnded()
+{
+    const uint32_t nTake = _nEpoch.load(std::memory_order_relaxed);
+    ContentChanged();
+    // Every write the disk finished was read back into the range's first frames, and anything it
+    // reads from now on follows all of them: with nothing left to write they hold what the file
+    // holds. A fresh read the disk is making meanwhile loses its epoch or was made after the last
+    // write: either way the frames marked good are the file's.
+    if (HasUnwritten())
+        return;
+    uint32_t nExpected = nTake;
+    _nHeadEpoch.compare_exchange_strong(nExpected, _nEpoch.load(std::memory_order_relaxed), std::memory_order_acq_rel);
+}
+
 void OZDeckDisk::DropStale()
 {
     for (PLAYREC* pRec = _ringPlay.Front(); pRec; pRec = _ringPlay.Front())
@@ -374,7 +388,8 @@ uint32_t OZDeckDisk::_FromStart(uint64_t arg_nFrame, float* arg_pfLeft, float* a
         return 0;
     const uint64_t nStart = _nHeadStart.load(std::memory_order_relaxed);
     const uint32_t nHeld = _nHeadFrames.load(std::memory_order_relaxed);
-    if (arg_nFrame < nStart || arg_nFrame >= nStart + nHeld)
+    const uint32_t nRefresh = _nHeadRefresh.load(std::memory_order_acquire);
+    if (arg_nFrame < nStart || arg_nFrame >= nStart + nHeld || (nRefresh & 1))
         return 0;
     const uint64_t nSkip = arg_nFrame - nStart;
     const uint32_t nGot = static_cast<uint32_t>(std::min<uint64_t>(arg_nFrames, nHeld - nSkip));
@@ -384,7 +399,9 @@ uint32_t OZDeckDisk::_FromStart(uint64_t arg_nFrame, float* arg_pfLeft, float* a
         std::memcpy(arg_pfRight, _vHeadRight.data() + nSkip, nGot * sizeof(float));
     // Rewritten meanwhile: what was copied is not the range's start.
     std::atomic_thread_fence(std::memory_order_acquire);
-    if (_nHeadEpoch.load(std::memory_order_relaxed) != nEpoch || _nHeadStart.load(std::memory_order_relaxed) != nStart)
+    if (_nHeadEpoch.load(std::memory_order_relaxed) != nEpoch ||
+        _nHeadStart.load(std::memory_order_relaxed) != nStart ||
+        _nHeadRefresh.load(std::memory_order_relaxed) != nRefresh)
         return 0;
     return nGot;
 }
@@ -678,6 +695,7 @@ bool OZDeckDisk::_WriteRecorded()
                 nDone += nPiece;
                 _nWrites.fetch_add(1, std::memory_order_release);
             }
+            _RefreshStart(sRec.nFrame, nDone);
         }
         _ringRecord.PopFront(nHeld);
         _bWriting.store(0, std::memory_order_release);
@@ -811,6 +829,26 @@ bool OZDeckDisk::_ReadTail(uint64_t arg_nStart, uint64_t arg_nEnd, uint64_t arg_
     _nTailEnd.store(arg_nEnd, std::memory_order_relaxed);
     _nTailEpoch.store(nEpoch, std::memory_order_release);
     return true;
+}
+
+void OZDeckDisk::_RefreshStart(uint64_t arg_nFrame, uint32_t arg_nFrames)
+{
+    // A take only records at the file's own rate: a converted file is never written.
+    if (_converter.Converts() || _nHeadEpoch.load(std::memory_order_relaxed) == 0)
+        return;
+    const uint64_t nStart = _nHeadStart.load(std::memory_order_relaxed);
+    const uint64_t nFrom = std::max(nStart, arg_nFrame);
+    const uint64_t nTo = std::min(nStart + _nHeadFrames.load(std::memory_order_relaxed), arg_nFrame + arg_nFrames);
+    for (uint64_t nAt = nFrom; nAt < nTo; nAt += kChunkFrames)
+    {
+        const uint32_t nFrames = static_cast<uint32_t>(std::min<uint64_t>(kChunkFrames, nTo - nAt));
+        _ReadFrames(OZDeckConverter::kStart, nAt, nFrames, nAt, nAt + nFrames);
+        _nHeadRefresh.fetch_add(1, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_release);
+        std::memcpy(_vHeadLeft.data() + (nAt - nStart), _vBlocks[0].Samples(), nFrames * sizeof(float));
+        std::memcpy(_vHeadRight.data() + (nAt - nStart), _vBlocks[1].Samples(), nFrames * sizeof(float));
+        _nHeadRefresh.fetch_add(1, std::memory_order_release);
+    }
 }
 
 bool OZDeckDisk::_ReadStart(uint64_t arg_nStart, uint64_t arg_nEnd, uint64_t arg_nLength, uint32_t arg_bRest)

@@ -30,7 +30,10 @@
 // and the rest of them. Frames the ring does not hold for the head's path (a stream just started
 // where the ring is still full of the old one's chunks, an end moved in the block reaching it)
 // come from whatever holds them, read for this range or another: the file's frames are the same.
-// That is the ring's chunks of another path, the tail last read, the range's first frames.
+// That is the ring's chunks of another path, the tail last read, the range's first frames. The
+// disk reads back into the range's first frames whatever it writes over them, so they stay good
+// through a take's end once the take is all written: a take that ends at the range end with "loop"
+// on goes on at the range start at once, where its stream never ran.
 //
 // The deck counts in frames at the engine's rate; a file at another rate is converted as it is read
 // (OZDeckConverter), so the rings always carry frames at the engine's rate.
@@ -181,8 +184,11 @@ public:
     bool HasReadPast(uint64_t arg_nFrames) const;
     /** Frames of the clock from now on that the ring holds to play, at most that many. */
     uint64_t HeldAhead(uint64_t arg_nMost) const;
-    /** What the file holds changed (a take ended): frames read before are stale. */
+    /** What the file holds changed: frames read before are stale. */
     void ContentChanged();
+    /** A take ended: what the file holds changed, but the range's first frames hold the take too once
+        the disk wrote all of it. */
+    void TakeEnded();
     /** Frees what the ring holds that nothing will play any more. */
     void DropStale();
     /** Whether the disk thread should read ahead, and whether the stream runs on past the range end. */
@@ -252,6 +258,8 @@ private:
     uint32_t _FromHeld(uint64_t arg_nFrame, float* arg_pfLeft, float* arg_pfRight, uint32_t arg_nFrames);
     /** What holds the frames, else silence; answers the frames that were not silence. */
     uint32_t _FillGap(uint64_t arg_nFrame, float* arg_pfLeft, float* arg_pfRight, uint32_t arg_nFrames);
+    /** Reads back into the range's first frames what a write put over them. */
+    void _RefreshStart(uint64_t arg_nFrame, uint32_t arg_nFrames);
     /** Reads the range's first frames when they are not held: their first piece, or (arg_bRest)
         the rest of them; answers whether it read. */
     bool _ReadStart(uint64_t arg_nStart, uint64_t arg_nEnd, uint64_t arg_nLength, uint32_t arg_bRest);
@@ -333,6 +341,8 @@ private:
     std::atomic<uint32_t> _nHeadEpoch{0};
     std::atomic<uint64_t> _nHeadStart{0};
     std::atomic<uint32_t> _nHeadFrames{0};
+    // Odd while the disk reads back a write into them (their start and epoch stay).
+    std::atomic<uint32_t> _nHeadRefresh{0};
     // Pieces the disk wrote so far: a drain waits while this moves.
     std::atomic<uint64_t> _nWrites{0};
     OZDeckConverter _converter;

@@ -136,7 +136,7 @@ void OZTapeDeck::_ProcessPiece(float* arg_pfLeft, float* arg_pfRight, uint32_t a
         // head when the take never recorded past it (no seek back took it there): the take wrote
         // none of them, and playing on they follow without a gap.
         _bRecording = 0;
-        _disk.ContentChanged();
+        _disk.TakeEnded();
         const uint64_t nHead = _head.AudioPosition();
         const uint64_t nEnd = _head.AudioEnd();
         const uint64_t nKeep = bPlay && nHead >= _nTakeReach && nHead < nEnd ? _disk.HeldAhead(nEnd - nHead) : 0;

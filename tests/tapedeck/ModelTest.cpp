@@ -912,6 +912,47 @@ TEST_F(TapeDeckModel, TheFaultsFoundFromOutsideEachPlayAsTheModelSays)
                  q.Record(false);
          },
          0},
+        {"a take that ends at the end limit it pushed on, loop on, goes on at the first limit, over the take or not",
+         48000, 256, 100,
+         [](SEQ& q, uint32_t b) {
+             // A take from the first limit, which it records over.
+             if (b == 0)
+             {
+                 q.Limit1(kSecond);
+                 q.Limit2(kSecond + 3000);
+                 q.Seek(kSecond);
+                 q.Loop(true);
+             }
+             if (b == 1)
+             {
+                 q.Record(true);
+                 q.Play(true);
+             }
+             if (b == 21)
+                 q.Record(false);
+             // An overdub that starts inside the range's first frames and pushes the end on.
+             if (b == 39)
+                 q.Seek(kSecond + 3000);
+             if (b == 40)
+             {
+                 q.Overdub(true);
+                 q.Record(true);
+             }
+             if (b == 60)
+                 q.Record(false);
+             // A take far from the first limit.
+             if (b == 69)
+             {
+                 q.Overdub(false);
+                 q.Limit1(kSecond / 2);
+                 q.Seek(kSecond + 5000);
+             }
+             if (b == 70)
+                 q.Record(true);
+             if (b == 90)
+                 q.Record(false);
+         },
+         0},
     };
     ModalTest::OZAnsweringPhase answerer(harness.Renderer());
     for (const CASE& c : aCases)
