@@ -276,10 +276,12 @@ bool OZDeckDisk::HasReadPast(uint64_t arg_nFrames) const
     return false;
 }
 
-uint64_t OZDeckDisk::HeldAhead(uint64_t arg_nMost) const
+uint64_t OZDeckDisk::HeldAhead(uint64_t arg_nMost, bool arg_bWritten) const
 {
     // Only what follows on without a gap: chunks of a stream that was replaced before the disk
-    // read them never come.
+    // read them never come; nor, asked for, a chunk read before a write it may lie under.
+    if (arg_bWritten && _nGapFrames)
+        return 0;
     uint64_t nCovered = _nOffset;
     const uint32_t nRecords = _ringPlay.RecordCount();
     for (uint32_t i = 0; i < nRecords && nCovered - _nOffset < arg_nMost; ++i)
@@ -289,7 +291,7 @@ uint64_t OZDeckDisk::HeldAhead(uint64_t arg_nMost) const
         const uint64_t nTo = rRec.nOffset + _Playable(rRec);
         if (nTo <= nFrom || nTo <= nCovered)
             continue;
-        if (nFrom > nCovered)
+        if (nFrom > nCovered || (arg_bWritten && rRec.nWritten < _nRecords))
             break;
         nCovered = nTo;
     }
@@ -513,6 +515,7 @@ bool OZDeckDisk::_FlushGap()
         sRec.nTake = _nGapTake;
         sRec.bSilent = 1;
         _ringRecord.Publish(sRec);
+        ++_nRecords;
         _nGapFrame += sRec.nFrames;
         _nGapFrames -= sRec.nFrames;
     }
@@ -551,6 +554,7 @@ uint32_t OZDeckDisk::PushRecord(uint64_t arg_nFrame, const float* arg_pfLeft, co
         nDropped.fetch_add(arg_nFrames, std::memory_order_relaxed);
     }
     _ringRecord.Publish(sRec);
+    ++_nRecords;
     return sRec.bSilent ? 0 : arg_nFrames;
 }
 
@@ -698,6 +702,7 @@ bool OZDeckDisk::_WriteRecorded()
             _RefreshStart(sRec.nFrame, nDone);
         }
         _ringRecord.PopFront(nHeld);
+        ++_nDiskWritten;
         _bWriting.store(0, std::memory_order_release);
     }
     return bAny;
@@ -764,6 +769,7 @@ bool OZDeckDisk::_ReadAhead()
     float* pfLeft = _vBlocks[0].Samples();
     float* pfRight = _vBlocks[1].Samples();
     const uint32_t nEpoch = _nEpoch.load(std::memory_order_acquire);
+    const uint64_t nWritten = _nDiskWritten;
     _ReadFrames(OZDeckConverter::kStream, _nDiskFrame, nFrames, nStart, nStop);
     if (_nStream.load(std::memory_order_acquire) != nStream)
         return true;   // the audio side started over while the disk read: this is stale
@@ -774,6 +780,7 @@ bool OZDeckDisk::_ReadAhead()
     sRec.nFrames = nFrames;
     sRec.nStream = nStream;
     sRec.nEpoch = nEpoch;
+    sRec.nWritten = nWritten;
     _ringPlay.Publish(sRec);
     _nDiskFrame += nFrames;
     _nDiskOffset += nFrames;

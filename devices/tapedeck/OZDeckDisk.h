@@ -182,8 +182,9 @@ public:
     /** Whether the disk read (or is reading) more than that many frames of the clock ahead of the
         audio side in the current stream. */
     bool HasReadPast(uint64_t arg_nFrames) const;
-    /** Frames of the clock from now on that the ring holds to play, at most that many. */
-    uint64_t HeldAhead(uint64_t arg_nMost) const;
+    /** Frames of the clock from now on that the ring holds to play, at most that many; with
+        arg_bWritten, only those read after the disk wrote everything recorded so far. */
+    uint64_t HeldAhead(uint64_t arg_nMost, bool arg_bWritten = false) const;
     /** What the file holds changed: frames read before are stale. */
     void ContentChanged();
     /** A take ended: what the file holds changed, but the range's first frames hold the take too once
@@ -229,7 +230,8 @@ private:
         uint32_t nFrames = 0;
         uint32_t nUsed = 0;   // freed by the audio thread so far
         uint32_t nStream = 0;
-        uint32_t nEpoch = 0;   // the content epoch it was read in
+        uint32_t nEpoch = 0;     // the content epoch it was read in
+        uint64_t nWritten = 0;   // the records the disk had written when it read it
         // Set by the audio thread when a new stream starts while the chunk is in the ring: the
         // frames from its first that may still play, whatever streams follow.
         uint32_t bCut = 0;
@@ -311,6 +313,8 @@ private:
     uint64_t _nGapFrames = 0;
     uint32_t _bGapReplace = 1;
     uint32_t _nGapTake = 0;
+    // Records handed to the disk so far.
+    uint64_t _nRecords = 0;
 
     // Published by the audio side for the disk thread.
     std::atomic<uint32_t> _nStream{1};
@@ -352,6 +356,7 @@ private:
     uint32_t _nDiskStream = 0;
     uint64_t _nDiskFrame = 0;
     uint64_t _nDiskOffset = 0;
+    uint64_t _nDiskWritten = 0;   // records written (or refused) so far
 };
 
 // The streaming memory: the two rings, the tail, the range's first frames and the disk's blocks.

@@ -133,13 +133,13 @@ void OZTapeDeck::_ProcessPiece(float* arg_pfLeft, float* arg_pfRight, uint32_t a
     if (_bRecording && !bRecording)
     {
         // The take ended: what the disk read is stale, but for the frames straight ahead of the
-        // head when the take never recorded past it (no seek back took it there): the take wrote
-        // none of them, and playing on they follow without a gap.
+        // head when the take never recorded past it (no seek back took it there), or when the disk
+        // read them after it wrote the whole take: playing on they follow without a gap.
         _bRecording = 0;
         _disk.TakeEnded();
         const uint64_t nHead = _head.AudioPosition();
         const uint64_t nEnd = _head.AudioEnd();
-        const uint64_t nKeep = bPlay && nHead >= _nTakeReach && nHead < nEnd ? _disk.HeldAhead(nEnd - nHead) : 0;
+        const uint64_t nKeep = bPlay && nHead < nEnd ? _disk.HeldAhead(nEnd - nHead, nHead < _nTakeReach) : 0;
         _disk.Resync(nHead + nKeep, nKeep);
     }
     if (!bPlay)

@@ -953,6 +953,39 @@ TEST_F(TapeDeckModel, TheFaultsFoundFromOutsideEachPlayAsTheModelSays)
                  q.Record(false);
          },
          0},
+        {"a punch-out with play still on just after a seek back into the take plays what the take recorded there",
+         48000, 256, 80,
+         [](SEQ& q, uint32_t b) {
+             if (b == 0)
+                 q.Seek(2 * kSecond);
+             if (b == 1)
+             {
+                 q.Record(true);
+                 q.Play(true);
+             }
+             if (b == 20)
+                 q.Seek(2 * kSecond + 1000);
+             if (b == 21)
+                 q.Record(false);
+             // The same with an overdub, sent back by "stop" with "play" and "rec" on again at once.
+             if (b == 40)
+             {
+                 q.Limit1(3 * kSecond);
+                 q.Seek(3 * kSecond);
+                 q.Overdub(true);
+             }
+             if (b == 41)
+                 q.Record(true);
+             if (b == 60)
+             {
+                 q.Stop();
+                 q.Record(true);
+                 q.Play(true);
+             }
+             if (b == 61)
+                 q.Record(false);
+         },
+         0},
     };
     ModalTest::OZAnsweringPhase answerer(harness.Renderer());
     for (const CASE& c : aCases)
