@@ -14,7 +14,8 @@
 // play silence where the model has frames, and must count every such frame.
 //
 // NORVANE_DECK_SEED=<file rate>:<seed> replays one sequence, with its events printed;
-// NORVANE_DECK_SEQUENCES=<count> runs that many sequences a rate instead.
+// NORVANE_DECK_SEQUENCES=<count> runs that many sequences a rate instead (from that seed on, when
+// both are given: a run's decks are used again sequence after sequence).
 #include "DeckModel.h"
 #include "TapeDeckTestSupport.h"
 
@@ -30,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -199,6 +201,19 @@ private:
     std::unique_ptr<OZDeckModel> _pModel;
     bool _bWritten = false;
 };
+
+// Waits (at most 60 s) until the condition holds; answers whether it did.
+bool WaitUntil(const std::function<bool()>& arg_fnDone)
+{
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!arg_fnDone())
+    {
+        if (std::chrono::steady_clock::now() > tEnd)
+            return false;
+        SwitchToThread();
+    }
+    return true;
+}
 
 // What a hand does between two blocks, for a sequence's record.
 struct EVENT
@@ -465,9 +480,13 @@ public:
     }
     void Rate(uint32_t arg_nRate)
     {
-        // The UI waits for the disk meanwhile, as long as it takes.
+        // The UI waits for the disk meanwhile, as long as it takes. The disk thread the rate change
+        // starts anew reads on its own: it is given all it asks for until it has nothing left to
+        // do, or how much it read before the budget closed would depend on the machine's pace.
         _rSlot.Budget().SetOpen(true);
         _rSlot.Layer().RateChanged(arg_nRate);
+        if (!WaitUntil([this] { return _rSlot.Deck().GetDisk().IsSettled(); }) && _sFailure.empty())
+            _sFailure = "the disk did not settle within 60 s after the rate change";
         _rSlot.Budget().SetOpen(false);
         _rSlot.Model().Rate(arg_nRate);
         _Note("engine at " + std::to_string(arg_nRate) + " Hz");
@@ -590,15 +609,10 @@ private:
 // Waits (at most 60 s) until every sequence's disk has spent its budget or has nothing to do.
 bool Settle(std::vector<OZSequence*>& arg_rvpSequences)
 {
-    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (OZSequence* p : arg_rvpSequences)
     {
-        while (!p->Settled())
-        {
-            if (std::chrono::steady_clock::now() > tEnd)
-                return false;
-            SwitchToThread();
-        }
+        if (!WaitUntil([p] { return p->Settled(); }))
+            return false;
     }
     return true;
 }
@@ -653,8 +667,10 @@ struct TapeDeckModel : public OZFixture
             if (std::sscanf(pszSeed, "%llu:%llu", &nRate, &nGiven) != 2 || nRate != arg_nFileRate)
                 GTEST_SKIP() << "NORVANE_DECK_SEED names another file rate";
             nSeed = nGiven;
-            nCount = 1;
-            bOne = true;
+            // With a count, that many from it on, side by side as a run plays them.
+            if (!std::getenv("NORVANE_DECK_SEQUENCES"))
+                nCount = 1;
+            bOne = nCount == 1;
         }
         std::printf("[   seed   ] %u Hz file%s: sequences from seed %llu on (NORVANE_DECK_SEED=%u:<seed> replays "
                     "one)\n",
