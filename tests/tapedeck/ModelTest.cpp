@@ -472,6 +472,21 @@ public:
         _rSlot.Model().Record(arg_bOn);
         _Note(arg_bOn ? "rec" : "rec off");
     }
+    /** The deck's file loaded again, as a load swaps it in; the UI waits for the disk meanwhile. */
+    void Reload()
+    {
+        OZTapeDeck& rDeck = _rSlot.Deck();
+        const OZAutoInterface<WINAL::IAudioFile> piFile = rDeck.GetDeckState().piFile;
+        _rSlot.Budget().SetOpen(true);
+        if (!rDeck._SwapFile(piFile) && _sFailure.empty())
+            _sFailure = "the file did not load again";
+        rDeck._ShowFileInfo();
+        if (!WaitUntil([this] { return _rSlot.Deck().GetDisk().IsSettled(); }) && _sFailure.empty())
+            _sFailure = "the disk did not settle within 60 s after the load";
+        _rSlot.Budget().SetOpen(false);
+        _rSlot.Model().Reload();
+        _Note("the file loaded again");
+    }
     /** The disk is given nothing for that many blocks, this one included (a disk held up elsewhere). */
     void Hold(uint32_t arg_nBlocks)
     {
@@ -921,6 +936,28 @@ TEST_F(TapeDeckModel, TheFaultsFoundFromOutsideEachPlayAsTheModelSays)
              if (b == 1)
              {
                  q.Overdub(true);
+                 q.Record(true);
+                 q.Play(true);
+             }
+             if (b == 40)
+                 q.Record(false);
+         },
+         0},
+        {"a take after the file was loaded again during a take is a take of its own: a punch-out plays on straight "
+         "after it",
+         48000, 256, 60,
+         [](SEQ& q, uint32_t b) {
+             if (b == 0)
+                 q.Seek(4 * kSecond);
+             if (b == 1)
+             {
+                 q.Record(true);
+                 q.Play(true);
+             }
+             // Loaded again while the take runs, and a take at once, before the next block.
+             if (b == 20)
+             {
+                 q.Reload();
                  q.Record(true);
                  q.Play(true);
              }
