@@ -487,6 +487,50 @@ public:
         _rSlot.Model().Reload();
         _Note("the file loaded again");
     }
+    /** The hands a run printed, a line a block ("<block>: <event>; <event>..."), as they act before
+        this block. */
+    void Replay(const char* arg_pszEvents)
+    {
+        const std::string sAt = std::to_string(_nAt) + ": ";
+        std::istringstream lines(arg_pszEvents);
+        std::string sLine;
+        while (std::getline(lines, sLine))
+        {
+            if (sLine.rfind(sAt, 0) != 0)
+                continue;
+            std::istringstream events(sLine.substr(sAt.size()));
+            std::string s;
+            while (std::getline(events, s, ';'))
+            {
+                s.erase(0, s.find_first_not_of(' '));
+                const auto Is = [&s](const char* arg_pszPrefix) { return s.rfind(arg_pszPrefix, 0) == 0; };
+                const uint64_t n =
+                    std::strtoull(s.c_str() + s.find_first_of("0123456789") % (s.size() + 1), nullptr, 10);
+                if (Is("first limit to "))
+                    Limit1(n);
+                else if (Is("end limit to "))
+                    Limit2(n);
+                else if (Is("seek to "))
+                    Seek(n);
+                else if (Is("bar clicked at "))
+                    SeekBar(n);
+                else if (Is("engine at "))
+                    Rate(static_cast<uint32_t>(n));
+                else if (s == "play" || s == "play off")
+                    Play(s == "play");
+                else if (s == "loop" || s == "loop off")
+                    Loop(s == "loop");
+                else if (s == "rec" || s == "rec off")
+                    Record(s == "rec");
+                else if (s == "overdub" || s == "overdub off")
+                    Overdub(s == "overdub");
+                else if (s == "stop")
+                    Stop();
+                else if (_sFailure.empty())
+                    _sFailure = "no such hand: " + s;
+            }
+        }
+    }
     /** The disk is given nothing for that many blocks, this one included (a disk held up elsewhere). */
     void Hold(uint32_t arg_nBlocks)
     {
@@ -764,6 +808,40 @@ TEST_F(TapeDeckModel, DISABLED_ADiskSlowedPastItsBudgetPlaysOnlyCountedSilenceWh
     RunRandom(44100, 40, true);
 }
 
+// The hands of a converted run (seed 15872348219803) up to where it played silence: the first limit
+// moved, then moved again while the disk read ahead, and the loop came round to it.
+constexpr const char* kFirstLimitMovedWhileReading = R"(0: end limit to 0; first limit to 286005; stop
+1: overdub; play
+2: seek to 0; loop; overdub off; first limit to 373; first limit to 0; rec; play off; seek to 100423
+3: first limit to 319; first limit to 0; overdub; end limit to 125184; first limit to 108512; end limit to 0; end limit to 1359; first limit to 106
+4: end limit to 0
+5: overdub off; seek to 0; end limit to 195108; first limit to 144580; end limit to 50; end limit to 106
+7: end limit to 144607; first limit to 138944
+8: end limit to 143997
+11: overdub; rec; first limit to 147211
+13: first limit to 143978; end limit to 142534; first limit to 133319; first limit to 97067; end limit to 239628
+14: overdub off; first limit to 94691
+15: seek to 14104; seek to 55068; end limit to 236469; end limit to 143389; end limit to 239628; rec
+16: end limit to 94671; end limit to 239628; end limit to 95178; first limit to 94658; overdub; play; bar clicked at 284459
+17: overdub off; end limit to 94595; seek to 91481; play
+20: play off; first limit to 94212; end limit to 95319
+21: end limit to 94583; end limit to 95319; overdub
+23: end limit to 94461; end limit to 95319; first limit to 94001; end limit to 95098
+24: loop off; seek to 90621; play off; first limit to 95270; end limit to 178316; play; seek to 90176
+25: loop; rec
+26: rec; first limit to 168704; overdub off; first limit to 95753
+27: rec; end limit to 93049; end limit to 209103; first limit to 92309
+28: end limit to 95626; bar clicked at 207371; first limit to 93627; end limit to 97669
+31: rec; play; first limit to 98752; end limit to 109664; play; play
+32: loop off; first limit to 98030
+33: rec
+34: overdub
+35: bar clicked at 56251; play
+36: first limit to 98253; first limit to 98688; rec; first limit to 98018
+37: end limit to 205383; first limit to 85813; first limit to 98367; first limit to 97001; end limit to 97742; loop
+38: first limit to 96533
+)";
+
 TEST_F(TapeDeckModel, TheFaultsFoundFromOutsideEachPlayAsTheModelSays)
 {
     // Each case plays a script of hands on a deck with its disk on the budget, every block compared
@@ -965,6 +1043,9 @@ TEST_F(TapeDeckModel, TheFaultsFoundFromOutsideEachPlayAsTheModelSays)
                  q.Record(false);
          },
          0},
+        {"a first limit moved while the disk reads ahead has its first frames read next: a loop coming round to it "
+         "at the next block plays them (a converted run's hands)",
+         44100, 256, 39, [](SEQ& q, uint32_t) { q.Replay(kFirstLimitMovedWhileReading); }, 0},
     };
     ModalTest::OZAnsweringPhase answerer(harness.Renderer());
     for (const CASE& c : aCases)
