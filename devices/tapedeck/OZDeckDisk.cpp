@@ -648,8 +648,13 @@ bool OZDeckDisk::_Round()
         // What the head may need soonest first: the first frames of a first limit just moved (a
         // loop may come round to them at the next block); then a chunk of the stream, the frames
         // after the range end and the rest of the range's first frames.
-        bBusy = _ReadStart(_rHead.AudioStart(), _rHead.AudioEnd(), _rHead.AudioLength(), 0) || bBusy;
+        const auto ReadStartFirst = [this] {
+            return _ReadStart(_rHead.AudioStart(), _rHead.AudioEnd(), _rHead.AudioLength(), 0);
+        };
+        bBusy = ReadStartFirst() || bBusy;
         bBusy = _ReadAhead() || bBusy;
+        // A first limit moved while the disk read that chunk comes before the frames after the end.
+        bBusy = ReadStartFirst() || bBusy;
         bBusy = _ReadTail(_rHead.AudioStart(), _rHead.AudioEnd(), _rHead.AudioLength()) || bBusy;
         bBusy = _ReadStart(_rHead.AudioStart(), _rHead.AudioEnd(), _rHead.AudioLength(), 1) || bBusy;
     }

@@ -114,6 +114,10 @@ bool OZTapeDeck::_Restart(const OZAutoInterface<WINAL::IAudioFile>* arg_ppiFile)
     _piAudioFile = piFile;
     _nChannels.store(std::min<uint32_t>(pFile->ChannelsGet(), 2), std::memory_order_relaxed);
     _head.Reset(sHead);
+    // A take belongs to the file it records into: on a new file the next recording block starts a
+    // take of its own, whatever block came last on the old one.
+    if (arg_ppiFile)
+        _bRecording = 0;
     if (bSwapMemory && !_disk.HasUnwritten())
         _disk.SwapMemory(pMemory);
     _disk.Reset();

@@ -137,6 +137,19 @@ void OZDeckModel::Rate(uint32_t arg_nEngineRate)
     _bWrapped = false;
 }
 
+void OZDeckModel::Reload()
+{
+    _posted = POSTED();
+    _bTake = _bWrapped = false;
+    _nPosition = _nStart = 0;
+    _nEnd = _nLength;
+    // The load shows the file as a new one: the limits over all of it and a stop, which the head
+    // takes over as it takes the hands'.
+    Limit1(0.0f);
+    Limit2(1.0f);
+    Stop();
+}
+
 // ------------------------------------------------------------------ the audio side
 
 void OZDeckModel::Block(const std::vector<FRAME>& arg_rvIn, std::vector<FRAME>& arg_rvOut,

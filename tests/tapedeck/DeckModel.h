@@ -67,6 +67,9 @@ public:
     void Record(bool arg_bOn);
     /** The engine's rate changes. */
     void Rate(uint32_t arg_nEngineRate);
+    /** The file is loaded again as the takes left it: the head at 0 with the range over all of it,
+        and the load's own stop and limits posted as the hands' are. */
+    void Reload();
 
     // ---- the audio side ----
     /** One block: the input in, what the output must be out (input plus what the deck adds), and for

@@ -14,7 +14,8 @@
 // play silence where the model has frames, and must count every such frame.
 //
 // NORVANE_DECK_SEED=<file rate>:<seed> replays one sequence, with its events printed;
-// NORVANE_DECK_SEQUENCES=<count> runs that many sequences a rate instead.
+// NORVANE_DECK_SEQUENCES=<count> runs that many sequences a rate instead (from that seed on, when
+// both are given: a run's decks are used again sequence after sequence).
 #include "DeckModel.h"
 #include "TapeDeckTestSupport.h"
 
@@ -30,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -199,6 +201,19 @@ private:
     std::unique_ptr<OZDeckModel> _pModel;
     bool _bWritten = false;
 };
+
+// Waits (at most 60 s) until the condition holds; answers whether it did.
+bool WaitUntil(const std::function<bool()>& arg_fnDone)
+{
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!arg_fnDone())
+    {
+        if (std::chrono::steady_clock::now() > tEnd)
+            return false;
+        SwitchToThread();
+    }
+    return true;
+}
 
 // What a hand does between two blocks, for a sequence's record.
 struct EVENT
@@ -457,6 +472,65 @@ public:
         _rSlot.Model().Record(arg_bOn);
         _Note(arg_bOn ? "rec" : "rec off");
     }
+    /** The deck's file loaded again, as a load swaps it in; the UI waits for the disk meanwhile. */
+    void Reload()
+    {
+        OZTapeDeck& rDeck = _rSlot.Deck();
+        const OZAutoInterface<WINAL::IAudioFile> piFile = rDeck.GetDeckState().piFile;
+        _rSlot.Budget().SetOpen(true);
+        if (!rDeck._SwapFile(piFile) && _sFailure.empty())
+            _sFailure = "the file did not load again";
+        rDeck._ShowFileInfo();
+        if (!WaitUntil([this] { return _rSlot.Deck().GetDisk().IsSettled(); }) && _sFailure.empty())
+            _sFailure = "the disk did not settle within 60 s after the load";
+        _rSlot.Budget().SetOpen(false);
+        _rSlot.Model().Reload();
+        _Note("the file loaded again");
+    }
+    /** The hands a run printed, a line a block ("<block>: <event>; <event>..."), as they act before
+        this block. */
+    void Replay(const char* arg_pszEvents)
+    {
+        const std::string sAt = std::to_string(_nAt) + ": ";
+        std::istringstream lines(arg_pszEvents);
+        std::string sLine;
+        while (std::getline(lines, sLine))
+        {
+            if (sLine.rfind(sAt, 0) != 0)
+                continue;
+            std::istringstream events(sLine.substr(sAt.size()));
+            std::string s;
+            while (std::getline(events, s, ';'))
+            {
+                s.erase(0, s.find_first_not_of(' '));
+                const auto Is = [&s](const char* arg_pszPrefix) { return s.rfind(arg_pszPrefix, 0) == 0; };
+                const uint64_t n =
+                    std::strtoull(s.c_str() + s.find_first_of("0123456789") % (s.size() + 1), nullptr, 10);
+                if (Is("first limit to "))
+                    Limit1(n);
+                else if (Is("end limit to "))
+                    Limit2(n);
+                else if (Is("seek to "))
+                    Seek(n);
+                else if (Is("bar clicked at "))
+                    SeekBar(n);
+                else if (Is("engine at "))
+                    Rate(static_cast<uint32_t>(n));
+                else if (s == "play" || s == "play off")
+                    Play(s == "play");
+                else if (s == "loop" || s == "loop off")
+                    Loop(s == "loop");
+                else if (s == "rec" || s == "rec off")
+                    Record(s == "rec");
+                else if (s == "overdub" || s == "overdub off")
+                    Overdub(s == "overdub");
+                else if (s == "stop")
+                    Stop();
+                else if (_sFailure.empty())
+                    _sFailure = "no such hand: " + s;
+            }
+        }
+    }
     /** The disk is given nothing for that many blocks, this one included (a disk held up elsewhere). */
     void Hold(uint32_t arg_nBlocks)
     {
@@ -465,9 +539,13 @@ public:
     }
     void Rate(uint32_t arg_nRate)
     {
-        // The UI waits for the disk meanwhile, as long as it takes.
+        // The UI waits for the disk meanwhile, as long as it takes. The disk thread the rate change
+        // starts anew reads on its own: it is given all it asks for until it has nothing left to
+        // do, or how much it read before the budget closed would depend on the machine's pace.
         _rSlot.Budget().SetOpen(true);
         _rSlot.Layer().RateChanged(arg_nRate);
+        if (!WaitUntil([this] { return _rSlot.Deck().GetDisk().IsSettled(); }) && _sFailure.empty())
+            _sFailure = "the disk did not settle within 60 s after the rate change";
         _rSlot.Budget().SetOpen(false);
         _rSlot.Model().Rate(arg_nRate);
         _Note("engine at " + std::to_string(arg_nRate) + " Hz");
@@ -590,15 +668,10 @@ private:
 // Waits (at most 60 s) until every sequence's disk has spent its budget or has nothing to do.
 bool Settle(std::vector<OZSequence*>& arg_rvpSequences)
 {
-    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (OZSequence* p : arg_rvpSequences)
     {
-        while (!p->Settled())
-        {
-            if (std::chrono::steady_clock::now() > tEnd)
-                return false;
-            SwitchToThread();
-        }
+        if (!WaitUntil([p] { return p->Settled(); }))
+            return false;
     }
     return true;
 }
@@ -653,8 +726,10 @@ struct TapeDeckModel : public OZFixture
             if (std::sscanf(pszSeed, "%llu:%llu", &nRate, &nGiven) != 2 || nRate != arg_nFileRate)
                 GTEST_SKIP() << "NORVANE_DECK_SEED names another file rate";
             nSeed = nGiven;
-            nCount = 1;
-            bOne = true;
+            // With a count, that many from it on, side by side as a run plays them.
+            if (!std::getenv("NORVANE_DECK_SEQUENCES"))
+                nCount = 1;
+            bOne = nCount == 1;
         }
         std::printf("[   seed   ] %u Hz file%s: sequences from seed %llu on (NORVANE_DECK_SEED=%u:<seed> replays "
                     "one)\n",
@@ -732,6 +807,40 @@ TEST_F(TapeDeckModel, DISABLED_ADiskSlowedPastItsBudgetPlaysOnlyCountedSilenceWh
     RunRandom(48000, 40, true);
     RunRandom(44100, 40, true);
 }
+
+// The hands of a converted run (seed 15872348219803) up to where it played silence: the first limit
+// moved, then moved again while the disk read ahead, and the loop came round to it.
+constexpr const char* kFirstLimitMovedWhileReading = R"(0: end limit to 0; first limit to 286005; stop
+1: overdub; play
+2: seek to 0; loop; overdub off; first limit to 373; first limit to 0; rec; play off; seek to 100423
+3: first limit to 319; first limit to 0; overdub; end limit to 125184; first limit to 108512; end limit to 0; end limit to 1359; first limit to 106
+4: end limit to 0
+5: overdub off; seek to 0; end limit to 195108; first limit to 144580; end limit to 50; end limit to 106
+7: end limit to 144607; first limit to 138944
+8: end limit to 143997
+11: overdub; rec; first limit to 147211
+13: first limit to 143978; end limit to 142534; first limit to 133319; first limit to 97067; end limit to 239628
+14: overdub off; first limit to 94691
+15: seek to 14104; seek to 55068; end limit to 236469; end limit to 143389; end limit to 239628; rec
+16: end limit to 94671; end limit to 239628; end limit to 95178; first limit to 94658; overdub; play; bar clicked at 284459
+17: overdub off; end limit to 94595; seek to 91481; play
+20: play off; first limit to 94212; end limit to 95319
+21: end limit to 94583; end limit to 95319; overdub
+23: end limit to 94461; end limit to 95319; first limit to 94001; end limit to 95098
+24: loop off; seek to 90621; play off; first limit to 95270; end limit to 178316; play; seek to 90176
+25: loop; rec
+26: rec; first limit to 168704; overdub off; first limit to 95753
+27: rec; end limit to 93049; end limit to 209103; first limit to 92309
+28: end limit to 95626; bar clicked at 207371; first limit to 93627; end limit to 97669
+31: rec; play; first limit to 98752; end limit to 109664; play; play
+32: loop off; first limit to 98030
+33: rec
+34: overdub
+35: bar clicked at 56251; play
+36: first limit to 98253; first limit to 98688; rec; first limit to 98018
+37: end limit to 205383; first limit to 85813; first limit to 98367; first limit to 97001; end limit to 97742; loop
+38: first limit to 96533
+)";
 
 TEST_F(TapeDeckModel, TheFaultsFoundFromOutsideEachPlayAsTheModelSays)
 {
@@ -986,6 +1095,31 @@ TEST_F(TapeDeckModel, TheFaultsFoundFromOutsideEachPlayAsTheModelSays)
                  q.Record(false);
          },
          0},
+        {"a take after the file was loaded again during a take is a take of its own: a punch-out plays on straight "
+         "after it",
+         48000, 256, 60,
+         [](SEQ& q, uint32_t b) {
+             if (b == 0)
+                 q.Seek(4 * kSecond);
+             if (b == 1)
+             {
+                 q.Record(true);
+                 q.Play(true);
+             }
+             // Loaded again while the take runs, and a take at once, before the next block.
+             if (b == 20)
+             {
+                 q.Reload();
+                 q.Record(true);
+                 q.Play(true);
+             }
+             if (b == 40)
+                 q.Record(false);
+         },
+         0},
+        {"a first limit moved while the disk reads ahead has its first frames read next: a loop coming round to it "
+         "at the next block plays them (a converted run's hands)",
+         44100, 256, 39, [](SEQ& q, uint32_t) { q.Replay(kFirstLimitMovedWhileReading); }, 0},
     };
     ModalTest::OZAnsweringPhase answerer(harness.Renderer());
     for (const CASE& c : aCases)
