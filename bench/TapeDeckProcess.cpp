@@ -9,7 +9,9 @@
 // after a range end that each move of the end limit reads again; the memory of 256 empty
 // decks; and the export of the 60 s recording to WAV, Ogg and FLAC against real time. The deck is
 // built headless, as the device tests build it, so the program runs from the repository: the build
-// folder must be <root>\build, or the root is given as the first argument.
+// folder must be <root>\build, or the root is given as the first argument. NORVANE_TAPEDECK_ROWS=<text>
+// runs only the rows whose names hold that text, to run a few rows over and over (the figures that
+// are no rows are then left out).
 #include "audio/files/IAudioFile.h"
 #include "core/log/OZLoadReport.h"
 #include "core/system/OZSettingsStore.h"
@@ -29,6 +31,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -134,12 +138,31 @@ template <class F> FIGURES Run(OZTapeDeck& arg_rDeck, float arg_fInput, F arg_fn
     return RunFor(arg_rDeck, arg_fInput, static_cast<double>(kBlocks) * kFrames / kRate, 0.1, arg_fnEvery100ms);
 }
 
+// The rows asked for (all when null).
+const char* g_pszRows = nullptr;
+
+bool Wanted(const char* arg_pszName)
+{
+    return !g_pszRows || std::strstr(arg_pszName, g_pszRows);
+}
+
 void Print(const char* arg_pszName, const FIGURES& arg_rs)
 {
     std::printf("%-32s %10.0f %10.0f %10.0f %10llu %10llu %10llu\n", arg_pszName, arg_rs.fP50, arg_rs.fP99, arg_rs.fMax,
                 static_cast<unsigned long long>(arg_rs.nMissed), static_cast<unsigned long long>(arg_rs.nDropped),
                 static_cast<unsigned long long>(arg_rs.nSilent));
     std::fflush(stdout);
+}
+
+// A row: arg_fnRun sets up and runs it, and what it measured is printed; a row not asked for
+// neither runs nor prints, and counts as clean.
+template <class F> FIGURES Row(const char* arg_pszName, F arg_fnRun)
+{
+    if (!Wanted(arg_pszName))
+        return FIGURES();
+    const FIGURES s = arg_fnRun();
+    Print(arg_pszName, s);
+    return s;
 }
 
 // The audio side takes what the UI posted (a stop's rewind) before the disk reads ahead for it, as
@@ -246,6 +269,10 @@ int DragCases(OZTapeDeck& arg_rDeck, const char* arg_pszFile)
     {
         for (uint32_t nKind = 0; nKind < 3; ++nKind)
         {
+            char szName[64];
+            std::snprintf(szName, sizeof(szName), "%s %s, %.0f s", arg_pszFile, apszKinds[nKind], fLoop);
+            if (!Wanted(szName))
+                continue;
             arg_rDeck._OnStop();
             arg_rDeck.GetDeckState().switchLoop.SetValue(1);
             arg_rDeck._OnLimit1(0.0f);
@@ -276,8 +303,6 @@ int DragCases(OZTapeDeck& arg_rDeck, const char* arg_pszFile)
                     arg_rDeck._OnLimit2(Fraction(fFirst + fLoop * (0.85 + 0.22 * fEnd)));
                 }
             });
-            char szName[64];
-            std::snprintf(szName, sizeof(szName), "%s %s, %.0f s", arg_pszFile, apszKinds[nKind], fLoop);
             Print(szName, s);
             nFailures += (s.nMissed + s.nDropped + s.nSilent) ? 1 : 0;
         }
@@ -301,6 +326,7 @@ int main(int arg_nArgs, char** arg_ppszArgs)
         if (!sRoot.empty() && sRoot.back() != L'\\')
             sRoot += L'\\';
     }
+    g_pszRows = std::getenv("NORVANE_TAPEDECK_ROWS");
     DeviceTest::OZDeviceHarness harness;
     OZSettingsStore::SetFilePath(OZTapeDeck::kSkinId, sRoot + L"skins\\default\\devices\\tapedeck.xml");
     OZTestFolder folder(L"bench-tapedeck");
@@ -320,33 +346,35 @@ int main(int arg_nArgs, char** arg_ppszArgs)
             std::printf("the deck did not load %ls (is the skin at %ls?)\n", sWav.c_str(), sRoot.c_str());
             return 1;
         }
-        Settle(*piDeck.PObject());   // the disk reads ahead
-        piDeck->GetDeckState().switchPlay.SetValue(1);
-        const FIGURES sPlay = Run(*piDeck.PObject(), 0.0f, [] {});
-        Print("playing a float WAV", sPlay);
+        const FIGURES sPlay = Row("playing a float WAV", [&] {
+            Settle(*piDeck.PObject());   // the disk reads ahead
+            piDeck->GetDeckState().switchPlay.SetValue(1);
+            return Run(*piDeck.PObject(), 0.0f, [] {});
+        });
         piDeck->_OnStop();
 
         // A loop whose limits are dragged while it plays: every 100 ms one limit moves, the second
         // between 0.3 s and 10 s ahead of the head (sometimes reached: the loop comes round), the
         // first up to 3 s behind it.
         piDeck->GetDeckState().switchLoop.SetValue(1);
-        Settle(*piDeck.PObject());
-        piDeck->GetDeckState().switchPlay.SetValue(1);
-        uint32_t nMove = 0;
-        const FIGURES sLimits = Run(*piDeck.PObject(), 0.0f, [&] {
-            static const double afAhead[] = {2.0, 0.3, 5.0, 0.8, 1.2, 10.0};
-            static const double afBehind[] = {1.0, 0.5, 3.0, 0.0};
-            const OZPlayHead::HEAD sHead = piDeck->GetPlayHead().Get();
-            const double fLength = static_cast<double>(sHead.nLength);
-            const double fHead = static_cast<double>(sHead.nPosition);
-            if (nMove % 2 == 0)
-                piDeck->_OnLimit2(static_cast<float>((fHead + afAhead[(nMove / 2) % 6] * kRate) / fLength));
-            else
-                piDeck->_OnLimit1(
-                    static_cast<float>(std::max(0.0, fHead - afBehind[(nMove / 2) % 4] * kRate) / fLength));
-            ++nMove;
+        const FIGURES sLimits = Row("a loop, limits moved", [&] {
+            Settle(*piDeck.PObject());
+            piDeck->GetDeckState().switchPlay.SetValue(1);
+            uint32_t nMove = 0;
+            return Run(*piDeck.PObject(), 0.0f, [&] {
+                static const double afAhead[] = {2.0, 0.3, 5.0, 0.8, 1.2, 10.0};
+                static const double afBehind[] = {1.0, 0.5, 3.0, 0.0};
+                const OZPlayHead::HEAD sHead = piDeck->GetPlayHead().Get();
+                const double fLength = static_cast<double>(sHead.nLength);
+                const double fHead = static_cast<double>(sHead.nPosition);
+                if (nMove % 2 == 0)
+                    piDeck->_OnLimit2(static_cast<float>((fHead + afAhead[(nMove / 2) % 6] * kRate) / fLength));
+                else
+                    piDeck->_OnLimit1(
+                        static_cast<float>(std::max(0.0, fHead - afBehind[(nMove / 2) % 4] * kRate) / fLength));
+                ++nMove;
+            });
         });
-        Print("a loop, limits moved", sLimits);
         piDeck->_OnStop();
 
         // A loop whose end limit is dragged behind the head every 200 ms (the loop goes on at once
@@ -354,20 +382,22 @@ int main(int arg_nArgs, char** arg_ppszArgs)
         piDeck->_OnLimit1(static_cast<float>(kRate) / (70.0f * kRate));
         piDeck->_OnLimit2(1.0f);
         piDeck->_SetPosition(kRate);
-        Settle(*piDeck.PObject());
-        piDeck->GetDeckState().switchPlay.SetValue(1);
-        uint32_t nDrag = 0;
-        const FIGURES sBehind = Run(*piDeck.PObject(), 0.0f, [&] {
-            const OZPlayHead::HEAD sHead = piDeck->GetPlayHead().Get();
-            const double fLength = static_cast<double>(sHead.nLength);
-            const double fHead = static_cast<double>(sHead.nPosition);
-            const double fStart = static_cast<double>(sHead.nStart);
-            if (nDrag++ % 2 == 0)
-                piDeck->_OnLimit2(static_cast<float>((fHead - std::min(0.05 * kRate, (fHead - fStart) / 2)) / fLength));
-            else
-                piDeck->_OnLimit2(static_cast<float>((fHead + 5.0 * kRate) / fLength));
+        const FIGURES sBehind = Row("a loop, end dragged behind", [&] {
+            Settle(*piDeck.PObject());
+            piDeck->GetDeckState().switchPlay.SetValue(1);
+            uint32_t nDrag = 0;
+            return Run(*piDeck.PObject(), 0.0f, [&] {
+                const OZPlayHead::HEAD sHead = piDeck->GetPlayHead().Get();
+                const double fLength = static_cast<double>(sHead.nLength);
+                const double fHead = static_cast<double>(sHead.nPosition);
+                const double fStart = static_cast<double>(sHead.nStart);
+                if (nDrag++ % 2 == 0)
+                    piDeck->_OnLimit2(
+                        static_cast<float>((fHead - std::min(0.05 * kRate, (fHead - fStart) / 2)) / fLength));
+                else
+                    piDeck->_OnLimit2(static_cast<float>((fHead + 5.0 * kRate) / fLength));
+            });
         });
-        Print("a loop, end dragged behind", sBehind);
         piDeck->_OnStop();
 
         // A loop whose first limit is dragged just past the head every 200 ms (the head goes there
@@ -375,36 +405,38 @@ int main(int arg_nArgs, char** arg_ppszArgs)
         piDeck->_OnLimit1(static_cast<float>(kRate) / (70.0f * kRate));
         piDeck->_OnLimit2(1.0f);
         piDeck->_SetPosition(kRate);
-        Settle(*piDeck.PObject());
-        piDeck->GetDeckState().switchPlay.SetValue(1);
-        uint32_t nAhead = 0;
-        const FIGURES sAhead = Run(*piDeck.PObject(), 0.0f, [&] {
-            const OZPlayHead::HEAD sHead = piDeck->GetPlayHead().Get();
-            const double fLength = static_cast<double>(sHead.nLength);
-            const double fTo = static_cast<double>(sHead.nPosition) + 0.05 * kRate;
-            if (nAhead++ % 2 == 0)
-            {
-                // The head stays clear of the file's end: a loop coming round while its first limit
-                // moves is another case.
-                if (fTo < fLength - 10.0 * kRate)
-                    piDeck->_OnLimit1(static_cast<float>(fTo / fLength));
-            }
-            else
-                piDeck->_OnLimit1(static_cast<float>(kRate / fLength));
+        Row("a loop, start dragged ahead", [&] {
+            Settle(*piDeck.PObject());
+            piDeck->GetDeckState().switchPlay.SetValue(1);
+            uint32_t nAhead = 0;
+            return Run(*piDeck.PObject(), 0.0f, [&] {
+                const OZPlayHead::HEAD sHead = piDeck->GetPlayHead().Get();
+                const double fLength = static_cast<double>(sHead.nLength);
+                const double fTo = static_cast<double>(sHead.nPosition) + 0.05 * kRate;
+                if (nAhead++ % 2 == 0)
+                {
+                    // The head stays clear of the file's end: a loop coming round while its first
+                    // limit moves is another case.
+                    if (fTo < fLength - 10.0 * kRate)
+                        piDeck->_OnLimit1(static_cast<float>(fTo / fLength));
+                }
+                else
+                    piDeck->_OnLimit1(static_cast<float>(kRate / fLength));
+            });
         });
-        Print("a loop, start dragged ahead", sAhead);
         piDeck->_OnStop();
         nFailures += DragCases(*piDeck.PObject(), "48k");
         piDeck->_OnLimit1(0.0f);
         piDeck->GetDeckState().switchLoop.SetValue(0);
         piDeck->_OnLimit1(0.0f);
         piDeck->_OnLimit2(1.0f);
-        piDeck->GetDeckState().switchOverdub.SetValue(1);
-        piDeck->GetDeckState().switchRec.GetControl()->SetValue(1);
-        Settle(*piDeck.PObject());
-        piDeck->GetDeckState().switchPlay.SetValue(1);
-        const FIGURES sDub = Run(*piDeck.PObject(), 0.125f, [] {});
-        Print("overdubbing a float WAV", sDub);
+        const FIGURES sDub = Row("overdubbing a float WAV", [&] {
+            piDeck->GetDeckState().switchOverdub.SetValue(1);
+            piDeck->GetDeckState().switchRec.GetControl()->SetValue(1);
+            Settle(*piDeck.PObject());
+            piDeck->GetDeckState().switchPlay.SetValue(1);
+            return Run(*piDeck.PObject(), 0.125f, [] {});
+        });
         piDeck->_OnStop();
         nFailures += (sPlay.nMissed + sPlay.nDropped + sPlay.nSilent + sDub.nMissed + sDub.nDropped) ? 1 : 0;
         nFailures += sLimits.nSilent ? 1 : 0;
@@ -418,14 +450,18 @@ int main(int arg_nArgs, char** arg_ppszArgs)
         auto piDeck = Make(harness, state);
         if (!piDeck || !WaitLoad(*piDeck.PObject()))
             return 1;
-        Settle(*piDeck.PObject());
-        piDeck->GetDeckState().switchPlay.SetValue(1);
-        const FIGURES sPlay = Run(*piDeck.PObject(), 0.0f, [] {});
-        Print("playing a 44.1 kHz WAV at 48 kHz", sPlay);
+        const FIGURES sPlay = Row("playing a 44.1 kHz WAV at 48 kHz", [&] {
+            Settle(*piDeck.PObject());
+            piDeck->GetDeckState().switchPlay.SetValue(1);
+            return Run(*piDeck.PObject(), 0.0f, [] {});
+        });
         piDeck->_OnStop();
         nFailures += (sPlay.nMissed + sPlay.nDropped + sPlay.nSilent) ? 1 : 0;
         nFailures += DragCases(*piDeck.PObject(), "44.1k");
-
+    }
+    if (!g_pszRows)
+    {
+        const std::wstring sWav441 = folder.Path(L"seventy441.wav");
         // What the disk thread spends on a second of audio: the file's reads, and the conversion.
         std::printf("\nthe disk thread's reads, 60 s of audio in chunks of %u frames\n%-32s %10s\n",
                     static_cast<unsigned>(OZDeckDisk::kChunkFrames), "", "ms per s");
@@ -488,6 +524,7 @@ int main(int arg_nArgs, char** arg_ppszArgs)
                         fEach * kRate / OZDeckDisk::kTailFrames, fRead);
         }
     }
+    if (!g_pszRows)
     {
         // The memory of 256 decks whose files are missing, and of 256 new decks, as the process
         // sees it (their panels included).
@@ -524,6 +561,7 @@ int main(int arg_nArgs, char** arg_ppszArgs)
             OZLoadReport::End();
         }
     }
+    if (Wanted("recording"))
     {
         const OZTapeDeck::OZState state;
         auto piDeck = Make(harness, state);
