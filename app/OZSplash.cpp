@@ -95,6 +95,21 @@ unsigned long __stdcall OZSplash::_ThreadProc(void* arg_pSplash)
     OZSplash* pSplash = static_cast<OZSplash*>(arg_pSplash);
     const HMODULE hModule = pSplash->_hModule;
     pSplash->OnThread();
+    // Ended: no longer anyone's last. A product's end does not wait for its splash, so nobody else may
+    // be left to drop the creator's reference, and the splash (its thread's handle with it) would stay
+    // in the process after a host has unloaded the module.
+    OZSplash* pLast = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(_sLock);
+        if (_spLast == pSplash)
+        {
+            pLast = _spLast;
+            _spLast = nullptr;
+            _sbRunning = false;
+        }
+    }
+    if (pLast)
+        pLast->Release();
     pSplash->Release();   // may destroy the splash here
     if (hModule)
         FreeLibraryAndExitThread(hModule, 0);

@@ -24,7 +24,7 @@
 class OZSplash : public OZInterface
 {
 public:
-    // How long a product's end waits for its splash's thread by default (milliseconds).
+    // How long a wait for the last splash's thread lasts by default (milliseconds).
     static constexpr uint32_t kEndWait = 2000;
 
     // Creates and starts a splash when none runs, and answers it (counted); nothing when one runs. A
@@ -48,7 +48,8 @@ public:
     // Closes this splash if it still runs and waits at most arg_nMilliseconds until its thread has
     // ended, without the rest of its way in (nothing more is shown) or of its fades; true when it
     // has, and then it is no longer the last splash (the caller holds it counted). Another splash
-    // started since is left alone.
+    // started since is left alone. A splash nobody waited for stops being the last when its thread
+    // ends.
     bool End(uint32_t arg_nMilliseconds);
 
     // The splash window, null until its thread has made it.
@@ -107,8 +108,8 @@ private:
     int32_t _nShadowWidth = 0;
     int32_t _nShadowHeight = 0;
 
-    // Under _sLock: the last splash started (a counted reference, kept past Close for WaitForLast)
-    // and whether it still runs (not closed).
+    // Under _sLock: the last splash started (a counted reference, kept past Close for WaitForLast
+    // until its thread has ended) and whether it still runs (not closed).
     static std::mutex _sLock;
     static OZSplash* _spLast;
     static bool _sbRunning;
