@@ -48,8 +48,8 @@ public:
     // Closes this splash if it still runs and waits at most arg_nMilliseconds until its thread has
     // ended, without the rest of its way in (nothing more is shown) or of its fades; true when it
     // has, and then it is no longer the last splash (the caller holds it counted). Another splash
-    // started since is left alone. A splash nobody waited for stops being the last when its thread
-    // ends.
+    // started since is left alone. When the wait ends first, the splash stops being the last when its
+    // thread ends.
     bool End(uint32_t arg_nMilliseconds);
 
     // The splash window, null until its thread has made it.
@@ -108,8 +108,13 @@ private:
     int32_t _nShadowWidth = 0;
     int32_t _nShadowHeight = 0;
 
-    // Under _sLock: the last splash started (a counted reference, kept past Close for WaitForLast
-    // until its thread has ended) and whether it still runs (not closed).
+    // Under _sLock: the thread's body has ended; a wait for it gave up (End), so the thread drops it
+    // as the last.
+    bool _bEnded = false;
+    bool _bLeft = false;
+
+    // Under _sLock: the last splash started (a counted reference, kept past Close for WaitForLast)
+    // and whether it still runs (not closed).
     static std::mutex _sLock;
     static OZSplash* _spLast;
     static bool _sbRunning;
