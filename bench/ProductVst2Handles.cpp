@@ -8,9 +8,10 @@
 // its name and, for a thread's handle, the thread. A step that stays is then named by what it is.
 //
 // "--cycles N" sets the number of cycles (300 without it); "--drag-at N" has another program drag a
-// file onto cycle N's window and hold it (its file list slow to come) for a while; "--no-skin" last
-// starts each instance without a skin (shorter starts). Exit code 1 when an instance does not
-// open, play or close; a step in the counts is reported, not failed: this program finds owners.
+// file onto cycle N's window and hold it (its file list slow to come) for a while, "--drags K" in K
+// cycles from there on; "--no-skin" starts each instance without a skin (shorter starts);
+// "--direct3d11" draws on Direct3D 11 instead of the CPU back end. Exit code 1 when an instance does
+// not open, play or close; a step in the counts is reported, not failed: this program finds owners.
 // The program's settings and data folder are set aside for the run (CPU back end, no update check,
 // the build's test base folder as base folder) and put back afterwards.
 #include "audio/drivers/vst2/VST2Plugin.h"
@@ -254,14 +255,22 @@ int main(int argc, char** argv)
 {
     int nCycles = 300;
     int nDragAt = -1;
-    for (int i = 1; i + 1 < argc; i += 2)
+    int nDrags = 1;
+    for (int i = 1; i + 1 < argc; ++i)
     {
         if (std::strcmp(argv[i], "--cycles") == 0)
             nCycles = std::atoi(argv[i + 1]);
         else if (std::strcmp(argv[i], "--drag-at") == 0)
             nDragAt = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--drags") == 0)
+            nDrags = std::atoi(argv[i + 1]);
     }
-    const bool bNoSkin = argc > 1 && std::strcmp(argv[argc - 1], "--no-skin") == 0;
+    bool bNoSkin = false, bDirect3D = false;
+    for (int i = 1; i < argc; ++i)
+    {
+        bNoSkin = bNoSkin || std::strcmp(argv[i], "--no-skin") == 0;
+        bDirect3D = bDirect3D || std::strcmp(argv[i], "--direct3d11") == 0;
+    }
     const OZTestFolder oFolder(L"bench-handles");
 
     OZTestUserState state(L"bench-handles", OZTestFolder::Base());
@@ -270,14 +279,19 @@ int main(int argc, char** argv)
     // target are made all the same.
     if (bNoSkin)
         OZTestFolder::WriteRedirect(state.DataFolder(), oFolder.Path(L""));
+    if (bDirect3D)
+    {
+        const uint32_t nApi = 10;
+        RegSetKeyValueW(HKEY_CURRENT_USER, OZTestUserState::kKey, L"appGL", REG_BINARY, &nApi, 4);
+    }
     const HMODULE hHeld = LoadLibraryW(DllPath().c_str());
     if (!hHeld)
     {
         std::printf("Norvane.dll did not load (build the program first)\n");
         return 1;
     }
-    std::printf("%d cycles%s, load average %s", nCycles, bNoSkin ? " without a skin" : "",
-                OZBench::LoadAverage().c_str());
+    std::printf("%d cycles%s on %s, load average %s\n", nCycles, bNoSkin ? " without a skin" : "",
+                bDirect3D ? "Direct3D 11" : "the CPU back end", OZBench::LoadAverage().c_str());
 
     std::set<DWORD> setThreads;
     for (DWORD nId : OZTestProcess::ThreadIds())
@@ -290,7 +304,7 @@ int main(int argc, char** argv)
     for (int nCycle = 0; nCycle < nCycles; ++nCycle)
     {
         const double f0 = OZBench::Now();
-        if (!Cycle(state, nCycle, nCycle == nDragAt ? &oFolder : nullptr))
+        if (!Cycle(state, nCycle, nDragAt >= 0 && nCycle >= nDragAt && nCycle < nDragAt + nDrags ? &oFolder : nullptr))
         {
             nResult = 1;
             break;
@@ -345,7 +359,7 @@ int main(int argc, char** argv)
             nThreadsAfterFirst = static_cast<uint32_t>(setThreads.size());
         }
         if (nCycle % 50 == 49)
-            std::printf("load average %s", OZBench::LoadAverage().c_str());
+            std::printf("load average %s\n", OZBench::LoadAverage().c_str());
     }
     FreeLibrary(hHeld);
     OZBench::Report("handles after the first close", nAfterFirst, "handles");
