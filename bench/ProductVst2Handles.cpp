@@ -13,7 +13,9 @@
 // "--direct3d11" draws on Direct3D 11 instead of the CPU back end. Exit code 1 when an instance does
 // not open, play or close; a step in the counts is reported, not failed: this program finds owners.
 // The program's settings and data folder are set aside for the run (CPU back end, no update check,
-// the build's test base folder as base folder) and put back afterwards.
+// the build's test base folder as base folder) and put back afterwards: run it through
+// scripts/wine-run with NORVANE_TEST_LOCKS=norvane-user-state, so that no test program that sets them
+// aside as well runs meanwhile on the same prefix.
 #include "audio/drivers/vst2/VST2Plugin.h"
 #include "core/files/OZFileSystem.h"
 #include "plugins/IAudioPlugin.h"
@@ -366,6 +368,6 @@ int main(int argc, char** argv)
     OZBench::Report("handles after the last close", static_cast<double>(mHandles.size()), "handles");
     OZBench::Report("threads after the first close", nThreadsAfterFirst, "threads");
     OZBench::Report("threads after the last close", static_cast<double>(setThreads.size()), "threads");
-    OZBench::Report("closes after which handles or threads rose", nSteps, "closes");
+    OZBench::Report("closes after which handles rose by more than 2 or threads rose", nSteps, "closes");
     return nResult;
 }
