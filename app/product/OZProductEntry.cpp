@@ -191,9 +191,8 @@ extern "C" __declspec(dllexport) void CreateProduct(OZProduct** arg_ppProduct)
         OZFormOS::ThreadEnd();
     }
     // The product is gone and its claim given back: an instance a host opens now starts at once and
-    // meets nothing of this one. The splash is hurried on its way and not waited for: under load its
-    // thread can sit in one step (a window, an image) for most of a second, and a host's close would
-    // wait for it. Its thread holds this module and itself until it has left.
+    // meets nothing of this one. The splash's thread holds this module while it still runs, so the
+    // wait for it has a limit.
     if (piSplash)
-        piSplash->End(0);
+        piSplash->End(OZSplash::kEndWait);
 }
