@@ -145,12 +145,13 @@ public:
     // A load shorter than this shows no progress: the form would only flash.
     static constexpr uint32_t kLoadProgressDelay = 1000;
     // How often a long load shows its progress and lets the windows repaint, in milliseconds: at
-    // most every kLoadProgressPeriod, and at least every kLoadProgressLongest. In between, the
-    // longer a repaint took, the longer the load builds before the next: the repaints take about one
-    // part in kLoadProgressShare of the load, however slow this machine draws.
-    static constexpr double kLoadProgressPeriod = 40.0;
-    static constexpr double kLoadProgressLongest = 250.0;
-    static constexpr double kLoadProgressShare = 20.0;
+    // most every kLoadProgressPeriod (ten times a second moves a bar smoothly), and at least every
+    // kLoadProgressLongest. In between, the longer a repaint took, the longer the load builds before
+    // the next: the repaints take about one part in kLoadProgressShare of the load, however slow
+    // this machine draws or its window system answers.
+    static constexpr double kLoadProgressPeriod = 100.0;
+    static constexpr double kLoadProgressLongest = 500.0;
+    static constexpr double kLoadProgressShare = 50.0;
     // Once a load has run kLoadProgressDelay: the progress form over a dimmed main window, its bar at
     // the fraction done; now and then (above) the windows repaint, while the keys, the pointer and
     // commands that arrive meanwhile are dropped, so nothing acts on content not yet whole. Once the
@@ -507,6 +508,7 @@ private:
     // fraction done that it showed.
     OZFormGL* _pLoadBackdrop = nullptr;
     OZFormGL* _pLoadBox = nullptr;
+    OZProgressBar* _pLoadBar = nullptr;   // the form's bar, while the form is shown
     double _fLoadPumped = 0.0;
     double _fLoadPumpWait = 0.0;
     float _fLoadShown = 0.0f;

@@ -152,8 +152,8 @@ void OZProduct::OnLoadStep(const OZStrW& arg_sWhat, float arg_fDone, uint32_t ar
         return;
     if (!_pLoadBox)
         _LoadProgressShow(arg_sWhat);
-    if (OZProgressBar* pBar = OZWinUIContext::_sDefault.GetControl<OZProgressBar>("loadbar"))
-        pBar->Fire(arg_fDone, 0);
+    if (_pLoadBar)
+        _pLoadBar->Fire(arg_fDone, 0);
     const double fNow = PreciseMs();
     // The bar is seen full before the form goes.
     const bool bFull = arg_fDone >= 1.0f && _fLoadShown < 1.0f;
@@ -185,6 +185,7 @@ void OZProduct::OnLoadEnd()
     _pLoadBackdrop->Release();   // the form in its list goes with it
     _pLoadBackdrop = nullptr;
     _pLoadBox = nullptr;
+    _pLoadBar = nullptr;
     Invalidate();
 }
 
@@ -210,6 +211,8 @@ void OZProduct::_LoadProgressShow(const OZStrW& arg_sWhat)
     pBox->Show(1, 0);
     _pLoadBackdrop->Show(1, 0);
     _pLoadBox = pBox;
+    // Looked up once: a step only moves the bar.
+    _pLoadBar = OZWinUIContext::_sDefault.GetControl<OZProgressBar>("loadbar");
 }
 
 void OZProduct::_LoadProgressPump()
@@ -225,17 +228,24 @@ void OZProduct::_LoadProgressPump()
                                               {WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK},
                                               {WM_COMMAND, WM_COMMAND},
                                               {WM_SYSCOMMAND, WM_SYSCOMMAND}};
-    for (const auto& rRange : aDropped)
+    // Each look into the queue is a round trip to the window system's server under Wine: the ranges
+    // are searched only when the queue holds input or posted messages at all. Windows clears
+    // QS_POSTMESSAGE on any filtered look (the timers' and paints' below) even while a command still
+    // waits; QS_ALLPOSTMESSAGE stays until an unfiltered look, which the load never makes.
+    if (HIWORD(GetQueueStatus(QS_INPUT | QS_ALLPOSTMESSAGE)) != 0)
     {
-        while (PeekMessageW(&msg, nullptr, rRange.first, rRange.second, PM_REMOVE))
+        for (const auto& rRange : aDropped)
         {
-            if (_IsCloseRequest(msg))
-                _bCloseAfterLoad = 1;
+            while (PeekMessageW(&msg, nullptr, rRange.first, rRange.second, PM_REMOVE))
+            {
+                if (_IsCloseRequest(msg))
+                    _bCloseAfterLoad = 1;
+            }
         }
     }
-    // The main window shows the dimmed window with the form over all of it once, then (its repaint
-    // timer's frames too) only where the form is. The forms under the backdrop show their pictures as
-    // they are: the load's content waits for its end. A window never drawn is drawn whole.
+    // The main window shows the dimmed window with the form over all of it once, then only where
+    // the form is. The forms under the backdrop show their pictures as they are: the load's content
+    // waits for its end. A window never drawn is drawn whole.
     if (!GetHeldPart())
     {
         const OZRect& rc = *GetBounds();
@@ -248,15 +258,20 @@ void OZProduct::_LoadProgressPump()
     }
     else
         _LoadProgressHold(false);
-    // The windows' repaint timers and animations, and the paints the system asks for (a window
-    // uncovered); bounded, since a window that never validates would ask again at once.
+    // The other windows' repaint timers, the animations, and the paints the system asks for (a
+    // window uncovered); bounded, since a window that never validates would ask again at once. This
+    // window's own repaint ticks are taken off unanswered: the frame below draws what they would.
     for (const UINT nMessage : {static_cast<UINT>(WM_TIMER), static_cast<UINT>(WM_PAINT)})
     {
         for (int i = 0; i < 64 && PeekMessageW(&msg, nullptr, nMessage, nMessage, PM_REMOVE); ++i)
-            DispatchMessageW(&msg);
+        {
+            const bool bOwnTick = nMessage == WM_TIMER && msg.hwnd == GetHwnd() &&
+                                  msg.wParam == reinterpret_cast<UINT_PTR>(static_cast<OZFormOS*>(this));
+            if (!bOwnTick)
+                DispatchMessageW(&msg);
+        }
     }
-    // The progress shows now, whether or not the repaint timer was due, where the form's show
-    // animation has taken it meanwhile.
+    // The progress shows now, where the form's show animation has taken it meanwhile.
     _LoadProgressHold(false);
     Paint(OZClock::Milliseconds());
 }

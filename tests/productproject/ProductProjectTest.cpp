@@ -909,7 +909,10 @@ public:
         Sleep(nStepMilliseconds);
         if (fnOnStep)
             fnOnStep();
+        const uint32_t nFramesBefore = nFramesInLoad;
         OZAnsweringProduct::OnLoadStep(arg_sWhat, arg_fDone, arg_nElapsed);
+        if (nFramesInLoad != nFramesBefore)
+            vnFramesPerShow.push_back(nFramesInLoad - nFramesBefore);
         OZProgressBar* pBar = OZWinUIContext::_sDefault.GetControl<OZProgressBar>("loadbar");
         // Without names for its pictures the load only runs slowly.
         if (!GetLoadProgressForm() || !pBar || sHalfName.empty())
@@ -957,6 +960,8 @@ public:
     uint32_t nWholeFramesInLoad = 0;
     uint32_t nTotalsInLoad = 0;
     uint32_t nFramesAtHalf = 0;
+    // The frames each step that showed the progress drew.
+    OZVector<uint32_t> vnFramesPerShow;
     OZVector<float> vfValues;
     OZScreenshot shotHalf;
     OZScreenshot shotEnd;
@@ -1007,6 +1012,7 @@ TEST_F(ProductProject, ALongLoadShowsItsProgressOverTheRepaintedWindowAndAShortO
         rProduct.nWholeFramesInLoad = 0;
         rProduct.nTotalsInLoad = 0;
         rProduct.nFramesAtHalf = 0;
+        rProduct.vnFramesPerShow.clear();
         rProduct.vfValues.clear();
         rProduct.shotHalf = OZScreenshot();
         rProduct.shotEnd = OZScreenshot();
@@ -1018,6 +1024,13 @@ TEST_F(ProductProject, ALongLoadShowsItsProgressOverTheRepaintedWindowAndAShortO
         // appeared, the forms under the backdrop keeping their pictures, then only the form's part.
         EXPECT_GE(rProduct.nFramesInLoad, 5u);
         EXPECT_EQ(rProduct.nWholeFramesInLoad, 0u);
+        // After the first, each showing of the progress draws the window once: the window's own
+        // repaint ticks meanwhile draw no frame of their own.
+        ASSERT_GE(rProduct.vnFramesPerShow.size(), 3u);
+        EXPECT_EQ(std::count_if(rProduct.vnFramesPerShow.begin() + 1, rProduct.vnFramesPerShow.end(),
+                                [](uint32_t arg_n) { return arg_n != 1; }),
+                  0)
+            << "frames per showing: " << ::testing::PrintToString(rProduct.vnFramesPerShow);
         // The total time once a rack (4 racks, or the file's one), not once a device (32).
         EXPECT_GE(rProduct.nTotalsInLoad, 1u);
         EXPECT_LE(rProduct.nTotalsInLoad, 4u);
