@@ -106,6 +106,9 @@ public:
     // The press under way ends without a release (its drag given up): the pressed control lets go and
     // detects no drag until the next press.
     static void CancelPress();
+    // The pointer left the window of the hovered control without a move elsewhere: the control is
+    // left (its hover look goes) and its hint, shown or still to come, goes with it.
+    static void LeaveHover();
 
     // ---- control factory ----
     // Builds a control for each child element of the element by its tag, attaches it to the parent,

@@ -255,6 +255,15 @@ void OZControl::CancelPress()
     _pCaptured = nullptr;
 }
 
+void OZControl::LeaveHover()
+{
+    OZControl* pHovered = _pHovered;
+    if (!pHovered)
+        return;
+    pHovered->HideHint();
+    pHovered->_HoverLeave(OZModifiers());
+}
+
 uint32_t OZControl::DragFind(IDragDropData* arg_pData, const OZPoint& arg_rPoint)
 {
     if (!_bVisible || !_bEnabled || arg_rPoint.x < 0 || arg_rPoint.x >= _rcBounds.width || arg_rPoint.y < 0 ||

@@ -602,7 +602,7 @@ void OZFormOS::MouseWheel(int32_t arg_nDelta, const OZModifiers& arg_rModifiers)
 
 void OZFormOS::MouseMove(const OZPoint& arg_rPoint, const OZModifiers& arg_rModifiers)
 {
-    // After a drag was given up, the button still held down presses nothing until it comes up.
+    // After a press or drag was given up, the button still held down presses nothing until it comes up.
     OZModifiers modifiers = arg_rModifiers;
     if (_bPressGivenUp && (modifiers.nButtons & 1))
         modifiers.nButtons &= ~1u;
@@ -745,16 +745,38 @@ void OZFormOS::_DragEnd()
     _shCursor = Arrow();
 }
 
-void OZFormOS::_DragCancel()
+void OZFormOS::_GestureCancel()
 {
-    if (!_piDragData)
+    OZControl* pPressed = OZControl::_pCaptured;
+    const bool bPressed = pPressed && pPressed->GetForm(1) == this;
+    if (!_piDragData && !bPressed)
         return;
-    _DragEnd();
+    if (_piDragData)
+        _DragEnd();
     OZControl::CancelPress();
     _bPressGivenUp = 1;
     if (_hwnd && ::GetCapture() == _hwnd)
         ::ReleaseCapture();
     ::SetCursor(_shCursor);
+}
+
+void OZFormOS::_TrackLeave()
+{
+    TRACKMOUSEEVENT query = {sizeof(TRACKMOUSEEVENT), TME_QUERY, nullptr, 0};
+    if (::TrackMouseEvent(&query) && query.hwndTrack == _hwnd && (query.dwFlags & TME_LEAVE))
+        return;
+    if (!_hwnd || ::GetCapture() == _hwnd)
+        return;
+    TRACKMOUSEEVENT track = {sizeof(TRACKMOUSEEVENT), TME_LEAVE, _hwnd, 0};
+    ::TrackMouseEvent(&track);
+}
+
+void OZFormOS::_PointerLeft()
+{
+    HideHint();
+    OZControl* pHovered = OZControl::_pHovered;
+    if (pHovered && pHovered->GetForm(1) == this)
+        OZControl::LeaveHover();
 }
 
 void OZFormOS::_DragDrop()
@@ -888,19 +910,21 @@ LRESULT CALLBACK OZFormOS::_WndProc(HWND arg_hwnd, UINT arg_nMessage, WPARAM arg
     case WM_KEYDOWN:
         // Escape gives a drag up; the key goes no further.
         if (arg_wParam == VK_ESCAPE && pWindow->_piDragData)
-            pWindow->_DragCancel();
+            pWindow->_GestureCancel();
         else
             pWindow->KeyDown(OZKey(static_cast<uint32_t>(arg_wParam), 0), KeyModifiers());
         return 0;
     case WM_CAPTURECHANGED:
-        // Another window took the pointer (or the system cancelled the mode): a drag can end nowhere.
+        // Another window took the pointer (or the system cancelled the mode): a press or drag can end
+        // nowhere.
         if (!pWindow->_bReleasing && reinterpret_cast<HWND>(arg_lParam) != arg_hwnd)
-            pWindow->_DragCancel();
+            pWindow->_GestureCancel();
         return 0;
     case WM_ACTIVATE:
-        // Only a drag of the window's own holds the pointer: one from another program goes on.
+        // Only a press or drag of the window's own holds the pointer: a drag from another program
+        // goes on.
         if (LOWORD(arg_wParam) == WA_INACTIVE && ::GetCapture() == arg_hwnd)
-            pWindow->_DragCancel();
+            pWindow->_GestureCancel();
         return DefWindowProcW(arg_hwnd, arg_nMessage, arg_wParam, arg_lParam);
     case WM_KEYUP: pWindow->KeyUp(OZKey(static_cast<uint32_t>(arg_wParam), 0), KeyModifiers()); return 0;
     case WM_CHAR: pWindow->KeyDown(OZKey(0, static_cast<wchar_t>(arg_wParam)), KeyModifiers()); return 0;
@@ -944,8 +968,15 @@ LRESULT CALLBACK OZFormOS::_WndProc(HWND arg_hwnd, UINT arg_nMessage, WPARAM arg
         pInfo->ptMaxSize.y = rcWork.height + 2 * nBorder;
         return 0;
     }
+    case WM_MOUSELEAVE:
+        // The system's tracking ends with its report. A press of the window's own holds the capture
+        // and follows the pointer outside: its moves and its release still come here.
+        if (::GetCapture() != arg_hwnd)
+            pWindow->_PointerLeft();
+        return 0;
     case WM_MOUSEMOVE:
     {
+        pWindow->_TrackLeave();
         const uint32_t nButtons = ((arg_wParam & MK_LBUTTON) ? 1 : 0) | ((arg_wParam & MK_MBUTTON) ? 2 : 0) |
                                   ((arg_wParam & MK_RBUTTON) ? 4 : 0);
         pWindow->MouseMove(PointOf(arg_lParam), OZModifiers(nButtons, (arg_wParam & MK_CONTROL) ? 1 : 0,

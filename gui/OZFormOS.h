@@ -165,10 +165,17 @@ protected:
     // the data.
     void _DragEnd();
     void _DragDrop();
-    // A drag of this window's own given up (Escape, the mouse capture lost, the window deactivated):
-    // it ends without a drop, and the press that made it ends too, so that moves with the button
-    // still down start nothing until the button comes up.
-    void _DragCancel();
+    // A press of this window's own given up, or its drag (Escape, the mouse capture lost, the window
+    // deactivated): a drag ends without a drop, and the press ends without a release, so that moves
+    // with the button still down start nothing until the button comes up.
+    void _GestureCancel();
+    // Asks the system to report the pointer's leaving the window, unless it does so already. Under
+    // some systems the report starts only while the pointer is over the window, so each move renews
+    // it; a press of the window's own follows the pointer outside and is not tracked.
+    void _TrackLeave();
+    // The pointer left the window: the hovered control, when it is the window's, is left, and the
+    // window's hint goes.
+    void _PointerLeft();
     // A frame of the held part alone; false when the back end cannot show a part by itself.
     bool _PaintHeld(uint32_t arg_nTime);
     // The double-click test after a press.

@@ -10,6 +10,7 @@
 #include "gui/OZDragImage.h"
 #include "gui/OZMenu.h"
 #include "gui/controls/OZButtonSwitch.h"
+#include "gui/controls/OZCaption.h"
 #include "gui/controls/OZContainer.h"
 #include "gui/controls/OZMainMenu.h"
 #include "gui/controls/OZScrollBox.h"
@@ -168,6 +169,81 @@ TEST_F(ProductWindowInput, MixerSwitchesShowTheirStateAtOnceAfterAClick)
             << "switch value " << pSwitch->GetValue();
         if (pSwitch == pPlay)
             SavePixels(L"productshell-switches-clicked.png", nWidth, nHeight, vPixels);
+    }
+}
+
+// The pointer over the window's close button, then off the window with no move reported to the
+// window (another program's window takes the moves): the button's hover look goes and its hint does
+// not stay, whether it was still to come or had shown. The hovered button and what is left are
+// saved as pictures.
+TEST_F(ProductWindowInput, APointerThatLeavesTheWindowLeavesNoHoverLookAndNoHint)
+{
+    OZProduct& rProduct = Shown();
+    const HWND hwnd = rProduct.GetHwnd();
+    OZCaption::OZCapBtn* pClose = rProduct.GetFrame().GetCaption()->GetButton(OZCaption::kClose);
+    ASSERT_NE(pClose, nullptr);
+    pClose->SetHint(L"Close", 1);
+    OZHint& rHint = rProduct.GetHint();
+    const OZRect rcClose = RectInWindow(pClose);
+    const OZPoint ptOver = Centre(rcClose);
+    const OZPoint ptAway(ptOver.x - 120, ptOver.y);   // the caption's plain background
+    const POINT ptOutside = {GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1};
+    POINT ptCorner = {0, 0};
+    ClientToScreen(hwnd, &ptCorner);
+    RECT rcClient = {};
+    GetClientRect(hwnd, &rcClient);
+    ASSERT_TRUE(ptOutside.x >= ptCorner.x + rcClient.right || ptOutside.y >= ptCorner.y + rcClient.bottom)
+        << "no room beside the window";
+    // The button's pixels.
+    const auto Button = [&](const OZScreenshot& arg_rShot) {
+        std::vector<uint32_t> vPixels;
+        for (int32_t y = rcClose.top; y < rcClose.top + rcClose.height; ++y)
+            for (int32_t x = rcClose.left; x < rcClose.left + rcClose.width; ++x)
+                vPixels.push_back(arg_rShot.Contains(x, y) ? arg_rShot.At(x, y) : 0u);
+        return vPixels;
+    };
+
+    const struct
+    {
+        const char* pszCase;
+        bool bHintShown;   // the pointer leaves once the hint shows, else at once
+        const wchar_t* pszOver;
+        const wchar_t* pszLeft;
+    } aCases[] = {{"the hint still to come", false, nullptr, L"productshell-hover-left-early.png"},
+                  {"the hint shown", true, L"productshell-hover-over.png", L"productshell-hover-left.png"}};
+    for (const auto& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.pszCase);
+        const bool bSteady = GuiTest::WithSteadyPointer([&] {
+            if (!PostWithPointer(hwnd, WM_MOUSEMOVE, 0, ptAway))
+                return false;
+            PumpFor(800, kRunLoop);   // the button's fade back, had it begun
+            const std::vector<uint32_t> vPlain = Button(SaveScreenshot(hwnd, L"productshell-hover-away.png"));
+            if (!PostWithPointer(hwnd, WM_MOUSEMOVE, 0, ptOver))
+                return false;
+            EXPECT_EQ(OZControl::_pHovered, pClose);
+            if (rCase.bHintShown)
+            {
+                EXPECT_TRUE(PumpUntil([&] { return rHint.IsVisible() != 0; }, 5000, kRunLoop));
+                PumpFor(300, kRunLoop);
+                const OZScreenshot over = SaveScreenshot(hwnd, rCase.pszOver);
+                EXPECT_NE(Button(over), vPlain) << "the button shows no hover look";
+            }
+            // Put again until it stays: the display's late report of the warp over the button can
+            // bring it back once.
+            if (!GuiTest::PlacePointer(ptOutside.x, ptOutside.y))
+                return false;
+            // Past the hint's delay and the button's fade.
+            PumpFor(1500, kRunLoop);
+            if (!GuiTest::PointerIs(ptOutside.x, ptOutside.y))
+                return false;
+            EXPECT_FALSE(rHint.IsVisible());
+            EXPECT_NE(OZControl::_pHovered, pClose);
+            const OZScreenshot left = SaveScreenshot(hwnd, rCase.pszLeft);
+            EXPECT_EQ(Button(left), vPlain) << "the button keeps its hover look";
+            return true;
+        });
+        EXPECT_TRUE(bSteady) << "the pointer never stayed where the test put it";
     }
 }
 
@@ -490,7 +566,9 @@ TEST_F(ProductWindowInput, SelectedDeviceShowsItsFrame)
 // A panel dragged by its title over another panel shows the docking overlay there and follows the
 // pointer as a picture. However the drag ends (released outside the window, Escape, the pointer's
 // capture taken by another window, the window deactivated), the overlay and the picture go, no panel
-// moves, and the button still held down drags nothing more. Each end is saved as a picture.
+// moves, and the button still held down drags nothing more. A press on the title that ends before
+// the drag begins (the capture taken, the window deactivated) lets go of the title the same way.
+// Each end is saved as a picture.
 TEST_F(ProductWindowInput, APanelDragLeavesNothingItDrewHoweverItEnds)
 {
     OZProduct& rProduct = Shown();
@@ -560,11 +638,16 @@ TEST_F(ProductWindowInput, APanelDragLeavesNothingItDrewHoweverItEnds)
     {
         const char* pszEnd;
         END eEnd;
+        bool bPressOnly;   // ended while the title is pressed, before the pointer moves
         const wchar_t* pszPicture;
-    } aEnds[] = {{"released outside the window", kOutside, L"productshell-panel-drag-outside.png"},
-                 {"Escape", kEscape, L"productshell-panel-drag-escape.png"},
-                 {"the capture lost", kCaptureLost, L"productshell-panel-drag-capture-lost.png"},
-                 {"the window deactivated", kDeactivated, L"productshell-panel-drag-deactivated.png"}};
+    } aEnds[] = {
+        {"released outside the window", kOutside, false, L"productshell-panel-drag-outside.png"},
+        {"Escape", kEscape, false, L"productshell-panel-drag-escape.png"},
+        {"the capture lost", kCaptureLost, false, L"productshell-panel-drag-capture-lost.png"},
+        {"the window deactivated", kDeactivated, false, L"productshell-panel-drag-deactivated.png"},
+        {"the capture lost before the drag began", kCaptureLost, true, L"productshell-panel-press-capture-lost.png"},
+        {"the window deactivated before the drag began", kDeactivated, true,
+         L"productshell-panel-press-deactivated.png"}};
     bool bOverSaved = false;
     for (const auto& rEnd : aEnds)
     {
@@ -579,15 +662,22 @@ TEST_F(ProductWindowInput, APanelDragLeavesNothingItDrewHoweverItEnds)
             if (rEnd.eEnd == kDeactivated)
                 SetActiveWindow(hwnd);
             // Press on the title, move it a little, then over the mixer's middle.
-            if (!PostWithPointer(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, ptPress) ||
-                !PostWithPointer(hwnd, WM_MOUSEMOVE, MK_LBUTTON, OZPoint(ptPress.x + 30, ptPress.y + 30)) ||
-                !PostWithPointer(hwnd, WM_MOUSEMOVE, MK_LBUTTON, ptOver) || DragTakenAway(rProduct))
+            if (!PostWithPointer(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, ptPress))
                 return GiveUp();
-            EXPECT_TRUE(rProduct.IsDragging());
-            EXPECT_EQ(rProduct.GetDropForm(), pTarget);
-            EXPECT_TRUE(pTarget->GetDockLayer()->IsVisible());
-            EXPECT_NE(OZDragImage::GetCurrent(), nullptr);
-            if (!bOverSaved)
+            if (rEnd.bPressOnly && GetCapture() != hwnd)
+                return GiveUp();
+            if (!rEnd.bPressOnly &&
+                (!PostWithPointer(hwnd, WM_MOUSEMOVE, MK_LBUTTON, OZPoint(ptPress.x + 30, ptPress.y + 30)) ||
+                 !PostWithPointer(hwnd, WM_MOUSEMOVE, MK_LBUTTON, ptOver) || DragTakenAway(rProduct)))
+                return GiveUp();
+            EXPECT_EQ(rProduct.IsDragging(), rEnd.bPressOnly ? 0u : 1u);
+            if (!rEnd.bPressOnly)
+            {
+                EXPECT_EQ(rProduct.GetDropForm(), pTarget);
+                EXPECT_TRUE(pTarget->GetDockLayer()->IsVisible());
+                EXPECT_NE(OZDragImage::GetCurrent(), nullptr);
+            }
+            if (!bOverSaved && !rEnd.bPressOnly)
             {
                 PumpFor(500, kRunLoop);
                 const OZScreenshot over = SaveScreenshot(hwnd, L"productshell-panel-drag-over.png");
@@ -624,6 +714,7 @@ TEST_F(ProductWindowInput, APanelDragLeavesNothingItDrewHoweverItEnds)
             }
             PumpFor(50, kRunLoop);
             EXPECT_TRUE(NothingShows());
+            EXPECT_EQ(OZControl::_pCaptured, nullptr) << "the title stays pressed";
             if (rEnd.eEnd != kOutside)
             {
                 // The button still down, over another point of the mixer, then let go there: nothing
