@@ -95,6 +95,22 @@ unsigned long __stdcall OZSplash::_ThreadProc(void* arg_pSplash)
     OZSplash* pSplash = static_cast<OZSplash*>(arg_pSplash);
     const HMODULE hModule = pSplash->_hModule;
     pSplash->OnThread();
+    // A splash whose end nobody waits for any more (End gave up) is no longer anyone's last once its
+    // body has ended: nobody else is left to drop it, and it (its thread's handle with it) would stay
+    // in the process after a host has unloaded the module. A splash still waited for stays the last
+    // until the wait has seen its thread end.
+    OZSplash* pLast = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(_sLock);
+        pSplash->_bEnded = true;
+        if (pSplash->_bLeft && _spLast == pSplash)
+        {
+            pLast = _spLast;
+            _spLast = nullptr;
+        }
+    }
+    if (pLast)
+        pLast->Release();
     pSplash->Release();   // may destroy the splash here
     if (hModule)
         FreeLibraryAndExitThread(hModule, 0);
@@ -147,7 +163,24 @@ bool OZSplash::End(uint32_t arg_nMilliseconds)
     _bCloseRequested.store(1, std::memory_order_release);
     _bHurry.store(1, std::memory_order_release);
     if (WaitForSingleObject(_hThread, arg_nMilliseconds) != WAIT_OBJECT_0)
+    {
+        // Not waited for any longer: its thread drops it as the last when it ends, or has just done
+        // with its body and is left alone.
+        OZSplash* pLast = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(_sLock);
+            if (_spLast == this && _bEnded)
+            {
+                pLast = _spLast;
+                _spLast = nullptr;
+            }
+            else if (_spLast == this)
+                _bLeft = true;
+        }
+        if (pLast)
+            pLast->Release();   // the caller holds one more
         return false;
+    }
     // An ended splash is no longer anyone's last: inside a host the static reference would outlive
     // the module, and the splash (its thread's handle with it) would stay in the process.
     OZSplash* pLast = nullptr;

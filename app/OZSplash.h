@@ -24,7 +24,7 @@
 class OZSplash : public OZInterface
 {
 public:
-    // How long a product's end waits for its splash's thread by default (milliseconds).
+    // How long a wait for the last splash's thread lasts by default (milliseconds).
     static constexpr uint32_t kEndWait = 2000;
 
     // Creates and starts a splash when none runs, and answers it (counted); nothing when one runs. A
@@ -48,7 +48,8 @@ public:
     // Closes this splash if it still runs and waits at most arg_nMilliseconds until its thread has
     // ended, without the rest of its way in (nothing more is shown) or of its fades; true when it
     // has, and then it is no longer the last splash (the caller holds it counted). Another splash
-    // started since is left alone.
+    // started since is left alone. When the wait ends first, the splash stops being the last when its
+    // thread ends.
     bool End(uint32_t arg_nMilliseconds);
 
     // The splash window, null until its thread has made it.
@@ -106,6 +107,11 @@ private:
     int32_t _nScreenHeight = 0;
     int32_t _nShadowWidth = 0;
     int32_t _nShadowHeight = 0;
+
+    // Under _sLock: the thread's body has ended; a wait for it gave up (End), so the thread drops it
+    // as the last.
+    bool _bEnded = false;
+    bool _bLeft = false;
 
     // Under _sLock: the last splash started (a counted reference, kept past Close for WaitForLast)
     // and whether it still runs (not closed).

@@ -191,8 +191,9 @@ extern "C" __declspec(dllexport) void CreateProduct(OZProduct** arg_ppProduct)
         OZFormOS::ThreadEnd();
     }
     // The product is gone and its claim given back: an instance a host opens now starts at once and
-    // meets nothing of this one. The splash's thread holds this module while it still runs, so the
-    // wait for it has a limit.
+    // meets nothing of this one. The splash is hurried on its way and not waited for: under load its
+    // thread can sit in one step (a window, an image) for most of a second, and a host's close would
+    // wait for it. Its thread holds this module and itself until it has left.
     if (piSplash)
-        piSplash->End(OZSplash::kEndWait);
+        piSplash->End(0);
 }

@@ -309,6 +309,34 @@ TEST_F(Splash, WaitingForASplashNobodyClosedEndsItAndLeavesANewerOneAlone)
     EndSplash();
 }
 
+// A product's end does not wait for its splash (a host's close would wait for it): it hurries the
+// splash on and goes. The splash's thread, held meanwhile in a slow step (suspended here, as a busy
+// machine holds it in a window's or an image's making), ends on its own later, and nothing of the
+// splash is kept after it: nobody else is left to drop it once a host has unloaded the module.
+TEST_F(Splash, ASplashNobodyWaitedForLeavesNothingWhenItsThreadEnds)
+{
+    OZAutoInterface<OZSplash> piSplash = OZSplash::Start();
+    ASSERT_TRUE(piSplash.IsValid());
+    const HANDLE hOwn = piSplash->GetHandle();   // the splash's own handle, closed when it goes
+    const DWORD nThread = GetThreadId(hOwn);
+    HANDLE hThread = nullptr;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), hOwn, GetCurrentProcess(), &hThread,
+                                SYNCHRONIZE | THREAD_SUSPEND_RESUME, FALSE, 0));
+    ASSERT_NE(SuspendThread(hThread), static_cast<DWORD>(-1));
+
+    EXPECT_FALSE(piSplash->End(0)) << "its thread is held: it cannot have ended";
+    EXPECT_EQ(OZSplash::GetRunning(), nullptr);
+    piSplash = nullptr;   // the product has gone
+
+    ResumeThread(hThread);
+    EXPECT_EQ(WaitForSingleObject(hThread, 10000), WAIT_OBJECT_0) << "the hurried splash's thread did not end";
+    CloseHandle(hThread);
+    // Its own handle is closed with the splash: a handle of that thread would show the thread's id.
+    EXPECT_TRUE(WaitFor([&] { return GetThreadId(hOwn) != nThread; }, 10000, kLookMs))
+        << "the ended splash is still kept, with its thread's handle";
+    EXPECT_TRUE(SplashWindows().empty());
+}
+
 // Inside a host the message of a failed start waits for a click only until the host closes the
 // effect: nobody is left to click it then.
 TEST_F(Splash, MessageStopsWaitingWhenTheHostClosesTheEffect)
