@@ -6,6 +6,32 @@
 
 #include <windows.h>
 
+// Set when a host lets the module go, before the static objects are destroyed (not at the process's end).
+static bool s_bUnloading = false;
+
+// The thread library's handback of a thread's record when the thread ends (its TLS callback).
+extern "C" PIMAGE_TLS_CALLBACK __xl_f;
+
+namespace {
+
+// The thread library keeps a record of each thread that asks it about itself (a handle on the thread,
+// an event) and gives it back when that thread ends with the module still loaded, never when the
+// module goes. The thread that lets the module go makes one while the static objects are destroyed
+// (the stream library's flush asks for the thread's exception state) if it had none: a host's thread,
+// or a thread of ours that lets the module go as it ends (a splash nobody waited for). Destroyed after
+// every other static object, this gives that thread's record back as its end would have.
+struct OZThreadRecordHandback
+{
+    ~OZThreadRecordHandback()
+    {
+        if (s_bUnloading && __xl_f)
+            __xl_f(nullptr, DLL_THREAD_DETACH, nullptr);
+    }
+};
+__attribute__((init_priority(101))) OZThreadRecordHandback s_oThreadRecordHandback;
+
+}   // namespace
+
 // Inside a host the program's resources (effects, images, fonts) are this module's, not the host's.
 // A host that lets the module go ends the drop apartment's thread, which holds a reference on the
 // module only while a drop target of it exists (the host may open the plug-in again at any time and
@@ -15,7 +41,10 @@ BOOL WINAPI DllMain(HINSTANCE arg_hModule, DWORD arg_nReason, LPVOID arg_pReserv
     if (arg_nReason == DLL_PROCESS_ATTACH)
         OZResource::SetModule(arg_hModule);
     else if (arg_nReason == DLL_PROCESS_DETACH && !arg_pReserved)
+    {
+        s_bUnloading = true;
         OZDropThread::ModuleLeaving();
+    }
     return TRUE;
 }
 
