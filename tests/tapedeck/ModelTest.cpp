@@ -1127,6 +1127,40 @@ TEST_F(TapeDeckModel, TheFaultsFoundFromOutsideEachPlayAsTheModelSays)
         {"a first limit moved while the disk reads ahead has its first frames read next: a loop coming round to it "
          "at the next block plays them (a converted run's hands)",
          44100, 256, 39, [](SEQ& q, uint32_t) { q.Replay(kFirstLimitMovedWhileReading); }, 0},
+        {"a take that ends in the block that reaches the end limit plays on past it what the file holds there, "
+         "over the take or not",
+         48000, 256, 60,
+         [](SEQ& q, uint32_t b) {
+             // A take up to just before the end limit, which it never pushes on: the block it ends
+             // in plays past the end, loop off, while the disk has not yet written the take.
+             if (b == 0)
+             {
+                 q.Seek(2 * kSecond);
+                 q.Limit2(2 * kSecond + 4 * 256 + 100);
+             }
+             if (b == 1)
+             {
+                 q.Record(true);
+                 q.Play(true);
+             }
+             if (b == 5)
+                 q.Record(false);
+             // An overdub over the earlier take that ends just before an end limit.
+             if (b == 20)
+             {
+                 q.Limit2(2 * kSecond + 356);
+                 q.Seek(2 * kSecond - 256);
+                 q.Overdub(true);
+             }
+             if (b == 21)
+             {
+                 q.Record(true);
+                 q.Play(true);
+             }
+             if (b == 23)
+                 q.Record(false);
+         },
+         0},
     };
     ModalTest::OZAnsweringPhase answerer(harness.Renderer());
     for (const CASE& c : aCases)
