@@ -32,9 +32,9 @@
 // come from whatever holds them, read for this range or another: the file's frames are the same.
 // That is the ring's chunks of another path, the tail last read, the range's first frames. The
 // disk reads back into the range's first frames and the tail whatever it writes over them, so they
-// stay good through a take's end once the take is all written: a take that ends at the range end
-// with "loop" on goes on at the range start at once, where its stream never ran, and one that ends
-// in the block reaching the range end plays on past it.
+// stay good through a take's end where no write of it is still to come: a take that ends at the
+// range end with "loop" on goes on at the range start at once, where its stream never ran, and one
+// that ends in the block reaching the range end plays on past it.
 //
 // The deck counts in frames at the engine's rate; a file at another rate is converted as it is read
 // (OZDeckConverter), so the rings always carry frames at the engine's rate.
