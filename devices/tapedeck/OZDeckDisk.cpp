@@ -310,14 +310,36 @@ void OZDeckDisk::TakeEnded()
 {
     const uint32_t nTake = _nEpoch.load(std::memory_order_relaxed);
     ContentChanged();
-    // Every write the disk finished was read back into the range's first frames, and anything it
-    // reads from now on follows all of them: with nothing left to write they hold what the file
-    // holds. A fresh read the disk is making meanwhile loses its epoch or was made after the last
-    // write: either way the frames marked good are the file's.
-    if (HasUnwritten())
+    const uint32_t nNow = _nEpoch.load(std::memory_order_relaxed);
+    _CarryOver(_nHeadEpoch, _nHeadStart, _nHeadFrames, nTake, nNow);
+    _CarryOver(_nTailEpoch, _nTailEnd, _nTailFrames, nTake, nNow);
+}
+
+void OZDeckDisk::_CarryOver(std::atomic<uint32_t>& arg_rnEpoch, const std::atomic<uint64_t>& arg_rnFrom,
+                            const std::atomic<uint32_t>& arg_rnFrames, uint32_t arg_nTake, uint32_t arg_nNow)
+{
+    // Every write the disk finished was read back into the copy, so it holds what the file holds
+    // unless a write still to come lies over it. The disk may replace the copy meanwhile: it is
+    // carried over only when it still covers the frames looked at.
+    if (arg_rnEpoch.load(std::memory_order_acquire) != arg_nTake)
         return;
-    uint32_t nExpected = nTake;
-    _nHeadEpoch.compare_exchange_strong(nExpected, _nEpoch.load(std::memory_order_relaxed), std::memory_order_acq_rel);
+    const uint64_t nFrom = arg_rnFrom.load(std::memory_order_relaxed);
+    const uint64_t nTo = nFrom + arg_rnFrames.load(std::memory_order_relaxed);
+    if (_nGapFrames && _nGapFrame < nTo && nFrom < _nGapFrame + _nGapFrames)
+        return;
+    if (_ringRecord.AnyUnfreed([nFrom, nTo](const RECREC& arg_rRec) {
+            return arg_rRec.nFrame < nTo && nFrom < arg_rRec.nFrame + arg_rRec.nFrames;
+        }))
+        return;
+    uint32_t nExpected = arg_nTake;
+    if (!arg_rnEpoch.compare_exchange_strong(nExpected, arg_nNow, std::memory_order_acq_rel))
+        return;
+    if (arg_rnFrom.load(std::memory_order_relaxed) != nFrom ||
+        nFrom + arg_rnFrames.load(std::memory_order_relaxed) != nTo)
+    {
+        nExpected = arg_nNow;
+        arg_rnEpoch.compare_exchange_strong(nExpected, 0, std::memory_order_acq_rel);
+    }
 }
 
 void OZDeckDisk::DropStale()
@@ -441,7 +463,8 @@ uint32_t OZDeckDisk::_FromTail(uint64_t arg_nFrame, float* arg_pfLeft, float* ar
         return 0;
     const uint64_t nEnd = _nTailEnd.load(std::memory_order_relaxed);
     const uint32_t nHeld = _nTailFrames.load(std::memory_order_relaxed);
-    if (arg_nFrame < nEnd || arg_nFrame >= nEnd + nHeld)
+    const uint32_t nRefresh = _nTailRefresh.load(std::memory_order_acquire);
+    if (arg_nFrame < nEnd || arg_nFrame >= nEnd + nHeld || (nRefresh & 1))
         return 0;
     const uint64_t nSkip = arg_nFrame - nEnd;
     const uint32_t nGot = static_cast<uint32_t>(std::min<uint64_t>(arg_nFrames, nHeld - nSkip));
@@ -451,7 +474,8 @@ uint32_t OZDeckDisk::_FromTail(uint64_t arg_nFrame, float* arg_pfLeft, float* ar
         std::memcpy(arg_pfRight, _vTailRight.data() + nSkip, nGot * sizeof(float));
     // Rewritten meanwhile: what was copied is not the tail.
     std::atomic_thread_fence(std::memory_order_acquire);
-    if (_nTailEpoch.load(std::memory_order_relaxed) != nEpoch || _nTailEnd.load(std::memory_order_relaxed) != nEnd)
+    if (_nTailEpoch.load(std::memory_order_relaxed) != nEpoch || _nTailEnd.load(std::memory_order_relaxed) != nEnd ||
+        _nTailRefresh.load(std::memory_order_relaxed) != nRefresh)
         return 0;
     return nGot;
 }
@@ -704,7 +728,7 @@ bool OZDeckDisk::_WriteRecorded()
                 nDone += nPiece;
                 _nWrites.fetch_add(1, std::memory_order_release);
             }
-            _RefreshStart(sRec.nFrame, nDone);
+            _RefreshHeld(sRec.nFrame, nDone);
         }
         _ringRecord.PopFront(nHeld);
         ++_nDiskWritten;
@@ -843,23 +867,38 @@ bool OZDeckDisk::_ReadTail(uint64_t arg_nStart, uint64_t arg_nEnd, uint64_t arg_
     return true;
 }
 
-void OZDeckDisk::_RefreshStart(uint64_t arg_nFrame, uint32_t arg_nFrames)
+void OZDeckDisk::_RefreshHeld(uint64_t arg_nFrame, uint32_t arg_nFrames)
 {
     // A take only records at the file's own rate: a converted file is never written.
-    if (_converter.Converts() || _nHeadEpoch.load(std::memory_order_relaxed) == 0)
+    if (_converter.Converts())
         return;
-    const uint64_t nStart = _nHeadStart.load(std::memory_order_relaxed);
-    const uint64_t nFrom = std::max(nStart, arg_nFrame);
-    const uint64_t nTo = std::min(nStart + _nHeadFrames.load(std::memory_order_relaxed), arg_nFrame + arg_nFrames);
+    if (_nHeadEpoch.load(std::memory_order_relaxed) != 0)
+    {
+        _ReadBack(_nHeadStart.load(std::memory_order_relaxed), _nHeadFrames.load(std::memory_order_relaxed), _vHeadLeft,
+                  _vHeadRight, _nHeadRefresh, arg_nFrame, arg_nFrames);
+    }
+    if (_nTailEpoch.load(std::memory_order_relaxed) != 0)
+    {
+        _ReadBack(_nTailEnd.load(std::memory_order_relaxed), _nTailFrames.load(std::memory_order_relaxed), _vTailLeft,
+                  _vTailRight, _nTailRefresh, arg_nFrame, arg_nFrames);
+    }
+}
+
+void OZDeckDisk::_ReadBack(uint64_t arg_nHeldFrom, uint32_t arg_nHeld, std::vector<float>& arg_rvLeft,
+                           std::vector<float>& arg_rvRight, std::atomic<uint32_t>& arg_rnRefresh, uint64_t arg_nFrame,
+                           uint32_t arg_nFrames)
+{
+    const uint64_t nFrom = std::max(arg_nHeldFrom, arg_nFrame);
+    const uint64_t nTo = std::min(arg_nHeldFrom + arg_nHeld, arg_nFrame + arg_nFrames);
     for (uint64_t nAt = nFrom; nAt < nTo; nAt += kChunkFrames)
     {
         const uint32_t nFrames = static_cast<uint32_t>(std::min<uint64_t>(kChunkFrames, nTo - nAt));
         _ReadFrames(OZDeckConverter::kStart, nAt, nFrames, nAt, nAt + nFrames);
-        _nHeadRefresh.fetch_add(1, std::memory_order_relaxed);
+        arg_rnRefresh.fetch_add(1, std::memory_order_relaxed);
         std::atomic_thread_fence(std::memory_order_release);
-        std::memcpy(_vHeadLeft.data() + (nAt - nStart), _vBlocks[0].Samples(), nFrames * sizeof(float));
-        std::memcpy(_vHeadRight.data() + (nAt - nStart), _vBlocks[1].Samples(), nFrames * sizeof(float));
-        _nHeadRefresh.fetch_add(1, std::memory_order_release);
+        std::memcpy(arg_rvLeft.data() + (nAt - arg_nHeldFrom), _vBlocks[0].Samples(), nFrames * sizeof(float));
+        std::memcpy(arg_rvRight.data() + (nAt - arg_nHeldFrom), _vBlocks[1].Samples(), nFrames * sizeof(float));
+        arg_rnRefresh.fetch_add(1, std::memory_order_release);
     }
 }
 

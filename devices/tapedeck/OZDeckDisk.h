@@ -31,9 +31,10 @@
 // where the ring is still full of the old one's chunks, an end moved in the block reaching it)
 // come from whatever holds them, read for this range or another: the file's frames are the same.
 // That is the ring's chunks of another path, the tail last read, the range's first frames. The
-// disk reads back into the range's first frames whatever it writes over them, so they stay good
-// through a take's end once the take is all written: a take that ends at the range end with "loop"
-// on goes on at the range start at once, where its stream never ran.
+// disk reads back into the range's first frames and the tail whatever it writes over them, so they
+// stay good through a take's end where no write of it is still to come: a take that ends at the
+// range end with "loop" on goes on at the range start at once, where its stream never ran, and one
+// that ends in the block reaching the range end plays on past it.
 //
 // The deck counts in frames at the engine's rate; a file at another rate is converted as it is read
 // (OZDeckConverter), so the rings always carry frames at the engine's rate.
@@ -187,8 +188,8 @@ public:
     uint64_t HeldAhead(uint64_t arg_nMost, bool arg_bWritten = false) const;
     /** What the file holds changed: frames read before are stale. */
     void ContentChanged();
-    /** A take ended: what the file holds changed, but the range's first frames hold the take too once
-        the disk wrote all of it. */
+    /** A take ended: what the file holds changed, but the range's first frames and the frames after
+        its end hold the take too where the disk wrote it. */
     void TakeEnded();
     /** Frees what the ring holds that nothing will play any more. */
     void DropStale();
@@ -260,8 +261,19 @@ private:
     uint32_t _FromHeld(uint64_t arg_nFrame, float* arg_pfLeft, float* arg_pfRight, uint32_t arg_nFrames);
     /** What holds the frames, else silence; answers the frames that were not silence. */
     uint32_t _FillGap(uint64_t arg_nFrame, float* arg_pfLeft, float* arg_pfRight, uint32_t arg_nFrames);
-    /** Reads back into the range's first frames what a write put over them. */
-    void _RefreshStart(uint64_t arg_nFrame, uint32_t arg_nFrames);
+    /** [the audio thread, at a take's end] Marks a copy of the range's first frames or of the
+        frames after its end good in the new content epoch when it was good in the take's and no
+        write still to come lies over it. */
+    void _CarryOver(std::atomic<uint32_t>& arg_rnEpoch, const std::atomic<uint64_t>& arg_rnFrom,
+                    const std::atomic<uint32_t>& arg_rnFrames, uint32_t arg_nTake, uint32_t arg_nNow);
+    /** Reads back into the range's first frames and the frames after its end what a write put
+        over them. */
+    void _RefreshHeld(uint64_t arg_nFrame, uint32_t arg_nFrames);
+    /** Reads back into one of those copies (held from arg_nHeldFrom on, arg_nHeld frames) what the
+        write put over it; the counter is odd meanwhile. */
+    void _ReadBack(uint64_t arg_nHeldFrom, uint32_t arg_nHeld, std::vector<float>& arg_rvLeft,
+                   std::vector<float>& arg_rvRight, std::atomic<uint32_t>& arg_rnRefresh, uint64_t arg_nFrame,
+                   uint32_t arg_nFrames);
     /** Reads the range's first frames when they are not held: their first piece, or (arg_bRest)
         the rest of them; answers whether it read. */
     bool _ReadStart(uint64_t arg_nStart, uint64_t arg_nEnd, uint64_t arg_nLength, uint32_t arg_bRest);
@@ -340,6 +352,8 @@ private:
     std::atomic<uint32_t> _nTailEpoch{0};
     std::atomic<uint64_t> _nTailEnd{0};
     std::atomic<uint32_t> _nTailFrames{0};
+    // Odd while the disk reads back a write into them (their end and epoch stay).
+    std::atomic<uint32_t> _nTailRefresh{0};
     // The range's first frames, with the start and the content epoch they were read for.
     std::vector<float> _vHeadLeft, _vHeadRight;
     std::atomic<uint32_t> _nHeadEpoch{0};

@@ -99,6 +99,19 @@ public:
         _nRecordWrite.store(nAt + 1, std::memory_order_release);
     }
 
+    /** Whether a record published and not yet freed answers the test, oldest first (a record the
+        consumer frees meanwhile may be looked at too). */
+    template <class TEST> bool AnyUnfreed(TEST arg_fnTest) const
+    {
+        const uint64_t nWrite = _nRecordWrite.load(std::memory_order_relaxed);
+        for (uint64_t n = _nRecordRead.load(std::memory_order_acquire); n != nWrite; ++n)
+        {
+            if (arg_fnTest(_vRecords[n & (_vRecords.size() - 1)]))
+                return true;
+        }
+        return false;
+    }
+
     // ---- the consumer ----
     /** The oldest record not yet freed, or null. */
     Record* Front()

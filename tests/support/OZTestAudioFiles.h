@@ -250,23 +250,19 @@ private:
 class OZBudgetFile : public WINAL::IAudioFile, public OZInterface
 {
 public:
-    explicit OZBudgetFile(const OZAutoInterface<WINAL::IAudioFile>& arg_piFile)
-        : _piFile(arg_piFile), _hGive(CreateEventW(nullptr, FALSE, FALSE, nullptr))
-    {
-    }
-    ~OZBudgetFile() override { CloseHandle(_hGive); }
+    explicit OZBudgetFile(const OZAutoInterface<WINAL::IAudioFile>& arg_piFile) : _piFile(arg_piFile) {}
 
     /** Hands out that many frames more to read (what a read started before overdrew comes off). */
     void Give(int64_t arg_nFrames)
     {
         _nBudget.fetch_add(arg_nFrames);
-        SetEvent(_hGive);
+        _Wake();
     }
     /** Reads spend nothing while open (the UI waits for the disk: a file swap, a rate change). */
     void SetOpen(bool arg_bOpen)
     {
         _bOpen.store(arg_bOpen);
-        SetEvent(_hGive);
+        _Wake();
     }
     /** Whether a read waits for a budget that is spent. */
     bool IsWaiting() const { return _bWaiting.load() && _nBudget.load() <= 0 && !_bOpen.load(); }
@@ -275,12 +271,16 @@ public:
 
     uint32_t Read(WINAL::OZAudioBlocks& arg_rvBlocks, uint32_t arg_nFrames) override
     {
+        // A condition variable rather than an event: a wait and a wake stay in the process, with
+        // no round trip through the system's object manager per block.
+        AcquireSRWLockExclusive(&_lock);
         while (!_bOpen.load() && _nBudget.load() <= 0)
         {
             _bWaiting.store(true);
-            WaitForSingleObject(_hGive, 50);
+            SleepConditionVariableSRW(&_given, &_lock, INFINITE, 0);
         }
         _bWaiting.store(false);
+        ReleaseSRWLockExclusive(&_lock);
         if (!_bOpen.load())
             _nBudget.fetch_sub(arg_nFrames);
         _nRead.fetch_add(arg_nFrames);
@@ -313,8 +313,16 @@ public:
     uint32_t StatusGet() override { return _piFile->StatusGet(); }
 
 private:
+    void _Wake()
+    {
+        AcquireSRWLockExclusive(&_lock);
+        ReleaseSRWLockExclusive(&_lock);
+        WakeAllConditionVariable(&_given);
+    }
+
     OZAutoInterface<WINAL::IAudioFile> _piFile;
-    HANDLE _hGive;
+    SRWLOCK _lock = SRWLOCK_INIT;
+    CONDITION_VARIABLE _given = CONDITION_VARIABLE_INIT;
     std::atomic<int64_t> _nBudget{0};
     std::atomic<bool> _bOpen{false};
     std::atomic<bool> _bWaiting{false};

@@ -6,9 +6,10 @@
 // a case each in a table.
 //
 // The pace. A driver calls the deck once a block and gives the disk thread the time between two
-// calls; here that time is a budget of file frames the disk may read between two blocks (32 blocks'
-// worth: a disk 32 times faster than the audio, which the disk thread beats many times over on any
-// machine), handed out before each block, and the test waits until the disk has spent it or has
+// calls; here that time is a budget of file frames the disk may read between two blocks (128
+// blocks' worth: a disk 128 times faster than the audio; half of that already misses frames when
+// the hands move every few milliseconds, each move reading the range's first frames and the frames
+// after its end again), handed out before each block, and the test waits until the disk has spent it or has
 // nothing left to do. So the disk gets neither more nor less than its budget however busy the
 // machine is, and a failure replays by its seed. A disk slowed past the budget on purpose may only
 // play silence where the model has frames, and must count every such frame.
@@ -202,15 +203,20 @@ private:
     bool _bWritten = false;
 };
 
-// Waits (at most 60 s) until the condition holds; answers whether it did.
+// Waits (at most 60 s) until the condition holds; answers whether it did. It gives the processor
+// up a few times, then sleeps between looks: a disk thread converting its budget on a machine of
+// two cores must not share them with a thread that only looks.
 bool WaitUntil(const std::function<bool()>& arg_fnDone)
 {
     const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!arg_fnDone())
+    for (uint32_t nLooks = 0; !arg_fnDone(); ++nLooks)
     {
         if (std::chrono::steady_clock::now() > tEnd)
             return false;
-        SwitchToThread();
+        if (nLooks < 16)
+            SwitchToThread();
+        else
+            Sleep(1);
     }
     return true;
 }
@@ -365,7 +371,6 @@ public:
             _sFailure = s.str();
         }
         ++_nAt;
-        DeviceTest::OZDeviceHarness::ReleasePass();
     }
 
     /** Where the deck's file first differs from the model's (its disk stopped for it); "" when it
@@ -693,6 +698,8 @@ bool Play(std::vector<OZSequence*> arg_vpSequences)
             return false;
         for (OZSequence* p : vpRunning)
             p->Block();
+        // What the blocks posted to the UI thread, handled once for all the decks.
+        DeviceTest::OZDeviceHarness::ReleasePass();
         vpRunning.erase(std::remove_if(vpRunning.begin(), vpRunning.end(), [](OZSequence* p) { return p->Done(); }),
                         vpRunning.end());
     }
@@ -1120,6 +1127,40 @@ TEST_F(TapeDeckModel, TheFaultsFoundFromOutsideEachPlayAsTheModelSays)
         {"a first limit moved while the disk reads ahead has its first frames read next: a loop coming round to it "
          "at the next block plays them (a converted run's hands)",
          44100, 256, 39, [](SEQ& q, uint32_t) { q.Replay(kFirstLimitMovedWhileReading); }, 0},
+        {"a take that ends in the block that reaches the end limit plays on past it what the file holds there, "
+         "over the take or not",
+         48000, 256, 60,
+         [](SEQ& q, uint32_t b) {
+             // A take up to just before the end limit, which it never pushes on: the block it ends
+             // in plays past the end, loop off, while the disk has not yet written the take.
+             if (b == 0)
+             {
+                 q.Seek(2 * kSecond);
+                 q.Limit2(2 * kSecond + 4 * 256 + 100);
+             }
+             if (b == 1)
+             {
+                 q.Record(true);
+                 q.Play(true);
+             }
+             if (b == 5)
+                 q.Record(false);
+             // An overdub over the earlier take that ends just before an end limit.
+             if (b == 20)
+             {
+                 q.Limit2(2 * kSecond + 356);
+                 q.Seek(2 * kSecond - 256);
+                 q.Overdub(true);
+             }
+             if (b == 21)
+             {
+                 q.Record(true);
+                 q.Play(true);
+             }
+             if (b == 23)
+                 q.Record(false);
+         },
+         0},
     };
     ModalTest::OZAnsweringPhase answerer(harness.Renderer());
     for (const CASE& c : aCases)
