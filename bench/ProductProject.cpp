@@ -121,7 +121,9 @@ int main()
     // The sizes and both ways take turns, so that a machine whose load changes meanwhile slows all of
     // them alike; which way goes first changes from run to run (the first load of a size also grows
     // the process's heap).
-    const int kFullRuns = 3;
+    // Five turns: a load's time moves by a fifth from run to run on this machine, and the best of
+    // three still left the cost line that far from one run to the next.
+    const int kFullRuns = 5;
     double aafBest[3][2] = {{1e300, 1e300}, {1e300, 1e300}, {1e300, 1e300}};
     // The most a load of each size committed: the memory of the project before it may still be on its
     // way out while a load runs, which only makes its figure smaller.
@@ -159,12 +161,12 @@ int main()
     {
         const std::string sRacks = "load " + std::to_string(vnRacks[nSize]) + " racks x 256 devices";
         afPerRack[nSize] = aafBest[nSize][0] / vnRacks[nSize];
-        OZBench::Report((sRacks + ", progress shown (best of 3)").c_str(), aafBest[nSize][0] * 1e3, "ms");
+        OZBench::Report((sRacks + ", progress shown (best of 5)").c_str(), aafBest[nSize][0] * 1e3, "ms");
         OZBench::Report("  per rack", afPerRack[nSize] * 1e3, "ms");
-        OZBench::Report((sRacks + ", no progress (best of 3)").c_str(), aafBest[nSize][1] * 1e3, "ms");
+        OZBench::Report((sRacks + ", no progress (best of 5)").c_str(), aafBest[nSize][1] * 1e3, "ms");
         const double fCost = (aafBest[nSize][0] / aafBest[nSize][1] - 1.0) * 100.0;
         OZBench::Report("  cost of the progress (at most 10)", fCost, "%");
-        OZBench::Report("  memory committed per device (most of 3)", afBytes[nSize] / (vnRacks[nSize] * 256.0) / 1024.0,
+        OZBench::Report("  memory committed per device (most of 5)", afBytes[nSize] / (vnRacks[nSize] * 256.0) / 1024.0,
                         "KiB");
         if (fCost > kMaxProgressCost)
             nExit = 1;
@@ -172,6 +174,9 @@ int main()
     }
     const double fGrowth = (afPerRack[2] / afPerRack[0] - 1.0) * 100.0;
     OZBench::Report("growth of the time per rack from 8 to 32 racks (at most 20)", fGrowth, "%");
+    // The same growth without the progress tells the progress's share from the load's own.
+    OZBench::Report("  the same without the progress",
+                    ((aafBest[2][1] / vnRacks[2]) / (aafBest[0][1] / vnRacks[0]) - 1.0) * 100.0, "%");
     if (fGrowth > kMaxGrowth)
         nExit = 1;
     std::printf("load average: %s\n", OZBench::LoadAverage().c_str());
