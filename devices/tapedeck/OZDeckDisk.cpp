@@ -651,11 +651,18 @@ bool OZDeckDisk::_Round()
         const auto ReadStartFirst = [this] {
             return _ReadStart(_rHead.AudioStart(), _rHead.AudioEnd(), _rHead.AudioLength(), 0);
         };
+        // A stream the audio side started while the disk read (the head jumped onto frames nobody
+        // read) is what it needs soonest: the round starts over for it.
+        const auto NewStream = [this] { return _nStream.load(std::memory_order_acquire) != _nDiskStream; };
         bBusy = ReadStartFirst() || bBusy;
         bBusy = _ReadAhead() || bBusy;
         // A first limit moved while the disk read that chunk comes before the frames after the end.
         bBusy = ReadStartFirst() || bBusy;
+        if (NewStream())
+            return true;
         bBusy = _ReadTail(_rHead.AudioStart(), _rHead.AudioEnd(), _rHead.AudioLength()) || bBusy;
+        if (NewStream())
+            return true;
         bBusy = _ReadStart(_rHead.AudioStart(), _rHead.AudioEnd(), _rHead.AudioLength(), 1) || bBusy;
     }
     return bBusy;

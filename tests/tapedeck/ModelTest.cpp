@@ -1120,6 +1120,25 @@ TEST_F(TapeDeckModel, TheFaultsFoundFromOutsideEachPlayAsTheModelSays)
         {"a first limit moved while the disk reads ahead has its first frames read next: a loop coming round to it "
          "at the next block plays them (a converted run's hands)",
          44100, 256, 39, [](SEQ& q, uint32_t) { q.Replay(kFirstLimitMovedWhileReading); }, 0},
+        {"a seek onto frames nobody read, with both limits moved while the disk reads a chunk the seek made stale, "
+         "plays at the next block: the disk reads for it before the frames after the end and the range's first",
+         48000, 256, 60,
+         [](SEQ& q, uint32_t b) {
+             if (b == 0)
+             {
+                 q.Limit2(11 * kSecond / 2);
+                 q.Loop(true);
+                 q.Play(true);
+             }
+             // The disk still fills the ring, a block's budget at a time.
+             if (b == 2)
+             {
+                 q.Limit1(kSecond / 4);
+                 q.Limit2(5 * kSecond);
+                 q.Seek(9 * kSecond / 2);
+             }
+         },
+         0},
     };
     ModalTest::OZAnsweringPhase answerer(harness.Renderer());
     for (const CASE& c : aCases)
