@@ -276,11 +276,11 @@ bool OZDeckDisk::HasReadPast(uint64_t arg_nFrames) const
     return false;
 }
 
-uint64_t OZDeckDisk::HeldAhead(uint64_t arg_nMost, bool arg_bWritten) const
+uint64_t OZDeckDisk::HeldAhead(uint64_t arg_nMost, uint64_t arg_nWritten) const
 {
     // Only what follows on without a gap: chunks of a stream that was replaced before the disk
     // read them never come; nor, asked for, a chunk read before a write it may lie under.
-    if (arg_bWritten && _nGapFrames)
+    if (arg_nWritten && _nGapFrames)
         return 0;
     uint64_t nCovered = _nOffset;
     const uint32_t nRecords = _ringPlay.RecordCount();
@@ -291,7 +291,7 @@ uint64_t OZDeckDisk::HeldAhead(uint64_t arg_nMost, bool arg_bWritten) const
         const uint64_t nTo = rRec.nOffset + _Playable(rRec);
         if (nTo <= nFrom || nTo <= nCovered)
             continue;
-        if (nFrom > nCovered || (arg_bWritten && rRec.nWritten < _nRecords))
+        if (nFrom > nCovered || rRec.nWritten < arg_nWritten)
             break;
         nCovered = nTo;
     }

@@ -1139,6 +1139,23 @@ TEST_F(TapeDeckModel, TheFaultsFoundFromOutsideEachPlayAsTheModelSays)
              }
          },
          0},
+        {"a punch-out with play still on after a seek back before the take plays on: what the disk read there "
+         "lies under no write but the take's last few blocks, which lie behind the head",
+         48000, 256, 60,
+         [](SEQ& q, uint32_t b) {
+             if (b == 0)
+                 q.Seek(2 * kSecond);
+             if (b == 1)
+             {
+                 q.Record(true);
+                 q.Play(true);
+             }
+             if (b == 21)
+                 q.Seek(kSecond);
+             if (b == 24)
+                 q.Record(false);
+         },
+         0},
     };
     ModalTest::OZAnsweringPhase answerer(harness.Renderer());
     for (const CASE& c : aCases)
