@@ -882,8 +882,10 @@ bool OZDeckDisk::_ReadStart(uint64_t arg_nStart, uint64_t arg_nEnd, uint64_t arg
     if (nHeld >= nHead || (bHeld && !arg_bRest))
         return false;
     // A loop may come round to a first limit just moved at the next block: its first frames come
-    // out first, on their own, and the rest after what the head needs sooner.
-    const uint32_t nFrames = bHeld ? nHead - nHeld : std::min<uint32_t>(nHead, kStartFirstFrames);
+    // out first, on their own, and the rest after what the head needs sooner, a chunk at a time, so
+    // a first limit that moves again meanwhile waits for no more than one chunk's read.
+    const uint32_t nFrames =
+        bHeld ? std::min<uint32_t>(nHead - nHeld, kChunkFrames) : std::min<uint32_t>(nHead, kStartFirstFrames);
     float* pfLeft = _vBlocks[0].Samples();
     float* pfRight = _vBlocks[1].Samples();
     _ReadFrames(OZDeckConverter::kStart, arg_nStart + nHeld, nFrames, arg_nStart, arg_nEnd);
