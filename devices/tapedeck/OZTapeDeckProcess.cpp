@@ -80,7 +80,11 @@ void OZTapeDeck::_ApplyHead()
         nNow = std::clamp(nNow, nStart, nEnd);
         _head.AudioPositionSet(nNow);
     }
-    if (nNow != nWas)
+    // A block that came round to the first limit left the head there, but the stream runs on to
+    // it only while the limits stand: an end moved out past where the disk read goes on past the
+    // old end, so the head's next frame is looked up, even where the head stays.
+    const bool bLimitsMoved = nStart != nStartWas || nEnd != nEndWas;
+    if (nNow != nWas || (bWrapped && bLimitsMoved && !bTake))
     {
         // At the range end nothing is read before the head goes on at the range start.
         if (nNow < nEnd)
@@ -89,7 +93,7 @@ void OZTapeDeck::_ApplyHead()
             _disk.Resync(nNow);
     }
     // A take reads on straight, whatever the limits.
-    if (bTake || (nStart == nStartWas && nEnd == nEndWas))
+    if (bTake || !bLimitsMoved)
         return;
     // What the disk read for the clock past the nearer of the old and new range ends followed the
     // old range (on to its start, or on past the new end): the stream starts over there, or where
