@@ -276,11 +276,11 @@ bool OZDeckDisk::HasReadPast(uint64_t arg_nFrames) const
     return false;
 }
 
-uint64_t OZDeckDisk::HeldAhead(uint64_t arg_nMost, bool arg_bWritten) const
+uint64_t OZDeckDisk::HeldAhead(uint64_t arg_nMost, uint64_t arg_nWritten) const
 {
     // Only what follows on without a gap: chunks of a stream that was replaced before the disk
     // read them never come; nor, asked for, a chunk read before a write it may lie under.
-    if (arg_bWritten && _nGapFrames)
+    if (arg_nWritten && _nGapFrames)
         return 0;
     uint64_t nCovered = _nOffset;
     const uint32_t nRecords = _ringPlay.RecordCount();
@@ -291,7 +291,7 @@ uint64_t OZDeckDisk::HeldAhead(uint64_t arg_nMost, bool arg_bWritten) const
         const uint64_t nTo = rRec.nOffset + _Playable(rRec);
         if (nTo <= nFrom || nTo <= nCovered)
             continue;
-        if (nFrom > nCovered || (arg_bWritten && rRec.nWritten < _nRecords))
+        if (nFrom > nCovered || rRec.nWritten < arg_nWritten)
             break;
         nCovered = nTo;
     }
@@ -675,11 +675,18 @@ bool OZDeckDisk::_Round()
         const auto ReadStartFirst = [this] {
             return _ReadStart(_rHead.AudioStart(), _rHead.AudioEnd(), _rHead.AudioLength(), 0);
         };
+        // A stream the audio side started while the disk read (the head jumped onto frames nobody
+        // read) is what it needs soonest: the round starts over for it.
+        const auto NewStream = [this] { return _nStream.load(std::memory_order_acquire) != _nDiskStream; };
         bBusy = ReadStartFirst() || bBusy;
         bBusy = _ReadAhead() || bBusy;
         // A first limit moved while the disk read that chunk comes before the frames after the end.
         bBusy = ReadStartFirst() || bBusy;
+        if (NewStream())
+            return true;
         bBusy = _ReadTail(_rHead.AudioStart(), _rHead.AudioEnd(), _rHead.AudioLength()) || bBusy;
+        if (NewStream())
+            return true;
         bBusy = _ReadStart(_rHead.AudioStart(), _rHead.AudioEnd(), _rHead.AudioLength(), 1) || bBusy;
     }
     return bBusy;
@@ -914,8 +921,10 @@ bool OZDeckDisk::_ReadStart(uint64_t arg_nStart, uint64_t arg_nEnd, uint64_t arg
     if (nHeld >= nHead || (bHeld && !arg_bRest))
         return false;
     // A loop may come round to a first limit just moved at the next block: its first frames come
-    // out first, on their own, and the rest after what the head needs sooner.
-    const uint32_t nFrames = bHeld ? nHead - nHeld : std::min<uint32_t>(nHead, kStartFirstFrames);
+    // out first, on their own, and the rest after what the head needs sooner, a chunk at a time, so
+    // a first limit that moves again meanwhile waits for no more than one chunk's read.
+    const uint32_t nFrames =
+        bHeld ? std::min<uint32_t>(nHead - nHeld, kChunkFrames) : std::min<uint32_t>(nHead, kStartFirstFrames);
     float* pfLeft = _vBlocks[0].Samples();
     float* pfRight = _vBlocks[1].Samples();
     _ReadFrames(OZDeckConverter::kStart, arg_nStart + nHeld, nFrames, arg_nStart, arg_nEnd);

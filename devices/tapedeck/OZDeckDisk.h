@@ -184,8 +184,10 @@ public:
         audio side in the current stream. */
     bool HasReadPast(uint64_t arg_nFrames) const;
     /** Frames of the clock from now on that the ring holds to play, at most that many; with
-        arg_bWritten, only those read after the disk wrote everything recorded so far. */
-    uint64_t HeldAhead(uint64_t arg_nMost, bool arg_bWritten = false) const;
+        arg_nWritten, only those read after the disk wrote that many records. */
+    uint64_t HeldAhead(uint64_t arg_nMost, uint64_t arg_nWritten = 0) const;
+    /** Records handed to the disk so far. */
+    uint64_t Records() const { return _nRecords; }
     /** What the file holds changed: frames read before are stale. */
     void ContentChanged();
     /** A take ended: what the file holds changed, but the range's first frames and the frames after

@@ -80,7 +80,11 @@ void OZTapeDeck::_ApplyHead()
         nNow = std::clamp(nNow, nStart, nEnd);
         _head.AudioPositionSet(nNow);
     }
-    if (nNow != nWas)
+    // A block that came round to the first limit left the head there, but the stream runs on to
+    // it only while the limits stand: an end moved out past where the disk read goes on past the
+    // old end, so the head's next frame is looked up, even where the head stays.
+    const bool bLimitsMoved = nStart != nStartWas || nEnd != nEndWas;
+    if (nNow != nWas || (bWrapped && bLimitsMoved && !bTake))
     {
         // At the range end nothing is read before the head goes on at the range start.
         if (nNow < nEnd)
@@ -89,7 +93,7 @@ void OZTapeDeck::_ApplyHead()
             _disk.Resync(nNow);
     }
     // A take reads on straight, whatever the limits.
-    if (bTake || (nStart == nStartWas && nEnd == nEndWas))
+    if (bTake || !bLimitsMoved)
         return;
     // What the disk read for the clock past the nearer of the old and new range ends followed the
     // old range (on to its start, or on past the new end): the stream starts over there, or where
@@ -134,12 +138,15 @@ void OZTapeDeck::_ProcessPiece(float* arg_pfLeft, float* arg_pfRight, uint32_t a
     {
         // The take ended: what the disk read is stale, but for the frames straight ahead of the
         // head when the take never recorded past it (no seek back took it there), or when the disk
-        // read them after it wrote the whole take: playing on they follow without a gap.
+        // read them after it wrote what the take may have recorded there: all of it, or when the
+        // take went on straight to the head, what it recorded before (the rest lies behind the
+        // head). Playing on they follow without a gap.
         _bRecording = 0;
         _disk.TakeEnded();
         const uint64_t nHead = _head.AudioPosition();
         const uint64_t nEnd = _head.AudioEnd();
-        const uint64_t nKeep = bPlay && nHead < nEnd ? _disk.HeldAhead(nEnd - nHead, nHead < _nTakeReach) : 0;
+        const uint64_t nWritten = nHead >= _nTakeReach ? 0 : (nHead == _nTakeNext ? _nRunRecords : _disk.Records());
+        const uint64_t nKeep = bPlay && nHead < nEnd ? _disk.HeldAhead(nEnd - nHead, nWritten) : 0;
         _disk.Resync(nHead + nKeep, nKeep);
     }
     if (!bPlay)
@@ -166,7 +173,11 @@ void OZTapeDeck::_ProcessPiece(float* arg_pfLeft, float* arg_pfRight, uint32_t a
             ++_nTake;
             _nOldTakeEnd = _head.AudioLength();
             _nTakeReach = 0;
+            _nTakeNext = ~0ull;
         }
+        if (nPosition != _nTakeNext)
+            _nRunRecords = _disk.Records();
+        _nTakeNext = nPosition + arg_nFrames;
         _nTakeReach = std::max(_nTakeReach, nPosition + arg_nFrames);
         _disk.PushRecord(nPosition, arg_pfLeft, arg_pfRight, arg_nFrames, bOverdub ? 0 : 1, _nTake);
         if (bOverdub && nPosition < _nOldTakeEnd)

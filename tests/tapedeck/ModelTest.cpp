@@ -1161,6 +1161,42 @@ TEST_F(TapeDeckModel, TheFaultsFoundFromOutsideEachPlayAsTheModelSays)
                  q.Record(false);
          },
          0},
+        {"a seek onto frames nobody read, with both limits moved while the disk reads a chunk the seek made stale, "
+         "plays at the next block: the disk reads for it before the frames after the end and the range's first",
+         48000, 256, 60,
+         [](SEQ& q, uint32_t b) {
+             if (b == 0)
+             {
+                 q.Limit2(11 * kSecond / 2);
+                 q.Loop(true);
+                 q.Play(true);
+             }
+             // The disk still fills the ring, a block's budget at a time.
+             if (b == 2)
+             {
+                 q.Limit1(kSecond / 4);
+                 q.Limit2(5 * kSecond);
+                 q.Seek(9 * kSecond / 2);
+             }
+         },
+         0},
+        {"a punch-out with play still on after a seek back before the take plays on: what the disk read there "
+         "lies under no write but the take's last few blocks, which lie behind the head",
+         48000, 256, 60,
+         [](SEQ& q, uint32_t b) {
+             if (b == 0)
+                 q.Seek(2 * kSecond);
+             if (b == 1)
+             {
+                 q.Record(true);
+                 q.Play(true);
+             }
+             if (b == 21)
+                 q.Seek(kSecond);
+             if (b == 24)
+                 q.Record(false);
+         },
+         0},
     };
     ModalTest::OZAnsweringPhase answerer(harness.Renderer());
     for (const CASE& c : aCases)
