@@ -10,8 +10,13 @@
 // "--cycles N" sets the number of cycles (300 without it); "--drag-at N" has another program drag a
 // file onto cycle N's window and hold it (its file list slow to come) for a while, "--drags K" in K
 // cycles from there on; "--no-skin" starts each instance without a skin (shorter starts);
-// "--direct3d11" draws on Direct3D 11 instead of the CPU back end. Exit code 1 when an instance does
-// not open, play or close; a step in the counts is reported, not failed: this program finds owners.
+// "--direct3d11" draws on Direct3D 11 instead of the CPU back end. "--drag-stays M" has the dragging
+// program (then this program started again as one) live on M cycles after its drag, as a file manager
+// does, and let the file go at once; "--drag-end leave" has it leave the window instead of dropping,
+// "--drag-end across" has it drag on while the instance closes and drop where the window was.
+// "--drag-held M" keeps the slow program waiting through the close and M cycles more, then lets it
+// hand its file over ("--drag-end kill": ends it instead). Exit code 1 when an instance does not open,
+// play or close; a step in the counts is reported, not failed: this program finds owners.
 // The program's settings and data folder are set aside for the run (CPU back end, no update check,
 // the build's test base folder as base folder) and put back afterwards: run it through
 // scripts/wine-run with NORVANE_TEST_LOCKS=norvane-user-state, so that no test program that sets them
@@ -30,13 +35,17 @@
 
 #include <windows.h>
 
+#include <shlobj.h>
+#include <shellapi.h>
 #include <tlhelp32.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -112,6 +121,15 @@ std::map<HANDLE, std::wstring> HandleTexts()
     return mTexts;
 }
 
+// How many of the handles are of each kind.
+std::map<std::wstring, uint32_t> KindsOf(const std::map<HANDLE, std::wstring>& arg_rHandles)
+{
+    std::map<std::wstring, uint32_t> mKinds;
+    for (const auto& rHandle : arg_rHandles)
+        ++mKinds[rHandle.second.substr(0, rHandle.second.find(L' '))];
+    return mKinds;
+}
+
 // The threads of this process that were not there before, each described.
 void PrintNewThreads(const std::set<DWORD>& arg_rBefore)
 {
@@ -154,9 +172,9 @@ HWND MainWindow()
 }
 
 // Another program drags a file onto the instance's window, as a file manager does, and is slow to
-// hand the file over: what the process holds while that program is connected, and after it has
-// ended, is printed.
-void DragFromAnotherProgram(const OZTestFolder& arg_rFolder)
+// hand the file over: started, and what the process holds while that program waits is printed. False
+// when it did not start.
+bool HoldDrag(const OZTestFolder& arg_rFolder, OZTestDragSource& arg_rSource)
 {
     std::set<DWORD> setBefore;
     for (DWORD nId : OZTestProcess::ThreadIds())
@@ -169,22 +187,63 @@ void DragFromAnotherProgram(const OZTestFolder& arg_rFolder)
     OZTestFolder::WriteBytes(sFile, "text");
     std::printf("  a drag from another program onto the window (%ld, %ld):\n", (rc.left + rc.right) / 2,
                 (rc.top + rc.bottom) / 2);
+    if (!hwnd || !arg_rSource.Start((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2, sFile, 40))
+    {
+        std::printf("    not started\n");
+        return false;
+    }
+    const bool bEntered = OZTestPump::WaitFor([&] { return arg_rSource.Entered(); }, 30000, 10);
+    std::printf("    while the other program waits to hand over its file (%s): %u threads (%+d)\n",
+                bEntered ? "asked for" : "never asked for", OZTestProcess::ThreadCount(),
+                static_cast<int>(OZTestProcess::ThreadCount()) - static_cast<int>(setBefore.size()));
+    PrintNewThreads(setBefore);
+    PrintNewHandles(mBefore, HandleTexts());
+    return true;
+}
+
+// Ends this process's child that runs the program named, as a system does a program that hangs.
+void KillChild(const wchar_t* arg_sProgram)
+{
+    HANDLE hSnapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W sEntry = {};
+    sEntry.dwSize = sizeof(sEntry);
+    for (BOOL b = Process32FirstW(hSnapshot, &sEntry); b; b = Process32NextW(hSnapshot, &sEntry))
+    {
+        if (sEntry.th32ParentProcessID != GetCurrentProcessId() || _wcsicmp(sEntry.szExeFile, arg_sProgram) != 0)
+            continue;
+        const HANDLE hProcess = OpenProcess(PROCESS_TERMINATE, FALSE, sEntry.th32ProcessID);
+        if (hProcess)
+        {
+            TerminateProcess(hProcess, 0xDEAD);
+            CloseHandle(hProcess);
+        }
+    }
+    CloseHandle(hSnapshot);
+}
+
+// The held drag's program hands its file over and ends, or is ended while it waits.
+void EndHeldDrag(OZTestDragSource& arg_rSource, bool arg_bKill)
+{
+    if (arg_bKill)
+        KillChild(L"drop_source.exe");
+    arg_rSource.Release();
+    const bool bEnded = arg_rSource.Ended(30000);
+    std::printf("    the other program %s (exit code %u)\n", bEnded ? "ended" : "did not end", arg_rSource.ExitCode());
+}
+
+// A held drag let go before the close: what the process holds after the program has ended is
+// printed.
+void DragFromAnotherProgram(const OZTestFolder& arg_rFolder)
+{
+    std::set<DWORD> setBefore;
+    for (DWORD nId : OZTestProcess::ThreadIds())
+        setBefore.insert(nId);
+    const std::map<HANDLE, std::wstring> mBefore = HandleTexts();
     {
         OZTestDragSource source(true);
-        if (!hwnd || !source.Start((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2, sFile, 40))
-        {
-            std::printf("    not started\n");
+        if (!HoldDrag(arg_rFolder, source))
             return;
-        }
-        const bool bEntered = OZTestPump::WaitFor([&] { return source.Entered(); }, 30000, 10);
-        std::printf("    while the other program waits to hand over its file (%s): %u threads (%+d)\n",
-                    bEntered ? "asked for" : "never asked for", OZTestProcess::ThreadCount(),
-                    static_cast<int>(OZTestProcess::ThreadCount()) - static_cast<int>(setBefore.size()));
-        PrintNewThreads(setBefore);
-        PrintNewHandles(mBefore, HandleTexts());
-        source.Release();
-        const bool bEnded = source.Ended(30000);
-        std::printf("    the other program %s (exit code %u)\n", bEnded ? "ended" : "did not end", source.ExitCode());
+        EndHeldDrag(source, false);
     }
     OZTestPump::WaitFor([&] { return OZTestProcess::ThreadCount() <= setBefore.size(); }, 3000, 10);
     std::printf("    after it ended: %u threads (%+d)\n", OZTestProcess::ThreadCount(),
@@ -193,9 +252,205 @@ void DragFromAnotherProgram(const OZTestFolder& arg_rFolder)
     PrintNewHandles(mBefore, HandleTexts());
 }
 
+// The names of the events between this program and a dragging program it started (the tag tells the
+// program apart): the drag has ended; the program may end.
+std::wstring DragEvent(const std::wstring& arg_sTag, const wchar_t* arg_sWhat)
+{
+    return L"Local\\NorvaneHandlesDrag-" + arg_sTag + L"-" + arg_sWhat;
+}
+
+// A drag that keeps the pointer on the point and, after some steps there, drops or leaves ("drop",
+// "leave"); or ("across") tells the host that it is over the window, goes on until another window lies
+// at the point (the instance has closed) and drops there after some steps.
+class OZStepsSource final : public IDropSource
+{
+public:
+    OZStepsSource(POINT arg_pt, const std::wstring& arg_sEnd, HANDLE arg_hOver)
+        : _pt(arg_pt), _sEnd(arg_sEnd), _hOver(arg_hOver), _hwnd(WindowFromPoint(arg_pt))
+    {
+    }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID arg_rId, void** arg_ppObject) override
+    {
+        *arg_ppObject = IsEqualIID(arg_rId, IID_IUnknown) || IsEqualIID(arg_rId, IID_IDropSource) ? this : nullptr;
+        return *arg_ppObject ? S_OK : E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }   // lives on the stack
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL, DWORD) override
+    {
+        POINT pt = {};
+        if (!GetCursorPos(&pt) || pt.x != _pt.x || pt.y != _pt.y)
+        {
+            SetCursorPos(_pt.x, _pt.y);
+            _nAtPoint = 0;
+        }
+        ++_nAtPoint;
+        if (++_nCalls >= 4000)
+            return DRAGDROP_S_DROP;
+        if (_sEnd != L"across")
+            return _nAtPoint < 20 ? S_OK : _sEnd == L"drop" ? DRAGDROP_S_DROP : DRAGDROP_S_CANCEL;
+        if (_nAtPoint == 20)
+            SetEvent(_hOver);
+        _nAfter = WindowFromPoint(_pt) != _hwnd ? _nAfter + 1 : 0;
+        return _nAfter < 20 ? S_OK : DRAGDROP_S_DROP;
+    }
+    HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
+
+private:
+    const POINT _pt;
+    const std::wstring _sEnd;
+    const HANDLE _hOver;
+    const HWND _hwnd;   // the window at the point when the drag began
+    int _nAtPoint = 0;
+    int _nAfter = 0;   // steps since another window lies at the point
+    int _nCalls = 0;
+};
+
+// This program started again as the other program of a drag that stays: it drags the file as the
+// shell offers it onto the point, ends the drag as asked, tells the host and lives on, its OLE
+// still up and its messages served, until the host lets it go. The exit code: 0 for a drop the
+// target took, 1 for one it refused, 2 for a drag left or failed, 100 for wrong arguments.
+int DragAndStay()
+{
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (!argv || argc != 7)
+        return 100;
+    const std::wstring sTag = argv[2];
+    const POINT pt = {std::wcstol(argv[3], nullptr, 10), std::wcstol(argv[4], nullptr, 10)};
+    const std::wstring sFile = argv[5];
+    const std::wstring sEnd = argv[6];
+    LocalFree(argv);
+    const HANDLE hDragged = OpenEventW(EVENT_MODIFY_STATE, FALSE, DragEvent(sTag, L"dragged").c_str());
+    const HANDLE hRelease = OpenEventW(SYNCHRONIZE, FALSE, DragEvent(sTag, L"release").c_str());
+    if (!hDragged || !hRelease || FAILED(OleInitialize(nullptr)))
+        return 100;
+    int nResult = 2;
+    PIDLIST_ABSOLUTE pidl = nullptr;
+    IShellFolder* piFolder = nullptr;
+    PCUITEMID_CHILD pidlChild = nullptr;
+    IDataObject* piData = nullptr;
+    if (SUCCEEDED(SHParseDisplayName(sFile.c_str(), nullptr, &pidl, 0, nullptr)) &&
+        SUCCEEDED(SHBindToParent(pidl, IID_IShellFolder, reinterpret_cast<void**>(&piFolder), &pidlChild)) &&
+        SUCCEEDED(piFolder->GetUIObjectOf(nullptr, 1, &pidlChild, IID_IDataObject, nullptr,
+                                          reinterpret_cast<void**>(&piData))))
+    {
+        for (int i = 0; i < 100; ++i)
+        {
+            SetCursorPos(pt.x, pt.y);
+            Sleep(20);
+            POINT ptNow = {};
+            if (GetCursorPos(&ptNow) && ptNow.x == pt.x && ptNow.y == pt.y)
+                break;
+        }
+        OZStepsSource source(pt, sEnd, hDragged);
+        DWORD nEffect = DROPEFFECT_NONE;
+        if (DoDragDrop(piData, &source, DROPEFFECT_COPY, &nEffect) == DRAGDROP_S_DROP)
+            nResult = nEffect == DROPEFFECT_COPY ? 0 : 1;
+    }
+    if (piData)
+        piData->Release();
+    if (piFolder)
+        piFolder->Release();
+    CoTaskMemFree(pidl);
+    SetEvent(hDragged);
+    while (MsgWaitForMultipleObjects(1, &hRelease, FALSE, 600000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1)
+    {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+    }
+    OleUninitialize();
+    return nResult;
+}
+
+// A dragging program that lives on after its drag: started by Drag, let go by End or when the object
+// goes.
+class StayingDrag
+{
+public:
+    StayingDrag()
+        : _sTag(std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++s_nDrags)),
+          _hDragged(CreateEventW(nullptr, TRUE, FALSE, DragEvent(_sTag, L"dragged").c_str())),
+          _hRelease(CreateEventW(nullptr, TRUE, FALSE, DragEvent(_sTag, L"release").c_str()))
+    {
+    }
+    ~StayingDrag()
+    {
+        SetEvent(_hRelease);
+        _child.Wait(30000);
+        CloseHandle(_hDragged);
+        CloseHandle(_hRelease);
+    }
+    StayingDrag(const StayingDrag&) = delete;
+    StayingDrag& operator=(const StayingDrag&) = delete;
+
+    // Drags the file onto the point and waits until the drag has ended; false when it did not start or
+    // end.
+    bool Drag(POINT arg_pt, const std::wstring& arg_sFile, const std::wstring& arg_sEnd)
+    {
+        return _child.Start(L"--drag-and-stay " + _sTag + L" " + std::to_wstring(arg_pt.x) + L" " +
+                            std::to_wstring(arg_pt.y) + L" \"" + arg_sFile + L"\" " + arg_sEnd) &&
+               WaitForSingleObject(_hDragged, 60000) == WAIT_OBJECT_0;
+    }
+    // Lets the program go and tells how it ended.
+    void End()
+    {
+        SetEvent(_hRelease);
+        const bool bEnded = _child.Wait(30000);
+        std::printf("  the program that dragged %s (exit code %u)\n", bEnded ? "ended" : "did not end",
+                    _child.ExitCode());
+    }
+
+private:
+    static inline int s_nDrags = 0;
+    OZTestChild _child{L"bench\\bench_ProductVst2Handles.exe"};
+    const std::wstring _sTag;
+    const HANDLE _hDragged;
+    const HANDLE _hRelease;
+};
+
+// The process's threads and handles now against before, with each new one described.
+void PrintSince(const char* arg_sWhen, const std::set<DWORD>& arg_rThreads,
+                const std::map<HANDLE, std::wstring>& arg_rHandles)
+{
+    const std::map<HANDLE, std::wstring> mNow = HandleTexts();
+    std::printf("    %s: %u handles (%+d), %u threads (%+d)\n", arg_sWhen, static_cast<uint32_t>(mNow.size()),
+                static_cast<int>(mNow.size()) - static_cast<int>(arg_rHandles.size()), OZTestProcess::ThreadCount(),
+                static_cast<int>(OZTestProcess::ThreadCount()) - static_cast<int>(arg_rThreads.size()));
+    PrintNewThreads(arg_rThreads);
+    PrintNewHandles(arg_rHandles, mNow);
+}
+
+// Another program drags a file onto the instance's window, drops it there or leaves, and lives on:
+// what the process holds once the drag has ended is printed.
+void DragThatStays(const OZTestFolder& arg_rFolder, StayingDrag& arg_rDrag, const std::wstring& arg_sEnd)
+{
+    std::set<DWORD> setBefore;
+    for (DWORD nId : OZTestProcess::ThreadIds())
+        setBefore.insert(nId);
+    const std::map<HANDLE, std::wstring> mBefore = HandleTexts();
+    const HWND hwnd = MainWindow();
+    RECT rc = {};
+    GetWindowRect(hwnd, &rc);
+    const POINT pt = {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+    const OZStrW sFile = arg_rFolder.Path(L"Dragged.txt");
+    OZTestFolder::WriteBytes(sFile, "text");
+    std::printf("  a drag from a program that stays, onto the window (%ld, %ld), ended by %ls:\n", pt.x, pt.y,
+                arg_sEnd.c_str());
+    if (!hwnd || !arg_rDrag.Drag(pt, sFile, arg_sEnd))
+    {
+        std::printf("    not started or not ended\n");
+        return;
+    }
+    // What the drag set going in this process settles.
+    OZTestPump::WaitFor([] { return false; }, 1000, 10);
+    PrintSince(arg_sEnd == L"across" ? "while it drags over the window" : "after the drag ended", setBefore, mBefore);
+}
+
 // One cycle: open, play until the pair passes, let the start end (and, when asked, take a drag from
 // another program), play on, close. False (with why printed) when any of it fails.
-bool Cycle(const OZTestUserState& arg_rState, int arg_nCycle, const OZTestFolder* arg_pDrag)
+bool Cycle(const OZTestUserState& arg_rState, int arg_nCycle, const std::function<void()>& arg_fDrag)
 {
     DeleteFileW((arg_rState.DataFolder() + L"\\ErrorLog.html").c_str());
     OZAutoInterface<WINAL::IAudioPlugin> piPlugin = WINAL::LoadPlugin(DllPath(), WINAL::kPluginVST2, 48000);
@@ -240,8 +495,8 @@ bool Cycle(const OZTestUserState& arg_rState, int arg_nCycle, const OZTestFolder
         Block();
         Sleep(5);
     }
-    if (arg_pDrag)
-        DragFromAnotherProgram(*arg_pDrag);
+    if (arg_fDrag)
+        arg_fDrag();
     piPlugin = nullptr;   // effClose: the host's own reference keeps the module
     if (!OZTestPump::WaitFor([&] { return Log(arg_rState).find(L"Application is closed") != OZStrW::npos; }, 30000, 5))
     {
@@ -255,9 +510,13 @@ bool Cycle(const OZTestUserState& arg_rState, int arg_nCycle, const OZTestFolder
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "--drag-and-stay") == 0)
+        return DragAndStay();
     int nCycles = 300;
     int nDragAt = -1;
     int nDrags = 1;
+    int nStays = -1;
+    int nHeld = -1;
     for (int i = 1; i + 1 < argc; ++i)
     {
         if (std::strcmp(argv[i], "--cycles") == 0)
@@ -266,10 +525,17 @@ int main(int argc, char** argv)
             nDragAt = std::atoi(argv[i + 1]);
         else if (std::strcmp(argv[i], "--drags") == 0)
             nDrags = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--drag-stays") == 0)
+            nStays = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--drag-held") == 0)
+            nHeld = std::atoi(argv[i + 1]);
     }
     bool bNoSkin = false, bDirect3D = false;
+    std::wstring sDragEnd = L"drop";
     for (int i = 1; i < argc; ++i)
     {
+        if (i + 1 < argc && std::strcmp(argv[i], "--drag-end") == 0)
+            sDragEnd = std::wstring(argv[i + 1], argv[i + 1] + std::strlen(argv[i + 1]));
         bNoSkin = bNoSkin || std::strcmp(argv[i], "--no-skin") == 0;
         bDirect3D = bDirect3D || std::strcmp(argv[i], "--direct3d11") == 0;
     }
@@ -301,12 +567,32 @@ int main(int argc, char** argv)
     std::map<HANDLE, std::wstring> mHandles = HandleTexts();
     std::map<std::wstring, uint32_t> mKinds = OZTestProcess::HandleKinds();
     uint32_t nAfterFirst = 0, nThreadsAfterFirst = 0;
+    std::set<DWORD> setThreadsAfterFirst;
     int nSteps = 0;
     int nResult = 0;
+    // The programs that dragged and stay, each with the cycle after whose close it ends and its end.
+    std::vector<std::pair<int, std::function<void()>>> vStaying;
     for (int nCycle = 0; nCycle < nCycles; ++nCycle)
     {
         const double f0 = OZBench::Now();
-        if (!Cycle(state, nCycle, nDragAt >= 0 && nCycle >= nDragAt && nCycle < nDragAt + nDrags ? &oFolder : nullptr))
+        std::function<void()> fDrag;
+        const bool bDrag = nDragAt >= 0 && nCycle >= nDragAt && nCycle < nDragAt + nDrags;
+        if (bDrag && nStays >= 0)
+            fDrag = [&] {
+                const auto spDrag = std::make_shared<StayingDrag>();
+                DragThatStays(oFolder, *spDrag, sDragEnd);
+                vStaying.emplace_back(nCycle + nStays, [spDrag] { spDrag->End(); });
+            };
+        else if (bDrag && nHeld >= 0)
+            fDrag = [&] {
+                const auto spSource = std::make_shared<OZTestDragSource>(true);
+                HoldDrag(oFolder, *spSource);
+                vStaying.emplace_back(nCycle + nHeld,
+                                      [spSource, bKill = sDragEnd == L"kill"] { EndHeldDrag(*spSource, bKill); });
+            };
+        else if (bDrag)
+            fDrag = [&] { DragFromAnotherProgram(oFolder); };
+        if (!Cycle(state, nCycle, fDrag))
         {
             nResult = 1;
             break;
@@ -316,9 +602,7 @@ int main(int argc, char** argv)
         OZTestPump::WaitFor([&] { return OZTestProcess::ThreadCount() <= setThreads.size(); }, 3000, 10);
         const std::vector<DWORD> vnThreads = OZTestProcess::ThreadIds();
         const std::map<HANDLE, std::wstring> mNowHandles = HandleTexts();
-        std::map<std::wstring, uint32_t> mNowKinds;
-        for (const auto& rHandle : mNowHandles)
-            ++mNowKinds[rHandle.second.substr(0, rHandle.second.find(L' '))];
+        const std::map<std::wstring, uint32_t> mNowKinds = KindsOf(mNowHandles);
 
         std::printf("cycle %d (%.1f s): %u handles (%+d), %u threads (%+d):", nCycle, OZBench::Now() - f0,
                     static_cast<uint32_t>(mNowHandles.size()),
@@ -355,13 +639,51 @@ int main(int argc, char** argv)
         setThreads = setNow;
         mHandles = mNowHandles;
         mKinds = mNowKinds;
+        for (auto it = vStaying.begin(); it != vStaying.end();)
+        {
+            if (it->first > nCycle)
+            {
+                ++it;
+                continue;
+            }
+            it->second();
+            it = vStaying.erase(it);
+            // What the program's end lets go in this process goes.
+            OZTestPump::WaitFor([] { return false; }, 1000, 10);
+            PrintSince("after it ended", setThreads, mHandles);
+            const std::vector<DWORD> vnEnded = OZTestProcess::ThreadIds();
+            setNow = std::set<DWORD>(vnEnded.begin(), vnEnded.end());
+            for (DWORD nId : setThreads)
+            {
+                if (!setNow.count(nId))
+                    std::printf("    thread %lu has gone\n", static_cast<unsigned long>(nId));
+            }
+            const std::map<HANDLE, std::wstring> mEnded = HandleTexts();
+            for (const auto& rHandle : mHandles)
+            {
+                if (!mEnded.count(rHandle.first))
+                    std::printf("    handle 0x%llx has gone: %ls\n",
+                                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(rHandle.first)),
+                                rHandle.second.c_str());
+            }
+            setThreads = setNow;
+            mHandles = mEnded;
+            mKinds = KindsOf(mHandles);
+        }
         if (nCycle == 0)
         {
             nAfterFirst = static_cast<uint32_t>(mHandles.size());
             nThreadsAfterFirst = static_cast<uint32_t>(setThreads.size());
+            setThreadsAfterFirst = setThreads;
         }
         if (nCycle % 50 == 49)
             std::printf("load average %s\n", OZBench::LoadAverage().c_str());
+    }
+    // After a drag, what still stands where: every thread that was not there after the first close.
+    if (nDragAt >= 0)
+    {
+        std::printf("threads at the end that were not there after the first close:\n");
+        PrintNewThreads(setThreadsAfterFirst);
     }
     FreeLibrary(hHeld);
     OZBench::Report("handles after the first close", nAfterFirst, "handles");
