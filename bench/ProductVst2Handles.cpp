@@ -13,7 +13,8 @@
 // "--direct3d11" draws on Direct3D 11 instead of the CPU back end. "--drag-stays M" has the dragging
 // program (then this program started again as one) live on M cycles after its drag, as a file manager
 // does, and let the file go at once; "--drag-end leave" has it leave the window instead of dropping,
-// "--drag-end across" has it drag on while the instance closes and drop where the window was.
+// "--drag-end across" has it drag on while the instance closes and drop where the window was,
+// "--drag-end held" as across, its data slow to come (3 s) the first time the host asks for it.
 // "--drag-held M" keeps the slow program waiting through the close and M cycles more, then lets it
 // hand its file over ("--drag-end kill": ends it instead). Exit code 1 when an instance does not open,
 // play or close; a step in the counts is reported, not failed: this program finds owners.
@@ -289,7 +290,7 @@ public:
             return DRAGDROP_S_DROP;
         if (_sEnd != L"across")
             return _nAtPoint < 20 ? S_OK : _sEnd == L"drop" ? DRAGDROP_S_DROP : DRAGDROP_S_CANCEL;
-        if (_nAtPoint == 20)
+        if (_nAtPoint == 20 && _hOver)
             SetEvent(_hOver);
         _nAfter = WindowFromPoint(_pt) != _hwnd ? _nAfter + 1 : 0;
         return _nAfter < 20 ? S_OK : DRAGDROP_S_DROP;
@@ -304,6 +305,66 @@ private:
     int _nAtPoint = 0;
     int _nAfter = 0;   // steps since another window lies at the point
     int _nCalls = 0;
+};
+
+// The shell's data object, slow to hand over its data the first time ("held"): the host is told that
+// the program waits, and the data comes a few seconds later, the instance closed meanwhile.
+class OZSlowData final : public IDataObject
+{
+public:
+    OZSlowData(IDataObject* arg_piData, HANDLE arg_hWaits) : _piData(arg_piData), _hWaits(arg_hWaits) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID arg_rId, void** arg_ppObject) override
+    {
+        *arg_ppObject = IsEqualIID(arg_rId, IID_IUnknown) || IsEqualIID(arg_rId, IID_IDataObject) ? this : nullptr;
+        return *arg_ppObject ? S_OK : E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }   // lives on the stack
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE GetData(FORMATETC* arg_pFormat, STGMEDIUM* arg_pMedium) override
+    {
+        if (!_bWaited)
+        {
+            _bWaited = true;
+            SetEvent(_hWaits);
+            Sleep(3000);
+        }
+        return _piData->GetData(arg_pFormat, arg_pMedium);
+    }
+    HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC* arg_pFormat, STGMEDIUM* arg_pMedium) override
+    {
+        return _piData->GetDataHere(arg_pFormat, arg_pMedium);
+    }
+    HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* arg_pFormat) override
+    {
+        return _piData->QueryGetData(arg_pFormat);
+    }
+    HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC* arg_pIn, FORMATETC* arg_pOut) override
+    {
+        return _piData->GetCanonicalFormatEtc(arg_pIn, arg_pOut);
+    }
+    HRESULT STDMETHODCALLTYPE SetData(FORMATETC* arg_pFormat, STGMEDIUM* arg_pMedium, BOOL arg_bRelease) override
+    {
+        return _piData->SetData(arg_pFormat, arg_pMedium, arg_bRelease);
+    }
+    HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD arg_nDirection, IEnumFORMATETC** arg_ppOut) override
+    {
+        return _piData->EnumFormatEtc(arg_nDirection, arg_ppOut);
+    }
+    HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC* arg_pFormat, DWORD arg_nFlags, IAdviseSink* arg_piSink,
+                                      DWORD* arg_pnConnection) override
+    {
+        return _piData->DAdvise(arg_pFormat, arg_nFlags, arg_piSink, arg_pnConnection);
+    }
+    HRESULT STDMETHODCALLTYPE DUnadvise(DWORD arg_nConnection) override { return _piData->DUnadvise(arg_nConnection); }
+    HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA** arg_ppOut) override
+    {
+        return _piData->EnumDAdvise(arg_ppOut);
+    }
+
+private:
+    IDataObject* const _piData;
+    const HANDLE _hWaits;
+    bool _bWaited = false;
 };
 
 // This program started again as the other program of a drag that stays: it drags the file as the
@@ -343,9 +404,12 @@ int DragAndStay()
             if (GetCursorPos(&ptNow) && ptNow.x == pt.x && ptNow.y == pt.y)
                 break;
         }
-        OZStepsSource source(pt, sEnd, hDragged);
+        // Held, the drag goes on as "across" does: the window goes while the host waits for the data.
+        OZStepsSource source(pt, sEnd == L"held" ? L"across" : sEnd, sEnd == L"held" ? nullptr : hDragged);
+        OZSlowData slow(piData, hDragged);
         DWORD nEffect = DROPEFFECT_NONE;
-        if (DoDragDrop(piData, &source, DROPEFFECT_COPY, &nEffect) == DRAGDROP_S_DROP)
+        if (DoDragDrop(sEnd == L"held" ? static_cast<IDataObject*>(&slow) : piData, &source, DROPEFFECT_COPY,
+                       &nEffect) == DRAGDROP_S_DROP)
             nResult = nEffect == DROPEFFECT_COPY ? 0 : 1;
     }
     if (piData)
@@ -445,7 +509,10 @@ void DragThatStays(const OZTestFolder& arg_rFolder, StayingDrag& arg_rDrag, cons
     }
     // What the drag set going in this process settles.
     OZTestPump::WaitFor([] { return false; }, 1000, 10);
-    PrintSince(arg_sEnd == L"across" ? "while it drags over the window" : "after the drag ended", setBefore, mBefore);
+    PrintSince(arg_sEnd == L"across" ? "while it drags over the window"
+               : arg_sEnd == L"held" ? "while the host waits for its data"
+                                     : "after the drag ended",
+               setBefore, mBefore);
 }
 
 // One cycle: open, play until the pair passes, let the start end (and, when asked, take a drag from
