@@ -122,6 +122,13 @@ std::map<HANDLE, std::wstring> HandleTexts()
     return mTexts;
 }
 
+// The process's threads now.
+std::set<DWORD> ThreadSet()
+{
+    const std::vector<DWORD> vnIds = OZTestProcess::ThreadIds();
+    return std::set<DWORD>(vnIds.begin(), vnIds.end());
+}
+
 // How many of the handles are of each kind.
 std::map<std::wstring, uint32_t> KindsOf(const std::map<HANDLE, std::wstring>& arg_rHandles)
 {
@@ -172,23 +179,30 @@ HWND MainWindow()
     return hwnd;
 }
 
+// The middle of the instance's window (null window when there is none) and a file to drag there.
+HWND DragTarget(const OZTestFolder& arg_rFolder, POINT& arg_rpt, OZStrW& arg_rsFile)
+{
+    const HWND hwnd = MainWindow();
+    RECT rc = {};
+    GetWindowRect(hwnd, &rc);
+    arg_rpt = {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+    arg_rsFile = arg_rFolder.Path(L"Dragged.txt");
+    OZTestFolder::WriteBytes(arg_rsFile, "text");
+    return hwnd;
+}
+
 // Another program drags a file onto the instance's window, as a file manager does, and is slow to
 // hand the file over: started, and what the process holds while that program waits is printed. False
 // when it did not start.
 bool HoldDrag(const OZTestFolder& arg_rFolder, OZTestDragSource& arg_rSource)
 {
-    std::set<DWORD> setBefore;
-    for (DWORD nId : OZTestProcess::ThreadIds())
-        setBefore.insert(nId);
+    const std::set<DWORD> setBefore = ThreadSet();
     const std::map<HANDLE, std::wstring> mBefore = HandleTexts();
-    const HWND hwnd = MainWindow();
-    RECT rc = {};
-    GetWindowRect(hwnd, &rc);
-    const OZStrW sFile = arg_rFolder.Path(L"Dragged.txt");
-    OZTestFolder::WriteBytes(sFile, "text");
-    std::printf("  a drag from another program onto the window (%ld, %ld):\n", (rc.left + rc.right) / 2,
-                (rc.top + rc.bottom) / 2);
-    if (!hwnd || !arg_rSource.Start((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2, sFile, 40))
+    POINT pt = {};
+    OZStrW sFile;
+    const HWND hwnd = DragTarget(arg_rFolder, pt, sFile);
+    std::printf("  a drag from another program onto the window (%ld, %ld):\n", pt.x, pt.y);
+    if (!hwnd || !arg_rSource.Start(pt.x, pt.y, sFile, 40))
     {
         std::printf("    not started\n");
         return false;
@@ -236,9 +250,7 @@ void EndHeldDrag(OZTestDragSource& arg_rSource, bool arg_bKill)
 // printed.
 void DragFromAnotherProgram(const OZTestFolder& arg_rFolder)
 {
-    std::set<DWORD> setBefore;
-    for (DWORD nId : OZTestProcess::ThreadIds())
-        setBefore.insert(nId);
+    const std::set<DWORD> setBefore = ThreadSet();
     const std::map<HANDLE, std::wstring> mBefore = HandleTexts();
     {
         OZTestDragSource source(true);
@@ -490,16 +502,11 @@ void PrintSince(const char* arg_sWhen, const std::set<DWORD>& arg_rThreads,
 // what the process holds once the drag has ended is printed.
 void DragThatStays(const OZTestFolder& arg_rFolder, StayingDrag& arg_rDrag, const std::wstring& arg_sEnd)
 {
-    std::set<DWORD> setBefore;
-    for (DWORD nId : OZTestProcess::ThreadIds())
-        setBefore.insert(nId);
+    const std::set<DWORD> setBefore = ThreadSet();
     const std::map<HANDLE, std::wstring> mBefore = HandleTexts();
-    const HWND hwnd = MainWindow();
-    RECT rc = {};
-    GetWindowRect(hwnd, &rc);
-    const POINT pt = {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
-    const OZStrW sFile = arg_rFolder.Path(L"Dragged.txt");
-    OZTestFolder::WriteBytes(sFile, "text");
+    POINT pt = {};
+    OZStrW sFile;
+    const HWND hwnd = DragTarget(arg_rFolder, pt, sFile);
     std::printf("  a drag from a program that stays, onto the window (%ld, %ld), ended by %ls:\n", pt.x, pt.y,
                 arg_sEnd.c_str());
     if (!hwnd || !arg_rDrag.Drag(pt, sFile, arg_sEnd))
@@ -718,8 +725,7 @@ int main(int argc, char** argv)
             // What the program's end lets go in this process goes.
             OZTestPump::WaitFor([] { return false; }, 1000, 10);
             PrintSince("after it ended", setThreads, mHandles);
-            const std::vector<DWORD> vnEnded = OZTestProcess::ThreadIds();
-            setNow = std::set<DWORD>(vnEnded.begin(), vnEnded.end());
+            setNow = ThreadSet();
             for (DWORD nId : setThreads)
             {
                 if (!setNow.count(nId))
