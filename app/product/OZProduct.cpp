@@ -230,7 +230,9 @@ OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
     // The window is complete: its first frame ends the splash, also one drawn while a project given
     // on the command line loads.
     _AwaitFirstFrame();
-    _ProcessCommandLine();
+    // Inside a host the command line is the host's own (its project, its options): never ours to open.
+    if (!_sbPluginMode)
+        _ProcessCommandLine();
     if (OZSettings::GetAutoCheckForUpdates())
         _CheckVersion();
     // A first start without a driver opens the settings, over the main window once that is on the
