@@ -7,20 +7,20 @@
 
 namespace {
 
-// A registration asked of the apartment's thread, counted by its asker and by the thread's call.
+// A registration asked of the apartment's thread, counted by its asker and by the thread's call. Its
+// answer is told under g_lock through g_served: the asker may have stopped waiting long before the
+// thread serves it, and nothing of the system's is held for it meanwhile.
 struct REQUEST
 {
     std::atomic<int> nRefs{2};
-    HANDLE hDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     OZDropRelay* pRelay = nullptr;   // counted
     HRESULT hr = S_FALSE;
+    bool bDone = false;
 
     void Release()
     {
         if (nRefs.fetch_sub(1, std::memory_order_acq_rel) != 1)
             return;
-        if (hDone)
-            CloseHandle(hDone);
         if (pRelay)
             pRelay->Release();
         delete this;
@@ -69,15 +69,29 @@ std::atomic<bool> g_bDragged{false};
 constexpr DWORD kQuietMs = 1000;
 // Registrations queued and not yet served.
 std::atomic<uint32_t> g_nUnserved{0};
+// Under g_lock: how deep the thread is in serving calls from other programs (the messages COM delivers;
+// such a call may itself wait on that program, for its data, for as long as it takes). A registration
+// is made only in the thread's own wait, so none is waited for while this is not 0.
+uint32_t g_nServing = 0;
+// Under g_lock: woken when a registration is served or the thread begins serving a call.
+CONDITION_VARIABLE g_served = CONDITION_VARIABLE_INIT;
 
-// Serves what waits in the thread's queue: COM's calls from other programs among it.
+// Serves what waits in the thread's queue: COM's calls from other programs among it. A registration
+// waiting for the thread stops waiting as each begins.
 void Pump()
 {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
     {
+        AcquireSRWLockExclusive(&g_lock);
+        ++g_nServing;
+        ReleaseSRWLockExclusive(&g_lock);
+        WakeAllConditionVariable(&g_served);
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
+        AcquireSRWLockExclusive(&g_lock);
+        --g_nServing;
+        ReleaseSRWLockExclusive(&g_lock);
     }
 }
 
@@ -421,9 +435,13 @@ void OZDropThread::_RelayGone()
 void CALLBACK OZDropThread::_Serve(ULONG_PTR arg_pRequest)
 {
     auto* pRequest = reinterpret_cast<REQUEST*>(arg_pRequest);
-    pRequest->hr = pRequest->pRelay->_Register();
+    const HRESULT hr = pRequest->pRelay->_Register();
     g_nUnserved.fetch_sub(1);
-    SetEvent(pRequest->hDone);
+    AcquireSRWLockExclusive(&g_lock);
+    pRequest->hr = hr;
+    pRequest->bDone = true;
+    ReleaseSRWLockExclusive(&g_lock);
+    WakeAllConditionVariable(&g_served);
     pRequest->Release();
 }
 
@@ -437,7 +455,7 @@ HRESULT OZDropThread::Register(OZDropRelay* arg_pRelay)
     // A queued call, not a message: no modal loop of the thread (an outgoing call's) can take it away,
     // and it runs at the thread's next wait, in order. The relay it counts keeps the module for it.
     AcquireSRWLockExclusive(&g_lock);
-    const bool bReady = pRequest->hDone && !g_bLeaving.load() && Hold();
+    const bool bReady = !g_bLeaving.load() && Hold();
     // Queued behind one the thread has not served yet, it is not waited for: the thread waits for
     // another program, or for the platform (under Wine a process's 64th apartment reachable from other
     // programs never gets its registration, and every start after it would wait the whole limit).
@@ -446,6 +464,18 @@ HRESULT OZDropThread::Register(OZDropRelay* arg_pRelay)
         bReady && QueueUserAPC(&OZDropThread::_Serve, g_hThread, reinterpret_cast<ULONG_PTR>(pRequest)) != 0;
     if (bReady && !bQueued)
         g_nUnserved.fetch_sub(1);
+    // Not answered in time, or the thread serves another program's call (which may wait on that
+    // program for as long as it takes): still made later, unless closed first.
+    HRESULT hr = S_FALSE;
+    if (bQueued && !bBehind)
+    {
+        const ULONGLONG nEnd = GetTickCount64() + kRequestWaitMs;
+        for (ULONGLONG nNow = GetTickCount64(); !pRequest->bDone && g_nServing == 0 && nNow < nEnd;
+             nNow = GetTickCount64())
+            SleepConditionVariableSRW(&g_served, &g_lock, static_cast<DWORD>(nEnd - nNow), 0);
+        if (pRequest->bDone)
+            hr = pRequest->hr;
+    }
     ReleaseSRWLockExclusive(&g_lock);
     if (!bQueued)
     {
@@ -453,10 +483,6 @@ HRESULT OZDropThread::Register(OZDropRelay* arg_pRelay)
         pRequest->Release();
         return E_FAIL;
     }
-    // Not answered in time (the thread waits for another program): still made, unless closed first.
-    HRESULT hr = S_FALSE;
-    if (!bBehind && WaitForSingleObject(pRequest->hDone, kRequestWaitMs) == WAIT_OBJECT_0)
-        hr = pRequest->hr;
     pRequest->Release();
     return hr;
 }

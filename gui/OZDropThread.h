@@ -109,8 +109,9 @@ public:
     static constexpr uint32_t kRequestWaitMs = 2000;
 
     // Registers the relay (counted by the registration) as the window's drop target: the answer of the
-    // registration, or S_FALSE when it did not come within the limit (it is still made then, unless the
-    // relay is closed first).
+    // registration, or S_FALSE when it did not come within the limit or the thread is serving a call
+    // from another program, which may wait on that program for as long as it takes (it is still made
+    // then, at the thread's next wait, unless the relay is closed first).
     static HRESULT Register(OZDropRelay* arg_pRelay);
     // The module leaves the process (DllMain, under the loader's lock, FreeLibrary only): the thread
     // gives back its apartment and ends in the system's code.

@@ -134,6 +134,66 @@ TEST(ShellDrop, AWindowClosedWhileTheDragSourceIsSlowLeavesNothingOfItsRegistrat
     }
 }
 
+// Windows opened while the drop apartment's thread still waits on another program's slow data (the
+// drag began over a window closed since) do not wait for that program: each registration is asked
+// and the window goes on, holding nothing of the system's meanwhile. Once the program answers, the
+// registrations of the windows that went are dropped, and the one of a window still open is made:
+// a drag over it reaches it.
+TEST(ShellDrop, AWindowOpenedWhileTheThreadWaitsOnASlowDragSourceDoesNotWaitForIt)
+{
+    GuiTest::FAKEUI ui;
+    OZTestFolder oFolder(L"shelldrop-slow-next");
+    const OZStrW sFile = oFolder.Path(L"Slow Song.nxp");
+    OZTestFolder::WriteBytes(sFile, "project");
+    OZAutoInterface<OZFileWindow> piFirst = NewWindow<OZFileWindow>(ui.piRenderer, OZRect(60, 60, 300, 200));
+    KeepOnTop(piFirst->GetHwnd());
+    PumpFor(100, kRunLoop);
+    RECT rc = {};
+    GetWindowRect(piFirst->GetHwnd(), &rc);
+    const int nX = (rc.left + rc.right) / 2, nY = (rc.top + rc.bottom) / 2;
+    OZTestDragSource slow(true);
+    ASSERT_TRUE(slow.Start(nX, nY, sFile, 10));
+    ASSERT_TRUE(PumpUntil([&] { return slow.Entered(); }, 30000, kRunLoop)) << "the drag never reached the window";
+    piFirst = nullptr;   // the close, while the source still holds its list back
+    TakeQuit();
+
+    const auto Events = [] { return OZTestProcess::HandleKinds()[L"Event"]; };
+    const uint32_t nEvents = Events();
+    for (int nWindow = 0; nWindow < 3; ++nWindow)
+    {
+        SCOPED_TRACE(nWindow);
+        const HWND hwnd =
+            CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(hwnd, nullptr);
+        auto* pRelay = new OZDropRelay(hwnd);
+        const ULONGLONG nAsked = GetTickCount64();
+        EXPECT_EQ(OZDropThread::Register(pRelay), S_FALSE) << "made while the thread waits on the other program";
+        // The thread's wait limit, which only a wait for it reaches.
+        EXPECT_LT(GetTickCount64() - nAsked, OZDropThread::kRequestWaitMs) << "the registration waited for the thread";
+        pRelay->Close();
+        pRelay->Release();
+        DestroyWindow(hwnd);
+    }
+    EXPECT_EQ(Events(), nEvents) << "registrations not yet served hold events";
+
+    // A window opened meanwhile that stays through the answer, away from where the slow drag ends.
+    OZAutoInterface<OZFileWindow> piNext = NewWindow<OZFileWindow>(ui.piRenderer, OZRect(420, 60, 300, 200));
+    KeepOnTop(piNext->GetHwnd());
+    PumpFor(100, kRunLoop);
+    slow.Release();
+    EXPECT_TRUE(PumpUntil([&] { return slow.Ended(); }, 30000, kRunLoop)) << "the slow drag ends";
+    GetWindowRect(piNext->GetHwnd(), &rc);
+    OZTestDragSource source;
+    ASSERT_TRUE(source.Start((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2, sFile));
+    EXPECT_TRUE(PumpUntil([&] { return source.Ended(); }, 30000, kRunLoop)) << "the drag ends";
+    PumpFor(100, kRunLoop);
+    EXPECT_EQ(source.ExitCode(), 0u) << "the drop was taken";
+    ASSERT_EQ(piNext->vDropped.size(), 1u) << "the window opened meanwhile takes no drop";
+    EXPECT_EQ(piNext->vDropped[0], FS::FILES{sFile});
+    piNext = nullptr;
+    TakeQuit();
+}
+
 // A drag over a window whose thread is busy (a long load, a box) is answered at once, "no drop" while
 // the window has not answered: the other program goes on with its drag and ends it. The window, once
 // back, serves what the drag left for it and takes no drop it never answered.
