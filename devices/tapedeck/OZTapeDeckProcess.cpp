@@ -179,7 +179,9 @@ void OZTapeDeck::_ProcessPiece(float* arg_pfLeft, float* arg_pfRight, uint32_t a
             _nRunRecords = _disk.Records();
         _nTakeNext = nPosition + arg_nFrames;
         _nTakeReach = std::max(_nTakeReach, nPosition + arg_nFrames);
-        _disk.PushRecord(nPosition, arg_pfLeft, arg_pfRight, arg_nFrames, bOverdub ? 0 : 1, _nTake);
+        // The frames the block plays are read before its own record is handed in: the disk keeps
+        // them as the file held them before this block, and a record handed in later cuts what the
+        // ring holds under it.
         if (bOverdub && nPosition < _nOldTakeEnd)
         {
             // The earlier take joins the signal that passes on (the disk thread adds it to the
@@ -190,6 +192,7 @@ void OZTapeDeck::_ProcessPiece(float* arg_pfLeft, float* arg_pfRight, uint32_t a
             uint32_t bIgnored = 0;
             _disk.ReadMain(nPosition + nWanted, nullptr, nullptr, arg_nFrames - nWanted, bIgnored);
             _disk.nMissed.fetch_add(nWanted - nGot, std::memory_order_relaxed);
+            _disk.PushRecord(nPosition, arg_pfLeft, arg_pfRight, arg_nFrames, 0, _nTake);
             if (nChannels >= 1)
                 OZDeviceFrame::MixAdd(arg_pfLeft, pfOwnLeft, nWanted, 1.0f);
             if (nChannels >= 2)
@@ -202,6 +205,7 @@ void OZTapeDeck::_ProcessPiece(float* arg_pfLeft, float* arg_pfRight, uint32_t a
             // The clock runs on with the head, so the disk reads ahead of where the take goes on.
             uint32_t bResync = 0;
             _disk.ReadMain(nPosition, nullptr, nullptr, arg_nFrames, bResync);
+            _disk.PushRecord(nPosition, arg_pfLeft, arg_pfRight, arg_nFrames, bOverdub ? 0 : 1, _nTake);
             if (bResync)
                 _disk.Resync(nPosition + arg_nFrames);
         }

@@ -1197,6 +1197,31 @@ TEST_F(TapeDeckModel, TheFaultsFoundFromOutsideEachPlayAsTheModelSays)
                  q.Record(false);
          },
          0},
+        {"an overdub sent back by a seek onto what it recorded a moment ago adds that, though the loop read those "
+         "frames ahead before the take wrote them",
+         48000, 256, 40,
+         [](SEQ& q, uint32_t b) {
+             // Half a second's loop: the ring holds the range's next passes too.
+             if (b == 0)
+             {
+                 q.Limit1(kSecond);
+                 q.Limit2(3 * kSecond / 2);
+                 q.Loop(true);
+                 q.Play(true);
+             }
+             if (b == 9)
+                 q.Seek(kSecond);
+             if (b == 10)
+             {
+                 q.Overdub(true);
+                 q.Record(true);
+             }
+             if (b == 14)
+                 q.Seek(kSecond);
+             if (b == 20)
+                 q.Record(false);
+         },
+         0},
     };
     ModalTest::OZAnsweringPhase answerer(harness.Renderer());
     for (const CASE& c : aCases)
