@@ -319,13 +319,11 @@ bool OZDeckDisk::HasReadPast(uint64_t arg_nFrames) const
     return false;
 }
 
-uint64_t OZDeckDisk::HeldAhead(uint64_t arg_nMost, uint64_t arg_nWritten)
+uint64_t OZDeckDisk::HeldAhead(uint64_t arg_nMost)
 {
     _Refresh();
     // Only what follows on without a gap: chunks of a stream that was replaced before the disk
-    // read them never come; nor, asked for, a chunk read before a write it may lie under.
-    if (arg_nWritten && _nGapFrames)
-        return 0;
+    // read them never come, nor the frames of a chunk from the first a record lies over.
     uint64_t nCovered = _nOffset;
     const uint32_t nRecords = _ringPlay.RecordCount();
     for (uint32_t i = 0; i < nRecords && nCovered - _nOffset < arg_nMost; ++i)
@@ -335,7 +333,7 @@ uint64_t OZDeckDisk::HeldAhead(uint64_t arg_nMost, uint64_t arg_nWritten)
         const uint64_t nTo = rRec.nOffset + _Playable(rRec);
         if (nTo <= nFrom || nTo <= nCovered)
             continue;
-        if (nFrom > nCovered || rRec.nWritten < arg_nWritten)
+        if (nFrom > nCovered)
             break;
         nCovered = nTo;
     }
@@ -857,7 +855,7 @@ bool OZDeckDisk::_ReadAhead()
     float* pfLeft = _vBlocks[0].Samples();
     float* pfRight = _vBlocks[1].Samples();
     const uint32_t nEpoch = _nEpoch.load(std::memory_order_acquire);
-    const uint64_t nWritten = _nDiskWritten;
+    const uint64_t nWritten = _nDiskWritten;   // every record before this one is in the file
     _ReadFrames(OZDeckConverter::kStream, _nDiskFrame, nFrames, nStart, nStop);
     if (_nStream.load(std::memory_order_acquire) != nStream)
         return true;   // the audio side started over while the disk read: this is stale
@@ -868,7 +866,6 @@ bool OZDeckDisk::_ReadAhead()
     sRec.nFrames = nFrames;
     sRec.nStream = nStream;
     sRec.nEpoch = nEpoch;
-    sRec.nWritten = nWritten;
     sRec.nFresh = nFrames;
     sRec.nChecked = nWritten;
     _ringPlay.Publish(sRec);

@@ -186,11 +186,9 @@ public:
     /** Whether the disk read (or is reading) more than that many frames of the clock ahead of the
         audio side in the current stream. */
     bool HasReadPast(uint64_t arg_nFrames) const;
-    /** Frames of the clock from now on that the ring holds to play, at most that many; with
-        arg_nWritten, only those read after the disk wrote that many records. */
-    uint64_t HeldAhead(uint64_t arg_nMost, uint64_t arg_nWritten = 0);
-    /** Records handed to the disk so far. */
-    uint64_t Records() const { return _nRecords; }
+    /** Frames of the clock from now on that the ring holds to play (what no record handed in
+        since it was read lies over), at most that many. */
+    uint64_t HeldAhead(uint64_t arg_nMost);
     /** What the file holds changed: frames read before are stale. */
     void ContentChanged();
     /** A take ended: what the file holds changed, but the range's first frames and the frames after
@@ -236,8 +234,7 @@ private:
         uint32_t nFrames = 0;
         uint32_t nUsed = 0;   // freed by the audio thread so far
         uint32_t nStream = 0;
-        uint32_t nEpoch = 0;     // the content epoch it was read in
-        uint64_t nWritten = 0;   // the records the disk had written when it read it
+        uint32_t nEpoch = 0;   // the content epoch it was read in
         // Set by the audio thread when a new stream starts while the chunk is in the ring: the
         // frames from its first that may still play, whatever streams follow.
         uint32_t bCut = 0;

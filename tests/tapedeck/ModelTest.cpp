@@ -1222,6 +1222,29 @@ TEST_F(TapeDeckModel, TheFaultsFoundFromOutsideEachPlayAsTheModelSays)
                  q.Record(false);
          },
          0},
+        {"a punch-out with play still on after three stretches of a take plays on from what the disk read ahead "
+         "of the last: the first stretch, further on, lies beyond what it plays",
+         48000, 256, 30,
+         [](SEQ& q, uint32_t b) {
+             if (b == 0)
+             {
+                 q.Seek(kSecond);
+                 q.Play(true);
+             }
+             if (b == 3)
+                 q.Seek(4 * kSecond);
+             if (b == 4)
+                 q.Record(true);
+             // Back onto frames nobody read, then ahead onto frames read after the first stretch
+             // was written and before the second was.
+             if (b == 6)
+                 q.Seek(kSecond);
+             if (b == 8)
+                 q.Seek(2 * kSecond);
+             if (b == 12)
+                 q.Record(false);
+         },
+         0},
     };
     ModalTest::OZAnsweringPhase answerer(harness.Renderer());
     for (const CASE& c : aCases)
