@@ -191,15 +191,58 @@ uint32_t OZDeckDisk::Buffered()
 uint32_t OZDeckDisk::_Playable(const PLAYREC& arg_rRec) const
 {
     if (arg_rRec.bCut)
-        return arg_rRec.nGood;
+        return std::min(arg_rRec.nGood, arg_rRec.nFresh);
     // Not in the ring when its stream was replaced: the disk read it for a path the head left.
-    return arg_rRec.nStream == _nAudioStream ? arg_rRec.nFrames : 0;
+    return arg_rRec.nStream == _nAudioStream ? arg_rRec.nFresh : 0;
+}
+
+void OZDeckDisk::_Refresh()
+{
+    // Records only the audio thread hands in, looked up in the record ring's slots (freed or not),
+    // each chunk's once: a take recording on adds one a block.
+    const uint32_t nRecords = _ringPlay.RecordCount();
+    for (uint32_t i = 0; i < nRecords; ++i)
+    {
+        PLAYREC& rRec = *_ringPlay.At(i);
+        if (rRec.nChecked == _nRecords && !_nGapFrames)
+            continue;
+        const uint64_t nFrom = rRec.nFrame + rRec.nUsed;
+        uint64_t nFreshTo = rRec.nFrame + rRec.nFresh;
+        const auto Over = [&](uint64_t arg_nFrame, uint64_t arg_nFrames) {
+            if (arg_nFrame < nFreshTo && nFrom < arg_nFrame + arg_nFrames)
+                nFreshTo = std::max(arg_nFrame, nFrom);
+        };
+        for (uint64_t n = rRec.nChecked; n < _nRecords && nFreshTo > nFrom; ++n)
+        {
+            // Too long ago to look up: nothing from its first frame still to play is sure.
+            const RECREC* pWritten = _ringRecord.Published(_nRecords - 1 - n);
+            if (!pWritten)
+                nFreshTo = nFrom;
+            else
+                Over(pWritten->nFrame, pWritten->nFrames);
+        }
+        // Silence owed to the file lies over the frames too, once the ring has room for it.
+        if (_nGapFrames)
+            Over(_nGapFrame, _nGapFrames);
+        rRec.nChecked = _nRecords;
+        const uint32_t nFresh = static_cast<uint32_t>(nFreshTo - rRec.nFrame);
+        if (nFresh >= rRec.nFresh)
+            continue;
+        const bool bPath = !rRec.bCut && rRec.nStream == _nAudioStream;
+        rRec.nFresh = nFresh;
+        // On the head's path: the stream starts over at the first frame written over that the
+        // clock has not passed, and what lies before it plays on.
+        const uint64_t nAt = std::max(rRec.nOffset + nFresh, _nOffset);
+        if (bPath && nAt < rRec.nOffset + rRec.nFrames)
+            Resync(rRec.nFrame + (nAt - rRec.nOffset), nAt - _nOffset);
+    }
 }
 
 void OZDeckDisk::JumpTo(uint64_t arg_nFrame)
 {
     // Read already (a jump back to the range start the stream ran on to, a jump ahead within what
     // was read): the clock moves on to it and nothing starts over.
+    _Refresh();
     const uint32_t nRecords = _ringPlay.RecordCount();
     for (uint32_t i = 0; i < nRecords; ++i)
     {
@@ -276,12 +319,11 @@ bool OZDeckDisk::HasReadPast(uint64_t arg_nFrames) const
     return false;
 }
 
-uint64_t OZDeckDisk::HeldAhead(uint64_t arg_nMost, uint64_t arg_nWritten) const
+uint64_t OZDeckDisk::HeldAhead(uint64_t arg_nMost)
 {
+    _Refresh();
     // Only what follows on without a gap: chunks of a stream that was replaced before the disk
-    // read them never come; nor, asked for, a chunk read before a write it may lie under.
-    if (arg_nWritten && _nGapFrames)
-        return 0;
+    // read them never come, nor the frames of a chunk from the first a record lies over.
     uint64_t nCovered = _nOffset;
     const uint32_t nRecords = _ringPlay.RecordCount();
     for (uint32_t i = 0; i < nRecords && nCovered - _nOffset < arg_nMost; ++i)
@@ -291,7 +333,7 @@ uint64_t OZDeckDisk::HeldAhead(uint64_t arg_nMost, uint64_t arg_nWritten) const
         const uint64_t nTo = rRec.nOffset + _Playable(rRec);
         if (nTo <= nFrom || nTo <= nCovered)
             continue;
-        if (nFrom > nCovered || rRec.nWritten < arg_nWritten)
+        if (nFrom > nCovered)
             break;
         nCovered = nTo;
     }
@@ -357,6 +399,7 @@ void OZDeckDisk::DropStale()
 uint32_t OZDeckDisk::ReadMain(uint64_t arg_nFrame, float* arg_pfLeft, float* arg_pfRight, uint32_t arg_nFrames,
                               uint32_t& arg_rbResync)
 {
+    _Refresh();
     uint32_t nAt = 0;
     uint32_t nHeard = 0;
     while (nAt < arg_nFrames)
@@ -442,9 +485,10 @@ uint32_t OZDeckDisk::_FromRing(uint64_t arg_nFrame, float* arg_pfLeft, float* ar
         const uint64_t nFrom = rRec.nFrame + rRec.nUsed;   // its first frame still in the ring
         const uint32_t nHeld = rRec.nFrames - rRec.nUsed;
         const uint64_t nWant = arg_nFrame + nGot;
-        if (rRec.nEpoch == nEpoch && nWant >= nFrom && nWant < nFrom + nHeld)
+        const uint64_t nFreshTo = rRec.nFrame + rRec.nFresh;
+        if (rRec.nEpoch == nEpoch && nWant >= nFrom && nWant < nFreshTo)
         {
-            const uint32_t nTake = static_cast<uint32_t>(std::min<uint64_t>(arg_nFrames - nGot, nFrom + nHeld - nWant));
+            const uint32_t nTake = static_cast<uint32_t>(std::min<uint64_t>(arg_nFrames - nGot, nFreshTo - nWant));
             _ringPlay.Peek(static_cast<uint32_t>(nAt + (nWant - nFrom)), arg_pfLeft ? arg_pfLeft + nGot : nullptr,
                            arg_pfRight ? arg_pfRight + nGot : nullptr, nTake);
             nGot += nTake;
@@ -516,6 +560,7 @@ uint32_t OZDeckDisk::ReadTail(uint64_t arg_nEnd, uint64_t arg_nFrame, float* arg
 {
     // The tail read for this end; an end just moved may not have its tail read yet, but what was
     // read for the range before it moved may hold its frames.
+    _Refresh();
     uint32_t nGot = 0;
     if (_nTailEnd.load(std::memory_order_acquire) == arg_nEnd && arg_nFrame >= arg_nEnd)
         nGot = _FromTail(arg_nFrame, arg_pfLeft, arg_pfRight, arg_nFrames);
@@ -579,6 +624,7 @@ uint32_t OZDeckDisk::PushRecord(uint64_t arg_nFrame, const float* arg_pfLeft, co
     }
     _ringRecord.Publish(sRec);
     ++_nRecords;
+    _Refresh();
     return sRec.bSilent ? 0 : arg_nFrames;
 }
 
@@ -793,6 +839,10 @@ bool OZDeckDisk::_ReadAhead()
     const bool bLow = _nDiskOffset < nClock + kLowFrames;
     if (nFrames == 0 || (nFrames < kChunkFrames && nFrames == nFree && !bLow))
         return false;
+    // What the audio side recorded first: a chunk read under a record still to be written is cut
+    // there and read again.
+    if (!_ringRecord.IsEmpty())
+        return true;
     // Claim the chunk, then look at the range once more: a range the audio side changed meanwhile
     // is seen here, or the audio side sees the claim and starts the stream over.
     _nDiskReach.store(_nDiskOffset + nFrames, std::memory_order_seq_cst);
@@ -805,7 +855,7 @@ bool OZDeckDisk::_ReadAhead()
     float* pfLeft = _vBlocks[0].Samples();
     float* pfRight = _vBlocks[1].Samples();
     const uint32_t nEpoch = _nEpoch.load(std::memory_order_acquire);
-    const uint64_t nWritten = _nDiskWritten;
+    const uint64_t nWritten = _nDiskWritten;   // every record before this one is in the file
     _ReadFrames(OZDeckConverter::kStream, _nDiskFrame, nFrames, nStart, nStop);
     if (_nStream.load(std::memory_order_acquire) != nStream)
         return true;   // the audio side started over while the disk read: this is stale
@@ -816,7 +866,8 @@ bool OZDeckDisk::_ReadAhead()
     sRec.nFrames = nFrames;
     sRec.nStream = nStream;
     sRec.nEpoch = nEpoch;
-    sRec.nWritten = nWritten;
+    sRec.nFresh = nFrames;
+    sRec.nChecked = nWritten;
     _ringPlay.Publish(sRec);
     _nDiskFrame += nFrames;
     _nDiskOffset += nFrames;

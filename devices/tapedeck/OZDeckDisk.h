@@ -34,7 +34,10 @@
 // disk reads back into the range's first frames and the tail whatever it writes over them, so they
 // stay good through a take's end where no write of it is still to come: a take that ends at the
 // range end with "loop" on goes on at the range start at once, where its stream never ran, and one
-// that ends in the block reaching the range end plays on past it.
+// that ends in the block reaching the range end plays on past it. The ring's chunks are not read
+// back: a chunk read before a record that lies over it was written is cut at that record's first
+// frame (looked up by the audio thread, which hands the records in), and on the head's path the
+// stream starts over there, so a take sent back onto what it recorded hears what it recorded.
 //
 // The deck counts in frames at the engine's rate; a file at another rate is converted as it is read
 // (OZDeckConverter), so the rings always carry frames at the engine's rate.
@@ -183,11 +186,9 @@ public:
     /** Whether the disk read (or is reading) more than that many frames of the clock ahead of the
         audio side in the current stream. */
     bool HasReadPast(uint64_t arg_nFrames) const;
-    /** Frames of the clock from now on that the ring holds to play, at most that many; with
-        arg_nWritten, only those read after the disk wrote that many records. */
-    uint64_t HeldAhead(uint64_t arg_nMost, uint64_t arg_nWritten = 0) const;
-    /** Records handed to the disk so far. */
-    uint64_t Records() const { return _nRecords; }
+    /** Frames of the clock from now on that the ring holds to play (what no record handed in
+        since it was read lies over), at most that many. */
+    uint64_t HeldAhead(uint64_t arg_nMost);
     /** What the file holds changed: frames read before are stale. */
     void ContentChanged();
     /** A take ended: what the file holds changed, but the range's first frames and the frames after
@@ -233,12 +234,16 @@ private:
         uint32_t nFrames = 0;
         uint32_t nUsed = 0;   // freed by the audio thread so far
         uint32_t nStream = 0;
-        uint32_t nEpoch = 0;     // the content epoch it was read in
-        uint64_t nWritten = 0;   // the records the disk had written when it read it
+        uint32_t nEpoch = 0;   // the content epoch it was read in
         // Set by the audio thread when a new stream starts while the chunk is in the ring: the
         // frames from its first that may still play, whatever streams follow.
         uint32_t bCut = 0;
         uint32_t nGood = 0;
+        // Set by the audio thread as the take records: the frames from its first that still hold
+        // what the file holds (a record handed in after the read may lie over the rest), and the
+        // records looked at for that so far.
+        uint32_t nFresh = 0;
+        uint64_t nChecked = 0;
     };
     struct RECREC
     {
@@ -283,6 +288,11 @@ private:
         file's play range set to the range given (silence where the file has none). */
     void _ReadFrames(OZDeckConverter::eConversion arg_eConversion, uint64_t arg_nFrame, uint32_t arg_nFrames,
                      uint64_t arg_nStart, uint64_t arg_nEnd);
+    /** [the audio thread] Cuts each chunk at the first frame a record handed in after its read
+        lies over (the frames it plays from there are not the file's); a cut in the stream's path
+        starts the stream over there, so the disk reads those frames again before the head gets
+        there. */
+    void _Refresh();
     /** The frames of the record, from its first, that the audio side may still play. */
     uint32_t _Playable(const PLAYREC& arg_rRec) const;
     /** Publishes the silence owed for blocks that found no room; answers whether it is all out. */

@@ -99,6 +99,15 @@ public:
         _nRecordWrite.store(nAt + 1, std::memory_order_release);
     }
 
+    /** The record published that many records before the last one (0: the last), freed or not;
+        null once its slot was used again or the ring was emptied since. */
+    const Record* Published(uint64_t arg_nBack) const
+    {
+        const uint64_t nWrite = _nRecordWrite.load(std::memory_order_relaxed);
+        if (arg_nBack >= nWrite || arg_nBack >= _vRecords.size())
+            return nullptr;
+        return &_vRecords[(nWrite - 1 - arg_nBack) & (_vRecords.size() - 1)];
+    }
     /** Whether a record published and not yet freed answers the test, oldest first (a record the
         consumer frees meanwhile may be looked at too). */
     template <class TEST> bool AnyUnfreed(TEST arg_fnTest) const

@@ -280,16 +280,11 @@ private:
     std::atomic<uint32_t> _nChannels{0};
     // 1 while the engine's rate is beyond the converter's reach for the file: it does not play.
     std::atomic<uint32_t> _bOutOfReach{0};
-    // The audio side's recording: whether one runs, its take number, where the earlier take ended
-    // when it started (an overdub adds nothing after it), and the furthest frame it recorded to;
-    // the frame its next block records at and the records handed to the disk before it last
-    // started recording straight on (at its start, or after a seek).
+    // The audio side's recording: whether one runs, its take number, and where the earlier take
+    // ended when it started (an overdub adds nothing after it).
     uint32_t _bRecording = 0;
     uint32_t _nTake = 0;
     uint64_t _nOldTakeEnd = 0;
-    uint64_t _nTakeReach = 0;
-    uint64_t _nTakeNext = 0;
-    uint64_t _nRunRecords = 0;
     // The last block reached the range end with "loop" on, and where it ended (audio thread).
     uint32_t _bWrapped = 0;
     uint64_t _nWrapFrom = 0;

@@ -136,17 +136,14 @@ void OZTapeDeck::_ProcessPiece(float* arg_pfLeft, float* arg_pfRight, uint32_t a
     const uint32_t bRecording = bPlay && bRec;
     if (_bRecording && !bRecording)
     {
-        // The take ended: what the disk read is stale, but for the frames straight ahead of the
-        // head when the take never recorded past it (no seek back took it there), or when the disk
-        // read them after it wrote what the take may have recorded there: all of it, or when the
-        // take went on straight to the head, what it recorded before (the rest lies behind the
-        // head). Playing on they follow without a gap.
+        // The take ended: what the disk read straight ahead of the head still plays where no record
+        // of it (or of an earlier take) lies over it, whatever stretches the take recorded; the
+        // ring's chunks are cut where one does. Playing on they follow without a gap.
         _bRecording = 0;
         _disk.TakeEnded();
         const uint64_t nHead = _head.AudioPosition();
         const uint64_t nEnd = _head.AudioEnd();
-        const uint64_t nWritten = nHead >= _nTakeReach ? 0 : (nHead == _nTakeNext ? _nRunRecords : _disk.Records());
-        const uint64_t nKeep = bPlay && nHead < nEnd ? _disk.HeldAhead(nEnd - nHead, nWritten) : 0;
+        const uint64_t nKeep = bPlay && nHead < nEnd ? _disk.HeldAhead(nEnd - nHead) : 0;
         _disk.Resync(nHead + nKeep, nKeep);
     }
     if (!bPlay)
@@ -172,14 +169,10 @@ void OZTapeDeck::_ProcessPiece(float* arg_pfLeft, float* arg_pfRight, uint32_t a
             _bRecording = 1;
             ++_nTake;
             _nOldTakeEnd = _head.AudioLength();
-            _nTakeReach = 0;
-            _nTakeNext = ~0ull;
         }
-        if (nPosition != _nTakeNext)
-            _nRunRecords = _disk.Records();
-        _nTakeNext = nPosition + arg_nFrames;
-        _nTakeReach = std::max(_nTakeReach, nPosition + arg_nFrames);
-        _disk.PushRecord(nPosition, arg_pfLeft, arg_pfRight, arg_nFrames, bOverdub ? 0 : 1, _nTake);
+        // The frames the block plays are read before its own record is handed in: the disk keeps
+        // them as the file held them before this block, and a record handed in later cuts what the
+        // ring holds under it.
         if (bOverdub && nPosition < _nOldTakeEnd)
         {
             // The earlier take joins the signal that passes on (the disk thread adds it to the
@@ -190,6 +183,7 @@ void OZTapeDeck::_ProcessPiece(float* arg_pfLeft, float* arg_pfRight, uint32_t a
             uint32_t bIgnored = 0;
             _disk.ReadMain(nPosition + nWanted, nullptr, nullptr, arg_nFrames - nWanted, bIgnored);
             _disk.nMissed.fetch_add(nWanted - nGot, std::memory_order_relaxed);
+            _disk.PushRecord(nPosition, arg_pfLeft, arg_pfRight, arg_nFrames, 0, _nTake);
             if (nChannels >= 1)
                 OZDeviceFrame::MixAdd(arg_pfLeft, pfOwnLeft, nWanted, 1.0f);
             if (nChannels >= 2)
@@ -202,6 +196,7 @@ void OZTapeDeck::_ProcessPiece(float* arg_pfLeft, float* arg_pfRight, uint32_t a
             // The clock runs on with the head, so the disk reads ahead of where the take goes on.
             uint32_t bResync = 0;
             _disk.ReadMain(nPosition, nullptr, nullptr, arg_nFrames, bResync);
+            _disk.PushRecord(nPosition, arg_pfLeft, arg_pfRight, arg_nFrames, bOverdub ? 0 : 1, _nTake);
             if (bResync)
                 _disk.Resync(nPosition + arg_nFrames);
         }

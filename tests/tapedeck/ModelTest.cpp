@@ -1197,6 +1197,54 @@ TEST_F(TapeDeckModel, TheFaultsFoundFromOutsideEachPlayAsTheModelSays)
                  q.Record(false);
          },
          0},
+        {"an overdub sent back by a seek onto what it recorded a moment ago adds that, though the loop read those "
+         "frames ahead before the take wrote them",
+         48000, 256, 40,
+         [](SEQ& q, uint32_t b) {
+             // Half a second's loop: the ring holds the range's next passes too.
+             if (b == 0)
+             {
+                 q.Limit1(kSecond);
+                 q.Limit2(3 * kSecond / 2);
+                 q.Loop(true);
+                 q.Play(true);
+             }
+             if (b == 9)
+                 q.Seek(kSecond);
+             if (b == 10)
+             {
+                 q.Overdub(true);
+                 q.Record(true);
+             }
+             if (b == 14)
+                 q.Seek(kSecond);
+             if (b == 20)
+                 q.Record(false);
+         },
+         0},
+        {"a punch-out with play still on after three stretches of a take plays on from what the disk read ahead "
+         "of the last: the first stretch, further on, lies beyond what it plays",
+         48000, 256, 30,
+         [](SEQ& q, uint32_t b) {
+             if (b == 0)
+             {
+                 q.Seek(kSecond);
+                 q.Play(true);
+             }
+             if (b == 3)
+                 q.Seek(4 * kSecond);
+             if (b == 4)
+                 q.Record(true);
+             // Back onto frames nobody read, then ahead onto frames read after the first stretch
+             // was written and before the second was.
+             if (b == 6)
+                 q.Seek(kSecond);
+             if (b == 8)
+                 q.Seek(2 * kSecond);
+             if (b == 12)
+                 q.Record(false);
+         },
+         0},
     };
     ModalTest::OZAnsweringPhase answerer(harness.Renderer());
     for (const CASE& c : aCases)
