@@ -28,15 +28,30 @@ uint64_t UserValueOf(const OZAnimator& arg_rAnimator)
     return reinterpret_cast<uintptr_t>(&arg_rAnimator);
 }
 
+// 0 for an animator not made: no listener was given that user value.
+uint64_t UserValueOf(const std::unique_ptr<OZAnimator>& arg_rpAnimator)
+{
+    return reinterpret_cast<uintptr_t>(arg_rpAnimator.get());
+}
+
+uint32_t DurationOf(const std::unique_ptr<OZAnimator>& arg_rpAnimator)
+{
+    return arg_rpAnimator ? arg_rpAnimator->GetDuration() : 0;
+}
+
+// An animator that never ticks, with the settings of one made for a control: taking it changes
+// nothing a control not yet holding one shows.
+bool IsIdleDefault(const OZAnimator& arg_rAnimator)
+{
+    return arg_rAnimator.GetDuration() == 0 && arg_rAnimator.GetMode() == OZAnimator::kSine &&
+           arg_rAnimator.GetK() == 1.0f && arg_rAnimator.GetValue() == 0.0f && !arg_rAnimator.IsReversed() &&
+           !arg_rAnimator.IsLooping();
+}
+
 }   // namespace
 
 OZControl::OZControl(OZControl* arg_pParent)
-    : _pSelf(this),
-      _hCursor(OZWinUI::SystemCursor(32512)),
-      _animShow(0, nullptr, 1.0f, OZAnimator::kSine),
-      _animMove(0, nullptr, 1.0f, OZAnimator::kSine),
-      _animSize(0, nullptr, 1.0f, OZAnimator::kSine),
-      _nThreadId(GetCurrentThreadId())
+    : _pSelf(this), _hCursor(OZWinUI::SystemCursor(32512)), _nThreadId(GetCurrentThreadId())
 {
     if (arg_pParent)
         arg_pParent->ChildAdd(this);
@@ -68,9 +83,11 @@ OZControl::~OZControl()
         _pCaptured = nullptr;
     if (_pDragTarget == this)
         _pDragTarget = nullptr;
-    _animShow.Stop();
-    _animMove.Stop();
-    _animSize.Stop();
+    for (const std::unique_ptr<OZAnimator>* ppAnimator : {&_pAnimShow, &_pAnimMove, &_pAnimSize})
+    {
+        if (*ppAnimator)
+            (*ppAnimator)->Stop();
+    }
 }
 
 void OZControl::_BeforeDelete()
@@ -468,7 +485,7 @@ void OZControl::_TakeAnchors()
 
 void OZControl::Place(int32_t arg_nX, int32_t arg_nY, int32_t arg_nWidth, int32_t arg_nHeight)
 {
-    if (_animMove.GetDuration() == 0 && _animSize.GetDuration() == 0)
+    if (DurationOf(_pAnimMove) == 0 && DurationOf(_pAnimSize) == 0)
     {
         SetBounds(arg_nX, arg_nY, arg_nWidth, arg_nHeight);
         _TakeAnchors();
@@ -480,7 +497,8 @@ void OZControl::Place(int32_t arg_nX, int32_t arg_nY, int32_t arg_nWidth, int32_
         _apMove.nStartY = _apMove.nCurY;
         _apMove.nTargetX = arg_nX;
         _apMove.nTargetY = arg_nY;
-        _animMove.Start(0, 0);
+        if (_pAnimMove)
+            _pAnimMove->Start(0, 0);
     }
     if (arg_nWidth != _apSize.nTargetX || arg_nHeight != _apSize.nTargetY)
     {
@@ -488,7 +506,8 @@ void OZControl::Place(int32_t arg_nX, int32_t arg_nY, int32_t arg_nWidth, int32_
         _apSize.nStartY = _apSize.nCurY;
         _apSize.nTargetX = arg_nWidth;
         _apSize.nTargetY = arg_nHeight;
-        _animSize.Start(0, 0);
+        if (_pAnimSize)
+            _pAnimSize->Start(0, 0);
     }
 }
 
@@ -552,11 +571,11 @@ void OZControl::SetVisible(uint32_t arg_bVisible)
         Capture(0);
     _bVisible = arg_bVisible;
     const float fTarget = arg_bVisible ? 1.0f : 0.0f;
-    if (_animShow.GetDuration() != 0)
+    if (DurationOf(_pAnimShow) != 0)
     {
         _fAlphaTarget = fTarget;
         _fAlphaStart = _fAlpha;
-        _animShow.Start(0, 0);
+        _pAnimShow->Start(0, 0);
         return;
     }
     if (_fAlpha != fTarget)
@@ -578,24 +597,43 @@ void OZControl::_TakeAnimator(OZAnimator& arg_rMember, const OZAnimator& arg_rAn
         arg_rMember.AddListener(OZAutoInterface<IOnAnimation>(this, 0), UserValueOf(arg_rMember));
 }
 
+OZAnimator& OZControl::_Made(std::unique_ptr<OZAnimator>& arg_rpAnimator)
+{
+    if (!arg_rpAnimator)
+        arg_rpAnimator = std::make_unique<OZAnimator>(0, nullptr, 1.0f, OZAnimator::kSine);
+    return *arg_rpAnimator;
+}
+
+void OZControl::_TakeAnimator(std::unique_ptr<OZAnimator>& arg_rpMember, const OZAnimator& arg_rAnimator,
+                              OZAnimator* arg_pPrevious)
+{
+    if (arg_rpMember || !IsIdleDefault(arg_rAnimator))
+    {
+        _TakeAnimator(_Made(arg_rpMember), arg_rAnimator, arg_pPrevious);
+        return;
+    }
+    if (arg_pPrevious)
+        *arg_pPrevious = OZAnimator(0, nullptr, 1.0f, OZAnimator::kSine);
+}
+
 void OZControl::SetAnimShow(const OZAnimator& arg_rAnimator, OZAnimator* arg_pPrevious)
 {
-    _TakeAnimator(_animShow, arg_rAnimator, arg_pPrevious);
+    _TakeAnimator(_pAnimShow, arg_rAnimator, arg_pPrevious);
 }
 
 void OZControl::SetAnimMove(const OZAnimator& arg_rAnimator, OZAnimator* arg_pPrevious)
 {
-    _TakeAnimator(_animMove, arg_rAnimator, arg_pPrevious);
+    _TakeAnimator(_pAnimMove, arg_rAnimator, arg_pPrevious);
 }
 
 void OZControl::SetAnimSize(const OZAnimator& arg_rAnimator, OZAnimator* arg_pPrevious)
 {
-    _TakeAnimator(_animSize, arg_rAnimator, arg_pPrevious);
+    _TakeAnimator(_pAnimSize, arg_rAnimator, arg_pPrevious);
 }
 
 void OZControl::OnAnimation(float arg_fValue, uint64_t arg_nUserValue)
 {
-    if (arg_nUserValue == UserValueOf(_animShow))
+    if (arg_nUserValue == UserValueOf(_pAnimShow))
     {
         _fAlpha = _fAlphaStart + (_fAlphaTarget - _fAlphaStart) * arg_fValue;
         if (_piAlphaLaw)
@@ -607,13 +645,13 @@ void OZControl::OnAnimation(float arg_fValue, uint64_t arg_nUserValue)
             _VisibleDone();
         }
     }
-    else if (arg_nUserValue == UserValueOf(_animMove))
+    else if (arg_nUserValue == UserValueOf(_pAnimMove))
     {
         _apMove.Step(arg_fValue);
         SetBounds(_apMove.nCurX, _apMove.nCurY, _rcBounds.width, _rcBounds.height);
         _TakeAnchors();
     }
-    else if (arg_nUserValue == UserValueOf(_animSize))
+    else if (arg_nUserValue == UserValueOf(_pAnimSize))
     {
         _apSize.Step(arg_fValue);
         SetBounds(_rcBounds.left, _rcBounds.top, _apSize.nCurX, _apSize.nCurY);

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <atomic>
+#include <memory>
 #include <string>
 
 class OZDamage;
@@ -151,9 +152,10 @@ public:
     void SetAnimShow(const OZAnimator& arg_rAnimator, OZAnimator* arg_pPrevious = nullptr);
     void SetAnimMove(const OZAnimator& arg_rAnimator, OZAnimator* arg_pPrevious = nullptr);
     void SetAnimSize(const OZAnimator& arg_rAnimator, OZAnimator* arg_pPrevious = nullptr);
-    OZAnimator& GetAnimShow() { return _animShow; }
-    OZAnimator& GetAnimMove() { return _animMove; }
-    OZAnimator& GetAnimSize() { return _animSize; }
+    // An animator the control never took is made here, stopped and without a duration.
+    OZAnimator& GetAnimShow() { return _Made(_pAnimShow); }
+    OZAnimator& GetAnimMove() { return _Made(_pAnimMove); }
+    OZAnimator& GetAnimSize() { return _Made(_pAnimSize); }
 
     // One step of one of the control's animators (the user value is that animator's address).
     void OnAnimation(float arg_fValue, uint64_t arg_nUserValue) override;
@@ -233,6 +235,11 @@ protected:
     void _TakeAnimator(OZAnimator& arg_rMember, const OZAnimator& arg_rAnimator, OZAnimator* arg_pPrevious);
     // The visibility change taking effect: listeners, and the release of a control hidden for good.
     void _VisibleDone();
+    // Most controls never animate their showing, place or size: those animators are made only when
+    // the control takes one that can tick, or when asked for.
+    static OZAnimator& _Made(std::unique_ptr<OZAnimator>& arg_rpAnimator);
+    void _TakeAnimator(std::unique_ptr<OZAnimator>& arg_rpMember, const OZAnimator& arg_rAnimator,
+                       OZAnimator* arg_pPrevious);
 
     OZControl* _pSelf;
     uint32_t _bFocused = 0;
@@ -242,9 +249,9 @@ protected:
     HCURSOR _hCursor;
     OZAnimPoint _apMove;
     OZAnimPoint _apSize;
-    OZAnimator _animShow;
-    OZAnimator _animMove;
-    OZAnimator _animSize;
+    std::unique_ptr<OZAnimator> _pAnimShow;   // null until made, as the two below
+    std::unique_ptr<OZAnimator> _pAnimMove;
+    std::unique_ptr<OZAnimator> _pAnimSize;
     OZStrW _sHint;
     uint32_t _bHintFlag = 1;
     OZAutoInterface<WINGL::IFxBase> _piFx;

@@ -2,11 +2,16 @@
 // The listener list of one event. Listeners are counted objects with a 64-bit user value each; a
 // listener object appears at most once. Lists carry no lock: a list is changed and fired on the
 // thread that owns its source.
+//
+// Every control carries a score of lists and most of them never get a listener: an empty list is a
+// single null pointer, and its entries and firing state are made with its first listener (and kept
+// until the list goes, so that a firing under way always has them).
 #include "core/objects/OZEvent.h"
 #include "core/objects/OZInterface.h"
 #include "core/text/OZStrW.h"
 
 #include <cstdint>
+#include <memory>
 
 // Names a parameter type exactly as written (no decay), so firing arguments are passed as declared
 // and must be named explicitly.
@@ -26,14 +31,19 @@ public:
 
     OZEventList() = default;
     // A copy holds the same listeners (with their own references) and is not firing.
-    OZEventList(const OZEventList& arg_rOther) : _vEntries(arg_rOther._vEntries) {}
+    OZEventList(const OZEventList& arg_rOther)
+    {
+        if (arg_rOther.GetCount() != 0)
+            _Made().vEntries = arg_rOther._pBlock->vEntries;
+    }
     OZEventList& operator=(const OZEventList& arg_rOther)
     {
-        if (this != &arg_rOther)
+        if (this != &arg_rOther && (_pBlock || arg_rOther.GetCount() != 0))
         {
             OZVector<ENTRY> vOld;   // released at the end, when this list is consistent again
-            vOld.swap(_vEntries);
-            _vEntries = arg_rOther._vEntries;
+            vOld.swap(_Made().vEntries);
+            if (arg_rOther._pBlock)
+                _pBlock->vEntries = arg_rOther._pBlock->vEntries;
             _SetAllIndices(-1);
         }
         return *this;
@@ -46,7 +56,7 @@ public:
     {
         if (!arg_piListener.IsValid() || Contains(arg_piListener.PObject()))
             return;
-        _vEntries.push_back(ENTRY{arg_piListener, arg_nUserValue});
+        _Made().vEntries.push_back(ENTRY{arg_piListener, arg_nUserValue});
     }
 
     // Takes the listener out and releases the list's reference; nothing happens when it is absent.
@@ -54,19 +64,20 @@ public:
     // firing position back by one.
     void Remove(const IEvent* arg_pListener)
     {
-        if (!arg_pListener)
+        if (!arg_pListener || !_pBlock)
             return;
-        for (size_t i = 0; i < _vEntries.size(); ++i)
+        OZVector<ENTRY>& rvEntries = _pBlock->vEntries;
+        for (size_t i = 0; i < rvEntries.size(); ++i)
         {
-            if (_vEntries[i].piListener.PObject() != arg_pListener)
+            if (rvEntries[i].piListener.PObject() != arg_pListener)
                 continue;
-            for (FRAME* pFrame = _pFiring; pFrame; pFrame = pFrame->pOuter)
+            for (FRAME* pFrame = _pBlock->pFiring; pFrame; pFrame = pFrame->pOuter)
             {
                 if (static_cast<int32_t>(i) <= pFrame->nIndex)
                     --pFrame->nIndex;
             }
-            const ENTRY removed = _vEntries[i];   // the last release happens after the list is consistent
-            _vEntries.erase(_vEntries.begin() + static_cast<ptrdiff_t>(i));
+            const ENTRY removed = rvEntries[i];   // the last release happens after the list is consistent
+            rvEntries.erase(rvEntries.begin() + static_cast<ptrdiff_t>(i));
             return;
         }
     }
@@ -78,24 +89,28 @@ public:
     // Releases every listener.
     void Clear()
     {
+        if (!_pBlock)
+            return;
         OZVector<ENTRY> vOld;   // released at the end, when this list is consistent again
-        vOld.swap(_vEntries);
+        vOld.swap(_pBlock->vEntries);
         _SetAllIndices(-1);
     }
 
     bool Contains(const IEvent* arg_pListener) const
     {
-        for (const ENTRY& rEntry : _vEntries)
+        if (!_pBlock)
+            return false;
+        for (const ENTRY& rEntry : _pBlock->vEntries)
         {
             if (rEntry.piListener.PObject() == arg_pListener)
                 return true;
         }
         return false;
     }
-    size_t GetCount() const { return _vEntries.size(); }
-    const ENTRY& GetEntry(size_t arg_nIndex) const { return _vEntries[arg_nIndex]; }
+    size_t GetCount() const { return _pBlock ? _pBlock->vEntries.size() : 0; }
+    const ENTRY& GetEntry(size_t arg_nIndex) const { return _pBlock->vEntries[arg_nIndex]; }
     // The position being called by the innermost firing, -1 when no firing is under way.
-    int32_t GetIndex() const { return _pFiring ? _pFiring->nIndex : -1; }
+    int32_t GetIndex() const { return _pBlock && _pBlock->pFiring ? _pBlock->pFiring->nIndex : -1; }
 
     // Calls arg_fCall(IEvent*, user value) for every entry in order. The count is read again on
     // every step (entries appended meanwhile are reached), and each listener is held by a counted
@@ -103,10 +118,13 @@ public:
     // same list runs with its own position.
     template <class F> void FireEach(F&& arg_fCall)
     {
-        FIRING firing(*this);
-        while (firing.frame.nIndex < static_cast<int32_t>(_vEntries.size()))
+        if (!_pBlock)
+            return;
+        FIRING firing(*_pBlock);
+        const OZVector<ENTRY>& rvEntries = _pBlock->vEntries;
+        while (firing.frame.nIndex < static_cast<int32_t>(rvEntries.size()))
         {
-            const ENTRY entry = _vEntries[static_cast<size_t>(firing.frame.nIndex)];
+            const ENTRY entry = rvEntries[static_cast<size_t>(firing.frame.nIndex)];
             arg_fCall(entry.piListener.PObject(), entry.nUserValue);
             ++firing.frame.nIndex;
         }
@@ -156,25 +174,36 @@ private:
         int32_t nIndex;
         FRAME* pOuter;
     };
+    // The entries and the innermost firing of a list that had a listener.
+    struct BLOCK
+    {
+        OZVector<ENTRY> vEntries;
+        FRAME* pFiring = nullptr;
+    };
     struct FIRING
     {
-        explicit FIRING(OZEventList& arg_rList) : rList(arg_rList), frame{0, arg_rList._pFiring}
+        explicit FIRING(BLOCK& arg_rBlock) : rBlock(arg_rBlock), frame{0, arg_rBlock.pFiring}
         {
-            rList._pFiring = &frame;
+            rBlock.pFiring = &frame;
         }
-        ~FIRING() { rList._pFiring = frame.pOuter; }
+        ~FIRING() { rBlock.pFiring = frame.pOuter; }
         FIRING(const FIRING&) = delete;
         FIRING& operator=(const FIRING&) = delete;
-        OZEventList& rList;
+        BLOCK& rBlock;
         FRAME frame;
     };
 
+    BLOCK& _Made()
+    {
+        if (!_pBlock)
+            _pBlock = std::make_unique<BLOCK>();
+        return *_pBlock;
+    }
     void _SetAllIndices(int32_t arg_nIndex)
     {
-        for (FRAME* pFrame = _pFiring; pFrame; pFrame = pFrame->pOuter)
+        for (FRAME* pFrame = _pBlock ? _pBlock->pFiring : nullptr; pFrame; pFrame = pFrame->pOuter)
             pFrame->nIndex = arg_nIndex;
     }
 
-    OZVector<ENTRY> _vEntries;
-    FRAME* _pFiring = nullptr;
+    std::unique_ptr<BLOCK> _pBlock;   // null until the first listener
 };

@@ -120,7 +120,7 @@ TEST(EventList, ChangesDuringFiring)
     {
         const char* pszName;
         int nActor;          // the listener (0..2) that acts during its call
-        const char* pszDo;   // "remove-self", "remove-0", "remove-2", "append", "clear"
+        const char* pszDo;   // "remove-self", "remove-0", "remove-2", "append", "clear", "assign-empty"
         const char* pszTrace;
         size_t nCountAfter;
     };
@@ -130,6 +130,7 @@ TEST(EventList, ChangesDuringFiring)
         {"removing a later one keeps it from being called", 1, "remove-2", "ab", 2},
         {"an appended listener is reached", 2, "append", "abcd", 4},
         {"clearing ends the firing", 0, "clear", "a", 0},
+        {"taking an empty list's listeners ends the firing", 0, "assign-empty", "a", 0},
     };
     for (const CASE& c : aCases)
     {
@@ -163,6 +164,8 @@ TEST(EventList, ChangesDuringFiring)
                 list.Add(piExtra, 3);
             else if (sDo == "clear")
                 list.Clear();
+            else if (sDo == "assign-empty")
+                list = OZEventList();
         };
         list.Fire();
         EXPECT_EQ(sTrace, c.pszTrace);
