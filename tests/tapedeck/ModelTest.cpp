@@ -1197,6 +1197,24 @@ TEST_F(TapeDeckModel, TheFaultsFoundFromOutsideEachPlayAsTheModelSays)
                  q.Record(false);
          },
          0},
+        {"a short loop read far ahead, then its end moved out and its first limit back in one step, plays on past "
+         "the old end: the disk reads the new stream while the loop's many short chunks still fill the ring",
+         44100, 256, 60,
+         [](SEQ& q, uint32_t b) {
+             if (b == 0)
+             {
+                 q.Limit1(2 * kSecond);
+                 q.Limit2(2 * kSecond + 1237);
+                 q.Loop(true);
+                 q.Play(true);
+             }
+             if (b == 42)
+             {
+                 q.Limit2(2 * kSecond + 4000);
+                 q.Limit1(kSecond / 2);
+             }
+         },
+         0},
     };
     ModalTest::OZAnsweringPhase answerer(harness.Renderer());
     for (const CASE& c : aCases)
