@@ -849,6 +849,54 @@ constexpr const char* kFirstLimitMovedWhileReading = R"(0: end limit to 0; first
 38: first limit to 96533
 )";
 
+// The hands of a run (seed 48878695801531) up to where it played silence: a short range read by the
+// disk, then the first limit moved far back with the head at the end, and the loop came round.
+constexpr const char* kShortRangeThenFarBack = R"(0: end limit to 4244; first limit to 0; loop; loop off
+1: first limit to 164; end limit to 20175; seek to 9127; bar clicked at 89916; first limit to 295; first limit to 0; end limit to 0
+2: play; bar clicked at 186982; overdub
+3: overdub off
+4: end limit to 0; first limit to 0; first limit to 3; first limit to 0; first limit to 176156; first limit to 243722; overdub
+5: play off; first limit to 166; end limit to 67998; end limit to 4992; first limit to 2390; play; first limit to 2815
+6: play off; rec; seek to 2990; first limit to 2650; end limit to 2651
+7: loop; seek to 2755; rec off; first limit to 2721
+8: stop; end limit to 3024; first limit to 2405; bar clicked at 3776
+9: first limit to 5166; end limit to 11170
+10: rec; first limit to 2267; end limit to 16730; first limit to 85242
+11: overdub off; end limit to 233647; first limit to 15982
+12: seek to 225985; play; rec off; rec; rec off; play off
+13: bar clicked at 236509; end limit to 226496
+14: seek to 283113
+15: first limit to 226877; first limit to 15982; first limit to 20087; end limit to 44776; rec; loop off; bar clicked at 226928; first limit to 72360; first limit to 226564; first limit to 15982; first limit to 278529
+16: overdub; play; first limit to 44852; first limit to 44776; rec off
+17: seek to 46386; first limit to 45125; first limit to 44776; end limit to 44211; end limit to 44776
+18: loop; end limit to 45481; overdub off; first limit to 45232; first limit to 44776; first limit to 43024; stop
+19: rec; first limit to 42451; end limit to 42702; first limit to 43021; end limit to 42447; end limit to 45481; stop
+20: seek to 42742; end limit to 179710; bar clicked at 217384
+21: play off; overdub; seek to 180923
+22: play; first limit to 200583; first limit to 180384; overdub off; first limit to 256418; first limit to 86261
+23: first limit to 178313; end limit to 89180; first limit to 86056; end limit to 87840; first limit to 86807; overdub; overdub off
+24: first limit to 87051; overdub
+25: engine at 44100 Hz
+26: end limit to 80296; first limit to 80228; rec; rec; end limit to 122031; first limit to 80707; first limit to 80825; seek to 79533
+27: first limit to 81520; first limit to 80825; loop off; seek to 83006; rec; first limit to 81008
+29: end limit to 126221; seek to 14121; overdub off; first limit to 82534
+30: loop; rec; seek to 82359; first limit to 82735; first limit to 82534; rec; end limit to 78116; overdub; play
+31: seek to 81955; rec
+32: play; play
+33: rec; loop off
+34: first limit to 82270; end limit to 136245; overdub off
+35: end limit to 79542; first limit to 82139; first limit to 80731; end limit to 136028
+36: end limit to 130775; first limit to 82520; end limit to 162624; first limit to 83965
+37: first limit to 84690; first limit to 83965; overdub; first limit to 84766; loop
+38: first limit to 124908; overdub off
+39: seek to 19321; overdub
+40: stop; end limit to 158483; first limit to 163893; end limit to 127721; first limit to 124035; end limit to 124644; end limit to 162790; first limit to 159103; end limit to 120124
+41: first limit to 184289; seek to 154290
+42: play off; first limit to 158461
+43: end limit to 156377; first limit to 22009; end limit to 159039
+44: first limit to 154841; stop; play; bar clicked at 19553
+)";
+
 TEST_F(TapeDeckModel, TheFaultsFoundFromOutsideEachPlayAsTheModelSays)
 {
     // Each case plays a script of hands on a deck with its disk on the budget, every block compared
@@ -1215,6 +1263,9 @@ TEST_F(TapeDeckModel, TheFaultsFoundFromOutsideEachPlayAsTheModelSays)
              }
          },
          0},
+        {"reads past a short range's end read only what they convert: a first limit moved far back after them has its "
+         "first frames read in time for the loop to come round to them (a run's hands, the engine at 44.1 kHz)",
+         48000, 256, 45, [](SEQ& q, uint32_t) { q.Replay(kShortRangeThenFarBack); }, 0},
     };
     ModalTest::OZAnsweringPhase answerer(harness.Renderer());
     for (const CASE& c : aCases)
