@@ -154,8 +154,10 @@ void OZDeckConverter::ReadFile(uint64_t arg_nFrame, uint32_t arg_nFrames, float*
         return;
     if (_nPastHeld == 0 || _nPastFrom != nFrom || nSkip + arg_nFrames > _nPastHeld)
     {
+        // Asked past what was read for this Read: all the scratch holds, so it reads again at most once.
+        const bool bAgain = _nPastHeld != 0 && _nPastFrom == nFrom;
         const uint64_t nReach = std::max<uint64_t>(nSkip + arg_nFrames, _nPastTo > nFrom ? _nPastTo - nFrom : 0);
-        const uint32_t nRead = static_cast<uint32_t>(std::min<uint64_t>(nReach, nScratch));
+        const uint32_t nRead = bAgain ? nScratch : static_cast<uint32_t>(std::min<uint64_t>(nReach, nScratch));
         std::memset(pfLeft, 0, nRead * sizeof(float));
         std::memset(pfRight, 0, nRead * sizeof(float));
         rFile.PositionSet(nFrom);
@@ -173,9 +175,9 @@ void OZDeckConverter::Read(eConversion arg_eConversion, uint64_t arg_nFrame, uin
     CONVERSION& r = _aConversions[arg_eConversion];
     // What the file holds, and its range, may have changed since the last Read.
     _nPastHeld = 0;
-    // The last file frame this Read's input reads may reach: the filter's look-ahead past its last
-    // frame, rounded up to a whole input read.
-    _nPastTo = FileFrameOf(arg_nFrame + arg_nFrames) + 1 + LookAhead(_fRatio) + kInputFrames;
+    // The last file frame this Read's input reads may reach: past its last frame the input the
+    // library holds beyond the filter's look-ahead, and the rest of a whole input read.
+    _nPastTo = FileFrameOf(arg_nFrame + arg_nFrames) + 1 + 2 * LookAhead(_fRatio) + 2 * kInputFrames;
     uint32_t nDiscard = 0;
     if (r.nNext != arg_nFrame)
     {
