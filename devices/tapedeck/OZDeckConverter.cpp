@@ -146,19 +146,25 @@ void OZDeckConverter::ReadFile(uint64_t arg_nFrame, uint32_t arg_nFrames, float*
         std::memcpy(arg_pfRight, pfRight, arg_nFrames * sizeof(float));
         return;
     }
-    // Past the end the file reads only from just before it: all the scratch holds, once.
-    if (_nPastHeld == 0 || _nPastFrom != nRangeEnd - 1)
-    {
-        std::memset(pfLeft, 0, nScratch * sizeof(float));
-        std::memset(pfRight, 0, nScratch * sizeof(float));
-        rFile.PositionSet(nRangeEnd - 1);
-        rFile.Read(_vScratch, nScratch);
-        _nPastFrom = nRangeEnd - 1;
-        _nPastHeld = nScratch;
-    }
-    const uint64_t nSkip = arg_nFrame - _nPastFrom;
-    if (nSkip + arg_nFrames > _nPastHeld)
+    // Past the end the file reads only from just before it: once for the Read under way, as far as
+    // it converts (a short read past a near end reads little, not all the scratch holds).
+    const uint64_t nFrom = nRangeEnd - 1;
+    const uint64_t nSkip = arg_nFrame - nFrom;
+    if (nSkip + arg_nFrames > nScratch)
         return;
+    if (_nPastHeld == 0 || _nPastFrom != nFrom || nSkip + arg_nFrames > _nPastHeld)
+    {
+        // Asked past what was read for this Read: all the scratch holds, so it reads again at most once.
+        const bool bAgain = _nPastHeld != 0 && _nPastFrom == nFrom;
+        const uint64_t nReach = std::max<uint64_t>(nSkip + arg_nFrames, _nPastTo > nFrom ? _nPastTo - nFrom : 0);
+        const uint32_t nRead = bAgain ? nScratch : static_cast<uint32_t>(std::min<uint64_t>(nReach, nScratch));
+        std::memset(pfLeft, 0, nRead * sizeof(float));
+        std::memset(pfRight, 0, nRead * sizeof(float));
+        rFile.PositionSet(nFrom);
+        rFile.Read(_vScratch, nRead);
+        _nPastFrom = nFrom;
+        _nPastHeld = nRead;
+    }
     std::memcpy(arg_pfLeft, pfLeft + nSkip, arg_nFrames * sizeof(float));
     std::memcpy(arg_pfRight, pfRight + nSkip, arg_nFrames * sizeof(float));
 }
@@ -169,6 +175,9 @@ void OZDeckConverter::Read(eConversion arg_eConversion, uint64_t arg_nFrame, uin
     CONVERSION& r = _aConversions[arg_eConversion];
     // What the file holds, and its range, may have changed since the last Read.
     _nPastHeld = 0;
+    // The last file frame this Read's input reads may reach: past its last frame the input the
+    // library holds beyond the filter's look-ahead, and the rest of a whole input read.
+    _nPastTo = FileFrameOf(arg_nFrame + arg_nFrames) + 1 + 2 * LookAhead(_fRatio) + 2 * kInputFrames;
     uint32_t nDiscard = 0;
     if (r.nNext != arg_nFrame)
     {

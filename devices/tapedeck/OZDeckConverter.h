@@ -103,4 +103,5 @@ private:
     // here instead of reading up to it from the end again for every piece.
     uint64_t _nPastFrom = 0;
     uint32_t _nPastHeld = 0;
+    uint64_t _nPastTo = 0;   // the file frame the Read under way reads up to at most
 };

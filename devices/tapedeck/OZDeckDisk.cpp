@@ -638,11 +638,13 @@ void OZDeckDisk::Kick()
                  _ringRecord.RecordCount() >= kChunkFrames / 64;
     if (!bWork && _bWantRead.load(std::memory_order_relaxed))
     {
-        const uint32_t nFree = _ringPlay.FreeFrames();
+        // Room as the disk reads into it: only half the records well ahead of the clock.
+        const bool bLow = _nDiskReach.load(std::memory_order_relaxed) < _nOffset + kLowFrames;
+        const uint32_t nFree =
+            bLow || _ringPlay.RecordCount() < _ringPlay.RecordCapacity() / 2 ? _ringPlay.FreeFrames() : 0;
         const uint64_t nStart = _rHead.AudioStart(), nEnd = _rHead.AudioEnd();
         bWork = _nStream.load(std::memory_order_relaxed) != _nDiskStreamSeen.load(std::memory_order_relaxed) ||
-                nFree >= kChunkFrames ||
-                (nFree && _nDiskReach.load(std::memory_order_relaxed) < _nOffset + kLowFrames) ||
+                nFree >= kChunkFrames || (nFree && bLow) ||
                 (_rHead.AudioLength() > nEnd && nEnd > nStart &&
                  (_nTailEnd.load(std::memory_order_relaxed) != nEnd ||
                   _nTailEpoch.load(std::memory_order_relaxed) != _nEpoch.load(std::memory_order_relaxed))) ||
@@ -834,9 +836,13 @@ bool OZDeckDisk::_ReadAhead()
             return false;
         _nDiskFrame = nStart;
     }
-    const uint32_t nFree = _ringPlay.RecordFree() ? _ringPlay.FreeFrames() : 0;
-    const uint32_t nFrames = static_cast<uint32_t>(std::min<uint64_t>({kChunkFrames, nStop - _nDiskFrame, nFree}));
+    // Well ahead of the clock a stream takes at most half the records (whole chunks fill the ring
+    // with fewer): a short loop's many short chunks, replaced by a new stream, leave the ring only
+    // once the clock passes the chunk before them, and the new stream reads into the other half.
     const bool bLow = _nDiskOffset < nClock + kLowFrames;
+    const bool bRecords = _ringPlay.RecordFree() && (bLow || _ringPlay.RecordCount() < _ringPlay.RecordCapacity() / 2);
+    const uint32_t nFree = bRecords ? _ringPlay.FreeFrames() : 0;
+    const uint32_t nFrames = static_cast<uint32_t>(std::min<uint64_t>({kChunkFrames, nStop - _nDiskFrame, nFree}));
     if (nFrames == 0 || (nFrames < kChunkFrames && nFrames == nFree && !bLow))
         return false;
     // What the audio side recorded first: a chunk read under a record still to be written is cut

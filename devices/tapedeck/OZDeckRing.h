@@ -60,6 +60,7 @@ public:
         _nRecordRead.store(0, std::memory_order_relaxed);
     }
     uint32_t FrameCapacity() const { return static_cast<uint32_t>(_vFrames.size()); }
+    uint32_t RecordCapacity() const { return static_cast<uint32_t>(_vRecords.size()); }
     /** The bytes of its storage. */
     size_t Bytes() const { return _vFrames.capacity() * sizeof(FRAME) + _vRecords.capacity() * sizeof(Record); }
 

@@ -849,6 +849,165 @@ constexpr const char* kFirstLimitMovedWhileReading = R"(0: end limit to 0; first
 38: first limit to 96533
 )";
 
+// The hands of a run (seed 48878695801531) up to where it played silence: a short range read by the
+// disk, then the first limit moved far back with the head at the end, and the loop came round.
+constexpr const char* kShortRangeThenFarBack = R"(0: end limit to 4244; first limit to 0; loop; loop off
+1: first limit to 164; end limit to 20175; seek to 9127; bar clicked at 89916; first limit to 295; first limit to 0; end limit to 0
+2: play; bar clicked at 186982; overdub
+3: overdub off
+4: end limit to 0; first limit to 0; first limit to 3; first limit to 0; first limit to 176156; first limit to 243722; overdub
+5: play off; first limit to 166; end limit to 67998; end limit to 4992; first limit to 2390; play; first limit to 2815
+6: play off; rec; seek to 2990; first limit to 2650; end limit to 2651
+7: loop; seek to 2755; rec off; first limit to 2721
+8: stop; end limit to 3024; first limit to 2405; bar clicked at 3776
+9: first limit to 5166; end limit to 11170
+10: rec; first limit to 2267; end limit to 16730; first limit to 85242
+11: overdub off; end limit to 233647; first limit to 15982
+12: seek to 225985; play; rec off; rec; rec off; play off
+13: bar clicked at 236509; end limit to 226496
+14: seek to 283113
+15: first limit to 226877; first limit to 15982; first limit to 20087; end limit to 44776; rec; loop off; bar clicked at 226928; first limit to 72360; first limit to 226564; first limit to 15982; first limit to 278529
+16: overdub; play; first limit to 44852; first limit to 44776; rec off
+17: seek to 46386; first limit to 45125; first limit to 44776; end limit to 44211; end limit to 44776
+18: loop; end limit to 45481; overdub off; first limit to 45232; first limit to 44776; first limit to 43024; stop
+19: rec; first limit to 42451; end limit to 42702; first limit to 43021; end limit to 42447; end limit to 45481; stop
+20: seek to 42742; end limit to 179710; bar clicked at 217384
+21: play off; overdub; seek to 180923
+22: play; first limit to 200583; first limit to 180384; overdub off; first limit to 256418; first limit to 86261
+23: first limit to 178313; end limit to 89180; first limit to 86056; end limit to 87840; first limit to 86807; overdub; overdub off
+24: first limit to 87051; overdub
+25: engine at 44100 Hz
+26: end limit to 80296; first limit to 80228; rec; rec; end limit to 122031; first limit to 80707; first limit to 80825; seek to 79533
+27: first limit to 81520; first limit to 80825; loop off; seek to 83006; rec; first limit to 81008
+29: end limit to 126221; seek to 14121; overdub off; first limit to 82534
+30: loop; rec; seek to 82359; first limit to 82735; first limit to 82534; rec; end limit to 78116; overdub; play
+31: seek to 81955; rec
+32: play; play
+33: rec; loop off
+34: first limit to 82270; end limit to 136245; overdub off
+35: end limit to 79542; first limit to 82139; first limit to 80731; end limit to 136028
+36: end limit to 130775; first limit to 82520; end limit to 162624; first limit to 83965
+37: first limit to 84690; first limit to 83965; overdub; first limit to 84766; loop
+38: first limit to 124908; overdub off
+39: seek to 19321; overdub
+40: stop; end limit to 158483; first limit to 163893; end limit to 127721; first limit to 124035; end limit to 124644; end limit to 162790; first limit to 159103; end limit to 120124
+41: first limit to 184289; seek to 154290
+42: play off; first limit to 158461
+43: end limit to 156377; first limit to 22009; end limit to 159039
+44: first limit to 154841; stop; play; bar clicked at 19553
+)";
+
+// The hands of a converted run (seed 60118213463394) up to where it played silence past a range end:
+// the limits moved every block, each move reading the frames after the end again.
+constexpr const char* kEndMovedEveryBlock =
+    R"(1: first limit to 479; end limit to 202386; end limit to 0; end limit to 288000; end limit to 0; end limit to 288000; play off
+2: end limit to 0; end limit to 288000; bar clicked at 1115; end limit to 170; end limit to 288000; end limit to 234; seek to 478; end limit to 0; end limit to 288000; end limit to 0
+3: seek to 0; rec; end limit to 1015; end limit to 0
+4: end limit to 0; loop; first limit to 843; end limit to 1206; end limit to 166; seek to 0; seek to 0; first limit to 619; first limit to 478
+5: first limit to 1072; end limit to 83034; overdub; play; play off; end limit to 0; first limit to 101019; end limit to 221985
+6: bar clicked at 962; end limit to 419; rec; overdub off; play; overdub
+7: first limit to 287539; first limit to 0; rec; first limit to 0; end limit to 0; end limit to 478; play; play; end limit to 219448
+8: first limit to 222977; play; seek to 669
+9: first limit to 124861; loop off; end limit to 218967; overdub off; play
+10: rec; end limit to 214116; end limit to 218252; end limit to 218967; seek to 208992; end limit to 167580
+11: end limit to 167420; end limit to 167580; first limit to 168009; end limit to 167190; end limit to 167580; stop; overdub; rec
+12: first limit to 9192; play off; play; rec; seek to 145888; loop
+14: first limit to 103977; end limit to 166114; first limit to 153182; play off
+15: first limit to 153181; first limit to 166533; end limit to 152827; end limit to 166114; seek to 153321
+16: seek to 162891; end limit to 165553; overdub off; overdub
+17: rec; first limit to 160446; end limit to 164402; first limit to 164308; end limit to 168180; stop
+18: end limit to 164255; end limit to 168180; end limit to 166355; first limit to 164941; first limit to 164308; seek to 19209; first limit to 162360
+19: seek to 163598
+20: overdub off; loop off; overdub; end limit to 163493; end limit to 243075; first limit to 195486; overdub off
+21: rec
+22: end limit to 194031; first limit to 75437; end limit to 193224; first limit to 195781; first limit to 196055
+23: end limit to 193896; overdub; first limit to 193861
+24: play; rec
+25: bar clicked at 193136; first limit to 194023; end limit to 193290; end limit to 193896; rec
+26: rec; end limit to 193426; first limit to 148516; end limit to 4235
+27: first limit to 148045; rec; first limit to 183957; play
+28: first limit to 148977; first limit to 148516; loop; rec
+29: first limit to 151820; end limit to 148745; seek to 148922; end limit to 149120; seek to 148115
+30: first limit to 147009; first limit to 149204; first limit to 143791; end limit to 150656; end limit to 148339; overdub off
+31: rec; loop off; end limit to 148381
+32: seek to 145404; first limit to 145404; end limit to 199894; first limit to 148566; end limit to 148460; first limit to 148445; end limit to 144916; end limit to 147288
+33: loop; first limit to 151865; rec; seek to 148581; play
+34: end limit to 153495
+35: overdub
+36: end limit to 148327
+37: end limit to 148022; end limit to 148445; seek to 156508; rec
+38: play; first limit to 112628; end limit to 146787
+39: first limit to 112429; end limit to 149259; end limit to 112018; end limit to 146787; loop off; first limit to 112593; end limit to 165227; seek to 112711
+40: end limit to 106954; first limit to 112859; first limit to 112593; bar clicked at 169900; bar clicked at 111997; first limit to 112832
+41: end limit to 111562; play
+42: end limit to 112631; first limit to 113429; first limit to 17859; seek to 216891; end limit to 112284; stop; play off; end limit to 116092
+43: play; first limit to 157503; bar clicked at 17169; rec; rec
+44: first limit to 115391; first limit to 116280; seek to 115587; rec; first limit to 284116
+45: end limit to 116009; overdub off; first limit to 116023; rec; end limit to 115424; seek to 116580
+46: first limit to 189295; end limit to 116321; first limit to 211987
+47: play; first limit to 116576; first limit to 116321
+48: bar clicked at 95452; overdub; first limit to 116519; end limit to 24570; loop; first limit to 113000; end limit to 116827; seek to 110951; end limit to 272891
+49: loop off; first limit to 112297; play
+50: end limit to 112716; seek to 111309
+51: first limit to 118320; loop; overdub off; seek to 187835; seek to 109178
+52: seek to 112329; bar clicked at 229294; end limit to 112411; end limit to 112716; overdub; play; play; play; end limit to 148721
+53: loop off; first limit to 112740
+54: first limit to 113697; end limit to 77123; first limit to 71226; first limit to 112616; seek to 112269; end limit to 116731; play; end limit to 112832
+55: rec; first limit to 192455; end limit to 108273; end limit to 115978; first limit to 112193; end limit to 112541; end limit to 112686; overdub off; overdub
+56: overdub off; first limit to 112210; overdub; seek to 113765; end limit to 112008; end limit to 112686; end limit to 112228; end limit to 112686
+57: overdub off
+58: overdub
+59: end limit to 219833; rec; first limit to 99370; end limit to 108131
+60: first limit to 108760; end limit to 107754; loop; loop off; first limit to 108102; seek to 101559
+61: end limit to 108752; loop
+62: seek to 107328; end limit to 107748; rec; first limit to 107865; end limit to 108630; seek to 111047; first limit to 108673; end limit to 111168
+63: end limit to 113051; first limit to 48841
+64: bar clicked at 108288; first limit to 70111; overdub off
+65: end limit to 147058; first limit to 108430; end limit to 115462; first limit to 108018; loop off; rec; first limit to 5919; end limit to 85950; end limit to 109798; first limit to 70819
+66: end limit to 107545; seek to 108682; end limit to 108151; end limit to 35846
+67: end limit to 72019; first limit to 45231; end limit to 92907; first limit to 44182; end limit to 70428; end limit to 70819; rec; seek to 71548
+68: stop; play off; end limit to 80118; rec; loop; end limit to 65332; first limit to 71059; first limit to 44182
+69: play; first limit to 43817; end limit to 44630; end limit to 248579; first limit to 43879
+70: rec; end limit to 48840; loop off
+71: seek to 45886; rec; first limit to 44905; first limit to 43879
+72: end limit to 46429; first limit to 46260; overdub; end limit to 212995; first limit to 49166; overdub off
+73: play; first limit to 49142; first limit to 48820; rec; first limit to 47510; bar clicked at 226567; first limit to 48542; end limit to 49512; play
+74: end limit to 49155; end limit to 49512; loop; seek to 46485; first limit to 49018
+75: play; loop off; play; loop; overdub; first limit to 49580; bar clicked at 269699; seek to 116285
+76: first limit to 48779; end limit to 52038; end limit to 285534
+77: overdub off; end limit to 87953; first limit to 45347; loop off; play; first limit to 48565; end limit to 59523; first limit to 50406; end limit to 286097; first limit to 50318
+78: end limit to 127858; end limit to 72018; first limit to 50792; first limit to 268760; end limit to 49931; end limit to 286097
+79: first limit to 72386; first limit to 72018; first limit to 72154; first limit to 72018
+80: play; play; end limit to 280138
+81: play; seek to 260393
+82: bar clicked at 113418; seek to 265293; loop; overdub; end limit to 260393; loop off
+83: play off; end limit to 260669
+84: first limit to 260565; seek to 260402; rec; bar clicked at 71388; first limit to 70118; end limit to 260960; first limit to 257682; end limit to 259956; first limit to 260431; first limit to 72018
+85: end limit to 260116; first limit to 259948; overdub off; rec; first limit to 260264; first limit to 72018; end limit to 259881; end limit to 259956; seek to 168409
+86: loop; first limit to 168425; first limit to 72018; first limit to 139626
+87: loop off; first limit to 169106; end limit to 168262; end limit to 259956; first limit to 168504; first limit to 139626; first limit to 128105; seek to 135073
+88: end limit to 134737; first limit to 34621; rec
+89: stop; seek to 31199
+90: end limit to 35388; first limit to 34503; bar clicked at 135887; end limit to 138891
+91: first limit to 31467; end limit to 35156; bar clicked at 36072; first limit to 34652; play
+92: rec; end limit to 57655; overdub; end limit to 31602; first limit to 104755; rec; seek to 35245; end limit to 36822; first limit to 35601
+93: first limit to 36177; first limit to 35601; end limit to 39723; rec; first limit to 35669; first limit to 35601; end limit to 34997; end limit to 36822
+94: play; rec; end limit to 40432; bar clicked at 166926; first limit to 35790; first limit to 35601
+95: end limit to 39884; end limit to 40432; first limit to 40490; end limit to 40826; first limit to 176011; end limit to 255640
+96: loop
+97: bar clicked at 243724
+98: first limit to 243879; first limit to 40826
+99: loop off; rec; first limit to 42126; end limit to 84467; play; play; rec
+100: first limit to 87767; end limit to 64952
+101: play; play; rec; seek to 84551; end limit to 287708; first limit to 84868; play off
+102: first limit to 85180; first limit to 79860; first limit to 85501; end limit to 84404; end limit to 287708; overdub off; end limit to 84314
+103: end limit to 86154; overdub; bar clicked at 88984; loop; end limit to 84790; first limit to 85631; play
+104: first limit to 85796; end limit to 85642; first limit to 82306; end limit to 88594; first limit to 85313
+105: bar clicked at 93955; first limit to 85076; end limit to 89116; rec; play off
+106: first limit to 84433; end limit to 140954; overdub off; end limit to 90305; first limit to 84517; end limit to 91959; end limit to 88692
+107: play; seek to 88988
+)";
+
 TEST_F(TapeDeckModel, TheFaultsFoundFromOutsideEachPlayAsTheModelSays)
 {
     // Each case plays a script of hands on a deck with its disk on the budget, every block compared
@@ -1245,6 +1404,30 @@ TEST_F(TapeDeckModel, TheFaultsFoundFromOutsideEachPlayAsTheModelSays)
                  q.Record(false);
          },
          0},
+        {"a short loop read far ahead, then its end moved out and its first limit back in one step, plays on past "
+         "the old end: the disk reads the new stream while the loop's many short chunks still fill the ring",
+         44100, 256, 60,
+         [](SEQ& q, uint32_t b) {
+             if (b == 0)
+             {
+                 q.Limit1(2 * kSecond);
+                 q.Limit2(2 * kSecond + 1237);
+                 q.Loop(true);
+                 q.Play(true);
+             }
+             if (b == 42)
+             {
+                 q.Limit2(2 * kSecond + 4000);
+                 q.Limit1(kSecond / 2);
+             }
+         },
+         0},
+        {"reads past a short range's end read only what they convert: a first limit moved far back after them has its "
+         "first frames read in time for the loop to come round to them (a run's hands, the engine at 44.1 kHz)",
+         48000, 256, 45, [](SEQ& q, uint32_t) { q.Replay(kShortRangeThenFarBack); }, 0},
+        {"the frames after a converted range end are read from the file once per move of the end, not twice: a "
+         "block reaching the end the limits moved to plays them (a converted run's hands)",
+         44100, 256, 108, [](SEQ& q, uint32_t) { q.Replay(kEndMovedEveryBlock); }, 0},
     };
     ModalTest::OZAnsweringPhase answerer(harness.Renderer());
     for (const CASE& c : aCases)
