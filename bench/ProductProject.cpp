@@ -10,7 +10,8 @@
 // with its progress shown may take at most 10 % longer than the same load without: the benchmark exits with 1 when
 // either passes its limit.
 // The memory a load commits, per device, is printed beside the times: most of a full-rack load's time is
-// spent making and first touching that memory.
+// spent making and first touching that memory. Beside it the heap memory the loaded project holds per
+// device, which is the same from run to run: the committed figure depends on what the process held free.
 #include "core/files/OZFile.h"
 #include "core/log/OZLog.h"
 #include "devices/OZGain.h"
@@ -26,6 +27,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -118,22 +120,32 @@ int main()
         std::printf("cannot write the projects of full racks\n");
         return 1;
     }
-    // The sizes and both ways take turns, so that a machine whose load changes meanwhile slows all of
-    // them alike; which way goes first changes from run to run (the first load of a size also grows
-    // the process's heap).
-    // Five turns: a load's time moves by a fifth from run to run on this machine, and the best of
-    // three still left the cost line that far from one run to the next.
-    const int kFullRuns = 5;
-    double aafBest[3][2] = {{1e300, 1e300}, {1e300, 1e300}, {1e300, 1e300}};
-    // The most a load of each size committed: the memory of the project before it may still be on its
-    // way out while a load runs, which only makes its figure smaller.
+    // Every figure is the median of its turns, and each limit is judged on figures taken turn by turn
+    // from loads run next to each other: the cost of the progress from the two ways of one size, the
+    // growth from the two sizes' loads of the same way. The machine's drift then slows both sides of a
+    // figure alike, and a turn disturbed apart moves a median little (the best of each side alone, taken
+    // from different turns, left the cost line tens of per cent away from one run to the next).
+    // In a turn the sizes go up and down and the ways swap, turn by turn, so that neither side always
+    // goes first. A first turn goes uncounted: the first loads of a size grow the process's heap, and
+    // both ways are then loaded into memory the process already holds.
+    const int kWarmTurns = 1;
+    const int kTurns = 7;
+    const size_t nSizes = vnRacks.size();
+    // [turn][size][way], the way 0 with the progress and 1 without.
+    std::vector<std::array<std::array<double, 2>, 3>> vTimes(kTurns);
+    // The most a load of each size committed and the heap memory it left in use: the memory of the
+    // project before it may still be on its way out while a load runs, which only makes the committed
+    // figure smaller.
     double afBytes[3] = {};
+    double afInUse[3] = {};
     int nExit = 0;
-    for (int nRun = 0; nRun < kFullRuns; ++nRun)
+    for (int nTurn = -kWarmTurns; nTurn < kTurns; ++nTurn)
     {
-        for (size_t nSize = 0; nSize < vnRacks.size(); ++nSize)
+        const bool bEven = (nTurn + kWarmTurns) % 2 == 0;
+        for (size_t nStep = 0; nStep < nSizes; ++nStep)
         {
-            for (const bool bProgress : {nRun % 2 == 0, nRun % 2 != 0})
+            const size_t nSize = bEven ? nStep : nSizes - 1 - nStep;
+            for (const bool bProgress : {bEven, !bEven})
             {
                 const OZStrW sFull = OZBenchProjects::FullRacksPath(bench.DataFolder(), vnRacks[nSize]);
                 {
@@ -143,40 +155,65 @@ int main()
                 // The window shows the new project before the user loads the next.
                 OZTestPump::PumpFor(500, kRunLoop);
                 const double fBytes = OZBench::PrivateBytes();
+                const double fInUse = OZBench::HeapBytesInUse();
                 const double fSeconds = TimedLoad(*pProduct, sFull, bProgress);
                 afBytes[nSize] = std::max(afBytes[nSize], OZBench::PrivateBytes() - fBytes);
+                afInUse[nSize] = std::max(afInUse[nSize], OZBench::HeapBytesInUse() - fInUse);
                 if (fSeconds < 0.0)
                 {
                     std::printf("the project of %u full racks did not load\n", vnRacks[nSize]);
                     nExit = 1;
                     continue;
                 }
-                double& rfBest = aafBest[nSize][bProgress ? 0 : 1];
-                rfBest = std::min(rfBest, fSeconds);
+                if (nTurn >= 0)
+                    vTimes[nTurn][nSize][bProgress ? 0 : 1] = fSeconds;
             }
         }
     }
-    double afPerRack[3] = {};
-    for (size_t nSize = 0; nSize < vnRacks.size(); ++nSize)
+    const auto median = [](std::vector<double> arg_vf) {
+        std::sort(arg_vf.begin(), arg_vf.end());
+        const size_t n = arg_vf.size();
+        return n == 0 ? 0.0 : (n % 2 ? arg_vf[n / 2] : (arg_vf[n / 2 - 1] + arg_vf[n / 2]) / 2.0);
+    };
+    // The median over the turns of a figure of one turn's loads.
+    const auto overTurns = [&](const auto& arg_fnTurn) {
+        std::vector<double> vf;
+        for (const auto& rTurn : vTimes)
+            vf.push_back(arg_fnTurn(rTurn));
+        return median(vf);
+    };
+    const std::string sTurns = " (median of " + std::to_string(kTurns) + ")";
+    for (size_t nSize = 0; nSize < nSizes; ++nSize)
     {
         const std::string sRacks = "load " + std::to_string(vnRacks[nSize]) + " racks x 256 devices";
-        afPerRack[nSize] = aafBest[nSize][0] / vnRacks[nSize];
-        OZBench::Report((sRacks + ", progress shown (best of 5)").c_str(), aafBest[nSize][0] * 1e3, "ms");
-        OZBench::Report("  per rack", afPerRack[nSize] * 1e3, "ms");
-        OZBench::Report((sRacks + ", no progress (best of 5)").c_str(), aafBest[nSize][1] * 1e3, "ms");
-        const double fCost = (aafBest[nSize][0] / aafBest[nSize][1] - 1.0) * 100.0;
+        for (const int nWay : {0, 1})
+        {
+            const double fSeconds = overTurns([&](const auto& rTurn) { return rTurn[nSize][nWay]; });
+            OZBench::Report((sRacks + (nWay == 0 ? ", progress shown" : ", no progress") + sTurns).c_str(),
+                            fSeconds * 1e3, "ms");
+            OZBench::Report("  per rack", fSeconds / vnRacks[nSize] * 1e3, "ms");
+        }
+        const double fCost =
+            overTurns([&](const auto& rTurn) { return rTurn[nSize][0] / rTurn[nSize][1] - 1.0; }) * 100.0;
         OZBench::Report("  cost of the progress (at most 10)", fCost, "%");
-        OZBench::Report("  memory committed per device (most of 5)", afBytes[nSize] / (vnRacks[nSize] * 256.0) / 1024.0,
-                        "KiB");
+        OZBench::Report("  memory committed per device (most of the loads)",
+                        afBytes[nSize] / (vnRacks[nSize] * 256.0) / 1024.0, "KiB");
+        OZBench::Report("  heap memory in use per device", afInUse[nSize] / (vnRacks[nSize] * 256.0) / 1024.0, "KiB");
         if (fCost > kMaxProgressCost)
             nExit = 1;
         DeleteFileW(OZBenchProjects::FullRacksPath(bench.DataFolder(), vnRacks[nSize]).c_str());
     }
-    const double fGrowth = (afPerRack[2] / afPerRack[0] - 1.0) * 100.0;
+    // The time per rack of 32 racks over that of 8, from the same turn's loads of the same way.
+    const auto growth = [&](int arg_nWay) {
+        return overTurns([&](const auto& rTurn) {
+                   return (rTurn[2][arg_nWay] / vnRacks[2]) / (rTurn[0][arg_nWay] / vnRacks[0]) - 1.0;
+               }) *
+               100.0;
+    };
+    const double fGrowth = growth(0);
     OZBench::Report("growth of the time per rack from 8 to 32 racks (at most 20)", fGrowth, "%");
     // The same growth without the progress tells the progress's share from the load's own.
-    OZBench::Report("  the same without the progress",
-                    ((aafBest[2][1] / vnRacks[2]) / (aafBest[0][1] / vnRacks[0]) - 1.0) * 100.0, "%");
+    OZBench::Report("  the same without the progress", growth(1), "%");
     if (fGrowth > kMaxGrowth)
         nExit = 1;
     std::printf("load average: %s\n", OZBench::LoadAverage().c_str());

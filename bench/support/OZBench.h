@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace OZBench {
 
@@ -74,6 +75,34 @@ inline double PrivateBytes()
     sCounters.cb = sizeof(sCounters);
     GetProcessMemoryInfo(GetCurrentProcess(), &sCounters, sizeof(sCounters));
     return static_cast<double>(sCounters.PagefileUsage);
+}
+
+// The bytes the process's heaps hold in blocks in use: unlike the committed bytes, they do not depend on
+// what earlier work left committed and free, and do not move from run to run. Walks every block: for
+// figures taken outside the timed work only.
+inline double HeapBytesInUse()
+{
+    std::vector<HANDLE> vHeaps(64);
+    DWORD nHeaps = GetProcessHeaps(static_cast<DWORD>(vHeaps.size()), vHeaps.data());
+    if (nHeaps > vHeaps.size())
+    {
+        vHeaps.resize(nHeaps);
+        nHeaps = GetProcessHeaps(nHeaps, vHeaps.data());
+    }
+    double fBytes = 0.0;
+    for (DWORD i = 0; i < nHeaps && i < vHeaps.size(); ++i)
+    {
+        if (!HeapLock(vHeaps[i]))
+            continue;
+        PROCESS_HEAP_ENTRY sEntry{};
+        while (HeapWalk(vHeaps[i], &sEntry))
+        {
+            if (sEntry.wFlags & PROCESS_HEAP_ENTRY_BUSY)
+                fBytes += static_cast<double>(sEntry.cbData);
+        }
+        HeapUnlock(vHeaps[i]);
+    }
+    return fBytes;
 }
 
 // Keeps the optimiser from removing a computed value.
