@@ -152,13 +152,14 @@ void OZProduct::OnLoadStep(const OZStrW& arg_sWhat, float arg_fDone, uint32_t ar
         return;
     if (!_pLoadBox)
         _LoadProgressShow(arg_sWhat);
-    if (_pLoadBar)
-        _pLoadBar->Fire(arg_fDone, 0);
     const double fNow = PreciseMs();
     // The bar is seen full before the form goes.
     const bool bFull = arg_fDone >= 1.0f && _fLoadShown < 1.0f;
     if (!bFull && _fLoadPumped != 0.0 && fNow - _fLoadPumped < _fLoadPumpWait)
         return;
+    // The bar moves only when it is drawn: a step in between touches nothing of the window.
+    if (_pLoadBar)
+        _pLoadBar->Fire(arg_fDone, 0);
     _LoadProgressPump();
     _fLoadShown = arg_fDone;
     _fLoadPumped = PreciseMs();
