@@ -125,11 +125,13 @@ int main()
     // growth from the two sizes' loads of the same way. The machine's drift then slows both sides of a
     // figure alike, and a turn disturbed apart moves a median little (the best of each side alone, taken
     // from different turns, left the cost line tens of per cent away from one run to the next).
-    // In a turn the sizes go up and down and the ways swap, turn by turn, so that neither side always
-    // goes first. A first turn goes uncounted: the first loads of a size grow the process's heap, and
-    // both ways are then loaded into memory the process already holds.
+    // The sizes go up in one turn and down in the next, and which way goes first changes every second
+    // turn: each way goes first as often in either direction. A load of a size after a smaller one may
+    // commit new memory where the load after it of the same size reuses it, at about 13 us a page.
+    // A first turn goes uncounted: the first loads of a size grow the process's heap, and both ways
+    // are then loaded into memory the process already holds.
     const int kWarmTurns = 1;
-    const int kTurns = 7;
+    const int kTurns = 8;
     const size_t nSizes = vnRacks.size();
     // [turn][size][way], the way 0 with the progress and 1 without.
     std::vector<std::array<std::array<double, 2>, 3>> vTimes(kTurns);
@@ -141,11 +143,12 @@ int main()
     int nExit = 0;
     for (int nTurn = -kWarmTurns; nTurn < kTurns; ++nTurn)
     {
-        const bool bEven = (nTurn + kWarmTurns) % 2 == 0;
+        const bool bUp = nTurn < 0 || nTurn % 2 == 0;
+        const bool bProgressFirst = nTurn < 0 || nTurn / 2 % 2 == 0;
         for (size_t nStep = 0; nStep < nSizes; ++nStep)
         {
-            const size_t nSize = bEven ? nStep : nSizes - 1 - nStep;
-            for (const bool bProgress : {bEven, !bEven})
+            const size_t nSize = bUp ? nStep : nSizes - 1 - nStep;
+            for (const bool bProgress : {bProgressFirst, !bProgressFirst})
             {
                 const OZStrW sFull = OZBenchProjects::FullRacksPath(bench.DataFolder(), vnRacks[nSize]);
                 {
