@@ -126,8 +126,9 @@ void PrintModulesSince(std::set<std::wstring>& arg_rBefore)
     arg_rBefore = setNow;
 }
 
-// The thread whose apartment a COM endpoint of this process serves (its name carries the apartment's
-// id: the process's id, then the thread's, in hex digits); 0 when the name is not such an endpoint.
+// The thread whose apartment a COM endpoint of this process serves (under Wine its pipe's name carries
+// the apartment's id: the process's id, then the thread's, in hex digits); 0 when the name is not such
+// an endpoint.
 DWORD ApartmentThread(const std::wstring& arg_sName)
 {
     const std::wstring sPrefix = L"\\Device\\NamedPipe\\lrpc\\pipe\\OLE_";
