@@ -5,7 +5,11 @@
 // threads have left, the process's handles by kind and its threads are counted, and each thread that
 // was not there after the previous close is described: where it began (module and offset) and where
 // it stands (the calls on its stack, nearest first), and each handle that was not there with its kind,
-// its name and, for a thread's handle, the thread. A step that stays is then named by what it is.
+// its name and, for a thread's handle, the thread. A step that stays is then named by what it is: the
+// libraries loaded or let go since the previous close are listed as well (a system library that a
+// late call brings in names its caller), a step says how far into the run it came (a time-out fires
+// by the clock, not by the count), and an apartment's endpoint names the thread whose apartment it
+// is, with where that thread began when it was seen (threads are also noted while each instance runs).
 //
 // "--cycles N" sets the number of cycles (300 without it); "--drag-at N" has another program drag a
 // file onto cycle N's window and hold it (its file list slow to come) for a while, "--drags K" in K
@@ -44,6 +48,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <functional>
 #include <map>
 #include <memory>
@@ -79,6 +84,63 @@ std::wstring Describe(DWORD arg_nId)
     return sText;
 }
 
+// Where each thread of this process began, by its id, as last seen: an apartment's endpoint outlives
+// the thread whose apartment it was, and ids come again.
+std::map<DWORD, std::wstring> g_mStarts;
+
+void NoteThreads()
+{
+    for (DWORD nId : OZTestProcess::ThreadIds())
+        g_mStarts[nId] = OZTestProcess::ModuleOffset(OZTestProcess::ThreadStart(nId));
+}
+
+// The libraries loaded in this process now, by path.
+std::set<std::wstring> Modules()
+{
+    std::set<std::wstring> setPaths;
+    const HANDLE hSnapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, GetCurrentProcessId());
+    if (hSnapshot == INVALID_HANDLE_VALUE)
+        return setPaths;
+    MODULEENTRY32W sEntry = {};
+    sEntry.dwSize = sizeof(sEntry);
+    for (BOOL b = Module32FirstW(hSnapshot, &sEntry); b; b = Module32NextW(hSnapshot, &sEntry))
+        setPaths.insert(sEntry.szExePath);
+    CloseHandle(hSnapshot);
+    return setPaths;
+}
+
+// The libraries loaded or let go since arg_rBefore, each printed; arg_rBefore becomes the list now.
+void PrintModulesSince(std::set<std::wstring>& arg_rBefore)
+{
+    const std::set<std::wstring> setNow = Modules();
+    for (const std::wstring& rPath : setNow)
+    {
+        if (!arg_rBefore.count(rPath))
+            std::printf("    library loaded: %ls\n", rPath.c_str());
+    }
+    for (const std::wstring& rPath : arg_rBefore)
+    {
+        if (!setNow.count(rPath))
+            std::printf("    library let go: %ls\n", rPath.c_str());
+    }
+    arg_rBefore = setNow;
+}
+
+// The thread whose apartment a COM endpoint of this process serves (under Wine its pipe's name carries
+// the apartment's id: the process's id, then the thread's, in hex digits); 0 when the name is not such
+// an endpoint.
+DWORD ApartmentThread(const std::wstring& arg_sName)
+{
+    const std::wstring sPrefix = L"\\Device\\NamedPipe\\lrpc\\pipe\\OLE_";
+    if (arg_sName.size() != sPrefix.size() + 16 || arg_sName.compare(0, sPrefix.size(), sPrefix) != 0)
+        return 0;
+    const std::wstring sId = arg_sName.substr(sPrefix.size());
+    if (sId.find_first_not_of(L"0123456789abcdefABCDEF") != std::wstring::npos ||
+        std::wcstoul(sId.substr(0, 8).c_str(), nullptr, 16) != GetCurrentProcessId())
+        return 0;
+    return static_cast<DWORD>(std::wcstoul(sId.substr(8).c_str(), nullptr, 16));
+}
+
 // The program a process runs, by its id ("?" when it has gone).
 std::wstring ProgramOf(DWORD arg_nProcess)
 {
@@ -109,6 +171,8 @@ std::map<HANDLE, std::wstring> HandleTexts()
             sText += L" \"" + sName + L"\"";
         if (sKind == L"Thread")
             sText += L" of thread " + std::to_wstring(GetThreadId(h));
+        if (const DWORD nApartment = sKind == L"File" ? ApartmentThread(sName) : 0)
+            sText += L" (endpoint of the apartment of thread " + std::to_wstring(nApartment) + L")";
         ULONG nClient = 0, nServer = 0;
         if (sKind == L"File" && GetNamedPipeClientProcessId(h, &nClient) && GetNamedPipeServerProcessId(h, &nServer))
         {
@@ -154,10 +218,22 @@ void PrintNewHandles(const std::map<HANDLE, std::wstring>& arg_rBefore, const st
     for (const auto& rHandle : arg_rNow)
     {
         const auto it = arg_rBefore.find(rHandle.first);
-        if (it == arg_rBefore.end() || it->second != rHandle.second)
-            std::printf("    new handle 0x%llx: %ls\n",
-                        static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(rHandle.first)),
-                        rHandle.second.c_str());
+        if (it != arg_rBefore.end() && it->second == rHandle.second)
+            continue;
+        // For an endpoint: where its apartment's thread began, when that thread was seen.
+        std::wstring sStart;
+        const std::wstring sOf = L"of the apartment of thread ";
+        const size_t nAt = rHandle.second.find(sOf);
+        if (nAt != std::wstring::npos)
+        {
+            const DWORD nThread =
+                static_cast<DWORD>(std::wcstoul(rHandle.second.c_str() + nAt + sOf.size(), nullptr, 10));
+            const auto itStart = g_mStarts.find(nThread);
+            sStart = itStart != g_mStarts.end() ? L", which began at " + itStart->second : L", a thread never seen";
+        }
+        std::printf("    new handle 0x%llx: %ls%ls\n",
+                    static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(rHandle.first)), rHandle.second.c_str(),
+                    sStart.c_str());
     }
 }
 
@@ -569,6 +645,7 @@ bool Cycle(const OZTestUserState& arg_rState, int arg_nCycle, const std::functio
         Block();
         Sleep(5);
     }
+    NoteThreads();
     if (arg_fDrag)
         arg_fDrag();
     piPlugin = nullptr;   // effClose: the host's own reference keeps the module
@@ -635,6 +712,9 @@ int main(int argc, char** argv)
     std::printf("%d cycles%s on %s, load average %s\n", nCycles, bNoSkin ? " without a skin" : "",
                 bDirect3D ? "Direct3D 11" : "the CPU back end", OZBench::LoadAverage().c_str());
 
+    const double fRunStart = OZBench::Now();
+    std::set<std::wstring> setModules = Modules();
+    NoteThreads();
     std::set<DWORD> setThreads;
     for (DWORD nId : OZTestProcess::ThreadIds())
         setThreads.insert(nId);
@@ -698,6 +778,7 @@ int main(int argc, char** argv)
 
         // A thread that stays after the close: described while it is still where it settled.
         std::set<DWORD> setNow(vnThreads.begin(), vnThreads.end());
+        NoteThreads();
         PrintNewThreads(setThreads);
         for (DWORD nId : setThreads)
         {
@@ -708,7 +789,15 @@ int main(int argc, char** argv)
         if (bStep || nCycle == 0)
             PrintNewHandles(mHandles, mNowHandles);
         if (bStep && nCycle > 0)
+        {
             ++nSteps;
+            std::printf("    the step came %.0f s into the run\n", OZBench::Now() - fRunStart);
+        }
+        // The first instance loads what every start needs: only later loads are listed.
+        if (nCycle == 0)
+            setModules = Modules();
+        else
+            PrintModulesSince(setModules);
         std::fflush(stdout);
         setThreads = setNow;
         mHandles = mNowHandles;
