@@ -808,7 +808,8 @@ bool OZDeckDisk::_ReadAhead()
     // A stream that does not run on to the range start (a take's, an empty range's) reads on past
     // the range end up to the file's end instead: an overdub there adds what the file holds, and
     // the end follows the take.
-    const bool bWrap = _bWrap.load(std::memory_order_relaxed) && nStart < nEnd;
+    const bool bRecording = !_bWrap.load(std::memory_order_relaxed);
+    const bool bWrap = !bRecording && nStart < nEnd;
     const uint64_t nStop = bWrap ? nEnd : std::max(nEnd, _rHead.AudioLength());
     // Late: what the clock has passed is not read any more; the disk goes on where the audio side
     // plays now, along the range as the stream runs.
@@ -826,7 +827,9 @@ bool OZDeckDisk::_ReadAhead()
         _nDiskOffset = nClock;
         _nDiskReach.store(_nDiskOffset, std::memory_order_seq_cst);
     }
-    if (_nDiskFrame < nStart)
+    // A take goes on where it records, before the first limit too (a limit moved past it does not
+    // move it): its stream reads from there, with the file's range widened to hold it.
+    if (_nDiskFrame < nStart && !bRecording)
         _nDiskFrame = nStart;
     if (_nDiskFrame >= nStop)
     {
@@ -862,7 +865,7 @@ bool OZDeckDisk::_ReadAhead()
     float* pfRight = _vBlocks[1].Samples();
     const uint32_t nEpoch = _nEpoch.load(std::memory_order_acquire);
     const uint64_t nWritten = _nDiskWritten;   // every record before this one is in the file
-    _ReadFrames(OZDeckConverter::kStream, _nDiskFrame, nFrames, nStart, nStop);
+    _ReadFrames(OZDeckConverter::kStream, _nDiskFrame, nFrames, std::min(nStart, _nDiskFrame), nStop);
     if (_nStream.load(std::memory_order_acquire) != nStream)
         return true;   // the audio side started over while the disk read: this is stale
     _ringPlay.WriteFrames(pfLeft, pfRight, nFrames);

@@ -1428,6 +1428,23 @@ TEST_F(TapeDeckModel, TheFaultsFoundFromOutsideEachPlayAsTheModelSays)
         {"the frames after a converted range end are read from the file once per move of the end, not twice: a "
          "block reaching the end the limits moved to plays them (a converted run's hands)",
          44100, 256, 108, [](SEQ& q, uint32_t) { q.Replay(kEndMovedEveryBlock); }, 0},
+        {"an overdub goes on adding the earlier take where it records after the first limit moved past it: the disk "
+         "reads on from the head, before the limit",
+         48000, 256, 300,
+         [](SEQ& q, uint32_t b) {
+             if (b == 0)
+                 q.Seek(kSecond / 2);
+             if (b == 1)
+             {
+                 q.Overdub(true);
+                 q.Record(true);
+                 q.Play(true);
+             }
+             // Past the head and all the disk read ahead so far; the take records on up to 3 s.
+             if (b == 2)
+                 q.Limit1(4 * kSecond);
+         },
+         0},
     };
     ModalTest::OZAnsweringPhase answerer(harness.Renderer());
     for (const CASE& c : aCases)
