@@ -448,6 +448,25 @@ uint32_t OZDeckDisk::ReadMain(uint64_t arg_nFrame, float* arg_pfLeft, float* arg
     return nHeard;
 }
 
+uint32_t OZDeckDisk::_BeforeUnwritten(uint64_t arg_nFrame, uint32_t arg_nFrames) const
+{
+    // A record the disk has freed was written and read back into the copies before it was freed;
+    // one still in the ring, and silence still owed, may lie over frames the copies hold as they
+    // were before.
+    uint64_t nTo = arg_nFrame + arg_nFrames;
+    const auto Over = [&](uint64_t arg_nFrom, uint64_t arg_nCount) {
+        if (arg_nFrom < nTo && arg_nFrame < arg_nFrom + arg_nCount)
+            nTo = std::max(arg_nFrom, arg_nFrame);
+    };
+    if (_nGapFrames)
+        Over(_nGapFrame, _nGapFrames);
+    _ringRecord.AnyUnfreed([&](const RECREC& arg_rRec) {
+        Over(arg_rRec.nFrame, arg_rRec.nFrames);
+        return nTo == arg_nFrame;
+    });
+    return static_cast<uint32_t>(nTo - arg_nFrame);
+}
+
 uint32_t OZDeckDisk::_FromStart(uint64_t arg_nFrame, float* arg_pfLeft, float* arg_pfRight, uint32_t arg_nFrames)
 {
     const uint32_t nEpoch = _nEpoch.load(std::memory_order_acquire);
@@ -459,7 +478,10 @@ uint32_t OZDeckDisk::_FromStart(uint64_t arg_nFrame, float* arg_pfLeft, float* a
     if (arg_nFrame < nStart || arg_nFrame >= nStart + nHeld || (nRefresh & 1))
         return 0;
     const uint64_t nSkip = arg_nFrame - nStart;
-    const uint32_t nGot = static_cast<uint32_t>(std::min<uint64_t>(arg_nFrames, nHeld - nSkip));
+    const uint32_t nGot =
+        _BeforeUnwritten(arg_nFrame, static_cast<uint32_t>(std::min<uint64_t>(arg_nFrames, nHeld - nSkip)));
+    if (nGot == 0)
+        return 0;
     if (arg_pfLeft)
         std::memcpy(arg_pfLeft, _vHeadLeft.data() + nSkip, nGot * sizeof(float));
     if (arg_pfRight)
@@ -511,7 +533,10 @@ uint32_t OZDeckDisk::_FromTail(uint64_t arg_nFrame, float* arg_pfLeft, float* ar
     if (arg_nFrame < nEnd || arg_nFrame >= nEnd + nHeld || (nRefresh & 1))
         return 0;
     const uint64_t nSkip = arg_nFrame - nEnd;
-    const uint32_t nGot = static_cast<uint32_t>(std::min<uint64_t>(arg_nFrames, nHeld - nSkip));
+    const uint32_t nGot =
+        _BeforeUnwritten(arg_nFrame, static_cast<uint32_t>(std::min<uint64_t>(arg_nFrames, nHeld - nSkip)));
+    if (nGot == 0)
+        return 0;
     if (arg_pfLeft)
         std::memcpy(arg_pfLeft, _vTailLeft.data() + nSkip, nGot * sizeof(float));
     if (arg_pfRight)

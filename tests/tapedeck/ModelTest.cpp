@@ -245,6 +245,7 @@ public:
         // How often the hands move: every 1 to 100 ms.
         _fEveryMs = std::exp(std::log(1.0) + _Real() * (std::log(100.0) - std::log(1.0)));
         _bSlow = arg_bSlow;
+        _bCountedSilence = arg_bSlow;
     }
     OZSequence(OZSlot& arg_rSlot, uint32_t arg_nBlock, uint32_t arg_nBlocks, SCRIPT arg_fnScript)
         : _rSlot(arg_rSlot), _nSeed(0), _fnScript(std::move(arg_fnScript))
@@ -260,6 +261,9 @@ public:
     uint64_t SilentFrames() const { return _nSilent; }
     uint64_t MissedFrames() const { return _rSlot.Deck().GetDisk().nMissed.load() - _nMissed0; }
     bool bVerbose = false;
+    /** Silence where the model has frames passes from now on when the deck counts it (a disk held
+        past what the head needs); a wrong frame never does. */
+    void CountSilence() { _bCountedSilence = true; }
 
     void Begin() { _nMissed0 = _rSlot.Deck().GetDisk().nMissed.load(); }
 
@@ -354,7 +358,7 @@ public:
             }
             if (bSame)
                 continue;
-            if (_bSlow && bSilent && !bNothingWanted)
+            if (_bCountedSilence && bSilent && !bNothingWanted)
             {
                 ++_nSilent;
                 continue;
@@ -660,6 +664,7 @@ private:
     uint32_t _nBlocks = 0;
     double _fEveryMs = 20.0;
     bool _bSlow = false;
+    bool _bCountedSilence = false;
     uint32_t _nStall = 0;
     uint32_t _nHeld = 0;
     uint32_t _nAt = 0;
@@ -1445,6 +1450,29 @@ TEST_F(TapeDeckModel, TheFaultsFoundFromOutsideEachPlayAsTheModelSays)
                  q.Limit1(4 * kSecond);
          },
          0},
+        {"an overdub sent back to the first limit over what it recorded, the disk held before it wrote that, plays "
+         "counted silence there, never the frames as they were before the take",
+         48000, 256, 20,
+         [](SEQ& q, uint32_t b) {
+             if (b == 0)
+             {
+                 q.CountSilence();
+                 q.Limit1(kSecond);
+                 q.Seek(kSecond);
+             }
+             if (b == 2)
+             {
+                 q.Overdub(true);
+                 q.Record(true);
+                 q.Play(true);
+             }
+             if (b == 3)
+             {
+                 q.Hold(4);
+                 q.Seek(kSecond);
+             }
+         },
+         0},
     };
     ModalTest::OZAnsweringPhase answerer(harness.Renderer());
     for (const CASE& c : aCases)
@@ -1457,7 +1485,7 @@ TEST_F(TapeDeckModel, TheFaultsFoundFromOutsideEachPlayAsTheModelSays)
         OZSequence sequence(slot, c.nBlock, c.nBlocks, c.fnScript);
         ASSERT_TRUE(Play({&sequence})) << "a disk did not settle within 60 s";
         EXPECT_EQ(sequence.Failure(), "") << "its events:\n" << sequence.Events();
-        EXPECT_EQ(sequence.MissedFrames(), 0u);
+        EXPECT_EQ(sequence.MissedFrames(), sequence.SilentFrames());
         EXPECT_EQ(answerer.nBegins - nBoxes, c.nBoxes);
         EXPECT_EQ(sequence.FileDifference(), "");
     }
