@@ -340,6 +340,26 @@ uint64_t OZDeckDisk::HeldAhead(uint64_t arg_nMost)
     return std::min(nCovered - _nOffset, arg_nMost);
 }
 
+uint64_t OZDeckDisk::HeldStraight(uint64_t arg_nFrame)
+{
+    _Refresh();
+    // As HeldAhead, and only while each chunk holds the frames that follow on from the frame.
+    uint64_t nCovered = _nOffset;
+    const uint32_t nRecords = _ringPlay.RecordCount();
+    for (uint32_t i = 0; i < nRecords; ++i)
+    {
+        const PLAYREC& rRec = *_ringPlay.At(i);
+        const uint64_t nFrom = rRec.nOffset + rRec.nUsed;
+        const uint64_t nTo = rRec.nOffset + _Playable(rRec);
+        if (nTo <= nFrom || nTo <= nCovered)
+            continue;
+        if (nFrom > nCovered || rRec.nFrame + (nCovered - rRec.nOffset) != arg_nFrame + (nCovered - _nOffset))
+            break;
+        nCovered = nTo;
+    }
+    return nCovered - _nOffset;
+}
+
 void OZDeckDisk::ContentChanged()
 {
     uint32_t nEpoch = _nEpoch.load(std::memory_order_relaxed) + 1;

@@ -169,6 +169,11 @@ void OZTapeDeck::_ProcessPiece(float* arg_pfLeft, float* arg_pfRight, uint32_t a
             _bRecording = 1;
             ++_nTake;
             _nOldTakeEnd = _head.AudioLength();
+            // A take goes on straight past the range end: what the disk read on from there to the
+            // range start is not its path.
+            const uint64_t nKeep = _disk.HeldStraight(nPosition);
+            if (_disk.HasReadPast(nKeep))
+                _disk.Resync(nPosition + nKeep, nKeep);
         }
         // The frames the block plays are read before its own record is handed in: the disk keeps
         // them as the file held them before this block, and a record handed in later cuts what the

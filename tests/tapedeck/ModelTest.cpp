@@ -1013,6 +1013,91 @@ constexpr const char* kEndMovedEveryBlock =
 107: play; seek to 88988
 )";
 
+// The hands of a run (seed 1335196250516) up to where it played silence: the end moved just past
+// the head, the disk read on from it to the first limit, a take started there and the end moved
+// out; the overdub that followed reached the old end.
+constexpr const char* kTakeAfterReadOnToStart = R"(1: first limit to 0; play; end limit to 134258
+2: end limit to 0; rec
+3: end limit to 958
+4: rec off
+5: end limit to 674; end limit to 957; first limit to 1506
+6: rec; seek to 0
+7: play off; seek to 22869; loop
+8: play; first limit to 91359; first limit to 629
+9: first limit to 3436; overdub; rec off
+10: first limit to 1232
+11: end limit to 107810; first limit to 0; overdub off
+13: bar clicked at 0; stop; first limit to 105007; first limit to 2219; first limit to 158220
+14: end limit to 170458; first limit to 107738; first limit to 53433
+15: seek to 107241; play
+16: overdub; first limit to 130310; end limit to 216513
+18: seek to 129824; seek to 132011
+19: end limit to 94926
+20: end limit to 125582; first limit to 56103
+21: first limit to 56809; first limit to 56103; first limit to 55891; first limit to 56843; first limit to 56103
+22: rec; rec off
+23: seek to 59960
+24: loop off; play; first limit to 217411
+25: overdub off
+26: rec; end limit to 81548
+27: end limit to 130609; first limit to 130266; first limit to 249983; end limit to 130088
+29: end limit to 132177; first limit to 131358; play; loop; play
+30: bar clicked at 23865
+31: first limit to 130578; play off; loop off
+32: play off
+33: rec off; first limit to 130503
+34: stop; first limit to 131462; first limit to 130503
+36: end limit to 134507
+38: first limit to 130873; first limit to 130503; play; loop; first limit to 131251; first limit to 130503
+39: rec
+41: end limit to 140155; first limit to 133289; loop off; first limit to 131717; first limit to 130503
+42: loop; seek to 126110; rec off
+43: loop off; first limit to 5005; end limit to 195554
+45: end limit to 191805; end limit to 195299
+47: first limit to 782; end limit to 192391; play off; first limit to 263382; overdub
+48: rec; rec off
+51: end limit to 192764; first limit to 128430; end limit to 191839; end limit to 191797
+53: first limit to 35615; end limit to 191641
+54: seek to 192137
+55: end limit to 194952; loop; first limit to 191544
+56: overdub off; bar clicked at 191167; end limit to 191152; end limit to 194952; first limit to 192227; first limit to 191544
+57: play off; play off; play off
+58: rec; first limit to 192029
+59: play; play; seek to 191627; play off
+60: end limit to 191976; rec off; first limit to 192663; first limit to 192029
+61: end limit to 192443; overdub; first limit to 192383; bar clicked at 190250
+62: end limit to 196014; first limit to 192340
+64: end limit to 192268; end limit to 196014
+65: end limit to 191964; end limit to 196014; rec; first limit to 198059
+66: end limit to 182560; loop off
+67: rec off
+69: loop; first limit to 196671
+70: play; overdub off; first limit to 196323; first limit to 196014
+71: first limit to 195720
+72: end limit to 103755; first limit to 88600; seek to 196201; rec
+74: seek to 106032
+75: seek to 106373; seek to 91039
+76: play off; first limit to 91524; first limit to 88600; first limit to 91426; end limit to 245423; loop off
+77: first limit to 91411; end limit to 200948; rec off
+79: loop
+80: play
+81: seek to 278314
+82: rec; play; first limit to 202131; overdub; loop off
+83: end limit to 91116
+84: rec off
+85: rec; bar clicked at 200692; seek to 206285
+86: end limit to 200278; end limit to 200948; end limit to 201352; stop
+87: stop; bar clicked at 217960
+88: first limit to 201062; end limit to 200654; end limit to 201352; overdub off; rec; rec off
+89: end limit to 197044
+90: first limit to 204181
+91: play; end limit to 201807; first limit to 376
+92: play
+93: end limit to 201840; first limit to 113590; first limit to 201584; first limit to 376; loop
+94: first limit to 202188; end limit to 247132; first limit to 201690; first limit to 376; rec
+95: overdub
+)";
+
 TEST_F(TapeDeckModel, TheFaultsFoundFromOutsideEachPlayAsTheModelSays)
 {
     // Each case plays a script of hands on a deck with its disk on the budget, every block compared
@@ -1473,6 +1558,9 @@ TEST_F(TapeDeckModel, TheFaultsFoundFromOutsideEachPlayAsTheModelSays)
              }
          },
          0},
+        {"a take started while the disk had read on from the range end to its start goes on straight past that "
+         "end: an overdub there adds what the file holds (a run's hands)",
+         48000, 256, 96, [](SEQ& q, uint32_t) { q.Replay(kTakeAfterReadOnToStart); }, 0},
     };
     ModalTest::OZAnsweringPhase answerer(harness.Renderer());
     for (const CASE& c : aCases)
