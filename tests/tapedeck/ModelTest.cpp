@@ -1561,6 +1561,30 @@ TEST_F(TapeDeckModel, TheFaultsFoundFromOutsideEachPlayAsTheModelSays)
         {"a take started while the disk had read on from the range end to its start goes on straight past that "
          "end: an overdub there adds what the file holds (a run's hands)",
          48000, 256, 96, [](SEQ& q, uint32_t) { q.Replay(kTakeAfterReadOnToStart); }, 0},
+        {"a take that ends before the first limit, which moved past it while it ran, leaves the head at that limit: "
+         "a first limit moved back later does not bring it back to where the take ended",
+         48000, 256, 40,
+         [](SEQ& q, uint32_t b) {
+             if (b == 0)
+                 q.Seek(kSecond / 2);
+             if (b == 1)
+             {
+                 q.Record(true);
+                 q.Play(true);
+             }
+             if (b == 3)
+                 q.Limit1(3 * kSecond);
+             if (b == 10)
+                 q.Play(false);
+             if (b == 12)
+                 q.Limit1(kSecond / 4);
+             if (b == 14)
+             {
+                 q.Overdub(true);
+                 q.Play(true);
+             }
+         },
+         0},
     };
     ModalTest::OZAnsweringPhase answerer(harness.Renderer());
     for (const CASE& c : aCases)
