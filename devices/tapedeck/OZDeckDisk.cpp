@@ -381,18 +381,13 @@ void OZDeckDisk::_CarryOver(std::atomic<uint32_t>& arg_rnEpoch, const std::atomi
                             const std::atomic<uint32_t>& arg_rnFrames, uint32_t arg_nTake, uint32_t arg_nNow)
 {
     // Every write the disk finished was read back into the copy, so it holds what the file holds
-    // unless a write still to come lies over it. The disk may replace the copy meanwhile: it is
+    // but where a write still to come lies over it, which no read of the copy takes (and which
+    // the disk reads back too once written). The disk may replace the copy meanwhile: it is
     // carried over only when it still covers the frames looked at.
     if (arg_rnEpoch.load(std::memory_order_acquire) != arg_nTake)
         return;
     const uint64_t nFrom = arg_rnFrom.load(std::memory_order_relaxed);
     const uint64_t nTo = nFrom + arg_rnFrames.load(std::memory_order_relaxed);
-    if (_nGapFrames && _nGapFrame < nTo && nFrom < _nGapFrame + _nGapFrames)
-        return;
-    if (_ringRecord.AnyUnfreed([nFrom, nTo](const RECREC& arg_rRec) {
-            return arg_rRec.nFrame < nTo && nFrom < arg_rRec.nFrame + arg_rRec.nFrames;
-        }))
-        return;
     uint32_t nExpected = arg_nTake;
     if (!arg_rnEpoch.compare_exchange_strong(nExpected, arg_nNow, std::memory_order_acq_rel))
         return;

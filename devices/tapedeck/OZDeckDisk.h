@@ -277,8 +277,7 @@ private:
     /** What holds the frames, else silence; answers the frames that were not silence. */
     uint32_t _FillGap(uint64_t arg_nFrame, float* arg_pfLeft, float* arg_pfRight, uint32_t arg_nFrames);
     /** [the audio thread, at a take's end] Marks a copy of the range's first frames or of the
-        frames after its end good in the new content epoch when it was good in the take's and no
-        write still to come lies over it. */
+        frames after its end good in the new content epoch when it was good in the take's. */
     void _CarryOver(std::atomic<uint32_t>& arg_rnEpoch, const std::atomic<uint64_t>& arg_rnFrom,
                     const std::atomic<uint32_t>& arg_rnFrames, uint32_t arg_nTake, uint32_t arg_nNow);
     /** Reads back into the range's first frames and the frames after its end what a write put

@@ -1098,6 +1098,30 @@ constexpr const char* kTakeAfterReadOnToStart = R"(1: first limit to 0; play; en
 95: overdub
 )";
 
+// The hands of a run (seed 2440274695869) up to where it played silence: a take ended by "rec off"
+// at the range end with "loop" on, the disk still to write the take's last block, which lies
+// over the range's first frames read apart, though not over the first of them.
+constexpr const char* kTakeEndedBeforeItsLastWrite =
+    R"(0: play; end limit to 0; first limit to 1653; end limit to 224063; first limit to 0
+1: end limit to 3754; first limit to 2244
+2: play; end limit to 5060; first limit to 445
+4: rec; first limit to 28511; end limit to 86547
+5: stop; play
+6: end limit to 146814; first limit to 9553; first limit to 85228; end limit to 101429; rec; end limit to 9829; first limit to 5466; rec off; overdub
+7: overdub off; loop
+8: first limit to 4180; end limit to 5762; end limit to 85228; end limit to 9662
+9: overdub
+10: loop off
+11: play; seek to 12464
+12: first limit to 7262
+14: end limit to 9636; end limit to 9662; end limit to 7091; end limit to 9662
+15: first limit to 4427; play; rec
+16: first limit to 13471
+17: seek to 12467; overdub off; loop
+18: end limit to 12277
+19: seek to 248292; end limit to 11766; end limit to 11708; end limit to 12734; end limit to 11798; rec off
+)";
+
 TEST_F(TapeDeckModel, TheFaultsFoundFromOutsideEachPlayAsTheModelSays)
 {
     // Each case plays a script of hands on a deck with its disk on the budget, every block compared
@@ -1585,6 +1609,9 @@ TEST_F(TapeDeckModel, TheFaultsFoundFromOutsideEachPlayAsTheModelSays)
              }
          },
          0},
+        {"a take that ends at the range end with \"loop\" on plays the range's first frames at once, though the "
+         "disk has not yet written the take's last block over some others of them (a run's hands)",
+         48000, 1024, 20, [](SEQ& q, uint32_t) { q.Replay(kTakeEndedBeforeItsLastWrite); }, 0},
     };
     ModalTest::OZAnsweringPhase answerer(harness.Renderer());
     for (const CASE& c : aCases)
