@@ -929,18 +929,22 @@ void OZDeckDisk::_ReadFrames(OZDeckConverter::eConversion arg_eConversion, uint6
     float* pfLeft = _vBlocks[0].Samples();
     float* pfRight = _vBlocks[1].Samples();
     WINAL::IAudioFile& rFile = *_piFile;
-    RangeSyncDeck(rFile, arg_nStart, arg_nEnd);
+    // A read that starts before the range end reads on past it; one that starts at it reads
+    // nothing: the frames after the end are read from the frame before it. One that starts further
+    // on (the range's first frames run on past a range shorter than they are) has the range reach
+    // it.
+    const uint64_t nEnd =
+        !_converter.Converts() && arg_nFrame > arg_nEnd && arg_nEnd > arg_nStart ? arg_nFrame + arg_nFrames : arg_nEnd;
+    RangeSyncDeck(rFile, arg_nStart, nEnd);
     if (_converter.Converts())
     {
         _converter.Read(arg_eConversion, arg_nFrame, arg_nFrames, pfLeft, pfRight);
         return;
     }
-    // A read that starts before the range end reads on past it; one that starts at it reads
-    // nothing: the frames after the end are read from the frame before it.
-    const uint32_t bBefore = arg_nFrame >= arg_nEnd && arg_nEnd > arg_nStart ? 1 : 0;
+    const uint32_t bBefore = arg_nFrame >= nEnd && nEnd > arg_nStart ? 1 : 0;
     std::memset(pfLeft, 0, (arg_nFrames + bBefore) * sizeof(float));
     std::memset(pfRight, 0, (arg_nFrames + bBefore) * sizeof(float));
-    if (arg_nFrame >= arg_nEnd && !bBefore)
+    if (arg_nFrame >= nEnd && !bBefore)
         return;
     rFile.PositionSet(arg_nFrame - bBefore);
     rFile.Read(_vBlocks, arg_nFrames + bBefore);

@@ -1612,6 +1612,33 @@ TEST_F(TapeDeckModel, TheFaultsFoundFromOutsideEachPlayAsTheModelSays)
         {"a take that ends at the range end with \"loop\" on plays the range's first frames at once, though the "
          "disk has not yet written the take's last block over some others of them (a run's hands)",
          48000, 1024, 20, [](SEQ& q, uint32_t) { q.Replay(kTakeEndedBeforeItsLastWrite); }, 0},
+        {"the range's first frames read while the range was shorter than they are hold the file's frames past its "
+         "end: a seek among them, the disk held, plays them or counted silence",
+         48000, 256, 16,
+         [](SEQ& q, uint32_t b) {
+             if (b == 0)
+             {
+                 q.CountSilence();
+                 q.Limit1(kSecond);
+                 q.Limit2(kSecond + 2000);
+                 q.Loop(true);
+                 q.Seek(kSecond);
+             }
+             // The end moves out far past them: the frames after it are read there.
+             if (b == 4)
+                 q.Limit2(5 * kSecond);
+             // The disk reads on from further on, and the ring holds nothing before it.
+             if (b == 6)
+                 q.Seek(kSecond + 100000);
+             if (b == 8)
+                 q.Play(true);
+             if (b == 10)
+             {
+                 q.Hold(10);
+                 q.Seek(kSecond + 6000);
+             }
+         },
+         0},
     };
     ModalTest::OZAnsweringPhase answerer(harness.Renderer());
     for (const CASE& c : aCases)
