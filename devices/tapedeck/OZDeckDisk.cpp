@@ -340,6 +340,26 @@ uint64_t OZDeckDisk::HeldAhead(uint64_t arg_nMost)
     return std::min(nCovered - _nOffset, arg_nMost);
 }
 
+uint64_t OZDeckDisk::HeldStraight(uint64_t arg_nFrame)
+{
+    _Refresh();
+    // As HeldAhead, and only while each chunk holds the frames that follow on from the frame.
+    uint64_t nCovered = _nOffset;
+    const uint32_t nRecords = _ringPlay.RecordCount();
+    for (uint32_t i = 0; i < nRecords; ++i)
+    {
+        const PLAYREC& rRec = *_ringPlay.At(i);
+        const uint64_t nFrom = rRec.nOffset + rRec.nUsed;
+        const uint64_t nTo = rRec.nOffset + _Playable(rRec);
+        if (nTo <= nFrom || nTo <= nCovered)
+            continue;
+        if (nFrom > nCovered || rRec.nFrame + (nCovered - rRec.nOffset) != arg_nFrame + (nCovered - _nOffset))
+            break;
+        nCovered = nTo;
+    }
+    return nCovered - _nOffset;
+}
+
 void OZDeckDisk::ContentChanged()
 {
     uint32_t nEpoch = _nEpoch.load(std::memory_order_relaxed) + 1;
@@ -361,18 +381,13 @@ void OZDeckDisk::_CarryOver(std::atomic<uint32_t>& arg_rnEpoch, const std::atomi
                             const std::atomic<uint32_t>& arg_rnFrames, uint32_t arg_nTake, uint32_t arg_nNow)
 {
     // Every write the disk finished was read back into the copy, so it holds what the file holds
-    // unless a write still to come lies over it. The disk may replace the copy meanwhile: it is
+    // but where a write still to come lies over it, which no read of the copy takes (and which
+    // the disk reads back too once written). The disk may replace the copy meanwhile: it is
     // carried over only when it still covers the frames looked at.
     if (arg_rnEpoch.load(std::memory_order_acquire) != arg_nTake)
         return;
     const uint64_t nFrom = arg_rnFrom.load(std::memory_order_relaxed);
     const uint64_t nTo = nFrom + arg_rnFrames.load(std::memory_order_relaxed);
-    if (_nGapFrames && _nGapFrame < nTo && nFrom < _nGapFrame + _nGapFrames)
-        return;
-    if (_ringRecord.AnyUnfreed([nFrom, nTo](const RECREC& arg_rRec) {
-            return arg_rRec.nFrame < nTo && nFrom < arg_rRec.nFrame + arg_rRec.nFrames;
-        }))
-        return;
     uint32_t nExpected = arg_nTake;
     if (!arg_rnEpoch.compare_exchange_strong(nExpected, arg_nNow, std::memory_order_acq_rel))
         return;
@@ -448,6 +463,25 @@ uint32_t OZDeckDisk::ReadMain(uint64_t arg_nFrame, float* arg_pfLeft, float* arg
     return nHeard;
 }
 
+uint32_t OZDeckDisk::_BeforeUnwritten(uint64_t arg_nFrame, uint32_t arg_nFrames) const
+{
+    // A record the disk has freed was written and read back into the copies before it was freed;
+    // one still in the ring, and silence still owed, may lie over frames the copies hold as they
+    // were before.
+    uint64_t nTo = arg_nFrame + arg_nFrames;
+    const auto Over = [&](uint64_t arg_nFrom, uint64_t arg_nCount) {
+        if (arg_nFrom < nTo && arg_nFrame < arg_nFrom + arg_nCount)
+            nTo = std::max(arg_nFrom, arg_nFrame);
+    };
+    if (_nGapFrames)
+        Over(_nGapFrame, _nGapFrames);
+    _ringRecord.AnyUnfreed([&](const RECREC& arg_rRec) {
+        Over(arg_rRec.nFrame, arg_rRec.nFrames);
+        return nTo == arg_nFrame;
+    });
+    return static_cast<uint32_t>(nTo - arg_nFrame);
+}
+
 uint32_t OZDeckDisk::_FromStart(uint64_t arg_nFrame, float* arg_pfLeft, float* arg_pfRight, uint32_t arg_nFrames)
 {
     const uint32_t nEpoch = _nEpoch.load(std::memory_order_acquire);
@@ -459,7 +493,10 @@ uint32_t OZDeckDisk::_FromStart(uint64_t arg_nFrame, float* arg_pfLeft, float* a
     if (arg_nFrame < nStart || arg_nFrame >= nStart + nHeld || (nRefresh & 1))
         return 0;
     const uint64_t nSkip = arg_nFrame - nStart;
-    const uint32_t nGot = static_cast<uint32_t>(std::min<uint64_t>(arg_nFrames, nHeld - nSkip));
+    const uint32_t nGot =
+        _BeforeUnwritten(arg_nFrame, static_cast<uint32_t>(std::min<uint64_t>(arg_nFrames, nHeld - nSkip)));
+    if (nGot == 0)
+        return 0;
     if (arg_pfLeft)
         std::memcpy(arg_pfLeft, _vHeadLeft.data() + nSkip, nGot * sizeof(float));
     if (arg_pfRight)
@@ -511,7 +548,10 @@ uint32_t OZDeckDisk::_FromTail(uint64_t arg_nFrame, float* arg_pfLeft, float* ar
     if (arg_nFrame < nEnd || arg_nFrame >= nEnd + nHeld || (nRefresh & 1))
         return 0;
     const uint64_t nSkip = arg_nFrame - nEnd;
-    const uint32_t nGot = static_cast<uint32_t>(std::min<uint64_t>(arg_nFrames, nHeld - nSkip));
+    const uint32_t nGot =
+        _BeforeUnwritten(arg_nFrame, static_cast<uint32_t>(std::min<uint64_t>(arg_nFrames, nHeld - nSkip)));
+    if (nGot == 0)
+        return 0;
     if (arg_pfLeft)
         std::memcpy(arg_pfLeft, _vTailLeft.data() + nSkip, nGot * sizeof(float));
     if (arg_pfRight)
@@ -808,7 +848,8 @@ bool OZDeckDisk::_ReadAhead()
     // A stream that does not run on to the range start (a take's, an empty range's) reads on past
     // the range end up to the file's end instead: an overdub there adds what the file holds, and
     // the end follows the take.
-    const bool bWrap = _bWrap.load(std::memory_order_relaxed) && nStart < nEnd;
+    const bool bRecording = !_bWrap.load(std::memory_order_relaxed);
+    const bool bWrap = !bRecording && nStart < nEnd;
     const uint64_t nStop = bWrap ? nEnd : std::max(nEnd, _rHead.AudioLength());
     // Late: what the clock has passed is not read any more; the disk goes on where the audio side
     // plays now, along the range as the stream runs.
@@ -826,7 +867,9 @@ bool OZDeckDisk::_ReadAhead()
         _nDiskOffset = nClock;
         _nDiskReach.store(_nDiskOffset, std::memory_order_seq_cst);
     }
-    if (_nDiskFrame < nStart)
+    // A take goes on where it records, before the first limit too (a limit moved past it does not
+    // move it): its stream reads from there, with the file's range widened to hold it.
+    if (_nDiskFrame < nStart && !bRecording)
         _nDiskFrame = nStart;
     if (_nDiskFrame >= nStop)
     {
@@ -862,7 +905,7 @@ bool OZDeckDisk::_ReadAhead()
     float* pfRight = _vBlocks[1].Samples();
     const uint32_t nEpoch = _nEpoch.load(std::memory_order_acquire);
     const uint64_t nWritten = _nDiskWritten;   // every record before this one is in the file
-    _ReadFrames(OZDeckConverter::kStream, _nDiskFrame, nFrames, nStart, nStop);
+    _ReadFrames(OZDeckConverter::kStream, _nDiskFrame, nFrames, std::min(nStart, _nDiskFrame), nStop);
     if (_nStream.load(std::memory_order_acquire) != nStream)
         return true;   // the audio side started over while the disk read: this is stale
     _ringPlay.WriteFrames(pfLeft, pfRight, nFrames);
@@ -886,18 +929,22 @@ void OZDeckDisk::_ReadFrames(OZDeckConverter::eConversion arg_eConversion, uint6
     float* pfLeft = _vBlocks[0].Samples();
     float* pfRight = _vBlocks[1].Samples();
     WINAL::IAudioFile& rFile = *_piFile;
-    RangeSyncDeck(rFile, arg_nStart, arg_nEnd);
+    // A read that starts before the range end reads on past it; one that starts at it reads
+    // nothing: the frames after the end are read from the frame before it. One that starts further
+    // on (the range's first frames run on past a range shorter than they are) has the range reach
+    // it.
+    const uint64_t nEnd =
+        !_converter.Converts() && arg_nFrame > arg_nEnd && arg_nEnd > arg_nStart ? arg_nFrame + arg_nFrames : arg_nEnd;
+    RangeSyncDeck(rFile, arg_nStart, nEnd);
     if (_converter.Converts())
     {
         _converter.Read(arg_eConversion, arg_nFrame, arg_nFrames, pfLeft, pfRight);
         return;
     }
-    // A read that starts before the range end reads on past it; one that starts at it reads
-    // nothing: the frames after the end are read from the frame before it.
-    const uint32_t bBefore = arg_nFrame >= arg_nEnd && arg_nEnd > arg_nStart ? 1 : 0;
+    const uint32_t bBefore = arg_nFrame >= nEnd && nEnd > arg_nStart ? 1 : 0;
     std::memset(pfLeft, 0, (arg_nFrames + bBefore) * sizeof(float));
     std::memset(pfRight, 0, (arg_nFrames + bBefore) * sizeof(float));
-    if (arg_nFrame >= arg_nEnd && !bBefore)
+    if (arg_nFrame >= nEnd && !bBefore)
         return;
     rFile.PositionSet(arg_nFrame - bBefore);
     rFile.Read(_vBlocks, arg_nFrames + bBefore);

@@ -31,13 +31,14 @@
 // where the ring is still full of the old one's chunks, an end moved in the block reaching it)
 // come from whatever holds them, read for this range or another: the file's frames are the same.
 // That is the ring's chunks of another path, the tail last read, the range's first frames. The
-// disk reads back into the range's first frames and the tail whatever it writes over them, so they
-// stay good through a take's end where no write of it is still to come: a take that ends at the
-// range end with "loop" on goes on at the range start at once, where its stream never ran, and one
-// that ends in the block reaching the range end plays on past it. The ring's chunks are not read
-// back: a chunk read before a record that lies over it was written is cut at that record's first
-// frame (looked up by the audio thread, which hands the records in), and on the head's path the
-// stream starts over there, so a take sent back onto what it recorded hears what it recorded.
+// disk reads back into the range's first frames and the tail whatever it writes over them (until
+// it has, what a record lies over is not taken from them), so they stay good through a take's end
+// where no write of it is still to come: a take that ends at the range end with "loop" on goes on
+// at the range start at once, where its stream never ran, and one that ends in the block reaching
+// the range end plays on past it. The ring's chunks are not read back: a chunk read before a
+// record that lies over it was written is cut at that record's first frame (looked up by the audio
+// thread, which hands the records in), and on the head's path the stream starts over there, so a
+// take sent back onto what it recorded hears what it recorded.
 //
 // The deck counts in frames at the engine's rate; a file at another rate is converted as it is read
 // (OZDeckConverter), so the rings always carry frames at the engine's rate.
@@ -189,6 +190,9 @@ public:
     /** Frames of the clock from now on that the ring holds to play (what no record handed in
         since it was read lies over), at most that many. */
     uint64_t HeldAhead(uint64_t arg_nMost);
+    /** Frames of the clock from now on that the ring holds to play for a head going straight on
+        from the frame (not on to the range start at its end). */
+    uint64_t HeldStraight(uint64_t arg_nFrame);
     /** What the file holds changed: frames read before are stale. */
     void ContentChanged();
     /** A take ended: what the file holds changed, but the range's first frames and the frames after
@@ -255,6 +259,10 @@ private:
     };
 
     bool _Drain(uint32_t arg_nStallMs, uint32_t arg_bRange, uint64_t arg_nStart, uint64_t arg_nEnd);
+    /** Of that many frames from the frame on, those before the first a record the disk has not
+        written yet lies over (the range's first frames and the frames after the end do not hold
+        it yet). */
+    uint32_t _BeforeUnwritten(uint64_t arg_nFrame, uint32_t arg_nFrames) const;
     /** Frames from the frame on out of the range's first frames, when they hold it; answers how many. */
     uint32_t _FromStart(uint64_t arg_nFrame, float* arg_pfLeft, float* arg_pfRight, uint32_t arg_nFrames);
     /** Frames from the frame on that the ring still holds from a read for another range (an end
@@ -269,8 +277,7 @@ private:
     /** What holds the frames, else silence; answers the frames that were not silence. */
     uint32_t _FillGap(uint64_t arg_nFrame, float* arg_pfLeft, float* arg_pfRight, uint32_t arg_nFrames);
     /** [the audio thread, at a take's end] Marks a copy of the range's first frames or of the
-        frames after its end good in the new content epoch when it was good in the take's and no
-        write still to come lies over it. */
+        frames after its end good in the new content epoch when it was good in the take's. */
     void _CarryOver(std::atomic<uint32_t>& arg_rnEpoch, const std::atomic<uint64_t>& arg_rnFrom,
                     const std::atomic<uint32_t>& arg_rnFrames, uint32_t arg_nTake, uint32_t arg_nNow);
     /** Reads back into the range's first frames and the frames after its end what a write put

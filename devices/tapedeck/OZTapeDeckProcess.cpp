@@ -50,15 +50,18 @@ void OZTapeDeck::_ApplyHead()
     const uint64_t nStartWas = _head.AudioStart();
     const uint64_t nEndWas = _head.AudioEnd();
     const uint32_t bWrapped = std::exchange(_bWrapped, 0);
-    if (!_head.Apply())
-        return;
+    const uint32_t bApplied = _head.Apply();
     const OZState& rState = GetDeckState();
-    const bool bSeek = _head.TookPosition();
+    // A take goes on into the next block while "play" and "rec" stay on.
+    const bool bTake = _bRecording && rState.switchPlay.GetValue() > 0 && rState.switchRec.GetValue() > 0;
+    // A take that ended outside the limits (a limit moved past it while it ran) leaves the head
+    // there: it goes within them as any head does, though nothing was posted.
+    if (!bApplied && (bTake || (nWas >= nStartWas && nWas <= nEndWas)))
+        return;
+    const bool bSeek = bApplied && _head.TookPosition();
     const uint64_t nStart = _head.AudioStart();
     const uint64_t nEnd = _head.AudioEnd();
     uint64_t nNow = _head.AudioPosition();
-    // A take goes on into the next block while "play" and "rec" stay on.
-    const bool bTake = _bRecording && rState.switchPlay.GetValue() > 0 && rState.switchRec.GetValue() > 0;
     if (bTake)
     {
         // A take never jumps but by a seek: a limit moved past it leaves it where it records, and
@@ -169,6 +172,11 @@ void OZTapeDeck::_ProcessPiece(float* arg_pfLeft, float* arg_pfRight, uint32_t a
             _bRecording = 1;
             ++_nTake;
             _nOldTakeEnd = _head.AudioLength();
+            // A take goes on straight past the range end: what the disk read on from there to the
+            // range start is not its path.
+            const uint64_t nKeep = _disk.HeldStraight(nPosition);
+            if (_disk.HasReadPast(nKeep))
+                _disk.Resync(nPosition + nKeep, nKeep);
         }
         // The frames the block plays are read before its own record is handed in: the disk keeps
         // them as the file held them before this block, and a record handed in later cuts what the

@@ -245,6 +245,7 @@ public:
         // How often the hands move: every 1 to 100 ms.
         _fEveryMs = std::exp(std::log(1.0) + _Real() * (std::log(100.0) - std::log(1.0)));
         _bSlow = arg_bSlow;
+        _bCountedSilence = arg_bSlow;
     }
     OZSequence(OZSlot& arg_rSlot, uint32_t arg_nBlock, uint32_t arg_nBlocks, SCRIPT arg_fnScript)
         : _rSlot(arg_rSlot), _nSeed(0), _fnScript(std::move(arg_fnScript))
@@ -260,6 +261,9 @@ public:
     uint64_t SilentFrames() const { return _nSilent; }
     uint64_t MissedFrames() const { return _rSlot.Deck().GetDisk().nMissed.load() - _nMissed0; }
     bool bVerbose = false;
+    /** Silence where the model has frames passes from now on when the deck counts it (a disk held
+        past what the head needs); a wrong frame never does. */
+    void CountSilence() { _bCountedSilence = true; }
 
     void Begin() { _nMissed0 = _rSlot.Deck().GetDisk().nMissed.load(); }
 
@@ -354,7 +358,7 @@ public:
             }
             if (bSame)
                 continue;
-            if (_bSlow && bSilent && !bNothingWanted)
+            if (_bCountedSilence && bSilent && !bNothingWanted)
             {
                 ++_nSilent;
                 continue;
@@ -660,6 +664,7 @@ private:
     uint32_t _nBlocks = 0;
     double _fEveryMs = 20.0;
     bool _bSlow = false;
+    bool _bCountedSilence = false;
     uint32_t _nStall = 0;
     uint32_t _nHeld = 0;
     uint32_t _nAt = 0;
@@ -1006,6 +1011,115 @@ constexpr const char* kEndMovedEveryBlock =
 105: bar clicked at 93955; first limit to 85076; end limit to 89116; rec; play off
 106: first limit to 84433; end limit to 140954; overdub off; end limit to 90305; first limit to 84517; end limit to 91959; end limit to 88692
 107: play; seek to 88988
+)";
+
+// The hands of a run (seed 1335196250516) up to where it played silence: the end moved just past
+// the head, the disk read on from it to the first limit, a take started there and the end moved
+// out; the overdub that followed reached the old end.
+constexpr const char* kTakeAfterReadOnToStart = R"(1: first limit to 0; play; end limit to 134258
+2: end limit to 0; rec
+3: end limit to 958
+4: rec off
+5: end limit to 674; end limit to 957; first limit to 1506
+6: rec; seek to 0
+7: play off; seek to 22869; loop
+8: play; first limit to 91359; first limit to 629
+9: first limit to 3436; overdub; rec off
+10: first limit to 1232
+11: end limit to 107810; first limit to 0; overdub off
+13: bar clicked at 0; stop; first limit to 105007; first limit to 2219; first limit to 158220
+14: end limit to 170458; first limit to 107738; first limit to 53433
+15: seek to 107241; play
+16: overdub; first limit to 130310; end limit to 216513
+18: seek to 129824; seek to 132011
+19: end limit to 94926
+20: end limit to 125582; first limit to 56103
+21: first limit to 56809; first limit to 56103; first limit to 55891; first limit to 56843; first limit to 56103
+22: rec; rec off
+23: seek to 59960
+24: loop off; play; first limit to 217411
+25: overdub off
+26: rec; end limit to 81548
+27: end limit to 130609; first limit to 130266; first limit to 249983; end limit to 130088
+29: end limit to 132177; first limit to 131358; play; loop; play
+30: bar clicked at 23865
+31: first limit to 130578; play off; loop off
+32: play off
+33: rec off; first limit to 130503
+34: stop; first limit to 131462; first limit to 130503
+36: end limit to 134507
+38: first limit to 130873; first limit to 130503; play; loop; first limit to 131251; first limit to 130503
+39: rec
+41: end limit to 140155; first limit to 133289; loop off; first limit to 131717; first limit to 130503
+42: loop; seek to 126110; rec off
+43: loop off; first limit to 5005; end limit to 195554
+45: end limit to 191805; end limit to 195299
+47: first limit to 782; end limit to 192391; play off; first limit to 263382; overdub
+48: rec; rec off
+51: end limit to 192764; first limit to 128430; end limit to 191839; end limit to 191797
+53: first limit to 35615; end limit to 191641
+54: seek to 192137
+55: end limit to 194952; loop; first limit to 191544
+56: overdub off; bar clicked at 191167; end limit to 191152; end limit to 194952; first limit to 192227; first limit to 191544
+57: play off; play off; play off
+58: rec; first limit to 192029
+59: play; play; seek to 191627; play off
+60: end limit to 191976; rec off; first limit to 192663; first limit to 192029
+61: end limit to 192443; overdub; first limit to 192383; bar clicked at 190250
+62: end limit to 196014; first limit to 192340
+64: end limit to 192268; end limit to 196014
+65: end limit to 191964; end limit to 196014; rec; first limit to 198059
+66: end limit to 182560; loop off
+67: rec off
+69: loop; first limit to 196671
+70: play; overdub off; first limit to 196323; first limit to 196014
+71: first limit to 195720
+72: end limit to 103755; first limit to 88600; seek to 196201; rec
+74: seek to 106032
+75: seek to 106373; seek to 91039
+76: play off; first limit to 91524; first limit to 88600; first limit to 91426; end limit to 245423; loop off
+77: first limit to 91411; end limit to 200948; rec off
+79: loop
+80: play
+81: seek to 278314
+82: rec; play; first limit to 202131; overdub; loop off
+83: end limit to 91116
+84: rec off
+85: rec; bar clicked at 200692; seek to 206285
+86: end limit to 200278; end limit to 200948; end limit to 201352; stop
+87: stop; bar clicked at 217960
+88: first limit to 201062; end limit to 200654; end limit to 201352; overdub off; rec; rec off
+89: end limit to 197044
+90: first limit to 204181
+91: play; end limit to 201807; first limit to 376
+92: play
+93: end limit to 201840; first limit to 113590; first limit to 201584; first limit to 376; loop
+94: first limit to 202188; end limit to 247132; first limit to 201690; first limit to 376; rec
+95: overdub
+)";
+
+// The hands of a run (seed 2440274695869) up to where it played silence: a take ended by "rec off"
+// at the range end with "loop" on, the disk still to write the take's last block, which lies
+// over the range's first frames read apart, though not over the first of them.
+constexpr const char* kTakeEndedBeforeItsLastWrite =
+    R"(0: play; end limit to 0; first limit to 1653; end limit to 224063; first limit to 0
+1: end limit to 3754; first limit to 2244
+2: play; end limit to 5060; first limit to 445
+4: rec; first limit to 28511; end limit to 86547
+5: stop; play
+6: end limit to 146814; first limit to 9553; first limit to 85228; end limit to 101429; rec; end limit to 9829; first limit to 5466; rec off; overdub
+7: overdub off; loop
+8: first limit to 4180; end limit to 5762; end limit to 85228; end limit to 9662
+9: overdub
+10: loop off
+11: play; seek to 12464
+12: first limit to 7262
+14: end limit to 9636; end limit to 9662; end limit to 7091; end limit to 9662
+15: first limit to 4427; play; rec
+16: first limit to 13471
+17: seek to 12467; overdub off; loop
+18: end limit to 12277
+19: seek to 248292; end limit to 11766; end limit to 11708; end limit to 12734; end limit to 11798; rec off
 )";
 
 TEST_F(TapeDeckModel, TheFaultsFoundFromOutsideEachPlayAsTheModelSays)
@@ -1428,6 +1542,103 @@ TEST_F(TapeDeckModel, TheFaultsFoundFromOutsideEachPlayAsTheModelSays)
         {"the frames after a converted range end are read from the file once per move of the end, not twice: a "
          "block reaching the end the limits moved to plays them (a converted run's hands)",
          44100, 256, 108, [](SEQ& q, uint32_t) { q.Replay(kEndMovedEveryBlock); }, 0},
+        {"an overdub goes on adding the earlier take where it records after the first limit moved past it: the disk "
+         "reads on from the head, before the limit",
+         48000, 256, 300,
+         [](SEQ& q, uint32_t b) {
+             if (b == 0)
+                 q.Seek(kSecond / 2);
+             if (b == 1)
+             {
+                 q.Overdub(true);
+                 q.Record(true);
+                 q.Play(true);
+             }
+             // Past the head and all the disk read ahead so far; the take records on up to 3 s.
+             if (b == 2)
+                 q.Limit1(4 * kSecond);
+         },
+         0},
+        {"an overdub sent back to the first limit over what it recorded, the disk held before it wrote that, plays "
+         "counted silence there, never the frames as they were before the take",
+         48000, 256, 20,
+         [](SEQ& q, uint32_t b) {
+             if (b == 0)
+             {
+                 q.CountSilence();
+                 q.Limit1(kSecond);
+                 q.Seek(kSecond);
+             }
+             if (b == 2)
+             {
+                 q.Overdub(true);
+                 q.Record(true);
+                 q.Play(true);
+             }
+             if (b == 3)
+             {
+                 q.Hold(4);
+                 q.Seek(kSecond);
+             }
+         },
+         0},
+        {"a take started while the disk had read on from the range end to its start goes on straight past that "
+         "end: an overdub there adds what the file holds (a run's hands)",
+         48000, 256, 96, [](SEQ& q, uint32_t) { q.Replay(kTakeAfterReadOnToStart); }, 0},
+        {"a take that ends before the first limit, which moved past it while it ran, leaves the head at that limit: "
+         "a first limit moved back later does not bring it back to where the take ended",
+         48000, 256, 40,
+         [](SEQ& q, uint32_t b) {
+             if (b == 0)
+                 q.Seek(kSecond / 2);
+             if (b == 1)
+             {
+                 q.Record(true);
+                 q.Play(true);
+             }
+             if (b == 3)
+                 q.Limit1(3 * kSecond);
+             if (b == 10)
+                 q.Play(false);
+             if (b == 12)
+                 q.Limit1(kSecond / 4);
+             if (b == 14)
+             {
+                 q.Overdub(true);
+                 q.Play(true);
+             }
+         },
+         0},
+        {"a take that ends at the range end with \"loop\" on plays the range's first frames at once, though the "
+         "disk has not yet written the take's last block over some others of them (a run's hands)",
+         48000, 1024, 20, [](SEQ& q, uint32_t) { q.Replay(kTakeEndedBeforeItsLastWrite); }, 0},
+        {"the range's first frames read while the range was shorter than they are hold the file's frames past its "
+         "end: a seek among them, the disk held, plays them or counted silence",
+         48000, 256, 16,
+         [](SEQ& q, uint32_t b) {
+             if (b == 0)
+             {
+                 q.CountSilence();
+                 q.Limit1(kSecond);
+                 q.Limit2(kSecond + 2000);
+                 q.Loop(true);
+                 q.Seek(kSecond);
+             }
+             // The end moves out far past them: the frames after it are read there.
+             if (b == 4)
+                 q.Limit2(5 * kSecond);
+             // The disk reads on from further on, and the ring holds nothing before it.
+             if (b == 6)
+                 q.Seek(kSecond + 100000);
+             if (b == 8)
+                 q.Play(true);
+             if (b == 10)
+             {
+                 q.Hold(10);
+                 q.Seek(kSecond + 6000);
+             }
+         },
+         0},
     };
     ModalTest::OZAnsweringPhase answerer(harness.Renderer());
     for (const CASE& c : aCases)
@@ -1440,7 +1651,7 @@ TEST_F(TapeDeckModel, TheFaultsFoundFromOutsideEachPlayAsTheModelSays)
         OZSequence sequence(slot, c.nBlock, c.nBlocks, c.fnScript);
         ASSERT_TRUE(Play({&sequence})) << "a disk did not settle within 60 s";
         EXPECT_EQ(sequence.Failure(), "") << "its events:\n" << sequence.Events();
-        EXPECT_EQ(sequence.MissedFrames(), 0u);
+        EXPECT_EQ(sequence.MissedFrames(), sequence.SilentFrames());
         EXPECT_EQ(answerer.nBegins - nBoxes, c.nBoxes);
         EXPECT_EQ(sequence.FileDifference(), "");
     }
