@@ -121,8 +121,19 @@ void OZDeckConverter::ReadFile(uint64_t arg_nFrame, uint32_t arg_nFrames, float*
     WINAL::IAudioFile& rFile = *_piFile;
     const uint64_t nRangeStart = rFile.RangeStartGet();
     const uint64_t nRangeEnd = rFile.RangeEndGet();
-    if (_vScratch.empty() || arg_nFrame >= _nFileLength || nRangeEnd <= nRangeStart)
+    if (_vScratch.empty() || arg_nFrame >= _nFileLength)
         return;
+    if (nRangeEnd <= nRangeStart)
+    {
+        // A deck range shorter than one file frame holds none of the file's: its frames are read
+        // with the range opened by a frame for the while, as those of any other range.
+        if (nRangeStart >= _nFileLength)
+            return;
+        rFile.RangeEndSet(nRangeStart + 1);
+        ReadFile(arg_nFrame, arg_nFrames, arg_pfLeft, arg_pfRight);
+        rFile.RangeEndSet(nRangeEnd);
+        return;
+    }
     float* pfLeft = _vScratch[0].Samples();
     float* pfRight = _vScratch[1].Samples();
     const uint32_t nScratch = _vScratch[0].Frames();

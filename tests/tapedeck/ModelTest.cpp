@@ -1639,6 +1639,42 @@ TEST_F(TapeDeckModel, TheFaultsFoundFromOutsideEachPlayAsTheModelSays)
              }
          },
          0},
+        {"a converted range of one frame, shorter than a frame of the file, plays that frame and those after it, and "
+         "grown from there plays on from its first frame: the file's range holds no frame of its own, but its reads "
+         "are the file's frames all the same",
+         44100, 256, 60,
+         [](SEQ& q, uint32_t b) {
+             // Deck frames 116787 and 116788 lie on the same file frame.
+             constexpr uint64_t kFrame = 116787;
+             if (b == 0)
+             {
+                 q.Limit2(kFrame + 1);
+                 q.Limit1(kFrame);
+             }
+             // Played, looping and not.
+             if (b == 10)
+                 q.Play(true);
+             if (b == 12)
+             {
+                 q.Loop(true);
+                 q.Play(true);
+             }
+             if (b == 20)
+             {
+                 q.Loop(false);
+                 q.Play(false);
+             }
+             // The range grown out from its end: the head plays on from the frame after the one the
+             // disk read so far.
+             if (b == 30)
+             {
+                 q.Limit1(kFrame + 100);
+                 q.Limit2(kFrame + kSecond / 10);
+             }
+             if (b == 31)
+                 q.Play(true);
+         },
+         0},
     };
     ModalTest::OZAnsweringPhase answerer(harness.Renderer());
     for (const CASE& c : aCases)
