@@ -2,8 +2,8 @@
 // thread, plays a file whose samples tell their frame, block after block, while random hands move
 // the limits (dragged, jumped, across the head and back between two blocks, both at once), seek,
 // loop, play, stop, record, overdub and change the engine's rate; every output frame is compared
-// with the model's, a converted one within a small tolerance. The six faults found from outside have
-// a case each in a table.
+// with the model's, a converted one within a small tolerance. The faults found from outside and by
+// the random runs have a case each in a table.
 //
 // The pace. A driver calls the deck once a block and gives the disk thread the time between two
 // calls; here that time is a budget of file frames the disk may read between two blocks (128
@@ -14,6 +14,8 @@
 // machine is, and a failure replays by its seed. A disk slowed past the budget on purpose may only
 // play silence where the model has frames, and must count every such frame.
 //
+// A run starts from fixed seeds, so that every run holds the deck to the same hands;
+// NORVANE_DECK_FRESH=1 starts from the clock's count instead, for hands never tried;
 // NORVANE_DECK_SEED=<file rate>:<seed> replays one sequence, with its events printed;
 // NORVANE_DECK_SEQUENCES=<count> runs that many sequences a rate instead (from that seed on, when
 // both are given: a run's decks are used again sequence after sequence).
@@ -723,10 +725,14 @@ struct TapeDeckModel : public OZFixture
     }
 
     // Runs that many random sequences on decks playing the file at that rate, a few side by side.
-    void RunRandom(uint32_t arg_nFileRate, uint32_t arg_nCount, bool arg_bSlow)
+    // The sequences' seeds follow on from the first given, or from the clock's count when
+    // NORVANE_DECK_FRESH is set.
+    void RunRandom(uint32_t arg_nFileRate, uint32_t arg_nCount, bool arg_bSlow, uint64_t arg_nFirstSeed)
     {
         const OZStrW sPath = TestFile(arg_nFileRate);
-        uint64_t nSeed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        uint64_t nSeed = std::getenv("NORVANE_DECK_FRESH")
+                             ? static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())
+                             : arg_nFirstSeed;
         uint32_t nCount = arg_nCount;
         if (const char* pszCount = std::getenv("NORVANE_DECK_SEQUENCES"))
             nCount = static_cast<uint32_t>(std::strtoul(pszCount, nullptr, 10));
@@ -799,25 +805,26 @@ struct TapeDeckModel : public OZFixture
 
 }   // namespace
 
-// The random runs are held back until what they find is mended: the block after a take ends with
-// "play" still on plays silence (the take's end drops all the disk read, and a plain take reads
-// nothing ahead); an overdub at the range end plays silence where the earlier take is (the disk
-// reads no further than the range end); and a few sequences not yet told apart. Run them with
-// --gtest_also_run_disabled_tests; NORVANE_DECK_SEED replays one sequence.
-TEST_F(TapeDeckModel, DISABLED_EveryFramePlayedAtTheEnginesRateIsTheModelsUnderRandomHands)
+// The random runs take minutes: the suite runs them apart from the program's other tests
+// (TapeDeckModelRandom.*), from the same first seeds every time.
+struct TapeDeckModelRandom : public TapeDeckModel
 {
-    RunRandom(48000, kSequences, false);
+};
+
+TEST_F(TapeDeckModelRandom, EveryFramePlayedAtTheEnginesRateIsTheModelsUnderRandomHands)
+{
+    RunRandom(48000, kSequences, false, 4951334380100ull);
 }
 
-TEST_F(TapeDeckModel, DISABLED_EveryFramePlayedConvertedIsTheModelsUnderRandomHands)
+TEST_F(TapeDeckModelRandom, EveryFramePlayedConvertedIsTheModelsUnderRandomHands)
 {
-    RunRandom(44100, kSequences, false);
+    RunRandom(44100, kSequences, false, 4952176855100ull);
 }
 
-TEST_F(TapeDeckModel, DISABLED_ADiskSlowedPastItsBudgetPlaysOnlyCountedSilenceWhereTheModelHasFrames)
+TEST_F(TapeDeckModelRandom, ADiskSlowedPastItsBudgetPlaysOnlyCountedSilenceWhereTheModelHasFrames)
 {
-    RunRandom(48000, 40, true);
-    RunRandom(44100, 40, true);
+    RunRandom(48000, 40, true, 4337393246200ull);
+    RunRandom(44100, 40, true, 4506484199300ull);
 }
 
 // The hands of a converted run (seed 15872348219803) up to where it played silence: the first limit
