@@ -321,9 +321,20 @@ bool OZDeckDisk::HasReadPast(uint64_t arg_nFrames) const
 
 uint64_t OZDeckDisk::HeldAhead(uint64_t arg_nMost)
 {
+    return _Held(arg_nMost, false, 0);
+}
+
+uint64_t OZDeckDisk::HeldStraight(uint64_t arg_nFrame)
+{
+    return _Held(UINT64_MAX, true, arg_nFrame);
+}
+
+uint64_t OZDeckDisk::_Held(uint64_t arg_nMost, bool arg_bStraight, uint64_t arg_nFrame)
+{
     _Refresh();
     // Only what follows on without a gap: chunks of a stream that was replaced before the disk
-    // read them never come, nor the frames of a chunk from the first a record lies over.
+    // read them never come, nor the frames of a chunk from the first a record lies over. Straight:
+    // only while each chunk holds the frames that follow on from the frame.
     uint64_t nCovered = _nOffset;
     const uint32_t nRecords = _ringPlay.RecordCount();
     for (uint32_t i = 0; i < nRecords && nCovered - _nOffset < arg_nMost; ++i)
@@ -333,31 +344,12 @@ uint64_t OZDeckDisk::HeldAhead(uint64_t arg_nMost)
         const uint64_t nTo = rRec.nOffset + _Playable(rRec);
         if (nTo <= nFrom || nTo <= nCovered)
             continue;
-        if (nFrom > nCovered)
+        if (nFrom > nCovered ||
+            (arg_bStraight && rRec.nFrame + (nCovered - rRec.nOffset) != arg_nFrame + (nCovered - _nOffset)))
             break;
         nCovered = nTo;
     }
     return std::min(nCovered - _nOffset, arg_nMost);
-}
-
-uint64_t OZDeckDisk::HeldStraight(uint64_t arg_nFrame)
-{
-    _Refresh();
-    // As HeldAhead, and only while each chunk holds the frames that follow on from the frame.
-    uint64_t nCovered = _nOffset;
-    const uint32_t nRecords = _ringPlay.RecordCount();
-    for (uint32_t i = 0; i < nRecords; ++i)
-    {
-        const PLAYREC& rRec = *_ringPlay.At(i);
-        const uint64_t nFrom = rRec.nOffset + rRec.nUsed;
-        const uint64_t nTo = rRec.nOffset + _Playable(rRec);
-        if (nTo <= nFrom || nTo <= nCovered)
-            continue;
-        if (nFrom > nCovered || rRec.nFrame + (nCovered - rRec.nOffset) != arg_nFrame + (nCovered - _nOffset))
-            break;
-        nCovered = nTo;
-    }
-    return nCovered - _nOffset;
 }
 
 void OZDeckDisk::ContentChanged()

@@ -259,6 +259,8 @@ private:
     };
 
     bool _Drain(uint32_t arg_nStallMs, uint32_t arg_bRange, uint64_t arg_nStart, uint64_t arg_nEnd);
+    /** HeldAhead, or HeldStraight from the frame. */
+    uint64_t _Held(uint64_t arg_nMost, bool arg_bStraight, uint64_t arg_nFrame);
     /** Of that many frames from the frame on, those before the first a record the disk has not
         written yet lies over (the range's first frames and the frames after the end do not hold
         it yet). */
