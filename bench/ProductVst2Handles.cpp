@@ -22,6 +22,8 @@
 // "--drag-held M" keeps the slow program waiting through the close and M cycles more, then lets it
 // hand its file over ("--drag-end kill": ends it instead). Exit code 1 when an instance does not open,
 // play or close; a step in the counts is reported, not failed: this program finds owners.
+// A close that has not ended after 30 s is described (each thread where it stands, the log's end)
+// and given two minutes more: a prompt left open (a drop's error, a save) keeps the product's thread.
 // The program's settings and data folder are set aside for the run (CPU back end, no update check,
 // the build's test base folder as base folder) and put back afterwards: run it through
 // scripts/wine-run with NORVANE_TEST_LOCKS=norvane-user-state, so that no test program that sets them
@@ -649,9 +651,20 @@ bool Cycle(const OZTestUserState& arg_rState, int arg_nCycle, const std::functio
     if (arg_fDrag)
         arg_fDrag();
     piPlugin = nullptr;   // effClose: the host's own reference keeps the module
-    if (!OZTestPump::WaitFor([&] { return Log(arg_rState).find(L"Application is closed") != OZStrW::npos; }, 30000, 5))
+    const auto Closed = [&] { return Log(arg_rState).find(L"Application is closed") != OZStrW::npos; };
+    if (!OZTestPump::WaitFor(Closed, 30000, 5))
     {
-        std::printf("cycle %d: the instance did not close\n", arg_nCycle);
+        // What holds the close: every thread where it stands, the log's end, and whether it ends later.
+        std::printf("cycle %d: the instance did not close in 30 s; its threads:\n", arg_nCycle);
+        for (DWORD nId : ThreadSet())
+            std::printf("    thread %lu: %ls\n", static_cast<unsigned long>(nId), Describe(nId).c_str());
+        const OZStrW sLog = Log(arg_rState);
+        std::printf("    the log ends with:\n%ls\n", sLog.substr(sLog.size() > 3000 ? sLog.size() - 3000 : 0).c_str());
+        const double f0 = OZBench::Now();
+        const bool bLate = OZTestPump::WaitFor(Closed, 120000, 5);
+        std::printf("cycle %d: %s %.1f s later\n", arg_nCycle, bLate ? "closed" : "still not closed",
+                    OZBench::Now() - f0);
+        std::fflush(stdout);
         return false;
     }
     return true;
