@@ -40,6 +40,10 @@ constexpr double kMaxGrowth = 20.0;         // per cent of the time per rack, fr
 constexpr double kMaxProgressCost = 10.0;   // per cent of the load without its progress
 
 const OZTestPump::PUMP kRunLoop = OZTestPump::PUMP().Handling(OZTestPump::HANDLING::RunLoop).IdleMs(1);
+// The wait for a load's first frame ends with it: the window's ticks queue up behind frames that take
+// longer than their period, and pumping the queue dry would time as many more frames as the window
+// happens to draw (a few to forty, tens to hundreds of milliseconds), however fast the load.
+const OZTestPump::PUMP kFirstFrame = OZTestPump::PUMP(kRunLoop).EachMessage();
 
 // Loads the file as the load command does, with the load's progress shown or not, and answers the
 // seconds until the window's first frame after it; a negative number when it did not load.
@@ -55,7 +59,7 @@ double TimedLoad(OZProduct& arg_rProduct, const OZStrW& arg_sPath, bool arg_bPro
     }
     const uint32_t nFrames = arg_rProduct.GetWholeFrames() + arg_rProduct.GetPartFrames();
     OZTestPump::PumpUntil([&] { return arg_rProduct.GetWholeFrames() + arg_rProduct.GetPartFrames() != nFrames; },
-                          10000, kRunLoop);
+                          10000, kFirstFrame);
     const double f1 = OZBench::Now();
     OZLoadProgress::SetHost(piHost);
     return arg_rProduct.GetProjectPath() == arg_sPath ? f1 - f0 : -1.0;

@@ -26,6 +26,10 @@ struct PUMP
     DWORD nIdleMs = 10;        // the longest wait for new messages between rounds
     bool bPumpFirst = false;   // handle what is queued even when the condition holds already
     bool bPumpAfter = false;   // once more after it held, for what its last step posted
+    // The condition is looked at after every message rather than once the queue has run dry: a wait
+    // for one event (a window's next frame) ends with it, not after whatever the queue brings on
+    // meanwhile (the frames after it, while each takes longer than the repaint period).
+    bool bEachMessage = false;
 
     PUMP& Handling(HANDLING arg_eHandling)
     {
@@ -47,6 +51,11 @@ struct PUMP
         bPumpAfter = true;
         return *this;
     }
+    PUMP& EachMessage()
+    {
+        bEachMessage = true;
+        return *this;
+    }
 };
 
 // Set once a pump met the quit message (closing the last window posts it): it is noted, never
@@ -57,23 +66,41 @@ inline bool& QuitSeen()
     return s_bSeen;
 }
 
+// Handles one message taken from the queue.
+inline void PumpMessage(MSG& arg_rMsg, HANDLING arg_eHandling)
+{
+    if (arg_rMsg.message == WM_QUIT)
+        QuitSeen() = true;
+    else if (arg_eHandling == HANDLING::RunLoop)
+        OZWinUI::HandleMessage(arg_rMsg, nullptr);
+    else
+    {
+        if (arg_eHandling == HANDLING::Translate)
+            TranslateMessage(&arg_rMsg);
+        DispatchMessageW(&arg_rMsg);
+    }
+}
+
 // Handles every message queued for this thread now.
 inline void PumpPending(HANDLING arg_eHandling = HANDLING::Translate)
 {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        PumpMessage(msg, arg_eHandling);
+}
+
+// Handles the messages queued for this thread now until the condition holds after one of them, the
+// rest left queued; answers the condition.
+inline bool PumpPendingUntil(const std::function<bool()>& arg_fnDone, HANDLING arg_eHandling)
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
     {
-        if (msg.message == WM_QUIT)
-            QuitSeen() = true;
-        else if (arg_eHandling == HANDLING::RunLoop)
-            OZWinUI::HandleMessage(msg, nullptr);
-        else
-        {
-            if (arg_eHandling == HANDLING::Translate)
-                TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
+        PumpMessage(msg, arg_eHandling);
+        if (arg_fnDone())
+            return true;
     }
+    return arg_fnDone();
 }
 
 // Handles this thread's messages until the condition holds or the limit (milliseconds) has passed;
@@ -85,8 +112,13 @@ inline bool PumpUntil(const std::function<bool()>& arg_fnDone, DWORD arg_nLimitM
     bool bDone = !arg_rsPump.bPumpFirst && arg_fnDone();
     while (!bDone)
     {
-        PumpPending(arg_rsPump.eHandling);
-        bDone = arg_fnDone();
+        if (arg_rsPump.bEachMessage)
+            bDone = PumpPendingUntil(arg_fnDone, arg_rsPump.eHandling);
+        else
+        {
+            PumpPending(arg_rsPump.eHandling);
+            bDone = arg_fnDone();
+        }
         if (bDone)
             break;
         if (GetTickCount64() >= nEnd)
