@@ -2,9 +2,9 @@
 // "Redirect.txt" names the checkout as the base folder (so the real default skin and languages are
 // read), on the CPU back end: start-up and teardown (the audio layer locked for good, nothing left in
 // the process-wide registries, three products in a row), the registered skin files, the lamp at the
-// window's centre, the interface-online fade and the record blink, message boxes, the morph law, the
-// modal phase with plug-in editor windows, the close question on a modified project, and a
-// screenshot of the main window.
+// window's centre, the window at rest, the interface-online fade and the record blink, message
+// boxes, the morph law, the modal phase with plug-in editor windows, the close question on a
+// modified project, and a screenshot of the main window.
 #include "plugins/Vst2TestSupport.h"
 #include "support/ProductTestFixture.h"
 #include "window/WindowTestSupport.h"
@@ -20,6 +20,7 @@
 #include "core/xml/OZXmlDocument.h"
 #include "core/xml/OZXmlElement.h"
 #include "gui/OZFormGL.h"
+#include "gui/OZFormOS.h"
 #include "gui/OZSkin.h"
 #include "gui/controls/OZButtonSwitch.h"
 #include "gui/controls/OZContainer.h"
@@ -30,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <thread>
 
@@ -252,6 +254,49 @@ TEST_F(Product, MainWindowRedrawsAtThePeriodTheStoredSpeedGivesFromTheStart)
     OZSettingsStore::SetFloat(L"videoPerformance", 0.5f);
     OZProduct& rProduct = Create();
     EXPECT_EQ(rProduct.GetRepaintPeriod(), 110u);
+}
+
+// A program at rest spends next to nothing on drawing. Once a new project's racks glided to their place and the
+// interface lamp came up, a second of silence through the callback (as a running driver gives it) is drawn in at
+// most a few frames (the usage meters change their text twice a second and once), and the window's ticks come at
+// the idle period. A readout or lamp that marks itself changed while it shows the same would draw at every tick.
+TEST_F(Product, MainWindowAtRestDrawsAFewFramesASecondAndTicksAtTheIdlePeriod)
+{
+    for (const bool bHosted : {false, true})
+    {
+        SCOPED_TRACE(bHosted ? "hosted" : "stand-alone");
+        OZProduct& rProduct = Create(bHosted ? &asLinks[0] : nullptr);
+        ASSERT_TRUE(rProduct.IsValid());
+        {
+            OZWinUI::OZLock lock;
+            rProduct.AppProjNew();
+        }
+        std::atomic<bool> bAudio{true};
+        std::thread audio([&] {
+            OZTestDriverBuffer buffer(480);
+            while (bAudio.load())
+            {
+                rProduct.OnProcess(buffer.Data());
+                Sleep(5);
+            }
+        });
+        const auto atRest = [&] { return rProduct.GetTickPeriod() == OZFormOS::kIdleTickPeriod; };
+        const bool bRested = PumpUntil(atRest, 5000, kRunLoop);
+        const uint32_t nFrames = rProduct.GetWholeFrames() + rProduct.GetPartFrames();
+        const uint32_t nWhole = rProduct.GetWholeFrames();
+        PumpFor(1000, kRunLoop);
+        const uint32_t nDrawn = rProduct.GetWholeFrames() + rProduct.GetPartFrames() - nFrames;
+        const uint32_t nDrawnWhole = rProduct.GetWholeFrames() - nWhole;
+        // Ticks that found nothing to draw for a while: the ticks are idle again.
+        const bool bRestsAgain = PumpUntil(atRest, 1000, kRunLoop);
+        bAudio.store(false);
+        audio.join();
+        EXPECT_TRUE(bRested);
+        EXPECT_TRUE(bRestsAgain);
+        EXPECT_LE(nDrawn, 5u) << nDrawnWhole << " whole";
+        EXPECT_EQ(nDrawnWhole, 0u);
+        Destroy();
+    }
 }
 
 TEST_F(Product, LampStaysAtTheMiddleOfTheWindow)
