@@ -324,9 +324,9 @@ uint64_t OZDeckDisk::HeldAhead(uint64_t arg_nMost)
     return _Held(arg_nMost, false, 0);
 }
 
-uint64_t OZDeckDisk::HeldStraight(uint64_t arg_nFrame)
+uint64_t OZDeckDisk::HeldStraight(uint64_t arg_nFrame, uint64_t arg_nMost)
 {
-    return _Held(UINT64_MAX, true, arg_nFrame);
+    return _Held(arg_nMost, true, arg_nFrame);
 }
 
 uint64_t OZDeckDisk::_Held(uint64_t arg_nMost, bool arg_bStraight, uint64_t arg_nFrame)

@@ -191,8 +191,8 @@ public:
         since it was read lies over), at most that many. */
     uint64_t HeldAhead(uint64_t arg_nMost);
     /** Frames of the clock from now on that the ring holds to play for a head going straight on
-        from the frame (not on to the range start at its end). */
-    uint64_t HeldStraight(uint64_t arg_nFrame);
+        from the frame (not on to the range start at its end), at most that many. */
+    uint64_t HeldStraight(uint64_t arg_nFrame, uint64_t arg_nMost = UINT64_MAX);
     /** What the file holds changed: frames read before are stale. */
     void ContentChanged();
     /** A take ended: what the file holds changed, but the range's first frames and the frames after

@@ -100,12 +100,17 @@ void OZTapeDeck::_ApplyHead()
         return;
     // What the disk read for the clock past the nearer of the old and new range ends followed the
     // old range (on to its start, or on past the new end): the stream starts over there, or where
-    // what the ring holds ends if that comes first, and what lies before still plays. Stopped,
-    // nothing is kept: it would hold the ring until play starts.
-    const uint64_t nEndNear = std::min(nEnd, nEndWas);
-    if (nEndNear < nNow || !_disk.HasReadPast(nEndNear - nNow))
+    // what the ring holds ends if that comes first, and what lies before still plays. A head past
+    // the old end plays frames read straight on past it (an empty range's stream, or another's read
+    // before): only those that follow straight on from the head, up to the new end, are its path.
+    // Stopped, nothing is kept: it would hold the ring until play starts.
+    const bool bPastOld = nEndWas < nNow;
+    const uint64_t nEndNear = bPastOld ? nEnd : std::min(nEnd, nEndWas);
+    if (!_disk.HasReadPast(nEndNear - nNow))
         return;
-    const uint64_t nKeep = rState.switchPlay.GetValue() > 0 ? _disk.HeldAhead(nEndNear - nNow) : 0;
+    uint64_t nKeep = 0;
+    if (rState.switchPlay.GetValue() > 0)
+        nKeep = bPastOld ? _disk.HeldStraight(nNow, nEndNear - nNow) : _disk.HeldAhead(nEndNear - nNow);
     _disk.Resync(nNow + nKeep, nKeep);
 }
 

@@ -1646,6 +1646,37 @@ TEST_F(TapeDeckModel, TheFaultsFoundFromOutsideEachPlayAsTheModelSays)
              }
          },
          0},
+        {"a seek onto frames the disk read straight on past an empty range plays on past them: the range set "
+         "around the head after the read ends before them, and what the disk read on from its start is not the "
+         "head's path",
+         48000, 256, 12,
+         [](SEQ& q, uint32_t b) {
+             constexpr uint64_t kAt = 2 * kSecond;
+             // An empty range: the disk reads straight on from it, a block's budget at a time.
+             if (b == 0)
+             {
+                 q.Limit2(kAt);
+                 q.Limit1(kAt);
+                 q.Seek(kAt);
+                 q.Loop(true);
+             }
+             // A range among the frames read, the head past the old end: the disk's stream goes on at the
+             // new range's start after what it read straight on.
+             if (b == 1)
+             {
+                 q.Limit2(kAt + 2000);
+                 q.Limit1(kAt + 500);
+             }
+             // The end out far, and a seek just before the end of what was read straight on (a block's
+             // budget from the empty range on).
+             if (b == 2)
+             {
+                 q.Limit2(kAt + 40000);
+                 q.Seek(kAt + kBudgetPerFrame * 256 - 100);
+                 q.Play(true);
+             }
+         },
+         0},
         {"a converted range of one frame, shorter than a frame of the file, plays that frame and those after it, and "
          "grown from there plays on from its first frame: the file's range holds no frame of its own, but its reads "
          "are the file's frames all the same",
