@@ -136,59 +136,35 @@ void OZDeckConverter::ReadFile(uint64_t arg_nFrame, uint32_t arg_nFrames, float*
     }
     float* pfLeft = _vScratch[0].Samples();
     float* pfRight = _vScratch[1].Samples();
-    const uint32_t nScratch = _vScratch[0].Frames();
-    if (arg_nFrame < nRangeEnd)
-    {
-        // A read from inside the range goes on past its end. The frames a conversion hears before
-        // the range start are read with the range opened to them for the while.
-        if (arg_nFrames > nScratch)
-            return;
-        _nPastHeld = 0;
-        std::memset(pfLeft, 0, arg_nFrames * sizeof(float));
-        std::memset(pfRight, 0, arg_nFrames * sizeof(float));
-        const bool bBefore = arg_nFrame < nRangeStart;
-        if (bBefore)
-            rFile.RangeStartSet(arg_nFrame);
-        rFile.PositionSet(arg_nFrame);
-        rFile.Read(_vScratch, arg_nFrames);
-        if (bBefore)
-            rFile.RangeStartSet(nRangeStart);
-        std::memcpy(arg_pfLeft, pfLeft, arg_nFrames * sizeof(float));
-        std::memcpy(arg_pfRight, pfRight, arg_nFrames * sizeof(float));
+    if (arg_nFrames > _vScratch[0].Frames())
         return;
-    }
-    // Past the end the file reads only from just before it: once for the Read under way, as far as
-    // it converts (a short read past a near end reads little, not all the scratch holds).
-    const uint64_t nFrom = nRangeEnd - 1;
-    const uint64_t nSkip = arg_nFrame - nFrom;
-    if (nSkip + arg_nFrames > nScratch)
-        return;
-    if (_nPastHeld == 0 || _nPastFrom != nFrom || nSkip + arg_nFrames > _nPastHeld)
-    {
-        // Asked past what was read for this Read: all the scratch holds, so it reads again at most once.
-        const bool bAgain = _nPastHeld != 0 && _nPastFrom == nFrom;
-        const uint64_t nReach = std::max<uint64_t>(nSkip + arg_nFrames, _nPastTo > nFrom ? _nPastTo - nFrom : 0);
-        const uint32_t nRead = bAgain ? nScratch : static_cast<uint32_t>(std::min<uint64_t>(nReach, nScratch));
-        std::memset(pfLeft, 0, nRead * sizeof(float));
-        std::memset(pfRight, 0, nRead * sizeof(float));
-        rFile.PositionSet(nFrom);
-        rFile.Read(_vScratch, nRead);
-        _nPastFrom = nFrom;
-        _nPastHeld = nRead;
-    }
-    std::memcpy(arg_pfLeft, pfLeft + nSkip, arg_nFrames * sizeof(float));
-    std::memcpy(arg_pfRight, pfRight + nSkip, arg_nFrames * sizeof(float));
+    // The file reads only from inside its range, on past its end: the frames a conversion hears
+    // before the range start, and those past its end (the frames after it, the filter's look-ahead,
+    // the range's first frames running on past a range shorter than they are), are read where they
+    // lie with the range opened to them for the while. Read from just before the end, a piece far
+    // past it would cost all the frames between, read again for every piece.
+    const bool bBefore = arg_nFrame < nRangeStart;
+    const bool bPast = arg_nFrame >= nRangeEnd;
+    std::memset(pfLeft, 0, arg_nFrames * sizeof(float));
+    std::memset(pfRight, 0, arg_nFrames * sizeof(float));
+    if (bBefore)
+        rFile.RangeStartSet(arg_nFrame);
+    if (bPast)
+        rFile.RangeEndSet(arg_nFrame + arg_nFrames);
+    rFile.PositionSet(arg_nFrame);
+    rFile.Read(_vScratch, arg_nFrames);
+    if (bPast)
+        rFile.RangeEndSet(nRangeEnd);
+    if (bBefore)
+        rFile.RangeStartSet(nRangeStart);
+    std::memcpy(arg_pfLeft, pfLeft, arg_nFrames * sizeof(float));
+    std::memcpy(arg_pfRight, pfRight, arg_nFrames * sizeof(float));
 }
 
 void OZDeckConverter::Read(eConversion arg_eConversion, uint64_t arg_nFrame, uint32_t arg_nFrames, float* arg_pfLeft,
                            float* arg_pfRight)
 {
     CONVERSION& r = _aConversions[arg_eConversion];
-    // What the file holds, and its range, may have changed since the last Read.
-    _nPastHeld = 0;
-    // The last file frame this Read's input reads may reach: past its last frame the input the
-    // library holds beyond the filter's look-ahead, and the rest of a whole input read.
-    _nPastTo = FileFrameOf(arg_nFrame + arg_nFrames) + 1 + 2 * LookAhead(_fRatio) + 2 * kInputFrames;
     uint32_t nDiscard = 0;
     if (r.nNext != arg_nFrame)
     {

@@ -16,8 +16,8 @@
 // onset from silence.
 //
 // The file's play range limits its reads (a read that starts at or past the range end reads
-// nothing, positions are kept inside the range): the frames past the range end that the filter
-// looks ahead at are read by a read that starts just before the end.
+// nothing, positions are kept inside the range): frames before the range start or past its end are
+// read with the range opened to them for the while, each where it lies.
 //
 // Threads: Prepare on the UI thread while the disk thread is stopped (it allocates); Read on the
 // disk thread; the rest anywhere once prepared.
@@ -98,10 +98,4 @@ private:
     std::vector<float> _vfOutput;                     // interleaved stereo
     std::vector<float> _vfStageLeft, _vfStageRight;   // one input read
     WINAL::OZAudioBlocks _vScratch;                   // the file's reads
-    // The file's frames from just before the range end on, read once for the Read under way: a
-    // conversion past the end (the frames after it, the filter's look-ahead) takes its input from
-    // here instead of reading up to it from the end again for every piece.
-    uint64_t _nPastFrom = 0;
-    uint32_t _nPastHeld = 0;
-    uint64_t _nPastTo = 0;   // the file frame the Read under way reads up to at most
 };

@@ -1129,6 +1129,123 @@ constexpr const char* kTakeEndedBeforeItsLastWrite =
 19: seek to 248292; end limit to 11766; end limit to 11708; end limit to 12734; end limit to 11798; rec off
 )";
 
+// The hands of a run (seed 11773390201649) up to where it played silence: with the engine at 44.1 kHz,
+// the first limit moved to a short range's end, whose first frames run on far past it, then far back
+// with a seek far from both.
+constexpr const char* kStartReadPastShortRange = R"(0: seek to 60711
+1: first limit to 60812; first limit to 0; end limit to 61085; first limit to 3692; end limit to 284779
+2: seek to 282279; loop
+3: overdub; overdub off; seek to 282643; end limit to 172967; first limit to 1130; overdub
+4: end limit to 172402; stop; first limit to 173303; first limit to 1130
+6: end limit to 206612; first limit to 620
+7: first limit to 279737
+8: loop off; play
+9: seek to 193562; first limit to 207716
+10: rec; first limit to 207072; first limit to 206612; loop; end limit to 207116; first limit to 206640
+11: seek to 206690
+13: first limit to 204157; end limit to 206022; first limit to 206899; first limit to 206639
+14: seek to 172275; first limit to 201183; first limit to 206417
+15: first limit to 205558
+16: end limit to 205681; end limit to 205424; end limit to 206022
+17: loop off; loop; end limit to 205756; play
+18: overdub off; play
+19: overdub; play; play off; first limit to 206898; end limit to 264396
+20: bar clicked at 207001; first limit to 206586; first limit to 206534
+21: first limit to 206855; end limit to 206890
+22: rec off
+23: stop; bar clicked at 207286; rec; first limit to 202282
+24: seek to 198729; end limit to 206835
+25: end limit to 238746; first limit to 60375
+26: bar clicked at 201646; first limit to 202787
+27: first limit to 42606; end limit to 203902; first limit to 202798; first limit to 202787
+28: end limit to 202289; first limit to 201855
+29: play; first limit to 36166; end limit to 204654; first limit to 196340; end limit to 204275; stop
+30: play off
+31: seek to 197034; seek to 193151
+32: first limit to 197002; first limit to 196340; seek to 46623; end limit to 196014; end limit to 204275
+33: end limit to 31125; first limit to 196349; first limit to 196340
+34: end limit to 195932; first limit to 27180; first limit to 151388
+35: seek to 255336; seek to 51686; end limit to 140290
+36: overdub off
+37: seek to 151948
+38: first limit to 188488; end limit to 153084
+39: bar clicked at 151362; end limit to 150923; end limit to 153084
+40: seek to 49400; play
+41: first limit to 151104; end limit to 27017
+42: first limit to 32578; end limit to 147297; first limit to 151656; first limit to 151573; first limit to 151104; loop off; overdub
+43: seek to 271646; end limit to 147637; first limit to 143678
+44: overdub off; rec
+45: end limit to 146645; rec off; play
+46: seek to 145966; bar clicked at 147207; play; first limit to 147217
+47: loop; bar clicked at 143247; loop off
+49: end limit to 146432; bar clicked at 146292; end limit to 146181; end limit to 146645
+50: end limit to 146337
+51: engine at 44100 Hz
+53: loop; stop; first limit to 134879; first limit to 134730
+54: first limit to 134570; overdub
+55: rec
+56: first limit to 135251; play off; first limit to 132483; end limit to 134709
+57: loop off; end limit to 134071
+58: end limit to 134993; first limit to 232575; first limit to 134227; end limit to 171909
+59: first limit to 136311; loop
+61: end limit to 135631; end limit to 171909; overdub off; bar clicked at 10245
+63: overdub; rec; first limit to 135435; end limit to 171346
+64: rec; first limit to 136313; end limit to 139812; end limit to 242512; first limit to 136608; first limit to 135435
+65: first limit to 114387; first limit to 136826; first limit to 135435; first limit to 241281
+66: end limit to 241015; first limit to 241314; first limit to 241281; first limit to 180819; end limit to 241538; overdub off
+67: first limit to 240824; first limit to 240877; end limit to 180042
+68: first limit to 240691; end limit to 240484; end limit to 240877; end limit to 240163; end limit to 240877; overdub
+69: bar clicked at 241253
+70: play off; play
+71: seek to 50538; end limit to 241427; first limit to 240389
+72: end limit to 240522; seek to 239985
+73: first limit to 240795; seek to 236934; end limit to 130019
+74: bar clicked at 38347
+75: play
+77: first limit to 241236; first limit to 240522
+78: play; seek to 1745
+79: bar clicked at 144870
+80: play; loop off; end limit to 240462; end limit to 240522
+81: rec; play
+82: bar clicked at 237992; loop; seek to 236842
+83: first limit to 236986; loop off
+84: first limit to 197959
+85: first limit to 240776; first limit to 197959; end limit to 241268; first limit to 194815; first limit to 240911; first limit to 197959; end limit to 239031
+86: rec
+87: first limit to 192806; overdub off; first limit to 243352; first limit to 197718; end limit to 196027
+88: end limit to 198211; rec; end limit to 200512; play; rec
+89: seek to 193504
+90: overdub
+91: end limit to 198244
+92: overdub off; rec
+93: rec; play
+94: loop; seek to 194295; end limit to 197348; end limit to 198244; rec
+95: first limit to 99766; play; seek to 193447; loop off
+96: overdub; end limit to 197648; seek to 194177
+97: end limit to 194485; play off; first limit to 194342; first limit to 99766; first limit to 194712
+98: bar clicked at 194647
+99: first limit to 194696; overdub off; play
+100: overdub; first limit to 195193; stop
+102: stop; play; loop; seek to 193825
+103: loop off; end limit to 192433; first limit to 190767; loop; first limit to 193865; end limit to 195181
+104: play
+105: seek to 195526; rec; first limit to 192144; end limit to 195455; end limit to 67980
+106: seek to 192868; end limit to 4645; overdub off; play; play
+107: loop off
+108: rec
+110: end limit to 192805; first limit to 231011; rec; play off
+111: first limit to 195105; first limit to 192932; loop; seek to 192325
+113: end limit to 177919
+114: play; overdub; first limit to 193990
+115: first limit to 182532
+116: first limit to 183267
+117: overdub off; bar clicked at 183802; seek to 183766
+118: overdub; end limit to 190859
+119: bar clicked at 183497; first limit to 186683
+120: first limit to 37030; bar clicked at 63803
+121: end limit to 63656; end limit to 190859; end limit to 63160; end limit to 186762; seek to 64408
+)";
+
 TEST_F(TapeDeckModel, TheFaultsFoundFromOutsideEachPlayAsTheModelSays)
 {
     // Each case plays a script of hands on a deck with its disk on the budget, every block compared
@@ -1677,6 +1794,10 @@ TEST_F(TapeDeckModel, TheFaultsFoundFromOutsideEachPlayAsTheModelSays)
              }
          },
          0},
+        {"the range's first frames read past a short converted range's end cost the file's frames they convert, not "
+         "all those from the end on: a seek far away after the first limit moved there and on plays at the next block "
+         "(a run's hands, the engine at 44.1 kHz)",
+         48000, 256, 122, [](SEQ& q, uint32_t) { q.Replay(kStartReadPastShortRange); }, 0},
         {"a converted range of one frame, shorter than a frame of the file, plays that frame and those after it, and "
          "grown from there plays on from its first frame: the file's range holds no frame of its own, but its reads "
          "are the file's frames all the same",
