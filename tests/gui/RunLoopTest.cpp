@@ -1,10 +1,12 @@
 // The UI thread's message loop: dispatch inside the UI lock, accelerators, the release pass and its
 // queue.
 #include "GuiTestSupport.h"
+#include "support/OZTestMessageWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -70,26 +72,14 @@ protected:
     void SetUp() override
     {
         g_log = WINDOWLOG();
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = &LogWindowProc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"NorvaneRunLoopTest";
-        RegisterClassW(&wc);
-        _hWnd =
-            CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 10, 10, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+        _window.emplace(L"NorvaneRunLoopTest", &LogWindowProc);
+        _hWnd = _window->Get();
         ASSERT_NE(_hWnd, nullptr);
     }
-    void TearDown() override
-    {
-        if (_hWnd)
-            DestroyWindow(_hWnd);
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-        {
-        }
-    }
+    void TearDown() override { _window.reset(); }
 
     OZWinUI _root;
+    std::optional<OZTestMessageWindow> _window;
     HWND _hWnd = nullptr;
 };
 

@@ -1,10 +1,13 @@
 // How the tests and benchmarks wait on their thread's queue: a wait looked at after every message
 // ends with the message that met its condition, the rest left queued.
+#include "support/OZTestMessageWindow.h"
 #include "support/OZTestPump.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
+#include <optional>
 
 namespace {
 
@@ -26,26 +29,14 @@ protected:
     void SetUp() override
     {
         g_nHandled = 0;
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = &CountingProc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"NorvaneTestPumpTest";
-        RegisterClassW(&wc);
-        _hWnd =
-            CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 10, 10, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+        _window.emplace(L"NorvaneTestPumpTest", &CountingProc);
+        _hWnd = _window->Get();
         ASSERT_NE(_hWnd, nullptr);
     }
-    void TearDown() override
-    {
-        if (_hWnd)
-            DestroyWindow(_hWnd);
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-        {
-        }
-    }
+    void TearDown() override { _window.reset(); }
 
     OZWinUI _root;
+    std::optional<OZTestMessageWindow> _window;
     HWND _hWnd = nullptr;
 };
 
