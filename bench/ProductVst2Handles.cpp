@@ -14,10 +14,15 @@
 // "--cycles N" sets the number of cycles (300 without it); "--drag-at N" has another program drag a
 // file onto cycle N's window and hold it (its file list slow to come) for a while, "--drags K" in K
 // cycles from there on; "--no-skin" starts each instance without a skin (shorter starts);
-// "--direct3d11" draws on Direct3D 11 instead of the CPU back end. "--drag-stays M" has the dragging
-// program (then this program started again as one) live on M cycles after its drag, as a file manager
-// does, and let the file go at once; "--drag-end leave" has it leave the window instead of dropping,
-// "--drag-end across" has it drag on while the instance closes and drop where the window was,
+// "--direct3d11" draws on Direct3D 11 instead of the CPU back end; "--as-user" starts from the
+// settings a user's first start makes: the product chooses its graphics, its update check is on and
+// its own site is asked (each start then asks the site for the newest version and sends the previous
+// log to it); "--midi-at N" names a MIDI input in the settings from cycle N on, so that each start
+// from then on opens it (the system's multimedia library and its MIDI driver come in at the first).
+// "--drag-stays M" has the dragging program (then this program started again as one) live on M cycles
+// after its drag, as a file manager does, and let the file go at once; "--drag-end leave" has it
+// leave the window instead of dropping, "--drag-end across" has it drag on while the instance closes
+// and drop where the window was,
 // "--drag-end held" as across, its data slow to come (3 s) the first time the host asks for it.
 // "--drag-held M" keeps the slow program waiting through the close and M cycles more, then lets it
 // hand its file over ("--drag-end kill": ends it instead). Exit code 1 when an instance does not open,
@@ -681,6 +686,7 @@ int main(int argc, char** argv)
     int nDrags = 1;
     int nStays = -1;
     int nHeld = -1;
+    int nMidiAt = -1;
     for (int i = 1; i + 1 < argc; ++i)
     {
         if (std::strcmp(argv[i], "--cycles") == 0)
@@ -693,8 +699,10 @@ int main(int argc, char** argv)
             nStays = std::atoi(argv[i + 1]);
         else if (std::strcmp(argv[i], "--drag-held") == 0)
             nHeld = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--midi-at") == 0)
+            nMidiAt = std::atoi(argv[i + 1]);
     }
-    bool bNoSkin = false, bDirect3D = false;
+    bool bNoSkin = false, bDirect3D = false, bAsUser = false;
     std::wstring sDragEnd = L"drop";
     for (int i = 1; i < argc; ++i)
     {
@@ -702,11 +710,19 @@ int main(int argc, char** argv)
             sDragEnd = std::wstring(argv[i + 1], argv[i + 1] + std::strlen(argv[i + 1]));
         bNoSkin = bNoSkin || std::strcmp(argv[i], "--no-skin") == 0;
         bDirect3D = bDirect3D || std::strcmp(argv[i], "--direct3d11") == 0;
+        bAsUser = bAsUser || std::strcmp(argv[i], "--as-user") == 0;
     }
     const OZTestFolder oFolder(L"bench-handles");
 
     OZTestUserState state(L"bench-handles", OZTestFolder::Base());
-    SetEnvironmentVariableW(L"NORVANE_SITE_URL", L"http://127.0.0.1:9");
+    if (bAsUser)
+    {
+        const uint32_t nCheck = 1;
+        RegSetKeyValueW(HKEY_CURRENT_USER, OZTestUserState::kKey, L"autocheckforupdates", REG_BINARY, &nCheck, 4);
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, OZTestUserState::kKey, L"appGL");
+    }
+    else
+        SetEnvironmentVariableW(L"NORVANE_SITE_URL", L"http://127.0.0.1:9");
     // A base folder without a skin: each start is short, and the window, its first frame and its drop
     // target are made all the same.
     if (bNoSkin)
@@ -722,8 +738,11 @@ int main(int argc, char** argv)
         std::printf("Norvane.dll did not load (build the program first)\n");
         return 1;
     }
-    std::printf("%d cycles%s on %s, load average %s\n", nCycles, bNoSkin ? " without a skin" : "",
-                bDirect3D ? "Direct3D 11" : "the CPU back end", OZBench::LoadAverage().c_str());
+    std::printf("%d cycles%s on %s%s, load average %s\n", nCycles, bNoSkin ? " without a skin" : "",
+                bDirect3D ? "Direct3D 11"
+                : bAsUser ? "the graphics the product chooses"
+                          : "the CPU back end",
+                bAsUser ? ", its update check and its own site" : "", OZBench::LoadAverage().c_str());
 
     const double fRunStart = OZBench::Now();
     std::set<std::wstring> setModules = Modules();
@@ -743,6 +762,12 @@ int main(int argc, char** argv)
     {
         const double f0 = OZBench::Now();
         std::function<void()> fDrag;
+        if (nCycle == nMidiAt)
+        {
+            // Another program (the settings, a test that sets them) names a MIDI input from here on.
+            const wchar_t szPort[] = L"Keys";
+            RegSetKeyValueW(HKEY_CURRENT_USER, OZTestUserState::kKey, L"midiins", REG_SZ, szPort, sizeof(szPort));
+        }
         const bool bDrag = nDragAt >= 0 && nCycle >= nDragAt && nCycle < nDragAt + nDrags;
         if (bDrag && nStays >= 0)
             fDrag = [&] {
