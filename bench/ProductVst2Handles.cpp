@@ -22,7 +22,8 @@
 // "--drag-stays M" has the dragging program (then this program started again as one) live on M cycles
 // after its drag, as a file manager does, and let the file go at once; "--drag-end leave" has it
 // leave the window instead of dropping, "--drag-end across" has it drag on while the instance closes
-// and drop where the window was,
+// and drop where the window was, "--drag-end rest" rest over the window through the close and the
+// next instances until it is let go (a user holding a file over it),
 // "--drag-end held" as across, its data slow to come (3 s) the first time the host asks for it.
 // "--drag-held M" keeps the slow program waiting through the close and M cycles more, then lets it
 // hand its file over ("--drag-end kill": ends it instead). Exit code 1 when an instance does not open,
@@ -357,12 +358,14 @@ std::wstring DragEvent(const std::wstring& arg_sTag, const wchar_t* arg_sWhat)
 
 // A drag that keeps the pointer on the point and, after some steps there, drops or leaves ("drop",
 // "leave"); or ("across") tells the host that it is over the window, goes on until another window lies
-// at the point (the instance has closed) and drops there after some steps.
+// at the point (the instance has closed) and drops there after some steps; or ("rest") tells the host
+// that it is over the window and rests there, through the instance's close and the next ones opening
+// under it, until the host lets it go (then it leaves).
 class OZStepsSource final : public IDropSource
 {
 public:
-    OZStepsSource(POINT arg_pt, const std::wstring& arg_sEnd, HANDLE arg_hOver)
-        : _pt(arg_pt), _sEnd(arg_sEnd), _hOver(arg_hOver), _hwnd(WindowFromPoint(arg_pt))
+    OZStepsSource(POINT arg_pt, const std::wstring& arg_sEnd, HANDLE arg_hOver, HANDLE arg_hRelease)
+        : _pt(arg_pt), _sEnd(arg_sEnd), _hOver(arg_hOver), _hRelease(arg_hRelease), _hwnd(WindowFromPoint(arg_pt))
     {
     }
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID arg_rId, void** arg_ppObject) override
@@ -381,6 +384,12 @@ public:
             _nAtPoint = 0;
         }
         ++_nAtPoint;
+        if (_sEnd == L"rest")
+        {
+            if (_nAtPoint == 20 && _hOver)
+                SetEvent(_hOver);
+            return WaitForSingleObject(_hRelease, 0) == WAIT_OBJECT_0 ? DRAGDROP_S_CANCEL : S_OK;
+        }
         if (++_nCalls >= 4000)
             return DRAGDROP_S_DROP;
         if (_sEnd != L"across")
@@ -396,7 +405,8 @@ private:
     const POINT _pt;
     const std::wstring _sEnd;
     const HANDLE _hOver;
-    const HWND _hwnd;   // the window at the point when the drag began
+    const HANDLE _hRelease;   // set when the host lets a resting drag go
+    const HWND _hwnd;         // the window at the point when the drag began
     int _nAtPoint = 0;
     int _nAfter = 0;   // steps since another window lies at the point
     int _nCalls = 0;
@@ -500,7 +510,7 @@ int DragAndStay()
                 break;
         }
         // Held, the drag goes on as "across" does: the window goes while the host waits for the data.
-        OZStepsSource source(pt, sEnd == L"held" ? L"across" : sEnd, sEnd == L"held" ? nullptr : hDragged);
+        OZStepsSource source(pt, sEnd == L"held" ? L"across" : sEnd, sEnd == L"held" ? nullptr : hDragged, hRelease);
         OZSlowData slow(piData, hDragged);
         DWORD nEffect = DROPEFFECT_NONE;
         if (DoDragDrop(sEnd == L"held" ? static_cast<IDataObject*>(&slow) : piData, &source, DROPEFFECT_COPY,
@@ -599,9 +609,9 @@ void DragThatStays(const OZTestFolder& arg_rFolder, StayingDrag& arg_rDrag, cons
     }
     // What the drag set going in this process settles.
     OZTestPump::WaitFor([] { return false; }, 1000, 10);
-    PrintSince(arg_sEnd == L"across" ? "while it drags over the window"
-               : arg_sEnd == L"held" ? "while the host waits for its data"
-                                     : "after the drag ended",
+    PrintSince(arg_sEnd == L"across" || arg_sEnd == L"rest" ? "while it drags over the window"
+               : arg_sEnd == L"held"                        ? "while the host waits for its data"
+                                                            : "after the drag ended",
                setBefore, mBefore);
 }
 
