@@ -18,7 +18,9 @@
 // settings a user's first start makes: the product chooses its graphics, its update check is on and
 // its own site is asked (each start then asks the site for the newest version and sends the previous
 // log to it); "--midi-at N" names a MIDI input in the settings from cycle N on, so that each start
-// from then on opens it (the system's multimedia library and its MIDI driver come in at the first).
+// from then on opens it (the system's multimedia library and its MIDI driver come in at the first);
+// "--graphics-at N" has the settings name another graphics back end from cycle N on ("--graphics A":
+// its number, 10 for Direct3D 11 without it), as another program writing the settings would.
 // "--drag-stays M" has the dragging program (then this program started again as one) live on M cycles
 // after its drag, as a file manager does, and let the file go at once; "--drag-end leave" has it
 // leave the window instead of dropping, "--drag-end across" has it drag on while the instance closes
@@ -697,6 +699,8 @@ int main(int argc, char** argv)
     int nStays = -1;
     int nHeld = -1;
     int nMidiAt = -1;
+    int nGpuAt = -1;
+    uint32_t nGpuApi = 10;
     for (int i = 1; i + 1 < argc; ++i)
     {
         if (std::strcmp(argv[i], "--cycles") == 0)
@@ -711,6 +715,10 @@ int main(int argc, char** argv)
             nHeld = std::atoi(argv[i + 1]);
         else if (std::strcmp(argv[i], "--midi-at") == 0)
             nMidiAt = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--graphics-at") == 0)
+            nGpuAt = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--graphics") == 0)
+            nGpuApi = static_cast<uint32_t>(std::atoi(argv[i + 1]));
     }
     bool bNoSkin = false, bDirect3D = false, bAsUser = false;
     std::wstring sDragEnd = L"drop";
@@ -772,6 +780,8 @@ int main(int argc, char** argv)
     {
         const double f0 = OZBench::Now();
         std::function<void()> fDrag;
+        if (nCycle == nGpuAt)
+            RegSetKeyValueW(HKEY_CURRENT_USER, OZTestUserState::kKey, L"appGL", REG_BINARY, &nGpuApi, 4);
         if (nCycle == nMidiAt)
         {
             // Another program (the settings, a test that sets them) names a MIDI input from here on.
