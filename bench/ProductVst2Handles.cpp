@@ -693,6 +693,8 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--drag-and-stay") == 0)
         return DragAndStay();
+    // Each line reaches the file as it is printed: a run that ends abruptly keeps all it printed.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     int nCycles = 300;
     int nDragAt = -1;
     int nDrags = 1;
