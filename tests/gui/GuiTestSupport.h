@@ -8,12 +8,14 @@
 #include "gui/OZWinUI.h"
 #include "gui/controls/OZStateStyle.h"
 #include "support/OZFakeWinGL.h"
+#include "support/OZTestMessageWindow.h"
 #include "support/OZTestUiRoot.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -163,5 +165,28 @@ inline int32_t LineHeight(HFONT arg_hFont)
     dc.RestoreFont();
     return metrics.tmHeight;
 }
+
+// Cases whose messages go to a message-only window of this thread with the test's own procedure,
+// made fresh for each case with the UI's root in place; what is still queued goes with it.
+class OZMessageWindowTest : public ::testing::Test
+{
+protected:
+    OZMessageWindowTest(const wchar_t* arg_sClass, WNDPROC arg_fnProc) : _sClass(arg_sClass), _fnProc(arg_fnProc) {}
+    void SetUp() override
+    {
+        _window.emplace(_sClass, _fnProc);
+        _hWnd = _window->Get();
+        ASSERT_NE(_hWnd, nullptr);
+    }
+    void TearDown() override { _window.reset(); }
+
+    OZWinUI _root;
+    HWND _hWnd = nullptr;
+
+private:
+    const wchar_t* const _sClass;
+    const WNDPROC _fnProc;
+    std::optional<OZTestMessageWindow> _window;
+};
 
 }   // namespace GuiTest

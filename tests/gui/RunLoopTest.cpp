@@ -1,12 +1,10 @@
 // The UI thread's message loop: dispatch inside the UI lock, accelerators, the release pass and its
 // queue.
 #include "GuiTestSupport.h"
-#include "support/OZTestMessageWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <optional>
 #include <thread>
 
 namespace {
@@ -66,21 +64,15 @@ LRESULT CALLBACK LogWindowProc(HWND arg_hWnd, UINT arg_nMsg, WPARAM arg_wParam, 
     return DefWindowProcW(arg_hWnd, arg_nMsg, arg_wParam, arg_lParam);
 }
 
-class RunLoop : public ::testing::Test
+class RunLoop : public GuiTest::OZMessageWindowTest
 {
 protected:
+    RunLoop() : OZMessageWindowTest(L"NorvaneRunLoopTest", &LogWindowProc) {}
     void SetUp() override
     {
         g_log = WINDOWLOG();
-        _window.emplace(L"NorvaneRunLoopTest", &LogWindowProc);
-        _hWnd = _window->Get();
-        ASSERT_NE(_hWnd, nullptr);
+        OZMessageWindowTest::SetUp();
     }
-    void TearDown() override { _window.reset(); }
-
-    OZWinUI _root;
-    std::optional<OZTestMessageWindow> _window;
-    HWND _hWnd = nullptr;
 };
 
 TEST_F(RunLoop, DispatchesInsideTheUILockUntilTheQuitMessage)

@@ -1,13 +1,11 @@
 // How the tests and benchmarks wait on their thread's queue: a wait looked at after every message
 // ends with the message that met its condition, the rest left queued.
-#include "support/OZTestMessageWindow.h"
+#include "GuiTestSupport.h"
 #include "support/OZTestPump.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
-
-#include <optional>
 
 namespace {
 
@@ -23,21 +21,15 @@ LRESULT CALLBACK CountingProc(HWND arg_hWnd, UINT arg_nMsg, WPARAM arg_wParam, L
     return DefWindowProcW(arg_hWnd, arg_nMsg, arg_wParam, arg_lParam);
 }
 
-class TestPump : public ::testing::Test
+class TestPump : public GuiTest::OZMessageWindowTest
 {
 protected:
+    TestPump() : OZMessageWindowTest(L"NorvaneTestPumpTest", &CountingProc) {}
     void SetUp() override
     {
         g_nHandled = 0;
-        _window.emplace(L"NorvaneTestPumpTest", &CountingProc);
-        _hWnd = _window->Get();
-        ASSERT_NE(_hWnd, nullptr);
+        OZMessageWindowTest::SetUp();
     }
-    void TearDown() override { _window.reset(); }
-
-    OZWinUI _root;
-    std::optional<OZTestMessageWindow> _window;
-    HWND _hWnd = nullptr;
 };
 
 TEST_F(TestPump, AWaitLookedAtAfterEveryMessageLeavesTheRestQueued)
