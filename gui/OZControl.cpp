@@ -14,6 +14,7 @@
 OZControl* OZControl::_pHovered = nullptr;
 OZControl* OZControl::_pCaptured = nullptr;
 OZControl* OZControl::_pDragTarget = nullptr;
+OZControl* OZControl::_pActing = nullptr;
 std::atomic<OZControl::PFNUNLINK> OZControl::_spfnUnlink{nullptr};
 
 namespace {
@@ -83,6 +84,8 @@ OZControl::~OZControl()
         _pCaptured = nullptr;
     if (_pDragTarget == this)
         _pDragTarget = nullptr;
+    if (_pActing == this)
+        _pActing = nullptr;
     for (const std::unique_ptr<OZAnimator>* ppAnimator : {&_pAnimShow, &_pAnimMove, &_pAnimSize})
     {
         if (*ppAnimator)

@@ -79,6 +79,9 @@ public:
     // The cursor position in the form's coordinates; 0 without a form above.
     virtual uint32_t GetCursorPos(OZPoint& arg_rPoint, uint32_t arg_bFlag);
     virtual void OnDrag(const OZSize&, uint32_t, const OZModifiers&) {}
+    // The control's press ended without a release (given up): what the press or its drag changed
+    // while under way (a pressed look, a hidden cursor) goes back. Nothing acts.
+    virtual void OnPressGivenUp() {}
     virtual void ChildAdd(OZControl* arg_pChild);
     virtual void SetEnabled(uint32_t arg_bEnabled);
     // Takes (1) or gives up (0) the keyboard focus of the control's frame.
@@ -104,8 +107,8 @@ public:
     // that what it showed for the drag goes. The OS window calls it when the drag leaves the window
     // or ends.
     static void LeaveDragTarget(IDragDropData* arg_pData);
-    // The press under way ends without a release (its drag given up): the pressed control lets go and
-    // detects no drag until the next press.
+    // The press under way ends without a release (given up): the pressed control lets go, detects no
+    // drag until the next press, and undoes what its press showed (OnPressGivenUp).
     static void CancelPress();
     // The pointer left the window of the hovered control without a move elsewhere: the control is
     // left (its hover look goes) and its hint, shown or still to come, goes with it.
@@ -174,8 +177,18 @@ public:
     size_t GetShadowCount() const { return _vpShadows.size(); }
     OZControl* GetShadow(size_t arg_nIndex) const { return _vpShadows[arg_nIndex]; }
 
+    // [UI thread, inside a release's hook and listeners] Whether the release under way acts on this
+    // control: its press began here, was not given up, and is let go over it. What a release does
+    // for the user (a click, a switch, a pick) asks it; what only ends the press does not.
+    uint32_t IsReleaseActing() const { return _pActing == this ? 1 : 0; }
+    // A point in the coordinates of the control's form in those of its outermost form (the OS
+    // window's client area).
+    OZPoint InOutermostForm(const OZPoint& arg_rPoint) { return _InOutermostForm(arg_rPoint); }
+
     // The controls under the pointer, pressed, and under a dragged object; null for none.
     static OZControl* _pHovered;
+    // The control a release acts on while its hook and listeners run; null otherwise.
+    static OZControl* _pActing;
     static OZControl* _pCaptured;
     static OZControl* _pDragTarget;
 
@@ -220,6 +233,8 @@ protected:
     void _Detach();
     // The pointer trackers alone: hover (with its leave), press and drag target.
     void _LeaveTrackers();
+    // Whether the point (in the control's coordinates) lies over the control, visible and enabled.
+    bool _IsOver(const OZPoint& arg_rPoint) const;
     // The last visible, enabled child whose bounds hold the point; null for none.
     OZControl* _ChildAt(const OZPoint& arg_rPoint) const;
     void _MakeDragTarget(IDragDropData* arg_pData);

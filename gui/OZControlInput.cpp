@@ -7,6 +7,7 @@
 #include "gui/OZEventFire.h"
 #include "gui/OZFormOS.h"
 #include "gui/OZMenu.h"
+#include "gui/OZPointer.h"
 #include "gui/OZSkin.h"
 
 #include <cstdlib>
@@ -42,7 +43,10 @@ void OZControl::_HoverEnter(const OZModifiers& arg_rModifiers)
               Args<OZControl*>(pPrevious), Args<const OZModifiers&>(arg_rModifiers));
     }
     _pHovered = this;
-    ShowHint(_sHint, _bHintFlag, 0, nullptr);
+    // A hint tells about a control the pointer comes to rest on: none is asked while a press holds
+    // the pointer (the pressed control coming back under it is no such rest).
+    if (!_pCaptured)
+        ShowHint(_sHint, _bHintFlag, 0, nullptr);
     OnMouseEnter(arg_rModifiers);
     First(_evMouseEnter, Args<OZControl*, const OZModifiers&>(this, arg_rModifiers), Args<OZControl*>(this),
           Args<const OZModifiers&>(arg_rModifiers));
@@ -117,13 +121,16 @@ void OZControl::MouseMove(const OZPoint& arg_rPoint, const OZModifiers& arg_rMod
 
     if (arg_rModifiers.nButtons != 1 || _pCaptured != this)
         return;
-    POINT ptScreen = {};
-    ::GetCursorPos(&ptScreen);
+    const POINT ptScreen = OZPointer::GetPos();
     const OZSize szOffset(ptScreen.x - _ptPress.x, ptScreen.y - _ptPress.y);
     if (!_bDragging && std::abs(szOffset.width) <= _szDragThreshold.width &&
         std::abs(szOffset.height) <= _szDragThreshold.height)
         return;
     const uint32_t bFirst = _bDragging ? 0 : 1;
+    // A press that becomes a drag is no rest over the control: its hint goes (a drag may show one
+    // of its own, such as a value).
+    if (bFirst)
+        HideHint();
     OnDrag(szOffset, bFirst, arg_rModifiers);
     First(_evDragMove, Args<const OZSize&, uint32_t>(szOffset, bFirst), Args<const OZSize&>(szOffset),
           Args<uint32_t>(bFirst));
@@ -140,8 +147,7 @@ void OZControl::MouseDown(const OZPoint& arg_rPoint, const OZModifiers& arg_rMod
     _pCaptured = this;
     Capture(1);
     OnMouseDown(arg_rPoint, arg_rModifiers);
-    POINT ptScreen = {};
-    ::GetCursorPos(&ptScreen);
+    const POINT ptScreen = OZPointer::GetPos();
     _ptPress = OZPoint(ptScreen.x, ptScreen.y);
     First(_evMouseDown, Args<const OZPoint&, const OZModifiers&>(arg_rPoint, arg_rModifiers),
           Args<const OZPoint&>(arg_rPoint), Args<const OZModifiers&>(arg_rModifiers));
@@ -149,23 +155,40 @@ void OZControl::MouseDown(const OZPoint& arg_rPoint, const OZModifiers& arg_rMod
 
 void OZControl::MouseUp(const OZPoint& arg_rPoint, const OZModifiers& arg_rModifiers)
 {
-    if (OZControl* pChild = _ChildAt(arg_rPoint))
+    // A release belongs to the control its press began on: another control passes it on towards the
+    // pressed one below the point, and takes none itself (a release is no press of its own).
+    if (_pCaptured != this)
     {
-        pChild->MouseUp(Within(arg_rPoint, pChild->_rcBounds), arg_rModifiers);
+        if (OZControl* pChild = _ChildAt(arg_rPoint))
+            pChild->MouseUp(Within(arg_rPoint, pChild->_rcBounds), arg_rModifiers);
         return;
     }
+    // The press ends wherever the pointer is let go; it acts (a click, a switch, a pick, a menu) only
+    // when let go over the control. A press that became a drag tells its listeners of its end
+    // wherever that is.
+    const bool bOver = _IsOver(arg_rPoint);
+    const bool bDragged = _bDragging != 0;
     _bDragging = 0;
-    if (_pCaptured == this)
-        _pCaptured = nullptr;
-    if (arg_rModifiers.nButtons == 4)
+    _pCaptured = nullptr;
+    OZControl* const pActingBefore = _pActing;
+    _pActing = bOver ? this : nullptr;
+    if (bOver && arg_rModifiers.nButtons == 4)
     {
         OZPoint ptMenu;
         GetCursorPos(ptMenu, 0);
         _ContextMenu(OZPoint(ptMenu.x + 16, ptMenu.y + 16));
     }
     OnMouseUp(arg_rPoint, arg_rModifiers);
-    First(_evMouseUp, Args<const OZPoint&, const OZModifiers&>(arg_rPoint, arg_rModifiers),
-          Args<const OZPoint&>(arg_rPoint), Args<const OZModifiers&>(arg_rModifiers));
+    if (bOver || bDragged)
+        First(_evMouseUp, Args<const OZPoint&, const OZModifiers&>(arg_rPoint, arg_rModifiers),
+              Args<const OZPoint&>(arg_rPoint), Args<const OZModifiers&>(arg_rModifiers));
+    _pActing = pActingBefore;
+}
+
+bool OZControl::_IsOver(const OZPoint& arg_rPoint) const
+{
+    return _bVisible && _bEnabled && arg_rPoint.x >= 0 && arg_rPoint.x < _rcBounds.width && arg_rPoint.y >= 0 &&
+           arg_rPoint.y < _rcBounds.height;
 }
 
 void OZControl::MouseDouble(const OZPoint& arg_rPoint, const OZModifiers& arg_rModifiers)
@@ -175,8 +198,8 @@ void OZControl::MouseDouble(const OZPoint& arg_rPoint, const OZModifiers& arg_rM
         pChild->MouseDouble(Within(arg_rPoint, pChild->_rcBounds), arg_rModifiers);
         return;
     }
-    if (_pCaptured == this)
-        _pCaptured = nullptr;
+    // The second press of the pair stays the press under way: its release ends it, and acts on the
+    // control as any release does (two quick clicks on a switch turn it on and off again).
     OnMouseDouble(arg_rPoint, arg_rModifiers);
     First(_evMouseDouble, Args<const OZModifiers&>(arg_rModifiers),
           Args<const OZPoint&, const OZModifiers&>(arg_rPoint, arg_rModifiers), Args<const OZPoint&>(arg_rPoint));
@@ -250,9 +273,12 @@ void OZControl::LeaveDragTarget(IDragDropData* arg_pData)
 
 void OZControl::CancelPress()
 {
-    if (OZControl* pPressed = _pCaptured)
-        pPressed->_bDragging = 0;
+    OZControl* pPressed = _pCaptured;
     _pCaptured = nullptr;
+    if (!pPressed)
+        return;
+    pPressed->_bDragging = 0;
+    pPressed->OnPressGivenUp();
 }
 
 void OZControl::LeaveHover()

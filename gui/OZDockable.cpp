@@ -368,12 +368,17 @@ uint32_t OZDockable::DragOver(IDragDropData* arg_pData, const OZPoint& arg_rPoin
     OZDockable* pDragged = _Dragged(arg_pData);
     if (!pDragged || pDragged == this)
         return 0;
+    // Only the edge bands dock: over the middle a drop would do nothing, so nothing shows there and
+    // the drag is refused (the layer, when it showed for a band, is left and hides).
+    const OZRect& rcLayer = *_pLayer->GetBounds();
+    const OZPoint ptLayer(arg_rPoint.x - rcLayer.left, arg_rPoint.y - rcLayer.top);
+    if (OZDockLayer::ZoneAt(ptLayer.x, ptLayer.y, rcLayer.width, rcLayer.height, _pLayer->GetEdge()) == kZoneCentre)
+        return 0;
     _frame.ChildToFront(_pLayer);
     _pLayer->SetVisible(1);
     // Asked as the drag's target, the layer is told when the drag leaves it or ends, however that
     // happens, and hides: a form inside this one that is asked next cannot leave it showing.
-    const OZRect& rcLayer = *_pLayer->GetBounds();
-    return _pLayer->DragFind(arg_pData, OZPoint(arg_rPoint.x - rcLayer.left, arg_rPoint.y - rcLayer.top));
+    return _pLayer->DragFind(arg_pData, ptLayer);
 }
 
 void OZDockable::Drop(IDragDropData* arg_pData, const OZPoint&)

@@ -10,6 +10,7 @@
 #include "gui/OZDesktop.h"
 #include "gui/OZDragImage.h"
 #include "gui/OZFormGL.h"
+#include "gui/OZPointer.h"
 #include "gui/OZWinUI.h"
 #include "gui/controls/OZCaption.h"
 
@@ -501,8 +502,7 @@ void OZFormOS::SetCaption(const OZStrW& arg_sText)
 
 uint32_t OZFormOS::GetCursorPos(OZPoint& arg_rPoint, uint32_t)
 {
-    POINT pt = {};
-    ::GetCursorPos(&pt);
+    POINT pt = OZPointer::GetPos();
     if (_hwnd)
         MapWindowPoints(nullptr, _hwnd, &pt, 1);
     arg_rPoint = OZPoint(pt.x, pt.y);
@@ -600,15 +600,31 @@ void OZFormOS::MouseWheel(int32_t arg_nDelta, const OZModifiers& arg_rModifiers)
         pHovered->MouseWheel(arg_nDelta, arg_rModifiers);
 }
 
+OZForm* OZFormOS::_PressedForm(const OZPoint& arg_rPoint, OZPoint& arg_rInForm)
+{
+    OZControl* pPressed = OZControl::_pCaptured;
+    OZForm* pForm = pPressed ? pPressed->GetForm(0) : nullptr;
+    if (!pForm || pPressed->GetForm(1) != this)
+        return nullptr;
+    const OZPoint ptOrigin = pForm->GetFrame().InOutermostForm(OZPoint(0, 0));
+    arg_rInForm = OZPoint(arg_rPoint.x - ptOrigin.x, arg_rPoint.y - ptOrigin.y);
+    return pForm;
+}
+
 void OZFormOS::MouseMove(const OZPoint& arg_rPoint, const OZModifiers& arg_rModifiers)
 {
-    // After a press or drag was given up, the button still held down presses nothing until it comes up.
+    // After a press or drag was given up, the buttons still held down press nothing until they come
+    // up.
+    _nGivenUp &= arg_rModifiers.nButtons;
     OZModifiers modifiers = arg_rModifiers;
-    if (_bPressGivenUp && (modifiers.nButtons & 1))
-        modifiers.nButtons &= ~1u;
+    modifiers.nButtons &= ~_nGivenUp;
+    // A press follows the pointer anywhere: its moves go to the pressed control's form, in that
+    // form's coordinates, whichever form lies under the pointer.
+    OZPoint ptInForm;
+    if (OZForm* pForm = _PressedForm(arg_rPoint, ptInForm))
+        pForm->GetFrame().MouseMove(ptInForm, modifiers);
     else
-        _bPressGivenUp = 0;
-    OZForm::MouseMove(arg_rPoint, modifiers);
+        OZForm::MouseMove(arg_rPoint, modifiers);
     if (_piDragData)
     {
         if (modifiers.nButtons == 1)
@@ -625,7 +641,8 @@ void OZFormOS::MouseDown(const OZPoint& arg_rPoint, const OZModifiers& arg_rModi
     if (!_bVisible || !_bEnabled || arg_rPoint.x < 0 || arg_rPoint.y < 0 || arg_rPoint.x > rc.width - 1 ||
         arg_rPoint.y > rc.height - 1)
         return;
-    _bPressGivenUp = 0;
+    _nGivenUp &= ~arg_rModifiers.nButtons;
+    _nHeld |= arg_rModifiers.nButtons;
     SetCapture(this);
     for (size_t i = _vpChildForms.size(); i-- > 0;)
     {
@@ -665,14 +682,40 @@ void OZFormOS::MouseDown(const OZPoint& arg_rPoint, const OZModifiers& arg_rModi
 
 void OZFormOS::MouseUp(const OZPoint& arg_rPoint, const OZModifiers& arg_rModifiers)
 {
-    if (arg_rModifiers.nButtons == 1)
-        _bPressGivenUp = 0;
-    // The release gives the capture back before the drop: that is no capture lost.
+    _nHeld &= ~arg_rModifiers.nButtons;
+    if (_nGivenUp & arg_rModifiers.nButtons)
+    {
+        // A press given up ends with no release anywhere.
+        _nGivenUp &= ~arg_rModifiers.nButtons;
+        _GestureEnded(arg_rPoint);
+        return;
+    }
+    // The release gives the capture back before the drop: that is no capture lost. It goes to the
+    // pressed control's form, wherever the pointer is let go.
     _bReleasing = 1;
-    OZForm::MouseUp(arg_rPoint, arg_rModifiers);
+    OZPoint ptInForm;
+    if (OZForm* pForm = _PressedForm(arg_rPoint, ptInForm))
+    {
+        ReleaseCapture();
+        pForm->GetFrame().MouseUp(ptInForm, arg_rModifiers);
+    }
+    else
+        OZForm::MouseUp(arg_rPoint, arg_rModifiers);
     _bReleasing = 0;
     if (arg_rModifiers.nButtons == 1 && _piDragData)
         _DragDrop();
+    _GestureEnded(arg_rPoint);
+}
+
+void OZFormOS::_GestureEnded(const OZPoint& arg_rPoint)
+{
+    // No move need follow a release outside the window, nor one of a gesture given up there: what
+    // the pointer showed here goes now. Inside, the system reports its leaving from now on.
+    const OZRect& rc = *GetBounds();
+    if (arg_rPoint.x < 0 || arg_rPoint.y < 0 || arg_rPoint.x >= rc.width || arg_rPoint.y >= rc.height)
+        _PointerLeft();
+    else
+        _TrackLeave();
 }
 
 void OZFormOS::_PressDone(const OZPoint& arg_rPoint, const OZModifiers& arg_rModifiers)
@@ -705,6 +748,7 @@ void OZFormOS::HideHint()
 void OZFormOS::DragStart(IDragDropData* arg_pData, IDrawable* arg_pImage)
 {
     _DragEnd();
+    HideHint();   // a drag is no rest over the control it began on
     _piDragData = OZAutoInterface<IDragDropData>(arg_pData);
     OZDragImage::Begin(arg_pImage, this);
 }
@@ -753,22 +797,25 @@ void OZFormOS::_GestureCancel()
         return;
     if (_piDragData)
         _DragEnd();
-    OZControl::CancelPress();
-    _bPressGivenUp = 1;
+    if (bPressed)
+        OZControl::CancelPress();
+    _nGivenUp |= _nHeld;
+    _nHeld = 0;
+    // A gesture given up shows nothing more: no hint of its own or of the control it began on.
+    HideHint();
     if (_hwnd && ::GetCapture() == _hwnd)
         ::ReleaseCapture();
+    OZPoint pt;
+    GetCursorPos(pt, 0);
+    _GestureEnded(pt);
     ::SetCursor(_shCursor);
 }
 
 void OZFormOS::_TrackLeave()
 {
-    TRACKMOUSEEVENT query = {sizeof(TRACKMOUSEEVENT), TME_QUERY, nullptr, 0};
-    if (::TrackMouseEvent(&query) && query.hwndTrack == _hwnd && (query.dwFlags & TME_LEAVE))
-        return;
     if (!_hwnd || ::GetCapture() == _hwnd)
         return;
-    TRACKMOUSEEVENT track = {sizeof(TRACKMOUSEEVENT), TME_LEAVE, _hwnd, 0};
-    ::TrackMouseEvent(&track);
+    OZPointer::TrackLeave(_hwnd);
 }
 
 void OZFormOS::_PointerLeft()

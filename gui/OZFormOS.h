@@ -176,6 +176,12 @@ protected:
     // The pointer left the window: the hovered control, when it is the window's, is left, and the
     // window's hint goes.
     void _PointerLeft();
+    // A gesture ended (released, or given up) with the pointer at the point: outside the window the
+    // pointer has left it; inside, its leaving is tracked again.
+    void _GestureEnded(const OZPoint& arg_rPoint);
+    // The form of the pressed control, when it lies in this window, and the point in its coordinates;
+    // null without one.
+    OZForm* _PressedForm(const OZPoint& arg_rPoint, OZPoint& arg_rInForm);
     // A frame of the held part alone; false when the back end cannot show a part by itself.
     bool _PaintHeld(uint32_t arg_nTime);
     // The double-click test after a press.
@@ -203,8 +209,9 @@ protected:
     OZHint _hint;
     OZAutoInterface<IDragDropData> _piDragData;
     OZForm* _pDropForm = nullptr;
-    uint32_t _bReleasing = 0;      // inside a button's release, which gives the capture back itself
-    uint32_t _bPressGivenUp = 0;   // a drag was given up while its button stayed down
+    uint32_t _bReleasing = 0;   // inside a button's release, which gives the capture back itself
+    uint32_t _nHeld = 0;        // the buttons of the press under way
+    uint32_t _nGivenUp = 0;     // the buttons of a press given up while they stay down
     HCURSOR _hAccept;
     HCURSOR _hRefuse;
     uint32_t _nIconId = 107;

@@ -5,6 +5,7 @@
 #include "gui/OZDamage.h"
 #include "gui/OZEventFire.h"
 #include "gui/OZForm.h"
+#include "gui/OZPointer.h"
 #include "gui/OZSkin.h"
 #include "gui/OZWinUI.h"
 
@@ -22,8 +23,7 @@ bool Holds(const OZRect& arg_rc, const OZPoint& arg_pt)
 
 OZPoint ScreenCursor()
 {
-    POINT pt = {};
-    ::GetCursorPos(&pt);
+    const POINT pt = OZPointer::GetPos();
     return OZPoint(pt.x, pt.y);
 }
 
@@ -480,15 +480,10 @@ void OZFrame::MouseDown(const OZPoint& arg_rPoint, const OZModifiers& arg_rModif
 
 void OZFrame::MouseUp(const OZPoint& arg_rPoint, const OZModifiers& arg_rModifiers)
 {
+    // A release belongs to the control its press began on: with no press under way (one given up,
+    // or begun elsewhere) it reaches no control under the pointer.
     if (!_pCaptured)
-    {
-        if (OZControl* pChild = _ChildAt(arg_rPoint))
-        {
-            const OZRect& rc = *pChild->GetBounds();
-            pChild->MouseUp(OZPoint(arg_rPoint.x - rc.left, arg_rPoint.y - rc.top), arg_rModifiers);
-        }
         return;
-    }
     if (_pCaptured != this)
     {
         const OZRect rc = _pCaptured->GetAbsoluteRect();

@@ -99,9 +99,17 @@ void OZButton::OnKeyUp(const OZKey& arg_rKey, const OZModifiers&)
 
 void OZButton::MouseUp(const OZPoint& arg_rPoint, const OZModifiers& arg_rModifiers)
 {
+    // Asked before the release ends the press: only this button's own press, let go over it, clicks.
+    const bool bClick = arg_rModifiers.nButtons == 1 && !_bKeyRelease && _pCaptured == this && _IsOver(arg_rPoint);
     OZControl::MouseUp(arg_rPoint, arg_rModifiers);
-    if (arg_rModifiers.nButtons == 1 && _pHovered == this && !_bKeyRelease)
+    if (bClick)
         Click();
+}
+
+void OZButton::OnPressGivenUp()
+{
+    _Switch(_lookBack, (_pHovered == this && _lookBack.HasPicture(kOvr)) ? kOvr : kDef);
+    _Switch(_lookIcon, _pHovered == this ? kOvr : kDef);
 }
 
 void OZButton::Click()

@@ -41,6 +41,8 @@ public:
     void OnKeyDown(const OZKey& arg_rKey, const OZModifiers& arg_rModifiers) override;
     void OnKeyUp(const OZKey& arg_rKey, const OZModifiers& arg_rModifiers) override;
     void MouseUp(const OZPoint& arg_rPoint, const OZModifiers& arg_rModifiers) override;
+    // The pressed look goes back to that of the pointer's place.
+    void OnPressGivenUp() override;
     void Paint(uint32_t arg_nTime) override;
     void OnFocus(uint32_t arg_bOn) override;
     void ReadSkin(const OZXmlElement& arg_rElement, OZWinUIContext* arg_pContext) override;

@@ -62,8 +62,14 @@ void OZButtonSwitch::OnMouseUp(const OZPoint&, const OZModifiers& arg_rModifiers
 {
     if (arg_rModifiers.nButtons != 1)
         return;
-    if (_pHovered == this && _nValue.load() > 0 && !_bJustOn)
+    if (IsReleaseActing() && _nValue.load() > 0 && !_bJustOn)
         SetValue(0);
+    _bJustOn = 0;
+}
+
+void OZButtonSwitch::OnPressGivenUp()
+{
+    // What the press turned on stays on; the look is the value's.
     _bJustOn = 0;
 }
 

@@ -42,6 +42,7 @@ public:
     void OnMouseLeave(const OZModifiers&) override {}
     void OnMouseDown(const OZPoint& arg_rPoint, const OZModifiers& arg_rModifiers) override;
     void OnMouseUp(const OZPoint& arg_rPoint, const OZModifiers& arg_rModifiers) override;
+    void OnPressGivenUp() override;
     void OnKeyDown(const OZKey& arg_rKey, const OZModifiers& arg_rModifiers) override;
     void OnKeyUp(const OZKey& arg_rKey, const OZModifiers& arg_rModifiers) override;
     void Click() override {}

@@ -34,6 +34,7 @@ public:
     void OnMouseLeave(const OZModifiers&) override {}
     void OnMouseDown(const OZPoint&, const OZModifiers&) override {}
     void OnMouseUp(const OZPoint&, const OZModifiers&) override {}
+    void OnPressGivenUp() override {}
     void Paint(uint32_t arg_nTime) override;
     void ReadSkin(const OZXmlElement& arg_rElement, OZWinUIContext* arg_pContext) override;
     // Toggles the value: 0 becomes 1, anything else 0.

@@ -37,6 +37,7 @@ public:
         void OnMouseMove(const OZPoint&, const OZModifiers&) override {}
         void OnMouseDown(const OZPoint&, const OZModifiers&) override {}
         void OnMouseUp(const OZPoint&, const OZModifiers&) override {}
+        void OnPressGivenUp() override {}
         void OnKeyDown(const OZKey&, const OZModifiers&) override {}
         void OnKeyUp(const OZKey&, const OZModifiers&) override {}
         void Click() override {}

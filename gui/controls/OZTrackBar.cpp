@@ -4,6 +4,7 @@
 #include "core/objects/OZWinUIContext.h"
 #include "core/system/OZClipboard.h"
 #include "core/xml/OZXmlElement.h"
+#include "gui/OZPointer.h"
 #include "gui/OZSkin.h"
 #include "gui/OZWinUI.h"
 #include "gui/controls/OZLamp.h"
@@ -36,10 +37,22 @@ void OZTrackBar::OZHandle::OnMouseLeave(const OZModifiers& arg_rModifiers)
 void OZTrackBar::OZHandle::OnMouseUp(const OZPoint& arg_rPoint, const OZModifiers& arg_rModifiers)
 {
     OZButton::OnMouseUp(arg_rPoint, arg_rModifiers);
+    _EndDrag();
+}
+
+void OZTrackBar::OZHandle::OnPressGivenUp()
+{
+    OZButton::OnPressGivenUp();
+    _EndDrag();
+}
+
+void OZTrackBar::OZHandle::_EndDrag()
+{
+    // However the drag ends, the pointer shows again beside the handle.
     if (!_sDrag.bHidden)
         return;
     _sDrag.bHidden = 0;
-    ::SetCursorPos(_sDrag.ptSaved.x + _sDrag.ptCorrection.x, _sDrag.ptSaved.y + _sDrag.ptCorrection.y);
+    OZPointer::SetPos(_sDrag.ptSaved.x + _sDrag.ptCorrection.x, _sDrag.ptSaved.y + _sDrag.ptCorrection.y);
     ::ShowCursor(TRUE);
 }
 
@@ -163,7 +176,7 @@ void OZTrackBar::_OnHandleDrag(const OZSize& arg_rOffset, uint32_t arg_bStart)
     const OZRect rcHandle = *_pHandle->GetBounds();
     if (arg_bStart)
     {
-        ::GetCursorPos(&_sDrag.ptSaved);
+        _sDrag.ptSaved = OZPointer::GetPos();
         ::ShowCursor(FALSE);
         _sDrag.ptCorrection = OZPoint(0, 0);
         _sDrag.bHidden = 1;

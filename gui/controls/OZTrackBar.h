@@ -34,7 +34,11 @@ public:
         explicit OZHandle(OZControl* arg_pParent);
         void OnMouseLeave(const OZModifiers& arg_rModifiers) override;
         void OnMouseUp(const OZPoint& arg_rPoint, const OZModifiers& arg_rModifiers) override;
+        void OnPressGivenUp() override;
         void SetCursorShape(HCURSOR arg_hCursor) { _hCursor = arg_hCursor; }
+
+    private:
+        void _EndDrag();
     };
 
     // The drag state all track bars share: one drag at a time.

@@ -4,6 +4,7 @@
 #include "core/system/OZClipboard.h"
 #include "core/xml/OZXmlElement.h"
 #include "gui/OZForm.h"
+#include "gui/OZPointer.h"
 #include "gui/OZSkin.h"
 #include "gui/OZWinUI.h"
 
@@ -101,7 +102,7 @@ void OZWheel::OnDrag(const OZSize& arg_rOffset, uint32_t arg_bFirst, const OZMod
 {
     if (arg_bFirst)
     {
-        ::GetCursorPos(&g_drag.ptCursor);
+        g_drag.ptCursor = OZPointer::GetPos();
         ::ShowCursor(FALSE);
         g_drag.bHidden = 1;
         g_drag.fStart = _fValue.load();
@@ -113,10 +114,16 @@ void OZWheel::OnDrag(const OZSize& arg_rOffset, uint32_t arg_bFirst, const OZMod
 
 void OZWheel::OnMouseUp(const OZPoint&, const OZModifiers&)
 {
+    OnPressGivenUp();
+}
+
+void OZWheel::OnPressGivenUp()
+{
+    // The drag's end however it ends: the pointer shows again where the drag took it from.
     if (!g_drag.bHidden)
         return;
     g_drag.bHidden = 0;
-    ::SetCursorPos(g_drag.ptCursor.x, g_drag.ptCursor.y);
+    OZPointer::SetPos(g_drag.ptCursor.x, g_drag.ptCursor.y);
     ::ShowCursor(TRUE);
 }
 

@@ -48,6 +48,7 @@ public:
     // ---- hooks of the control ----
     void Validate() override;
     void OnMouseUp(const OZPoint& arg_rPoint, const OZModifiers& arg_rModifiers) override;
+    void OnPressGivenUp() override;
     void OnKeyDown(const OZKey& arg_rKey, const OZModifiers& arg_rModifiers) override;
     void MouseDouble(const OZPoint& arg_rPoint, const OZModifiers& arg_rModifiers) override;
     void MouseWheel(int32_t arg_nDelta, const OZModifiers& arg_rModifiers) override;

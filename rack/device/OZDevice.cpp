@@ -38,8 +38,9 @@ void OZDevice::OZOnSubPlugin::Fire(const OZStrW& arg_sName, uint64_t)
 
 void OZDevice::OZOnDelete::Fire(const OZModifiers& arg_rModifiers, uint64_t)
 {
-    // The left button alone; the release pass frees the device after this handler.
-    if (arg_rModifiers.nButtons == 1 && _pDevice->_pRack)
+    // The left button alone, let go over the screw its press began on (a press dragged off the screw
+    // tells of its end too); the release pass frees the device after this handler.
+    if (arg_rModifiers.nButtons == 1 && OZControl::_pActing && _pDevice->_pRack)
         _pDevice->_pRack->DeviceDelete(_pDevice);
 }
 

@@ -373,9 +373,16 @@ TEST(ControlInput, ContextMenuRequestGoesUpToTheFirstControlWithMenuListeners)
     ASSERT_TRUE(doc.Parse("<c onMenu=\"test_menu\"/>"));
     tree.piRoot->ReadAttributes(doc.GetRoot(), doc.GetRoot(), nullptr);
 
+    tree.piRoot->MouseDown(OZPoint(45, 45), kRight);
     tree.piRoot->MouseUp(OZPoint(45, 45), kRight);   // B has no listener: its parent is asked
     tree.piRoot->KeyUp(OZKey(VK_APPS, 0), OZModifiers());
+    tree.piRoot->MouseDown(OZPoint(45, 45), kLeft);
     tree.piRoot->MouseUp(OZPoint(45, 45), kLeft);   // other buttons ask nothing
+    // A release with no press of its own, or away from the pressed control, asks nothing either.
+    tree.piRoot->MouseUp(OZPoint(45, 45), kRight);
+    tree.piRoot->MouseDown(OZPoint(45, 45), kRight);
+    tree.pB->MouseUp(OZPoint(400, 400), kRight);   // the pressed control's release, away from it
+    EXPECT_EQ(OZControl::_pCaptured, nullptr);
     EXPECT_EQ(pMenu->vn, (std::vector<uint64_t>{reinterpret_cast<uintptr_t>(tree.piRoot.PObject()),
                                                 reinterpret_cast<uintptr_t>(tree.piRoot.PObject())}));
     OZWinUIContext::Unregister("test_menu");

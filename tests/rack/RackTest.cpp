@@ -301,10 +301,12 @@ TEST_F(RackFixture, AScrewsLeftReleaseDeletesTheDeviceUndoablyOtherButtonsDoNoth
     const OZPoint ptInside(2, 2);
     for (const OZModifiers& rOther : {OZModifiers(4, 0, 0, 0), OZModifiers(5, 0, 0, 0), OZModifiers(2, 0, 0, 0)})
     {
+        pScrew->MouseDown(ptInside, rOther);
         pScrew->MouseUp(ptInside, rOther);
         EXPECT_EQ(piRack->GetDevices().Size(), 3u) << rOther.nButtons;
     }
     EXPECT_EQ(Actions::_sHistory.vpiEntries.size(), 0u);
+    pScrew->MouseDown(ptInside, OZModifiers(1, 0, 0, 0));
     pScrew->MouseUp(ptInside, OZModifiers(1, 0, 0, 0));
     EXPECT_EQ(piRack->GetDevices().Size(), 2u);
     ASSERT_EQ(Actions::_sHistory.vpiEntries.size(), 1u);
