@@ -14,6 +14,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 class OZAudioPlugin : public WINAL::IAudioPlugin, public OZWinALObject
 {
@@ -80,6 +82,10 @@ public:
         notification under way skips it from then on; one on another thread is waited for. */
     static void _ListenerRemove(LISTENERS& arg_rsList, const IOnParam* arg_piListener);
 
+    /** [UI thread] Who is told, on the UI thread, that the plug-in's channel counts in the description
+        record changed after it started (the device, to follow with its blocks); empty for nobody. */
+    void ShapeListen(std::function<void()> arg_fnChanged) { _fnShapeChanged = std::move(arg_fnChanged); }
+
     /** Whether every byte of the range can be read (committed, readable, no guard page): memory a
         plug-in points at is checked before it is copied. */
     static bool _IsReadable(const void* arg_pData, uint64_t arg_nSize);
@@ -101,6 +107,12 @@ protected:
     /** [audio thread] Silence in the first arg_nFrames frames of every output block: a host with
         nothing to run must not leave a block's old samples to be played again. */
     static void _OutputsSilence(WINAL::OZAudioBlocks& arg_rvOutputs, uint32_t arg_nFrames);
+    /** [UI thread] Tells the shape listener that the description record's channel counts changed. */
+    void _ShapeChanged()
+    {
+        if (_fnShapeChanged)
+            _fnShapeChanged();
+    }
 
     uint32_t _bValid = 0;
     OZStrW _sFailure;
@@ -113,6 +125,7 @@ protected:
     OZVector<SUBPLUGIN> _vSubPlugins;
     OZStrW _sSubPluginName;
     INFO _sInfo;
-    OZPluginEditorWindow _sEditor;   // created on the first PanelSet of a technology with editors
-    uint32_t _nCutsLogged = 0;       // one bit per COUNTKIND whose cut was logged
+    OZPluginEditorWindow _sEditor;           // created on the first PanelSet of a technology with editors
+    uint32_t _nCutsLogged = 0;               // one bit per COUNTKIND whose cut was logged
+    std::function<void()> _fnShapeChanged;   // UI thread
 };

@@ -18,6 +18,7 @@
 #include "gui/controls/OZSSEG.h"
 #include "gui/controls/OZTrackBar.h"
 #include "gui/controls/OZWheel.h"
+#include "plugins/OZAudioPlugin.h"
 #include "plugins/devices/OZPluginState.h"
 
 #include <algorithm>
@@ -84,7 +85,45 @@ OZPlugin::OZPlugin(uint32_t arg_nInterface, OZAudioEngine* arg_pEngine, OZContro
     if (!_CreatePlugin(_TechnologyOf(arg_nInterface)))
         return;
     _Setup();
+    _ShapeListen(true);
     _bValid = 1;
+}
+
+void OZPlugin::_ShapeListen(bool arg_bListen)
+{
+    auto* pHost = dynamic_cast<OZAudioPlugin*>(_aiAudioPlugin.PObject());
+    if (!pHost)
+        return;
+    if (arg_bListen)
+        pHost->ShapeListen([this] { _OnPluginShape(); });
+    else
+        pHost->ShapeListen(nullptr);
+}
+
+void OZPlugin::_OnPluginShape()
+{
+    if (!_aiAudioPlugin)
+        return;
+    const IDevice::INFO& rInfo = _aiAudioPlugin->PathGet();
+    if (rInfo.nInputs == _nInputCount && rInfo.nOutputs == _nOutputCount)
+        return;
+    // The new blocks are made first and only exchanged while the audio thread is out; the old ones go
+    // after it may run again.
+    WINAL::OZAudioBlocks vInputs;
+    WINAL::OZAudioBlocks vOutputs;
+    WINAL::OZAudioBlocksResize(vInputs, rInfo.nInputs, WINAL::kMaxBlockSize);
+    WINAL::OZAudioBlocksResize(vOutputs, rInfo.nOutputs, WINAL::kMaxBlockSize);
+    WINAL::IWinAL* pLayer = _pEngine ? &_pEngine->AL() : nullptr;
+    if (pLayer)
+        pLayer->Lock();
+    _vInputs.swap(vInputs);
+    _vOutputs.swap(vOutputs);
+    if (pLayer)
+        pLayer->Unlock();
+    WINAL::OZAudioBlocksClear(vOutputs);
+    WINAL::OZAudioBlocksClear(vInputs);
+    // The counts, the selections cut to them and the selectors showing them.
+    _ChannelSelectorsBuild();
 }
 
 OZPlugin::~OZPlugin()
@@ -97,6 +136,7 @@ OZPlugin::~OZPlugin()
         pPreset->GetMenu()._evChosen.Remove(&_evPreset);
     if (OZComboBox* pPort = GetControl<OZComboBox>("midiin_device"))
         pPort->GetMenu()._evChosen.Remove(&_evMidiInSwitch);
+    _ShapeListen(false);
     _vpParamControls.clear();
     WINAL::OZAudioBlocksClear(_vOutputs);
     WINAL::OZAudioBlocksClear(_vInputs);

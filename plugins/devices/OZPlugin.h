@@ -17,8 +17,9 @@
 // Threads: Process runs on the audio thread and reads only what the UI thread resolved at set-up
 // (bindings, meters) and 32-bit atomics (selections, instrument flag); it allocates nothing and
 // handles buffers longer than the blocks in pieces. Everything else runs on the UI thread. The block
-// vectors change only at set-up, under the audio layer's Lock (a sub-plugin switch) and at a driver
-// switch.
+// vectors change only at set-up, under the audio layer's Lock (a sub-plugin switch, or the plug-in
+// changing its channel counts, which its host tells on the UI thread) and at a driver switch. The
+// output blocks are cleared before each process call: an output the plug-in does not write is silence.
 #include "plugins/IAudioPlugin.h"
 #include "rack/device/OZDevice.h"
 
@@ -156,6 +157,11 @@ protected:
     // device's own list.
     void _PieceTime(const OZAudioEngine::TIMEINFO& arg_rTime, uint32_t arg_nOffset, uint32_t arg_nFrames,
                     OZAudioEngine::TIMEINFO& arg_rPiece);
+    /** Enters the device as the host's shape listener, or takes it out. */
+    void _ShapeListen(bool arg_bListen);
+    /** [UI thread] The plug-in changed its channel counts after it started: the blocks follow, swapped
+        in under the audio layer's lock, then the selectors. */
+    void _OnPluginShape();
 
     OZAutoInterface<WINAL::IAudioPlugin> _aiAudioPlugin;
     WINAL::OZAudioBlocks _vInputs;

@@ -162,6 +162,9 @@ void OZPlugin::_ProcessPiece(WINAL::OZAudioBlocks& arg_rvBlocks, const OZAudioEn
             std::memcpy(pIn->Samples(), pfRackR, n * sizeof(float));
     }
 
+    // An output the plug-in does not write this block is silence, never what an earlier block left.
+    for (WINAL::OZAudioBlock& rOut : _vOutputs)
+        Zero(rOut.Samples(), n);
     _aiAudioPlugin->Process(_vInputs, _vOutputs, arg_rTime);
 
     WINAL::OZAudioBlock* pOutL = Selected(_vOutputs, OZState::Selection(rState.nStereoOutL));

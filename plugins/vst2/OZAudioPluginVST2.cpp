@@ -4,8 +4,11 @@
 #include "core/text/OZString.h"
 #include "plugins/AudioPluginCreate.h"
 #include "plugins/OZPluginLimits.h"
+#include "plugins/OZPluginTime.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 OZAudioPlugin* WINAL::CreateAudioPluginVST2(const OZStrW& arg_sPath, uint32_t arg_nSampleRate)
 {
@@ -55,6 +58,11 @@ std::atomic<uint32_t> s_abTimeFlagPending[6] = {1, 1, 1, 1, 1, 1};
 OZAudioPluginVST2::OZAudioPluginVST2(const OZStrW& arg_sPath, uint32_t arg_nSampleRate)
     : OZAudioPlugin(arg_sPath, arg_nSampleRate), _timerIdle(20, OZAutoInterface<OZTimer::IOnTimer>(this, 0), 0)
 {
+    // Channel pointers for as many channels as a plug-in may claim, so that a count it changes while
+    // playing never makes the audio thread allocate; a plug-in may ask for the time from its entry point.
+    _vpfInputs.assign(PluginLimits::kMaxChannels, nullptr);
+    _vpfOutputs.assign(PluginLimits::kMaxChannels, nullptr);
+    _TimeRest();
     _bValid = _Load(arg_sPath);
 }
 
@@ -172,31 +180,41 @@ uint32_t OZAudioPluginVST2::_LoadPluginOrSubPlugin(const OZStrW& arg_sName)
     return 1;
 }
 
+bool OZAudioPluginVST2::_ChannelsWithinLimits() const
+{
+    const int32_t nInputs = _Effect().numInputs;
+    const int32_t nOutputs = _Effect().numOutputs;
+    if (nInputs <= static_cast<int32_t>(PluginLimits::kMaxChannels) &&
+        nOutputs <= static_cast<int32_t>(PluginLimits::kMaxChannels))
+        return true;
+    // It would read more channel pointers than any host holds: nothing of it is used.
+    OZLog::Write(0,
+                 L"(_Effect().numInputs <= kMaxChannels) && (_Effect().numOutputs <= kMaxChannels) -> Plugin "
+                 L"has " +
+                     OZString::IntToStr(nInputs) + L" inputs and " + OZString::IntToStr(nOutputs) +
+                     L" outputs, more than " + OZString::UIntToStr(PluginLimits::kMaxChannels) + L": " + _QuotedName(),
+                 L"OZAudioPluginVST2::_LoadPluginOrSubPlugin", __LINE__, OZLog::kError);
+    return false;
+}
+
 uint32_t OZAudioPluginVST2::_Init()
 {
+    // Valid from the plug-in's first question, which may come from effOpen.
+    _TimeRest();
     // Opened first: a plug-in that builds itself when it opens learns the rate and the block size
     // afterwards, and may set its channel counts then.
     _Dispatch(effOpen);
-    const int32_t nInputs = _Effect().numInputs;
-    const int32_t nOutputs = _Effect().numOutputs;
-    if (nInputs > static_cast<int32_t>(PluginLimits::kMaxChannels) ||
-        nOutputs > static_cast<int32_t>(PluginLimits::kMaxChannels))
+    if (!_ChannelsWithinLimits())
     {
-        // It would read more channel pointers than any block vector holds: nothing of it is used.
-        OZLog::Write(0,
-                     L"(_Effect().numInputs <= kMaxChannels) && (_Effect().numOutputs <= kMaxChannels) -> Plugin "
-                     L"has " +
-                         OZString::IntToStr(nInputs) + L" inputs and " + OZString::IntToStr(nOutputs) +
-                         L" outputs, more than " + OZString::UIntToStr(PluginLimits::kMaxChannels) + L": " +
-                         _QuotedName(),
-                     L"OZAudioPluginVST2::_LoadPluginOrSubPlugin", __LINE__, OZLog::kError);
         _Dispatch(effClose);
         _psVst2AEffect = nullptr;
         return 0;
     }
     _NameRead();
-    _sTimeInfo = VstTimeInfo{};
-    _sTimeInfo.sampleRate = _nSampleRate;
+    // The spare channels stand in for blocks the caller does not have (a count that grew): silence
+    // in, and a place to write that nobody hears.
+    _vfSpareIn.assign(kBlockSize, 0.0f);
+    _vfSpareOut.assign(kBlockSize, 0.0f);
     for (uint32_t i = 0; i < kMaxEvents; ++i)
     {
         _asMidiEvents[i] = VstMidiEvent{};
@@ -216,6 +234,18 @@ uint32_t OZAudioPluginVST2::_Init()
     _Dispatch(effSetProcessPrecision, 0, kVstProcessPrecision32);
     _Dispatch(effMainsChanged, 0, 1);
     _Dispatch(effStartProcess);
+    // Many plug-ins set their channel counts when they resume: what they say now is what they get.
+    if (!_ChannelsWithinLimits())
+    {
+        _Dispatch(effStopProcess);
+        _Dispatch(effMainsChanged, 0, 0);
+        _Dispatch(effClose);
+        _psVst2AEffect = nullptr;
+        return 0;
+    }
+    _ShapeRead();
+    _bShapePending.store(0, std::memory_order_relaxed);
+    _bRunning.store(1, std::memory_order_release);
     char szCanDo[] = "receiveVstMidiEvent";
     _sInfo.bMidiIn = _Dispatch(effCanDo, 0, 0, szCanDo) == 1 ? 1 : 0;
     _sInfo.nType = DeviceTypeOfCategory(_Dispatch(effGetPlugCategory), _sInfo.nType);
@@ -233,12 +263,25 @@ void OZAudioPluginVST2::_NameRead()
     szText[0] = 0;
     _Dispatch(effGetVendorString, 0, 0, szText);
     _sInfo.sVendor = AnsiText(szText, sizeof(szText));
-    _sInfo.nInputs = NonNegative(_Effect().numInputs);
-    _sInfo.nOutputs = NonNegative(_Effect().numOutputs);
+    _ShapeRead();
     _sInfo.b64Bit = static_cast<uint32_t>(_Effect().flags & effFlagsCanDoubleReplacing);
     _sInfo.bPanel = (_Effect().flags & effFlagsHasEditor) ? 1 : 0;
-    _vpfInputs.assign(_sInfo.nInputs, nullptr);
-    _vpfOutputs.assign(_sInfo.nOutputs, nullptr);
+}
+
+bool OZAudioPluginVST2::_ShapeRead()
+{
+    uint32_t nInputs = NonNegative(_Effect().numInputs);
+    uint32_t nOutputs = NonNegative(_Effect().numOutputs);
+    // More than any host gives (claimed while playing): the blocks stay silent, and the device is
+    // given nothing to follow.
+    if (nInputs > PluginLimits::kMaxChannels || nOutputs > PluginLimits::kMaxChannels)
+        nInputs = nOutputs = 0;
+    const bool bChanged = nInputs != _sInfo.nInputs || nOutputs != _sInfo.nOutputs;
+    if (bChanged && !nOutputs)
+        _ChannelsWithinLimits();
+    _sInfo.nInputs = nInputs;
+    _sInfo.nOutputs = nOutputs;
+    return bChanged;
 }
 
 void OZAudioPluginVST2::_Unload()
@@ -253,13 +296,22 @@ void OZAudioPluginVST2::_Unload()
     _sInfo.b64Bit = 0;
     _sInfo.bPanel = 0;
     _nShellId = 0;
+    _bRunning.store(0, std::memory_order_release);
+    _bShapePending.store(0, std::memory_order_relaxed);
     _timerIdle.Stop();
-    _sEditor.Destroy();
     if (!_psVst2AEffect)
+    {
+        _sEditor.Destroy();
         return;
+    }
+    // The editor closes while the window it lives in still exists.
     _Dispatch(effEditClose);
+    _sEditor.Destroy();
     _Dispatch(effStopProcess);
     _Dispatch(effMainsChanged, 0, 0);
+    // A plug-in thread that calls after the close reaches the default handlers, not this host, which
+    // may be gone by then. Unbound before effClose: the plug-in may free the record when it closes.
+    _psVst2AEffect->resvd1 = 0;
     _Dispatch(effClose);
     _psVst2AEffect = nullptr;
 }
@@ -316,17 +368,56 @@ int32_t OZAudioPluginVST2::TimeInfoFlags(uint32_t arg_nStatus)
     return nFlags;
 }
 
+void OZAudioPluginVST2::_TimeFill(const OZPluginTime::TRANSPORT& arg_rsTransport, uint32_t arg_nStatus)
+{
+    _sTimeInfo.samplePos = arg_rsTransport.fSamplePosition;
+    _sTimeInfo.sampleRate = arg_rsTransport.fSampleRate;
+    _sTimeInfo.ppqPos = arg_rsTransport.fPpqPosition;
+    _sTimeInfo.tempo = arg_rsTransport.fTempo;
+    _sTimeInfo.timeSigNumerator = arg_rsTransport.nNumerator;
+    _sTimeInfo.timeSigDenominator = arg_rsTransport.nDenominator;
+    int32_t nFlags = TimeInfoFlags(arg_nStatus);
+    if (!arg_rsTransport.bSignatureValid)
+        nFlags &= ~kVstTimeSigValid;
+    if (!arg_rsTransport.bTempoValid)
+        nFlags &= ~kVstTempoValid;
+    if (!arg_rsTransport.bPpqValid)
+        nFlags &= ~kVstPpqPosValid;
+    _sTimeInfo.flags = nFlags;
+}
+
+void OZAudioPluginVST2::_TimeRest()
+{
+    _sTimeInfo = VstTimeInfo{};
+    _TimeFill(OZPluginTime::Resting(static_cast<double>(_nSampleRate)), 0);
+}
+
 void OZAudioPluginVST2::Process(const WINAL::OZAudioBlocks& arg_rvInputs, WINAL::OZAudioBlocks& arg_rvOutputs,
                                 const OZAudioEngine::TIMEINFO& arg_rsTime)
 {
-    if (!_psVst2AEffect || !_sInfo.nOutputs || !_psVst2AEffect->processReplacing)
+    AEffect* psEffect = _psVst2AEffect;
+    // The counts the plug-in claims at the block's start, whenever it changed them: it reads that many
+    // pointers whether or not it told the host.
+    const int32_t nInputs = psEffect ? psEffect->numInputs : 0;
+    const int32_t nOutputs = psEffect ? psEffect->numOutputs : 0;
+    if (!_bRunning.load(std::memory_order_acquire) || !psEffect || !psEffect->processReplacing || nOutputs <= 0 ||
+        nInputs > static_cast<int32_t>(PluginLimits::kMaxChannels) ||
+        nOutputs > static_cast<int32_t>(PluginLimits::kMaxChannels))
     {
-        // Nothing runs: no effect, or a shell whose sub-plugin is not loaded.
+        // Nothing runs: no effect, a shell whose sub-plugin is not loaded, or more channels than any
+        // host gives.
         _OutputsSilence(arg_rvOutputs, arg_rsTime.nFrames);
         return;
     }
-    if (arg_rvInputs.size() < _vpfInputs.size() || arg_rvOutputs.size() < _vpfOutputs.size())
-        return;
+    _nPieceInputs = nInputs > 0 ? static_cast<uint32_t>(nInputs) : 0;
+    _nPieceOutputs = static_cast<uint32_t>(nOutputs);
+    // Outputs the plug-in does not have are silence, never what an earlier block left.
+    for (size_t i = _nPieceOutputs; i < arg_rvOutputs.size(); ++i)
+    {
+        WINAL::OZAudioBlock& rBlock = arg_rvOutputs[i];
+        if (float* pfSamples = rBlock.Samples())
+            std::memset(pfSamples, 0, std::min(arg_rsTime.nFrames, rBlock.Frames()) * sizeof(float));
+    }
     const OZProcessScope sScope(this);
     // The plug-in was prepared for blocks of kBlockSize frames: longer ones go in pieces.
     for (uint32_t nOffset = 0; nOffset < arg_rsTime.nFrames; nOffset += kBlockSize)
@@ -340,21 +431,29 @@ void OZAudioPluginVST2::_ProcessPiece(const WINAL::OZAudioBlocks& arg_rvInputs, 
                                       const OZAudioEngine::TIMEINFO& arg_rsTime, uint32_t arg_nOffset,
                                       uint32_t arg_nFrames)
 {
-    _sTimeInfo.samplePos = arg_rsTime.fSamplePosition + arg_nOffset;
-    _sTimeInfo.sampleRate = arg_rsTime.fSampleRate;
-    _sTimeInfo.ppqPos = arg_rsTime.fPpqPosition;
-    if (arg_nOffset && arg_rsTime.fSampleRate > 0.0)
-        _sTimeInfo.ppqPos += arg_nOffset / arg_rsTime.fSampleRate * arg_rsTime.fTempo / 60.0;
-    _sTimeInfo.tempo = arg_rsTime.fTempo;
-    _sTimeInfo.timeSigNumerator = static_cast<int32_t>(arg_rsTime.fTimeSigNumerator);
-    _sTimeInfo.timeSigDenominator = static_cast<int32_t>(arg_rsTime.fTimeSigDenominator);
-    _sTimeInfo.flags =
-        TimeInfoFlags(arg_nOffset ? (arg_rsTime.nFlags & ~uint32_t(OZTimeReadout::kStatusChanged)) : arg_rsTime.nFlags);
+    _TimeFill(OZPluginTime::Of(arg_rsTime, arg_nOffset, static_cast<double>(_nSampleRate)),
+              arg_nOffset ? (arg_rsTime.nFlags & ~uint32_t(OZTimeReadout::kStatusChanged)) : arg_rsTime.nFlags);
 
-    for (size_t i = 0; i < _vpfInputs.size(); ++i)
-        _vpfInputs[i] = arg_rvInputs[i].Samples() + arg_nOffset;
-    for (size_t i = 0; i < _vpfOutputs.size(); ++i)
-        _vpfOutputs[i] = arg_rvOutputs[i].Samples() + arg_nOffset;
+    // A channel the caller has no block for (the plug-in claims more than the device has followed
+    // yet) takes a spare: silence in, and out to nowhere.
+    bool bSpareIn = false;
+    for (uint32_t i = 0; i < _nPieceInputs; ++i)
+    {
+        float* pfSamples = i < arg_rvInputs.size() && arg_rvInputs[i].Frames() >= arg_nOffset + arg_nFrames
+                               ? arg_rvInputs[i].Samples()
+                               : nullptr;
+        bSpareIn = bSpareIn || !pfSamples;
+        _vpfInputs[i] = pfSamples ? pfSamples + arg_nOffset : _vfSpareIn.data();
+    }
+    if (bSpareIn)
+        std::memset(_vfSpareIn.data(), 0, arg_nFrames * sizeof(float));
+    for (uint32_t i = 0; i < _nPieceOutputs; ++i)
+    {
+        float* pfSamples = i < arg_rvOutputs.size() && arg_rvOutputs[i].Frames() >= arg_nOffset + arg_nFrames
+                               ? arg_rvOutputs[i].Samples()
+                               : nullptr;
+        _vpfOutputs[i] = pfSamples ? pfSamples + arg_nOffset : _vfSpareOut.data();
+    }
 
     const int32_t nPort = _nMidiInPort.load(std::memory_order_relaxed);
     if (_sInfo.bMidiIn && arg_rsTime.pMidiEvents && arg_rsTime.pMidiEvents->pEvents && nPort != -2)
@@ -384,8 +483,8 @@ void OZAudioPluginVST2::_ProcessPiece(const WINAL::OZAudioBlocks& arg_rvInputs, 
             _Dispatch(effProcessEvents, 0, 0, &_sEvents);
     }
 
-    _psVst2AEffect->processReplacing(_psVst2AEffect, _vpfInputs.empty() ? nullptr : _vpfInputs.data(),
-                                     _vpfOutputs.data(), static_cast<int32_t>(arg_nFrames));
+    _psVst2AEffect->processReplacing(_psVst2AEffect, _nPieceInputs ? _vpfInputs.data() : nullptr, _vpfOutputs.data(),
+                                     static_cast<int32_t>(arg_nFrames));
 }
 
 // ------------------------------------------------------------------ programs, parameters, state
@@ -398,8 +497,8 @@ OZVector<OZStrW> OZAudioPluginVST2::PresetsGet()
     const int32_t nPrograms = static_cast<int32_t>(_ProgramCount(L"OZAudioPluginVST2::PresetsGet"));
     for (int32_t i = 0; i < nPrograms; ++i)
     {
-        char szName[256];
-        szName[0] = 0;
+        // Cleared whole: a name that fills the buffer without its zero ends at the buffer's end.
+        char szName[256] = {};
         _Dispatch(effGetProgramNameIndexed, i, -1, szName);
         vsNames.push_back(AnsiText(szName, sizeof(szName)));
     }
@@ -519,8 +618,16 @@ OZSharedBuffer OZAudioPluginVST2::StateGet()
         return OZSharedBuffer();
     void* pData = nullptr;
     const intptr_t nSize = _Dispatch(effGetChunk, 1, 0, &pData);
-    if (nSize <= 0 || !pData)
+    if (!nSize)
         return OZSharedBuffer();
+    if (nSize < 0 || !pData)
+    {
+        OZLog::Write(0,
+                     L"(nSize >= 0) && pData -> Invalid chunk of " + std::to_wstring(static_cast<long long>(nSize)) +
+                         L" bytes at " + (pData ? L"an address" : L"no address") + L" from Plugin " + _QuotedName(),
+                     L"OZAudioPluginVST2::StateGet", __LINE__, OZLog::kError);
+        return OZSharedBuffer();
+    }
     // The size is the plug-in's word: more than a chunk ever holds, or more than its memory holds,
     // gives no state rather than a copy that reads past its buffer.
     const uint64_t nBytes = static_cast<uint64_t>(nSize);
@@ -602,6 +709,11 @@ void OZAudioPluginVST2::_OnIdleTimer()
 {
     if (!_psVst2AEffect)
         return;
+    // Counts changed on another thread (or from inside a process call) are taken here, on the UI
+    // thread; the device then follows with its blocks, keeping the audio thread out.
+    if (_bShapePending.exchange(0, std::memory_order_acquire) && _bRunning.load(std::memory_order_relaxed) &&
+        _ShapeRead())
+        _ShapeChanged();
     _Dispatch(effEditIdle);
     _Dispatch(effIdle);
 }
@@ -653,7 +765,17 @@ intptr_t OZAudioPluginVST2::_AudioMasterGetTime(AEffect*, int32_t, intptr_t arg_
 
 intptr_t OZAudioPluginVST2::_AudioMasterTempoAt(AEffect*, int32_t, intptr_t, void*, float)
 {
-    return static_cast<intptr_t>(_sTimeInfo.tempo * 10000.0);
+    // A tempo no integer holds answers none.
+    const double fTempo = _sTimeInfo.tempo * 10000.0;
+    return fTempo < 2.0e9 ? static_cast<intptr_t>(fTempo) : 0;
+}
+
+intptr_t OZAudioPluginVST2::_AudioMasterIOChanged(AEffect*, int32_t, intptr_t, void*, float)
+{
+    // Any thread, the audio thread inside the plug-in's process call included: the counts are taken on
+    // the UI thread's next idle tick. Until then each block gives the plug-in what it claims.
+    _bShapePending.store(1, std::memory_order_release);
+    return 1;
 }
 
 intptr_t OZAudioPluginVST2::_AudioMasterNeedIdle(AEffect*, int32_t, intptr_t, void*, float)

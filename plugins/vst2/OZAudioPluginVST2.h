@@ -5,11 +5,18 @@
 // state chunk, editor window and idle calls. Calls from the plug-in arrive through OZVst2Host.
 //
 // Threads: Process (and the callbacks the plug-in makes from it) on the audio thread, allocating
-// nothing: the event records, the event list and the channel pointers are prepared when the effect
-// is initialised. Everything else on the UI thread; the plug-in device keeps the audio thread out
-// around sub-plugin switches.
+// nothing: the event records, the event list, the channel pointers (for as many channels as a
+// plug-in may claim) and a spare channel of each direction are prepared beforehand. Everything else on
+// the UI thread; the plug-in device keeps the audio thread out around sub-plugin switches.
+//
+// Channel counts: a plug-in may change them when it resumes and at any time after, telling the host
+// through audioMasterIOChanged. Each block gives the plug-in as many channels as it claims at the
+// block's start (blocks the caller lacks are spares); the description record takes the counts after
+// the resume and, after IOChanged, on the next idle tick on the UI thread, where the device is told
+// to follow. Outputs beyond the plug-in's count are silence.
 #include "core/threads/OZTimer.h"
 #include "plugins/OZAudioPlugin.h"
+#include "plugins/OZPluginTime.h"
 #include "plugins/vst2/OZVst2Host.h"
 #include "vst2/Vst2Abi.h"
 
@@ -69,6 +76,7 @@ protected:
     intptr_t _AudioMasterWantMidi(AEffect*, int32_t, intptr_t, void*, float) override;
     intptr_t _AudioMasterGetTime(AEffect*, int32_t, intptr_t, void*, float) override;
     intptr_t _AudioMasterTempoAt(AEffect*, int32_t, intptr_t, void*, float) override;
+    intptr_t _AudioMasterIOChanged(AEffect*, int32_t, intptr_t, void*, float) override;
     intptr_t _AudioMasterNeedIdle(AEffect*, int32_t, intptr_t, void*, float) override;
     intptr_t _AudioMasterSizeWindow(AEffect*, int32_t, intptr_t, void*, float) override;
     intptr_t _AudioMasterGetSampleRate(AEffect*, int32_t, intptr_t, void*, float) override;
@@ -93,6 +101,16 @@ private:
     uint32_t _LoadPluginOrSubPlugin(const OZStrW& arg_sName);
     uint32_t _Init();
     void _NameRead();
+    /** Whether the effect's channel counts are within the limits; logs the refusal when not. */
+    bool _ChannelsWithinLimits() const;
+    /** [UI thread] The description record takes the effect's channel counts (bounded); true when
+        they changed. */
+    bool _ShapeRead();
+    /** The time information of the transport: each field within the format's contract, each flag
+        set only where its field keeps it. */
+    void _TimeFill(const OZPluginTime::TRANSPORT& arg_rsTransport, uint32_t arg_nStatus);
+    /** The time information of a stopped transport at its start: valid before the first block. */
+    void _TimeRest();
     void _Unload();
     void _EditorWindowCreate(HWND arg_hwndParent);
     void _OnIdleTimer();
@@ -114,8 +132,14 @@ private:
 
     HMODULE _hModule = nullptr;
     AEffect* _psVst2AEffect = nullptr;
-    OZVector<float*> _vpfInputs;
-    OZVector<float*> _vpfOutputs;
+    OZVector<float*> _vpfInputs;    // kMaxChannels pointers, the first _nPieceInputs in use
+    OZVector<float*> _vpfOutputs;   // likewise
+    uint32_t _nPieceInputs = 0;     // the counts of the block under way (audio thread)
+    uint32_t _nPieceOutputs = 0;
+    OZVector<float> _vfSpareIn;   // kBlockSize frames each, made when the effect is initialised
+    OZVector<float> _vfSpareOut;
+    std::atomic<uint32_t> _bRunning{0};        // an initialised effect may process
+    std::atomic<uint32_t> _bShapePending{0};   // IOChanged came; the idle tick reads the counts
     POSITION _sEditorIntPos{0, 1};
     POSITION _sEditorExtPos{0, 1};
     OZTimer _timerIdle;

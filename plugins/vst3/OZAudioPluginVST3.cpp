@@ -269,18 +269,19 @@ uint32_t OZAudioPluginVST3::_Init(const OZStrW& arg_sName)
         Vst::BusDirection nDirection;
         std::vector<float*>* pvChannels;
         uint32_t* pbMain;
+        int32_t* pnMainBus;
         const wchar_t* pszInfoText;
         const wchar_t* pszActivateText;
         const wchar_t* pszCountText;
     };
     const DIRECTION asDirections[] = {
-        {Vst::BusDirections::kInput, &_vpfInputs, &_bMainInput,
+        {Vst::BusDirections::kInput, &_vpfInputs, &_bMainInput, &_anMainBus[0],
          L"_ProcessorComponent().getBusInfo(MediaTypes::kAudio, BusDirections::kInput, nBus, sInfo) == kResultOk -> "
          L"Can't 'getBusInfo' for ",
          L"_ProcessorComponent().activateBus(MediaTypes::kAudio, BusDirections::kInput, nBus, 1) == kResultOk -> "
          L"Can't 'activateBus' for ",
          L"getBusCount(MediaTypes::kAudio, BusDirections::kInput)"},
-        {Vst::BusDirections::kOutput, &_vpfOutputs, &_bMainOutput,
+        {Vst::BusDirections::kOutput, &_vpfOutputs, &_bMainOutput, &_anMainBus[1],
          L"_ProcessorComponent().getBusInfo(MediaTypes::kAudio, BusDirections::kOutput, nBus, sInfo) == kResultOk -> "
          L"Can't 'getBusInfo' for ",
          L"_ProcessorComponent().activateBus(MediaTypes::kAudio, BusDirections::kOutput, nBus, 1) == kResultOk -> "
@@ -315,6 +316,7 @@ uint32_t OZAudioPluginVST3::_Init(const OZStrW& arg_sName)
             rDirection.pvChannels->assign(static_cast<size_t>(sInfo.channelCount > 0 ? sInfo.channelCount : 0),
                                           nullptr);
             *rDirection.pbMain = 1;
+            *rDirection.pnMainBus = nBus;
             break;
         }
         // Without a main output among the buses kept the plug-in could not be heard.
@@ -456,11 +458,7 @@ uint32_t OZAudioPluginVST3::_Init(const OZStrW& arg_sName)
         _sInfo.sVendor = AnsiField(sFactoryInfo.vendor);
         _sInfo.sUrl = AnsiField(sFactoryInfo.url);
     }
-    _sInfo.nInputs = static_cast<uint32_t>(_vpfInputs.size());
-    _sInfo.nOutputs = static_cast<uint32_t>(_vpfOutputs.size());
-    _vpfPieceInputs.assign(_vpfInputs.size(), nullptr);
-    _vpfPieceOutputs.assign(_vpfOutputs.size(), nullptr);
-    _vfFlushBuffers.assign((_vpfInputs.size() + _vpfOutputs.size()) * kFlushFrames, 0.0f);
+    _ChannelsApply(_vpfInputs.size(), _vpfOutputs.size());
     _sSubPluginName = arg_sName;
     _timerIdle.Start(0);
     return 1;
@@ -526,6 +524,7 @@ void OZAudioPluginVST3::_Unload()
     _vpfPieceOutputs.clear();
     std::vector<float>().swap(_vfFlushBuffers);
     _bMainInput = _bMainOutput = 0;
+    _anMainBus[0] = _anMainBus[1] = -1;
     _sEvents.Clear();
 }
 
@@ -555,6 +554,74 @@ void OZAudioPluginVST3::SampleRateSet(uint32_t arg_nSampleRate)
             L"OZAudioPluginVST3::SampleRateSet", __LINE__, OZLog::kError);
     _piVst3ProcessorComponent->setActive(1);
     _piVst3AudioProcessor->setProcessing(1);
+    // A plug-in may arrange its buses anew when it is activated: read on the next idle tick, after the
+    // caller has let the audio thread in again.
+    _nRestartsPending.fetch_or(static_cast<uint32_t>(Vst::kIoChanged), std::memory_order_release);
+}
+
+void OZAudioPluginVST3::_ChannelsApply(size_t arg_nInputs, size_t arg_nOutputs)
+{
+    _vpfInputs.assign(arg_nInputs, nullptr);
+    _vpfOutputs.assign(arg_nOutputs, nullptr);
+    _sInfo.nInputs = static_cast<uint32_t>(arg_nInputs);
+    _sInfo.nOutputs = static_cast<uint32_t>(arg_nOutputs);
+    _vpfPieceInputs.assign(arg_nInputs, nullptr);
+    _vpfPieceOutputs.assign(arg_nOutputs, nullptr);
+    _vfFlushBuffers.assign((arg_nInputs + arg_nOutputs) * kFlushFrames, 0.0f);
+}
+
+void OZAudioPluginVST3::_BusesReread()
+{
+    if (!_piVst3ProcessorComponent)
+        return;
+    const wchar_t* const kSource = L"OZAudioPluginVST3::_OnRestartComponent";
+    size_t anChannels[2] = {_vpfInputs.size(), _vpfOutputs.size()};
+    const Vst::BusDirection anDirections[2] = {Vst::BusDirections::kInput, Vst::BusDirections::kOutput};
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        if (_anMainBus[i] < 0)
+            continue;
+        Vst::BusInfo sInfo{};
+        if (_piVst3ProcessorComponent->getBusInfo(Vst::MediaTypes::kAudio, anDirections[i], _anMainBus[i], sInfo) !=
+            kResultOk)
+        {
+            _LogFailure(L"_ProcessorComponent().getBusInfo(MediaTypes::kAudio, nDirection, nBus, sInfo) == kResultOk "
+                        L"-> Can't 'getBusInfo' for ",
+                        kSource, __LINE__, OZLog::kError);
+            continue;
+        }
+        if (sInfo.channelCount > static_cast<int32>(WINAL::PluginLimits::kMaxChannels))
+        {
+            // More than any host gives: the plug-in is not run until it says less.
+            const OZStrW sText = L"sInfo.channelCount <= " + std::to_wstring(WINAL::PluginLimits::kMaxChannels) +
+                                 L" -> Too many channels (" + std::to_wstring(sInfo.channelCount) +
+                                 L") on a main bus, silent: ";
+            _LogFailure(sText.c_str(), kSource, __LINE__, OZLog::kError);
+            anChannels[0] = anChannels[1] = 0;
+            break;
+        }
+        anChannels[i] = static_cast<size_t>(sInfo.channelCount > 0 ? sInfo.channelCount : 0);
+    }
+    if (anChannels[0] == _vpfInputs.size() && anChannels[1] == _vpfOutputs.size())
+        return;
+    // The channel vectors change only while no block runs: the gate is taken as a flush takes it (a
+    // block that finds it taken is silent). A block that never ends leaves the change for a later tick.
+    bool bGate = false;
+    for (int nTry = 0; nTry < kBlockWaitTries && !bGate; ++nTry)
+    {
+        uint32_t nOwner = kOwnerNone;
+        bGate = _nProcessOwner.compare_exchange_strong(nOwner, kOwnerShape, std::memory_order_acquire);
+        if (!bGate)
+            Sleep(1);
+    }
+    if (!bGate)
+    {
+        _nRestartsPending.fetch_or(static_cast<uint32_t>(Vst::kIoChanged), std::memory_order_release);
+        return;
+    }
+    _ChannelsApply(anChannels[0], anChannels[1]);
+    _nProcessOwner.store(kOwnerNone, std::memory_order_release);
+    _ShapeChanged();
 }
 
 OZVector<OZStrW> OZAudioPluginVST3::PresetsGet()

@@ -12,6 +12,10 @@
 // program change, indexed in the plug-in's order; every parameter that is not read-only has a queue
 // going in, so that the plug-in's own edits and MIDI controllers it maps reach its processor too.
 //
+// Channel counts: the main buses' counts are read when the class starts and again when it restarts
+// with kIoChanged and after it was activated again; changes are applied on the UI thread under the
+// owner word, then the device is told to follow. Outputs beyond the plug-in's count are silence.
+//
 // Threads: Process runs on the audio thread and allocates nothing: the event list, the queues, the
 // channel pointers and the process records are sized when the class is initialised and only
 // rewritten per block. Everything else, the idle timer and the plug-in's edit calls run on the UI
@@ -123,6 +127,11 @@ protected:
     void _RestartsRun(uint32_t arg_nFlags);
     /** UI thread: what a restart of that one flag does. */
     void _RestartRun(Steinberg::int32 arg_nFlag);
+    /** [UI thread] The channel vectors and the description record for these counts; no block may run. */
+    void _ChannelsApply(size_t arg_nInputs, size_t arg_nOutputs);
+    /** [UI thread] The main buses' channel counts read again (the plug-in arranged its buses anew):
+        changed counts are applied under the gate, then the shape listener is told. */
+    void _BusesReread();
     /** Logs an error or warning entry: the text, then the plug-in's name in double quotes. */
     void _LogFailure(const wchar_t* arg_pszText, const wchar_t* arg_pszSource, uint32_t arg_nLine,
                      uint32_t arg_nKind) const;
@@ -190,6 +199,7 @@ protected:
         kOwnerNone = 0,
         kOwnerAudio = 1,
         kOwnerFlush = 2,
+        kOwnerShape = 3,   // the UI thread changes the channel vectors
     };
     std::atomic<uint32_t> _nProcessOwner{kOwnerNone};
     std::atomic<uint32_t> _nBlocksDone{0};   // blocks the audio thread finished
@@ -213,6 +223,8 @@ protected:
     uint32_t _bViewAttached = 0;         // the view accepted the editor window
     uint32_t _bMainInput = 0;            // a main audio input bus was activated
     uint32_t _bMainOutput = 0;
+    int32_t _anMainBus[2] = {-1, -1};   // the main audio bus's index by direction, -1: none
+    bool _bLatencyLogged = false;       // kLatencyChanged is logged once per plug-in
     Steinberg::Vst::AudioBusBuffers _sInputBus{};
     Steinberg::Vst::AudioBusBuffers _sOutputBus{};
     Steinberg::Vst::ProcessContext _sContext{};

@@ -1,6 +1,7 @@
 // The VST 3 host's block processing, parameters and the calls its plug-in makes back.
 #include "core/log/OZLog.h"
 #include "plugins/OZPluginLimits.h"
+#include "plugins/OZPluginTime.h"
 #include "plugins/vst3/OZAudioPluginVST3.h"
 
 #include <windows.h>
@@ -34,21 +35,12 @@ bool GoesIn(int32 arg_nFlags)
 void OZAudioPluginVST3::Process(const WINAL::OZAudioBlocks& arg_rvInputs, WINAL::OZAudioBlocks& arg_rvOutputs,
                                 const OZAudioEngine::TIMEINFO& arg_rsTime)
 {
-    if (_vpfOutputs.empty() || !_piVst3AudioProcessor)
+    if (!_piVst3AudioProcessor)
     {
         // No class runs (none chosen, or a switch failed).
         _OutputsSilence(arg_rvOutputs, arg_rsTime.nFrames);
         return;
     }
-    // One block with samples for every channel of the plug-in, or nothing is processed.
-    if (arg_rvInputs.size() < _vpfInputs.size() || arg_rvOutputs.size() < _vpfOutputs.size())
-        return;
-    for (size_t i = 0; i < _vpfInputs.size(); ++i)
-        if (!(_vpfInputs[i] = arg_rvInputs[i].Samples()))
-            return;
-    for (size_t i = 0; i < _vpfOutputs.size(); ++i)
-        if (!(_vpfOutputs[i] = arg_rvOutputs[i].Samples()))
-            return;
 
     // Seen by a state taken meanwhile: blocks come, and how soon the next is due.
     LARGE_INTEGER nNow;
@@ -61,10 +53,32 @@ void OZAudioPluginVST3::Process(const WINAL::OZAudioBlocks& arg_rvInputs, WINAL:
     uint32_t nOwner = kOwnerNone;
     if (!_nProcessOwner.compare_exchange_strong(nOwner, kOwnerAudio, std::memory_order_acquire))
     {
-        // The UI thread is handing values to the processor: this block stays silent.
-        for (float* pfOutput : _vpfOutputs)
-            std::memset(pfOutput, 0, sizeof(float) * arg_rsTime.nFrames);
+        // The UI thread is handing values to the processor or changing the channels: this block stays
+        // silent.
+        _OutputsSilence(arg_rvOutputs, arg_rsTime.nFrames);
         return;
+    }
+    // One block with samples for every channel of the plug-in, or nothing is processed (the device
+    // follows a change of the counts a moment after the host): silence meanwhile. The channel vectors
+    // are read only while the owner word is held.
+    bool bBlocks =
+        !_vpfOutputs.empty() && arg_rvInputs.size() >= _vpfInputs.size() && arg_rvOutputs.size() >= _vpfOutputs.size();
+    for (size_t i = 0; bBlocks && i < _vpfInputs.size(); ++i)
+        bBlocks = (_vpfInputs[i] = arg_rvInputs[i].Samples()) != nullptr;
+    for (size_t i = 0; bBlocks && i < _vpfOutputs.size(); ++i)
+        bBlocks = (_vpfOutputs[i] = arg_rvOutputs[i].Samples()) != nullptr;
+    if (!bBlocks)
+    {
+        _OutputsSilence(arg_rvOutputs, arg_rsTime.nFrames);
+        _nProcessOwner.store(kOwnerNone, std::memory_order_release);
+        return;
+    }
+    // Outputs the plug-in does not have are silence, never what an earlier block left.
+    for (size_t i = _vpfOutputs.size(); i < arg_rvOutputs.size(); ++i)
+    {
+        WINAL::OZAudioBlock& rBlock = arg_rvOutputs[i];
+        if (float* pfSamples = rBlock.Samples())
+            std::memset(pfSamples, 0, std::min(arg_rsTime.nFrames, rBlock.Frames()) * sizeof(float));
     }
 
     // Host blocks longer than the set-up's largest block go in pieces: values set on the UI thread go
@@ -197,18 +211,24 @@ void OZAudioPluginVST3::_ProcessRun(uint32_t arg_nFrames, uint32_t arg_nOffset,
     _sOutputBus.silenceFlags = 0;
     _sOutputBus.channelBuffers32 = _vpfPieceOutputs.data();
 
-    // A piece starts where the frames before it end, in samples and in quarter notes.
+    // A piece starts where the frames before it end, in samples and in quarter notes; each field is
+    // flagged valid only where it keeps the format's contract.
+    const OZPluginTime::TRANSPORT sTransport =
+        OZPluginTime::Of(arg_rsTime, arg_nOffset, static_cast<double>(_nSampleRate));
     _sContext = Vst::ProcessContext{};
-    _sContext.sampleRate = arg_rsTime.fSampleRate;
-    _sContext.projectTimeSamples = static_cast<int64>(arg_rsTime.fSamplePosition) + arg_nOffset;
-    _sContext.projectTimeMusic = arg_rsTime.fPpqPosition;
-    if (arg_nOffset && arg_rsTime.fSampleRate > 0.0)
-        _sContext.projectTimeMusic += arg_nOffset / arg_rsTime.fSampleRate * arg_rsTime.fTempo / 60.0;
-    _sContext.tempo = arg_rsTime.fTempo;
-    _sContext.timeSigNumerator = static_cast<int32>(arg_rsTime.fTimeSigNumerator);
-    _sContext.timeSigDenominator = static_cast<int32>(arg_rsTime.fTimeSigDenominator);
-    _sContext.state = Vst::ProcessContext::kProjectTimeMusicValid | Vst::ProcessContext::kTempoValid |
-                      Vst::ProcessContext::kTimeSigValid;
+    _sContext.sampleRate = sTransport.fSampleRate;
+    _sContext.projectTimeSamples = static_cast<int64>(sTransport.fSamplePosition);
+    _sContext.projectTimeMusic = sTransport.fPpqPosition;
+    _sContext.tempo = sTransport.fTempo;
+    _sContext.timeSigNumerator = sTransport.nNumerator;
+    _sContext.timeSigDenominator = sTransport.nDenominator;
+    _sContext.state = 0;
+    if (sTransport.bPpqValid)
+        _sContext.state |= Vst::ProcessContext::kProjectTimeMusicValid;
+    if (sTransport.bTempoValid)
+        _sContext.state |= Vst::ProcessContext::kTempoValid;
+    if (sTransport.bSignatureValid)
+        _sContext.state |= Vst::ProcessContext::kTimeSigValid;
     if (arg_rsTime.nFlags & OZTimeReadout::kStatusRunning)
         _sContext.state |= (arg_rsTime.nFlags & OZTimeReadout::kStatusRecording) ? Vst::ProcessContext::kRecording
                                                                                  : Vst::ProcessContext::kPlaying;
@@ -542,11 +562,12 @@ void OZAudioPluginVST3::_RestartRun(int32 arg_nFlags)
     case Vst::kReloadComponent:
         OZLog::Write(0, L"Not Implemented: VST3: kReloadComponent", kSource, __LINE__, OZLog::kPlain);
         break;
-    case Vst::kIoChanged:
-        OZLog::Write(0, L"Not Implemented: VST3: kIoChanged", kSource, __LINE__, OZLog::kPlain);
-        break;
+    case Vst::kIoChanged: _BusesReread(); break;
     case Vst::kLatencyChanged:
-        OZLog::Write(0, L"Not Implemented: VST3: kLatencyChanged", kSource, __LINE__, OZLog::kPlain);
+        // A plug-in may report it with every block: its first report is enough.
+        if (!_bLatencyLogged)
+            OZLog::Write(0, L"Not Implemented: VST3: kLatencyChanged", kSource, __LINE__, OZLog::kPlain);
+        _bLatencyLogged = true;
         break;
     case Vst::kParamTitlesChanged:
         OZLog::Write(0, L"Not Implemented: VST3: kParamTitlesChanged", kSource, __LINE__, OZLog::kPlain);

@@ -184,6 +184,8 @@ TEST(Vst2Hostile, ChunkSizesAreCheckedBeforeTheCopy)
                                 L"OZAudioPluginVST2::StateGet"),
                       1u);
         }
+        else if (rCase.nClaimed < 0)
+            ++nLines;   // named too, as a size no chunk has
         EXPECT_EQ(log.CountText(L"Invalid chunk"), nLines);
     }
 }

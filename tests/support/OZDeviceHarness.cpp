@@ -139,6 +139,9 @@ OZAudioEngine::TIMEINFO Time(uint32_t arg_nFrames)
     sTime.nFrames = arg_nFrames;
     sTime.fSampleRate = 48000.0;
     sTime.fTempo = 120.0;
+    // A transport plug-ins may be told of: a whole signature, as the product's is.
+    sTime.fTimeSigNumerator = 4.0;
+    sTime.fTimeSigDenominator = 4.0;
     return sTime;
 }
 

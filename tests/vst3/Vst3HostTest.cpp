@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cwchar>
 #include <string>
 #include <thread>
 #include <vector>
@@ -358,24 +360,24 @@ TEST_F(Vst3Host, ParametersEditsAndRestarts)
     EXPECT_EQ(200u, one.Record()->anInIds[0]);
     EXPECT_EQ(0.75, one.Record()->afInValues[0]);
 
-    // Restarts: parameter values are read again, other flags are logged; every flag of a call is
-    // done, as if asked alone, and bits beyond the known ones do nothing.
+    // Restarts: parameter values and the buses' channels are read again, other flags are logged (the
+    // latency once per plug-in); every flag of a call is done, as if asked alone, and bits beyond the
+    // known ones do nothing.
     struct CASE
     {
         int32 nFlags;
         std::vector<const wchar_t*> vpszTexts;
     } asCases[] = {
         {Vst::kReloadComponent, {L"Not Implemented: VST3: kReloadComponent"}},
-        {Vst::kIoChanged, {L"Not Implemented: VST3: kIoChanged"}},
+        {Vst::kIoChanged, {}},   // the buses are read again: the same channels
         {Vst::kLatencyChanged, {L"Not Implemented: VST3: kLatencyChanged"}},
         {Vst::kParamTitlesChanged, {L"Not Implemented: VST3: kParamTitlesChanged"}},
         {Vst::kMidiCCAssignmentChanged, {}},   // the mapping is read again
         {Vst::kNoteExpressionChanged, {L"Not Implemented: VST3: kNoteExpressionChanged"}},
         {Vst::kIoTitlesChanged, {L"Not Implemented: VST3: kIoTitlesChanged"}},
-        {Vst::kParamValuesChanged | Vst::kLatencyChanged, {L"Not Implemented: VST3: kLatencyChanged"}},
+        {Vst::kParamValuesChanged | Vst::kLatencyChanged, {}},   // logged already
         {Vst::kIoChanged | Vst::kParamTitlesChanged | Vst::kIoTitlesChanged | 256,
-         {L"Not Implemented: VST3: kIoChanged", L"Not Implemented: VST3: kParamTitlesChanged",
-          L"Not Implemented: VST3: kIoTitlesChanged"}},
+         {L"Not Implemented: VST3: kParamTitlesChanged", L"Not Implemented: VST3: kIoTitlesChanged"}},
         {256, {}},
         {0, {}},
     };
@@ -402,9 +404,16 @@ TEST_F(Vst3Host, ParametersEditsAndRestarts)
     }
     // The same from a thread of the plug-in's own: nothing happens on that thread; the UI thread's
     // idle tick does the same work afterwards.
-    for (const CASE& rCase : asCases)
+    for (CASE rCase : asCases)
     {
         SCOPED_TRACE(rCase.nFlags);
+        // The latency's line was written once for this plug-in above: never again.
+        rCase.vpszTexts.erase(std::remove_if(rCase.vpszTexts.begin(), rCase.vpszTexts.end(),
+                                             [](const wchar_t* arg_pszText) {
+                                                 return std::wcscmp(arg_pszText,
+                                                                    L"Not Implemented: VST3: kLatencyChanged") == 0;
+                                             }),
+                              rCase.vpszTexts.end());
         const size_t nEntries = log.Entries();
         const std::vector<size_t> vnBefore = Counts(rCase);
         tresult nAnswer = kResultOk;
@@ -418,6 +427,8 @@ TEST_F(Vst3Host, ParametersEditsAndRestarts)
         }
     }
     PumpFor(60, kHostPump);
+    EXPECT_EQ(1u, log.Count(OZLog::kPlain, L"Not Implemented: VST3: kLatencyChanged",
+                            L"OZAudioPluginVST3::_OnRestartComponent"));
     // The controller's values change behind the host's back (a preset the plug-in chose itself), told
     // with another flag beside kParamValuesChanged, on the UI thread and from the plug-in's own
     // thread: the values are read again, the listeners hear of them and the processor gets them.

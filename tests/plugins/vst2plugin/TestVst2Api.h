@@ -46,6 +46,17 @@ struct TESTVST2LOG
     uint32_t nSetParameterCalls;   // setParameter calls, whatever the index
     uint32_t nForeignIndexes;      // setParameter and effGetParamDisplay calls with an index outside
                                    // the effect's current numParams
+    // The time information's contract, checked wherever the effect asks for it (effOpen and every
+    // block): a flagged signature of integer terms of at least 1, a flagged tempo above 0, a rate above
+    // 0 and finite positions. Like a widely used framework, the effect then works out its bar length
+    // in integers from a flagged signature.
+    VstTimeInfo sTimeAtOpen;      // what audioMasterGetTime answered in effOpen
+    intptr_t bTimeAtOpen;         // it answered at all
+    uint32_t nTimeChecks;         // time records checked
+    uint32_t nTimeViolations;     // records that broke the contract
+    int32_t nLastBarQuarters;     // numerator x 4 / denominator of the last flagged signature
+    uint32_t nEditorClosedLate;   // effEditClose calls that came after the editor's parent was destroyed
+    uint32_t nDirtyNameBytes;     // bytes after the first of a program name buffer that were not cleared
 };
 
 enum : int32_t
@@ -69,7 +80,16 @@ enum : int32_t
     kTestVst2OptionParamsNow = 13,             // the last effect handed out lowers numParams to the value
     kTestVst2OptionEditorRectNowhere = 14,     // effEditGetRect hands out a pointer to no memory
     kTestVst2OptionShellOfOne = 15,            // the shell lists only its first sub-plugin
+    // Plug-ins that change their shape: the counts they claim change and they call audioMasterIOChanged.
+    kTestVst2OptionOutputsOnResume = 16,    // effMainsChanged (1) sets numOutputs to the value
+    kTestVst2OptionOutputsInProcess = 17,   // the next process call ends by setting numOutputs to the value
+    kTestVst2OptionLongProgramNames = 18,   // program names of 200 characters with no terminating zero
+    kTestVst2OptionKeepAfterClose = 19,     // effClose leaves the effect record alive, as a static one is
+    kTestVst2OptionNullChunk = 20,          // effGetChunk hands out no pointer (with its size, or the claimed one)
 };
+
+// Every output writes this much times its index past the first two (2: 0.2, 3: 0.3, ...).
+constexpr float kTestVst2ExtraOutputStep = 0.1f;
 
 // What the constant synth writes on both outputs, every frame.
 constexpr float kTestVst2SynthLevel = 0.25f;

@@ -17,6 +17,7 @@
 
 #include <windows.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -43,6 +44,11 @@ intptr_t g_nNullEffectOpcode = 0;
 intptr_t g_bEditorRectNowhere = 0;
 intptr_t g_bShellOfOne = 0;
 uint8_t* g_pPageEndChunk = nullptr;   // the last chunk bytes of a committed page before a reserved one
+intptr_t g_nOutputsOnResume = kOwnCount;
+intptr_t g_nOutputsInProcess = kOwnCount;
+intptr_t g_bLongProgramNames = 0;
+intptr_t g_bKeepAfterClose = 0;
+intptr_t g_bNullChunk = 0;
 
 #if defined(TESTVST2_SYNTH) || defined(TESTVST2_CONSTSYNTH) || defined(TESTVST2_NOTESYNTH)
 constexpr int32_t kInputs = 0;
@@ -100,6 +106,7 @@ struct TESTEFFECT
     int32_t nChanges;      // the note ons (+1) and offs (-1) of the coming block, with their frames
     int32_t anChange[128];
     int32_t anChangeFrame[128];
+    HWND hwndEditorParent;
 };
 
 // The chunk's bytes at the very end of a committed page whose next page is only reserved.
@@ -135,6 +142,28 @@ bool Foreign(const AEffect* arg_psEffect, int32_t arg_nIndex)
     return bForeign;
 }
 
+// Checks a time record against the format's contract, and uses a flagged signature as a widely used
+// framework does: the bar's length in quarter notes, in integers.
+void TimeCheck(const VstTimeInfo& arg_rsTime)
+{
+    ++g_sLog.nTimeChecks;
+    bool bBroken =
+        !(arg_rsTime.sampleRate > 0.0) || !std::isfinite(arg_rsTime.sampleRate) || !std::isfinite(arg_rsTime.samplePos);
+    if (arg_rsTime.flags & kVstTimeSigValid)
+    {
+        if (arg_rsTime.timeSigNumerator < 1 || arg_rsTime.timeSigDenominator < 1)
+            bBroken = true;
+        else
+            g_sLog.nLastBarQuarters = arg_rsTime.timeSigNumerator * 4 / arg_rsTime.timeSigDenominator;
+    }
+    if ((arg_rsTime.flags & kVstTempoValid) && !(arg_rsTime.tempo > 0.0 && std::isfinite(arg_rsTime.tempo)))
+        bBroken = true;
+    if ((arg_rsTime.flags & kVstPpqPosValid) && !std::isfinite(arg_rsTime.ppqPos))
+        bBroken = true;
+    if (bBroken)
+        ++g_sLog.nTimeViolations;
+}
+
 void CopyText(void* arg_pBuffer, const char* arg_pszText, size_t arg_nSize)
 {
     std::strncpy(static_cast<char*>(arg_pBuffer), arg_pszText, arg_nSize - 1);
@@ -166,6 +195,16 @@ intptr_t Dispatcher(AEffect* arg_psEffect, int32_t arg_nOpcode, int32_t arg_nInd
     case effGetProgramNameIndexed:
         if (arg_nIndex < 0 || arg_nIndex >= kPrograms)
             return 0;
+        if (g_bLongProgramNames)
+        {
+            // Too long for the format, and without its zero, as some plug-ins write them: the host's
+            // 256 bytes hold it, and whatever the host left in them follows it.
+            char* pszName = static_cast<char*>(arg_pPtr);
+            for (int32_t i = 1; i < 256; ++i)
+                g_sLog.nDirtyNameBytes += pszName[i] != 0 ? 1 : 0;
+            std::memset(pszName, 'A' + arg_nIndex, 200);
+            return 1;
+        }
         CopyText(arg_pPtr, g_apszProgramNames[arg_nIndex], kVstMaxProgNameLen);
         return 1;
     case effEditGetRect:
@@ -178,12 +217,17 @@ intptr_t Dispatcher(AEffect* arg_psEffect, int32_t arg_nOpcode, int32_t arg_nInd
         return g_bNoEditorRect ? 0 : 1;
     case effEditOpen:
         g_sLog.pEditorParent = arg_pPtr;
+        rSelf.hwndEditorParent = static_cast<HWND>(arg_pPtr);
         rSelf.hwndEditor =
             CreateWindowExW(0, L"STATIC", L"Test Editor", WS_CHILD | WS_VISIBLE | SS_CENTER, 0, 0, rSelf.sRect.right,
                             rSelf.sRect.bottom, static_cast<HWND>(arg_pPtr), nullptr, nullptr, nullptr);
         return 1;
     case effEditClose:
-        if (rSelf.hwndEditor)
+        // An editor closes inside the window it was given; that window gone, it closes too late.
+        if (rSelf.hwndEditorParent && !IsWindow(rSelf.hwndEditorParent))
+            ++g_sLog.nEditorClosedLate;
+        rSelf.hwndEditorParent = nullptr;
+        if (rSelf.hwndEditor && IsWindow(rSelf.hwndEditor))
             DestroyWindow(rSelf.hwndEditor);
         rSelf.hwndEditor = nullptr;
         return 0;
@@ -192,6 +236,22 @@ intptr_t Dispatcher(AEffect* arg_psEffect, int32_t arg_nOpcode, int32_t arg_nInd
         g_sLog.nBlockSizeAtOpen = g_pfnHost(arg_psEffect, audioMasterGetBlockSize, 0, 0, nullptr, 0.0f);
         rSelf.nBlockSize = g_sLog.nBlockSizeAtOpen > 0 ? static_cast<int32_t>(g_sLog.nBlockSizeAtOpen) : 2048;
         g_sLog.nBlockSize = rSelf.nBlockSize;
+        // Builds itself on the transport it is told of before any block.
+        if (const intptr_t nTime = g_pfnHost(arg_psEffect, audioMasterGetTime, 0,
+                                             kVstTempoValid | kVstPpqPosValid | kVstTimeSigValid, nullptr, 0.0f))
+        {
+            g_sLog.bTimeAtOpen = 1;
+            g_sLog.sTimeAtOpen = *reinterpret_cast<const VstTimeInfo*>(nTime);
+            TimeCheck(g_sLog.sTimeAtOpen);
+        }
+        return 0;
+    case effMainsChanged:
+        // Like effects written after the usual pattern: the channel counts are set on resume.
+        if (arg_nValue == 1 && g_nOutputsOnResume != kOwnCount)
+        {
+            arg_psEffect->numOutputs = static_cast<int32_t>(g_nOutputsOnResume);
+            g_pfnHost(arg_psEffect, audioMasterIOChanged, 0, 0, nullptr, 0.0f);
+        }
         return 0;
     case effSetBlockSize:
         rSelf.nBlockSize = static_cast<int32_t>(arg_nValue);
@@ -199,6 +259,11 @@ intptr_t Dispatcher(AEffect* arg_psEffect, int32_t arg_nOpcode, int32_t arg_nInd
         return 0;
     case effGetChunk:
     {
+        if (g_bNullChunk)
+        {
+            *static_cast<void**>(arg_pPtr) = nullptr;
+            return g_nClaimedChunkSize ? g_nClaimedChunkSize : sizeof(rSelf.abChunk);
+        }
         uint8_t* pChunk = g_bChunkAtPageEnd ? PageEndChunk() : rSelf.abChunk;
         const uint32_t nMagic = kChunkMagic;
         std::memcpy(pChunk, &nMagic, 4);
@@ -273,7 +338,10 @@ intptr_t Dispatcher(AEffect* arg_psEffect, int32_t arg_nOpcode, int32_t arg_nInd
     }
     case effGetNumMidiInputChannels: return 16;
     case effGetNumMidiOutputChannels: return 0;
-    case effClose: delete &rSelf; return 0;
+    case effClose:
+        if (!g_bKeepAfterClose)
+            delete &rSelf;
+        return 0;
     default: return 0;
     }
 }
@@ -307,7 +375,10 @@ void ProcessReplacing(AEffect* arg_psEffect, float** arg_ppfInputs, float** arg_
     const intptr_t nTime = g_pfnHost(arg_psEffect, audioMasterGetTime, 0,
                                      kVstTempoValid | kVstPpqPosValid | kVstTimeSigValid, nullptr, 0.0f);
     if (nTime)
+    {
         g_sLog.sTime = *reinterpret_cast<const VstTimeInfo*>(nTime);
+        TimeCheck(g_sLog.sTime);
+    }
     if (g_bAskInProcess)
     {
         char szCanDo[] = "askedWhileProcessing";
@@ -316,10 +387,18 @@ void ProcessReplacing(AEffect* arg_psEffect, float** arg_ppfInputs, float** arg_
     }
     TESTEFFECT& rSelf = *Self(arg_psEffect);
     const float fGain = rSelf.afParams[0] * 2.0f;
-    for (int32_t c = 0; c < kOutputs; ++c)
+    // As many outputs as it claims now, each written whole: a host that hands fewer pointers, or
+    // pointers to too little, is where this goes wrong.
+    const int32_t nOutputs = arg_psEffect->numOutputs;
+    for (int32_t c = 0; c < nOutputs; ++c)
     {
         for (int32_t i = 0; i < arg_nFrames; ++i)
-            arg_ppfOutputs[c][i] = kInputs ? arg_ppfInputs[c][i] * fGain : kSynthLevel;
+        {
+            if (c >= kOutputs)
+                arg_ppfOutputs[c][i] = kTestVst2ExtraOutputStep * static_cast<float>(c);
+            else
+                arg_ppfOutputs[c][i] = kInputs ? arg_ppfInputs[c][i] * fGain : kSynthLevel;
+        }
     }
 #if defined(TESTVST2_NOTESYNTH)
     // Silent but while a note is held, each change taking effect at its frame.
@@ -338,6 +417,13 @@ void ProcessReplacing(AEffect* arg_psEffect, float** arg_ppfInputs, float** arg_
         rSelf.nHeld += rSelf.anChange[nChange++];
     rSelf.nChanges = 0;
 #endif
+    // A count changed while playing, told from inside the process call.
+    if (g_nOutputsInProcess != kOwnCount)
+    {
+        arg_psEffect->numOutputs = static_cast<int32_t>(g_nOutputsInProcess);
+        g_nOutputsInProcess = kOwnCount;
+        g_pfnHost(arg_psEffect, audioMasterIOChanged, 0, 0, nullptr, 0.0f);
+    }
 }
 
 [[maybe_unused]] AEffect* NewEffect(const char* arg_pszName, int32_t arg_nUniqueId)
@@ -438,6 +524,11 @@ extern "C" __declspec(dllexport) void TestVst2Reset()
     g_nNullEffectOpcode = 0;
     g_bEditorRectNowhere = 0;
     g_bShellOfOne = 0;
+    g_nOutputsOnResume = kOwnCount;
+    g_nOutputsInProcess = kOwnCount;
+    g_bLongProgramNames = 0;
+    g_bKeepAfterClose = 0;
+    g_bNullChunk = 0;
 }
 
 extern "C" __declspec(dllexport) intptr_t
@@ -478,4 +569,14 @@ extern "C" __declspec(dllexport) void TestVst2Option(int32_t arg_nOption, intptr
         g_bEditorRectNowhere = arg_nValue;
     if (arg_nOption == kTestVst2OptionShellOfOne)
         g_bShellOfOne = arg_nValue;
+    if (arg_nOption == kTestVst2OptionOutputsOnResume)
+        g_nOutputsOnResume = arg_nValue;
+    if (arg_nOption == kTestVst2OptionOutputsInProcess)
+        g_nOutputsInProcess = arg_nValue;
+    if (arg_nOption == kTestVst2OptionLongProgramNames)
+        g_bLongProgramNames = arg_nValue;
+    if (arg_nOption == kTestVst2OptionKeepAfterClose)
+        g_bKeepAfterClose = arg_nValue;
+    if (arg_nOption == kTestVst2OptionNullChunk)
+        g_bNullChunk = arg_nValue;
 }
