@@ -53,6 +53,13 @@ uint32_t OZDockable::OZDockLayer::DragOver(IDragDropData* arg_pData, const OZPoi
     if (!_Dragged(arg_pData))
         return 0;
     _nZone = ZoneAt(arg_rPoint.x, arg_rPoint.y, _rcBounds.width, _rcBounds.height, _nEdge);
+    // Over the middle a drop docks nothing: the layer, still showing from an edge band, shows
+    // nothing there and takes no drop.
+    if (_nZone == kZoneCentre)
+    {
+        SetVisible(0);
+        return 0;
+    }
     SetImage(_asZones[_nZone], kStretch, OZAnimStyle::kDiffuse);
     return 1;
 }

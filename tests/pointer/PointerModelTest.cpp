@@ -1,0 +1,631 @@
+// The pointer held to a model: random sequences of presses, moves (over other controls, out of the
+// window and back), releases, Escape, the capture taken by another window, the window deactivated,
+// the wheel and double clicks, over a window of real controls (a button, a switch, a device panel
+// with its screw, a knob, a track bar, a list, an edit, a floating panel dragged by its caption over
+// a docked one). After every step the window's pressed, hovered and hinted controls, its drag, its
+// docking overlay and what fired are compared with what a small model of the pointer's contract says.
+//
+// The pointer is the test's own (no other program moves it, no display lock is needed) and the
+// messages go straight to the window procedure, as the run loop hands them on. The seed is printed;
+// NORVANE_POINTER_SEED=<seed> runs that one sequence again.
+#include "window/WindowTestSupport.h"
+
+#include "core/objects/OZDragDropData.h"
+#include "core/objects/OZMethod.h"
+#include "core/xml/OZXmlDocument.h"
+#include "gui/GuiTestSupport.h"
+#include "gui/OZDockable.h"
+#include "gui/OZSkin.h"
+#include "gui/controls/OZButton.h"
+#include "gui/controls/OZButtonSwitch.h"
+#include "gui/controls/OZContainer.h"
+#include "gui/controls/OZEdit.h"
+#include "gui/controls/OZListView.h"
+#include "gui/controls/OZTrackBar.h"
+#include "gui/controls/OZWheel.h"
+#include "rack/device/OZScrew.h"
+#include "support/OZTestListeners.h"
+#include "support/OZTestPointerStandIn.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace WindowTest;
+
+// The controls the model knows; kOther is any other control of the window (a background).
+enum ID : int
+{
+    kNone = -1,
+    kButton,
+    kSwitch,
+    kScrew,
+    kDevice,   // the device panel's background: its drag starts a device drag
+    kWheel,
+    kHandle,   // the track bar's handle
+    kItem,     // the list's first item
+    kEdit,
+    kCaption,   // the floating panel's caption: its drag moves the panel and may dock it
+    kCount,
+    kOther = 100,
+};
+const char* const kNames[kCount] = {"button", "switch", "screw", "device", "wheel",
+                                    "handle", "item",   "edit",  "caption"};
+
+std::string NameOf(int arg_nId)
+{
+    if (arg_nId == kNone)
+        return "none";
+    if (arg_nId == kOther)
+        return "other";
+    return kNames[arg_nId];
+}
+
+// Counts the releases of a control that act on it (its press began there, was not given up, and was
+// let go over it), as a device's screw asks before it deletes the device.
+class OZActingCounter : public IEvent
+{
+public:
+    void Fire(uint64_t) override
+    {
+        if (pControl && pControl->IsReleaseActing())
+            ++nActing;
+    }
+    OZControl* pControl = nullptr;
+    uint32_t nActing = 0;
+};
+
+// The window's contents for one sequence: a docked panel holding the controls, and a floating panel.
+class OZScene
+{
+public:
+    OZScene(OZRecordingWindow& arg_rWindow) : _rWindow(arg_rWindow)
+    {
+        pTarget = NewDockable("target");
+        pTarget->Maximize();
+        OZControl* pClient = pTarget->GetFrame().GetClient();
+        apControls[kButton] = Add(new OZButton(pClient), 60, 40, 60, 24, L"Button hint");
+        auto* pSwitch = new OZButtonSwitch(pClient);
+        this->pSwitch = pSwitch;
+        apControls[kSwitch] = Add(pSwitch, 140, 40, 60, 24, L"Switch hint");
+        auto* pDevice = new OZContainer(pClient);
+        apControls[kDevice] = Add(pDevice, 220, 40, 140, 60, L"");
+        apControls[kScrew] = Add(new OZScrew(pDevice), 8, 8, 16, 16, L"Screw hint");
+        apControls[kWheel] = Add(new OZWheel(pClient), 60, 110, 40, 40, L"Wheel hint");
+        auto* pBar = new OZTrackBar(1, pClient);
+        Add(pBar, 120, 110, 200, 20, L"");
+        pBar->SetValue(0.5f, 1);
+        apControls[kHandle] = pBar->GetHandle();
+        pBar->GetHandle()->SetHint(L"Handle hint", 0);
+        auto* pList = new OZListView(OZListView::kList, pClient);
+        Add(pList, 60, 160, 140, 80, L"");
+        OZListView::IItem* pItem = pList->AddItem(L"first");
+        pList->AddItem(L"second");
+        apControls[kItem] = pItem->GetControl();
+        pItem->SetHint(L"Item hint");
+        apControls[kEdit] = Add(new OZEdit(pClient), 220, 160, 120, 24, L"Edit hint");
+
+        pFloating = NewDockable("floating");
+        pFloating->SetBounds(230, 200, 150, 90);
+        apControls[kCaption] = pFloating->GetFrame().GetCaption();
+        apControls[kCaption]->SetHint(L"Caption hint", 0);
+
+        piClicks = ValueTest::New<ValueTest::OZPlainCounter>();
+        static_cast<OZButton*>(apControls[kButton])->AddClickListener(OZAutoInterface<IEvent>(piClicks));
+        for (int nId : {kScrew, kItem})
+        {
+            apiActing[nId] = ValueTest::New<OZActingCounter>();
+            apiActing[nId]->pControl = apControls[nId];
+            apControls[nId]->_evMouseUp.Add(OZAutoInterface<IEvent>(apiActing[nId]), 0);
+        }
+        OZMethodValue2<OZScene, const OZSize&, uint32_t>::Connect(pDevice->_evDragMove, this, &OZScene::_DeviceDrag);
+    }
+    ~OZScene()
+    {
+        for (size_t i = _rWindow.GetClientFormCount(); i-- > 0;)
+            _rWindow.ChildRemove(_rWindow.GetClientForm(i));
+    }
+
+    // The model's control under a point of the window (the floating panel lies above the docked one).
+    int At(const OZPoint& arg_rPoint) const
+    {
+        if (Holds(RectInWindow(&pFloating->GetFrame()), arg_rPoint))
+            return Holds(RectInWindow(apControls[kCaption]), arg_rPoint) ? kCaption : kOther;
+        for (int nId : {kEdit, kItem, kHandle, kWheel, kScrew, kDevice, kSwitch, kButton})
+        {
+            if (Holds(RectInWindow(apControls[nId]), arg_rPoint))
+                return nId;
+        }
+        return kOther;
+    }
+    bool Over(int arg_nId, const OZPoint& arg_rPoint) const
+    {
+        return arg_nId >= 0 && arg_nId < kCount && Holds(RectInWindow(apControls[arg_nId]), arg_rPoint);
+    }
+    int IdOf(const OZControl* arg_pControl) const
+    {
+        if (!arg_pControl)
+            return kNone;
+        for (int i = 0; i < kCount; ++i)
+        {
+            if (apControls[i] == arg_pControl)
+                return i;
+        }
+        return kOther;
+    }
+    static bool Holds(const OZRect& arg_rc, const OZPoint& arg_rPoint)
+    {
+        return arg_rPoint.x >= arg_rc.left && arg_rPoint.x < arg_rc.left + arg_rc.width && arg_rPoint.y >= arg_rc.top &&
+               arg_rPoint.y < arg_rc.top + arg_rc.height;
+    }
+
+    OZControl* apControls[kCount] = {};
+    OZButtonSwitch* pSwitch = nullptr;
+    OZDockable* pTarget = nullptr;
+    OZDockable* pFloating = nullptr;
+    OZAutoInterface<ValueTest::OZPlainCounter> piClicks;
+    OZAutoInterface<OZActingCounter> apiActing[kCount];
+    uint32_t nDeviceDrags = 0;
+
+private:
+    OZDockable* NewDockable(const char* arg_pszName)
+    {
+        auto* pForm = new OZDockable(&_rWindow, arg_pszName);
+        pForm->Release();   // the window's list holds it
+        OZXmlDocument doc = OZXmlDocument::New();
+        EXPECT_TRUE(doc.Parse("<form style=\"panel\"/>"));
+        pForm->ReadSkin(doc.GetRoot(), nullptr);
+        return pForm;
+    }
+    OZControl* Add(OZControl* arg_pControl, int32_t x, int32_t y, int32_t w, int32_t h, const wchar_t* arg_pszHint)
+    {
+        arg_pControl->Release();   // the parent holds it
+        arg_pControl->SetBounds(x, y, w, h);
+        if (*arg_pszHint)
+            arg_pControl->SetHint(arg_pszHint, 0);
+        return arg_pControl;
+    }
+    // As the rack does for a device panel: a drag's first move starts a drag of the device.
+    void _DeviceDrag(const OZSize&, uint32_t arg_bFirst)
+    {
+        if (!arg_bFirst)
+            return;
+        ++nDeviceDrags;
+        auto* pData = new OZDragDropData<int>(7);
+        _rWindow.DragStart(pData, nullptr);
+        pData->Release();
+    }
+
+    OZRecordingWindow& _rWindow;
+};
+
+// What the pointer's contract says the window shows and does.
+struct MODEL
+{
+    int nPressed = kNone;      // the control the press under way began on (kOther: a background)
+    bool bHeld = false;        // the left button is down
+    bool bGivenUp = false;     // the press under way was given up while the button stays down
+    bool bMoved = false;       // the press moved away from where it began: a drag
+    bool bPanelDrag = false;   // the floating panel is being dragged
+    bool bDeviceDrag = false;
+    bool bOverlay = false;   // the docked panel's overlay shows (where letting go docks)
+    int nHovered = kNone;
+    int nHinted = kNone;   // the control whose hint is asked for or shows
+    uint32_t nClicks = 0;
+    uint32_t nScrewActs = 0;
+    uint32_t nItemActs = 0;
+    int nSwitch = 0;
+    bool bSwitchJustOn = false;
+    bool bDocked = false;
+    POINT ptPress = {};
+};
+
+class PointerModel : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        OZSkin::Clear();
+        OZXmlDocument styles = OZXmlDocument::New();
+        ASSERT_TRUE(styles.Parse(R"(<styles><form name="panel" capheight="20"/>
+            <docking name="global" dock_l="zl" dock_t="zt" dock_r="zr" dock_b="zb" dock_c="zc" edge="20"/>
+            <splitters name="global" thickness="4"/></styles>)"));
+        OZSkin::LoadStyles(styles.GetRoot());
+        // Far from where any pointer of the display goes: nothing but this test's messages reach it.
+        piWindow = NewWindow(ui.piRenderer, OZRect(-3000, -3000, 420, 320));
+        ShowWindow(piWindow->GetHwnd(), SW_SHOWNA);
+        hwndThief =
+            CreateWindowExW(0, L"STATIC", L"", WS_POPUP, -3000, -2000, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        POINT ptOrigin = {0, 0};
+        ClientToScreen(piWindow->GetHwnd(), &ptOrigin);
+        ptOrigin_ = ptOrigin;
+        RECT rcClient = {};
+        GetClientRect(piWindow->GetHwnd(), &rcClient);
+        nWidth = rcClient.right;
+        nHeight = rcClient.bottom;
+    }
+    void TearDown() override
+    {
+        if (GetCapture())
+            ReleaseCapture();
+        DestroyWindow(hwndThief);
+        piWindow = nullptr;
+        OZControl::_pHovered = OZControl::_pCaptured = OZControl::_pDragTarget = nullptr;
+        OZForm::_spHover = nullptr;
+        OZSkin::Clear();
+        PumpFor(0, kRunLoop);
+        TakeQuit();
+    }
+
+    void Deliver(UINT arg_nMessage, WPARAM arg_wParam, LPARAM arg_lParam)
+    {
+        MSG msg = {piWindow->GetHwnd(), arg_nMessage, arg_wParam, arg_lParam, 0, {}};
+        OZWinUI::HandleMessage(msg, nullptr);
+    }
+    static LPARAM At(const OZPoint& arg_rPoint)
+    {
+        return MAKELPARAM(static_cast<uint16_t>(static_cast<int16_t>(arg_rPoint.x)),
+                          static_cast<uint16_t>(static_cast<int16_t>(arg_rPoint.y)));
+    }
+    bool Inside(const OZPoint& arg_rPoint) const
+    {
+        return arg_rPoint.x >= 0 && arg_rPoint.y >= 0 && arg_rPoint.x < nWidth && arg_rPoint.y < nHeight;
+    }
+
+    // ---- the steps: each tells the window what the system would, and the model what it expects
+
+    void Move(const OZPoint& arg_rPoint)
+    {
+        pointer.ptAt = {ptOrigin_.x + arg_rPoint.x, ptOrigin_.y + arg_rPoint.y};
+        ptAt = arg_rPoint;
+        const bool bCaptured = GetCapture() == piWindow->GetHwnd();
+        // Whether the move lands over the pressed control is asked where it stood before the move
+        // (a dragged panel follows only after).
+        const bool bOverPressed = pScene->Over(m.nPressed, arg_rPoint);
+        if (Inside(arg_rPoint) || bCaptured)
+            Deliver(WM_MOUSEMOVE, m.bHeld ? MK_LBUTTON : 0, At(arg_rPoint));
+        else if (pointer.TakeLeaveAsked(piWindow->GetHwnd()))
+            Deliver(WM_MOUSELEAVE, 0, 0);
+
+        if (m.nPressed != kNone)
+        {
+            // The press follows the pointer: only the pressed control can be hovered, while over it.
+            if (pointer.ptAt.x != m.ptPress.x || pointer.ptAt.y != m.ptPress.y)
+            {
+                if (!m.bMoved)
+                {
+                    m.nHinted = kNone;   // a drag is no rest over a control
+                    m.bPanelDrag = m.nPressed == kCaption;
+                    m.bDeviceDrag = m.nPressed == kDevice;
+                }
+                m.bMoved = true;
+            }
+            m.nHovered = bOverPressed ? m.nPressed : kNone;
+            if (m.nPressed == kOther)
+                m.nHovered = kNone;
+        }
+        else if (Inside(arg_rPoint))
+            Hover(pScene->At(arg_rPoint));
+        else
+            Left();
+        m.bOverlay = m.bPanelDrag && Inside(arg_rPoint) && InEdgeBand(arg_rPoint);
+    }
+    void Hover(int arg_nId)
+    {
+        if (arg_nId == m.nHovered && arg_nId != kOther)
+            return;
+        if (arg_nId == kOther)
+        {
+            // Another control: the model's hover and hint go (whatever that control asks is its own).
+            if (m.nHovered != kOther)
+                m.nHinted = kNone;
+            m.nHovered = kOther;
+            return;
+        }
+        m.nHovered = arg_nId;
+        m.nHinted = (arg_nId == kDevice) ? kNone : arg_nId;
+    }
+    void Left()
+    {
+        m.nHovered = kNone;
+        m.nHinted = kNone;
+    }
+    bool InEdgeBand(const OZPoint& arg_rPoint) const
+    {
+        const OZRect rc = RectInWindow(&pScene->pTarget->GetFrame());
+        const OZRect rcClient = RectInWindow(pScene->pTarget->GetDockLayer());
+        if (!OZScene::Holds(rc, arg_rPoint) || !OZScene::Holds(rcClient, arg_rPoint))
+            return false;
+        const int32_t x = arg_rPoint.x - rcClient.left, y = arg_rPoint.y - rcClient.top;
+        return x < 20 || y < 20 || x >= rcClient.width - 20 || y >= rcClient.height - 20;
+    }
+    void Press(const OZPoint& arg_rPoint)
+    {
+        Move(arg_rPoint);
+        if (!Inside(arg_rPoint) || m.bHeld)
+            return;
+        Deliver(WM_LBUTTONDOWN, MK_LBUTTON, At(arg_rPoint));
+        m.bHeld = true;
+        m.bGivenUp = false;
+        m.bMoved = false;
+        m.nPressed = pScene->At(arg_rPoint);
+        m.ptPress = pointer.ptAt;
+        if (m.nPressed == kSwitch && m.nSwitch == 0)
+        {
+            m.nSwitch = 1;
+            m.bSwitchJustOn = true;
+        }
+        if (m.nPressed != kNone && m.nPressed != kOther)
+            m.nHovered = m.nPressed;
+    }
+    void Release()
+    {
+        if (!m.bHeld)
+            return;
+        Deliver(WM_LBUTTONUP, 0, At(ptAt));
+        m.bHeld = false;
+        if (m.bGivenUp)
+            m.bGivenUp = false;
+        else if (m.nPressed != kNone)
+        {
+            const bool bActs = pScene->Over(m.nPressed, ptAt) || m.nPressed == kOther;
+            if (bActs && m.nPressed == kButton)
+                ++m.nClicks;
+            if (bActs && m.nPressed == kScrew)
+                ++m.nScrewActs;
+            if (bActs && m.nPressed == kItem)
+                ++m.nItemActs;
+            if (m.nPressed == kSwitch)
+            {
+                if (bActs && m.nSwitch > 0 && !m.bSwitchJustOn)
+                    m.nSwitch = 0;
+                m.bSwitchJustOn = false;
+            }
+            if (m.bPanelDrag && m.bOverlay)
+                m.bDocked = true;
+        }
+        EndGesture();
+    }
+    void EndGesture()
+    {
+        m.nPressed = kNone;
+        m.bMoved = m.bPanelDrag = m.bDeviceDrag = m.bOverlay = false;
+        if (!Inside(ptAt))
+            Left();
+    }
+    void GiveUp()
+    {
+        ++nGivenUp;
+        m.bSwitchJustOn = false;
+        m.bGivenUp = m.bHeld;
+        m.nHinted = kNone;
+        EndGesture();
+    }
+    void Escape()
+    {
+        const bool bDrag = m.bPanelDrag || m.bDeviceDrag;
+        Deliver(WM_KEYDOWN, VK_ESCAPE, 1);
+        if (bDrag)
+            GiveUp();
+    }
+    void CaptureTaken()
+    {
+        const bool bOurs = GetCapture() == piWindow->GetHwnd();
+        SetCapture(hwndThief);
+        ReleaseCapture();
+        if (bOurs && m.nPressed != kNone)
+            GiveUp();
+    }
+    void Deactivate()
+    {
+        const bool bOurs = GetCapture() == piWindow->GetHwnd();
+        Deliver(WM_ACTIVATE, WA_INACTIVE, 0);
+        if (bOurs && m.nPressed != kNone)
+            GiveUp();
+    }
+    void Wheel()
+    {
+        Deliver(WM_MOUSEWHEEL, MAKEWPARAM(m.bHeld ? MK_LBUTTON : 0, static_cast<WORD>(-WHEEL_DELTA)),
+                At(OZPoint(ptOrigin_.x + ptAt.x, ptOrigin_.y + ptAt.y)));
+    }
+
+    // What the window shows and did, against the model; false (with a failure) when they differ.
+    bool Matches(const std::string& arg_sStep)
+    {
+        OZHint& rHint = piWindow->GetHint();
+        const bool bHinted = rHint.GetTimer().IsRunning() || rHint.IsVisible();
+        const int nPressed = pScene->IdOf(OZControl::_pCaptured);
+        const int nHovered = pScene->IdOf(OZControl::_pHovered);
+        std::ostringstream out;
+        if (nPressed != m.nPressed && !(m.nPressed == kOther && nPressed != kNone))
+            out << " pressed " << NameOf(nPressed) << " (model " << NameOf(m.nPressed) << ")";
+        const bool bHoverOk = nHovered == m.nHovered || (m.nHovered == kOther && nHovered == kOther) ||
+                              (m.nHovered == kOther && nHovered == kNone) ||
+                              (m.nHovered == kNone && nHovered == kOther);
+        if (!bHoverOk)
+            out << " hovered " << NameOf(nHovered) << " (model " << NameOf(m.nHovered) << ")";
+        if (m.nHinted != kNone && m.nHinted != kOther && !bHinted)
+            out << " no hint (model " << NameOf(m.nHinted) << ")";
+        if (bHinted && (m.nHinted == kNone && m.nHovered != kOther))
+            out << " a hint (model none)";
+        if (bHinted && (m.bMoved || !Inside(ptAt)))
+            out << " a hint during a drag or outside the window";
+        if ((piWindow->GetDragData() != nullptr) != (m.bPanelDrag || m.bDeviceDrag))
+            out << " drag " << (piWindow->GetDragData() ? "on" : "off");
+        if (!m.bDocked && (pScene->pTarget->GetDockLayer()->IsVisible() != 0) != m.bOverlay)
+            out << " overlay " << pScene->pTarget->GetDockLayer()->IsVisible() << " (model " << m.bOverlay << ")";
+        if (pScene->piClicks->vnUsers.size() != m.nClicks)
+            out << " clicks " << pScene->piClicks->vnUsers.size() << " (model " << m.nClicks << ")";
+        if (pScene->apiActing[kScrew]->nActing != m.nScrewActs)
+            out << " screw acts " << pScene->apiActing[kScrew]->nActing << " (model " << m.nScrewActs << ")";
+        if (pScene->apiActing[kItem]->nActing != m.nItemActs)
+            out << " item acts " << pScene->apiActing[kItem]->nActing << " (model " << m.nItemActs << ")";
+        if (pScene->pSwitch->GetValue() != m.nSwitch)
+            out << " switch " << pScene->pSwitch->GetValue() << " (model " << m.nSwitch << ")";
+        if (m.bDocked != (pScene->pFloating->GetParentForm() != piWindow.PObject()))
+            out << " docked " << !m.bDocked;
+        if (out.str().empty())
+            return true;
+        std::string sTrace;
+        for (const std::string& rStep : vsSteps)
+            sTrace += "\n  " + rStep;
+        ADD_FAILURE() << "after " << arg_sStep << ":" << out.str() << "\nthe steps:" << sTrace;
+        return false;
+    }
+
+    // Points the steps go to: each control's centre, beside it, the backgrounds, the docked panel's
+    // edge bands and places outside the window.
+    OZPoint PickPoint(std::mt19937& arg_rRandom)
+    {
+        std::uniform_int_distribution<int> pick(0, kCount + 5);
+        const int n = pick(arg_rRandom);
+        std::uniform_int_distribution<int> jitter(-1, 1);
+        if (n < kCount)
+        {
+            const OZPoint pt = CentreInWindow(pScene->apControls[n]);
+            return OZPoint(pt.x + jitter(arg_rRandom), pt.y + jitter(arg_rRandom));
+        }
+        const OZRect rcLayer = RectInWindow(pScene->pTarget->GetDockLayer());
+        const int32_t nBottom = rcLayer.top + rcLayer.height;
+        switch (n - kCount)
+        {
+        case 0: return OZPoint(rcLayer.left + rcLayer.width / 2, nBottom - 30);   // the docked panel's background
+        case 1: return OZPoint(rcLayer.left + 8, 150 + jitter(arg_rRandom));      // its left edge band
+        case 2: return OZPoint(rcLayer.left + 150, nBottom - 8 + jitter(arg_rRandom));   // its bottom edge band
+        case 3: return OZPoint(-40, 150);                                                // left of the window
+        case 4: return OZPoint(nWidth + 80 + jitter(arg_rRandom), 100);                  // right of it
+        default: return OZPoint(300, 100 + jitter(arg_rRandom));                         // beside the device's screw
+        }
+    }
+
+    // One sequence from the seed; false at the first step the window and the model differ.
+    bool RunSequence(uint32_t arg_nSeed, uint32_t arg_nSteps)
+    {
+        std::mt19937 random(arg_nSeed);
+        m = MODEL();
+        vsSteps.clear();
+        OZScene scene(*piWindow);
+        pScene = &scene;
+        ptAt = OZPoint(200, 200);
+        Move(ptAt);
+        bool bOk = Matches("the start");
+        for (uint32_t i = 0; i < arg_nSteps && bOk && !m.bDocked; ++i)
+        {
+            std::uniform_int_distribution<int> kind(0, 99);
+            const int k = kind(random);
+            std::ostringstream step;
+            const OZPoint pt = PickPoint(random);
+            if (k < 35)
+            {
+                Move(pt);
+                step << "move to " << pt.x << "," << pt.y;
+            }
+            else if (k < 55)
+            {
+                Press(pt);
+                step << "press at " << pt.x << "," << pt.y;
+            }
+            else if (k < 75)
+            {
+                Release();
+                step << "release at " << ptAt.x << "," << ptAt.y;
+            }
+            else if (k < 82)
+            {
+                Escape();
+                step << "Escape";
+            }
+            else if (k < 87)
+            {
+                CaptureTaken();
+                step << "capture taken";
+            }
+            else if (k < 91)
+            {
+                Deactivate();
+                step << "deactivation";
+            }
+            else if (k < 95)
+            {
+                Wheel();
+                step << "wheel";
+            }
+            else if (!m.bHeld && pScene->At(pt) != kCaption)
+            {
+                Press(pt);
+                Release();
+                Press(pt);
+                Release();
+                step << "double click at " << pt.x << "," << pt.y;
+            }
+            vsSteps.push_back(step.str());
+            bOk = Matches("step " + std::to_string(i) + ", " + step.str());
+        }
+        if (m.bHeld)
+        {
+            Release();
+            bOk = bOk && Matches("the last release");
+        }
+        nClicks += m.nClicks;
+        nActs += m.nScrewActs + m.nItemActs;
+        nDocked += m.bDocked ? 1 : 0;
+        nDrags += scene.nDeviceDrags;
+        // Nothing of the sequence stays for the next: the pointer leaves.
+        Move(OZPoint(-40, 150));
+        pScene = nullptr;
+        if (GetCapture())
+            ReleaseCapture();
+        OZControl::_pCaptured = nullptr;
+        return bOk;
+    }
+
+    GuiTest::FAKEUI ui;
+    OZAutoInterface<OZRecordingWindow> piWindow;
+    OZTestPointerStandIn pointer;
+    HWND hwndThief = nullptr;
+    POINT ptOrigin_ = {};
+    int32_t nWidth = 0, nHeight = 0;   // the client area's
+    OZPoint ptAt;
+    OZScene* pScene = nullptr;
+    MODEL m;
+    std::vector<std::string> vsSteps;
+    // What the runs went through, to show they reach what they check.
+    uint32_t nClicks = 0, nActs = 0, nGivenUp = 0, nDocked = 0, nDrags = 0;
+};
+
+TEST_F(PointerModel, RandomGesturesKeepThePointersContract)
+{
+    uint32_t nFirst = std::random_device()();
+    uint32_t nRuns = 500;
+    if (const char* pszSeed = std::getenv("NORVANE_POINTER_SEED"))
+    {
+        nFirst = static_cast<uint32_t>(std::strtoul(pszSeed, nullptr, 10));
+        nRuns = 1;
+    }
+    std::printf("pointer model: seeds %u to %u (NORVANE_POINTER_SEED=<seed> runs one again)\n", nFirst,
+                nFirst + nRuns - 1);
+    for (uint32_t i = 0; i < nRuns; ++i)
+    {
+        const uint32_t nSeed = nFirst + i;
+        if (!RunSequence(nSeed, 24))
+        {
+            ADD_FAILURE() << "seed " << nSeed << " (NORVANE_POINTER_SEED=" << nSeed << ")";
+            break;
+        }
+    }
+    std::printf("pointer model: %u clicks, %u screw and item releases that acted, %u gestures given up, %u device "
+                "drags, %u panels docked\n",
+                nClicks, nActs, nGivenUp, nDrags, nDocked);
+    EXPECT_GT(nClicks, 0u);
+    EXPECT_GT(nActs, 0u);
+    EXPECT_GT(nGivenUp, 0u);
+    EXPECT_GT(nDocked, 0u);
+}
+
+}   // namespace

@@ -1,0 +1,41 @@
+#pragma once
+// A pointer of the test's own in place of the display's while it lives: the GUI reads its place
+// from here and asks here for reports of its leaving a window, so a test drives windows by their
+// messages alone, with no other program on the display moving it. Putting the pointer (what a drag
+// that hid it does at its end) is recorded and moves nothing: the test alone says where it is.
+#include "gui/OZPointer.h"
+
+#include <windows.h>
+
+#include <cstdint>
+
+class OZTestPointerStandIn : public OZPointer::ISystem
+{
+public:
+    OZTestPointerStandIn() { OZPointer::Use(this); }
+    ~OZTestPointerStandIn() override { OZPointer::Use(nullptr); }
+    OZTestPointerStandIn(const OZTestPointerStandIn&) = delete;
+    OZTestPointerStandIn& operator=(const OZTestPointerStandIn&) = delete;
+
+    POINT GetPos() override { return ptAt; }
+    void SetPos(int32_t arg_nX, int32_t arg_nY) override
+    {
+        ptPut = {arg_nX, arg_nY};
+        ++nPuts;
+    }
+    void TrackLeave(HWND arg_hwnd) override { hwndTracked = arg_hwnd; }
+
+    // Whether a report of the pointer's leaving the window was asked for; the ask is used up.
+    bool TakeLeaveAsked(HWND arg_hwnd)
+    {
+        const bool bAsked = hwndTracked == arg_hwnd;
+        if (bAsked)
+            hwndTracked = nullptr;
+        return bAsked;
+    }
+
+    POINT ptAt = {};
+    POINT ptPut = {};
+    uint32_t nPuts = 0;
+    HWND hwndTracked = nullptr;
+};
