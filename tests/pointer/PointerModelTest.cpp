@@ -622,9 +622,12 @@ TEST_F(PointerModel, RandomGesturesKeepThePointersContract)
     std::printf("pointer model: %u clicks, %u screw and item releases that acted, %u gestures given up, %u device "
                 "drags, %u panels docked\n",
                 nClicks, nActs, nGivenUp, nDrags, nDocked);
+    if (nRuns == 1)
+        return;   // one sequence replayed need not reach everything
     EXPECT_GT(nClicks, 0u);
     EXPECT_GT(nActs, 0u);
     EXPECT_GT(nGivenUp, 0u);
+    EXPECT_GT(nDrags, 0u);
     EXPECT_GT(nDocked, 0u);
 }
 
