@@ -317,3 +317,65 @@ TEST_F(RackFixture, AScrewsLeftReleaseDeletesTheDeviceUndoablyOtherButtonsDoNoth
     EXPECT_EQ(Middle(*piRack).size(), 1u);
     EXPECT_FLOAT_EQ(Middle(*piRack)[0]->GetTestState().GetGain().GetValue(), 0.5f);
 }
+
+// A screw's release deletes only when the press began on that screw and is let go over it: a press on
+// the panel's background let go over the screw, or a press on the screw let go on the background,
+// keeps the device. The press finds its control through the panel, as the window's presses do.
+TEST_F(RackFixture, OnlyAPressBegunOnAScrewAndLetGoOverItDeletesTheDevice)
+{
+    struct CASE
+    {
+        const char* pszName;
+        bool bPressOnScrew;
+        bool bReleaseOnScrew;
+        size_t nDevicesAfter;
+    };
+    const CASE aCases[] = {
+        {"background to screw", false, true, 3u},
+        {"screw to background", true, false, 3u},
+        {"background to background", false, false, 3u},
+        {"screw to screw", true, true, 2u},
+    };
+    for (const CASE& rCase : aCases)
+    {
+        auto piRack = RackOf({0.5f});
+        OZTestDevice* pDevice = Middle(*piRack)[0];
+        OZContainer* pPanel = pDevice->GetPanel();
+        OZScrew* pScrew = nullptr;
+        for (size_t i = 0; i < pPanel->GetChildCount() && !pScrew; ++i)
+            pScrew = dynamic_cast<OZScrew*>(pPanel->GetChild(i));
+        ASSERT_NE(pScrew, nullptr);
+        const OZRect rcScrew = *pScrew->GetBounds();
+        const OZPoint ptScrew(rcScrew.left + rcScrew.width / 2, rcScrew.top + rcScrew.height / 2);
+        // A point of the panel under none of its children.
+        OZPoint ptBackground(-1, -1);
+        const OZRect& rcPanel = *pPanel->GetBounds();
+        for (int32_t y = 0; y < rcPanel.height && ptBackground.x < 0; ++y)
+        {
+            for (int32_t x = 0; x < rcPanel.width && ptBackground.x < 0; ++x)
+            {
+                bool bFree = true;
+                for (size_t i = 0; i < pPanel->GetChildCount() && bFree; ++i)
+                {
+                    const OZRect& rc = *pPanel->GetChild(i)->GetBounds();
+                    bFree = !(x >= rc.left && x <= rc.right && y >= rc.top && y <= rc.bottom);
+                }
+                if (bFree)
+                    ptBackground = OZPoint(x, y);
+            }
+        }
+        ASSERT_GE(ptBackground.x, 0);
+        const OZModifiers left(1, 0, 0, 0);
+        pPanel->MouseDown(rCase.bPressOnScrew ? ptScrew : ptBackground, left);
+        // The release goes to the pressed control, in its coordinates, as the window's frame sends it.
+        OZControl* pPressed = OZControl::_pCaptured;
+        ASSERT_NE(pPressed, nullptr) << rCase.pszName;
+        const OZRect rcPressed = pPressed->GetAbsoluteRect(), rcOrigin = pPanel->GetAbsoluteRect();
+        const OZPoint ptRelease = rCase.bReleaseOnScrew ? ptScrew : ptBackground;
+        pPressed->MouseUp(
+            OZPoint(ptRelease.x + rcOrigin.left - rcPressed.left, ptRelease.y + rcOrigin.top - rcPressed.top), left);
+        EXPECT_EQ(piRack->GetDevices().Size(), rCase.nDevicesAfter) << rCase.pszName;
+        EXPECT_EQ(OZControl::_pCaptured, nullptr) << rCase.pszName;
+        DeviceTest::OZDeviceHarness::ReleasePass();
+    }
+}
