@@ -28,6 +28,9 @@
 #include "gui/controls/OZPeakMeter.h"
 #include "gui/controls/OZProgressBar.h"
 #include "gui/controls/OZSSEG.h"
+#include "support/OZTestListeners.h"
+#include "support/OZTestPointer.h"
+#include "support/OZTestPointerStandIn.h"
 #include "support/OZTestUiRoot.h"
 
 #include <gtest/gtest.h>
@@ -504,6 +507,99 @@ TEST_P(AllControls, ChangedLooksDrawOnlyTheirPartsAndShowWhatAWholeFrameShows)
     }
     EXPECT_GT(nChanged, 1000u) << "the looks changed";
     EXPECT_EQ(nDiffer, 0u) << "the frames of parts show what a whole frame shows";
+}
+
+// Gestures that end away from where they began, pictured: a press on a button whose hint shows,
+// dragged out of the window and let go there, and the same press given up (another window took the
+// pointer) with the button still down. Neither leaves a hint, a hover or a pressed look behind, and
+// neither clicks. The pointer is the test's own: the messages say where it is.
+TEST_P(AllControls, GesturesEndedOutsideOrGivenUpLeaveNoHintHoverOrPressedLook)
+{
+    OZTestFolder oFolder(L"allcontrols");
+    OZFormOS* pWindow = Build(oFolder);
+    ASSERT_NE(pWindow, nullptr);
+    GuiTest::PlacePointer(2, 2);   // away from the window: the display's pointer sends it nothing
+    OZTestPointerStandIn pointer;
+    auto* pButton = context.GetControl<OZButton>("btn_plain");
+    ASSERT_NE(pButton, nullptr);
+    pButton->SetHint(L"Plays", 0);
+    auto piClicks = ValueTest::New<ValueTest::OZPlainCounter>();
+    pButton->AddClickListener(OZAutoInterface<IEvent>(piClicks));
+    HWND hwnd = pWindow->GetHwnd();
+    HWND hwndOther = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 4, 4, nullptr, nullptr, nullptr, nullptr);
+    const auto Deliver = [&](UINT arg_nMessage, WPARAM arg_wParam, const OZPoint& arg_rPoint) {
+        POINT pt = {arg_rPoint.x, arg_rPoint.y};
+        ClientToScreen(hwnd, &pt);
+        pointer.ptAt = pt;
+        MSG msg = {hwnd,
+                   arg_nMessage,
+                   arg_wParam,
+                   MAKELPARAM(static_cast<uint16_t>(static_cast<int16_t>(arg_rPoint.x)),
+                              static_cast<uint16_t>(static_cast<int16_t>(arg_rPoint.y))),
+                   0,
+                   {}};
+        OZWinUI::HandleMessage(msg, nullptr);
+    };
+    const OZRect rc = pButton->GetAbsoluteRect();
+    const OZPoint ptButton(rc.left + rc.width / 2, rc.top + rc.height / 2);
+    const OZPoint ptOutside(-60, ptButton.y);
+    const OZPoint ptBlank(700, 500);
+    int32_t nWidth = 0, nHeight = 0;
+    std::vector<uint32_t> vPixels;
+    const auto ButtonLook = [&] { return vPixels[static_cast<size_t>(rc.top + 4) * nWidth + rc.left + 4]; };
+    const std::string sName = GetParam().pszName;
+    const std::wstring sBackEnd(sName.begin(), sName.end());
+
+    struct CASE
+    {
+        const char* pszName;
+        const wchar_t* pszPicture;
+        bool bGiveUp;   // else the press is let go outside the window
+    };
+    const CASE aCases[] = {
+        {"let go outside", L"gesture-let-go-outside-", false},
+        {"given up", L"gesture-given-up-", true},
+    };
+    for (const CASE& rCase : aCases)
+    {
+        // The pointer rests on the button until its hint shows, then presses and drags out.
+        Deliver(WM_MOUSEMOVE, 0, ptBlank);
+        Deliver(WM_MOUSEMOVE, 0, ptButton);
+        EXPECT_TRUE(pWindow->GetHint().GetTimer().IsRunning() || pWindow->GetHint().IsVisible()) << rCase.pszName;
+        Deliver(WM_LBUTTONDOWN, MK_LBUTTON, ptButton);
+        Deliver(WM_MOUSEMOVE, MK_LBUTTON, OZPoint(ptButton.x + 40, ptButton.y));
+        EXPECT_FALSE(pWindow->GetHint().IsVisible()) << rCase.pszName << ": a drag hides the hint";
+        if (rCase.bGiveUp)
+        {
+            // Another window takes the pointer; the button stays down and comes up over the button.
+            SetCapture(hwndOther);
+            ReleaseCapture();
+            Deliver(WM_MOUSEMOVE, MK_LBUTTON, ptBlank);
+            Deliver(WM_MOUSEMOVE, MK_LBUTTON, ptButton);
+            Deliver(WM_LBUTTONUP, 0, ptButton);
+            Deliver(WM_MOUSEMOVE, 0, ptBlank);
+        }
+        else
+        {
+            Deliver(WM_MOUSEMOVE, MK_LBUTTON, ptOutside);
+            Deliver(WM_LBUTTONUP, 0, ptOutside);   // no move follows: the pointer stays outside
+        }
+        PumpFor(700, kRunLoop);   // a hint asked for would show by now; the looks' fades run out
+        vPixels = Capture(hwnd, nWidth, nHeight);
+        SavePixels((rCase.pszPicture + sBackEnd + L".png").c_str(), nWidth, nHeight, vPixels);
+        ASSERT_EQ(nWidth, 720);
+        EXPECT_FALSE(pWindow->GetHint().IsVisible()) << rCase.pszName;
+        EXPECT_FALSE(pWindow->GetHint().GetTimer().IsRunning()) << rCase.pszName;
+        EXPECT_EQ(OZControl::_pCaptured, nullptr) << rCase.pszName;
+        EXPECT_NE(OZControl::_pHovered, pButton) << rCase.pszName;
+        // The press left the button focused, which its style shows in the hover colour: neither the
+        // hover nor the pressed look stays on.
+        EXPECT_FALSE(NearRgb(ButtonLook(), 0xFF2A7FD4, kTolerance)) << rCase.pszName << std::hex << " " << ButtonLook();
+        EXPECT_EQ(pButton->GetBackgroundLook().aAlpha[OZButton::kOvr].fCur, 0.0f) << rCase.pszName;
+        EXPECT_EQ(pButton->GetBackgroundLook().aAlpha[OZButton::kPre].fCur, 0.0f) << rCase.pszName;
+        EXPECT_EQ(piClicks->vnUsers.size(), 0u) << rCase.pszName;
+    }
+    DestroyWindow(hwndOther);
 }
 
 const BACKENDCASE kBackEnds[] = {
