@@ -15,6 +15,7 @@
 #include "core/xml/OZXmlDocument.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/OZDC.h"
+#include "gui/OZDockable.h"
 #include "gui/OZFrame.h"
 #include "gui/controls/OZButton.h"
 #include "gui/controls/OZButtonSwitch.h"
@@ -600,6 +601,123 @@ TEST_P(AllControls, GesturesEndedOutsideOrGivenUpLeaveNoHintHoverOrPressedLook)
         EXPECT_EQ(piClicks->vnUsers.size(), 0u) << rCase.pszName;
     }
     DestroyWindow(hwndOther);
+}
+
+// A panel dragged by its caption over a docked panel's edge shows the docking overlay there; given
+// up (Escape) or let go outside the window, the drag leaves no overlay behind and docks nothing.
+TEST_P(AllControls, APanelDragGivenUpOrLetGoOutsideLeavesNoOverlay)
+{
+    OZTestFolder oFolder(L"allcontrols");
+    OZFormOS* pWindow = Build(oFolder);
+    ASSERT_NE(pWindow, nullptr);
+    GuiTest::PlacePointer(2, 2);   // away from the window: the display's pointer sends it nothing
+    OZTestPointerStandIn pointer;
+    // The skin's styles with docking panels whose overlay is a solid blue.
+    std::string sStyles =
+        OZTestFolder::ReadBytes(OZTestFolder::Root() + L"tests\\window\\skins\\allcontrols\\styles.xml");
+    const size_t nEnd = sStyles.rfind("</styles>");
+    ASSERT_NE(nEnd, std::string::npos);
+    sStyles.insert(nEnd, R"(<form name="dockpanel" capheight="20"/>
+        <docking name="global" dock_l="checkon" dock_t="checkon" dock_r="checkon" dock_b="checkon" dock_c="checkon"
+                 edge="30"/>)");
+    OZXmlDocument styles = OZXmlDocument::New();
+    ASSERT_TRUE(styles.Parse(sStyles.c_str()));
+    OZSkin::LoadStyles(styles.GetRoot());
+    const auto NewPanel = [&](const char* arg_pszName) {
+        auto* pPanel = new OZDockable(pWindow, arg_pszName);
+        pPanel->Release();   // the window's list holds it
+        OZXmlDocument doc = OZXmlDocument::New();
+        EXPECT_TRUE(doc.Parse("<form style=\"dockpanel\"/>"));
+        pPanel->ReadSkin(doc.GetRoot(), nullptr);
+        return pPanel;
+    };
+    OZDockable* pTarget = NewPanel("target");
+    pTarget->Maximize();
+    OZDockable* pDragged = NewPanel("dragged");
+    HWND hwnd = pWindow->GetHwnd();
+    const auto Deliver = [&](UINT arg_nMessage, WPARAM arg_wParam, const OZPoint& arg_rPoint) {
+        POINT pt = {arg_rPoint.x, arg_rPoint.y};
+        ClientToScreen(hwnd, &pt);
+        pointer.ptAt = pt;
+        MSG msg = {hwnd,
+                   arg_nMessage,
+                   arg_wParam,
+                   MAKELPARAM(static_cast<uint16_t>(static_cast<int16_t>(arg_rPoint.x)),
+                              static_cast<uint16_t>(static_cast<int16_t>(arg_rPoint.y))),
+                   0,
+                   {}};
+        OZWinUI::HandleMessage(msg, nullptr);
+    };
+    int32_t nWidth = 0, nHeight = 0;
+    std::vector<uint32_t> vPixels;
+    // How much of the window's right half shows the overlay's blue (the dragged panel is on the left).
+    const auto Overlay = [&] {
+        vPixels = Capture(hwnd, nWidth, nHeight);
+        int nBlue = 0;
+        for (int32_t y = 0; y < nHeight; y += 4)
+        {
+            for (int32_t x = nWidth / 2; x < nWidth; x += 4)
+                nBlue += NearRgb(vPixels[static_cast<size_t>(y) * nWidth + x], 0xFF2A7FD4, 24) ? 1 : 0;
+        }
+        return nBlue;
+    };
+    const OZPoint ptBand(12, 300);   // in the docked panel's left band
+    const std::string sName = GetParam().pszName;
+    const std::wstring sBackEnd(sName.begin(), sName.end());
+    PumpFor(300, kRunLoop);
+    const int nBefore = Overlay();   // the skin's own blue (the switch, a tab)
+
+    struct CASE
+    {
+        const char* pszName;
+        const wchar_t* pszPicture;
+        bool bEscape;   // else the drag is let go outside the window
+    };
+    const CASE aCases[] = {
+        {"given up", L"panel-drag-given-up-", true},
+        {"let go outside", L"panel-drag-let-go-outside-", false},
+    };
+    for (const CASE& rCase : aCases)
+    {
+        pDragged->SetBounds(420, 300, 200, 120);
+        const OZPoint ptCaption = CentreInWindow(pDragged->GetFrame().GetCaption());
+        Deliver(WM_MOUSEMOVE, 0, ptCaption);
+        Deliver(WM_LBUTTONDOWN, MK_LBUTTON, ptCaption);
+        Deliver(WM_MOUSEMOVE, MK_LBUTTON, OZPoint(ptCaption.x - 20, ptCaption.y));
+        Deliver(WM_MOUSEMOVE, MK_LBUTTON, ptBand);
+        EXPECT_TRUE(pTarget->GetDockLayer()->IsVisible()) << rCase.pszName;
+        // A GPU back end under load may show its frames late: the picture is the first that shows it.
+        int nDuring = 0;
+        PumpUntil([&] { return (nDuring = Overlay()) > nBefore + 1000; }, 10000, kRunLoop);
+        if (rCase.bEscape)
+            SavePixels((L"panel-drag-over-edge-" + sBackEnd + L".png").c_str(), nWidth, nHeight, vPixels);
+        EXPECT_GT(nDuring, nBefore + 1000) << rCase.pszName << ": the overlay shows over the edge";
+        if (rCase.bEscape)
+        {
+            MSG escape = {hwnd, WM_KEYDOWN, VK_ESCAPE, 1, 0, {}};
+            OZWinUI::HandleMessage(escape, nullptr);
+            Deliver(WM_MOUSEMOVE, MK_LBUTTON, OZPoint(ptBand.x, ptBand.y + 10));
+            Deliver(WM_LBUTTONUP, 0, OZPoint(ptBand.x, ptBand.y + 10));   // over the band: given up, no drop
+        }
+        else
+        {
+            Deliver(WM_MOUSEMOVE, MK_LBUTTON, OZPoint(-60, ptBand.y));
+            Deliver(WM_LBUTTONUP, 0, OZPoint(-60, ptBand.y));
+        }
+        int nAfter = 0;
+        PumpFor(300, kRunLoop);
+        PumpUntil([&] { return (nAfter = Overlay()) <= nBefore + 10; }, 10000, kRunLoop);
+        SavePixels((rCase.pszPicture + sBackEnd + L".png").c_str(), nWidth, nHeight, vPixels);
+        EXPECT_LE(nAfter, nBefore + 10) << rCase.pszName;
+        EXPECT_FALSE(pTarget->GetDockLayer()->IsVisible()) << rCase.pszName;
+        EXPECT_EQ(pWindow->GetDragData(), nullptr) << rCase.pszName;
+        EXPECT_EQ(pDragged->GetParentForm(), pWindow) << rCase.pszName << ": nothing docked";
+        EXPECT_EQ(OZControl::_pCaptured, nullptr) << rCase.pszName;
+        if (!rCase.bEscape)
+        {
+            EXPECT_EQ(OZControl::_pHovered, nullptr) << rCase.pszName << ": the pointer is outside";
+        }
+    }
 }
 
 const BACKENDCASE kBackEnds[] = {
