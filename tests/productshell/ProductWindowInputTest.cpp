@@ -563,7 +563,7 @@ TEST_F(ProductWindowInput, SelectedDeviceShowsItsFrame)
     }
 }
 
-// A panel dragged by its title over another panel shows the docking overlay there and follows the
+// A panel dragged by its title over another panel's edge shows the docking overlay there and follows the
 // pointer as a picture. However the drag ends (released outside the window, Escape, the pointer's
 // capture taken by another window, the window deactivated), the overlay and the picture go, no panel
 // moves, and the button still held down drags nothing more. A press on the title that ends before
@@ -588,7 +588,9 @@ TEST_F(ProductWindowInput, APanelDragLeavesNothingItDrewHoweverItEnds)
     const OZRect rcTitle = RectInWindow(pDragged->GetFrame().GetCaption());
     const OZPoint ptPress(rcTitle.left + rcTitle.width * 3 / 5, rcTitle.top + rcTitle.height / 2);
     const OZRect rcTarget = RectInWindow(&pTarget->GetFrame());
-    const OZPoint ptOver = Centre(rcTarget);
+    // In the mixer's left edge band, where letting go docks: only there does the overlay show.
+    const OZRect rcLayer = RectInWindow(pTarget->GetDockLayer());
+    const OZPoint ptOver(rcLayer.left + pTarget->GetDockLayer()->GetEdge() / 2, rcLayer.top + rcLayer.height / 2);
     RECT rcClient = {};
     GetClientRect(hwnd, &rcClient);
     // Below the window, on the screen.
@@ -661,7 +663,7 @@ TEST_F(ProductWindowInput, APanelDragLeavesNothingItDrewHoweverItEnds)
             };
             if (rEnd.eEnd == kDeactivated)
                 SetActiveWindow(hwnd);
-            // Press on the title, move it a little, then over the mixer's middle.
+            // Press on the title, move it a little, then over the mixer's left edge.
             if (!PostWithPointer(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, ptPress))
                 return GiveUp();
             if (rEnd.bPressOnly && GetCapture() != hwnd)
