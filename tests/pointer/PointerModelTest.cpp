@@ -223,6 +223,8 @@ struct MODEL
     int nSwitch = 0;
     bool bSwitchJustOn = false;
     bool bDocked = false;
+    bool bHidden = false;   // a knob's or handle's drag hid the pointer
+    uint32_t nPuts = 0;     // the pointer put back where such a drag took it from
     POINT ptPress = {};
 };
 
@@ -303,6 +305,7 @@ protected:
                     m.nHinted = kNone;   // a drag is no rest over a control
                     m.bPanelDrag = m.nPressed == kCaption;
                     m.bDeviceDrag = m.nPressed == kDevice;
+                    m.bHidden = m.nPressed == kWheel || m.nPressed == kHandle;
                 }
                 m.bMoved = true;
             }
@@ -394,6 +397,10 @@ protected:
     }
     void EndGesture()
     {
+        // However a knob's or handle's drag ends, the pointer shows again where it was taken from.
+        if (m.bHidden)
+            ++m.nPuts;
+        m.bHidden = false;
         m.nPressed = kNone;
         m.bMoved = m.bPanelDrag = m.bDeviceDrag = m.bOverlay = false;
         if (!Inside(ptAt))
@@ -468,6 +475,8 @@ protected:
             out << " item acts " << pScene->apiActing[kItem]->nActing << " (model " << m.nItemActs << ")";
         if (pScene->pSwitch->GetValue() != m.nSwitch)
             out << " switch " << pScene->pSwitch->GetValue() << " (model " << m.nSwitch << ")";
+        if (pointer.nPuts != m.nPuts)
+            out << " pointer put back " << pointer.nPuts << " times (model " << m.nPuts << ")";
         if (m.bDocked != (pScene->pFloating->GetParentForm() != piWindow.PObject()))
             out << " docked " << !m.bDocked;
         if (out.str().empty())
@@ -509,6 +518,7 @@ protected:
     {
         std::mt19937 random(arg_nSeed);
         m = MODEL();
+        pointer.nPuts = 0;
         vsSteps.clear();
         OZScene scene(*piWindow);
         pScene = &scene;
