@@ -641,4 +641,63 @@ TEST_F(PointerModel, RandomGesturesKeepThePointersContract)
     EXPECT_GT(nDocked, 0u);
 }
 
+// The releases the model test found acting where they should not, one by one: a press given up
+// (Escape during a drag, the capture taken by another window, the window deactivated) and then let go
+// over a button, a device's screw or a list item acts on none of them; the pressed device panel and
+// the window are left as if nothing had been pressed.
+TEST_F(PointerModel, AReleaseAfterAGiveUpActsNowhere)
+{
+    enum WAY
+    {
+        kEscape,
+        kCapture,
+        kDeactivate,
+    };
+    struct CASE
+    {
+        const char* pszName;
+        WAY eWay;
+        int nOver;
+    };
+    const CASE aCases[] = {
+        {"Escape, let go over the button", kEscape, kButton},
+        {"Escape, let go over the screw", kEscape, kScrew},
+        {"capture taken, let go over the button", kCapture, kButton},
+        {"capture taken, let go over the screw", kCapture, kScrew},
+        {"deactivated, let go over the list item", kDeactivate, kItem},
+        {"deactivated, let go over the switch", kDeactivate, kSwitch},
+    };
+    for (const CASE& rCase : aCases)
+    {
+        m = MODEL();
+        OZScene scene(*piWindow);
+        pScene = &scene;
+        // A press on the device panel's background (away from its screw) becomes a drag of the device.
+        const OZRect rcDevice = RectInWindow(scene.apControls[kDevice]);
+        const OZPoint ptDevice(rcDevice.left + rcDevice.width - 20, rcDevice.top + rcDevice.height - 12);
+        ASSERT_EQ(scene.At(ptDevice), kDevice) << rCase.pszName;
+        Press(ptDevice);
+        Move(OZPoint(ptDevice.x - 30, ptDevice.y + 40));
+        EXPECT_NE(piWindow->GetDragData(), nullptr) << rCase.pszName;
+        switch (rCase.eWay)
+        {
+        case kEscape: Escape(); break;
+        case kCapture: CaptureTaken(); break;
+        case kDeactivate: Deactivate(); break;
+        }
+        EXPECT_EQ(piWindow->GetDragData(), nullptr) << rCase.pszName;
+        EXPECT_EQ(OZControl::_pCaptured, nullptr) << rCase.pszName;
+        const OZPoint ptOver = CentreInWindow(scene.apControls[rCase.nOver]);
+        Move(ptOver);
+        Release();
+        EXPECT_EQ(scene.piClicks->vnUsers.size(), 0u) << rCase.pszName;
+        EXPECT_EQ(scene.apiActing[kScrew]->nActing, 0u) << rCase.pszName;
+        EXPECT_EQ(scene.apiActing[kItem]->nActing, 0u) << rCase.pszName;
+        EXPECT_EQ(scene.pSwitch->GetValue(), 0) << rCase.pszName;
+        EXPECT_EQ(OZControl::_pCaptured, nullptr) << rCase.pszName;
+        Move(OZPoint(-40, 150));
+        pScene = nullptr;
+    }
+}
+
 }   // namespace
