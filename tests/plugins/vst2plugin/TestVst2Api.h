@@ -93,6 +93,7 @@ enum : int32_t
     // A thread of the module's own asks the host for another editor size over and over, the value's
     // milliseconds apart (0: only yielding between); -1 stops it and waits for it. effClose stops it too.
     kTestVst2OptionResizeFlood = 21,
+    kTestVst2OptionStall = 22,   // every process call first waits the value's milliseconds, using no processor
 };
 
 // Every output writes this much times its index past the first two (2: 0.2, 3: 0.3, ...).

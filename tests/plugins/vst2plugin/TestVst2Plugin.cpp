@@ -49,6 +49,7 @@ intptr_t g_nOutputsInProcess = kOwnCount;
 intptr_t g_bLongProgramNames = 0;
 intptr_t g_bKeepAfterClose = 0;
 intptr_t g_bNullChunk = 0;
+intptr_t g_nStallMs = 0;
 HANDLE g_hResizeFlood = nullptr;   // the thread asking for editor sizes
 volatile LONG g_bResizeFloodStop = 0;
 
@@ -392,6 +393,8 @@ float GetParameter(AEffect* arg_psEffect, int32_t arg_nIndex)
 
 void ProcessReplacing(AEffect* arg_psEffect, float** arg_ppfInputs, float** arg_ppfOutputs, int32_t arg_nFrames)
 {
+    if (g_nStallMs > 0)
+        Sleep(static_cast<DWORD>(g_nStallMs));
     ++g_sLog.nProcessCalls;
     g_sLog.nLastFrames = arg_nFrames;
     if (arg_nFrames > Self(arg_psEffect)->nBlockSize)
@@ -561,6 +564,7 @@ extern "C" __declspec(dllexport) void TestVst2Reset()
     g_bLongProgramNames = 0;
     g_bKeepAfterClose = 0;
     g_bNullChunk = 0;
+    g_nStallMs = 0;
 }
 
 extern "C" __declspec(dllexport) intptr_t
@@ -611,6 +615,8 @@ extern "C" __declspec(dllexport) void TestVst2Option(int32_t arg_nOption, intptr
         g_bKeepAfterClose = arg_nValue;
     if (arg_nOption == kTestVst2OptionNullChunk)
         g_bNullChunk = arg_nValue;
+    if (arg_nOption == kTestVst2OptionStall)
+        g_nStallMs = arg_nValue;
     if (arg_nOption == kTestVst2OptionResizeFlood)
     {
         ResizeFloodStop();
