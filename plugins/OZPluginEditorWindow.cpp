@@ -25,10 +25,14 @@ bool OZPluginEditorWindow::Create(HWND arg_hwndParent, const OZStrW& arg_sTitle)
     sClass.lpszClassName = kClassName;
     RegisterClassW(&sClass);   // fails without harm when the class exists
     _nThread.store(GetCurrentThreadId());
-    _hwnd.store(CreateWindowExW(0, kClassName, arg_sTitle.c_str(), kStyle, 0, 0, 0, 0, arg_hwndParent, nullptr,
-                                ProgramInstance(), nullptr),
-                std::memory_order_release);
-    return Handle() != nullptr;
+    _bResizePending.store(0);
+    const HWND hwnd = CreateWindowExW(0, kClassName, arg_sTitle.c_str(), kStyle, 0, 0, 0, 0, arg_hwndParent, nullptr,
+                                      ProgramInstance(), nullptr);
+    // The window procedure finds the kept size through it.
+    if (hwnd)
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    _hwnd.store(hwnd, std::memory_order_release);
+    return hwnd != nullptr;
 }
 
 SIZE OZPluginEditorWindow::WindowSize(int32_t arg_nWidth, int32_t arg_nHeight)
@@ -72,15 +76,41 @@ void OZPluginEditorWindow::Resize(int32_t arg_nWidth, int32_t arg_nHeight)
     const HWND hwnd = Handle();
     if (!hwnd)
         return;
+    // Kept first: a resize pending or held back makes this size when it comes.
+    _nAskedSize.store(_PackSize(arg_nWidth, arg_nHeight));
     if (_nThread.load() != GetCurrentThreadId())
     {
         // The audio thread (or any other) never works on a window of the UI thread: the window's
-        // own thread makes the resize. A window gone meanwhile just drops the message.
-        PostMessageW(hwnd, kResizeMessage, static_cast<WPARAM>(static_cast<uint32_t>(arg_nWidth)),
-                     static_cast<LPARAM>(static_cast<uint32_t>(arg_nHeight)));
+        // own thread makes the resize, one message at a time. A window gone meanwhile just drops it.
+        if (!_bResizePending.exchange(1) && !PostMessageW(hwnd, kResizeMessage, 0, 0))
+            _bResizePending.store(0);
         return;
     }
     _ResizeNow(hwnd, arg_nWidth, arg_nHeight);
+}
+
+void OZPluginEditorWindow::_ResizeToAsked(HWND arg_hwnd)
+{
+    const uint64_t nSize = _nAskedSize.load();
+    _ResizeNow(arg_hwnd, static_cast<int32_t>(static_cast<uint32_t>(nSize >> 32)),
+               static_cast<int32_t>(static_cast<uint32_t>(nSize)));
+}
+
+void OZPluginEditorWindow::_OnResizePosted(HWND arg_hwnd)
+{
+    _ResizeToAsked(arg_hwnd);
+    // Still pending: the next resize waits for this thread's timers, which come after its paint and
+    // input. Without the timer nothing would post again: the pending mark goes now.
+    if (!SetTimer(arg_hwnd, kResizeTimer, USER_TIMER_MINIMUM, nullptr))
+        _bResizePending.store(0);
+}
+
+void OZPluginEditorWindow::_OnResizeTimer(HWND arg_hwnd)
+{
+    KillTimer(arg_hwnd, kResizeTimer);
+    // Cleared before the size is read: a size kept after the read posts anew.
+    _bResizePending.store(0);
+    _ResizeToAsked(arg_hwnd);
 }
 
 void OZPluginEditorWindow::_ResizeNow(HWND arg_hwnd, int32_t arg_nWidth, int32_t arg_nHeight)
@@ -121,10 +151,15 @@ LRESULT CALLBACK OZPluginEditorWindow::_EditorWndProc(HWND arg_hwnd, UINT arg_nM
         ShowWindow(arg_hwnd, SW_HIDE);
         return 0;
     }
-    if (arg_nMessage == kResizeMessage)
+    auto* pWindow = reinterpret_cast<OZPluginEditorWindow*>(GetWindowLongPtrW(arg_hwnd, GWLP_USERDATA));
+    if (arg_nMessage == kResizeMessage && pWindow)
     {
-        _ResizeNow(arg_hwnd, static_cast<int32_t>(static_cast<uint32_t>(arg_wParam)),
-                   static_cast<int32_t>(static_cast<uint32_t>(arg_lParam)));
+        pWindow->_OnResizePosted(arg_hwnd);
+        return 0;
+    }
+    if (arg_nMessage == WM_TIMER && arg_wParam == kResizeTimer && pWindow)
+    {
+        pWindow->_OnResizeTimer(arg_hwnd);
         return 0;
     }
     return DefWindowProcW(arg_hwnd, arg_nMessage, arg_wParam, arg_lParam);

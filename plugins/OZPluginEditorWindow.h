@@ -3,6 +3,11 @@
 // hides it: the plug-in's editor stays open until the plug-in is unloaded. The application finds
 // every such window by its class name, "OZAudioPlugin::_hwndEditor", to hide them during a modal
 // dialog. UI thread only, except Resize and Handle, which a plug-in may reach from its audio thread.
+//
+// Resizes asked from other threads are coalesced: the latest size is kept and one message is posted
+// while none is pending. After a posted resize is made, the next is posted only once the window's
+// thread has come to its timers, so that however fast a plug-in asks, paint, input and timers are
+// served between two resizes (posted messages go ahead of them all).
 #include "plugins/IAudioPlugin.h"
 
 #include <windows.h>
@@ -30,7 +35,8 @@ public:
     /** Shows the existing window again, without activating it. */
     void ShowAgain();
     /** A resize the plug-in asks for: the client area becomes arg_nWidth x arg_nHeight, in place. Off
-        the window's own thread the resize is posted to it, never made across threads. */
+        the window's own thread the size is kept and a resize posted to it when none is pending, never
+        made across threads; the last size asked is the one the window ends with. */
     void Resize(int32_t arg_nWidth, int32_t arg_nHeight);
     /** The panel record: left and top of the window (0, 0 without one), whether it shows, and the
         editor flag as given. */
@@ -41,8 +47,10 @@ public:
 
     HWND Handle() const { return _hwnd.load(std::memory_order_acquire); }
 
-    /** The message a resize from another thread is posted as: wParam the width, lParam the height. */
+    /** The message a resize from another thread is posted as; the size is the one kept last. */
     static constexpr UINT kResizeMessage = WM_APP + 0x2C1;
+    /** The window timer after which the next posted resize may come. */
+    static constexpr UINT_PTR kResizeTimer = 0x2C1;
 
     /** The window procedure: WM_CLOSE hides the window, a posted resize is made, everything else is
         the default. */
@@ -58,8 +66,21 @@ private:
     static constexpr DWORD kStyle = WS_CAPTION | WS_SYSMENU;
 
     static void _ResizeNow(HWND arg_hwnd, int32_t arg_nWidth, int32_t arg_nHeight);
+    /** [window's thread] The size kept last, made now. */
+    void _ResizeToAsked(HWND arg_hwnd);
+    /** [window's thread] The posted resize: made, and the next held back until the timers come. */
+    void _OnResizePosted(HWND arg_hwnd);
+    /** [window's thread] Timers were reached: another resize may be posted; one asked meanwhile is made. */
+    void _OnResizeTimer(HWND arg_hwnd);
+
+    static uint64_t _PackSize(int32_t arg_nWidth, int32_t arg_nHeight)
+    {
+        return (static_cast<uint64_t>(static_cast<uint32_t>(arg_nWidth)) << 32) | static_cast<uint32_t>(arg_nHeight);
+    }
 
     // The window's thread reads and writes the handle; the audio thread only reads it to post.
     std::atomic<HWND> _hwnd{nullptr};
-    std::atomic<DWORD> _nThread{0};   // the thread that created the window
+    std::atomic<DWORD> _nThread{0};             // the thread that created the window
+    std::atomic<uint64_t> _nAskedSize{0};       // the latest size asked: width high, height low
+    std::atomic<uint32_t> _bResizePending{0};   // a resize is posted, or held back until the timers
 };

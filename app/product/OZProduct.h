@@ -20,6 +20,7 @@
 #include "core/files/OZFileSystem.h"
 #include "core/objects/OZMorph.h"
 #include "core/objects/OZWinUIContext.h"
+#include "core/system/OZCallbackLoad.h"
 #include "core/system/OZCpuUsage.h"
 #include "core/threads/OZThread.h"
 #include "core/threads/OZTimer.h"
@@ -526,6 +527,7 @@ private:
     std::atomic<uint32_t> _bCpuAttach{1};
     OZCpuUsage _cpuGui{true};
     OZCpuUsage _cpuAudio{false};
+    OZCallbackLoad _loadAudio;   // the callback's time over its blocks' (a stalling plug-in uses no CPU)
     std::atomic<uint32_t> _bRunThreads{1};
     HANDLE _hStopThreads = nullptr;   // set when the meter threads are to end: it cuts their sleep
     OZThread* _pThreadCpu = nullptr;

@@ -58,6 +58,15 @@ void SleepUnlessStopped(HANDLE arg_hStop, DWORD arg_nMilliseconds)
 void OZProduct::OnProcess(const DATA& arg_rsData)
 {
     const uint32_t nFrames = arg_rsData.nFrames;
+    // The time inside the callback, wherever it returns, for the audio CPU meter.
+    struct LOADSCOPE
+    {
+        OZCallbackLoad& rLoad;
+        int64_t nBegin;
+        uint32_t nFrames;
+        double fRate;
+        ~LOADSCOPE() { rLoad.End(nBegin, nFrames, fRate); }
+    } sLoad{_loadAudio, OZCallbackLoad::Begin(), nFrames, arg_rsData.fSampleRate};
 
     // 1. Input activity: the first sample beyond -0.01..0.01 in any block blinks the lamp once.
     if (arg_rsData.pvInputs)
@@ -509,8 +518,11 @@ void OZProduct::OnThread(uint64_t arg_nUserValue)
         {
             const OZCpuUsage::USAGE sGui = _cpuGui.Sample();
             const OZCpuUsage::USAGE sAudio = _cpuAudio.Sample();
+            // The audio thread's share, or the callback's time over its blocks' when that is more: a
+            // callback that waits (a stalling plug-in) takes the audio's time but no processor's.
+            const uint32_t nAudio = std::max(sAudio.nThread, _loadAudio.Sample());
             for (auto [pBar, nShare] : {std::pair<OZProgressBar*, uint32_t>(_usageCpuGui.Cached(), sGui.nThread),
-                                        std::pair<OZProgressBar*, uint32_t>(_usageCpuAudio.Cached(), sAudio.nThread)})
+                                        std::pair<OZProgressBar*, uint32_t>(_usageCpuAudio.Cached(), nAudio)})
             {
                 if (!pBar)
                     continue;

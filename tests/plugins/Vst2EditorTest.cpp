@@ -137,3 +137,114 @@ TEST(Vst2Editor, NoEditorOrNoRectangleShowsNothing)
 }
 
 }   // namespace
+
+namespace {
+
+// One round of this thread's message loop: the next message its queue hands out, handled; false
+// when none is queued.
+bool PumpOneRound(MSG& arg_rMsg)
+{
+    if (!PeekMessageW(&arg_rMsg, nullptr, 0, 0, PM_REMOVE))
+        return false;
+    OZTestPump::PumpMessage(arg_rMsg, OZTestPump::HANDLING::Translate);
+    return true;
+}
+
+// A message the test posts to its own thread to see how many rounds it waits behind.
+constexpr UINT kProbe = WM_APP + 0x77;
+
+}   // namespace
+
+// An editor whose own thread asks for one size after another: the window keeps only the latest, so
+// its thread's queue never fills with resizes, it goes on painting and serving its timers and posts
+// however fast the plug-in asks, and it ends at the last size asked.
+TEST(Vst2Editor, AFloodOfResizesKeepsTheWindowServedAndEndsAtTheLastSize)
+{
+    OZTestModule module(L"Editor");
+    ASSERT_TRUE(module.IsLoaded());
+    OZHost host(PluginPath(L"Editor"));
+    ASSERT_TRUE(host.IsValid());
+    ASSERT_EQ(host->PanelSet(WINAL::IAudioPlugin::POSITION{-1, -1}, nullptr), 1u);
+    const HWND hwnd = FindWindowW(OZPluginEditorWindow::kClassName, L"Test Gain");
+    ASSERT_NE(hwnd, nullptr);
+    PumpFor(50, kEditorPump);
+    const auto LastAsked = [&] {
+        return ClientSize(hwnd).cx == module.Log().nLastResizeWidth &&
+               ClientSize(hwnd).cy == module.Log().nLastResizeHeight;
+    };
+
+    // Hundreds of sizes asked while the window's thread runs no message: a message it posts
+    // afterwards waits behind one resize at most.
+    MSG msg;
+    module.pfnOption(kTestVst2OptionResizeFlood, 0);
+    for (int i = 0; i < 20000 && module.Log().nResizesAsked < 500; ++i)
+        Sleep(1);
+    module.pfnOption(kTestVst2OptionResizeFlood, -1);
+    EXPECT_GE(module.Log().nResizesAsked, 500u);
+    PostThreadMessageW(GetCurrentThreadId(), kProbe, 0, 0);
+    uint32_t nRounds = 0;
+    bool bProbe = false;
+    while (!bProbe && nRounds < 100000 && PumpOneRound(msg))
+    {
+        ++nRounds;
+        bProbe = msg.message == kProbe && !msg.hwnd;
+    }
+    EXPECT_TRUE(bProbe);
+    EXPECT_LE(nRounds, 3u);
+    EXPECT_TRUE(PumpUntil(LastAsked, 5000, kEditorPump));
+
+    // Asked on and on, about every millisecond and as fast as the thread can, while the window's
+    // thread runs its loop: its timer keeps ticking, its window is painted, and a message it posts
+    // (at each tick) waits behind a resize at most; when the asking stops, the last size is the
+    // window's.
+    for (const intptr_t nPause : {1, 0})
+    {
+        SCOPED_TRACE(nPause);
+        const UINT_PTR nTimer = SetTimer(nullptr, 0, 10, nullptr);
+        ASSERT_NE(nTimer, 0u);
+        InvalidateRect(hwnd, nullptr, FALSE);
+        const uint32_t nAskedBefore = module.Log().nResizesAsked;
+        module.pfnOption(kTestVst2OptionResizeFlood, nPause);
+        uint32_t nTicks = 0, nProbes = 0, nWaitedMost = 0, nSincePost = 0;
+        bool bPainted = false;
+        // The limit only ends a test that has failed.
+        const ULONGLONG nGiveUp = GetTickCount64() + 30000;
+        while ((nTicks < 3 || nProbes < 3 || !bPainted) && GetTickCount64() < nGiveUp)
+        {
+            if (!PumpOneRound(msg))
+            {
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+                continue;
+            }
+            ++nSincePost;
+            if (msg.message == kProbe && !msg.hwnd)
+            {
+                ++nProbes;
+                nWaitedMost = std::max(nWaitedMost, nSincePost);
+            }
+            if (msg.message == WM_TIMER && !msg.hwnd && msg.wParam == nTimer)
+            {
+                ++nTicks;
+                PostThreadMessageW(GetCurrentThreadId(), kProbe, 0, 0);
+                nSincePost = 0;
+            }
+            bPainted = bPainted || !GetUpdateRect(hwnd, nullptr, FALSE);
+        }
+        const uint32_t nAskedMeanwhile = module.Log().nResizesAsked - nAskedBefore;
+        module.pfnOption(kTestVst2OptionResizeFlood, -1);
+        KillTimer(nullptr, nTimer);
+        EXPECT_GT(nAskedMeanwhile, 0u);
+        EXPECT_GE(nTicks, 3u);
+        EXPECT_TRUE(bPainted);
+        EXPECT_GE(nProbes, 3u);
+        EXPECT_LE(nWaitedMost, 3u);
+        EXPECT_TRUE(PumpUntil(LastAsked, 5000, kEditorPump));
+    }
+    RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+    PumpFor(100, kEditorPump);
+    int32_t nWidth = 0, nHeight = 0;
+    const std::vector<uint32_t> vPixels = WindowTest::CaptureScreen(hwnd, nWidth, nHeight);
+    WindowTest::SavePixels(L"plugins-vst2-editor-after-resizes.png", nWidth, nHeight, vPixels);
+    host.Reset();
+    EXPECT_FALSE(IsWindow(hwnd));
+}

@@ -57,6 +57,10 @@ struct TESTVST2LOG
     int32_t nLastBarQuarters;     // numerator x 4 / denominator of the last flagged signature
     uint32_t nEditorClosedLate;   // effEditClose calls that came after the editor's parent was destroyed
     uint32_t nDirtyNameBytes;     // bytes after the first of a program name buffer that were not cleared
+    // The editor resizes its thread asks for (kTestVst2OptionResizeFlood), and the last size asked.
+    uint32_t nResizesAsked;
+    int32_t nLastResizeWidth;
+    int32_t nLastResizeHeight;
 };
 
 enum : int32_t
@@ -86,6 +90,10 @@ enum : int32_t
     kTestVst2OptionLongProgramNames = 18,   // program names of 200 characters with no terminating zero
     kTestVst2OptionKeepAfterClose = 19,     // effClose leaves the effect record alive, as a static one is
     kTestVst2OptionNullChunk = 20,          // effGetChunk hands out no pointer (with its size, or the claimed one)
+    // A thread of the module's own asks the host for another editor size over and over, the value's
+    // milliseconds apart (0: only yielding between); -1 stops it and waits for it. effClose stops it too.
+    kTestVst2OptionResizeFlood = 21,
+    kTestVst2OptionStall = 22,   // every process call first waits the value's milliseconds, using no processor
 };
 
 // Every output writes this much times its index past the first two (2: 0.2, 3: 0.3, ...).

@@ -49,6 +49,9 @@ intptr_t g_nOutputsInProcess = kOwnCount;
 intptr_t g_bLongProgramNames = 0;
 intptr_t g_bKeepAfterClose = 0;
 intptr_t g_bNullChunk = 0;
+intptr_t g_nStallMs = 0;
+HANDLE g_hResizeFlood = nullptr;   // the thread asking for editor sizes
+volatile LONG g_bResizeFloodStop = 0;
 
 #if defined(TESTVST2_SYNTH) || defined(TESTVST2_CONSTSYNTH) || defined(TESTVST2_NOTESYNTH)
 constexpr int32_t kInputs = 0;
@@ -162,6 +165,34 @@ void TimeCheck(const VstTimeInfo& arg_rsTime)
         bBroken = true;
     if (bBroken)
         ++g_sLog.nTimeViolations;
+}
+
+// Asks for one editor size after another until told to stop, as an editor animating its own size
+// from a thread of its own; each size differs from the one before.
+DWORD WINAPI ResizeFlood(void* arg_pPause)
+{
+    const DWORD nPause = static_cast<DWORD>(reinterpret_cast<uintptr_t>(arg_pPause));
+    for (uint32_t i = 0; !InterlockedCompareExchange(&g_bResizeFloodStop, 0, 0); ++i)
+    {
+        const int32_t nWidth = 200 + static_cast<int32_t>(i % 101);
+        const int32_t nHeight = 100 + static_cast<int32_t>(i % 53);
+        g_sLog.nLastResizeWidth = nWidth;
+        g_sLog.nLastResizeHeight = nHeight;
+        g_pfnHost(g_psLastEffect, audioMasterSizeWindow, nWidth, nHeight, nullptr, 0.0f);
+        __atomic_add_fetch(&g_sLog.nResizesAsked, 1u, __ATOMIC_SEQ_CST);
+        Sleep(nPause);
+    }
+    return 0;
+}
+
+void ResizeFloodStop()
+{
+    if (!g_hResizeFlood)
+        return;
+    InterlockedExchange(&g_bResizeFloodStop, 1);
+    WaitForSingleObject(g_hResizeFlood, INFINITE);
+    CloseHandle(g_hResizeFlood);
+    g_hResizeFlood = nullptr;
 }
 
 void CopyText(void* arg_pBuffer, const char* arg_pszText, size_t arg_nSize)
@@ -339,6 +370,7 @@ intptr_t Dispatcher(AEffect* arg_psEffect, int32_t arg_nOpcode, int32_t arg_nInd
     case effGetNumMidiInputChannels: return 16;
     case effGetNumMidiOutputChannels: return 0;
     case effClose:
+        ResizeFloodStop();
         if (!g_bKeepAfterClose)
             delete &rSelf;
         return 0;
@@ -361,6 +393,8 @@ float GetParameter(AEffect* arg_psEffect, int32_t arg_nIndex)
 
 void ProcessReplacing(AEffect* arg_psEffect, float** arg_ppfInputs, float** arg_ppfOutputs, int32_t arg_nFrames)
 {
+    if (g_nStallMs > 0)
+        Sleep(static_cast<DWORD>(g_nStallMs));
     ++g_sLog.nProcessCalls;
     g_sLog.nLastFrames = arg_nFrames;
     if (arg_nFrames > Self(arg_psEffect)->nBlockSize)
@@ -509,6 +543,7 @@ extern "C" __declspec(dllexport) const TESTVST2LOG* TestVst2Log()
 
 extern "C" __declspec(dllexport) void TestVst2Reset()
 {
+    ResizeFloodStop();
     g_sLog = TESTVST2LOG{};
     g_bNoEditorRect = 0;
     g_bEmptyShell = 0;
@@ -529,6 +564,7 @@ extern "C" __declspec(dllexport) void TestVst2Reset()
     g_bLongProgramNames = 0;
     g_bKeepAfterClose = 0;
     g_bNullChunk = 0;
+    g_nStallMs = 0;
 }
 
 extern "C" __declspec(dllexport) intptr_t
@@ -579,4 +615,16 @@ extern "C" __declspec(dllexport) void TestVst2Option(int32_t arg_nOption, intptr
         g_bKeepAfterClose = arg_nValue;
     if (arg_nOption == kTestVst2OptionNullChunk)
         g_bNullChunk = arg_nValue;
+    if (arg_nOption == kTestVst2OptionStall)
+        g_nStallMs = arg_nValue;
+    if (arg_nOption == kTestVst2OptionResizeFlood)
+    {
+        ResizeFloodStop();
+        if (arg_nValue >= 0)
+        {
+            InterlockedExchange(&g_bResizeFloodStop, 0);
+            g_hResizeFlood = CreateThread(nullptr, 0, &ResizeFlood,
+                                          reinterpret_cast<void*>(static_cast<uintptr_t>(arg_nValue)), 0, nullptr);
+        }
+    }
 }
