@@ -263,11 +263,9 @@ void OZChannel::_OnRackAttached(OZRack* arg_pRack)
 {
     if (!arg_pRack)
         return;
-    _pRack.store(arg_pRack);
-    if (OZSSEG* pNum = _num.Get())
-        pNum->SetNumber(static_cast<int32_t>(_nIndex + 1));
-
-    // The strip takes the modules' input, mute and fx switches over (the rest stays the strip's).
+    // The whole state meets before the audio thread can run the rack: the setters the switches call
+    // back find no rack yet and touch only the strip.
+    // The rack brings its input, mute and fx switches (a rack saved bypassed comes back bypassed).
     if (OZInput* pInput = arg_pRack->GetInput())
     {
         _state.switchInL.SetValue(pInput->GetInputState().switchInL.GetValue());
@@ -276,6 +274,22 @@ void OZChannel::_OnRackAttached(OZRack* arg_pRack)
     if (OZOutput* pOutput = arg_pRack->GetOutput())
         _state.switchMute.SetValue(pOutput->GetOutputState().switchMute.GetValue());
     _state.switchFx.SetValue(static_cast<int>(arg_pRack->GetFx()));
+    // The channel's own volume, balance and send, and the mixer's solo, reach the modules: what the
+    // strip shows is what the rack plays, and a rack joining while another channel is soloed is
+    // silenced at once.
+    if (OZOutput* pOutput = arg_pRack->GetOutput())
+    {
+        SetKnob(pOutput->GetOutputState().wheelVol, _state.trackVol.GetValue());
+        SetKnob(pOutput->GetOutputState().wheelPan, _state.wheelPan.GetValue());
+        if (_pMixer)
+            _pMixer->_SoloReach(this, pOutput);
+    }
+    if (OZInput* pInput = arg_pRack->GetInput())
+        SetKnob(pInput->GetInputState().wheelSend, _state.wheelSend.GetValue());
+
+    _pRack.store(arg_pRack);
+    if (OZSSEG* pNum = _num.Get())
+        pNum->SetNumber(static_cast<int32_t>(_nIndex + 1));
 
     if (!_state.bColorSet && OZSettings::GetAutoColorChannels())
     {

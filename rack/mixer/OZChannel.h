@@ -138,9 +138,13 @@ public:
     void ResetState();
 
     // ---- the rack ----
-    /** The rack becomes the channel's: the number shows, the strip takes the modules' input, mute
-        and fx switches, and with the setting "autocolorchannels" on a strip without a colour of its
-        own gets a random one. */
+    /** The rack becomes the channel's, with the channel's whole state at once, before the audio
+        thread runs it: the strip takes the modules' input, mute and fx switches; the output module
+        takes the strip's volume and balance and the mixer's solo (its switch shows the channel's
+        solo, silenced while another channel is soloed), the input module the strip's send level.
+        Then the number shows, and with the setting "autocolorchannels" on a strip without a colour
+        of its own gets a random one. Every way a rack joins (insert, rack file, undo, redo, project
+        load) ends here. */
     void _OnRackAttached(OZRack* arg_pRack);
     /** The rack (when it is the channel's) is gone: no rack, the number blank, the skin's colour
         back. The audio thread may still be in the rack: its owner waits it out (Lock and Unlock of

@@ -19,6 +19,7 @@
 #include "rack/actions/OZActSelectChannel.h"
 #include "rack/mixer/OZChannel.h"
 #include "rack/modules/OZInput.h"
+#include "rack/modules/OZOutput.h"
 
 uint32_t OZMixer::s_bSoloRunning = 0;
 
@@ -200,6 +201,31 @@ void OZMixer::Solo(int arg_nValue, OZChannel* arg_pChannel)
         pChannel->SetSolo(bThis && arg_nValue ? 1 : 0, !bThis && arg_nValue ? 1 : 0);
     }
     s_bSoloRunning = 0;
+}
+
+OZChannel* OZMixer::GetSoloed() const
+{
+    const uint32_t nChannels = GetChannelCount();
+    for (uint32_t i = 0; i < nChannels; ++i)
+    {
+        if (_vpChannels[i]->GetState().switchSolo.GetValue() > 0)
+            return _vpChannels[i];
+    }
+    return nullptr;
+}
+
+void OZMixer::_SoloReach(OZChannel* arg_pChannel, OZOutput* arg_pOutput)
+{
+    if (!arg_pChannel || !arg_pOutput)
+        return;
+    const OZChannel* pSoloed = GetSoloed();
+    arg_pOutput->SetSilenced(pSoloed && pSoloed != arg_pChannel ? 1 : 0);
+    // A rack saved soloed must not switch the mixer's solo off (nor on) by joining: its switch
+    // only shows the channel's.
+    const uint32_t bRunning = s_bSoloRunning;
+    s_bSoloRunning = 1;
+    arg_pOutput->GetOutputState().switchSolo.SetValue(pSoloed == arg_pChannel ? 1 : 0);
+    s_bSoloRunning = bRunning;
 }
 
 void OZMixer::_OnSend(float arg_fValue, unsigned long arg_nTarget)

@@ -32,6 +32,7 @@ class OZChannel;
 class OZControl;
 class OZForm;
 class OZLamp;
+class OZOutput;
 class OZXmlElement;
 
 namespace WINGL {
@@ -100,6 +101,12 @@ public:
         solo goes off; while the value is on, every other channel's output module is silenced (its
         sends keep flowing). The switch changes it makes come back here and are ignored. */
     void Solo(int arg_nValue, OZChannel* arg_pChannel);
+    /** The channel whose solo is on (the strips hold the mixer's solo), or null. */
+    OZChannel* GetSoloed() const;
+    /** The mixer's solo as it stands reaches the output module of a rack that joins the channel:
+        its solo switch shows the channel's, and it is silenced while another channel is soloed. The
+        switch it moves starts no solo pass. */
+    void _SoloReach(OZChannel* arg_pChannel, OZOutput* arg_pOutput);
     /** The "send" handler: the active channel's send to the target takes the knob's value. A new
         send that the channel cannot make (to itself, outside the mixer, closing a cycle) is refused,
         so a knob the mixer hid (driven by MIDI) changes no send. */

@@ -186,7 +186,7 @@ TEST(ChannelStrip, StripAndModulesMirrorEachOtherBothWaysAndAnUnchangedValueTell
     EXPECT_EQ(rIn.switchInL.GetValue(), 1);
 }
 
-TEST(ChannelStrip, AnAttachedRackGivesTheStripItsInputMuteAndFxSwitchesAndItsNumber)
+TEST(ChannelStrip, AnAttachedRackGivesTheStripItsInputMuteAndFxSwitchesTakesItsVolumeAndShowsItsNumber)
 {
     OZMixerFixture f;
     OZChannel& rChannel = f.Channel(11);
@@ -210,9 +210,9 @@ TEST(ChannelStrip, AnAttachedRackGivesTheStripItsInputMuteAndFxSwitchesAndItsNum
     EXPECT_EQ(rStrip.switchMute.GetValue(), 1);
     EXPECT_EQ(rStrip.switchFx.GetValue(), 1);
     EXPECT_EQ(rStrip.switchSolo.GetValue(), 0);
-    // Volume, balance, send and solo stay the strip's own until one side moves.
+    // Volume, balance, send and solo are the channel's own: the modules take them.
     EXPECT_EQ(rStrip.trackVol.GetValue(), 0.3f);
-    EXPECT_EQ(pRack->GetOutput()->GetOutputState().wheelVol.GetValue(), 0.5f);
+    EXPECT_EQ(pRack->GetOutput()->GetOutputState().wheelVol.GetValue(), 0.3f);
     OZSSEG* pNum = rChannel.GetNumber();
     ASSERT_EQ(pNum->GetCellCount(), 2u);
     EXPECT_EQ(pNum->GetGlyph(0), 1);

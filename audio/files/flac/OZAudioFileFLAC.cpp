@@ -1,5 +1,7 @@
 #include "audio/files/flac/OZAudioFileFLAC.h"
 
+#include "audio/files/wav/OZSampleConvert.h"
+
 #include "core/files/OZFileSystem.h"
 #include "core/text/OZString.h"
 
@@ -192,7 +194,13 @@ OZAudioFileFLAC::OZAudioFileFLAC(const OZFile& arg_rSource, const EXPORTOPTIONS&
                                // A mono source fills both channels with the same value.
                                const uint32_t nSource = c < nChannels ? c : 0;
                                float f = arg_pFrames[i * nChannels + nSource];
-                               f = f > 1.0f ? 1.0f : (f < -1.0f ? -1.0f : (f == f ? f : 0.0f));
+                               // No number is silence, as in the WAV writers.
+                               if (!OZSampleConvert::IsFinite(f))
+                               {
+                                   _CountNonFinite(1);
+                                   f = 0.0f;
+                               }
+                               f = f > 1.0f ? 1.0f : (f < -1.0f ? -1.0f : f);
                                // Scaled in double: the exact product is truncated, as the WAV writers do.
                                vInterleaved[2 * i + c] = static_cast<FLAC__int32>(static_cast<double>(f) * 32767.0);
                            }
@@ -205,6 +213,8 @@ OZAudioFileFLAC::OZAudioFileFLAC(const OZFile& arg_rSource, const EXPORTOPTIONS&
         if (bEncoded)
             _bLoaded = OZFileSystem::CopyFile(sTemp, arg_sTarget, 1) ? 1 : 0;
         DeleteFileW(sTemp.c_str());
+        if (_bLoaded)
+            _LogNonFinite(arg_sTarget);
     }
     _Progress(_nProgressDone, _nProgressTotal,
               _bLoaded ? IOnAudioProgress::kStateDone : IOnAudioProgress::kStateFailed);

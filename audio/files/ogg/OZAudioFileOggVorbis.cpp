@@ -1,5 +1,7 @@
 #include "audio/files/ogg/OZAudioFileOggVorbis.h"
 
+#include "audio/files/wav/OZSampleConvert.h"
+
 #include "core/files/OZFileSystem.h"
 #include "core/text/OZString.h"
 
@@ -138,6 +140,8 @@ OZAudioFileOggVorbis::OZAudioFileOggVorbis(const OZFile& arg_rSource, const EXPO
         fileTemp.Close();
         if (!sTemp.empty())
             DeleteFileW(sTemp.c_str());
+        if (_bLoaded)
+            _LogNonFinite(arg_sTarget);
     }
     _Progress(_nProgressDone, _nProgressTotal,
               _bLoaded ? IOnAudioProgress::kStateDone : IOnAudioProgress::kStateFailed);
@@ -210,8 +214,12 @@ bool OZAudioFileOggVorbis::_Encode(OZFile& arg_rTarget, uint32_t arg_nSampleRate
     const bool bHandedOver = _ExportFrames(arg_nSampleRate, [&](const float* arg_pFrames, uint32_t arg_nFrames) {
         float** ppAnalysis = vorbis_analysis_buffer(&sDsp, static_cast<int>(arg_nFrames));
         for (uint32_t c = 0; c < nFrameSamples; ++c)
+        {
             for (uint32_t i = 0; i < arg_nFrames; ++i)
                 ppAnalysis[c][i] = arg_pFrames[i * nFrameSamples + c];
+            // The encoder's transform would smear a sample that is no number over its block.
+            _CountNonFinite(OZSampleConvert::ZeroNonFinite(ppAnalysis[c], arg_nFrames));
+        }
         vorbis_analysis_wrote(&sDsp, static_cast<int>(arg_nFrames));
         drain();
         return bWritten;

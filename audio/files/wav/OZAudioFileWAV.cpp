@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace WINAL {
@@ -154,7 +155,15 @@ OZAudioFileWAV::OZAudioFileWAV(const OZFile& arg_rSource, const EXPORTOPTIONS& a
             const uint32_t nFrames =
                 static_cast<uint32_t>(std::min<uint64_t>(kExportChunkFrames, _nProgressTotal - _nProgressDone));
             const uint32_t nBytes = nFrames * nBlockAlign;
-            if (_fileWork.Read(vChunk.data(), nBytes) != nBytes || fileTemp.Write(vChunk.data(), nBytes) != nBytes)
+            if (_fileWork.Read(vChunk.data(), nBytes) != nBytes)
+            {
+                bCopied = false;
+                break;
+            }
+            // Float samples that are no number leave as silence; every other byte as it is.
+            if (_FormatCode() == kSampleFormatFloat32)
+                _CountNonFinite(_ZeroNonFiniteBytes(vChunk.data(), nFrames));
+            if (fileTemp.Write(vChunk.data(), nBytes) != nBytes)
             {
                 bCopied = false;
                 break;
@@ -173,6 +182,8 @@ OZAudioFileWAV::OZAudioFileWAV(const OZFile& arg_rSource, const EXPORTOPTIONS& a
         fileTemp.Close();
         if (!sTemp.empty())
             DeleteFileW(sTemp.c_str());
+        if (_bLoaded)
+            _LogNonFinite(arg_sTarget);
     }
     _Progress(_nProgressDone, _nProgressTotal,
               _bLoaded ? IOnAudioProgress::kStateDone : IOnAudioProgress::kStateFailed);
@@ -305,6 +316,9 @@ void OZAudioFileWAV::HeaderWrite(OZFile* arg_pFile, uint32_t arg_bRange)
         OZLog::Write(0,
                      L"Recording stopped at " + std::to_wstring(nLength) + L" frames: a WAV file holds at most 4 GiB",
                      L"WINAL::OZAudioFileWAV::HeaderWrite", __LINE__, OZLog::kWarning);
+    // A recording's disk thread counted what it wrote as silence; an export names its target itself.
+    if (!_sPath.empty())
+        _LogNonFinite(_sPath);
     OZFile fileOwn;
     OZFile* pFile = arg_pFile;
     if (!pFile)
@@ -433,7 +447,7 @@ uint64_t OZAudioFileWAV::Write(OZAudioBlock& arg_rLeft, OZAudioBlock& arg_rRight
             const uint32_t nHeld = _fileWork.Read(_pBuffer.get(), nBytes) / nBlockAlign;
             fnAdd(_pBuffer.get(), apAt, nChannels, nHeld, nBlockAlign);
         }
-        fnWrite(apAt, _pBuffer.get(), nChannels, nChunk, nBlockAlign);
+        _CountNonFinite(fnWrite(apAt, _pBuffer.get(), nChannels, nChunk, nBlockAlign));
         _bModified.store(1, std::memory_order_release);
         _fileWork.Seek(nOffset, 0);
         const uint32_t nPut = _fileWork.Write(_pBuffer.get(), nBytes);
@@ -533,6 +547,8 @@ bool OZAudioFileWAV::_ExportFrames(uint32_t arg_nRate, const OZResampler::OUTPUT
             for (uint32_t c = 0; c < nChannels; ++c)
                 vFrames[i * nChannels + c] =
                     OZSampleConvert::ReadOne(nFormat, vChunk.data() + i * nBlockAlign + c * nBytesPerSample);
+        // Before the resampler's filter could spread them over their neighbours.
+        _CountNonFinite(OZSampleConvert::ZeroNonFinite(vFrames.data(), static_cast<size_t>(nFrames) * nChannels));
         _nProgressDone += nFrames;
         const bool bLast = _nProgressDone >= _nProgressTotal;
         const bool bHanded = pResampler ? pResampler->Push(vFrames.data(), nFrames, bLast, arg_fnFrames)
@@ -581,7 +597,7 @@ bool OZAudioFileWAV::_ExportConverted(OZFile& arg_rTarget, uint32_t arg_nRate)
         if (bPadded)
             std::memset(vBytes.data(), 0, nBytes);
         const float* apSamples[2] = {vLeft.data(), vRight.data()};
-        fnWrite(apSamples, vBytes.data(), nChannels, arg_nFrames, nBlockAlign);
+        _CountNonFinite(fnWrite(apSamples, vBytes.data(), nChannels, arg_nFrames, nBlockAlign));
         if (arg_rTarget.Write(vBytes.data(), nBytes) != nBytes)
             return false;
         nWritten += arg_nFrames;
@@ -596,6 +612,37 @@ bool OZAudioFileWAV::_ExportConverted(OZFile& arg_rTarget, uint32_t arg_nRate)
     _nRangeStart.store(0, std::memory_order_release);
     _nRangeEnd.store(nWritten, std::memory_order_release);
     return true;
+}
+
+uint32_t OZAudioFileWAV::_ZeroNonFiniteBytes(uint8_t* arg_pFrames, uint32_t arg_nFrames)
+{
+    const uint32_t nChannels = std::min<uint32_t>(_sFormat.nChannels, 2);
+    const uint32_t nBlockAlign = _sFormat.nBlockAlign;
+    uint32_t nNonFinite = 0;
+    for (uint32_t i = 0; i < arg_nFrames; ++i)
+        for (uint32_t c = 0; c < nChannels; ++c)
+        {
+            uint8_t* pSample = arg_pFrames + static_cast<size_t>(i) * nBlockAlign + c * 4;
+            float f;
+            std::memcpy(&f, pSample, 4);
+            if (!OZSampleConvert::IsFinite(f))
+            {
+                std::memset(pSample, 0, 4);
+                ++nNonFinite;
+            }
+        }
+    return nNonFinite;
+}
+
+void OZAudioFileWAV::_LogNonFinite(const OZStrW& arg_sFile)
+{
+    const uint64_t nNonFinite = _nNonFinite.load(std::memory_order_relaxed);
+    if (nNonFinite == 0 || _bNonFiniteLogged.exchange(1))
+        return;
+    OZLog::Write(0,
+                 L"\"" + arg_sFile + L"\" was written with " + std::to_wstring(nNonFinite) +
+                     L" samples that were not numbers (NaN or infinite) as silence",
+                 L"WINAL::OZAudioFileWAV::_LogNonFinite", __LINE__, OZLog::kWarning);
 }
 
 void OZAudioFileWAV::_WorkingComplete()

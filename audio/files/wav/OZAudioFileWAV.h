@@ -142,6 +142,19 @@ protected:
         frames taken from the file. False when the file ran short, the conversion failed,
         arg_fnFrames answered false or the listener stopped the export. */
     bool _ExportFrames(uint32_t arg_nRate, const OZResampler::OUTPUT& arg_fnFrames);
+    /** Counts samples that were no finite number (NaN, Inf) and went into the file as silence. Any
+        thread: the recording's writer counts on the disk thread and never logs. */
+    void _CountNonFinite(uint32_t arg_nSamples)
+    {
+        if (arg_nSamples)
+            _nNonFinite.fetch_add(arg_nSamples, std::memory_order_relaxed);
+    }
+    /** Says once per file, in the log, that it was written with such samples as silence (nothing
+        when there were none). Threads that may log only: UI and export threads. */
+    void _LogNonFinite(const OZStrW& arg_sFile);
+    /** Float frames of the file's layout: each of their (at most two) samples that is no finite
+        number becomes 0 in place; answers how many were. */
+    uint32_t _ZeroNonFiniteBytes(uint8_t* arg_pFrames, uint32_t arg_nFrames);
 
     uint32_t _nHeaderSize = kRecordHeaderBytes;   // bytes before the samples: where they start
     uint32_t _nFormatAt = sizeof(RIFFHEADER);     // where the "fmt " chunk header is
@@ -154,6 +167,8 @@ protected:
     uint64_t _nAppended = 0;                      // data bytes a decoder wrote so far
     std::atomic<uint32_t> _bSizeLimit{0};         // set on the audio thread, logged by HeaderWrite
     std::atomic<uint32_t> _bSizeLimitLogged{0};   // once; HeaderWrite runs on the UI and export threads
+    std::atomic<uint64_t> _nNonFinite{0};         // NaN and Inf samples written as silence
+    std::atomic<uint32_t> _bNonFiniteLogged{0};   // once a file
 };
 
 }   // namespace WINAL

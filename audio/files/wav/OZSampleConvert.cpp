@@ -8,6 +8,14 @@ namespace WINAL {
 
 namespace {
 
+// By the exponent's bits, whatever the compiler assumes about NaN: all ones is NaN or Inf.
+inline bool Finite(float f) noexcept
+{
+    uint32_t n;
+    std::memcpy(&n, &f, 4);
+    return (n & 0x7F800000u) != 0x7F800000u;
+}
+
 // One code's sample: its size, how a stored sample becomes a float and how a float is stored.
 // Samples in a WAV file are little-endian and need not be aligned (odd block aligns exist).
 struct Float32
@@ -19,17 +27,18 @@ struct Float32
         std::memcpy(&f, p, 4);
         return f;
     }
-    static void Store(float f, uint8_t* p) noexcept { std::memcpy(p, &f, 4); }   // no clamping
+    // Not clamped; the writer has made a sample that is no number silence already.
+    static void Store(float f, uint8_t* p) noexcept { std::memcpy(p, &f, 4); }
 };
 
-// Clamps to [-1, 1]; a NaN (a broken plug-in upstream) is stored as silence rather than as
-// whatever the integer conversion of a NaN happens to give. The result is a double: the integer
+// Clamps to [-1, 1]; a NaN or Inf (a broken plug-in upstream) is stored as silence rather than as
+// whatever the integer conversion of a NaN happens to give, or as full scale. The result is a double: the integer
 // writers scale in double precision, so that truncation sees the exact product (a float times
 // 8388607 needs up to 47 bits; in float a quarter of the values in [0.5, 1) would round up to the
 // next step first).
 inline double Clamp(float f) noexcept
 {
-    if (f != f)
+    if (!Finite(f))
         return 0.0;
     return f > 1.0f ? 1.0 : (f < -1.0f ? -1.0 : static_cast<double>(f));
 }
@@ -127,17 +136,23 @@ void ReadAdd(const uint8_t* arg_pSrc, float* const* arg_ppDst, uint32_t arg_nCha
 }
 
 template <class S>
-void Write(const float* const* arg_ppSrc, uint8_t* arg_pDst, uint32_t arg_nChannels, uint32_t arg_nFrames,
-           uint32_t arg_nBlockAlign) noexcept
+uint32_t Write(const float* const* arg_ppSrc, uint8_t* arg_pDst, uint32_t arg_nChannels, uint32_t arg_nFrames,
+               uint32_t arg_nBlockAlign) noexcept
 {
     const uint32_t nChannels = arg_nChannels < 2 ? arg_nChannels : 2;
+    uint32_t nNonFinite = 0;
     for (uint32_t c = 0; c < nChannels; ++c)
     {
         uint8_t* p = arg_pDst + c * S::kBytes;
         const float* pSrc = arg_ppSrc[c];
         for (uint32_t i = 0; i < arg_nFrames; ++i, p += arg_nBlockAlign)
-            S::Store(pSrc[i], p);
+        {
+            const bool bFinite = Finite(pSrc[i]);
+            nNonFinite += bFinite ? 0 : 1;
+            S::Store(bFinite ? pSrc[i] : 0.0f, p);
+        }
     }
+    return nNonFinite;
 }
 
 // The converters of each code, indexed by the code; codes without converters have none.
@@ -192,6 +207,25 @@ OZSampleConvert::WRITE OZSampleConvert::WriteGet(uint32_t arg_nFormat) noexcept
 uint32_t OZSampleConvert::SampleBytes(uint32_t arg_nFormat) noexcept
 {
     return Of(arg_nFormat).nBytes;
+}
+
+bool OZSampleConvert::IsFinite(float arg_f) noexcept
+{
+    return Finite(arg_f);
+}
+
+uint32_t OZSampleConvert::ZeroNonFinite(float* arg_pSamples, size_t arg_nCount) noexcept
+{
+    uint32_t nNonFinite = 0;
+    for (size_t i = 0; i < arg_nCount; ++i)
+    {
+        if (!Finite(arg_pSamples[i]))
+        {
+            arg_pSamples[i] = 0.0f;
+            ++nNonFinite;
+        }
+    }
+    return nNonFinite;
 }
 
 float OZSampleConvert::ReadOne(uint32_t arg_nFormat, const uint8_t* arg_pSample) noexcept
