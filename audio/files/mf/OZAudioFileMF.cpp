@@ -20,7 +20,11 @@ OZAudioFileMF::OZAudioFileMF(const OZStrW& arg_sPath, IOnAudioProgress* arg_piLi
     _nProgressTotal = 0;
     _nProgressDone = 0;
     bool bDecoded = false;
-    if (_ReaderOpen(sSource) && _AudioStreamSelect() && _sFormat.nSampleRate != 0 && _sFormat.nChannels != 0 &&
+    // A load the listener stops while it waits for its turn ends there.
+    const bool bTurn = _bAvailable && !sSource.empty() && OZMediaFoundation::TurnTake([this] {
+                           return _Progress(0, 0, IOnAudioProgress::kStateWorking) != 0;
+                       });
+    if (bTurn && _ReaderOpen(sSource) && _AudioStreamSelect() && _sFormat.nSampleRate != 0 && _sFormat.nChannels != 0 &&
         _sFormat.nBlockAlign != 0)
     {
         OZAudioBlocksResize(_vBlocks, _sFormat.nChannels, 0);
@@ -40,11 +44,12 @@ OZAudioFileMF::OZAudioFileMF(const OZStrW& arg_sPath, IOnAudioProgress* arg_piLi
     if (!_pVideoThread)
     {
         _ReaderClose();
-        const OZMediaFoundation::FUNCTIONS* pMF = OZMediaFoundation::Get();
-        if (_bStarted && pMF)
-            pMF->pfnShutdown();
+        if (_bStarted)
+            OZMediaFoundation::Stop();
         _bStarted = 0;
     }
+    if (bTurn)
+        OZMediaFoundation::TurnGive();
     // Held open (after Media Foundation is done with the file) so that the original bytes can be
     // embedded into a project, and an extracted copy lives as long as this object.
     if (_bLoaded && !sSource.empty())
