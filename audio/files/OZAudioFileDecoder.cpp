@@ -10,18 +10,24 @@
 
 namespace WINAL {
 
-OZAudioFileDecoder::OZAudioFileDecoder(const OZStrW& arg_sPath, IOnAudioProgress* arg_piListener)
+OZAudioFileDecoder::OZAudioFileDecoder(const OZStrW& arg_sPath, IOnAudioProgress* arg_piListener,
+                                       IInterface* arg_piKeep)
     : OZThread(1, nullptr, 0),
       _sPath(arg_sPath),
       _sResolved(OZAudioFile::ResolvedTake(arg_sPath)),
-      _piListener(arg_piListener)
+      _piListener(arg_piListener),
+      _piKeep(arg_piKeep)
 {
+    if (_piKeep)
+        _piKeep->AddRef();
 }
 
 OZAudioFileDecoder::~OZAudioFileDecoder()
 {
     if (_piFile)
         _piFile->Release();
+    if (_piKeep)
+        _piKeep->Release();
 }
 
 IAudioFile* OZAudioFileDecoder::FileTake()
@@ -91,12 +97,13 @@ void OZAudioFileDecoder::_Decode()
 
 // ---- Factories ----
 
-OZAutoInterface<IAudioFile> AudioFileOpen(const OZStrW& arg_sPath, IOnAudioProgress* arg_piListener)
+OZAutoInterface<IAudioFile> AudioFileOpen(const OZStrW& arg_sPath, IOnAudioProgress* arg_piListener,
+                                          IInterface* arg_piKeep)
 {
     if (arg_sPath.empty())
         return OZAutoInterface<IAudioFile>();
     OZLog::Write(0, L"Load AudioFile: \"" + arg_sPath + L"\"", L"WINAL::AudioFileOpen", __LINE__, OZLog::kAction);
-    OZAudioFileDecoder* pDecoder = new OZAudioFileDecoder(arg_sPath, arg_piListener);
+    OZAudioFileDecoder* pDecoder = new OZAudioFileDecoder(arg_sPath, arg_piListener, arg_piKeep);
     const bool bStarted = pDecoder->Start();
     OZAutoInterface<IAudioFile> piFile;
     if (bStarted && !arg_piListener)

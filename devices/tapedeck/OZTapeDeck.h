@@ -61,6 +61,8 @@ public:
     static constexpr uint32_t kBlockFrames = 16384;
     // How long a wait for the disk to write a recording lasts once the disk writes nothing.
     static constexpr uint32_t kDrainStallMs = 5000;
+    // How long a stop waits for a decoder to answer before it gives the decoder up.
+    static constexpr uint32_t kDecodeStopMs = 3000;
 
     // Which output side a selector wheel sets.
     enum eSelector : uint32_t
@@ -195,6 +197,31 @@ private:
         static void _OnPosted(IInterface* arg_piSelf);
     };
 
+    // What one decode reports to. The decoder holds it until it is done, so that a deck that gave
+    // its decoder up leaves nothing behind that the decoder could call into.
+    class OZDecodeRelay : public OZInterface, public WINAL::IOnAudioProgress
+    {
+    public:
+        explicit OZDecodeRelay(OZTapeDeck* arg_pDeck) : _pDeck(arg_pDeck) {}
+
+        // [decoder thread] Passes the report on to the deck while attached; answers 0 (stop) after.
+        uint32_t OnProgress(uint64_t arg_nDone, uint64_t arg_nTotal, uint32_t arg_nState,
+                            OZAutoInterface<WINAL::IAudioFile>& arg_rpiFile) override;
+        /** [UI thread] The decoder reaches the deck no more. Waits only for a report already inside
+            the deck, which neither blocks nor waits. */
+        void Detach();
+
+    private:
+        enum : uint32_t
+        {
+            kAttached = 0,
+            kInside = 1,
+            kDetached = 2,
+        };
+        OZTapeDeck* const _pDeck;
+        std::atomic<uint32_t> _nState{kAttached};
+    };
+
     // A refused disk write, handed from the disk thread to the UI thread (counted, as OZLoadEnd).
     class OZDiskNotice : public OZInterface
     {
@@ -241,7 +268,9 @@ private:
     void _InitOutputs();
     void _ShowSeparator();
     void _StopBlink();
-    /** Asks a running decode to stop and waits until it did (the word is 1 afterwards). */
+    /** Asks a running decode to stop and waits until it did, at most kDecodeStopMs: a decoder that
+        has not answered by then is given up (logged, and named in the load's message) and left to
+        end by itself. The word is 1 afterwards, and no decoder reaches the deck any more. */
     void _StopDecode();
     /** [UI thread] The posted end of a load. */
     void _OnLoadDone();
@@ -293,7 +322,8 @@ private:
     uint64_t _nDroppedLogged = 0;
 
     OZAutoInterface<OZLoadEnd> _piLoaded;
-    OZStrW _sLoading;   // the path of the last load started
+    OZAutoInterface<OZDecodeRelay> _piDecode;   // the running decode's, until it is stopped
+    OZStrW _sLoading;                           // the path of the last load started
     // The project load that started the running decode gathers its failure (0: the deck tells itself).
     uint32_t _nReportTicket = 0;
     std::atomic<uint32_t> _nLoadSerial{0};
