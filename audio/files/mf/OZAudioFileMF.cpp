@@ -1,6 +1,7 @@
 #include "audio/files/mf/OZAudioFileMF.h"
 
 #include "audio/files/mf/OZMediaFoundation.h"
+#include "core/files/OZFileSystem.h"
 
 #include <mmreg.h>
 #include <ks.h>
@@ -55,7 +56,7 @@ OZAudioFileMF::OZAudioFileMF(const OZStrW& arg_sPath, IOnAudioProgress* arg_piLi
     if (_bLoaded && !sSource.empty())
         _fileSource.Open(sSource, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, bDeleteOnClose);
     else if (bDeleteOnClose)
-        DeleteFileW(sSource.c_str());
+        DeleteFileW(OZFileSystem::SystemPath(sSource).c_str());
     if (SUCCEEDED(hrCom))
         CoUninitialize();
     _ProgressFinal();
