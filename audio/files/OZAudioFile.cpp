@@ -175,6 +175,68 @@ OZAudioFile::RESOLVED OZAudioFile::ResolvedTake(const OZStrW& arg_sPath)
     return sResolved;
 }
 
+OZAudioFile::RESOLVED OZAudioFile::ResolvedCopyOf(IAudioFile& arg_rFile, const OZStrW& arg_sName)
+{
+    RESOLVED sResolved;
+    auto* pFile = dynamic_cast<OZAudioFile*>(&arg_rFile);
+    if (!pFile)
+        return sResolved;
+    // What AssetAdd would embed, under the name it would embed it under.
+    const bool bWork =
+        pFile->_bModified.load(std::memory_order_acquire) != 0 || !pFile->_fileSource.IsOpen() || pFile->_bSourceUnfit;
+    OZFile fileFrom;
+    if (bWork)
+    {
+        sResolved.sName =
+            pFile->_sWorkEntryName.empty() ? OZFileSystem::GetFileName(pFile->_sWorkPath, 1) : pFile->_sWorkEntryName;
+        if (_OpenOwnHandle(pFile->_fileWork, fileFrom))
+            pFile->HeaderWrite(&fileFrom, 0);
+    }
+    else
+    {
+        sResolved.sName = pFile->_sEntryName.empty() ? arg_sName : pFile->_sEntryName;
+        // A copy of the source's own handle, as AssetAdd takes it: an extracted copy refuses new opens.
+        fileFrom = pFile->_fileSource;
+    }
+    // Where every reader's own copy lies: a numbered folder in the open project's folder, under the
+    // name it is read by.
+    const OZStrW sFolder = OZApplication::ASSET::GetFolder();
+    OZStrW sTarget;
+    OZFile fileTo;
+    for (uint32_t n = 1; fileFrom.IsOpen() && !sFolder.empty() && n <= 4096 && sTarget.empty(); ++n)
+    {
+        const OZStrW sSub = sFolder + OZString::UIntToStr(n) + L"\\";
+        CreateDirectoryW(OZFileSystem::SystemPath(sSub).c_str(), nullptr);
+        const DWORD nAttributes = GetFileAttributesW(OZFileSystem::SystemPath(sSub).c_str());
+        if (nAttributes != INVALID_FILE_ATTRIBUTES && (nAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            fileTo.Open(sSub + sResolved.sName, GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW, 0))
+            sTarget = sSub + sResolved.sName;
+    }
+    bool bCopied = !sTarget.empty();
+    if (bCopied)
+    {
+        fileFrom.Seek(0, 0);
+        OZVector<uint8_t> vChunk(1u << 20);
+        for (uint32_t nRead;
+             bCopied && (nRead = fileFrom.Read(vChunk.data(), static_cast<uint32_t>(vChunk.size()))) != 0;)
+            bCopied = fileTo.Write(vChunk.data(), nRead) == nRead;
+        bCopied = bCopied && fileTo.GetSize() == fileFrom.GetSize();
+    }
+    fileTo.Close();
+    if (!bCopied)
+    {
+        if (!sTarget.empty())
+            DeleteReaderCopy(sTarget);
+        OZLog::Write(0, L"Can't make a copy of the take \"" + arg_sName + L"\" to read",
+                     L"WINAL::OZAudioFile::ResolvedCopyOf", __LINE__, OZLog::kError);
+        sResolved.sName.clear();
+        return sResolved;
+    }
+    sResolved.sPath = sTarget;
+    sResolved.bDeleteOnClose = 1;
+    return sResolved;
+}
+
 void OZAudioFile::ResolvedGiveBack(RESOLVED& arg_rResolved)
 {
     if (arg_rResolved.sPath.empty() || !arg_rResolved.bDeleteOnClose)

@@ -29,6 +29,7 @@
 // ring, stops the disk thread, exchanges the file under the audio layer's Lock, starts the disk
 // thread again and releases the old file, all on the UI thread.
 #include "audio/files/IAudioFile.h"
+#include "audio/files/OZAudioFile.h"
 #include "core/threads/OZTimer.h"
 #include "devices/OZDeviceFrame.h"
 #include "devices/tapedeck/OZDeckDisk.h"
@@ -134,6 +135,9 @@ public:
     void _NewRecordingName();
     /** Loads the file in the background; without a path asks for one first. */
     void _OpenDialog(const OZStrW& arg_sPath);
+    /** Loads a copy of the frames the file object holds, under the name a save gives them (by the
+        name when no copy can be made). */
+    void _OpenHeld(WINAL::IAudioFile& arg_rFile, const OZStrW& arg_sName);
     void _ShowFileInfo();
     void _AttachVideo();
     /** Makes the file (null: the null file) the state's and the audio side's: the record ring
@@ -272,6 +276,8 @@ private:
         has not answered by then is given up (logged, and named in the load's message) and left to
         end by itself. The word is 1 afterwards, and no decoder reaches the deck any more. */
     void _StopDecode();
+    /** [UI thread] Starts the background load of the path, or of the reader's copy made for it. */
+    void _StartLoad(const OZStrW& arg_sPath, WINAL::OZAudioFile::RESOLVED* arg_psCopy);
     /** [UI thread] The posted end of a load. */
     void _OnLoadDone();
     /** The window of the panel's top form, for dialogs. */

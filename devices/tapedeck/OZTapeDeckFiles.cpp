@@ -2,6 +2,7 @@
 // handshake, the file information on the panel, the video picture and the "embed" switch.
 #include "app/OZApplication.h"
 #include "app/OZApplicationAsset.h"
+#include "audio/files/OZAudioFileDecoder.h"
 #include "core/files/OZFileSystem.h"
 #include "core/localisation/OZLoc.h"
 #include "core/log/OZLoadReport.h"
@@ -266,6 +267,21 @@ void OZTapeDeck::_OpenDialog(const OZStrW& arg_sPath)
             OZMessageBox(4, sText, OZApplication::_sProductName, 4);
         return;
     }
+    _StartLoad(sPath, nullptr);
+}
+
+void OZTapeDeck::_OpenHeld(WINAL::IAudioFile& arg_rFile, const OZStrW& arg_sName)
+{
+    WINAL::OZAudioFile::RESOLVED sCopy = WINAL::OZAudioFile::ResolvedCopyOf(arg_rFile, arg_sName);
+    if (sCopy.sPath.empty())
+        _OpenDialog(arg_sName);
+    else
+        _StartLoad(sCopy.sName, &sCopy);
+}
+
+void OZTapeDeck::_StartLoad(const OZStrW& arg_sPath, WINAL::OZAudioFile::RESOLVED* arg_psCopy)
+{
+    const OZStrW sPath = arg_sPath;
     _StopDecode();
     _sLoading = sPath;
     // Decodes a project load starts end after it: their failures join its one message.
@@ -287,7 +303,10 @@ void OZTapeDeck::_OpenDialog(const OZStrW& arg_sPath)
     OZDecodeRelay* pRelay = new OZDecodeRelay(this);
     _piDecode = OZAutoInterface<OZDecodeRelay>(pRelay);
     pRelay->Release();
-    WINAL::AudioFileOpen(sPath, pRelay, pRelay);
+    if (arg_psCopy)
+        WINAL::AudioFileOpenResolved(*arg_psCopy, pRelay, pRelay);
+    else
+        WINAL::AudioFileOpen(sPath, pRelay, pRelay);
 }
 
 uint32_t OZTapeDeck::OnProgress(uint64_t arg_nDone, uint64_t arg_nTotal, uint32_t arg_nState,
