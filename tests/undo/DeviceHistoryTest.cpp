@@ -301,6 +301,8 @@ enum KIND
     kSave,     // the project saved to its file
     kSaveAs,   // the project saved to a new file, which is its file from then on
     kReopen,   // the project closed and its file opened again
+    kCopy,     // copy the device at a place; the copy stays on the clipboard, through reopens, for a
+               // later paste (kPasteCut)
 };
 
 struct STEP
@@ -314,9 +316,10 @@ struct STEP
 
 std::string Describe(const STEP& arg_rStep)
 {
-    static const char* const s_apszNames[] = {"add",  "delete",    "rack add", "rack delete", "rack load", "move",
-                                              "cut",  "paste cut", "paste",    "paste after", "replace",   "expand",
-                                              "undo", "redo",      "break",    "save",        "save as",   "reopen"};
+    static const char* const s_apszNames[] = {"add",     "delete",  "rack add",  "rack delete", "rack load",
+                                              "move",    "cut",     "paste cut", "paste",       "paste after",
+                                              "replace", "expand",  "undo",      "redo",        "break",
+                                              "save",    "save as", "reopen",    "copy"};
     std::ostringstream out;
     out << s_apszNames[arg_rStep.eKind] << " ch" << arg_rStep.nChannel << " @" << static_cast<int>(arg_rStep.nPlace)
         << " from ch" << arg_rStep.nFrom << " @" << arg_rStep.nFromPlace;
@@ -431,7 +434,15 @@ public:
     std::vector<int> vnTakes;      // by device identity: a deck's take, -1 for a test device
     std::vector<ENTRY> vEntries;
     int32_t nIndex = -1;
-    std::vector<int> vnCut;       // the devices on the clipboard
+    std::vector<int> vnCut;   // the devices on the clipboard
+    // A copy on the clipboard: what its device was when copied (a copy outlives its project).
+    struct COPIED
+    {
+        int nNumber;
+        int bExpanded;
+        int nTake;
+    };
+    std::vector<COPIED> vCopied;
     std::set<int> setBroken;      // the numbers of test devices that can no longer be built
     std::set<int> setExtracted;   // the takes the open project's folder holds
     // What the project's file holds: by channel, its rack's devices (absent: no rack).
@@ -772,7 +783,8 @@ public:
         case kAddRack: return nPlaces < 0;
         case kDeleteRack: return nPlaces >= 0;
         case kLoadRack: return true;
-        case kCut: return static_cast<int>(arg_rStep.nFromPlace) < nFromPlaces;
+        case kCut:
+        case kCopy: return static_cast<int>(arg_rStep.nFromPlace) < nFromPlaces;
         case kPasteCut: return nPlaces >= 0;
         case kMove:
         case kPaste: return nPlaces >= 0 && static_cast<int>(arg_rStep.nFromPlace) < nFromPlaces;
@@ -854,10 +866,24 @@ public:
             _SelectOnly(_f.Channel(arg_rStep.nFrom).GetRack()->GetDevices()[arg_rStep.nFromPlace + 1]);
             _f.Battery().CutSelected();
             _model.vnCut = {_DeviceAt(_model.RackOf(arg_rStep.nFrom), arg_rStep.nFromPlace)};
+            _model.vCopied.clear();
             break;
+        case kCopy:
+        {
+            _SelectOnly(_f.Channel(arg_rStep.nFrom).GetRack()->GetDevices()[arg_rStep.nFromPlace + 1]);
+            _f.Battery().CopySelected();
+            const size_t nSource = static_cast<size_t>(_DeviceAt(_model.RackOf(arg_rStep.nFrom), arg_rStep.nFromPlace));
+            _model.vCopied = {{_model.vnNumbers[nSource], _model.vbExpanded[nSource], _model.vnTakes[nSource]}};
+            _model.vnCut.clear();
+            break;
+        }
         case kPasteCut:
         {
             pRack->Paste();
+            // A copy is pasted as it was copied, whatever happened since.
+            for (const OZModel::COPIED& rCopied : _model.vCopied)
+                _model.Record({kAddDevice, nRack, kLast,
+                               _model.NewDevice(rCopied.nNumber, rCopied.bExpanded, rCopied.nTake), false});
             // The cut devices still in a rack move, in their order.
             std::vector<int> vnLive;
             for (int nDevice : _model.vnCut)
@@ -1035,6 +1061,7 @@ private:
     {
         Clipboard::Set(nullptr);
         _model.vnCut.clear();
+        _model.vCopied.clear();
     }
     void _SelectOnly(IDevice* arg_piDevice)
     {
@@ -1300,9 +1327,10 @@ void RunRandomSequences(uint32_t arg_nSequences, uint32_t arg_nSteps, bool arg_b
 {
     // Rare steps and common ones: undo and redo run between most edits.
     const std::vector<std::pair<KIND, int>> vWeights = {
-        {kAddDevice, 16}, {kDeleteDevice, 10}, {kAddRack, 6}, {kDeleteRack, 6}, {kLoadRack, 1}, {kMove, 4},
-        {kCut, 3},        {kPasteCut, 3},      {kPaste, 4},   {kPasteAfter, 3}, {kReplace, 3},  {kExpand, 4},
-        {kUndo, 26},      {kRedo, 16},         {kBreak, 2},   {kSave, 2},       {kSaveAs, 1},   {kReopen, 1},
+        {kAddDevice, 16}, {kDeleteDevice, 10}, {kAddRack, 6},  {kDeleteRack, 6}, {kLoadRack, 1},
+        {kMove, 4},       {kCut, 3},           {kPasteCut, 3}, {kPaste, 4},      {kPasteAfter, 3},
+        {kReplace, 3},    {kExpand, 4},        {kUndo, 26},    {kRedo, 16},      {kBreak, 2},
+        {kSave, 2},       {kSaveAs, 1},        {kReopen, 1},   {kCopy, 3},
     };
     std::vector<int> vnCumulative;
     int nTotal = 0;
@@ -1340,7 +1368,7 @@ void RunRandomSequences(uint32_t arg_nSequences, uint32_t arg_nSteps, bool arg_b
             } while (!sequence.CanTake(step) ||
                      (!sequence.HasNumbersLeft() && step.eKind != kUndo && step.eKind != kRedo &&
                       step.eKind != kDeleteDevice && step.eKind != kDeleteRack && step.eKind != kMove &&
-                      step.eKind != kCut && step.eKind != kPasteCut));
+                      step.eKind != kCut && step.eKind != kCopy && step.eKind != kPasteCut));
             sTaken += Describe(step) + "; ";
             SCOPED_TRACE(sTaken);
             sequence.Take(step);
