@@ -301,8 +301,8 @@ enum KIND
     kSave,     // the project saved to its file
     kSaveAs,   // the project saved to a new file, which is its file from then on
     kReopen,   // the project closed and its file opened again
-    kCopy,     // copy the device at a place; the copy stays on the clipboard, through reopens, for a
-               // later paste (kPasteCut)
+    kCopy,     // copy the device at a place; the copy stays on the clipboard for a later paste
+               // (kPasteCut) until a project closes
 };
 
 struct STEP
@@ -700,6 +700,7 @@ public:
         vEntries.clear();
         nIndex = -1;
         vnCut.clear();
+        vCopied.clear();   // the sequences' close empties the clipboard
         setExtracted.clear();
         for (const auto& [nChannel, rvSaved] : mapSaved)
         {
@@ -1472,6 +1473,57 @@ TEST(DeviceHistory, TakesNamedAlikeInTwoFilesKeepTheirOwnFramesThroughSaves)
         }
         CloseProject(f);
     }
+}
+
+// A deck copied, then a rack file read whose deck's take has the copied take's name and other
+// frames: the paste plays the copied frames, the save keeps both takes, and so does a reopen.
+TEST(DeviceHistory, ACopyPastedAfterASameNamedTakeCameInPlaysTheCopiedFrames)
+{
+    OZBatteryFixture f(kChannels);
+    OZSettingsStore::SetFilePath(OZTapeDeck::kSkinId,
+                                 DeviceTest::RootFolder() + L"skins\\default\\devices\\tapedeck.xml");
+    const OZStrW sProject = f.Harness().TempFolder().Path(L"copied.nxp");
+    const OZStrW sRack = f.Harness().TempFolder().Path(L"samename.nxr");
+    const OZStrW sScratch = f.Harness().TempFolder().Path(L"scratch.wav");
+    const OZStrW sName = L"Take.wav";
+    WriteContainer(sProject, sScratch, "project", ChannelXml(DeckXml(1, sName)), {{sName, Takes()[1].sBytes}});
+    WriteContainer(sRack, sScratch, "rack", RackDevicesXml(DeckXml(2, sName)), {{sName, Takes()[2].sBytes}});
+    OpenProjectFile(f, sProject);
+    const std::vector<uint64_t> vnCopied = {Takes()[1].nFrames};
+    const std::vector<uint64_t> vnOther = {Takes()[2].nFrames};
+    ASSERT_EQ(DeckFrames(f, 0), vnCopied);
+
+    IDevice* piDeck = f.Channel(0).GetRack()->GetDevices()[1];
+    piDeck->SetSelected(1);
+    f.Battery().CopySelected();
+    piDeck->SetSelected(0);
+    EXPECT_EQ(f.Channel(2).RackLoad(sRack, 0), 1);
+    OZBatteryFixture::Pass();
+    WaitDecks(f);
+    ASSERT_EQ(DeckFrames(f, 2), vnOther);
+
+    f.Channel(0).GetRack()->Paste();
+    OZBatteryFixture::Pass();
+    WaitDecks(f);
+    const std::vector<uint64_t> vnBoth = {Takes()[1].nFrames, Takes()[1].nFrames};
+    EXPECT_EQ(DeckFrames(f, 0), vnBoth);
+    EXPECT_EQ(DeckFrames(f, 2), vnOther);
+
+    SaveProjectFile(f, sProject);
+    std::set<std::string> setBytes;
+    std::set<OZStrW> setNames;
+    for (const auto& [sEntry, sBytes] : EmbeddedFiles(sProject))
+    {
+        setBytes.insert(sBytes);
+        setNames.insert(sEntry);
+    }
+    EXPECT_EQ(setBytes, (std::set<std::string>{Takes()[1].sBytes, Takes()[2].sBytes}));
+    EXPECT_EQ(setNames.size(), 2u);
+    CloseProject(f);
+    OpenProjectFile(f, sProject);
+    EXPECT_EQ(DeckFrames(f, 0), vnBoth);
+    EXPECT_EQ(DeckFrames(f, 2), vnOther);
+    CloseProject(f);
 }
 
 }   // namespace
