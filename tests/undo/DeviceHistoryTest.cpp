@@ -251,10 +251,13 @@ void SaveProjectFile(OZBatteryFixture& arg_rFixture, const OZStrW& arg_sPath)
     ASSERT_TRUE(asset.Commit());
 }
 
-// The project closed: no rack, no history, and its folder gone with everything extracted.
-void CloseProject(OZBatteryFixture& arg_rFixture)
+// The project closed: no rack, no history, and its folder gone with everything extracted. With
+// arg_bKeepClipboard a copy on the clipboard stays, as it does when the program opens another
+// project; the frames it holds keep the folder until it goes.
+void CloseProject(OZBatteryFixture& arg_rFixture, bool arg_bKeepClipboard = false)
 {
-    Clipboard::Set(nullptr);
+    if (!arg_bKeepClipboard)
+        Clipboard::Set(nullptr);
     Actions::Clear();
     arg_rFixture.Battery().Clear();
     OZBatteryFixture::Pass();
@@ -265,7 +268,8 @@ void CloseProject(OZBatteryFixture& arg_rFixture)
     for (auto it = rFiles.begin(); it != rFiles.end();)
         it = it->second.compare(0, sFolder.size(), sFolder) == 0 ? rFiles.erase(it) : std::next(it);
     OZApplication::ASSET::SetFolder(OZStrW());
-    EXPECT_TRUE(OZApplication::ASSET::RemoveFolder(sFolder)) << "a file of the project is still open";
+    const bool bRemoved = OZApplication::ASSET::RemoveFolder(sFolder);
+    EXPECT_TRUE(bRemoved || arg_bKeepClipboard) << "a file of the project is still open";
 }
 
 // The frames of the takes the decks of the channel's rack play (0: none).
@@ -1475,55 +1479,79 @@ TEST(DeviceHistory, TakesNamedAlikeInTwoFilesKeepTheirOwnFramesThroughSaves)
     }
 }
 
-// A deck copied, then a rack file read whose deck's take has the copied take's name and other
-// frames: the paste plays the copied frames, the save keeps both takes, and so does a reopen.
+// A deck copied, then a take of the same name with other frames comes in (a rack file read into the
+// project, or another project opened): the paste plays the copied frames, the save keeps both takes
+// under names of their own, and so does a reopen.
 TEST(DeviceHistory, ACopyPastedAfterASameNamedTakeCameInPlaysTheCopiedFrames)
 {
     OZBatteryFixture f(kChannels);
     OZSettingsStore::SetFilePath(OZTapeDeck::kSkinId,
                                  DeviceTest::RootFolder() + L"skins\\default\\devices\\tapedeck.xml");
     const OZStrW sProject = f.Harness().TempFolder().Path(L"copied.nxp");
+    const OZStrW sOther = f.Harness().TempFolder().Path(L"other.nxp");
     const OZStrW sRack = f.Harness().TempFolder().Path(L"samename.nxr");
     const OZStrW sScratch = f.Harness().TempFolder().Path(L"scratch.wav");
     const OZStrW sName = L"Take.wav";
-    WriteContainer(sProject, sScratch, "project", ChannelXml(DeckXml(1, sName)), {{sName, Takes()[1].sBytes}});
-    WriteContainer(sRack, sScratch, "rack", RackDevicesXml(DeckXml(2, sName)), {{sName, Takes()[2].sBytes}});
-    OpenProjectFile(f, sProject);
-    const std::vector<uint64_t> vnCopied = {Takes()[1].nFrames};
-    const std::vector<uint64_t> vnOther = {Takes()[2].nFrames};
-    ASSERT_EQ(DeckFrames(f, 0), vnCopied);
-
-    IDevice* piDeck = f.Channel(0).GetRack()->GetDevices()[1];
-    piDeck->SetSelected(1);
-    f.Battery().CopySelected();
-    piDeck->SetSelected(0);
-    EXPECT_EQ(f.Channel(2).RackLoad(sRack, 0), 1);
-    OZBatteryFixture::Pass();
-    WaitDecks(f);
-    ASSERT_EQ(DeckFrames(f, 2), vnOther);
-
-    f.Channel(0).GetRack()->Paste();
-    OZBatteryFixture::Pass();
-    WaitDecks(f);
-    const std::vector<uint64_t> vnBoth = {Takes()[1].nFrames, Takes()[1].nFrames};
-    EXPECT_EQ(DeckFrames(f, 0), vnBoth);
-    EXPECT_EQ(DeckFrames(f, 2), vnOther);
-
-    SaveProjectFile(f, sProject);
-    std::set<std::string> setBytes;
-    std::set<OZStrW> setNames;
-    for (const auto& [sEntry, sBytes] : EmbeddedFiles(sProject))
+    const uint64_t nCopied = Takes()[1].nFrames;
+    const uint64_t nOther = Takes()[2].nFrames;
+    const struct
     {
-        setBytes.insert(sBytes);
-        setNames.insert(sEntry);
+        const char* pszName;
+        bool bAnotherProject;
+        std::vector<uint64_t> vnChannel0;   // after the paste
+        std::vector<uint64_t> vnChannel2;
+    } aCases[] = {
+        {"a rack file read", false, {nCopied, nCopied}, {nOther}},
+        {"another project opened", true, {nOther, nCopied}, {}},
+    };
+    for (const auto& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.pszName);
+        WriteContainer(sProject, sScratch, "project", ChannelXml(DeckXml(1, sName)), {{sName, Takes()[1].sBytes}});
+        WriteContainer(sOther, sScratch, "project", ChannelXml(DeckXml(2, sName)), {{sName, Takes()[2].sBytes}});
+        WriteContainer(sRack, sScratch, "rack", RackDevicesXml(DeckXml(2, sName)), {{sName, Takes()[2].sBytes}});
+        OpenProjectFile(f, sProject);
+        ASSERT_EQ(DeckFrames(f, 0), std::vector<uint64_t>{nCopied});
+
+        IDevice* piDeck = f.Channel(0).GetRack()->GetDevices()[1];
+        piDeck->SetSelected(1);
+        f.Battery().CopySelected();
+        piDeck->SetSelected(0);
+        if (rCase.bAnotherProject)
+        {
+            CloseProject(f, true);
+            OpenProjectFile(f, sOther);
+        }
+        else
+        {
+            EXPECT_EQ(f.Channel(2).RackLoad(sRack, 0), 1);
+            OZBatteryFixture::Pass();
+            WaitDecks(f);
+        }
+
+        f.Channel(0).GetRack()->Paste();
+        OZBatteryFixture::Pass();
+        WaitDecks(f);
+        EXPECT_EQ(DeckFrames(f, 0), rCase.vnChannel0);
+        EXPECT_EQ(DeckFrames(f, 2), rCase.vnChannel2);
+
+        SaveProjectFile(f, sProject);
+        std::set<std::string> setBytes;
+        std::set<OZStrW> setNames;
+        for (const auto& [sEntry, sBytes] : EmbeddedFiles(sProject))
+        {
+            setBytes.insert(sBytes);
+            setNames.insert(sEntry);
+        }
+        EXPECT_TRUE(setBytes == (std::set<std::string>{Takes()[1].sBytes, Takes()[2].sBytes}))
+            << "the save holds the copied take and the other, and nothing else";
+        EXPECT_EQ(setNames.size(), 2u);
+        CloseProject(f);
+        OpenProjectFile(f, sProject);
+        EXPECT_EQ(DeckFrames(f, 0), rCase.vnChannel0);
+        EXPECT_EQ(DeckFrames(f, 2), rCase.vnChannel2);
+        CloseProject(f);
     }
-    EXPECT_EQ(setBytes, (std::set<std::string>{Takes()[1].sBytes, Takes()[2].sBytes}));
-    EXPECT_EQ(setNames.size(), 2u);
-    CloseProject(f);
-    OpenProjectFile(f, sProject);
-    EXPECT_EQ(DeckFrames(f, 0), vnBoth);
-    EXPECT_EQ(DeckFrames(f, 2), vnOther);
-    CloseProject(f);
 }
 
 }   // namespace
