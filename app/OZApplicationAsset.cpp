@@ -1,5 +1,6 @@
 #include "app/OZApplicationAsset.h"
 
+#include "core/files/OZFileSystem.h"
 #include "core/log/OZLog.h"
 #include "core/system/OZStartupOrder.h"
 #include "core/text/OZGuid.h"
@@ -54,8 +55,9 @@ OZStrW Quoted(const OZStrW& arg_sText)
 // every write made to the file, whichever handle made it).
 bool FlushToDisk(const OZStrW& arg_sPath)
 {
-    const HANDLE hFile = CreateFileW(arg_sPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE hFile =
+        CreateFileW(OZFileSystem::SystemPath(arg_sPath).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hFile == INVALID_HANDLE_VALUE)
         return false;
     const bool bFlushed = FlushFileBuffers(hFile) != 0;
@@ -418,15 +420,16 @@ bool OZApplication::ASSET::Commit()
     if (!_bFailed && !FlushToDisk(_sTempPath))
         _Fail(L"can't flush " + Quoted(_sTempPath), L"OZApplication::ASSET::Commit", __LINE__);
     // Windows refuses to replace a read-only file; Wine would replace it. Refused on both alike.
-    const DWORD nTargetAttributes = GetFileAttributesW(_sTarget.c_str());
+    const DWORD nTargetAttributes = GetFileAttributesW(OZFileSystem::SystemPath(_sTarget).c_str());
     if (!_bFailed && nTargetAttributes != INVALID_FILE_ATTRIBUTES && (nTargetAttributes & FILE_ATTRIBUTE_READONLY))
         _Fail(L"the target is read-only", L"OZApplication::ASSET::Commit", __LINE__);
     if (!_bFailed &&
-        !MoveFileExW(_sTempPath.c_str(), _sTarget.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        !MoveFileExW(OZFileSystem::SystemPath(_sTempPath).c_str(), OZFileSystem::SystemPath(_sTarget).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         _Fail(L"can't replace the target (error " + OZString::UIntToStr(GetLastError(), 10) + L")",
               L"OZApplication::ASSET::Commit", __LINE__);
     if (_bFailed)
-        DeleteFileW(_sTempPath.c_str());
+        DeleteFileW(OZFileSystem::SystemPath(_sTempPath).c_str());
     _bResult = !_bFailed;
     return _bResult;
 }
@@ -501,12 +504,12 @@ OZStrW OZApplication::ASSET::NewFolder()
     const OZStrW sTemp = OZApplication::GetTempDir();
     if (sTemp.empty())
         return OZStrW();
-    CreateDirectoryW(sTemp.c_str(), nullptr);
+    CreateDirectoryW(OZFileSystem::SystemPath(sTemp).c_str(), nullptr);
     // A name nobody has: a folder that is there already (however unlikely) is someone else's.
     for (int nTry = 0; nTry < 4; ++nTry)
     {
         const OZStrW sFolder = sTemp + kFolderPrefix + OZGuid::NewString() + L" " + OwnerTag() + L"\\";
-        if (CreateDirectoryW(sFolder.c_str(), nullptr))
+        if (CreateDirectoryW(OZFileSystem::SystemPath(sFolder).c_str(), nullptr))
             return sFolder;
     }
     Log(L"Can't make a folder for embedded files in " + Quoted(sTemp), L"OZApplication::ASSET::NewFolder", __LINE__,
@@ -521,7 +524,8 @@ OZStrW OZApplication::ASSET::GetFolder()
     if (_sFolder.empty() || sTemp.empty() || _sFolder.compare(0, sTemp.size(), sTemp) != 0)
         _sFolder = NewFolder();
     else
-        CreateDirectoryW(_sFolder.c_str(), nullptr);   // made again when something took it away
+        CreateDirectoryW(OZFileSystem::SystemPath(_sFolder).c_str(),
+                         nullptr);   // made again when something took it away
     return _sFolder;
 }
 
@@ -533,7 +537,7 @@ bool OZApplication::ASSET::RemoveFolder(const OZStrW& arg_sFolder)
     if (sFolder.back() != L'\\')
         sFolder += L'\\';
     WIN32_FIND_DATAW data;
-    const HANDLE hFind = FindFirstFileW((sFolder + L"*").c_str(), &data);
+    const HANDLE hFind = FindFirstFileW(OZFileSystem::SystemPath(sFolder + L"*").c_str(), &data);
     if (hFind == INVALID_HANDLE_VALUE)
         return GetLastError() == ERROR_PATH_NOT_FOUND || GetLastError() == ERROR_FILE_NOT_FOUND;
     do
@@ -543,14 +547,14 @@ bool OZApplication::ASSET::RemoveFolder(const OZStrW& arg_sFolder)
             continue;
         const OZStrW sPath = sFolder + sName;
         if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            DeleteFileW(sPath.c_str());
+            DeleteFileW(OZFileSystem::SystemPath(sPath).c_str());
         else if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
-            RemoveDirectoryW(sPath.c_str());   // the link itself, not what it points at
+            RemoveDirectoryW(OZFileSystem::SystemPath(sPath).c_str());   // the link itself, not what it points at
         else
             RemoveFolder(sPath + L"\\");
     } while (FindNextFileW(hFind, &data));
     FindClose(hFind);
-    return RemoveDirectoryW(sFolder.c_str()) || GetLastError() == ERROR_PATH_NOT_FOUND ||
+    return RemoveDirectoryW(OZFileSystem::SystemPath(sFolder).c_str()) || GetLastError() == ERROR_PATH_NOT_FOUND ||
            GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
@@ -561,7 +565,7 @@ void OZApplication::ASSET::SweepFolders()
         return;
     OZVector<OZStrW> vsGone;
     WIN32_FIND_DATAW data;
-    const HANDLE hFind = FindFirstFileW((sTemp + kFolderPrefix + L"*").c_str(), &data);
+    const HANDLE hFind = FindFirstFileW(OZFileSystem::SystemPath(sTemp + kFolderPrefix + L"*").c_str(), &data);
     if (hFind == INVALID_HANDLE_VALUE)
         return;
     do
@@ -637,7 +641,7 @@ void OZApplication::ASSET::_EnterFile(const OZStrW& arg_sName, const OZStrW& arg
     const size_t nSlash = arg_sPath.rfind(L'\\');
     if (!rsPath.empty() && rsPath != arg_sPath && nSlash != OZStrW::npos &&
         rsPath.compare(0, nSlash + 1, arg_sPath, 0, nSlash + 1) == 0 && rsPath.find(L'\\', nSlash + 1) == OZStrW::npos)
-        DeleteFileW(rsPath.c_str());
+        DeleteFileW(OZFileSystem::SystemPath(rsPath).c_str());
     rsPath = arg_sPath;
 }
 
@@ -651,7 +655,7 @@ void OZApplication::ASSET::DiscardFiles()
         const auto it = _bEntered ? _sFiles.find(_vExtracted[i].sName) : _sFiles.end();
         if (it != _sFiles.end() && it->second == _vsExtracted[i])
             _sFiles.erase(it);
-        DeleteFileW(_vsExtracted[i].c_str());
+        DeleteFileW(OZFileSystem::SystemPath(_vsExtracted[i]).c_str());
     }
     _vsExtracted.clear();
     _vExtracted.clear();
@@ -787,7 +791,7 @@ bool OZApplication::ASSET::_Extract(const OZStrW& arg_sFolder, const OZStrW& arg
             __LINE__, OZLog::kWarning);
         return false;
     }
-    CreateDirectoryW(arg_sFolder.c_str(), nullptr);
+    CreateDirectoryW(OZFileSystem::SystemPath(arg_sFolder).c_str(), nullptr);
     // The name's own copy in this folder holding these very bytes (a rack or a device read back by an
     // undo, a rack file read again) serves again: every reader reads a copy of its own, and a long
     // session would otherwise pile up copies of one take.
@@ -822,7 +826,7 @@ bool OZApplication::ASSET::_Extract(const OZStrW& arg_sFolder, const OZStrW& arg
     {
         // Only a file this extraction made is removed.
         if (bCreated)
-            DeleteFileW(sPath.c_str());
+            DeleteFileW(OZFileSystem::SystemPath(sPath).c_str());
         Log(L"Can't extract the embedded file " + Quoted(sPath), L"OZApplication::ASSET::Load", __LINE__,
             OZLog::kError);
         return false;

@@ -96,8 +96,11 @@ public:
 
 /** Opens a file on a decoder thread, the format chosen by the extension. Without a listener, waits
     and answers the loaded file (empty when it did not load). With a listener, answers empty at once;
-    the file arrives in the listener's final report (state 6). Empty path: empty, no thread. */
-OZAutoInterface<IAudioFile> AudioFileOpen(const OZStrW& arg_sPath, IOnAudioProgress* arg_piListener);
+    the file arrives in the listener's final report (state 6). Empty path: empty, no thread. The
+    decoder holds a reference to arg_piKeep (when given) until it is done: the object that listens
+    lives as long as anything may call it, even after its owner stopped waiting for the decoder. */
+OZAutoInterface<IAudioFile> AudioFileOpen(const OZStrW& arg_sPath, IOnAudioProgress* arg_piListener,
+                                          IInterface* arg_piKeep = nullptr);
 
 /** A new recording: a 32-bit float stereo WAV working copy at the rate, its path the given one with
     ".wav" appended. Empty for an empty path or when the working copy cannot be made. */

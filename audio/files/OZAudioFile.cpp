@@ -25,9 +25,9 @@ bool IsPlainPath(const OZStrW& arg_sPath)
 // How many names the file has (0 when it cannot be asked).
 DWORD LinkCountOf(const OZStrW& arg_sPath)
 {
-    const HANDLE hFile =
-        CreateFileW(arg_sPath.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE hFile = CreateFileW(OZFileSystem::SystemPath(arg_sPath).c_str(), FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hFile == INVALID_HANDLE_VALUE)
         return 0;
     BY_HANDLE_FILE_INFORMATION info = {};
@@ -52,7 +52,7 @@ bool CopyBytes(const OZStrW& arg_sSource, const OZStrW& arg_sTarget)
     bCopied = bCopied && target.GetSize() == source.GetSize();
     target.Close();
     if (!bCopied)
-        DeleteFileW(arg_sTarget.c_str());
+        DeleteFileW(OZFileSystem::SystemPath(arg_sTarget).c_str());
     return bCopied;
 }
 
@@ -73,17 +73,18 @@ OZStrW ReaderCopyOf(const OZStrW& arg_sExtracted)
     for (uint32_t n = 1; n <= 4096; ++n)
     {
         const OZStrW sSub = sFolder + OZString::UIntToStr(n) + L"\\";
-        CreateDirectoryW(sSub.c_str(), nullptr);
-        const DWORD nAttributes = GetFileAttributesW(sSub.c_str());
+        CreateDirectoryW(OZFileSystem::SystemPath(sSub).c_str(), nullptr);
+        const DWORD nAttributes = GetFileAttributesW(OZFileSystem::SystemPath(sSub).c_str());
         if (nAttributes == INVALID_FILE_ATTRIBUTES || !(nAttributes & FILE_ATTRIBUTE_DIRECTORY))
             continue;   // an extracted file of that name
         const OZStrW sCopy = sSub + sName;
-        if (GetFileAttributesW(sCopy.c_str()) != INVALID_FILE_ATTRIBUTES)
+        if (GetFileAttributesW(OZFileSystem::SystemPath(sCopy).c_str()) != INVALID_FILE_ATTRIBUTES)
             continue;   // another reader's
-        if ((bLink && CreateHardLinkW(sCopy.c_str(), arg_sExtracted.c_str(), nullptr)) ||
+        if ((bLink && CreateHardLinkW(OZFileSystem::SystemPath(sCopy).c_str(),
+                                      OZFileSystem::SystemPath(arg_sExtracted).c_str(), nullptr)) ||
             CopyBytes(arg_sExtracted, sCopy))
             return sCopy;
-        RemoveDirectoryW(sSub.c_str());
+        RemoveDirectoryW(OZFileSystem::SystemPath(sSub).c_str());
         break;
     }
     OZLog::Write(0, L"Can't make a copy of \"" + arg_sExtracted + L"\" to read", L"WINAL::OZAudioFile::ResolvedTake",
@@ -111,10 +112,10 @@ OZStrW NewEntryName(const OZStrW& arg_sFile)
 // Deletes a reader's copy that no reader opened, and its numbered folder once empty.
 void DeleteReaderCopy(const OZStrW& arg_sCopy)
 {
-    DeleteFileW(arg_sCopy.c_str());
+    DeleteFileW(OZFileSystem::SystemPath(arg_sCopy).c_str());
     const size_t nSlash = arg_sCopy.rfind(L'\\');
     if (nSlash != OZStrW::npos)
-        RemoveDirectoryW(arg_sCopy.substr(0, nSlash).c_str());
+        RemoveDirectoryW(OZFileSystem::SystemPath(arg_sCopy.substr(0, nSlash)).c_str());
 }
 
 }   // namespace
@@ -154,7 +155,7 @@ OZStrW OZAudioFile::_TempPathNew(const OZStrW& arg_sSuffix, const OZStrW& arg_sF
                      __LINE__, OZLog::kError);
         return OZStrW();
     }
-    CreateDirectoryW(sFolder.c_str(), nullptr);
+    CreateDirectoryW(OZFileSystem::SystemPath(sFolder).c_str(), nullptr);
     return sFolder + OZGuid::NewString() + arg_sSuffix;
 }
 
@@ -171,6 +172,68 @@ OZAudioFile::RESOLVED OZAudioFile::ResolvedTake(const OZStrW& arg_sPath)
         return sResolved;
     sResolved.sPath = ReaderCopyOf(*psExtracted);
     sResolved.bDeleteOnClose = sResolved.sPath.empty() ? 0 : 1;
+    return sResolved;
+}
+
+OZAudioFile::RESOLVED OZAudioFile::ResolvedCopyOf(IAudioFile& arg_rFile, const OZStrW& arg_sName)
+{
+    RESOLVED sResolved;
+    auto* pFile = dynamic_cast<OZAudioFile*>(&arg_rFile);
+    if (!pFile)
+        return sResolved;
+    // What AssetAdd would embed, under the name it would embed it under.
+    const bool bWork =
+        pFile->_bModified.load(std::memory_order_acquire) != 0 || !pFile->_fileSource.IsOpen() || pFile->_bSourceUnfit;
+    OZFile fileFrom;
+    if (bWork)
+    {
+        sResolved.sName =
+            pFile->_sWorkEntryName.empty() ? OZFileSystem::GetFileName(pFile->_sWorkPath, 1) : pFile->_sWorkEntryName;
+        if (_OpenOwnHandle(pFile->_fileWork, fileFrom))
+            pFile->HeaderWrite(&fileFrom, 0);
+    }
+    else
+    {
+        sResolved.sName = pFile->_sEntryName.empty() ? arg_sName : pFile->_sEntryName;
+        // A copy of the source's own handle, as AssetAdd takes it: an extracted copy refuses new opens.
+        fileFrom = pFile->_fileSource;
+    }
+    // Where every reader's own copy lies: a numbered folder in the open project's folder, under the
+    // name it is read by.
+    const OZStrW sFolder = OZApplication::ASSET::GetFolder();
+    OZStrW sTarget;
+    OZFile fileTo;
+    for (uint32_t n = 1; fileFrom.IsOpen() && !sFolder.empty() && n <= 4096 && sTarget.empty(); ++n)
+    {
+        const OZStrW sSub = sFolder + OZString::UIntToStr(n) + L"\\";
+        CreateDirectoryW(OZFileSystem::SystemPath(sSub).c_str(), nullptr);
+        const DWORD nAttributes = GetFileAttributesW(OZFileSystem::SystemPath(sSub).c_str());
+        if (nAttributes != INVALID_FILE_ATTRIBUTES && (nAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            fileTo.Open(sSub + sResolved.sName, GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW, 0))
+            sTarget = sSub + sResolved.sName;
+    }
+    bool bCopied = !sTarget.empty();
+    if (bCopied)
+    {
+        fileFrom.Seek(0, 0);
+        OZVector<uint8_t> vChunk(1u << 20);
+        for (uint32_t nRead;
+             bCopied && (nRead = fileFrom.Read(vChunk.data(), static_cast<uint32_t>(vChunk.size()))) != 0;)
+            bCopied = fileTo.Write(vChunk.data(), nRead) == nRead;
+        bCopied = bCopied && fileTo.GetSize() == fileFrom.GetSize();
+    }
+    fileTo.Close();
+    if (!bCopied)
+    {
+        if (!sTarget.empty())
+            DeleteReaderCopy(sTarget);
+        OZLog::Write(0, L"Can't make a copy of the take \"" + arg_sName + L"\" to read",
+                     L"WINAL::OZAudioFile::ResolvedCopyOf", __LINE__, OZLog::kError);
+        sResolved.sName.clear();
+        return sResolved;
+    }
+    sResolved.sPath = sTarget;
+    sResolved.bDeleteOnClose = 1;
     return sResolved;
 }
 

@@ -81,6 +81,11 @@ public:
         unknown name): the name matches exactly first, without case only when nothing matches
         exactly, and every reader that names an entry gets it (ASSET::FindFile). */
     static RESOLVED ResolvedTake(const OZStrW& arg_sPath);
+    /** A reader's own copy of the frames a file object holds, made now: the bytes a save would embed
+        (its source's own, or its working copy when written to), so that whoever held the object
+        (a copy, a cut, the undo history) reads them again whatever its name names by now. The name
+        is the one the save would embed them under; nothing (logged) when no copy could be made. */
+    static RESOLVED ResolvedCopyOf(IAudioFile& arg_rFile, const OZStrW& arg_sName);
     /** Deletes a copy that no reader took (the UI thread's, as ResolvedTake). */
     static void ResolvedGiveBack(RESOLVED& arg_rResolved);
     /** The calling thread's resolved name, null to end it. */

@@ -10,18 +10,36 @@
 
 namespace WINAL {
 
-OZAudioFileDecoder::OZAudioFileDecoder(const OZStrW& arg_sPath, IOnAudioProgress* arg_piListener)
+OZAudioFileDecoder::OZAudioFileDecoder(const OZStrW& arg_sPath, IOnAudioProgress* arg_piListener,
+                                       IInterface* arg_piKeep)
     : OZThread(1, nullptr, 0),
       _sPath(arg_sPath),
       _sResolved(OZAudioFile::ResolvedTake(arg_sPath)),
-      _piListener(arg_piListener)
+      _piListener(arg_piListener),
+      _piKeep(arg_piKeep)
 {
+    if (_piKeep)
+        _piKeep->AddRef();
+}
+
+OZAudioFileDecoder::OZAudioFileDecoder(const OZAudioFile::RESOLVED& arg_rResolved, IOnAudioProgress* arg_piListener,
+                                       IInterface* arg_piKeep)
+    : OZThread(1, nullptr, 0),
+      _sPath(arg_rResolved.sName),
+      _sResolved(arg_rResolved),
+      _piListener(arg_piListener),
+      _piKeep(arg_piKeep)
+{
+    if (_piKeep)
+        _piKeep->AddRef();
 }
 
 OZAudioFileDecoder::~OZAudioFileDecoder()
 {
     if (_piFile)
         _piFile->Release();
+    if (_piKeep)
+        _piKeep->Release();
 }
 
 IAudioFile* OZAudioFileDecoder::FileTake()
@@ -54,6 +72,8 @@ void OZAudioFileDecoder::_OnThread(uint64_t /*arg_nUserValue*/)
     OZAudioFile::ResolvedSet(&_sResolved);
     _Decode();
     OZAudioFile::ResolvedSet(nullptr);
+    // A copy no reader took is not left behind.
+    OZAudioFile::ResolvedGiveBack(_sResolved);
 }
 
 void OZAudioFileDecoder::_Decode()
@@ -91,12 +111,13 @@ void OZAudioFileDecoder::_Decode()
 
 // ---- Factories ----
 
-OZAutoInterface<IAudioFile> AudioFileOpen(const OZStrW& arg_sPath, IOnAudioProgress* arg_piListener)
+OZAutoInterface<IAudioFile> AudioFileOpen(const OZStrW& arg_sPath, IOnAudioProgress* arg_piListener,
+                                          IInterface* arg_piKeep)
 {
     if (arg_sPath.empty())
         return OZAutoInterface<IAudioFile>();
     OZLog::Write(0, L"Load AudioFile: \"" + arg_sPath + L"\"", L"WINAL::AudioFileOpen", __LINE__, OZLog::kAction);
-    OZAudioFileDecoder* pDecoder = new OZAudioFileDecoder(arg_sPath, arg_piListener);
+    OZAudioFileDecoder* pDecoder = new OZAudioFileDecoder(arg_sPath, arg_piListener, arg_piKeep);
     const bool bStarted = pDecoder->Start();
     OZAutoInterface<IAudioFile> piFile;
     if (bStarted && !arg_piListener)
@@ -112,6 +133,17 @@ OZAutoInterface<IAudioFile> AudioFileOpen(const OZStrW& arg_sPath, IOnAudioProgr
     // The running thread keeps its own reference until it ends.
     pDecoder->Release();
     return piFile;
+}
+
+void AudioFileOpenResolved(const OZAudioFile::RESOLVED& arg_rResolved, IOnAudioProgress* arg_piListener,
+                           IInterface* arg_piKeep)
+{
+    OZLog::Write(0, L"Load AudioFile: \"" + arg_rResolved.sName + L"\"", L"WINAL::AudioFileOpenResolved", __LINE__,
+                 OZLog::kAction);
+    OZAudioFileDecoder* pDecoder = new OZAudioFileDecoder(arg_rResolved, arg_piListener, arg_piKeep);
+    pDecoder->Start();
+    // The running thread keeps its own reference until it ends.
+    pDecoder->Release();
 }
 
 OZAutoInterface<IAudioFile> AudioFileCreate(const OZStrW& arg_sPath, uint32_t arg_nSampleRate)

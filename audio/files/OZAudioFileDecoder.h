@@ -11,7 +11,10 @@ class OZAudioFileDecoder : public OZThread
 public:
     /** Created suspended; WINAL::AudioFileOpen resumes it. An embedded name is resolved here, on
         the opener's thread: the thread never touches the asset container's map. */
-    OZAudioFileDecoder(const OZStrW& arg_sPath, IOnAudioProgress* arg_piListener);
+    OZAudioFileDecoder(const OZStrW& arg_sPath, IOnAudioProgress* arg_piListener, IInterface* arg_piKeep = nullptr);
+    /** Reads the copy already made for the name (OZAudioFile::ResolvedCopyOf), which it takes over. */
+    OZAudioFileDecoder(const OZAudioFile::RESOLVED& arg_rResolved, IOnAudioProgress* arg_piListener,
+                       IInterface* arg_piKeep);
     ~OZAudioFileDecoder() override;
 
     /** When the thread could not be created: logs it, gives an embedded file back to the map and
@@ -31,7 +34,14 @@ private:
     OZStrW _sPath;
     OZAudioFile::RESOLVED _sResolved;
     IOnAudioProgress* _piListener;
+    // What keeps the listener alive: held until the thread is done, however long its owner waited.
+    IInterface* _piKeep;
     IAudioFile* _piFile = nullptr;
 };
+
+/** As AudioFileOpen with a listener, reading the copy made for the name instead of what the name
+    names now; the copy is deleted when it is read no more (or at once when no thread could start). */
+void AudioFileOpenResolved(const OZAudioFile::RESOLVED& arg_rResolved, IOnAudioProgress* arg_piListener,
+                           IInterface* arg_piKeep);
 
 }   // namespace WINAL

@@ -1,5 +1,7 @@
 #include "core/files/OZFile.h"
 
+#include "core/files/OZFileSystem.h"
+
 OZFile::OZFile(const OZStrW& arg_sPath, uint32_t arg_nAccess, uint32_t arg_nShare, uint32_t arg_nDisposition,
                uint32_t arg_bDeleteOnClose)
 {
@@ -63,7 +65,8 @@ bool OZFile::Open(const OZStrW& arg_sPath, uint32_t arg_nAccess, uint32_t arg_nS
         return false;
     const DWORD nFlags =
         arg_bDeleteOnClose ? (FILE_FLAG_DELETE_ON_CLOSE | FILE_ATTRIBUTE_NORMAL) : FILE_ATTRIBUTE_NORMAL;
-    HANDLE hFile = CreateFileW(arg_sPath.c_str(), _nAccess, _nShare, nullptr, arg_nDisposition, nFlags, nullptr);
+    HANDLE hFile = CreateFileW(OZFileSystem::SystemPath(arg_sPath).c_str(), _nAccess, _nShare, nullptr,
+                               arg_nDisposition, nFlags, nullptr);
     _hFile = hFile == INVALID_HANDLE_VALUE ? nullptr : hFile;
     return _hFile != nullptr;
 }

@@ -148,10 +148,30 @@ OZStrW OZFileSystem::GetModuleFolder(const OZStrW& arg_sModule)
     return OZStrW(sPath.substr(0, nSlash + 1));
 }
 
+OZStrW OZFileSystem::SystemPath(const OZStrW& arg_sPath)
+{
+    if (arg_sPath.empty() || arg_sPath.rfind(L"\\\\?\\", 0) == 0 || arg_sPath.rfind(L"\\\\.\\", 0) == 0)
+        return arg_sPath;
+    // The prefixed form is taken as it is written: no slashes, no "." or ".." parts.
+    const DWORD nNeeded = GetFullPathNameW(arg_sPath.c_str(), 0, nullptr, nullptr);
+    if (nNeeded == 0)
+        return arg_sPath;
+    std::wstring sFull(nNeeded, L'\0');
+    const DWORD nLength = GetFullPathNameW(arg_sPath.c_str(), nNeeded, &sFull[0], nullptr);
+    if (nLength == 0 || nLength >= nNeeded)
+        return arg_sPath;
+    sFull.resize(nLength);
+    if (sFull.size() >= 3 && sFull[1] == L':' && sFull[2] == L'\\')
+        return OZStrW(L"\\\\?\\" + sFull);
+    if (sFull.rfind(L"\\\\", 0) == 0 && sFull.rfind(L"\\\\?\\", 0) != 0 && sFull.rfind(L"\\\\.\\", 0) != 0)
+        return OZStrW(L"\\\\?\\UNC\\" + sFull.substr(2));
+    return OZStrW(sFull);
+}
+
 void OZFileSystem::CreateFolder(const OZStrW& arg_sPath)
 {
     if (!arg_sPath.empty())
-        CreateDirectoryW(arg_sPath.c_str(), nullptr);
+        CreateDirectoryW(SystemPath(arg_sPath).c_str(), nullptr);
 }
 
 // ------------------------------------------------------------------------------------- path parts
@@ -191,14 +211,16 @@ std::string OZFileSystem::GetFileNameA(const std::string& arg_sPath, uint32_t ar
 void OZFileSystem::MoveFile(const OZStrW& arg_sSource, const OZStrW& arg_sTarget, uint32_t arg_bReplace)
 {
     if (!arg_sSource.empty() && !arg_sTarget.empty())
-        MoveFileExW(arg_sSource.c_str(), arg_sTarget.c_str(), arg_bReplace ? MOVEFILE_REPLACE_EXISTING : 0);
+        MoveFileExW(SystemPath(arg_sSource).c_str(), SystemPath(arg_sTarget).c_str(),
+                    arg_bReplace ? MOVEFILE_REPLACE_EXISTING : 0);
 }
 
 bool OZFileSystem::CopyFile(const OZStrW& arg_sSource, const OZStrW& arg_sTarget, uint32_t arg_bOverwrite)
 {
     if (arg_sSource.empty() || arg_sTarget.empty())
         return false;
-    return ::CopyFileW(arg_sSource.c_str(), arg_sTarget.c_str(), arg_bOverwrite ? FALSE : TRUE) != FALSE;
+    return ::CopyFileW(SystemPath(arg_sSource).c_str(), SystemPath(arg_sTarget).c_str(),
+                       arg_bOverwrite ? FALSE : TRUE) != FALSE;
 }
 
 OZVersion OZFileSystem::GetFileVersion(const OZStrW& arg_sPath)
@@ -240,7 +262,7 @@ void OZFileSystem::DeleteFolderContents(const OZStrW& arg_sFolder)
             continue;
         const OZStrW sPath = Join(arg_sFolder, find.GetData().cFileName);
         if (!find.IsFolder())
-            DeleteFileW(sPath.c_str());
+            DeleteFileW(SystemPath(sPath).c_str());
         else if (!(find.GetData().dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
             DeleteFolderContents(sPath);   // a junction leads outside: its target is not ours to empty
     }

@@ -57,6 +57,12 @@ public:
     // One level; an existing folder is fine.
     static void CreateFolder(const OZStrW& arg_sPath);
 
+    // The form of a path to hand to the system, so that the program's own files work past 260
+    // characters: made full as the system reads it (slashes, "." and ".." resolved, relative to the
+    // current folder), then "\\?\X:\..." for a drive path and "\\?\UNC\server\share\..." for a
+    // share. Already prefixed paths, device names and empty paths pass unchanged.
+    static OZStrW SystemPath(const OZStrW& arg_sPath);
+
     // ---- Path parts ----
     // From the last '.' of the whole path, lower-cased; with or without the dot.
     static OZStrW GetExtension(const OZStrW& arg_sPath, uint32_t arg_bWithDot);

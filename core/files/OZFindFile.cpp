@@ -1,8 +1,10 @@
 #include "core/files/OZFindFile.h"
 
+#include "core/files/OZFileSystem.h"
+
 OZFindFile::OZFindFile(const OZStrW& arg_sPattern)
 {
-    _hFind = FindFirstFileW(arg_sPattern.c_str(), &_fdData);
+    _hFind = FindFirstFileW(OZFileSystem::SystemPath(arg_sPattern).c_str(), &_fdData);
     _bValid = _hFind != INVALID_HANDLE_VALUE ? 1 : 0;
 }
 

@@ -133,7 +133,9 @@ OZTapeDeck::OZTapeDeck(OZAudioEngine* arg_pEngine, OZControl* arg_pParent, const
     }
     OZState& rState = GetDeckState();
     // A copied state shares its original's file: this deck loads its path or records anew instead,
-    // and never touches the original's play range and position.
+    // and never touches the original's play range and position. An embedded take it holds is read
+    // from a copy of the frames held, not by its name: by now the name may name another take.
+    const OZAutoInterface<WINAL::IAudioFile> piHeld = rState.piFile;
     rState.piFile = nullptr;
     _pAudioFile = &rState.fileNull;
     for (auto* pRef : {&_ssegMin, &_ssegSec, &_ssegMsec, &_ssegBeginMin, &_ssegBeginSec, &_ssegBeginMsec, &_ssegEndMin,
@@ -220,7 +222,10 @@ OZTapeDeck::OZTapeDeck(OZAudioEngine* arg_pEngine, OZControl* arg_pParent, const
     if (!rState.sPath.empty())
     {
         _bApplySaved = 1;
-        _OpenDialog(rState.sPath);
+        if (piHeld.IsValid() && rState.sPath.find(L":\\") == OZStrW::npos)
+            _OpenHeld(*piHeld.PObject(), rState.sPath);
+        else
+            _OpenDialog(rState.sPath);
     }
     else
         _NewRecordingName();

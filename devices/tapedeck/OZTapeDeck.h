@@ -29,6 +29,7 @@
 // ring, stops the disk thread, exchanges the file under the audio layer's Lock, starts the disk
 // thread again and releases the old file, all on the UI thread.
 #include "audio/files/IAudioFile.h"
+#include "audio/files/OZAudioFile.h"
 #include "core/threads/OZTimer.h"
 #include "devices/OZDeviceFrame.h"
 #include "devices/tapedeck/OZDeckDisk.h"
@@ -61,6 +62,8 @@ public:
     static constexpr uint32_t kBlockFrames = 16384;
     // How long a wait for the disk to write a recording lasts once the disk writes nothing.
     static constexpr uint32_t kDrainStallMs = 5000;
+    // How long a stop waits for a decoder to answer before it gives the decoder up.
+    static constexpr uint32_t kDecodeStopMs = 3000;
 
     // Which output side a selector wheel sets.
     enum eSelector : uint32_t
@@ -132,6 +135,9 @@ public:
     void _NewRecordingName();
     /** Loads the file in the background; without a path asks for one first. */
     void _OpenDialog(const OZStrW& arg_sPath);
+    /** Loads a copy of the frames the file object holds, under the name a save gives them (by the
+        name when no copy can be made). */
+    void _OpenHeld(WINAL::IAudioFile& arg_rFile, const OZStrW& arg_sName);
     void _ShowFileInfo();
     void _AttachVideo();
     /** Makes the file (null: the null file) the state's and the audio side's: the record ring
@@ -195,6 +201,31 @@ private:
         static void _OnPosted(IInterface* arg_piSelf);
     };
 
+    // What one decode reports to. The decoder holds it until it is done, so that a deck that gave
+    // its decoder up leaves nothing behind that the decoder could call into.
+    class OZDecodeRelay : public OZInterface, public WINAL::IOnAudioProgress
+    {
+    public:
+        explicit OZDecodeRelay(OZTapeDeck* arg_pDeck) : _pDeck(arg_pDeck) {}
+
+        // [decoder thread] Passes the report on to the deck while attached; answers 0 (stop) after.
+        uint32_t OnProgress(uint64_t arg_nDone, uint64_t arg_nTotal, uint32_t arg_nState,
+                            OZAutoInterface<WINAL::IAudioFile>& arg_rpiFile) override;
+        /** [UI thread] The decoder reaches the deck no more. Waits only for a report already inside
+            the deck, which neither blocks nor waits. */
+        void Detach();
+
+    private:
+        enum : uint32_t
+        {
+            kAttached = 0,
+            kInside = 1,
+            kDetached = 2,
+        };
+        OZTapeDeck* const _pDeck;
+        std::atomic<uint32_t> _nState{kAttached};
+    };
+
     // A refused disk write, handed from the disk thread to the UI thread (counted, as OZLoadEnd).
     class OZDiskNotice : public OZInterface
     {
@@ -241,8 +272,12 @@ private:
     void _InitOutputs();
     void _ShowSeparator();
     void _StopBlink();
-    /** Asks a running decode to stop and waits until it did (the word is 1 afterwards). */
+    /** Asks a running decode to stop and waits until it did, at most kDecodeStopMs: a decoder that
+        has not answered by then is given up (logged, and named in the load's message) and left to
+        end by itself. The word is 1 afterwards, and no decoder reaches the deck any more. */
     void _StopDecode();
+    /** [UI thread] Starts the background load of the path, or of the reader's copy made for it. */
+    void _StartLoad(const OZStrW& arg_sPath, WINAL::OZAudioFile::RESOLVED* arg_psCopy);
     /** [UI thread] The posted end of a load. */
     void _OnLoadDone();
     /** The window of the panel's top form, for dialogs. */
@@ -293,7 +328,8 @@ private:
     uint64_t _nDroppedLogged = 0;
 
     OZAutoInterface<OZLoadEnd> _piLoaded;
-    OZStrW _sLoading;   // the path of the last load started
+    OZAutoInterface<OZDecodeRelay> _piDecode;   // the running decode's, until it is stopped
+    OZStrW _sLoading;                           // the path of the last load started
     // The project load that started the running decode gathers its failure (0: the deck tells itself).
     uint32_t _nReportTicket = 0;
     std::atomic<uint32_t> _nLoadSerial{0};

@@ -2,6 +2,7 @@
 // handshake, the file information on the panel, the video picture and the "embed" switch.
 #include "app/OZApplication.h"
 #include "app/OZApplicationAsset.h"
+#include "audio/files/OZAudioFileDecoder.h"
 #include "core/files/OZFileSystem.h"
 #include "core/localisation/OZLoc.h"
 #include "core/log/OZLoadReport.h"
@@ -164,10 +165,29 @@ OZStrW OZTapeDeck::_Unwritten()
 void OZTapeDeck::_StopDecode()
 {
     uint32_t nRunning = kDecodeRunning;
+    bool bGivenUp = false;
     if (_nHandshake.compare_exchange_strong(nRunning, kDecodeStop, std::memory_order_acq_rel))
     {
-        while (_nHandshake.load(std::memory_order_acquire) != kDecodeIdle)
-            Sleep(10);
+        // A decoder answers at its next report. One that does not (a library that never returns)
+        // must not hold a close, a load or the exit.
+        const ULONGLONG nSince = GetTickCount64();
+        while (_nHandshake.load(std::memory_order_acquire) != kDecodeIdle && !bGivenUp)
+        {
+            bGivenUp = GetTickCount64() - nSince >= kDecodeStopMs;
+            if (!bGivenUp)
+                Sleep(10);
+        }
+    }
+    if (_piDecode.IsValid())
+        _piDecode->Detach();
+    _piDecode = nullptr;
+    OZStrW sGivenUp;
+    if (bGivenUp)
+    {
+        _nHandshake.store(kDecodeIdle, std::memory_order_release);
+        OZLog::Write(0, L"The decoder of \"" + _sLoading + L"\" did not stop: it is left to end by itself",
+                     L"OZTapeDeck::_StopDecode", __LINE__, OZLog::kError);
+        sGivenUp = OZLoc::Text(L"error_cantloadfile", _sLoading) + L" (the decoder does not answer)";
     }
     // A finished load whose post has not run yet is stale from now on.
     _nLoadSerial.fetch_add(1, std::memory_order_acq_rel);
@@ -175,7 +195,29 @@ void OZTapeDeck::_StopDecode()
         piLeft->Release();
     // The load that started it waits for this decode no more.
     const uint32_t nTicket = std::exchange(_nReportTicket, 0);
-    OZLoadReport::Release(nTicket, OZStrW());
+    OZLoadReport::Release(nTicket, sGivenUp);
+}
+
+uint32_t OZTapeDeck::OZDecodeRelay::OnProgress(uint64_t arg_nDone, uint64_t arg_nTotal, uint32_t arg_nState,
+                                               OZAutoInterface<WINAL::IAudioFile>& arg_rpiFile)
+{
+    uint32_t nAttached = kAttached;
+    if (!_nState.compare_exchange_strong(nAttached, kInside, std::memory_order_acq_rel))
+        return 0;
+    const uint32_t nAnswer = _pDeck->OnProgress(arg_nDone, arg_nTotal, arg_nState, arg_rpiFile);
+    _nState.store(kAttached, std::memory_order_release);
+    return nAnswer;
+}
+
+void OZTapeDeck::OZDecodeRelay::Detach()
+{
+    for (uint32_t nAttached = kAttached;
+         !_nState.compare_exchange_weak(nAttached, kDetached, std::memory_order_acq_rel); nAttached = kAttached)
+    {
+        if (nAttached == kDetached)
+            return;
+        Sleep(0);
+    }
 }
 
 void OZTapeDeck::_NewRecordingName()
@@ -225,6 +267,21 @@ void OZTapeDeck::_OpenDialog(const OZStrW& arg_sPath)
             OZMessageBox(4, sText, OZApplication::_sProductName, 4);
         return;
     }
+    _StartLoad(sPath, nullptr);
+}
+
+void OZTapeDeck::_OpenHeld(WINAL::IAudioFile& arg_rFile, const OZStrW& arg_sName)
+{
+    WINAL::OZAudioFile::RESOLVED sCopy = WINAL::OZAudioFile::ResolvedCopyOf(arg_rFile, arg_sName);
+    if (sCopy.sPath.empty())
+        _OpenDialog(arg_sName);
+    else
+        _StartLoad(sCopy.sName, &sCopy);
+}
+
+void OZTapeDeck::_StartLoad(const OZStrW& arg_sPath, WINAL::OZAudioFile::RESOLVED* arg_psCopy)
+{
+    const OZStrW sPath = arg_sPath;
     _StopDecode();
     _sLoading = sPath;
     // Decodes a project load starts end after it: their failures join its one message.
@@ -242,8 +299,14 @@ void OZTapeDeck::_OpenDialog(const OZStrW& arg_sPath)
         pNormal->SetVisible(0);
     if (OZGroup* pDecode = _groupDecode.Cached())
         pDecode->SetVisible(1);
-    // The decoder reports through OnProgress on its own thread; the deck keeps no reference to it.
-    WINAL::AudioFileOpen(sPath, this);
+    // The decoder reports through the relay on its own thread; the deck keeps no reference to it.
+    OZDecodeRelay* pRelay = new OZDecodeRelay(this);
+    _piDecode = OZAutoInterface<OZDecodeRelay>(pRelay);
+    pRelay->Release();
+    if (arg_psCopy)
+        WINAL::AudioFileOpenResolved(*arg_psCopy, pRelay, pRelay);
+    else
+        WINAL::AudioFileOpen(sPath, pRelay, pRelay);
 }
 
 uint32_t OZTapeDeck::OnProgress(uint64_t arg_nDone, uint64_t arg_nTotal, uint32_t arg_nState,

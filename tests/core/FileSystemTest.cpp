@@ -1,3 +1,4 @@
+#include "core/files/OZFile.h"
 #include "core/files/OZFileSystem.h"
 #include "core/files/OZFindFile.h"
 #include "core/system/OZRegistry.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <string>
 #include <utility>
 
 namespace {
@@ -508,3 +510,63 @@ TEST(FileSystem, ScanDoesNotFollowLinksToFolders)
 }
 
 }   // namespace
+
+TEST(FileSystem, PathsHandedToTheSystemTakeTheFormWithoutTheLengthLimit)
+{
+    wchar_t szCurrent[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, szCurrent);
+    OZStrW sCurrent = szCurrent;
+    if (sCurrent.back() != L'\\')
+        sCurrent += L"\\";
+    const struct
+    {
+        OZStrW sGiven;
+        OZStrW sHanded;
+    } aCases[] = {
+        {L"", L""},
+        {L"C:\\Music\\Take.wav", L"\\\\?\\C:\\Music\\Take.wav"},
+        {L"C:/Music/./Old/../Take.wav", L"\\\\?\\C:\\Music\\Take.wav"},
+        {L"C:\\Project\\", L"\\\\?\\C:\\Project\\"},
+        {L"\\\\server\\share\\Take.wav", L"\\\\?\\UNC\\server\\share\\Take.wav"},
+        {L"\\\\?\\C:\\Music\\Take.wav", L"\\\\?\\C:\\Music\\Take.wav"},
+        {L"\\\\?\\UNC\\server\\share\\Take.wav", L"\\\\?\\UNC\\server\\share\\Take.wav"},
+        {L"\\\\.\\pipe\\takes", L"\\\\.\\pipe\\takes"},
+        {L"Take.wav", L"\\\\?\\" + sCurrent + L"Take.wav"},
+        {L"Old\\..\\Take.wav", L"\\\\?\\" + sCurrent + L"Take.wav"},
+    };
+    for (const auto& rCase : aCases)
+        EXPECT_EQ(OZFileSystem::SystemPath(rCase.sGiven), rCase.sHanded) << std::wstring(rCase.sGiven);
+}
+
+TEST(FileSystem, AnOwnFileWhosePathPassesTheLengthLimitIsWrittenReadAndDeleted)
+{
+    // A take's working copy or extracted file: a project's folder, then a name that fills 255 characters.
+    OZScratchTree tree(L"long");
+    const OZStrW sFolder = tree.sRoot + L"\\Project {A5C2E1D4-0B1F-4E3A-9C7D-2F6B8A1E4D90} 4242.1234567890\\";
+    const OZStrW sName = L"{0F4C2B7A-9E1D-4A3B-8C6F-5D2E1B0A9C87}." + OZStrW(255 - 39 - 4, L'n') + L".wav";
+    ASSERT_EQ(sName.size(), 255u);
+    const OZStrW sPath = sFolder + sName;
+    ASSERT_GT(sPath.size(), static_cast<size_t>(MAX_PATH));
+    EXPECT_EQ(OZFileSystem::SystemPath(sPath), L"\\\\?\\" + sPath);
+
+    OZFileSystem::CreateFolder(sFolder);
+    {
+        OZFile file(sPath, GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW);
+        ASSERT_TRUE(file.IsOpen());
+        EXPECT_EQ(file.Write("frames", 6), 6u);
+    }
+    {
+        OZFile file(sPath, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+        ASSERT_TRUE(file.IsOpen());
+        char acRead[8] = {};
+        EXPECT_EQ(file.Read(acRead, 8), 6u);
+        EXPECT_EQ(std::string(acRead), "frames");
+    }
+    const OZStrW sMoved = sFolder + L"m" + sName.substr(1);
+    OZFileSystem::MoveFile(sPath, sMoved, 0);
+    OZFileSystem::DeleteFolderContents(sFolder);
+    EXPECT_EQ(GetFileAttributesW(OZFileSystem::SystemPath(sPath).c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesW(OZFileSystem::SystemPath(sMoved).c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(GetFileAttributesW(OZFileSystem::SystemPath(sFolder).c_str()), INVALID_FILE_ATTRIBUTES);
+    RemoveDirectoryW(OZFileSystem::SystemPath(sFolder).c_str());
+}

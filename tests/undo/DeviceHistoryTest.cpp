@@ -251,10 +251,13 @@ void SaveProjectFile(OZBatteryFixture& arg_rFixture, const OZStrW& arg_sPath)
     ASSERT_TRUE(asset.Commit());
 }
 
-// The project closed: no rack, no history, and its folder gone with everything extracted.
-void CloseProject(OZBatteryFixture& arg_rFixture)
+// The project closed: no rack, no history, and its folder gone with everything extracted. With
+// arg_bKeepClipboard a copy on the clipboard stays, as it does when the program opens another
+// project; the frames it holds keep the folder until it goes.
+void CloseProject(OZBatteryFixture& arg_rFixture, bool arg_bKeepClipboard = false)
 {
-    Clipboard::Set(nullptr);
+    if (!arg_bKeepClipboard)
+        Clipboard::Set(nullptr);
     Actions::Clear();
     arg_rFixture.Battery().Clear();
     OZBatteryFixture::Pass();
@@ -265,7 +268,8 @@ void CloseProject(OZBatteryFixture& arg_rFixture)
     for (auto it = rFiles.begin(); it != rFiles.end();)
         it = it->second.compare(0, sFolder.size(), sFolder) == 0 ? rFiles.erase(it) : std::next(it);
     OZApplication::ASSET::SetFolder(OZStrW());
-    EXPECT_TRUE(OZApplication::ASSET::RemoveFolder(sFolder)) << "a file of the project is still open";
+    const bool bRemoved = OZApplication::ASSET::RemoveFolder(sFolder);
+    EXPECT_TRUE(bRemoved || arg_bKeepClipboard) << "a file of the project is still open";
 }
 
 // The frames of the takes the decks of the channel's rack play (0: none).
@@ -301,6 +305,8 @@ enum KIND
     kSave,     // the project saved to its file
     kSaveAs,   // the project saved to a new file, which is its file from then on
     kReopen,   // the project closed and its file opened again
+    kCopy,     // copy the device at a place; the copy stays on the clipboard for a later paste
+               // (kPasteCut) until a project closes
 };
 
 struct STEP
@@ -314,9 +320,10 @@ struct STEP
 
 std::string Describe(const STEP& arg_rStep)
 {
-    static const char* const s_apszNames[] = {"add",  "delete",    "rack add", "rack delete", "rack load", "move",
-                                              "cut",  "paste cut", "paste",    "paste after", "replace",   "expand",
-                                              "undo", "redo",      "break",    "save",        "save as",   "reopen"};
+    static const char* const s_apszNames[] = {"add",     "delete",  "rack add",  "rack delete", "rack load",
+                                              "move",    "cut",     "paste cut", "paste",       "paste after",
+                                              "replace", "expand",  "undo",      "redo",        "break",
+                                              "save",    "save as", "reopen",    "copy"};
     std::ostringstream out;
     out << s_apszNames[arg_rStep.eKind] << " ch" << arg_rStep.nChannel << " @" << static_cast<int>(arg_rStep.nPlace)
         << " from ch" << arg_rStep.nFrom << " @" << arg_rStep.nFromPlace;
@@ -431,7 +438,15 @@ public:
     std::vector<int> vnTakes;      // by device identity: a deck's take, -1 for a test device
     std::vector<ENTRY> vEntries;
     int32_t nIndex = -1;
-    std::vector<int> vnCut;       // the devices on the clipboard
+    std::vector<int> vnCut;   // the devices on the clipboard
+    // A copy on the clipboard: what its device was when copied (a copy outlives its project).
+    struct COPIED
+    {
+        int nNumber;
+        int bExpanded;
+        int nTake;
+    };
+    std::vector<COPIED> vCopied;
     std::set<int> setBroken;      // the numbers of test devices that can no longer be built
     std::set<int> setExtracted;   // the takes the open project's folder holds
     // What the project's file holds: by channel, its rack's devices (absent: no rack).
@@ -689,6 +704,7 @@ public:
         vEntries.clear();
         nIndex = -1;
         vnCut.clear();
+        vCopied.clear();   // the sequences' close empties the clipboard
         setExtracted.clear();
         for (const auto& [nChannel, rvSaved] : mapSaved)
         {
@@ -772,7 +788,8 @@ public:
         case kAddRack: return nPlaces < 0;
         case kDeleteRack: return nPlaces >= 0;
         case kLoadRack: return true;
-        case kCut: return static_cast<int>(arg_rStep.nFromPlace) < nFromPlaces;
+        case kCut:
+        case kCopy: return static_cast<int>(arg_rStep.nFromPlace) < nFromPlaces;
         case kPasteCut: return nPlaces >= 0;
         case kMove:
         case kPaste: return nPlaces >= 0 && static_cast<int>(arg_rStep.nFromPlace) < nFromPlaces;
@@ -854,10 +871,24 @@ public:
             _SelectOnly(_f.Channel(arg_rStep.nFrom).GetRack()->GetDevices()[arg_rStep.nFromPlace + 1]);
             _f.Battery().CutSelected();
             _model.vnCut = {_DeviceAt(_model.RackOf(arg_rStep.nFrom), arg_rStep.nFromPlace)};
+            _model.vCopied.clear();
             break;
+        case kCopy:
+        {
+            _SelectOnly(_f.Channel(arg_rStep.nFrom).GetRack()->GetDevices()[arg_rStep.nFromPlace + 1]);
+            _f.Battery().CopySelected();
+            const size_t nSource = static_cast<size_t>(_DeviceAt(_model.RackOf(arg_rStep.nFrom), arg_rStep.nFromPlace));
+            _model.vCopied = {{_model.vnNumbers[nSource], _model.vbExpanded[nSource], _model.vnTakes[nSource]}};
+            _model.vnCut.clear();
+            break;
+        }
         case kPasteCut:
         {
             pRack->Paste();
+            // A copy is pasted as it was copied, whatever happened since.
+            for (const OZModel::COPIED& rCopied : _model.vCopied)
+                _model.Record({kAddDevice, nRack, kLast,
+                               _model.NewDevice(rCopied.nNumber, rCopied.bExpanded, rCopied.nTake), false});
             // The cut devices still in a rack move, in their order.
             std::vector<int> vnLive;
             for (int nDevice : _model.vnCut)
@@ -1035,6 +1066,7 @@ private:
     {
         Clipboard::Set(nullptr);
         _model.vnCut.clear();
+        _model.vCopied.clear();
     }
     void _SelectOnly(IDevice* arg_piDevice)
     {
@@ -1300,9 +1332,10 @@ void RunRandomSequences(uint32_t arg_nSequences, uint32_t arg_nSteps, bool arg_b
 {
     // Rare steps and common ones: undo and redo run between most edits.
     const std::vector<std::pair<KIND, int>> vWeights = {
-        {kAddDevice, 16}, {kDeleteDevice, 10}, {kAddRack, 6}, {kDeleteRack, 6}, {kLoadRack, 1}, {kMove, 4},
-        {kCut, 3},        {kPasteCut, 3},      {kPaste, 4},   {kPasteAfter, 3}, {kReplace, 3},  {kExpand, 4},
-        {kUndo, 26},      {kRedo, 16},         {kBreak, 2},   {kSave, 2},       {kSaveAs, 1},   {kReopen, 1},
+        {kAddDevice, 16}, {kDeleteDevice, 10}, {kAddRack, 6},  {kDeleteRack, 6}, {kLoadRack, 1},
+        {kMove, 4},       {kCut, 3},           {kPasteCut, 3}, {kPaste, 4},      {kPasteAfter, 3},
+        {kReplace, 3},    {kExpand, 4},        {kUndo, 26},    {kRedo, 16},      {kBreak, 2},
+        {kSave, 2},       {kSaveAs, 1},        {kReopen, 1},   {kCopy, 3},
     };
     std::vector<int> vnCumulative;
     int nTotal = 0;
@@ -1340,7 +1373,7 @@ void RunRandomSequences(uint32_t arg_nSequences, uint32_t arg_nSteps, bool arg_b
             } while (!sequence.CanTake(step) ||
                      (!sequence.HasNumbersLeft() && step.eKind != kUndo && step.eKind != kRedo &&
                       step.eKind != kDeleteDevice && step.eKind != kDeleteRack && step.eKind != kMove &&
-                      step.eKind != kCut && step.eKind != kPasteCut));
+                      step.eKind != kCut && step.eKind != kCopy && step.eKind != kPasteCut));
             sTaken += Describe(step) + "; ";
             SCOPED_TRACE(sTaken);
             sequence.Take(step);
@@ -1442,6 +1475,81 @@ TEST(DeviceHistory, TakesNamedAlikeInTwoFilesKeepTheirOwnFramesThroughSaves)
                 vsNames.push_back(rEntry.first);
             EXPECT_EQ(vsNames, (std::vector<OZStrW>{vSaved[0].first, rsRackName}));
         }
+        CloseProject(f);
+    }
+}
+
+// A deck copied, then a take of the same name with other frames comes in (a rack file read into the
+// project, or another project opened): the paste plays the copied frames, the save keeps both takes
+// under names of their own, and so does a reopen.
+TEST(DeviceHistory, ACopyPastedAfterASameNamedTakeCameInPlaysTheCopiedFrames)
+{
+    OZBatteryFixture f(kChannels);
+    OZSettingsStore::SetFilePath(OZTapeDeck::kSkinId,
+                                 DeviceTest::RootFolder() + L"skins\\default\\devices\\tapedeck.xml");
+    const OZStrW sProject = f.Harness().TempFolder().Path(L"copied.nxp");
+    const OZStrW sOther = f.Harness().TempFolder().Path(L"other.nxp");
+    const OZStrW sRack = f.Harness().TempFolder().Path(L"samename.nxr");
+    const OZStrW sScratch = f.Harness().TempFolder().Path(L"scratch.wav");
+    const OZStrW sName = L"Take.wav";
+    const uint64_t nCopied = Takes()[1].nFrames;
+    const uint64_t nOther = Takes()[2].nFrames;
+    const struct
+    {
+        const char* pszName;
+        bool bAnotherProject;
+        std::vector<uint64_t> vnChannel0;   // after the paste
+        std::vector<uint64_t> vnChannel2;
+    } aCases[] = {
+        {"a rack file read", false, {nCopied, nCopied}, {nOther}},
+        {"another project opened", true, {nOther, nCopied}, {}},
+    };
+    for (const auto& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.pszName);
+        WriteContainer(sProject, sScratch, "project", ChannelXml(DeckXml(1, sName)), {{sName, Takes()[1].sBytes}});
+        WriteContainer(sOther, sScratch, "project", ChannelXml(DeckXml(2, sName)), {{sName, Takes()[2].sBytes}});
+        WriteContainer(sRack, sScratch, "rack", RackDevicesXml(DeckXml(2, sName)), {{sName, Takes()[2].sBytes}});
+        OpenProjectFile(f, sProject);
+        ASSERT_EQ(DeckFrames(f, 0), std::vector<uint64_t>{nCopied});
+
+        IDevice* piDeck = f.Channel(0).GetRack()->GetDevices()[1];
+        piDeck->SetSelected(1);
+        f.Battery().CopySelected();
+        piDeck->SetSelected(0);
+        if (rCase.bAnotherProject)
+        {
+            CloseProject(f, true);
+            OpenProjectFile(f, sOther);
+        }
+        else
+        {
+            EXPECT_EQ(f.Channel(2).RackLoad(sRack, 0), 1);
+            OZBatteryFixture::Pass();
+            WaitDecks(f);
+        }
+
+        f.Channel(0).GetRack()->Paste();
+        OZBatteryFixture::Pass();
+        WaitDecks(f);
+        EXPECT_EQ(DeckFrames(f, 0), rCase.vnChannel0);
+        EXPECT_EQ(DeckFrames(f, 2), rCase.vnChannel2);
+
+        SaveProjectFile(f, sProject);
+        std::set<std::string> setBytes;
+        std::set<OZStrW> setNames;
+        for (const auto& [sEntry, sBytes] : EmbeddedFiles(sProject))
+        {
+            setBytes.insert(sBytes);
+            setNames.insert(sEntry);
+        }
+        EXPECT_TRUE(setBytes == (std::set<std::string>{Takes()[1].sBytes, Takes()[2].sBytes}))
+            << "the save holds the copied take and the other, and nothing else";
+        EXPECT_EQ(setNames.size(), 2u);
+        CloseProject(f);
+        OpenProjectFile(f, sProject);
+        EXPECT_EQ(DeckFrames(f, 0), rCase.vnChannel0);
+        EXPECT_EQ(DeckFrames(f, 2), rCase.vnChannel2);
         CloseProject(f);
     }
 }

@@ -1,6 +1,7 @@
 #include "audio/files/mf/OZAudioFileMF.h"
 
 #include "audio/files/mf/OZMediaFoundation.h"
+#include "core/files/OZFileSystem.h"
 
 #include <mmreg.h>
 #include <ks.h>
@@ -20,7 +21,11 @@ OZAudioFileMF::OZAudioFileMF(const OZStrW& arg_sPath, IOnAudioProgress* arg_piLi
     _nProgressTotal = 0;
     _nProgressDone = 0;
     bool bDecoded = false;
-    if (_ReaderOpen(sSource) && _AudioStreamSelect() && _sFormat.nSampleRate != 0 && _sFormat.nChannels != 0 &&
+    // A load the listener stops while it waits for its turn ends there.
+    const bool bTurn = _bAvailable && !sSource.empty() && OZMediaFoundation::TurnTake([this] {
+                           return _Progress(0, 0, IOnAudioProgress::kStateWorking) != 0;
+                       });
+    if (bTurn && _ReaderOpen(sSource) && _AudioStreamSelect() && _sFormat.nSampleRate != 0 && _sFormat.nChannels != 0 &&
         _sFormat.nBlockAlign != 0)
     {
         OZAudioBlocksResize(_vBlocks, _sFormat.nChannels, 0);
@@ -40,17 +45,18 @@ OZAudioFileMF::OZAudioFileMF(const OZStrW& arg_sPath, IOnAudioProgress* arg_piLi
     if (!_pVideoThread)
     {
         _ReaderClose();
-        const OZMediaFoundation::FUNCTIONS* pMF = OZMediaFoundation::Get();
-        if (_bStarted && pMF)
-            pMF->pfnShutdown();
+        if (_bStarted)
+            OZMediaFoundation::Stop();
         _bStarted = 0;
     }
+    if (bTurn)
+        OZMediaFoundation::TurnGive();
     // Held open (after Media Foundation is done with the file) so that the original bytes can be
     // embedded into a project, and an extracted copy lives as long as this object.
     if (_bLoaded && !sSource.empty())
         _fileSource.Open(sSource, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, bDeleteOnClose);
     else if (bDeleteOnClose)
-        DeleteFileW(sSource.c_str());
+        DeleteFileW(OZFileSystem::SystemPath(sSource).c_str());
     if (SUCCEEDED(hrCom))
         CoUninitialize();
     _ProgressFinal();

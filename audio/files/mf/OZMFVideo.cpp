@@ -49,9 +49,8 @@ OZMFVideo::~OZMFVideo()
         _pVideoThread = nullptr;
     }
     _ReaderClose();
-    const OZMediaFoundation::FUNCTIONS* pMF = OZMediaFoundation::Get();
-    if (_bStarted && pMF)
-        pMF->pfnShutdown();
+    if (_bStarted)
+        OZMediaFoundation::Stop();
 }
 
 bool OZMFVideo::_ReaderOpen(const OZStrW& arg_sPath)
@@ -59,7 +58,7 @@ bool OZMFVideo::_ReaderOpen(const OZStrW& arg_sPath)
     const OZMediaFoundation::FUNCTIONS* pMF = _bAvailable ? OZMediaFoundation::Get() : nullptr;
     if (!pMF)
         return false;
-    if (!_bStarted && SUCCEEDED(pMF->pfnStartup(MF_VERSION, MFSTARTUP_FULL)))
+    if (!_bStarted && OZMediaFoundation::Start())
         _bStarted = 1;
     if (!_bStarted || arg_sPath.empty())
         return false;

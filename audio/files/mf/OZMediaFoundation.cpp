@@ -3,6 +3,7 @@
 #include "audio/files/IAudioFile.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 
 namespace WINAL {
@@ -11,6 +12,16 @@ namespace {
 
 // -1 not probed yet, 0 unavailable, 1 available.
 std::atomic<int32_t> s_nAvailable{-1};
+
+// The starts that have not ended yet, and what keeps starting and ending one at a time: Media
+// Foundation's own start and shutdown are process-wide, and decoders on several threads at once
+// must not end it for each other.
+std::mutex s_startLock;
+uint32_t s_nStarts = 0;
+
+std::timed_mutex s_turn;
+// How long one try for the turn lasts before the taker is asked again whether it still wants it.
+constexpr std::chrono::milliseconds kTurnTry{50};
 
 }   // namespace
 
@@ -60,6 +71,45 @@ const OZMediaFoundation::FUNCTIONS* OZMediaFoundation::Get()
                 reinterpret_cast<void*>(GetProcAddress(hReadWrite, "MFCreateSourceReaderFromURL")));
     });
     return s_sFunctions.IsComplete() ? &s_sFunctions : nullptr;
+}
+
+bool OZMediaFoundation::Start()
+{
+    const FUNCTIONS* pMF = Get();
+    if (!pMF)
+        return false;
+    std::lock_guard<std::mutex> lock(s_startLock);
+    if (s_nStarts == 0 && FAILED(pMF->pfnStartup(MF_VERSION, MFSTARTUP_FULL)))
+        return false;
+    ++s_nStarts;
+    return true;
+}
+
+void OZMediaFoundation::Stop()
+{
+    const FUNCTIONS* pMF = Get();
+    if (!pMF)
+        return;
+    std::lock_guard<std::mutex> lock(s_startLock);
+    if (s_nStarts == 0)
+        return;
+    if (--s_nStarts == 0)
+        pMF->pfnShutdown();
+}
+
+bool OZMediaFoundation::TurnTake(const std::function<bool()>& arg_fnGoOn)
+{
+    while (!s_turn.try_lock_for(kTurnTry))
+    {
+        if (!arg_fnGoOn())
+            return false;
+    }
+    return true;
+}
+
+void OZMediaFoundation::TurnGive()
+{
+    s_turn.unlock();
 }
 
 }   // namespace WINAL

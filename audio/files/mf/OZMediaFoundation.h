@@ -7,6 +7,8 @@
 #include <mfidl.h>
 #include <mfreadwrite.h>
 
+#include <functional>
+
 namespace WINAL {
 
 class OZMediaFoundation
@@ -30,6 +32,21 @@ public:
 
     /** The bound functions, or null when Media Foundation is unavailable. Thread-safe. */
     static const FUNCTIONS* Get();
+
+    /** Starts Media Foundation for the caller (false: unavailable or refused). Counted for the whole
+        process: the first start starts it, and only the last Stop ends it, so no thread's shutdown
+        pulls it from under another that still uses it. Thread-safe. */
+    static bool Start();
+    /** Ends one successful Start. */
+    static void Stop();
+
+    /** Waits for the process's one decoding turn: several source readers decoding at once can stall
+        each other for good (Wine's Media Foundation never answers them then), so files decode one
+        after another. Between tries asks arg_fnGoOn whether the caller still wants the turn; false,
+        with no turn taken, once it does not. */
+    static bool TurnTake(const std::function<bool()>& arg_fnGoOn);
+    /** Gives a taken turn back. */
+    static void TurnGive();
 
     OZMediaFoundation() = delete;
 };

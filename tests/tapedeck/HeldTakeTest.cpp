@@ -1,0 +1,148 @@
+// A deck made from a copied state (what the clipboard's copy, a drag copy and the undo history keep)
+// plays the frames that were copied, whatever took the take's name since: a device file read into
+// this project with another take of that name, or another project opened in between; the next save
+// embeds both takes under names that clash with nothing.
+#include "TapeDeckTestSupport.h"
+
+#include "app/OZApplicationAsset.h"
+#include "core/files/OZFile.h"
+#include "rack/device/OZDeviceFactory.h"
+#include "rack/device/OZSaveAsset.h"
+
+#include <string>
+
+using namespace TapeDeckTest;
+
+namespace {
+
+struct HeldTake : public OZFixture
+{
+    // A device file whose deck embeds a take of that many frames under the entry name.
+    OZStrW DeviceFile(const std::wstring& arg_sFile, const OZStrW& arg_sEntry, uint32_t arg_nFrames)
+    {
+        const OZStrW sWav = folder.Path((arg_sFile + L".wav").c_str());
+        WriteWav16(sWav, arg_nFrames, 2, 48000);
+        const OZStrW sPath = folder.Path(arg_sFile.c_str());
+        OZApplication::ASSET asset = OZApplication::ASSET::New("device", sPath);
+        OZTapeDeck::OZState state(arg_sEntry);
+        state.switchEmbed.SetValue(1);
+        state.WriteXml(asset.Root(), nullptr);
+        OZFile take(sWav, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+        EXPECT_TRUE(asset.AddFile(arg_sEntry, take));
+        EXPECT_TRUE(asset.Commit());
+        return sPath;
+    }
+
+    // A deck built from the state, its load ended.
+    OZAutoInterface<OZTapeDeck> Built(const IDevice::IState& arg_rState)
+    {
+        auto piDeck = Make<OZTapeDeck>(harness, arg_rState);
+        EXPECT_TRUE(piDeck);
+        if (piDeck)
+        {
+            EXPECT_TRUE(WaitLoad(*piDeck.PObject()));
+        }
+        return piDeck;
+    }
+};
+
+// What happens between the copy and the paste.
+enum eBetween
+{
+    kSameNamedDeviceFile,      // a device file carrying another take of the name is read
+    kAnotherProject,           // the project closes (its deck and folder go), another opens
+    kAnotherProjectSameName,   // ... and a device file carrying another take of the name is read there
+};
+
+}   // namespace
+
+TEST_F(HeldTake, APastedCopyPlaysTheCopiedFramesWhateverCameUnderItsNameSince)
+{
+    const OZStrW sEntry = L"Take.wav";
+    const OZStrW sCopied = DeviceFile(L"Copied.nxd", sEntry, 4800);
+    const OZStrW sOther = DeviceFile(L"Other.nxd", sEntry, 9600);
+    for (const eBetween eCase : {kSameNamedDeviceFile, kAnotherProject, kAnotherProjectSameName})
+    {
+        SCOPED_TRACE(static_cast<int>(eCase));
+        OZApplication::ASSET::_sFiles.clear();
+        StatePtr pFromFile(IDevice::CreateStateFromFile(sCopied));
+        ASSERT_TRUE(pFromFile);
+        auto piSource = Built(*pFromFile);
+        ASSERT_TRUE(piSource);
+        ASSERT_EQ(piSource->GetPlayHead().Get().nLength, 4800u);
+
+        // Copied as the clipboard copies: a clone of the device's state.
+        StatePtr pCopy(OZDeviceFactory::CloneState(piSource->GetState()));
+        ASSERT_TRUE(pCopy);
+
+        OZAutoInterface<OZTapeDeck> piOther;
+        if (eCase != kSameNamedDeviceFile)
+        {
+            // The project closes: its decks go, and so do its extracted files and folder.
+            piSource = nullptr;
+            pFromFile.reset();
+            Pump();
+            OZApplication::ASSET::_sFiles.clear();
+            OZApplication::ASSET::RemoveFolder(OZApplication::ASSET::CurrentFolder());
+            OZApplication::ASSET::SetFolder(OZStrW());
+        }
+        if (eCase != kAnotherProject)
+        {
+            StatePtr pOther(IDevice::CreateStateFromFile(sOther));
+            ASSERT_TRUE(pOther);
+            piOther = Built(*pOther);
+            ASSERT_TRUE(piOther);
+            ASSERT_EQ(piOther->GetPlayHead().Get().nLength, 9600u);
+        }
+
+        // Pasted: the copied take, with no word.
+        ModalTest::OZAnsweringPhase answerer(harness.Renderer());
+        auto piPasted = Built(*pCopy);
+        ASSERT_TRUE(piPasted);
+        EXPECT_EQ(piPasted->GetPlayHead().Get().nLength, 4800u);
+        EXPECT_EQ(answerer.nBegins, 0);
+
+        // Saved with the other take: each under a name of its own, each read back with its frames.
+        const OZStrW sProject = folder.Path(L"Both.nxp");
+        {
+            OZApplication::ASSET asset = OZApplication::ASSET::New("project", sProject);
+            {
+                OZSaveAsset scope(asset);
+                for (OZTapeDeck* pDeck : {piPasted.PObject(), piOther.PObject()})
+                {
+                    if (!pDeck)
+                        continue;
+                    pDeck->SaveXml(asset.Root());
+                }
+            }
+            ASSERT_TRUE(asset.Commit());
+        }
+        piPasted = nullptr;
+        piOther = nullptr;
+        piSource = nullptr;
+        Pump();
+        OZApplication::ASSET::_sFiles.clear();
+        OZApplication::ASSET loaded = OZApplication::ASSET::Load(sProject);
+        ASSERT_EQ(loaded.GetReadState(), OZApplication::ASSET::kReadDone);
+        std::vector<uint64_t> vnLengths;
+        std::vector<std::wstring> vsNames;
+        for (OZXmlElement device = loaded.Root().FirstChild("device"); device.IsValid();
+             device = device.NextSibling("device"))
+        {
+            vsNames.push_back(device.GetAttrStrW("path"));
+            StatePtr pState(IDevice::CreateState(device));
+            ASSERT_TRUE(pState);
+            auto piDeck = Built(*pState);
+            ASSERT_TRUE(piDeck);
+            vnLengths.push_back(piDeck->GetPlayHead().Get().nLength);
+        }
+        if (eCase == kAnotherProject)
+            EXPECT_EQ(vnLengths, (std::vector<uint64_t>{4800}));
+        else
+        {
+            EXPECT_EQ(vnLengths, (std::vector<uint64_t>{4800, 9600}));
+            ASSERT_EQ(vsNames.size(), 2u);
+            EXPECT_NE(vsNames[0], vsNames[1]);
+        }
+    }
+}
