@@ -420,9 +420,9 @@ TEST_F(ProgramStart, APluginsFailureIsReportedWithThePluginAndTheCall)
         const wchar_t* pszFault;
         const wchar_t* pszCall;
     } asCases[] = {
-        {L"throw-effOpen", L"call effOpen"},
-        {L"throw-getParameter", L"call getParameter"},
-        {L"null-effOpen", L"call effOpen"},
+        {L"throw-effOpen", L"call effOpen"},         {L"throw-getParameter", L"call getParameter"},
+        {L"null-effOpen", L"call effOpen"},          {L"throw-process", L"call processReplacing"},
+        {L"null-process", L"call processReplacing"},
     };
     const std::wstring sPlugin = OZTestFolder::BuildFolder() + L"logreport-child\\FaultyVst2Plugin.dll";
     for (const auto& rsCase : asCases)

@@ -29,8 +29,14 @@ void WaitForParent(const wchar_t* arg_pszEvent, DWORD arg_nMilliseconds)
 
 // Stands in for the handler that was there before the program's crash guard (a host's): it ends the
 // process with the exception. Wine would otherwise offer to debug the program, in a box that waits.
-LONG WINAPI EndProcessFilter(EXCEPTION_POINTERS*)
+// A C++ exception of a run-time built as this one goes on, as that run-time's own handler lets it,
+// to std::terminate (its thread would otherwise not end under Wine, the exception being unwound
+// through frames of that run-time by a handler that is not its own).
+LONG WINAPI EndProcessFilter(EXCEPTION_POINTERS* arg_pException)
 {
+    const EXCEPTION_RECORD* psRecord = arg_pException->ExceptionRecord;
+    if ((psRecord->ExceptionCode & 0x20FFFFFF) == 0x20474343 && !(psRecord->ExceptionFlags & EXCEPTION_NONCONTINUABLE))
+        return EXCEPTION_CONTINUE_EXECUTION;
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
