@@ -80,6 +80,10 @@ TEST_F(ProductDll, AHostThatReloadsTheModuleForEachInstanceKeepsOnlyTheSystemsHa
     EXPECT_LE(nLast, nFirst + kSystemsPerReload * nReloads + kOnceInALongRun)
         << "after " << nReloads << " reloads: " << nFirst << " -> " << nLast << " handles";
     EXPECT_EQ(mPrevious[L"Key"], mFirst[L"Key"]) << "registry keys left by reloads";
+    // The module's thread library keeps a record (a handle on the thread and an event) of the
+    // host's thread that closed the instance; the module leaves later on the application's thread,
+    // and that record must not stay behind with the host's thread.
+    EXPECT_LE(mPrevious[L"Thread"], mFirst[L"Thread"] + 1) << "thread handles left by reloads";
 }
 
 }   // namespace
