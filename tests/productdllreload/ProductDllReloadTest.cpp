@@ -86,4 +86,42 @@ TEST_F(ProductDll, AHostThatReloadsTheModuleForEachInstanceKeepsOnlyTheSystemsHa
     EXPECT_LE(mPrevious[L"Thread"], mFirst[L"Thread"] + 1) << "thread handles left by reloads";
 }
 
+// A host that only loads the module and frees it again (a scan, a host checking its plug-ins), a
+// hundred times: the module leaves nothing but what the thread library linked into it keeps, two
+// semaphores per load (the lock of its thread-local keys, made with the first key and never
+// destroyed; it is a private variable of that library, out of the module's reach).
+TEST(ProductDllBareReload, AHostThatOnlyLoadsAndFreesTheModuleKeepsNoHandleOfIt)
+{
+    const OZStrW sDll = OZTestFolder::BuildFolder() + L"Norvane.dll";
+    // The first load brings what stays for the process's life (the system's libraries).
+    HMODULE hFirst = LoadLibraryW(sDll.c_str());
+    ASSERT_NE(hFirst, nullptr);
+    FreeLibrary(hFirst);
+    const std::map<std::wstring, uint32_t> mBefore = OZTestProcess::HandleKinds();
+    const uint32_t nBefore = OZTestProcess::HandleCount();
+    ASSERT_GT(nBefore, 0u) << "the handle table cannot be read";
+    const uint32_t kReloads = 100;
+    for (uint32_t i = 0; i < kReloads; ++i)
+    {
+        HMODULE hModule = LoadLibraryW(sDll.c_str());
+        ASSERT_NE(hModule, nullptr);
+        FreeLibrary(hModule);
+    }
+    EXPECT_EQ(GetModuleHandleW(L"Norvane.dll"), nullptr);
+    std::map<std::wstring, uint32_t> mAfter = OZTestProcess::HandleKinds();
+    const uint32_t nAfter = OZTestProcess::HandleCount();
+    std::printf("%u reloads: %u -> %u handles:", kReloads, nBefore, nAfter);
+    for (const auto& rKind : mAfter)
+    {
+        const uint32_t nKindBefore = mBefore.count(rKind.first) ? mBefore.at(rKind.first) : 0;
+        if (nKindBefore != rKind.second)
+            std::printf(" %ls %+d", rKind.first.c_str(), static_cast<int>(rKind.second - nKindBefore));
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+    const uint32_t nSemaphores = mAfter[L"Semaphore"] - (mBefore.count(L"Semaphore") ? mBefore.at(L"Semaphore") : 0);
+    EXPECT_LE(nSemaphores, 2 * kReloads) << "more than the thread library's two per load";
+    EXPECT_LE(nAfter - nSemaphores, nBefore + kReloads / 2) << "handles left beside the thread library's";
+}
+
 }   // namespace
