@@ -18,9 +18,9 @@
 namespace {
 
 // What each load of the module leaves in the process until it ends: the system keeps the endpoint
-// through which other programs reach the module's drop apartment (two events, two semaphores, a
-// thread and a file).
-const uint32_t kSystemsPerReload = 6;
+// through which other programs reach the module's drop apartment (an event and a named pipe), and the
+// thread library linked into the module its two semaphores (see the bare reload below).
+const uint32_t kSystemsPerReload = 4;
 // Once in a few hundred starts a step of a dozen handles and two threads appears and stays, with the
 // module kept loaded as well: allowed once, far below what one handle left per reload adds up to.
 const uint32_t kOnceInALongRun = 16;
