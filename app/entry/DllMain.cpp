@@ -48,7 +48,34 @@ BOOL WINAPI DllMain(HINSTANCE arg_hModule, DWORD arg_nReason, LPVOID arg_pReserv
     return TRUE;
 }
 
+namespace {
+
+// The effect's own dispatcher, which the host reaches through OnEffClose.
+AEffectDispatcherProc s_pfnDispatcher = nullptr;
+
+// The thread library gives a thread's record back when the thread ends with the module still loaded,
+// or (above) when the module goes on that thread. A host's thread that made one (it waited for the
+// application to end at effClose) and lets the module go while the application's thread still runs
+// would keep it for good: the module then leaves later, on that other thread. effClose is the host's
+// last word on its thread, so the record is given back as the call ends; a later call makes another.
+intptr_t OnEffClose(AEffect* arg_psEffect, int32_t arg_nOpcode, int32_t arg_nIndex, intptr_t arg_nValue, void* arg_pPtr,
+                    float arg_fOpt)
+{
+    const intptr_t nAnswer = s_pfnDispatcher(arg_psEffect, arg_nOpcode, arg_nIndex, arg_nValue, arg_pPtr, arg_fOpt);
+    if (arg_nOpcode == effClose && __xl_f)
+        __xl_f(nullptr, DLL_THREAD_DETACH, nullptr);
+    return nAnswer;
+}
+
+}   // namespace
+
 extern "C" AEffect* VSTPluginMain(audioMasterCallback arg_fnHost)
 {
-    return VST2Plugin::Main(arg_fnHost);
+    AEffect* psEffect = VST2Plugin::Main(arg_fnHost);
+    if (psEffect && psEffect->dispatcher)
+    {
+        s_pfnDispatcher = psEffect->dispatcher;
+        psEffect->dispatcher = &OnEffClose;
+    }
+    return psEffect;
 }

@@ -79,11 +79,26 @@ OZFile OZLog::_sFile OZ_STARTUP(OZ_STARTUP_CORE);
 std::atomic<uint64_t> OZLog::_snEnd{0};
 std::atomic<uint32_t> OZLog::_sbOpen{0};
 std::atomic<uint32_t> OZLog::_snWriters{0};
+std::atomic<uint32_t> OZLog::_snLog{0};
 
 namespace {
 
 // The batch that keeps this thread's entries (see OZLog::OZBatch); null while none lives.
 thread_local OZLog::OZBatch* t_pBatch = nullptr;
+
+// The outermost batches of all threads, for the crash path. Each entry is the batch's address with
+// its state in the two low bits (a batch is aligned to at least 8 bytes); 0 is a free entry.
+constexpr uint32_t kBatchSlots = 64;
+constexpr uint32_t kNoSlot = ~0u;
+enum : uintptr_t
+{
+    kBatchIdle = 0,      // nobody is in the batch
+    kBatchOwner = 1,     // its thread is adding to it or writing it
+    kBatchCrash = 2,     // the crash path is writing what it holds
+    kBatchWritten = 3,   // the crash path has written it: later entries go straight to the file
+    kBatchStateMask = 3,
+};
+std::atomic<uintptr_t> g_anBatches[kBatchSlots] = {};
 
 }   // namespace
 
@@ -94,9 +109,7 @@ uint32_t OZLog::Write(uint32_t arg_bSkip, const OZStrW& arg_sText, const OZStrW&
         return 1;
     if (OZBatch* pBatch = t_pBatch)
     {
-        pBatch->_sEntries += FormatEntry(arg_sText, arg_sSource, arg_nLine, arg_nKind);
-        if (pBatch->_sEntries.size() * sizeof(wchar_t) >= OZBatch::kBatchBytes)
-            pBatch->_Flush();
+        pBatch->_Add(FormatEntry(arg_sText, arg_sSource, arg_nLine, arg_nKind));
         return 0;
     }
     _WriteText(FormatEntry(arg_sText, arg_sSource, arg_nLine, arg_nKind));
@@ -105,21 +118,37 @@ uint32_t OZLog::Write(uint32_t arg_bSkip, const OZStrW& arg_sText, const OZStrW&
 
 void OZLog::_WriteText(const OZStrW& arg_sText)
 {
-    const uint32_t nBytes = static_cast<uint32_t>(arg_sText.size() * sizeof(wchar_t));
+    _WriteText(arg_sText.data(), arg_sText.size());
+}
+
+void OZLog::_WriteText(const wchar_t* arg_pText, size_t arg_nLength)
+{
+    const uint32_t nBytes = static_cast<uint32_t>(arg_nLength * sizeof(wchar_t));
     if (nBytes == 0)
         return;
     // Sequentially consistent with Close: either Close sees this writer, or this writer sees the
     // file closed.
     _snWriters.fetch_add(1);
     if (_sbOpen.load())
-        _sFile.WriteAt(_snEnd.fetch_add(nBytes, std::memory_order_relaxed), arg_sText.data(), nBytes);
+        _sFile.WriteAt(_snEnd.fetch_add(nBytes, std::memory_order_relaxed), arg_pText, nBytes);
     _snWriters.fetch_sub(1);
 }
 
-OZLog::OZBatch::OZBatch() : _pOuter(t_pBatch)
+OZLog::OZBatch::OZBatch() : _pOuter(t_pBatch), _nSlot(kNoSlot)
 {
-    if (!_pOuter)
-        t_pBatch = this;
+    if (_pOuter)
+        return;
+    t_pBatch = this;
+    const uintptr_t nSelf = reinterpret_cast<uintptr_t>(this);
+    for (uint32_t i = 0; i < kBatchSlots; ++i)
+    {
+        uintptr_t nFree = 0;
+        if (g_anBatches[i].compare_exchange_strong(nFree, nSelf))
+        {
+            _nSlot = i;
+            break;
+        }
+    }
 }
 
 OZLog::OZBatch::~OZBatch()
@@ -127,7 +156,44 @@ OZLog::OZBatch::~OZBatch()
     if (_pOuter)
         return;
     t_pBatch = nullptr;
-    _Flush();
+    if (_nSlot == kNoSlot)
+    {
+        _Flush();
+        return;
+    }
+    // The crash path may be writing what the batch holds: it must not go from under it.
+    std::atomic<uintptr_t>& rnSlot = g_anBatches[_nSlot];
+    const uintptr_t nSelf = reinterpret_cast<uintptr_t>(this);
+    for (;;)
+    {
+        uintptr_t nIdle = nSelf;
+        if (rnSlot.compare_exchange_strong(nIdle, nSelf | kBatchOwner))
+        {
+            _Flush();
+            break;
+        }
+        if ((nIdle & kBatchStateMask) == kBatchWritten)
+            break;
+        Sleep(1);
+    }
+    rnSlot.store(0);
+}
+
+void OZLog::OZBatch::_Add(const OZStrW& arg_sEntry)
+{
+    const uintptr_t nSelf = reinterpret_cast<uintptr_t>(this);
+    uintptr_t nIdle = nSelf;
+    if (_nSlot != kNoSlot && !g_anBatches[_nSlot].compare_exchange_strong(nIdle, nSelf | kBatchOwner))
+    {
+        // The crash path has (or is writing) what the batch holds: this entry follows it directly.
+        _WriteText(arg_sEntry);
+        return;
+    }
+    _sEntries += arg_sEntry;
+    if (_sEntries.size() * sizeof(wchar_t) >= kBatchBytes)
+        _Flush();
+    if (_nSlot != kNoSlot)
+        g_anBatches[_nSlot].store(nSelf);
 }
 
 void OZLog::OZBatch::_Flush()
@@ -136,10 +202,29 @@ void OZLog::OZBatch::_Flush()
     _sEntries.clear();
 }
 
-void OZLog::_FlushBatch()
+void OZLog::_FlushBatches()
 {
-    if (t_pBatch)
-        t_pBatch->_Flush();
+    for (uint32_t i = 0; i < kBatchSlots; ++i)
+    {
+        std::atomic<uintptr_t>& rnSlot = g_anBatches[i];
+        // An owner adding an entry leaves within a moment; one that does not (the faulting thread,
+        // or one stopped by the fault) is left out.
+        for (uint32_t nTry = 0; nTry < 500; ++nTry)
+        {
+            uintptr_t nEntry = rnSlot.load();
+            if (!nEntry || (nEntry & kBatchStateMask) >= kBatchCrash)
+                break;
+            if ((nEntry & kBatchStateMask) == kBatchIdle &&
+                rnSlot.compare_exchange_strong(nEntry, nEntry | kBatchCrash))
+            {
+                const OZBatch* pBatch = reinterpret_cast<const OZBatch*>(nEntry);
+                _WriteText(pBatch->_sEntries.data(), pBatch->_sEntries.size());
+                rnSlot.store(nEntry | kBatchWritten);
+                break;
+            }
+            Sleep(1);
+        }
+    }
 }
 
 OZStrW OZLog::GetFolder()
@@ -179,9 +264,15 @@ void OZLog::Open(uint32_t arg_bUpload)
         static const uint8_t s_abBom[2] = {0xFF, 0xFE};
         _sFile.Write(s_abBom, sizeof(s_abBom));
         _snEnd.store(sizeof(s_abBom), std::memory_order_relaxed);
+        _snLog.store(nLog);
         _sbOpen.store(1);
         return;
     }
+}
+
+OZStrW OZLog::DumpName(uint32_t arg_nLog)
+{
+    return arg_nLog <= 1 ? OZStrW(L"crashdump.dmp") : L"crashdump " + std::to_wstring(arg_nLog) + L".dmp";
 }
 
 OZStrW OZLog::GetPath()

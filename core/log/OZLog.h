@@ -34,8 +34,10 @@ public:
     // in their order, when it holds kBatchBytes and when it goes: a load that logs thousands of
     // lines then costs a few file writes instead of one each (a write under Wine costs tens of
     // microseconds). Batches nest; the outermost one of the thread keeps the entries. Other threads'
-    // entries go to the file as they come; the crash path writes what the crashing thread's batch
-    // holds before it closes the log. Lives on the stack of the thread that made it.
+    // entries go to the file as they come. The crash path writes what every thread's batch holds
+    // before it closes the log (a fault on another thread during a load keeps the load's lines):
+    // the outermost batches are listed in a fixed table that the crash path reads without a lock.
+    // Lives on the stack of the thread that made it.
     class OZBatch
     {
     public:
@@ -50,9 +52,14 @@ public:
         friend class OZLog;
         // Writes what the batch holds and empties it.
         void _Flush();
+        // Adds an entry (the owner thread).
+        void _Add(const OZStrW& arg_sEntry);
 
         OZStrW _sEntries;
         OZBatch* _pOuter;
+        // The batch's place in the table of batches; kNoSlot when the table was full (the crash path
+        // then misses it) or for an inner batch.
+        uint32_t _nSlot;
     };
 
     // The entry exactly as Write puts it in the file (without the file's byte-order mark).
@@ -81,13 +88,18 @@ public:
     static void LogMon();
 
     // The crash path: writes "crashdump.dmp" beside the log (with the exception when one is given),
-    // closes the log and sends the log and then the dump to the product site, each with a
+    // the lines every thread's batch holds and the plug-in calls under way into the log, closes the
+    // log and sends the log and then the dump to the product site, each with a
     // synchronous request of finite time-out. Runs once per process: a re-entered call (a fault
     // inside the crash path) returns at once; a fault of another thread meanwhile waits, for a
     // bounded time, until the report has ended, so the process does not end in the middle of it.
     // Returns 0, the filter result that lets the search for a handler go on, so the process still
-    // ends.
+    // ends. Each instance's dump sits beside its own log under a matching name: the instance that
+    // writes "ErrorLog 2.html" writes "crashdump 2.dmp".
     static long WriteCrashDump(_EXCEPTION_POINTERS* arg_pException);
+    // The dump's file name (without folder) of the instance whose log has that number (1 for
+    // "ErrorLog.html", 0 before any log is open).
+    static OZStrW DumpName(uint32_t arg_nLog);
 
     static OZFile _sFile;
     // How many logs of instances running at once the folder takes; an instance beyond logs nothing.
@@ -96,8 +108,17 @@ public:
 private:
     // Writes the text (entries) in one write at the end of the file; lost when no log is open.
     static void _WriteText(const OZStrW& arg_sText);
-    // Writes what the calling thread's batch holds so far (the crash path).
-    static void _FlushBatch();
+    // Writes the text (entries) of the length given; no allocation (the crash path).
+    static void _WriteText(const wchar_t* arg_pText, size_t arg_nLength);
+    // Writes what every thread's batch holds so far (the crash path). Takes no lock and allocates
+    // nothing: a batch whose owner is adding to it at that moment is waited for a bounded time, and
+    // left out when the owner does not let go (it may be the faulting thread).
+    static void _FlushBatches();
+    // Writes an entry of the crash path, formatted as FormatEntry does, without allocating.
+    static void _WriteCrashLine(const wchar_t* arg_pszText, uint32_t arg_nKind, uint32_t arg_nLine);
+    // Writes one line per plug-in call under way, those of other threads first, the faulting
+    // thread's last (innermost last).
+    static void _WritePluginCalls();
 
     // Where the next entry goes: each entry reserves its range atomically and writes it there, so
     // entries of concurrent threads never overlap and no thread waits for another.
@@ -107,6 +128,8 @@ private:
     // closed (or already reused for another file), and writers themselves never wait.
     static std::atomic<uint32_t> _sbOpen;
     static std::atomic<uint32_t> _snWriters;
+    // The number of this run's log (1 for "ErrorLog.html", 2 for "ErrorLog 2.html"); 0 before Open.
+    static std::atomic<uint32_t> _snLog;
 
     // Sends the previous run's log to the product site in the background; nothing is sent when there
     // is no previous log (the request finds no file).

@@ -2,6 +2,7 @@
 #include "core/log/OZLog.h"
 
 #include "core/internet/OZRequest.h"
+#include "core/log/OZPluginCall.h"
 
 #include <windows.h>
 #include <dbghelp.h>
@@ -36,7 +37,7 @@ long OZLog::WriteCrashDump(_EXCEPTION_POINTERS* arg_pException)
     const OZStrW sFolder = GetFolder();
     if (sFolder.empty())
         return 0;
-    const OZStrW sDump = sFolder + L"crashdump.dmp";
+    const OZStrW sDump = sFolder + DumpName(_snLog.load());
     // This run's own log (another instance running meanwhile writes another).
     const OZStrW sLog = GetPath();
     HANDLE hFile =
@@ -58,12 +59,127 @@ long OZLog::WriteCrashDump(_EXCEPTION_POINTERS* arg_pException)
 
     const OZStrW sLogUrl = _UploadUrl(L".html");
     const OZStrW sDumpUrl = _UploadUrl(L".dmp");
-    // The lines this thread kept for one write belong in the report.
-    _FlushBatch();
+    // The lines every thread kept for one write belong in the report (a load's, whichever thread
+    // faulted), and the log ends with the plug-in calls under way.
+    _FlushBatches();
+    _WritePluginCalls();
     Close();
     // Synchronous: both have ended (sent, refused or timed out) when the constructors return.
     if (!sLog.empty())
         (new Internet::OZRequest(sLogUrl, 0, OZStrW(), nullptr, 0, sLog))->Release();
     (new Internet::OZRequest(sDumpUrl, 0, OZStrW(), nullptr, 0, sDump))->Release();
     return 0;
+}
+
+namespace {
+
+// A bounded text built in place (the crash path allocates nothing it can avoid).
+struct OZCrashText
+{
+    static constexpr size_t kChars = 768;
+    wchar_t sz[kChars] = {};
+    size_t n = 0;
+
+    void Add(const wchar_t* arg_psz)
+    {
+        for (; arg_psz && *arg_psz && n + 1 < kChars; ++arg_psz)
+            sz[n++] = *arg_psz;
+        sz[n] = 0;
+    }
+    // The log is HTML: a plug-in's name may hold markup characters.
+    void AddEscaped(const wchar_t* arg_psz)
+    {
+        for (; arg_psz && *arg_psz; ++arg_psz)
+        {
+            switch (*arg_psz)
+            {
+            case L'&': Add(L"&amp;"); break;
+            case L'<': Add(L"&lt;"); break;
+            case L'>': Add(L"&gt;"); break;
+            case L'"': Add(L"&quot;"); break;
+            default:
+            {
+                const wchar_t sz1[2] = {*arg_psz, 0};
+                Add(sz1);
+            }
+            }
+        }
+    }
+    void AddNumber(int64_t arg_n)
+    {
+        wchar_t szDigits[24] = {};
+        size_t i = 23;
+        const bool bNegative = arg_n < 0;
+        uint64_t u = bNegative ? 0 - static_cast<uint64_t>(arg_n) : static_cast<uint64_t>(arg_n);
+        do
+        {
+            szDigits[--i] = static_cast<wchar_t>(L'0' + u % 10);
+            u /= 10;
+        } while (u);
+        if (bNegative)
+            szDigits[--i] = L'-';
+        Add(szDigits + i);
+    }
+};
+
+}   // namespace
+
+void OZLog::_WriteCrashLine(const wchar_t* arg_pszText, uint32_t arg_nKind, uint32_t arg_nLine)
+{
+    // As FormatEntry writes an entry.
+    static const wchar_t* const s_apszTag[] = {
+        L"<font color=\"orange\">", L"<font color=\"red\">",   L"<font color=\"black\">",
+        L"<font color=\"blue\">",   L"<font color=\"green\">",
+    };
+    static const wchar_t* const s_apszLabel[] = {L"\tWarning: ", L"\tError: ", L"\t", L"\t", L"\tAction: "};
+    OZCrashText entry;
+    if (arg_nKind <= kAction)
+    {
+        entry.Add(s_apszTag[arg_nKind]);
+        wchar_t szTime[32] = {};
+        if (!GetTimeFormatW(LOCALE_USER_DEFAULT, 0, nullptr, L"HH:mm:ss", szTime, 32))
+            szTime[0] = 0;
+        entry.Add(szTime);
+        entry.Add(s_apszLabel[arg_nKind]);
+    }
+    entry.Add(arg_pszText);
+    entry.Add(L" (Source: OZLog::WriteCrashDump, ");
+    entry.AddNumber(arg_nLine);
+    entry.Add(L")</font><br>");
+    _WriteText(entry.sz, entry.n);
+}
+
+void OZLog::_WritePluginCalls()
+{
+    OZPluginCall::CALL asCalls[OZPluginCall::kCalls];
+    const uint32_t nCalls = OZPluginCall::Snapshot(asCalls, OZPluginCall::kCalls);
+    const uint32_t nThread = GetCurrentThreadId();
+    // Other threads' calls first: the log's last lines are the faulting thread's, its innermost last.
+    for (uint32_t bOwn = 0; bOwn < 2; ++bOwn)
+    {
+        for (uint32_t i = 0; i < nCalls; ++i)
+        {
+            const OZPluginCall::CALL& rsCall = asCalls[i];
+            if ((rsCall.nThread == nThread) != (bOwn != 0))
+                continue;
+            OZCrashText text;
+            text.Add(bOwn ? L"Crash in plug-in &quot;" : L"Plug-in &quot;");
+            text.AddEscaped(rsCall.szPlugin);
+            text.Add(L"&quot;, call ");
+            if (rsCall.pszCall)
+                text.Add(rsCall.pszCall);
+            if (rsCall.nOpcode != OZPluginCall::kNoOpcode)
+            {
+                text.Add(rsCall.pszCall ? L" (opcode " : L"dispatcher (opcode ");
+                text.AddNumber(rsCall.nOpcode);
+                text.Add(L")");
+            }
+            if (!bOwn)
+            {
+                text.Add(L", under way on thread ");
+                text.AddNumber(rsCall.nThread);
+            }
+            _WriteCrashLine(text.sz, kError, __LINE__);
+        }
+    }
 }

@@ -1,10 +1,12 @@
 #include "plugins/vst2/OZAudioPluginVST2.h"
 
 #include "core/log/OZLog.h"
+#include "core/log/OZPluginCall.h"
 #include "core/text/OZString.h"
 #include "plugins/AudioPluginCreate.h"
 #include "plugins/OZPluginLimits.h"
 #include "plugins/OZPluginTime.h"
+#include "plugins/vst2/OZVst2CallName.h"
 
 #include <algorithm>
 #include <cstring>
@@ -76,6 +78,7 @@ OZAudioPluginVST2::~OZAudioPluginVST2()
 intptr_t OZAudioPluginVST2::_Dispatch(int32_t arg_nOpcode, int32_t arg_nIndex, intptr_t arg_nValue, void* arg_pPtr,
                                       float arg_fOpt)
 {
+    const OZPluginCall call(_sInfo.sName, OZVst2CallName(arg_nOpcode), arg_nOpcode);
     return _psVst2AEffect->dispatcher(_psVst2AEffect, arg_nOpcode, arg_nIndex, arg_nValue, arg_pPtr, arg_fOpt);
 }
 
@@ -136,7 +139,10 @@ uint32_t OZAudioPluginVST2::_LoadPluginOrSubPlugin(const OZStrW& arg_sName)
             _vSubPlugins.clear();
     }
 
-    _psVst2AEffect = _CallEntry(_dllMain);
+    {
+        const OZPluginCall call(_sInfo.sName, L"VSTPluginMain");
+        _psVst2AEffect = _CallEntry(_dllMain);
+    }
     if (!_psVst2AEffect)
     {
         OZLog::Write(0, L"_psVst2AEffect = _dllMain(AudioMasterCallback) -> Plugin has no 'AEffect' - " + _QuotedName(),
@@ -483,6 +489,7 @@ void OZAudioPluginVST2::_ProcessPiece(const WINAL::OZAudioBlocks& arg_rvInputs, 
             _Dispatch(effProcessEvents, 0, 0, &_sEvents);
     }
 
+    const OZPluginCall call(_sInfo.sName, L"processReplacing");
     _psVst2AEffect->processReplacing(_psVst2AEffect, _nPieceInputs ? _vpfInputs.data() : nullptr, _vpfOutputs.data(),
                                      static_cast<int32_t>(arg_nFrames));
 }
@@ -545,6 +552,7 @@ OZVector<WINAL::IAudioPlugin::PARAM> OZAudioPluginVST2::ParamGetAll()
         PARAM sParam;
         sParam.sName = AnsiText(szName, sizeof(szName));
         sParam.sLabel = AnsiText(szLabel, sizeof(szLabel));
+        const OZPluginCall call(_sInfo.sName, L"getParameter");
         sParam.fValue = _Effect().getParameter ? _Effect().getParameter(_psVst2AEffect, i) : 0.0;
         vsParams.push_back(sParam);
     }
@@ -577,6 +585,7 @@ void OZAudioPluginVST2::ParamSet(uint32_t arg_nIndex, float arg_fValue)
 {
     if (!_ParamExists(arg_nIndex) || !_CanSetParameter(L"OZAudioPluginVST2::ParamSet"))
         return;
+    const OZPluginCall call(_sInfo.sName, L"setParameter");
     _Effect().setParameter(_psVst2AEffect, static_cast<int32_t>(arg_nIndex), arg_fValue);
 }
 
@@ -586,6 +595,7 @@ void OZAudioPluginVST2::ParamSetAll(const VALUES& arg_rsValues)
         return;
     const uint64_t nParams = _ParamCount(L"OZAudioPluginVST2::ParamSetAll");
     const uint64_t nCount = arg_rsValues.nCount < nParams ? arg_rsValues.nCount : nParams;
+    const OZPluginCall call(_sInfo.sName, L"setParameter");
     for (uint64_t i = 0; i < nCount; ++i)
         _Effect().setParameter(_psVst2AEffect, static_cast<int32_t>(i), arg_rsValues.pfValues[i]);
 }

@@ -1,6 +1,7 @@
 #include "plugins/vst3/OZAudioPluginVST3.h"
 
 #include "core/log/OZLog.h"
+#include "core/log/OZPluginCall.h"
 #include "core/text/OZString.h"
 #include "plugins/OZPluginLimits.h"
 
@@ -120,6 +121,7 @@ void OZAudioPluginVST3::_LogFailure(const wchar_t* arg_pszText, const wchar_t* a
 
 uint32_t OZAudioPluginVST3::_Load(const OZStrW& arg_sPath)
 {
+    const OZPluginCall call(_sInfo.sName, L"load");
     if (arg_sPath.empty())
         return 0;
     _hModule = LoadLibraryW(arg_sPath.c_str());
@@ -159,6 +161,7 @@ uint32_t OZAudioPluginVST3::_Load(const OZStrW& arg_sPath)
 
 uint32_t OZAudioPluginVST3::_Init(const OZStrW& arg_sName)
 {
+    const OZPluginCall call(_sInfo.sName, L"initialize");
     _Unload();
 
     // 2-3: the class.
@@ -466,6 +469,7 @@ uint32_t OZAudioPluginVST3::_Init(const OZStrW& arg_sName)
 
 void OZAudioPluginVST3::_Unload()
 {
+    const OZPluginCall call(_sInfo.sName, L"terminate");
     _nMidiInChannelMax = 15;
     _nMidiOutChannelMax = 15;
     _nMidiInPort = -1;
@@ -537,6 +541,7 @@ uint32_t OZAudioPluginVST3::SubPluginSet(const OZStrW& arg_sName)
 
 void OZAudioPluginVST3::SampleRateSet(uint32_t arg_nSampleRate)
 {
+    const OZPluginCall call(_sInfo.sName, L"setupProcessing");
     const uint32_t nSampleRate = arg_nSampleRate ? arg_nSampleRate : 44100;
     if (nSampleRate == _nSampleRate)
         return;

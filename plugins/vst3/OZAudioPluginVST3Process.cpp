@@ -1,5 +1,6 @@
 // The VST 3 host's block processing, parameters and the calls its plug-in makes back.
 #include "core/log/OZLog.h"
+#include "core/log/OZPluginCall.h"
 #include "plugins/OZPluginLimits.h"
 #include "plugins/OZPluginTime.h"
 #include "plugins/vst3/OZAudioPluginVST3.h"
@@ -248,6 +249,7 @@ void OZAudioPluginVST3::_ProcessRun(uint32_t arg_nFrames, uint32_t arg_nOffset,
     _sData.inputEvents = _sEvents.getEventCount() > 0 ? &_sEvents : nullptr;
     _sData.outputEvents = nullptr;
     _sData.processContext = &_sContext;
+    const OZPluginCall call(_sInfo.sName, L"process");
     _piVst3AudioProcessor->process(_sData);
 }
 
@@ -443,6 +445,7 @@ void OZAudioPluginVST3::_ValuesReread(bool arg_bToProcessor)
 
 OZVector<WINAL::IAudioPlugin::PARAM> OZAudioPluginVST3::ParamGetAll()
 {
+    const OZPluginCall call(_sInfo.sName, L"getParamNormalized");
     OZVector<PARAM> vParams;
     vParams.reserve(_vsOffered.size());
     for (const OFFERED& rsOffered : _vsOffered)
@@ -467,6 +470,7 @@ OZVector<WINAL::IAudioPlugin::PARAM> OZAudioPluginVST3::ParamGetAll()
 
 void OZAudioPluginVST3::ParamSet(uint32_t arg_nIndex, float arg_fValue)
 {
+    const OZPluginCall call(_sInfo.sName, L"setParamNormalized");
     if (arg_nIndex >= _vsOffered.size())
         return;
     const uint32_t nQueue = _vsOffered[arg_nIndex].nQueue;
@@ -477,6 +481,7 @@ void OZAudioPluginVST3::ParamSet(uint32_t arg_nIndex, float arg_fValue)
 
 OZStrW OZAudioPluginVST3::ParamDisplayGet(uint32_t arg_nIndex)
 {
+    const OZPluginCall call(_sInfo.sName, L"getParamStringByValue");
     if (arg_nIndex >= _vsOffered.size() || !_piVst3EditController)
         return OZStrW();
     const Vst::ParamID nId = _sParamsIn.At(_vsOffered[arg_nIndex].nQueue).Id();

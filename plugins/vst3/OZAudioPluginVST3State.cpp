@@ -1,5 +1,6 @@
 // The VST 3 host's state chunk and editor window.
 #include "core/log/OZLog.h"
+#include "core/log/OZPluginCall.h"
 #include "core/text/OZString.h"
 #include "plugins/OZPluginLimits.h"
 #include "plugins/vst3/OZAudioPluginVST3.h"
@@ -34,6 +35,7 @@ bool Accepted(tresult arg_nResult)
 
 OZSharedBuffer OZAudioPluginVST3::StateGet()
 {
+    const OZPluginCall call(_sInfo.sName, L"getState");
     if (!_piVst3ProcessorComponent || !_piVst3EditController)
         return OZSharedBuffer();
     // An edit that waits for the next block belongs in the state already.
@@ -87,6 +89,7 @@ OZSharedBuffer OZAudioPluginVST3::StateGet()
 
 void OZAudioPluginVST3::StateSet(const OZSharedBuffer& arg_rsState)
 {
+    const OZPluginCall call(_sInfo.sName, L"setState");
     if (arg_rsState.IsEmpty() || !_piVst3ProcessorComponent || !_piVst3EditController)
         return;
     // The chunk comes from a file: both sizes must lie inside it before anything is read.
@@ -144,6 +147,7 @@ bool OZAudioPluginVST3::_EditorWindowCreate(HWND arg_hwndParent)
 
 uint32_t OZAudioPluginVST3::PanelSet(const POSITION& arg_rsPosition, HWND arg_hwndParent)
 {
+    const OZPluginCall call(_sInfo.sName, L"attached");
     if (_sEditor.Handle())
         _sEditor.ShowAgain();
     else if (_piVst3EditorView && _EditorWindowCreate(arg_hwndParent))

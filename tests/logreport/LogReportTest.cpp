@@ -1,6 +1,7 @@
 // Program starts and crashes in child processes against a local site: the log's rotation and upload,
 // the system report, and the crash report's dump and uploads.
 #include "support/OZTestChild.h"
+#include "support/OZTestFolder.h"
 #include "support/TestHttpServer.h"
 
 #include "app/OZApplication.h"
@@ -138,8 +139,8 @@ protected:
     }
     void Clean()
     {
-        for (const wchar_t* pszName :
-             {L"ErrorLog.html", L"prevErrorLog.html", L"ErrorLog 2.html", L"prevErrorLog 2.html", L"crashdump.dmp"})
+        for (const wchar_t* pszName : {L"ErrorLog.html", L"prevErrorLog.html", L"ErrorLog 2.html",
+                                       L"prevErrorLog 2.html", L"crashdump.dmp", L"crashdump 2.dmp"})
             DeleteFileW((_sFolder + pszName).c_str());
         RemoveDirectoryW(_sTemp.c_str());
         RegDeleteTreeW(HKEY_CURRENT_USER, (std::wstring(L"Software\\") + kMaker).c_str());
@@ -371,6 +372,87 @@ TEST_F(ProgramStart, CrashSendsTheLinesALoadKeptForOneWrite)
     ASSERT_EQ(vRequests.size(), 2u);
     EXPECT_EQ(vRequests[0].sPath, UploadPath(L".html"));
     EXPECT_NE(AsText(UploadedFile(vRequests[0])).find(L"crash-batch-marker"), std::wstring::npos);
+}
+
+// A fault on another thread while a load keeps its lines for one write (the audio thread, a
+// plug-in's, the disk's): the log that is sent holds the load's lines all the same.
+TEST_F(ProgramStart, CrashOnAnotherThreadSendsTheLinesALoadKept)
+{
+    EXPECT_EQ(OZTestChild::Run(kChild, Arguments(L"crash-other-batch", L"crash-other-batch-marker")), 0xC0000005u);
+
+    const std::vector<TESTHTTPREQUEST> vRequests = _server.Requests();
+    ASSERT_EQ(vRequests.size(), 2u);
+    EXPECT_EQ(vRequests[0].sPath, UploadPath(L".html"));
+    const std::wstring sSent = AsText(UploadedFile(vRequests[0]));
+    EXPECT_NE(sSent.find(L"crash-other-batch-marker"), std::wstring::npos) << testing::PrintToString(sSent);
+    EXPECT_EQ(AsText(ReadBytes(_sFolder + L"ErrorLog.html")), sSent);
+}
+
+// An instance that crashes while another runs writes its dump beside its own log, under the log's
+// number: the dump of the running one's crash is not overwritten, nor paired with another's log.
+TEST_F(ProgramStart, EachInstanceDumpsBesideItsOwnLog)
+{
+    OZTestChild first(kChild);
+    ASSERT_TRUE(first.Start(Arguments(L"start", L"first-instance-marker")));
+    ASSERT_TRUE(WaitForLog(L"first-instance-marker"));
+    const uint32_t nSecond = OZTestChild::Run(kChild, Arguments(L"crash", L"second-crash-marker"));
+    SetEvent(_hEvent);
+    ASSERT_TRUE(first.Wait(30000));
+    EXPECT_EQ(nSecond, 0xC0000005u);
+
+    EXPECT_EQ(GetFileAttributesW((_sFolder + L"crashdump.dmp").c_str()), INVALID_FILE_ATTRIBUTES);
+    const std::string sDump = ReadBytes(_sFolder + L"crashdump 2.dmp");
+    ASSERT_GE(sDump.size(), 32u);
+    EXPECT_EQ(sDump.substr(0, 4), "MDMP");
+    const std::vector<TESTHTTPREQUEST> vRequests = _server.Requests();
+    ASSERT_EQ(vRequests.size(), 2u);
+    EXPECT_NE(AsText(UploadedFile(vRequests[0])).find(L"second-crash-marker"), std::wstring::npos);
+    EXPECT_EQ(UploadedFile(vRequests[1]), sDump);
+}
+
+// A plug-in that throws a C++ exception nobody catches, or writes to address 0, in a call of its
+// host on the UI thread or on the audio thread: the program goes through the crash path (dump, log
+// and dump sent) and the log's last line names the plug-in and the call. The program still ends.
+TEST_F(ProgramStart, APluginsFailureIsReportedWithThePluginAndTheCall)
+{
+    const struct
+    {
+        const wchar_t* pszFault;
+        const wchar_t* pszCall;
+    } asCases[] = {
+        {L"throw-effOpen", L"call effOpen"},         {L"throw-getParameter", L"call getParameter"},
+        {L"null-effOpen", L"call effOpen"},          {L"throw-process", L"call processReplacing"},
+        {L"null-process", L"call processReplacing"},
+    };
+    const std::wstring sPlugin = OZTestFolder::BuildFolder() + L"logreport-child\\FaultyVst2Plugin.dll";
+    for (const auto& rsCase : asCases)
+    {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(rsCase.pszFault)));
+        // Each case starts as the first run (no previous log to send).
+        Clean();
+        const size_t nBefore = _server.Requests().size();
+        SetEnvironmentVariableW(L"NORVANE_TEST_FAULT", rsCase.pszFault);
+        const uint32_t nExit =
+            OZTestChild::Run(kChild, std::wstring(L"plugin ") + kMaker + L" " + kProduct + L" \"" + sPlugin + L"\"");
+        SetEnvironmentVariableW(L"NORVANE_TEST_FAULT", nullptr);
+        EXPECT_NE(nExit, 0u);
+        EXPECT_NE(nExit, 0xFFFFFFFFu) << "the program ends";
+
+        const std::string sDump = ReadBytes(_sFolder + L"crashdump.dmp");
+        ASSERT_GE(sDump.size(), 32u);
+        EXPECT_EQ(sDump.substr(0, 4), "MDMP");
+        const std::wstring sLog = AsText(ReadBytes(_sFolder + L"ErrorLog.html"));
+        const size_t nLast = sLog.rfind(L"<font");
+        ASSERT_NE(nLast, std::wstring::npos);
+        const std::wstring sLast = sLog.substr(nLast);
+        EXPECT_NE(sLast.find(L"Crash in plug-in &quot;"), std::wstring::npos) << testing::PrintToString(sLast);
+        EXPECT_NE(sLast.find(L"Faulty"), std::wstring::npos) << testing::PrintToString(sLast);
+        EXPECT_NE(sLast.find(rsCase.pszCall), std::wstring::npos) << testing::PrintToString(sLast);
+        const std::vector<TESTHTTPREQUEST> vRequests = _server.Requests();
+        ASSERT_EQ(vRequests.size(), nBefore + 2);
+        EXPECT_EQ(vRequests[nBefore].sPath, UploadPath(L".html"));
+        EXPECT_EQ(vRequests[nBefore + 1].sPath, UploadPath(L".dmp"));
+    }
 }
 
 // A second thread that faults while the first one's report is being made waits for the report:

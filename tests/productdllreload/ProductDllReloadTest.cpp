@@ -18,9 +18,9 @@
 namespace {
 
 // What each load of the module leaves in the process until it ends: the system keeps the endpoint
-// through which other programs reach the module's drop apartment (two events, two semaphores, a
-// thread and a file).
-const uint32_t kSystemsPerReload = 6;
+// through which other programs reach the module's drop apartment (an event and a named pipe), and the
+// thread library linked into the module its two semaphores (see the bare reload below).
+const uint32_t kSystemsPerReload = 4;
 // Once in a few hundred starts a step of a dozen handles and two threads appears and stays, with the
 // module kept loaded as well: allowed once, far below what one handle left per reload adds up to.
 const uint32_t kOnceInALongRun = 16;
@@ -80,6 +80,48 @@ TEST_F(ProductDll, AHostThatReloadsTheModuleForEachInstanceKeepsOnlyTheSystemsHa
     EXPECT_LE(nLast, nFirst + kSystemsPerReload * nReloads + kOnceInALongRun)
         << "after " << nReloads << " reloads: " << nFirst << " -> " << nLast << " handles";
     EXPECT_EQ(mPrevious[L"Key"], mFirst[L"Key"]) << "registry keys left by reloads";
+    // The module's thread library keeps a record (a handle on the thread and an event) of the
+    // host's thread that closed the instance; the module leaves later on the application's thread,
+    // and that record must not stay behind with the host's thread.
+    EXPECT_LE(mPrevious[L"Thread"], mFirst[L"Thread"] + 1) << "thread handles left by reloads";
+}
+
+// A host that only loads the module and frees it again (a scan, a host checking its plug-ins), a
+// hundred times: the module leaves nothing but what the thread library linked into it keeps, two
+// semaphores per load (the lock of its thread-local keys, made with the first key and never
+// destroyed; it is a private variable of that library, out of the module's reach).
+TEST(ProductDllBareReload, AHostThatOnlyLoadsAndFreesTheModuleKeepsNoHandleOfIt)
+{
+    const OZStrW sDll = OZTestFolder::BuildFolder() + L"Norvane.dll";
+    // The first load brings what stays for the process's life (the system's libraries).
+    HMODULE hFirst = LoadLibraryW(sDll.c_str());
+    ASSERT_NE(hFirst, nullptr);
+    FreeLibrary(hFirst);
+    const std::map<std::wstring, uint32_t> mBefore = OZTestProcess::HandleKinds();
+    const uint32_t nBefore = OZTestProcess::HandleCount();
+    ASSERT_GT(nBefore, 0u) << "the handle table cannot be read";
+    const uint32_t kReloads = 100;
+    for (uint32_t i = 0; i < kReloads; ++i)
+    {
+        HMODULE hModule = LoadLibraryW(sDll.c_str());
+        ASSERT_NE(hModule, nullptr);
+        FreeLibrary(hModule);
+    }
+    EXPECT_EQ(GetModuleHandleW(L"Norvane.dll"), nullptr);
+    std::map<std::wstring, uint32_t> mAfter = OZTestProcess::HandleKinds();
+    const uint32_t nAfter = OZTestProcess::HandleCount();
+    std::printf("%u reloads: %u -> %u handles:", kReloads, nBefore, nAfter);
+    for (const auto& rKind : mAfter)
+    {
+        const uint32_t nKindBefore = mBefore.count(rKind.first) ? mBefore.at(rKind.first) : 0;
+        if (nKindBefore != rKind.second)
+            std::printf(" %ls %+d", rKind.first.c_str(), static_cast<int>(rKind.second - nKindBefore));
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+    const uint32_t nSemaphores = mAfter[L"Semaphore"] - (mBefore.count(L"Semaphore") ? mBefore.at(L"Semaphore") : 0);
+    EXPECT_LE(nSemaphores, 2 * kReloads) << "more than the thread library's two per load";
+    EXPECT_LE(nAfter - nSemaphores, nBefore + kReloads / 2) << "handles left beside the thread library's";
 }
 
 }   // namespace

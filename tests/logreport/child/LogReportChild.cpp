@@ -1,10 +1,13 @@
 // The child process of the log report tests: a program start (start-up, then wait for the parent), a
-// start that logs its identity, a start given up at once, and a start that crashes (on one thread, or
-// on two, with its last line kept in a batch, or with a project's folder made). The mode is the first argument.
+// start that logs its identity, a start given up at once, a start that crashes (on one thread, or
+// on two, with its last line kept in a batch, its own or another thread's, or with a project's folder
+// made), and a start that hosts a plug-in that fails. The mode is the first argument.
 #include "app/OZApplication.h"
 #include "app/OZApplicationAsset.h"
+#include "audio/OZAudioBlock.h"
 #include "core/log/OZLog.h"
 #include "core/system/OZGiveUp.h"
+#include "plugins/IAudioPlugin.h"
 
 #include <windows.h>
 
@@ -26,8 +29,14 @@ void WaitForParent(const wchar_t* arg_pszEvent, DWORD arg_nMilliseconds)
 
 // Stands in for the handler that was there before the program's crash guard (a host's): it ends the
 // process with the exception. Wine would otherwise offer to debug the program, in a box that waits.
-LONG WINAPI EndProcessFilter(EXCEPTION_POINTERS*)
+// A C++ exception of a run-time built as this one goes on, as that run-time's own handler lets it,
+// to std::terminate (its thread would otherwise not end under Wine, the exception being unwound
+// through frames of that run-time by a handler that is not its own).
+LONG WINAPI EndProcessFilter(EXCEPTION_POINTERS* arg_pException)
 {
+    const EXCEPTION_RECORD* psRecord = arg_pException->ExceptionRecord;
+    if ((psRecord->ExceptionCode & 0x20FFFFFF) == 0x20474343 && !(psRecord->ExceptionFlags & EXCEPTION_NONCONTINUABLE))
+        return EXCEPTION_CONTINUE_EXECUTION;
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
@@ -35,6 +44,24 @@ DWORD WINAPI FaultingWorker(void*)
 {
     volatile int* pNowhere = nullptr;
     *pNowhere = 1;
+    return 0;
+}
+
+// The audio thread of a plug-in host: one block through the plug-in.
+DWORD WINAPI ProcessBlock(void* arg_pPlugin)
+{
+    WINAL::IAudioPlugin& rPlugin = *static_cast<WINAL::IAudioPlugin*>(arg_pPlugin);
+    WINAL::OZAudioBlocks vIn;
+    WINAL::OZAudioBlocks vOut;
+    WINAL::OZAudioBlocksResize(vIn, 2, 512);
+    WINAL::OZAudioBlocksResize(vOut, 2, 512);
+    OZAudioEngine::TIMEINFO sTime;
+    sTime.fTempo = 120.0;
+    sTime.fSampleRate = 44100.0;
+    sTime.fTimeSigNumerator = 4.0;
+    sTime.fTimeSigDenominator = 4.0;
+    sTime.nFrames = 512;
+    rPlugin.Process(vIn, vOut, sTime);
     return 0;
 }
 
@@ -97,6 +124,37 @@ int wmain(int argc, wchar_t** argv)
         volatile int* pNowhere = nullptr;
         *pNowhere = 1;
         return 101;
+    }
+    // crash-other-batch <maker> <product> <marker>: a start whose main thread keeps the marker in a
+    // batch (a load under way) while another thread faults.
+    if (sMode == L"crash-other-batch" && argc == 5)
+    {
+        SetUnhandledExceptionFilter(EndProcessFilter);
+        OZApplication::Startup(argv[2], argv[3], OZApplication::kSiteUrl);
+        const OZLog::OZBatch batch;
+        OZLog::Write(0, argv[4], L"LogReportChild::CrashOtherBatch", __LINE__, OZLog::kPlain);
+        HANDLE hWorker = CreateThread(nullptr, 0, &FaultingWorker, nullptr, 0, nullptr);
+        if (!hWorker)
+            return 102;
+        WaitForSingleObject(hWorker, INFINITE);
+        return 101;
+    }
+    // plugin <maker> <product> <plug-in path>: a start that hosts the plug-in, then asks it for its
+    // parameters and runs one block through it on another thread (the test plug-in fails in the call
+    // NORVANE_TEST_FAULT names).
+    if (sMode == L"plugin" && argc == 5)
+    {
+        SetUnhandledExceptionFilter(EndProcessFilter);
+        OZApplication::Startup(argv[2], argv[3], OZApplication::kSiteUrl);
+        OZAutoInterface<WINAL::IAudioPlugin> piPlugin = WINAL::LoadPlugin(argv[4], WINAL::kPluginVST2, 44100);
+        if (!piPlugin.IsValid())
+            return 106;
+        piPlugin->ParamGetAll();
+        HANDLE hAudio = CreateThread(nullptr, 0, &ProcessBlock, piPlugin.PObject(), 0, nullptr);
+        if (!hAudio)
+            return 102;
+        WaitForSingleObject(hAudio, INFINITE);
+        return 0;
     }
     // crash-project <maker> <product> <marker>: a start that makes the open project's folder, puts a
     // take in it and a reader's copy below it, logs the folder after the marker, then faults.
