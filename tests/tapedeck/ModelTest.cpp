@@ -26,6 +26,7 @@
 #include "support/OZTestAudioFiles.h"
 #include "support/OZTestLayer.h"
 #include "support/OZTestModal.h"
+#include "support/OZTestPointerStandIn.h"
 
 #include <windows.h>
 
@@ -806,9 +807,12 @@ struct TapeDeckModel : public OZFixture
 }   // namespace
 
 // The random runs take minutes: the suite runs them apart from the program's other tests
-// (TapeDeckModelRandom.*), from the same first seeds every time.
+// (TapeDeckModelRandom.*), from the same first seeds every time. They open no window and read the
+// pointer only through a stand-in of their own, so they run beside the programs that share the
+// display's pointer.
 struct TapeDeckModelRandom : public TapeDeckModel
 {
+    OZTestPointerStandIn pointer;
 };
 
 TEST_F(TapeDeckModelRandom, EveryFramePlayedAtTheEnginesRateIsTheModelsUnderRandomHands)
