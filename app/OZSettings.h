@@ -273,6 +273,8 @@ private:
     bool _IsDriverRunning() const;
     // Whether a driver is stored but none runs: the stored one did not start (or is gone).
     bool _HasDriverNotStarted() const;
+    // Whether the running driver plays on another device than its own, which was not found.
+    bool _HasDeviceNotFound() const;
 
     OZAudioEngine* _pEngine;
     OZFormOS* _pMainWindow;   // not owned

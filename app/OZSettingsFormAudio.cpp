@@ -88,6 +88,14 @@ bool OZSettings::_HasDriverNotStarted() const
     return _pEngine && !_IsDriverRunning() && WINAL::DriverIsSet(GetDriver());
 }
 
+bool OZSettings::_HasDeviceNotFound() const
+{
+    if (!_pEngine || _IsPluginMode() || !_IsDriverRunning())
+        return false;
+    WINAL::IWinAL& riLayer = _pEngine->AL();
+    return riLayer.DevicePlayingGet() != riLayer.DriverGet().sName;
+}
+
 void OZSettings::OZOnDriverSwitch::Fire(const OZComboBox::TEXTID& arg_rItem, uint64_t)
 {
     if (_pSettings->_bFilling || _pSettings->_IsPluginMode())
@@ -130,8 +138,9 @@ void OZSettings::_FillDrivers()
 
     pCombo->SetEnabled(_IsPluginMode() ? 0 : 1);
     // A stored driver that did not start is not chosen: choosing its entry tries it again. The box
-    // names it all the same (_UpdateAudioControls).
-    if (_HasDriverNotStarted())
+    // names it all the same (_UpdateAudioControls). Nor is a device that was not found (another one
+    // plays), which is not listed: the box names both.
+    if (_HasDriverNotStarted() || _HasDeviceNotFound())
         return;
     // Inside a host the page shows the built-in layer, which opens no driver.
     const OZStrW sName = _IsPluginMode() ? sNoDriver : GetDriver().sName;
@@ -152,6 +161,9 @@ void OZSettings::_UpdateAudioControls()
     OZComboBox* pDrivers = _pView->Find(_pView->comboAudio, "combo_audio");
     if (pDrivers && _HasDriverNotStarted())
         pDrivers->SetText(OZLoc::Text(L"settings_audio_notstarted", GetDriver().sName));
+    else if (pDrivers && _HasDeviceNotFound())
+        pDrivers->SetText(
+            OZLoc::Text(L"settings_audio_notfound", riLayer.DevicePlayingGet(), riLayer.DriverGet().sName));
     _FillSampleRates();
     _ShowAudioInfo();
     const bool bPluginMode = _IsPluginMode();

@@ -20,6 +20,9 @@ class IWinAL : public virtual IInterface
 {
 public:
     virtual const DRIVER& DriverGet() = 0;
+    /** The name of the device that plays: the driver's own, unless its device was not found and the
+        layer plays on another (DirectSound's default device). */
+    virtual OZStrW DevicePlayingGet() { return DriverGet().sName; }
     virtual void Start() = 0;
     virtual void Stop() = 0;
     /** Keeps the audio callback out: returns once no callback runs, and from then on buffers skip

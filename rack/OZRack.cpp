@@ -284,7 +284,12 @@ void OZRack::DeviceAdd(const OZVector<IDevice*>& arg_rvpiDevices, uint32_t arg_n
 
 IDevice* OZRack::DeviceAdd(const IDevice::IState* arg_piState, uint32_t arg_nIndex)
 {
-    OZActDeviceAddState* piAction = new OZActDeviceAddState(_pOwner, GetUniqueId(), arg_piState, arg_nIndex);
+    // Made before anything is recorded: a device that does not come up (a ReWire device without its
+    // application) leaves no history entry, and so no modified mark.
+    IDevice* piBuilt = OZActDeviceAddState::Build(this, arg_piState);
+    if (!piBuilt)
+        return nullptr;
+    OZActDeviceAddState* piAction = new OZActDeviceAddState(_pOwner, GetUniqueId(), arg_piState, arg_nIndex, piBuilt);
     IDevice* piDevice = piAction->GetDevice();
     piAction->Release();   // the history keeps its own
     return piDevice;

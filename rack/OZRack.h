@@ -89,7 +89,8 @@ public:
     void _DeviceInsert(IDevice* arg_piDevice, uint32_t arg_nIndex);
     /** Inserts existing devices from the index on (advancing unless kLast). */
     void DeviceAdd(const OZVector<IDevice*>& arg_rvpiDevices, uint32_t arg_nIndex);
-    /** A new device from the state, through an undoable add; answers it (null when none came up). */
+    /** A new device from the state, through an undoable add; answers it. Null when none came up:
+        then nothing is recorded. */
     IDevice* DeviceAdd(const IDevice::IState* arg_piState, uint32_t arg_nIndex);
     /** New devices from the states, each through its own undoable add. */
     void DeviceAdd(const OZVector<const IDevice::IState*>& arg_rvpiStates, uint32_t arg_nIndex);

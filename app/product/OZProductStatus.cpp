@@ -21,7 +21,10 @@ void OZProduct::_UpdateStatus()
             sText = L"DirectSound | ";
         else if (rsDriver.nType == WINAL::kDriverASIO)
             sText = L"ASIO | ";
-        sText += rsDriver.sName;
+        // A stored device that is gone: the line names the one that plays, and the one not found.
+        const OZStrW sPlaying = riLayer.DevicePlayingGet();
+        sText +=
+            sPlaying == rsDriver.sName ? sPlaying : OZLoc::Text(L"settings_audio_notfound", sPlaying, rsDriver.sName);
         sText += L" | " + std::to_wstring(riLayer.SampleRate()) + L" " + OZLoc::Text(L"units_hz");
         // The host hands over blocks of its own length, which the layer does not know: no length
         // is better than a false one.

@@ -6,18 +6,33 @@
 #include "rack/device/OZDeviceFactory.h"
 
 OZActDeviceAddState::OZActDeviceAddState(OZBattery* arg_pOwner, const OZStrW& arg_sRackId,
-                                         const IDevice::IState* arg_piState, uint32_t arg_nIndex)
+                                         const IDevice::IState* arg_piState, uint32_t arg_nIndex, IDevice* arg_piBuilt)
     : _sRackId(arg_sRackId),
       _pOwner(arg_pOwner),
       _nIndex(arg_nIndex),
-      _piState(OZDeviceFactory::CloneState(arg_piState))
+      _piState(OZDeviceFactory::CloneState(arg_piState)),
+      _piBuilt(arg_piBuilt)
 {
     Actions::Do(this);
 }
 
 OZActDeviceAddState::~OZActDeviceAddState()
 {
+    if (_piBuilt)
+        _piBuilt->Destroy();   // never inserted (its rack was gone)
     delete _piState;
+}
+
+IDevice* OZActDeviceAddState::Build(OZRack* arg_pRack, const IDevice::IState* arg_piState)
+{
+    if (!arg_pRack || !OZ_CHECK(arg_piState, L"Invalid Device State", L"OZActDeviceAddState::Build"))
+        return nullptr;
+    const IDevice::EVENTS events = arg_pRack->DeviceEvents();
+    IDevice* piDevice = IDevice::Create(arg_pRack->GetEngine(), arg_piState, arg_pRack->GetPanel(), &events);
+    if (!piDevice)
+        OZLog::Write(0, L"The device could not be built: nothing added", L"OZActDeviceAddState::Build", __LINE__,
+                     OZLog::kWarning);
+    return piDevice;
 }
 
 void OZActDeviceAddState::_Execute()
@@ -29,16 +44,10 @@ void OZActDeviceAddState::_Execute()
     _piHandle->Set(nullptr);
     if (!pRack)
         return;
-    if (!OZ_CHECK(_piState, L"Invalid Device State", L"OZActDeviceAddState::_Execute"))
-        return;
-    const IDevice::EVENTS events = pRack->DeviceEvents();
-    IDevice* piDevice = IDevice::Create(pRack->GetEngine(), _piState, pRack->GetPanel(), &events);
+    IDevice* piDevice = _piBuilt ? _piBuilt : Build(pRack, _piState);
+    _piBuilt = nullptr;
     if (!piDevice)
-    {
-        OZLog::Write(0, L"The device could not be built: nothing added", L"OZActDeviceAddState::_Execute", __LINE__,
-                     OZLog::kWarning);
         return;
-    }
     _piHandle->Set(piDevice);
     pRack->_DeviceInsert(piDevice, _nIndex);
     piDevice->Release();   // the rack holds it

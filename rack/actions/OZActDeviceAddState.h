@@ -6,6 +6,8 @@
 // delete and its undo, or its rack's delete and undo, the device built again is the one its undo takes
 // out, from whichever rack holds it. A redo while the handle's device still stands in a rack makes no
 // second one; an undo while it stands in none (its rack came back without it) does nothing and logs it.
+// The first device is made before the action exists (Build): one that does not come up leaves the
+// history, and with it the project's modified mark, as they were.
 #include "core/text/OZStrW.h"
 #include "core/undo/OZActions.h"
 #include "rack/actions/OZDeviceHandle.h"
@@ -14,13 +16,19 @@
 #include <cstdint>
 
 class OZBattery;
+class OZRack;
 
 class OZActDeviceAddState : public Actions::IAction
 {
 public:
-    /** Records the action and performs it; arg_nIndex kLast (0xFFFFFFFF): before the output module. */
+    /** Makes a device from the state for the rack, as every performance does; null (and logged) when
+        none comes up. */
+    static IDevice* Build(OZRack* arg_pRack, const IDevice::IState* arg_piState);
+    /** Records the action and performs it with arg_piBuilt, the device Build made from the same state
+        (the action takes over that reference); arg_nIndex kLast (0xFFFFFFFF): before the output
+        module. */
     OZActDeviceAddState(OZBattery* arg_pOwner, const OZStrW& arg_sRackId, const IDevice::IState* arg_piState,
-                        uint32_t arg_nIndex);
+                        uint32_t arg_nIndex, IDevice* arg_piBuilt);
     ~OZActDeviceAddState() override;
 
     /** Deletes the device it made through an undoable delete. */
@@ -39,6 +47,7 @@ private:
     OZBattery* _pOwner;   // kept for the rack list; not used here
     uint32_t _nIndex;
     IDevice::IState* _piState;   // owned copy
+    IDevice* _piBuilt;           // the first performance's device until it is inserted (one reference)
     OZAutoInterface<OZDeviceHandle> _piHandle = OZDeviceHandle::New();
     OZStrW _sName;
 };

@@ -264,3 +264,30 @@ TEST_F(WinALDS, WorkerEndsWithTheLayerStartedOrNot)
 }
 
 }   // namespace
+
+// A stored device that is gone plays on the default device (the entry DirectSound lists without a
+// GUID, listed first): the layer names that one as what plays and keeps the stored name as its
+// driver, so the device is used again once it is back. A listed device plays under its own name.
+TEST_F(WinALDS, NamesTheDefaultDeviceAsWhatPlaysWhenItsOwnIsGone)
+{
+    const OZVector<OZStrW> vsDevices = OZWinALDS::DevicesGetAll();
+    ASSERT_FALSE(vsDevices.empty()) << "a DirectSound device under Wine";
+    const struct
+    {
+        OZStrW sStored;
+        OZStrW sPlaying;
+    } aCases[] = {
+        {vsDevices.front(), vsDevices.front()},
+        {vsDevices.back(), vsDevices.back()},
+        {L"A device that is gone", vsDevices.front()},
+    };
+    for (const auto& rCase : aCases)
+    {
+        SCOPED_TRACE(testing::PrintToString(rCase.sStored));
+        Open(1024, rCase.sStored);
+        ASSERT_TRUE(piLayer);
+        EXPECT_EQ(piLayer->DriverGet().sName, rCase.sStored);
+        EXPECT_EQ(piLayer->DevicePlayingGet(), rCase.sPlaying);
+        piLayer = nullptr;
+    }
+}

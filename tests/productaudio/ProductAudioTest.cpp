@@ -10,6 +10,7 @@
 #include "app/product/OZProduct.h"
 #include "audio/OZWinALVST2.h"
 #include "audio/WinALFactory.h"
+#include "audio/drivers/dsound/OZWinALDS.h"
 #include "core/localisation/OZLoc.h"
 #include "core/objects/OZWinUIContext.h"
 #include "core/system/OZSettingsStore.h"
@@ -383,6 +384,26 @@ TEST_F(ProductAudio, StatusLineOfTheBuiltInLayerStartsWithTheSeparatorAndNamesNo
         L" | " + std::to_wstring(riLayer.SampleRate()) + L" " + OZLoc::Text(L"units_hz") + L" | CPU";
     EXPECT_EQ(pStatus->GetText(), sExpected);
     EXPECT_EQ(pStatus->GetText().find(L"NL->"), OZStrW::npos);
+}
+
+// A stored DirectSound device that is gone: the default device plays, and the line names it and
+// the stored one that was not found.
+TEST_F(ProductAudio, StatusLineNamesTheDeviceThatPlaysForADirectSoundDeviceThatIsGone)
+{
+    OZProduct& rProduct = Create(false);
+    ASSERT_TRUE(rProduct.IsValid());
+    OZAudioEngine& rEngine = rProduct.GetEngine();
+    const OZVector<OZStrW> vsDevices = OZWinALDS::DevicesGetAll();
+    ASSERT_FALSE(vsDevices.empty()) << "a DirectSound device under Wine";
+    rEngine.Switch(WINAL::DRIVER(L"A device that is gone", WINAL::kDriverDirectSound), 44100, 1024);
+    ASSERT_EQ(rEngine.AL().DriverGet().nType, WINAL::kDriverDirectSound);
+    rProduct._UpdateStatus();
+    const OZStrW sStatus = Control<OZLabel>("lbl_status")->GetText();
+    const OZStrW sExpected = L"DirectSound | " + vsDevices.front() +
+                             L" (A device that is gone was not found) | 44100 " + OZLoc::Text(L"units_hz") + L" | ";
+    EXPECT_EQ(sStatus.substr(0, sExpected.size()), sExpected) << testing::PrintToString(sStatus);
+    rEngine.Switch(WINAL::DRIVER(L"", WINAL::kDriverNone), 0, 0);
+    Destroy();
 }
 
 // A stand-alone start whose settings were cancelled runs no driver: the line says so, and shows no

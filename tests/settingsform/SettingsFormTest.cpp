@@ -12,6 +12,7 @@
 #include "audio/OZAudioEngine.h"
 #include "audio/OZWinALVST2.h"
 #include "audio/WinALFactory.h"
+#include "audio/drivers/dsound/OZWinALDS.h"
 #include "audio/midi/OZMidiDevice.h"
 #include "core/files/OZFS.h"
 #include "core/files/OZFileSystem.h"
@@ -843,6 +844,47 @@ TEST_F(SettingsForm, WithoutARunningDriverThePageSaysSoAndShowsNoValues)
         EXPECT_TRUE(seen.bDrivers);
         EXPECT_EQ(OZSettings::GetAudioBuffer(), 512);   // the user's length stays for the driver
     }
+}
+
+// A stored DirectSound device that is gone: the default device plays, and the driver box names it
+// and the stored one that was not found; no entry is chosen (choosing one switches to it) and the
+// page shows the running driver's values. The page is saved as settings-audio-notfound-cpu.png.
+TEST_F(SettingsForm, ADirectSoundDeviceThatIsGoneIsNamedWithTheDeviceThatPlays)
+{
+    const OZVector<OZStrW> vsDevices = OZWinALDS::DevicesGetAll();
+    ASSERT_FALSE(vsDevices.empty()) << "a DirectSound device under Wine";
+    const WINAL::DRIVER sGone(L"A device that is gone", WINAL::kDriverDirectSound);
+    OZSettingsStore::SetInt(L"audiotype", WINAL::kDriverDirectSound);
+    OZSettingsStore::SetString(L"audioname", sGone.sName);
+    engine.Switch(sGone, 44100, 1024);
+    ASSERT_TRUE(WINAL::DriverIsSet(engine.AL().DriverGet()));
+    OZStrW sBox, sChosen, sInfo;
+    ASSERT_TRUE(Show(
+        0,
+        [&](VIEW& v) {
+            OZComboBox* pDrivers = v.GetControl<OZComboBox>("combo_audio");
+            sBox = pDrivers->GetText();
+            sChosen = ChosenText(pDrivers);
+            sInfo = v.GetControl<OZLabel>("lbl_audioinfo")->GetText();
+        },
+        "dlgCancel"));
+    EXPECT_EQ(sBox, vsDevices.front() + L" (A device that is gone was not found)");
+    EXPECT_EQ(sChosen, L"(none)");
+    EXPECT_NE(sInfo, L"No driver is running.");
+
+    // As the user sees it.
+    WindowTest::KeepOnTop(piWindow->GetHwnd());
+    OZAutoInterface<WINGL::IWinGL> piGL = UseCpuBackEnd();
+    ASSERT_TRUE(piGL);
+    std::vector<uint32_t> vPixels;
+    int32_t nWidth = 0, nHeight = 0;
+    ASSERT_TRUE(Show(
+        0, [&](VIEW&) { After(900, [&] { vPixels = WindowTest::Capture(piWindow->GetHwnd(), nWidth, nHeight); }); },
+        "dlgCancel", 1200));
+    WindowTest::SavePixels(L"settings-audio-notfound-cpu.png", nWidth, nHeight, vPixels);
+    EXPECT_TRUE(ScreenshotCheck::NotBlank(OZScreenshot{nWidth, nHeight, vPixels}));
+    ui.piRoot->SetRenderer(OZAutoInterface<WINGL::IWinGL>(ui.piWinGL));
+    engine.Switch(WINAL::DRIVER(L"", WINAL::kDriverNone), 0, 0);
 }
 
 // A stored driver that did not start, whether the machine still lists it or not, is named in the

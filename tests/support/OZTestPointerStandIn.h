@@ -22,6 +22,8 @@ public:
     {
         ptPut = {arg_nX, arg_nY};
         ++nPuts;
+        if (bPutMoves)
+            ptAt = ptPut;
     }
     void TrackLeave(HWND arg_hwnd) override { hwndTracked = arg_hwnd; }
 
@@ -37,5 +39,8 @@ public:
     POINT ptAt = {};
     POINT ptPut = {};
     uint32_t nPuts = 0;
+    // Whether putting the pointer moves it, as the display's does (a test that only lets the GUI
+    // drive it); otherwise the test alone says where it is.
+    bool bPutMoves = false;
     HWND hwndTracked = nullptr;
 };

@@ -26,6 +26,7 @@
 #include "support/OZTestAudioFiles.h"
 #include "support/OZTestLayer.h"
 #include "support/OZTestModal.h"
+#include "support/OZTestPointerStandIn.h"
 
 #include <windows.h>
 
@@ -726,7 +727,8 @@ struct TapeDeckModel : public OZFixture
 
     // Runs that many random sequences on decks playing the file at that rate, a few side by side.
     // The sequences' seeds follow on from the first given, or from the clock's count when
-    // NORVANE_DECK_FRESH is set.
+    // NORVANE_DECK_FRESH is set. NORVANE_DECK_PART=<k>/<n> runs the k-th of n equal parts of them
+    // (from 1), each sequence with the seed the whole run gives it: the parts run side by side.
     void RunRandom(uint32_t arg_nFileRate, uint32_t arg_nCount, bool arg_bSlow, uint64_t arg_nFirstSeed)
     {
         const OZStrW sPath = TestFile(arg_nFileRate);
@@ -749,24 +751,33 @@ struct TapeDeckModel : public OZFixture
                 nCount = 1;
             bOne = nCount == 1;
         }
+        uint32_t nBegin = 0;
+        uint32_t nEnd = nCount;
+        unsigned nPart = 0, nParts = 0;
+        if (const char* pszPart = std::getenv("NORVANE_DECK_PART");
+            pszPart && !bOne && std::sscanf(pszPart, "%u/%u", &nPart, &nParts) == 2 && nPart >= 1 && nPart <= nParts)
+        {
+            nBegin = static_cast<uint32_t>(uint64_t(nCount) * (nPart - 1) / nParts);
+            nEnd = static_cast<uint32_t>(uint64_t(nCount) * nPart / nParts);
+        }
         std::printf("[   seed   ] %u Hz file%s: sequences from seed %llu on (NORVANE_DECK_SEED=%u:<seed> replays "
                     "one)\n",
-                    arg_nFileRate, arg_bSlow ? ", the disk slowed" : "", static_cast<unsigned long long>(nSeed),
-                    arg_nFileRate);
+                    arg_nFileRate, arg_bSlow ? ", the disk slowed" : "",
+                    static_cast<unsigned long long>(nSeed + nBegin), arg_nFileRate);
         std::fflush(stdout);
         std::vector<std::unique_ptr<OZSlot>> vpSlots;
-        for (uint32_t i = 0; i < std::min(kDecks, nCount); ++i)
+        for (uint32_t i = 0; i < std::min(kDecks, nEnd - nBegin); ++i)
         {
             vpSlots.push_back(std::make_unique<OZSlot>(harness, sPath, arg_nFileRate));
             ASSERT_TRUE(vpSlots.back()->IsValid());
         }
         uint32_t nFailed = 0;
         uint64_t nSilent = 0, nMissed = 0;
-        for (uint32_t nFirst = 0; nFirst < nCount; nFirst += static_cast<uint32_t>(vpSlots.size()))
+        for (uint32_t nFirst = nBegin; nFirst < nEnd; nFirst += static_cast<uint32_t>(vpSlots.size()))
         {
             std::vector<std::unique_ptr<OZSequence>> vpSequences;
             std::vector<OZSequence*> vp;
-            for (uint32_t i = 0; i < vpSlots.size() && nFirst + i < nCount; ++i)
+            for (uint32_t i = 0; i < vpSlots.size() && nFirst + i < nEnd; ++i)
             {
                 ASSERT_TRUE(vpSlots[i]->Begin());
                 vpSequences.push_back(std::make_unique<OZSequence>(*vpSlots[i], nSeed + nFirst + i, arg_bSlow));
@@ -798,17 +809,22 @@ struct TapeDeckModel : public OZFixture
                               << p->Events();
             }
         }
-        std::printf("[   seed   ] %u sequences, %u failed; %llu frames played as silence, %llu counted\n", nCount,
-                    nFailed, static_cast<unsigned long long>(nSilent), static_cast<unsigned long long>(nMissed));
+        std::printf("[   seed   ] %u sequences, %u failed; %llu frames played as silence, %llu counted\n",
+                    nEnd - nBegin, nFailed, static_cast<unsigned long long>(nSilent),
+                    static_cast<unsigned long long>(nMissed));
     }
 };
 
 }   // namespace
 
 // The random runs take minutes: the suite runs them apart from the program's other tests
-// (TapeDeckModelRandom.*), from the same first seeds every time.
+// (TapeDeckModelRandom.*), from the same first seeds every time. They open no window and read the
+// pointer only through a stand-in of their own, so they run beside the programs that share the
+// display's pointer.
 struct TapeDeckModelRandom : public TapeDeckModel
 {
+    TapeDeckModelRandom() { pointer.bPutMoves = true; }
+    OZTestPointerStandIn pointer;
 };
 
 TEST_F(TapeDeckModelRandom, EveryFramePlayedAtTheEnginesRateIsTheModelsUnderRandomHands)

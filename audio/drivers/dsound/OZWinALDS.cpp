@@ -24,7 +24,8 @@ HINSTANCE ThisModule()
 struct ENUMERATION
 {
     OZVector<OZStrW>* pvsNames = nullptr;   // collects every description, or
-    const OZStrW* psWanted = nullptr;       // looks for this one
+    const OZStrW* psWanted = nullptr;       // looks for this one, or
+    OZStrW* psDefault = nullptr;            // takes the default device's description
     GUID sGuid = {};
     bool bFound = false;
     bool bDefault = false;   // found, but it is the default device (no GUID)
@@ -39,6 +40,13 @@ BOOL CALLBACK EnumerateProc(LPGUID arg_psGuid, LPCWSTR arg_pszDescription, LPCWS
     {
         psEnumeration->pvsNames->push_back(arg_pszDescription);
         return TRUE;
+    }
+    if (psEnumeration->psDefault)
+    {
+        if (arg_psGuid)
+            return TRUE;
+        *psEnumeration->psDefault = arg_pszDescription;
+        return FALSE;
     }
     if (!psEnumeration->psWanted->Equals(arg_pszDescription))
         return TRUE;
@@ -67,13 +75,25 @@ OZWinALDS::OZWinALDS(const WINAL::DRIVER& arg_rsDriver, uint32_t arg_nSampleRate
     _sCaps.dwSize = sizeof(_sCaps);
 
     GUID sGuid = {};
-    const bool bGuid = _DeviceGuidFind(_sDriver.Name(), sGuid);
+    bool bListed = false;
+    const bool bGuid = _DeviceGuidFind(_sDriver.Name(), sGuid, bListed);
     if (FAILED(DirectSoundCreate8(bGuid ? &sGuid : nullptr, &_piDirectSound, nullptr)) || !_piDirectSound)
     {
         _piDirectSound = nullptr;
         OZLog::Write(0, L"_piDirectSound -> Can't created 'IDirectSound8' for \"" + _sDriver.Name() + L"\"", kSource,
                      __LINE__, OZLog::kError);
         return;
+    }
+    // A device that is gone (unplugged, or stored on another machine) is stood in for by the default
+    // one, which is what plays: the driver record keeps the stored name, so that it is used again
+    // once the device is back.
+    _sPlaying = _sDriver.Name();
+    if (!bListed && !_sDriver.Name().empty())
+    {
+        _sPlaying = _DefaultName();
+        OZLog::Write(
+            0, L"DirectSound: \"" + _sDriver.Name() + L"\" not found: the default device \"" + _sPlaying + L"\" plays",
+            kSource, __LINE__, OZLog::kWarning);
     }
 
     WNDCLASSW sClass = {};
@@ -180,17 +200,28 @@ uint32_t OZWinALDS::_Clamp(uint32_t arg_nFrames)
     return arg_nFrames > WINAL::kMaxBlockSize ? WINAL::kMaxBlockSize : arg_nFrames;
 }
 
-bool OZWinALDS::_DeviceGuidFind(const OZStrW& arg_sName, GUID& arg_rsGuid)
+bool OZWinALDS::_DeviceGuidFind(const OZStrW& arg_sName, GUID& arg_rsGuid, bool& arg_rbListed)
 {
+    arg_rbListed = false;
     if (arg_sName.empty())
         return false;
     ENUMERATION sEnumeration;
     sEnumeration.psWanted = &arg_sName;
     DirectSoundEnumerateW(&EnumerateProc, &sEnumeration);
+    arg_rbListed = sEnumeration.bFound;
     if (!sEnumeration.bFound || sEnumeration.bDefault)
         return false;
     arg_rsGuid = sEnumeration.sGuid;
     return true;
+}
+
+OZStrW OZWinALDS::_DefaultName()
+{
+    OZStrW sName;
+    ENUMERATION sEnumeration;
+    sEnumeration.psDefault = &sName;
+    DirectSoundEnumerateW(&EnumerateProc, &sEnumeration);
+    return sName;
 }
 
 OZVector<OZStrW> OZWinALDS::DevicesGetAll()

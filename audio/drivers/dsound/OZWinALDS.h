@@ -25,8 +25,9 @@ public:
     static constexpr uint32_t kDefaultFrames = 8192;   // when the caller gives no length (all bits set)
 
     /** Opens the device whose description is the driver's name (the default device when none
-        matches) and creates its buffer with half length arg_nBufferLength, brought into [128, 16384].
-        IsOpen() tells whether a buffer exists; the worker waits, suspended, for Start. */
+        matches: DevicePlayingGet then names the default device) and creates its buffer with half length
+       arg_nBufferLength, brought into [128, 16384]. IsOpen() tells whether a buffer exists; the worker waits,
+       suspended, for Start. */
     OZWinALDS(const WINAL::DRIVER& arg_rsDriver, uint32_t arg_nSampleRate, uint32_t arg_nBufferLength);
     /** Stops playback, ends the worker, then releases the buffer and the device. */
     ~OZWinALDS() override;
@@ -34,6 +35,7 @@ public:
     void Start() override;
     void Stop() override;
     OZVector<OZStrW> DevicesGet() override { return DevicesGetAll(); }
+    OZStrW DevicePlayingGet() override { return _sPlaying; }
     using OZWinAL::SampleRate;
     uint32_t SampleRate(uint32_t arg_nSampleRate) override;
     uint32_t BufferSizeSet(uint32_t arg_nFrames) override;
@@ -51,8 +53,10 @@ public:
 
 private:
     /** The GUID of the device described arg_sName; false (the default device) for an empty name or
-        when no description matches. */
-    static bool _DeviceGuidFind(const OZStrW& arg_sName, GUID& arg_rsGuid);
+        when no description matches, and then arg_rbListed says whether one matched at all. */
+    static bool _DeviceGuidFind(const OZStrW& arg_sName, GUID& arg_rsGuid, bool& arg_rbListed);
+    /** The description the machine gives its default device (the entry without a GUID). */
+    static OZStrW _DefaultName();
     /** Replaces the secondary buffer for the current rate and length; true when one exists. */
     bool _ReCreateBuffer();
     static uint32_t _Clamp(uint32_t arg_nFrames);
@@ -69,4 +73,5 @@ private:
     std::atomic<uint32_t> _nHalf{0};
     std::atomic<uint32_t> _bRunning{1};
     WAVEFORMATEX _sFormat = {};
+    OZStrW _sPlaying;   // the device opened: the driver's, or the default one standing in for it
 };
