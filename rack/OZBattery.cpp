@@ -183,7 +183,8 @@ OZBattery::~OZBattery()
     }
     if (_pLampControl)
     {
-        OZMethod<OZBattery>::Disconnect(_pLampControl->_evMouseUp, this, &OZBattery::ToggleLamp);
+        OZMethod<OZBattery>::Disconnect(_pLampControl->_evMouseDown, this, &OZBattery::_OnLampPress);
+        OZMethod<OZBattery>::Disconnect(_pLampControl->_evMouseUp, this, &OZBattery::_OnLampRelease);
         OZMethodValue2<OZBattery, const OZSize&, uint32_t>::Disconnect(_pLampControl->_evDragMove, this,
                                                                        &OZBattery::_OnLampDrag);
     }

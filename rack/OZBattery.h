@@ -227,6 +227,11 @@ public:
     static int32_t _GlideTarget(int32_t arg_nBoxWidth, int32_t arg_nPanelWidth, size_t arg_nIndex);
     /** The lamp dragged by the offset from its place at the drag's start. */
     void _OnLampDrag(const OZSize& arg_rOffset, uint32_t arg_bFirst);
+    /** A press on the lamp starts a gesture that has not moved it yet. */
+    void _OnLampPress();
+    /** A click on the lamp hides it; the end of a drag that moved it, or a release elsewhere, does
+        nothing more. */
+    void _OnLampRelease();
     void OnAnimation(float arg_fValue, uint64_t arg_nUserValue) override;
     void OnMorph(OZMorphPointClass2<OZPoint>& arg_rMorph) override;
 
@@ -289,5 +294,6 @@ private:
     OZStrW _sBackground;
     OZImage* _pLampControl = nullptr;   // the form's client holds it
     OZPoint _ptLampOrigin;
+    uint32_t _bLampDragged = 0;                                             // the lamp's press under way became a drag
     OZVector<std::pair<std::string, OZAutoInterface<IEvent>>> _vHandlers;   // what this rack list registered
 };

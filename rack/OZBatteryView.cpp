@@ -225,10 +225,23 @@ void OZBattery::LampUpdate()
     }
 }
 
+void OZBattery::_OnLampPress()
+{
+    _bLampDragged = 0;
+}
+
+void OZBattery::_OnLampRelease()
+{
+    // Only a click: a drag that moved the lamp must not hide it too, wherever it is let go.
+    if (_pLampControl && _pLampControl->IsReleaseActing() && !_bLampDragged)
+        ToggleLamp();
+}
+
 void OZBattery::_OnLampDrag(const OZSize& arg_rOffset, uint32_t arg_bFirst)
 {
     if (!_pLampControl)
         return;
+    _bLampDragged = 1;
     const OZRect rc = *_pLampControl->GetBounds();
     if (arg_bFirst)
         _ptLampOrigin = OZPoint(rc.left, rc.top);
@@ -304,7 +317,8 @@ void OZBattery::_SetupShading()
     _pLampControl->SetEnabled(1);
     _pLampControl->SetVisible(0);
     _pLampControl->SetAnimShow(OZAnimator(500, OZAutoInterface<OZAnimator::IOnAnimation>(), 1.0f, OZAnimator::kSine));
-    OZMethod<OZBattery>::Connect(_pLampControl->_evMouseUp, this, &OZBattery::ToggleLamp);
+    OZMethod<OZBattery>::Connect(_pLampControl->_evMouseDown, this, &OZBattery::_OnLampPress);
+    OZMethod<OZBattery>::Connect(_pLampControl->_evMouseUp, this, &OZBattery::_OnLampRelease);
     OZMethodValue2<OZBattery, const OZSize&, uint32_t>::Connect(_pLampControl->_evDragMove, this,
                                                                 &OZBattery::_OnLampDrag);
     _pLampControl->SetHint(OZLoc::Text(L"drag_lamp"), _pLampControl->GetHintFlag());

@@ -48,10 +48,11 @@ void OZTrackBar::OZHandle::OnPressGivenUp()
 
 void OZTrackBar::OZHandle::_EndDrag()
 {
-    // However the drag ends, the pointer shows again beside the handle.
+    // However the drag ends, its value goes and the pointer shows again beside the handle.
     if (!_sDrag.bHidden)
         return;
     _sDrag.bHidden = 0;
+    HideHint();
     OZPointer::SetPos(_sDrag.ptSaved.x + _sDrag.ptCorrection.x, _sDrag.ptSaved.y + _sDrag.ptCorrection.y);
     ::ShowCursor(TRUE);
 }

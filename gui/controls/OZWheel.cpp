@@ -119,10 +119,12 @@ void OZWheel::OnMouseUp(const OZPoint&, const OZModifiers&)
 
 void OZWheel::OnPressGivenUp()
 {
-    // The drag's end however it ends: the pointer shows again where the drag took it from.
+    // The drag's end however it ends: its value goes, and the pointer shows again where the drag
+    // took it from.
     if (!g_drag.bHidden)
         return;
     g_drag.bHidden = 0;
+    HideHint();
     OZPointer::SetPos(g_drag.ptCursor.x, g_drag.ptCursor.y);
     ::ShowCursor(TRUE);
 }

@@ -4,7 +4,7 @@
 // there, while one let go outside the window leaves no mark behind; files dragged from another
 // program (drop_source.exe, an OLE drag of a file list) land on the rack under the pointer: a device
 // file as a device at the drop's place, a rack file as the rack's replacement once the drop has
-// returned.
+// returned. The lamp over the racks is dragged to move it and clicked to hide it.
 #include "support/BatteryTestSupport.h"
 
 #include "window/WindowTestSupport.h"
@@ -15,6 +15,10 @@
 #include "rack/device/OZDevice.h"
 #include "support/OZTestChild.h"
 #include "support/OZTestPointer.h"
+#include "support/OZTestPointerStandIn.h"
+
+#include "gui/OZWinUI.h"
+#include "gui/controls/OZImage.h"
 
 #include <windows.h>
 
@@ -258,6 +262,94 @@ TEST_F(RackDrag, FilesDraggedFromAnotherProgramLandOnTheRackUnderThePointer)
     ASSERT_NE(f.Channel(1).GetRack(), nullptr);
     EXPECT_EQ(OZBatteryFixture::Gains(f.Channel(1).GetRack()), (std::vector<float>{0.25f, 0.5f}));
     EXPECT_EQ(OZBatteryFixture::Gains(f.Channel(0).GetRack()), (std::vector<float>{0.25f, 0.5f}));
+}
+
+// The lamp's gestures, told to the window as the system would with a pointer of the test's own: a
+// click hides the lamp; a drag moves it and leaves it shown, wherever it is let go; a drag given up
+// leaves the next click hiding it.
+TEST_F(RackDrag, TheLampDraggedMovesAndStaysShownAndAClickHidesIt)
+{
+    OZTestPointerStandIn pointer;
+    OZImage* pLamp = f.Battery().GetLampControl();
+    ASSERT_NE(pLamp, nullptr);
+    const HWND hwnd = piWindow->GetHwnd();
+    POINT ptOrigin = {0, 0};
+    ClientToScreen(hwnd, &ptOrigin);
+    const auto Deliver = [&](UINT arg_nMessage, WPARAM arg_wParam, const OZPoint& arg_rPoint) {
+        pointer.ptAt = {ptOrigin.x + arg_rPoint.x, ptOrigin.y + arg_rPoint.y};
+        MSG msg = {hwnd,
+                   arg_nMessage,
+                   arg_wParam,
+                   MAKELPARAM(static_cast<uint16_t>(static_cast<int16_t>(arg_rPoint.x)),
+                              static_cast<uint16_t>(static_cast<int16_t>(arg_rPoint.y))),
+                   0,
+                   {}};
+        OZWinUI::HandleMessage(msg, nullptr);
+    };
+    const auto GiveUp = [&] {
+        MSG msg = {hwnd, WM_CAPTURECHANGED, 0, 0, 0, {}};   // another window took the pointer
+        OZWinUI::HandleMessage(msg, nullptr);
+    };
+    const OZSize szBy(40, 30);
+    const struct
+    {
+        const char* pszCase;
+        bool bDrag;         // the press moves by szBy, and the lamp with it
+        bool bGiveUp;       // the press is given up before its release
+        OZPoint ptLetGo;    // where let go, relative to the press
+        bool bClickAfter;   // a click on the lamp follows where it now stands
+        bool bShown;
+        bool bMoved;   // by szBy
+    } aCases[] = {
+        {"a click", false, false, OZPoint(0, 0), false, false, false},
+        {"a drag let go over the lamp", true, false, OZPoint(40, 30), false, true, true},
+        {"a drag let go away from the lamp", true, false, OZPoint(300, 200), false, true, true},
+        {"a drag let go outside the window", true, false, OZPoint(-2000, 40), false, true, true},
+        {"a drag given up, then a click", true, true, OZPoint(40, 30), true, false, true},
+    };
+    for (const auto& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.pszCase);
+        f.Battery()._fLampX = 0.5f;
+        f.Battery()._fLampY = 0.5f;
+        f.Battery().LampUpdate();
+        if (!pLamp->IsVisible())
+            f.Battery().ToggleLamp();
+        ASSERT_EQ(pLamp->IsVisible(), 1u);
+        const OZRect rcBefore = *pLamp->GetBounds();
+        const OZPoint ptPress = WindowTest::CentreInWindow(pLamp);
+        Deliver(WM_MOUSEMOVE, 0, ptPress);
+        Deliver(WM_LBUTTONDOWN, MK_LBUTTON, ptPress);
+        const OZPoint ptDragged(ptPress.x + szBy.width, ptPress.y + szBy.height);
+        if (rCase.bDrag)
+        {
+            Deliver(WM_MOUSEMOVE, MK_LBUTTON, OZPoint(ptPress.x + szBy.width / 2, ptPress.y + szBy.height / 2));
+            Deliver(WM_MOUSEMOVE, MK_LBUTTON, ptDragged);
+        }
+        if (rCase.bGiveUp)
+            GiveUp();
+        Deliver(WM_LBUTTONUP, 0, OZPoint(ptPress.x + rCase.ptLetGo.x, ptPress.y + rCase.ptLetGo.y));
+        if (rCase.bClickAfter)
+        {
+            const OZPoint ptLamp = WindowTest::CentreInWindow(pLamp);
+            Deliver(WM_MOUSEMOVE, 0, ptLamp);
+            Deliver(WM_LBUTTONDOWN, MK_LBUTTON, ptLamp);
+            Deliver(WM_LBUTTONUP, 0, ptLamp);
+        }
+        EXPECT_EQ(pLamp->IsVisible(), rCase.bShown ? 1u : 0u);
+        const OZRect& rcAfter = *pLamp->GetBounds();
+        if (!rCase.bGiveUp)
+        {
+            EXPECT_EQ(rcAfter.left != rcBefore.left || rcAfter.top != rcBefore.top, rCase.bMoved);
+        }
+        if (rCase.bMoved)
+        {
+            EXPECT_EQ(OZPoint(rcAfter.left, rcAfter.top),
+                      OZPoint(rcBefore.left + szBy.width, rcBefore.top + szBy.height));
+        }
+        if (GetCapture() == hwnd)
+            ReleaseCapture();
+    }
 }
 
 }   // namespace

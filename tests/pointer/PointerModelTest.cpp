@@ -4,6 +4,7 @@
 // with its screw, a knob, a track bar, a list, an edit, a floating panel dragged by its caption over
 // a docked one). After every step the window's pressed, hovered and hinted controls, its drag, its
 // docking overlay and what fired are compared with what a small model of the pointer's contract says.
+// The knob and the track bar tell their value through a hint law: a drag of either shows the value.
 //
 // The pointer is the test's own (no other program moves it, no display lock is needed) and the
 // messages go straight to the window procedure, as the run loop hands them on. The seed is printed;
@@ -15,6 +16,7 @@
 #include "core/xml/OZXmlDocument.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/OZDockable.h"
+#include "gui/OZHint.h"
 #include "gui/OZSkin.h"
 #include "gui/controls/OZButton.h"
 #include "gui/controls/OZButtonSwitch.h"
@@ -81,6 +83,21 @@ public:
     uint32_t nActing = 0;
 };
 
+// The value as a hint's text, "value 42": it tells a value hint from a control's plain hint.
+class OZValueLaw : public OZHint::OZLaw
+{
+public:
+    OZStrW ToText(OZControl*, float arg_fValue) override
+    {
+        return OZStrW(L"value " + std::to_wstring(static_cast<int>(arg_fValue * 100.0f + 0.5f)));
+    }
+};
+
+bool IsValueText(const OZStrW& arg_sText)
+{
+    return arg_sText.rfind(L"value ", 0) == 0;
+}
+
 // The window's contents for one sequence: a docked panel holding the controls, and a floating panel.
 class OZScene
 {
@@ -97,9 +114,14 @@ public:
         auto* pDevice = new OZContainer(pClient);
         apControls[kDevice] = Add(pDevice, 220, 40, 140, 60, L"");
         apControls[kScrew] = Add(new OZScrew(pDevice), 8, 8, 16, 16, L"Screw hint");
-        apControls[kWheel] = Add(new OZWheel(pClient), 60, 110, 40, 40, L"Wheel hint");
+        piLaw = ValueTest::New<OZValueLaw>();
+        auto* pWheel = new OZWheel(pClient);
+        pWheel->SetHintLaw(OZAutoInterface<OZHint::OZLaw>(piLaw));
+        apControls[kWheel] = Add(pWheel, 60, 110, 40, 40, L"Wheel hint");
         auto* pBar = new OZTrackBar(1, pClient);
+        pBar->SetHintLaw(OZAutoInterface<OZHint::OZLaw>(piLaw));
         Add(pBar, 120, 110, 200, 20, L"");
+        pBar->GetHandle()->SetBounds(0, 0, 12, 20);   // as a skin sizes it: room to travel
         pBar->SetValue(0.5f, 1);
         apControls[kHandle] = pBar->GetHandle();
         pBar->GetHandle()->SetHint(L"Handle hint", 0);
@@ -166,6 +188,7 @@ public:
     }
 
     OZControl* apControls[kCount] = {};
+    OZAutoInterface<OZValueLaw> piLaw;
     OZButtonSwitch* pSwitch = nullptr;
     OZDockable* pTarget = nullptr;
     OZDockable* pFloating = nullptr;
@@ -223,8 +246,12 @@ struct MODEL
     int nSwitch = 0;
     bool bSwitchJustOn = false;
     bool bDocked = false;
-    bool bHidden = false;   // a knob's or handle's drag hid the pointer
-    uint32_t nPuts = 0;     // the pointer put back where such a drag took it from
+    bool bHidden = false;      // a knob's or handle's drag hid the pointer
+    bool bValueHint = false;   // a knob's or handle's drag shows its value
+    // A press on a knob or handle where the last press was may be the second of a double click,
+    // which sets the default value and shows it (whether it is rests on the clock): a hint may show.
+    bool bValueMayShow = false;
+    uint32_t nPuts = 0;   // the pointer put back where such a drag took it from
     POINT ptPress = {};
 };
 
@@ -303,9 +330,12 @@ protected:
                 if (!m.bMoved)
                 {
                     m.nHinted = kNone;   // a drag is no rest over a control
+                    m.bValueMayShow = false;
                     m.bPanelDrag = m.nPressed == kCaption;
                     m.bDeviceDrag = m.nPressed == kDevice;
                     m.bHidden = m.nPressed == kWheel || m.nPressed == kHandle;
+                    m.bValueHint = m.bHidden;
+                    nValueHints += m.bValueHint ? 1 : 0;
                 }
                 m.bMoved = true;
             }
@@ -323,6 +353,7 @@ protected:
     {
         if (arg_nId == m.nHovered && arg_nId != kOther)
             return;
+        m.bValueMayShow = false;
         if (arg_nId == kOther)
         {
             // Another control: the model's hover and hint go (whatever that control asks is its own).
@@ -338,6 +369,7 @@ protected:
     {
         m.nHovered = kNone;
         m.nHinted = kNone;
+        m.bValueMayShow = false;
     }
     bool InEdgeBand(const OZPoint& arg_rPoint) const
     {
@@ -353,11 +385,16 @@ protected:
         Move(arg_rPoint);
         if (!Inside(arg_rPoint) || m.bHeld)
             return;
+        // What lies under the pointer before the press: a double click moves a track bar's handle.
+        m.nPressed = pScene->At(arg_rPoint);
         Deliver(WM_LBUTTONDOWN, MK_LBUTTON, At(arg_rPoint));
         m.bHeld = true;
         m.bGivenUp = false;
         m.bMoved = false;
-        m.nPressed = pScene->At(arg_rPoint);
+        const bool bSamePlace = pointer.ptAt.x == ptLastPress.x && pointer.ptAt.y == ptLastPress.y;
+        if (bSamePlace && (m.nPressed == kWheel || m.nPressed == kHandle))
+            m.bValueMayShow = true;
+        ptLastPress = pointer.ptAt;
         m.ptPress = pointer.ptAt;
         if (m.nPressed == kSwitch && m.nSwitch == 0)
         {
@@ -401,6 +438,7 @@ protected:
         if (m.bHidden)
             ++m.nPuts;
         m.bHidden = false;
+        m.bValueHint = false;   // however the drag ends, its value goes with it
         m.nPressed = kNone;
         m.bMoved = m.bPanelDrag = m.bDeviceDrag = m.bOverlay = false;
         if (!Inside(ptAt))
@@ -412,6 +450,7 @@ protected:
         m.bSwitchJustOn = false;
         m.bGivenUp = m.bHeld;
         m.nHinted = kNone;
+        m.bValueMayShow = false;
         EndGesture();
     }
     void Escape()
@@ -459,9 +498,12 @@ protected:
             out << " hovered " << NameOf(nHovered) << " (model " << NameOf(m.nHovered) << ")";
         if (m.nHinted != kNone && m.nHinted != kOther && !bHinted)
             out << " no hint (model " << NameOf(m.nHinted) << ")";
-        if (bHinted && (m.nHinted == kNone && m.nHovered != kOther))
+        const bool bValueShown = rHint.IsVisible() && IsValueText(rHint.GetLabel().GetText());
+        if (m.bValueHint && !bValueShown)
+            out << " no value hint during the drag";
+        if (bHinted && (m.nHinted == kNone && m.nHovered != kOther) && !m.bValueHint && !m.bValueMayShow)
             out << " a hint (model none)";
-        if (bHinted && (m.bMoved || !Inside(ptAt)))
+        if (bHinted && (m.bMoved || !Inside(ptAt)) && !m.bValueHint)
             out << " a hint during a drag or outside the window";
         if ((piWindow->GetDragData() != nullptr) != (m.bPanelDrag || m.bDeviceDrag))
             out << " drag " << (piWindow->GetDragData() ? "on" : "off");
@@ -604,9 +646,10 @@ protected:
     OZPoint ptAt;
     OZScene* pScene = nullptr;
     MODEL m;
+    POINT ptLastPress = {-100000, -100000};   // the window tells double clicks across sequences too
     std::vector<std::string> vsSteps;
     // What the runs went through, to show they reach what they check.
-    uint32_t nClicks = 0, nActs = 0, nGivenUp = 0, nDocked = 0, nDrags = 0;
+    uint32_t nClicks = 0, nActs = 0, nGivenUp = 0, nDocked = 0, nDrags = 0, nValueHints = 0;
 };
 
 TEST_F(PointerModel, RandomGesturesKeepThePointersContract)
@@ -630,8 +673,8 @@ TEST_F(PointerModel, RandomGesturesKeepThePointersContract)
         }
     }
     std::printf("pointer model: %u clicks, %u screw and item releases that acted, %u gestures given up, %u device "
-                "drags, %u panels docked\n",
-                nClicks, nActs, nGivenUp, nDrags, nDocked);
+                "drags, %u panels docked, %u value hints\n",
+                nClicks, nActs, nGivenUp, nDrags, nDocked, nValueHints);
     if (nRuns == 1)
         return;   // one sequence replayed need not reach everything
     EXPECT_GT(nClicks, 0u);
@@ -639,6 +682,7 @@ TEST_F(PointerModel, RandomGesturesKeepThePointersContract)
     EXPECT_GT(nGivenUp, 0u);
     EXPECT_GT(nDrags, 0u);
     EXPECT_GT(nDocked, 0u);
+    EXPECT_GT(nValueHints, 0u);
 }
 
 // The releases the model test found acting where they should not, one by one: a press given up
@@ -697,6 +741,60 @@ TEST_F(PointerModel, AReleaseAfterAGiveUpActsNowhere)
         EXPECT_EQ(OZControl::_pCaptured, nullptr) << rCase.pszName;
         Move(OZPoint(-40, 150));
         pScene = nullptr;
+    }
+}
+
+// A knob's or a track bar handle's drag shows the value while it lasts, and the value goes with the
+// gesture however it ends: let go where the drag took the pointer, elsewhere in the window or outside
+// it, or given up by another window taking the capture or the activation.
+TEST_F(PointerModel, AValueHintShowsDuringADragAndGoesWithTheGesture)
+{
+    enum END
+    {
+        kLetGo,
+        kLetGoElsewhere,
+        kLetGoOutside,
+        kCaptureTaken,
+        kDeactivated,
+    };
+    const char* const apszEnds[] = {"let go", "let go elsewhere", "let go outside the window", "capture taken",
+                                    "deactivated"};
+    for (int nId : {kWheel, kHandle})
+    {
+        for (END eEnd : {kLetGo, kLetGoElsewhere, kLetGoOutside, kCaptureTaken, kDeactivated})
+        {
+            const std::string sCase = NameOf(nId) + ", " + apszEnds[eEnd];
+            SCOPED_TRACE(sCase);
+            m = MODEL();
+            pointer.nPuts = 0;
+            vsSteps.clear();
+            OZScene scene(*piWindow);
+            pScene = &scene;
+            // Each press a pixel beside the last: two in a row at one point would be a double click.
+            const OZPoint ptCentre = CentreInWindow(scene.apControls[nId]);
+            const OZPoint ptPress(ptCentre.x + eEnd % 2, ptCentre.y);
+            Press(ptPress);
+            Move(OZPoint(ptPress.x + 30, ptPress.y - 20));
+            EXPECT_TRUE(Matches("the drag"));
+            OZHint& rHint = piWindow->GetHint();
+            EXPECT_TRUE(rHint.IsVisible() && IsValueText(rHint.GetLabel().GetText())) << "the value shows";
+            switch (eEnd)
+            {
+            case kLetGo: break;
+            case kLetGoElsewhere: Move(OZPoint(300, 100)); break;
+            case kLetGoOutside: Move(OZPoint(-40, 150)); break;
+            case kCaptureTaken: CaptureTaken(); break;
+            case kDeactivated: Deactivate(); break;
+            }
+            Release();
+            EXPECT_TRUE(Matches("the end"));
+            EXPECT_FALSE(rHint.IsVisible() || rHint.GetTimer().IsRunning()) << "no hint after the gesture";
+            Move(OZPoint(-40, 150));
+            if (GetCapture())
+                ReleaseCapture();
+            OZControl::_pCaptured = nullptr;
+            pScene = nullptr;
+        }
     }
 }
 
