@@ -579,6 +579,9 @@ public:
     }
     void Record(const ENTRY& arg_rEntry, bool arg_bPerform = true)
     {
+        // A device that does not come up when added leaves no entry, and the steps to redo stay.
+        if (arg_bPerform && arg_rEntry.eKind == kAddDevice && !Builds(arg_rEntry.nDevice))
+            return;
         vEntries.resize(static_cast<size_t>(nIndex + 1));
         vEntries.push_back(arg_rEntry);
         ++nIndex;
