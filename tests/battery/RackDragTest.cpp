@@ -273,18 +273,8 @@ TEST_F(RackDrag, TheLampDraggedMovesAndStaysShownAndAClickHidesIt)
     OZImage* pLamp = f.Battery().GetLampControl();
     ASSERT_NE(pLamp, nullptr);
     const HWND hwnd = piWindow->GetHwnd();
-    POINT ptOrigin = {0, 0};
-    ClientToScreen(hwnd, &ptOrigin);
     const auto Deliver = [&](UINT arg_nMessage, WPARAM arg_wParam, const OZPoint& arg_rPoint) {
-        pointer.ptAt = {ptOrigin.x + arg_rPoint.x, ptOrigin.y + arg_rPoint.y};
-        MSG msg = {hwnd,
-                   arg_nMessage,
-                   arg_wParam,
-                   MAKELPARAM(static_cast<uint16_t>(static_cast<int16_t>(arg_rPoint.x)),
-                              static_cast<uint16_t>(static_cast<int16_t>(arg_rPoint.y))),
-                   0,
-                   {}};
-        OZWinUI::HandleMessage(msg, nullptr);
+        pointer.Deliver(hwnd, arg_nMessage, arg_wParam, arg_rPoint);
     };
     const auto GiveUp = [&] {
         MSG msg = {hwnd, WM_CAPTURECHANGED, 0, 0, 0, {}};   // another window took the pointer

@@ -3,7 +3,9 @@
 // from here and asks here for reports of its leaving a window, so a test drives windows by their
 // messages alone, with no other program on the display moving it. Putting the pointer (what a drag
 // that hid it does at its end) is recorded and moves nothing: the test alone says where it is.
+#include "core/objects/OZGeometry.h"
 #include "gui/OZPointer.h"
+#include "gui/OZWinUI.h"
 
 #include <windows.h>
 
@@ -26,6 +28,23 @@ public:
             ptAt = ptPut;
     }
     void TrackLeave(HWND arg_hwnd) override { hwndTracked = arg_hwnd; }
+
+    // Hands the window a pointer message at the point (in its client area) as the system would, with
+    // the pointer there.
+    void Deliver(HWND arg_hwnd, UINT arg_nMessage, WPARAM arg_wParam, const OZPoint& arg_rPoint)
+    {
+        POINT pt = {arg_rPoint.x, arg_rPoint.y};
+        ClientToScreen(arg_hwnd, &pt);
+        ptAt = pt;
+        MSG msg = {arg_hwnd,
+                   arg_nMessage,
+                   arg_wParam,
+                   MAKELPARAM(static_cast<uint16_t>(static_cast<int16_t>(arg_rPoint.x)),
+                              static_cast<uint16_t>(static_cast<int16_t>(arg_rPoint.y))),
+                   0,
+                   {}};
+        OZWinUI::HandleMessage(msg, nullptr);
+    }
 
     // Whether a report of the pointer's leaving the window was asked for; the ask is used up.
     bool TakeLeaveAsked(HWND arg_hwnd)

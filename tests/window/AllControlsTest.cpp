@@ -529,17 +529,7 @@ TEST_P(AllControls, GesturesEndedOutsideOrGivenUpLeaveNoHintHoverOrPressedLook)
     HWND hwnd = pWindow->GetHwnd();
     HWND hwndOther = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 4, 4, nullptr, nullptr, nullptr, nullptr);
     const auto Deliver = [&](UINT arg_nMessage, WPARAM arg_wParam, const OZPoint& arg_rPoint) {
-        POINT pt = {arg_rPoint.x, arg_rPoint.y};
-        ClientToScreen(hwnd, &pt);
-        pointer.ptAt = pt;
-        MSG msg = {hwnd,
-                   arg_nMessage,
-                   arg_wParam,
-                   MAKELPARAM(static_cast<uint16_t>(static_cast<int16_t>(arg_rPoint.x)),
-                              static_cast<uint16_t>(static_cast<int16_t>(arg_rPoint.y))),
-                   0,
-                   {}};
-        OZWinUI::HandleMessage(msg, nullptr);
+        pointer.Deliver(hwnd, arg_nMessage, arg_wParam, arg_rPoint);
     };
     const OZRect rc = pButton->GetAbsoluteRect();
     const OZPoint ptButton(rc.left + rc.width / 2, rc.top + rc.height / 2);
@@ -636,17 +626,7 @@ TEST_P(AllControls, APanelDragGivenUpOrLetGoOutsideLeavesNoOverlay)
     OZDockable* pDragged = NewPanel("dragged");
     HWND hwnd = pWindow->GetHwnd();
     const auto Deliver = [&](UINT arg_nMessage, WPARAM arg_wParam, const OZPoint& arg_rPoint) {
-        POINT pt = {arg_rPoint.x, arg_rPoint.y};
-        ClientToScreen(hwnd, &pt);
-        pointer.ptAt = pt;
-        MSG msg = {hwnd,
-                   arg_nMessage,
-                   arg_wParam,
-                   MAKELPARAM(static_cast<uint16_t>(static_cast<int16_t>(arg_rPoint.x)),
-                              static_cast<uint16_t>(static_cast<int16_t>(arg_rPoint.y))),
-                   0,
-                   {}};
-        OZWinUI::HandleMessage(msg, nullptr);
+        pointer.Deliver(hwnd, arg_nMessage, arg_wParam, arg_rPoint);
     };
     int32_t nWidth = 0, nHeight = 0;
     std::vector<uint32_t> vPixels;
