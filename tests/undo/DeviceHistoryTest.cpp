@@ -1574,7 +1574,14 @@ void RunRandomSequences(uint32_t arg_nSequences, uint32_t arg_nSteps, bool arg_b
     };
     // Takes of the same names with other frames come in between a copy and its paste.
     if (arg_bDecks)
-        vWeights.insert(vWeights.end(), {{kLoadTakes, 2}, {kDropDevice, 2}, {kOpenOther, 1}, {kNewProject, 1}});
+        vWeights.insert(vWeights.end(), {{kLoadTakes, 3},
+                                         {kDropDevice, 3},
+                                         {kOpenOther, 2},
+                                         {kNewProject, 1},
+                                         {kPasteCut, 8},
+                                         {kCopyRack, 3},
+                                         {kCopyChannels, 2},
+                                         {kCopy, 3}});
     std::vector<int> vnCumulative;
     int nTotal = 0;
     for (const auto& rWeight : vWeights)
