@@ -1102,8 +1102,17 @@ public:
             _nPastesAcross += _bCameIn && !_model.vCopied.empty() ? 1 : 0;
             // A copy is pasted as it was copied, whatever happened since.
             for (const OZModel::COPIED& rCopied : _model.vCopied)
+            {
                 _model.Record({kAddDevice, nRack, kLast,
                                _model.NewDevice(rCopied.nNumber, rCopied.bExpanded, rCopied.nTake), false});
+                // A take from before a same-named one came in joins this project's takes: what its
+                // name extracts to from now on (a rack's history read back) is no longer one file.
+                const auto it = rCopied.nTake < 0
+                                    ? _model.mapExtracted.end()
+                                    : _model.mapExtracted.find(Takes()[static_cast<size_t>(rCopied.nTake)].sName);
+                _model.bMixed = _model.bMixed || (rCopied.nTake >= 0 &&
+                                                  (it == _model.mapExtracted.end() || it->second != rCopied.nTake));
+            }
             // The cut devices still in a rack move, in their order.
             std::vector<int> vnLive;
             for (int nDevice : _model.vnCut)
@@ -1272,6 +1281,7 @@ public:
     const OZStrW& ProjectPath() const { return _sProject; }
     // Pastes of copies taken before takes of the same names came in or the project changed.
     uint32_t PastesAcross() const { return _nPastesAcross; }
+    size_t MostFiles() const { return _nMostFiles; }
 
 private:
     int _DeviceAt(int arg_nRack, uint32_t arg_nPlace) const
@@ -1407,6 +1417,7 @@ private:
         {
             EXPECT_EQ(setFiles, setCopies) << "the takes in the project's folder";
         }
+        _nMostFiles = std::max<size_t>(_nMostFiles, setFiles.size());
         size_t nDecks = 0;
         for (uint32_t c = 0; c < kChannels; ++c)
             nDecks += _model.DeckTakes(c).size();
@@ -1421,6 +1432,7 @@ private:
     uint32_t _nSaves = 0;
     bool _bCameIn = false;   // since the clipboard's copy: a same-named take came in or the project changed
     uint32_t _nPastesAcross = 0;
+    size_t _nMostFiles = 0;   // the most takes the project's folder held beside the readers' copies
 };
 
 struct SEQUENCE
@@ -1590,6 +1602,7 @@ void RunRandomSequences(uint32_t arg_nSequences, uint32_t arg_nSteps, bool arg_b
     OZBatteryFixture f(kChannels);
     uint32_t nSteps = 0;
     uint32_t nPastesAcross = 0;
+    size_t nMostFiles = 0;
     std::map<KIND, uint32_t> mapKinds;
     for (uint32_t nSeed = 1; nSeed <= arg_nSequences; ++nSeed)
     {
@@ -1632,12 +1645,15 @@ void RunRandomSequences(uint32_t arg_nSequences, uint32_t arg_nSteps, bool arg_b
                 return;
         }
         nPastesAcross += sequence.PastesAcross();
+        nMostFiles = std::max(nMostFiles, sequence.MostFiles());
     }
     std::printf("%u sequences, %u steps%s\n", arg_nSequences, nSteps, arg_bDecks ? ", in the project with decks" : "");
     std::printf("steps by kind:");
     for (const auto& [eKind, nCount] : mapKinds)
         std::printf(" %s %u;", Describe({eKind}).substr(0, Describe({eKind}).find(" ch")).c_str(), nCount);
-    std::printf("\npastes of copies after takes of the same names came in or the project changed: %u\n", nPastesAcross);
+    std::printf("\npastes of copies after takes of the same names came in or the project changed: %u; the most "
+                "takes a project's folder held: %u\n",
+                nPastesAcross, static_cast<unsigned>(nMostFiles));
 }
 
 // Devices that can no longer be built, saves and reopens among the edits and undos.
