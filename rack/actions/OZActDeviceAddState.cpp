@@ -51,10 +51,22 @@ void OZActDeviceAddState::Undo()
     // The device goes from whichever rack holds it now (a move may have taken it elsewhere). The
     // delete action it makes shares the handle, and leaves it naming nothing. A device that did not
     // come back (its rack was built again without it) has nothing standing in for it.
-    if (OZRack* pRack = _piHandle->GetRack())
+    OZRack* pRack = _piHandle->GetRack();
+    _bUndidNothing = pRack == nullptr;
+    if (pRack)
         pRack->DeviceDelete(_piHandle->Get());
     else
         OZLog::Write(0, L"The device added is in no rack: nothing undone", L"OZActDeviceAddState::Undo", __LINE__,
                      OZLog::kWarning);
     _piHandle->Set(nullptr);
+}
+
+void OZActDeviceAddState::Redo()
+{
+    if (_bUndidNothing)
+    {
+        _bUndidNothing = false;
+        return;
+    }
+    _Execute();
 }

@@ -25,8 +25,8 @@ public:
 
     /** Deletes the device it made through an undoable delete. */
     void Undo() override;
-    /** Makes the device from the state and inserts it. */
-    void Redo() override { _Execute(); }
+    /** Makes the device from the state and inserts it; nothing after an undo that took nothing out. */
+    void Redo() override;
     const OZStrW& GetName() override { return _sName; }
 
     /** The device the last performance made; null when none came up (or after an undo). */
@@ -41,4 +41,7 @@ private:
     IDevice::IState* _piState;   // owned copy
     OZAutoInterface<OZDeviceHandle> _piHandle = OZDeviceHandle::New();
     OZStrW _sName;
+    // The last undo found the device in no rack (in a deleted rack's history, or lost): the redo that
+    // follows adds nothing, or the device would be there twice once its rack comes back.
+    bool _bUndidNothing = false;
 };

@@ -466,7 +466,8 @@ public:
         int nRack;         // the rack added to, deleted from, added or deleted
         uint32_t nIndex;   // a device add's list index; a delete's list index when it deleted
         int nDevice;       // the device added, deleted or expanded
-        bool bDone;        // a device delete: its last redo deleted the device
+        bool bDone;        // a device delete: its last redo deleted the device; a device add: its last undo
+                           // found the device in no rack and took nothing out
     };
     // A device as a saved file holds it.
     struct SAVED
@@ -650,8 +651,11 @@ public:
         switch (arg_rEntry.eKind)
         {
         case kAddDevice:
-            if (!Where(arg_rEntry.nDevice, nRack, nPlace) && pRack->bPresent && Builds(arg_rEntry.nDevice))
+            // A redo after an undo that took nothing out adds nothing either.
+            if (!Where(arg_rEntry.nDevice, nRack, nPlace) && pRack->bPresent && Builds(arg_rEntry.nDevice) &&
+                !arg_rEntry.bDone)
                 Insert(arg_rEntry.nRack, arg_rEntry.nIndex, arg_rEntry.nDevice);
+            arg_rEntry.bDone = false;
             break;
         case kDeleteDevice:
             if (Where(arg_rEntry.nDevice, nRack, nPlace))
@@ -691,7 +695,14 @@ public:
         case kExpand:
             Perform(arg_rEntry);   // the same toggle
             break;
-        case kAddDevice: Take(arg_rEntry.nDevice); break;
+        case kAddDevice:
+        {
+            int nHolder = -1;
+            size_t nAt = 0;
+            arg_rEntry.bDone = !Where(arg_rEntry.nDevice, nHolder, nAt);
+            Take(arg_rEntry.nDevice);
+            break;
+        }
         case kDeleteDevice:
             if (arg_rEntry.bDone && arg_rEntry.nRack >= 0 && rRack.bPresent && Builds(arg_rEntry.nDevice))
             {
@@ -1516,6 +1527,11 @@ TEST(DeviceHistory, SequencesThatRebuildDevicesKeepTheirActionsOnTheRacksDevices
         {"a rack back without one of its devices",
          {RackAdd(0), Add(0), Add(0), Break(0, 2), RackDelete(0), Undo(), Undo(), Undo(), Redo(), Redo()},
          {{1, 2, 4}, {kNoRack}, {kNoRack}}},
+        // Device 3 moved into the rack added after it; with that rack's add undone, 3's add finds it
+        // in no rack and undoes nothing, so its redo adds nothing: the rack brings 3 back, once.
+        {"a device's add undone while it sits in a rack whose add was undone",
+         {RackAdd(2), Add(2), RackAdd(0), Move(2, 2, 0), Undo(), Undo(), Redo(), Redo()},
+         {{4, 5, 3}, {kNoRack}, {1, 2}}},
         {"a device deleted, then its rack, which comes back without another device",
          {RackAdd(0), Add(0, 1), Delete(0, 1), Break(0, 0), RackDelete(0), Undo(), Undo(), Undo(), Redo(), Redo()},
          {{2}, {kNoRack}, {kNoRack}}},
