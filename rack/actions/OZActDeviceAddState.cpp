@@ -27,6 +27,7 @@ void OZActDeviceAddState::_Execute()
         return;
     OZRack* pRack = OZRack::Find(_sRackId);
     _piHandle->Set(nullptr);
+    _bMade = false;
     if (!pRack)
         return;
     if (!OZ_CHECK(_piState, L"Invalid Device State", L"OZActDeviceAddState::_Execute"))
@@ -40,6 +41,7 @@ void OZActDeviceAddState::_Execute()
         return;
     }
     _piHandle->Set(piDevice);
+    _bMade = true;
     pRack->_DeviceInsert(piDevice, _nIndex);
     piDevice->Release();   // the rack holds it
     if (pRack->GetEngine())
@@ -52,9 +54,12 @@ void OZActDeviceAddState::Undo()
     // delete action it makes shares the handle, and leaves it naming nothing. A device that did not
     // come back (its rack was built again without it) has nothing standing in for it.
     OZRack* pRack = _piHandle->GetRack();
-    _bUndidNothing = pRack == nullptr;
+    _bUndidNothing = pRack == nullptr && _bMade;
     if (pRack)
+    {
         pRack->DeviceDelete(_piHandle->Get());
+        _bMade = false;
+    }
     else
         OZLog::Write(0, L"The device added is in no rack: nothing undone", L"OZActDeviceAddState::Undo", __LINE__,
                      OZLog::kWarning);

@@ -41,7 +41,9 @@ private:
     IDevice::IState* _piState;   // owned copy
     OZAutoInterface<OZDeviceHandle> _piHandle = OZDeviceHandle::New();
     OZStrW _sName;
-    // The last undo found the device in no rack (in a deleted rack's history, or lost): the redo that
-    // follows adds nothing, or the device would be there twice once its rack comes back.
+    // A performance made the device and no undo has taken it out since.
+    bool _bMade = false;
+    // The last undo found the device it made in no rack (in a deleted rack's history, or lost): the
+    // redo that follows adds nothing, or the device would be there twice once its rack comes back.
     bool _bUndidNothing = false;
 };

@@ -462,12 +462,13 @@ public:
     };
     struct ENTRY
     {
-        KIND eKind;        // kAddDevice, kDeleteDevice, kAddRack, kDeleteRack or kExpand
-        int nRack;         // the rack added to, deleted from, added or deleted
-        uint32_t nIndex;   // a device add's list index; a delete's list index when it deleted
-        int nDevice;       // the device added, deleted or expanded
-        bool bDone;        // a device delete: its last redo deleted the device; a device add: its last undo
-                           // found the device in no rack and took nothing out
+        KIND eKind;           // kAddDevice, kDeleteDevice, kAddRack, kDeleteRack or kExpand
+        int nRack;            // the rack added to, deleted from, added or deleted
+        uint32_t nIndex;      // a device add's list index; a delete's list index when it deleted
+        int nDevice;          // the device added, deleted or expanded
+        bool bDone;           // a device delete: its last redo deleted the device; a device add: its last undo
+                              // found the device it made in no rack and took nothing out
+        bool bMade = false;   // a device add: a performance made the device, no undo took it out since
     };
     // A device as a saved file holds it.
     struct SAVED
@@ -652,9 +653,12 @@ public:
         {
         case kAddDevice:
             // A redo after an undo that took nothing out adds nothing either.
-            if (!Where(arg_rEntry.nDevice, nRack, nPlace) && pRack->bPresent && Builds(arg_rEntry.nDevice) &&
-                !arg_rEntry.bDone)
-                Insert(arg_rEntry.nRack, arg_rEntry.nIndex, arg_rEntry.nDevice);
+            if (!Where(arg_rEntry.nDevice, nRack, nPlace) && !arg_rEntry.bDone)
+            {
+                arg_rEntry.bMade = pRack->bPresent && Builds(arg_rEntry.nDevice);
+                if (arg_rEntry.bMade)
+                    Insert(arg_rEntry.nRack, arg_rEntry.nIndex, arg_rEntry.nDevice);
+            }
             arg_rEntry.bDone = false;
             break;
         case kDeleteDevice:
@@ -699,7 +703,9 @@ public:
         {
             int nHolder = -1;
             size_t nAt = 0;
-            arg_rEntry.bDone = !Where(arg_rEntry.nDevice, nHolder, nAt);
+            const bool bHeld = Where(arg_rEntry.nDevice, nHolder, nAt);
+            arg_rEntry.bDone = !bHeld && arg_rEntry.bMade;
+            arg_rEntry.bMade = arg_rEntry.bMade && !bHeld;
             Take(arg_rEntry.nDevice);
             break;
         }
