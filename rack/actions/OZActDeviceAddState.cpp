@@ -57,6 +57,14 @@ void OZActDeviceAddState::Undo()
     _bUndidNothing = pRack == nullptr && _bMade;
     if (pRack)
     {
+        // The redo brings the device back as it goes now, and with what it holds: a state read from a
+        // file names its take only, a name that may name another take by the time of the redo.
+        const IDevice::IState* piLive = _piHandle->Get()->GetState();
+        if (IDevice::IState* piNow = piLive ? OZDeviceFactory::CloneState(piLive) : nullptr)
+        {
+            delete _piState;
+            _piState = piNow;
+        }
         pRack->DeviceDelete(_piHandle->Get());
         _bMade = false;
     }

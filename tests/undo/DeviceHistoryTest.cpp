@@ -418,6 +418,11 @@ STEP Replace(uint32_t arg_nFrom, uint32_t arg_nFromPlace, uint32_t arg_nChannel,
 {
     return {kReplace, arg_nChannel, arg_nPlace, arg_nFrom, arg_nFromPlace};
 }
+// A device file of a deck dropped on the rack's first place; its take: 4 + arg_nTake % 4.
+STEP Drop(uint32_t arg_nChannel, uint32_t arg_nTake)
+{
+    return {kDropDevice, arg_nChannel, 0, 0, arg_nTake};
+}
 STEP Expand(uint32_t arg_nChannel, uint32_t arg_nPlace)
 {
     return {kExpand, arg_nChannel, arg_nPlace};
@@ -1545,6 +1550,12 @@ TEST(DeviceHistory, SequencesThatRebuildDevicesKeepTheirActionsOnTheRacksDevices
          {Paste(0, 0, 2), Replace(2, 1, 0, 1), Move(2, 0, 0), RackDelete(2), Undo(), RackDelete(0), Save(), Undo(),
           Delete(0, 0), SaveAs(), Undo(), Reopen(), RackDelete(0), Undo(), Redo(), Undo()},
          {{5, 3, 4}, {kNoRack}, {5, 1}},
+         true},
+        // The dropped deck's take is read by a name that names the project's take again once the
+        // rack holding that take is read back from its history: the drop's redo plays the dropped take.
+        {"a dropped deck's take, its name taken back, the drop undone and redone",
+         {Drop(2, 1), RackDelete(0), Undo(), Undo(), Redo(), Undo(), Redo()},
+         {{1, 2, 3}, {kNoRack}, {6, 4, 5}},
          true},
         {"a rack of decks deleted and brought back 20 times, redone and undone 5 times",
          RackCycles(),
