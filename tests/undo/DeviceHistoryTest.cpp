@@ -5,8 +5,11 @@
 // same edits gives, each recorded device action names the device the model says, and no device that
 // left the racks lives on for the history's sake. A device that can no longer be built (a plug-in
 // whose file went away) stays away, and no other device takes its place in the actions. A tape deck's
-// embedded take keeps its entry name and its frames through every rebuild, save and reopen, and its
-// project's folder holds one copy of each take beside the copies its readers have open.
+// embedded take keeps its frames through every rebuild, save and reopen, and its project's folder
+// holds one copy of each take beside the copies its readers have open. Takes of the same names with
+// other frames come in between a copy (of a deck, a whole rack, every channel's devices) and its
+// paste: rack files and device files read, another project or a new one opened; every deck plays
+// the frames the model says after every step, and every save holds each deck's take by its bytes.
 #include "app/OZApplicationAsset.h"
 #include "audio/files/OZAudioFile.h"
 #include "core/system/OZClipboard.h"
@@ -1695,7 +1698,8 @@ TEST(DeviceHistory, RandomSequencesGiveWhatTheModelGives)
     RunRandomSequences(300, 24, false);
 }
 
-// The same in the project with decks, whose takes' names, frames and copies are checked at every step.
+// The same in the project with decks, with rack files, device files and other projects whose takes
+// have the project's names and other frames; each deck's frames are checked at every step.
 TEST(DeviceHistory, RandomSequencesWithDecksKeepEachTakesNameFramesAndOneCopy)
 {
     RunRandomSequences(100, 30, true);
