@@ -227,8 +227,9 @@ OZAudioFile::RESOLVED OZAudioFile::ResolvedCopyOf(IAudioFile& arg_rFile, const O
     {
         if (!sTarget.empty())
             DeleteReaderCopy(sTarget);
-        OZLog::Write(0, L"Can't make a copy of the take \"" + arg_sName + L"\" to read",
-                     L"WINAL::OZAudioFile::ResolvedCopyOf", __LINE__, OZLog::kError);
+        OZLog::Write(
+            0, L"Can't make a copy of the take \"" + (arg_sName.empty() ? sResolved.sName : arg_sName) + L"\" to read",
+            L"WINAL::OZAudioFile::ResolvedCopyOf", __LINE__, OZLog::kError);
         sResolved.sName.clear();
         return sResolved;
     }

@@ -227,6 +227,13 @@ OZTapeDeck::OZTapeDeck(OZAudioEngine* arg_pEngine, OZControl* arg_pParent, const
         else
             _OpenDialog(rState.sPath);
     }
+    else if (piHeld.IsValid() && piHeld->TimeGet(3).nSamples > 0)
+    {
+        // A copy of a recording never saved: what was recorded, not a new empty recording; the
+        // copy may be all that is left of it.
+        _bApplySaved = 1;
+        _OpenHeld(*piHeld.PObject(), OZStrW());
+    }
     else
         _NewRecordingName();
     _OnLimit1(_fSavedBegin);

@@ -136,7 +136,7 @@ public:
     /** Loads the file in the background; without a path asks for one first. */
     void _OpenDialog(const OZStrW& arg_sPath);
     /** Loads a copy of the frames the file object holds, under the name a save gives them (by the
-        name when no copy can be made). */
+        name when no copy can be made; a recording without a name then starts a new one). */
     void _OpenHeld(WINAL::IAudioFile& arg_rFile, const OZStrW& arg_sName);
     void _ShowFileInfo();
     void _AttachVideo();

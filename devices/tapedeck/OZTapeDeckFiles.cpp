@@ -273,7 +273,10 @@ void OZTapeDeck::_OpenDialog(const OZStrW& arg_sPath)
 void OZTapeDeck::_OpenHeld(WINAL::IAudioFile& arg_rFile, const OZStrW& arg_sName)
 {
     WINAL::OZAudioFile::RESOLVED sCopy = WINAL::OZAudioFile::ResolvedCopyOf(arg_rFile, arg_sName);
-    if (sCopy.sPath.empty())
+    // A recording without a name that could not be copied (logged) leaves nothing to ask for.
+    if (sCopy.sPath.empty() && arg_sName.empty())
+        _NewRecordingName();
+    else if (sCopy.sPath.empty())
         _OpenDialog(arg_sName);
     else
         _StartLoad(sCopy.sName, &sCopy);

@@ -42,6 +42,7 @@ void OZActDeviceAddState::_Execute()
         return;
     OZRack* pRack = OZRack::Find(_sRackId);
     _piHandle->Set(nullptr);
+    _bMade = false;
     if (!pRack)
         return;
     IDevice* piDevice = _piBuilt ? _piBuilt : Build(pRack, _piState);
@@ -49,6 +50,7 @@ void OZActDeviceAddState::_Execute()
     if (!piDevice)
         return;
     _piHandle->Set(piDevice);
+    _bMade = true;
     pRack->_DeviceInsert(piDevice, _nIndex);
     piDevice->Release();   // the rack holds it
     if (pRack->GetEngine())
@@ -60,10 +62,33 @@ void OZActDeviceAddState::Undo()
     // The device goes from whichever rack holds it now (a move may have taken it elsewhere). The
     // delete action it makes shares the handle, and leaves it naming nothing. A device that did not
     // come back (its rack was built again without it) has nothing standing in for it.
-    if (OZRack* pRack = _piHandle->GetRack())
+    OZRack* pRack = _piHandle->GetRack();
+    _bUndidNothing = pRack == nullptr && _bMade;
+    if (pRack)
+    {
+        // The redo brings the device back as it goes now, and with what it holds: a state read from a
+        // file names its take only, a name that may name another take by the time of the redo.
+        const IDevice::IState* piLive = _piHandle->Get()->GetState();
+        if (IDevice::IState* piNow = piLive ? OZDeviceFactory::CloneState(piLive) : nullptr)
+        {
+            delete _piState;
+            _piState = piNow;
+        }
         pRack->DeviceDelete(_piHandle->Get());
+        _bMade = false;
+    }
     else
         OZLog::Write(0, L"The device added is in no rack: nothing undone", L"OZActDeviceAddState::Undo", __LINE__,
                      OZLog::kWarning);
     _piHandle->Set(nullptr);
+}
+
+void OZActDeviceAddState::Redo()
+{
+    if (_bUndidNothing)
+    {
+        _bUndidNothing = false;
+        return;
+    }
+    _Execute();
 }

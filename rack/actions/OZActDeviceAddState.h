@@ -33,8 +33,8 @@ public:
 
     /** Deletes the device it made through an undoable delete. */
     void Undo() override;
-    /** Makes the device from the state and inserts it. */
-    void Redo() override { _Execute(); }
+    /** Makes the device from the state and inserts it; nothing after an undo that took nothing out. */
+    void Redo() override;
     const OZStrW& GetName() override { return _sName; }
 
     /** The device the last performance made; null when none came up (or after an undo). */
@@ -50,4 +50,9 @@ private:
     IDevice* _piBuilt;           // the first performance's device until it is inserted (one reference)
     OZAutoInterface<OZDeviceHandle> _piHandle = OZDeviceHandle::New();
     OZStrW _sName;
+    // A performance made the device and no undo has taken it out since.
+    bool _bMade = false;
+    // The last undo found the device it made in no rack (in a deleted rack's history, or lost): the
+    // redo that follows adds nothing, or the device would be there twice once its rack comes back.
+    bool _bUndidNothing = false;
 };

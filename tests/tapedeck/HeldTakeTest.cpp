@@ -146,3 +146,58 @@ TEST_F(HeldTake, APastedCopyPlaysTheCopiedFramesWhateverCameUnderItsNameSince)
         }
     }
 }
+
+// A copy of a deck whose recording was never saved (it has no name yet) pastes that recording, not a
+// new empty one: with its original still there, and after the original went (deleted, its project
+// closed), when the copy is all that holds what was recorded. The next save embeds it.
+TEST_F(HeldTake, APastedCopyOfAnUnsavedRecordingPlaysWhatWasRecorded)
+{
+    const uint32_t nFrames = 6 * OZTapeDeck::kBlockFrames;
+    for (const bool bSourceGone : {false, true})
+    {
+        SCOPED_TRACE(bSourceGone ? "the original gone" : "the original there");
+        const OZTapeDeck::OZState state;
+        auto piSource = Make<OZTapeDeck>(harness, state);
+        ASSERT_TRUE(piSource);
+        Record(*piSource.PObject(), nFrames);
+        piSource->_OnStop();
+        ASSERT_TRUE(piSource->DrainToFile());
+        ASSERT_TRUE(piSource->GetDeckState().sPath.empty());
+        ASSERT_EQ(piSource->GetPlayHead().Get().nLength, nFrames);
+
+        StatePtr pCopy(OZDeviceFactory::CloneState(piSource->GetState()));
+        ASSERT_TRUE(pCopy);
+        if (bSourceGone)
+        {
+            piSource = nullptr;
+            Pump();
+        }
+
+        ModalTest::OZAnsweringPhase answerer(harness.Renderer());
+        auto piPasted = Built(*pCopy);
+        ASSERT_TRUE(piPasted);
+        EXPECT_EQ(piPasted->GetPlayHead().Get().nLength, nFrames);
+        EXPECT_EQ(answerer.nBegins, 0);
+
+        const OZStrW sProject = folder.Path(L"Recorded.nxp");
+        {
+            OZApplication::ASSET asset = OZApplication::ASSET::New("project", sProject);
+            {
+                OZSaveAsset scope(asset);
+                piPasted->SaveXml(asset.Root());
+            }
+            ASSERT_TRUE(asset.Commit());
+        }
+        piPasted = nullptr;
+        piSource = nullptr;
+        Pump();
+        OZApplication::ASSET::_sFiles.clear();
+        OZApplication::ASSET loaded = OZApplication::ASSET::Load(sProject);
+        ASSERT_EQ(loaded.GetReadState(), OZApplication::ASSET::kReadDone);
+        StatePtr pState(IDevice::CreateState(loaded.Root().FirstChild("device")));
+        ASSERT_TRUE(pState);
+        auto piReopened = Built(*pState);
+        ASSERT_TRUE(piReopened);
+        EXPECT_EQ(piReopened->GetPlayHead().Get().nLength, nFrames);
+    }
+}

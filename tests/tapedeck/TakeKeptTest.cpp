@@ -39,19 +39,6 @@ struct TakeKept : public OZFixture
     }
 };
 
-// Records that many frames (0.25 left, -0.25 right) in pieces of the deck's longest block.
-void Record(OZTapeDeck& arg_rDeck, uint32_t arg_nFrames)
-{
-    arg_rDeck._OnRecord(1);
-    arg_rDeck._OnPlay(1);
-    for (uint32_t nDone = 0; nDone < arg_nFrames; nDone += OZTapeDeck::kBlockFrames)
-    {
-        const uint32_t nFrames = std::min<uint32_t>(OZTapeDeck::kBlockFrames, arg_nFrames - nDone);
-        WINAL::OZAudioBlocks vBlocks = DeviceTest::Pair(nFrames, 0.25f, -0.25f);
-        arg_rDeck.Process(vBlocks, DeviceTest::Time(nFrames));
-    }
-}
-
 }   // namespace
 
 // What "path" a saved deck writes, and whether the save goes, by what the deck holds.

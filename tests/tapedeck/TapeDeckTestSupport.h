@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -117,6 +118,19 @@ inline void WriteDamaged(const OZStrW& arg_sPath)
 inline void Pump()
 {
     DeviceTest::OZDeviceHarness::ReleasePass();
+}
+
+// Records that many frames (0.25 left, -0.25 right) in pieces of the deck's longest block.
+inline void Record(OZTapeDeck& arg_rDeck, uint32_t arg_nFrames)
+{
+    arg_rDeck._OnRecord(1);
+    arg_rDeck._OnPlay(1);
+    for (uint32_t nDone = 0; nDone < arg_nFrames; nDone += OZTapeDeck::kBlockFrames)
+    {
+        const uint32_t nFrames = std::min<uint32_t>(OZTapeDeck::kBlockFrames, arg_nFrames - nDone);
+        WINAL::OZAudioBlocks vBlocks = DeviceTest::Pair(nFrames, 0.25f, -0.25f);
+        arg_rDeck.Process(vBlocks, DeviceTest::Time(nFrames));
+    }
 }
 
 // Handles messages until the deck's load has ended and its end was taken over (at most 20 s).

@@ -5,8 +5,11 @@
 // same edits gives, each recorded device action names the device the model says, and no device that
 // left the racks lives on for the history's sake. A device that can no longer be built (a plug-in
 // whose file went away) stays away, and no other device takes its place in the actions. A tape deck's
-// embedded take keeps its entry name and its frames through every rebuild, save and reopen, and its
-// project's folder holds one copy of each take beside the copies its readers have open.
+// embedded take keeps its frames through every rebuild, save and reopen, and its project's folder
+// holds one copy of each take beside the copies its readers have open. Takes of the same names with
+// other frames come in between a copy (of a deck, a whole rack, every channel's devices) and its
+// paste: rack files and device files read, another project or a new one opened; every deck plays
+// the frames the model says after every step, and every save holds each deck's take by its bytes.
 #include "app/OZApplicationAsset.h"
 #include "audio/files/OZAudioFile.h"
 #include "core/system/OZClipboard.h"
@@ -18,6 +21,7 @@
 #include "rack/actions/OZActDeviceAddState.h"
 #include "rack/actions/OZActDeviceDelete.h"
 #include "rack/actions/OZActRackDel.h"
+#include "rack/clipboard/OZDeviceClipboard.h"
 #include "rack/device/OZSaveAsset.h"
 
 #include "support/BatteryTestSupport.h"
@@ -68,8 +72,11 @@ struct TAKE
     std::string sBytes;   // the WAV file embedded
 };
 
-// A name of the form saves gave, a plain name and one that differs from it only in case, and a name
-// an earlier version grew by a braced GUID at each undo of its rack's delete (242 characters).
+// The takes of the project with decks (0 to 3): a name of the form saves gave, a plain name and one
+// that differs from it only in case, and a name an earlier version grew by a braced GUID at each undo
+// of its rack's delete (242 characters). Takes 4 to 7 carry the same names with other frames: the
+// takes of another project, a rack file or a device file. A take is told by its frames and bytes.
+constexpr int kOtherTakes = 4;
 const std::vector<TAKE>& Takes()
 {
     static const std::vector<TAKE> s_vTakes = [] {
@@ -80,7 +87,11 @@ const std::vector<TAKE>& Takes()
         const std::pair<OZStrW, uint32_t> aTakes[] = {{L"{0C0C0C0C-0000-4000-8000-00000000000A}.Take 1.wav", 480},
                                                       {L"Take 2.wav", 960},
                                                       {L"take 2.WAV", 720},
-                                                      {sGrown, 240}};
+                                                      {sGrown, 240},
+                                                      {L"{0C0C0C0C-0000-4000-8000-00000000000A}.Take 1.wav", 600},
+                                                      {L"Take 2.wav", 840},
+                                                      {L"take 2.WAV", 360},
+                                                      {sGrown, 120}};
         std::vector<TAKE> vTakes;
         for (const auto& [sName, nFrames] : aTakes)
         {
@@ -93,11 +104,12 @@ const std::vector<TAKE>& Takes()
     }();
     return s_vTakes;
 }
-int TakeNamed(const OZStrW& arg_sName)
+// The take whose bytes these are (-1: none).
+int TakeHolding(const std::string& arg_sBytes)
 {
     for (size_t i = 0; i < Takes().size(); ++i)
     {
-        if (Takes()[i].sName == arg_sName)
+        if (Takes()[i].sBytes == arg_sBytes)
             return static_cast<int>(i);
     }
     return -1;
@@ -185,13 +197,39 @@ std::string ChannelXml(const std::string& arg_sDevices)
            "</rack></channel>";
 }
 
+// A project of decks only: by channel, its decks' numbers and takes, each take embedded once.
+using DECKS = std::vector<std::pair<uint32_t, std::vector<std::pair<int, int>>>>;
+void WriteDecksProject(const OZStrW& arg_sPath, const OZStrW& arg_sScratch, const DECKS& arg_rDecks)
+{
+    std::vector<std::pair<OZStrW, std::string>> vFiles;
+    std::string sChannels;
+    uint32_t nChannel = 0;
+    for (const auto& [nOf, rvDecks] : arg_rDecks)
+    {
+        for (; nChannel < nOf; ++nChannel)
+            sChannels += "<channel/>";
+        std::string sDecks;
+        for (const auto& [nNumber, nTake] : rvDecks)
+        {
+            const TAKE& rTake = Takes()[static_cast<size_t>(nTake)];
+            sDecks += DeckXml(nNumber, rTake.sName);
+            if (std::find_if(vFiles.begin(), vFiles.end(),
+                             [&](const auto& rFile) { return rFile.first == rTake.sName; }) == vFiles.end())
+                vFiles.emplace_back(rTake.sName, rTake.sBytes);
+        }
+        sChannels += ChannelXml(sDecks);
+        ++nChannel;
+    }
+    WriteContainer(arg_sPath, arg_sScratch, "project", sChannels, vFiles);
+}
+
 // The project with decks that sequences open: channel 0's rack holds deck 1 (take 0), test device 2
 // and deck 3 (take 1); channel 2's rack decks 4 (take 2) and 5 (take 3). Every take is embedded.
 void WriteProject(const OZStrW& arg_sPath, const OZStrW& arg_sScratch)
 {
     std::vector<std::pair<OZStrW, std::string>> vFiles;
-    for (const TAKE& rTake : Takes())
-        vFiles.emplace_back(rTake.sName, rTake.sBytes);
+    for (size_t i = 0; i < kOtherTakes; ++i)
+        vFiles.emplace_back(Takes()[i].sName, Takes()[i].sBytes);
     WriteContainer(arg_sPath, arg_sScratch, "project",
                    ChannelXml(DeckXml(1, Takes()[0].sName) + "<device type=\"testdevice\" power=\"true\" gain=\"" +
                               std::to_string(GainOf(2)) + "\"/>" + DeckXml(3, Takes()[1].sName)) +
@@ -301,12 +339,20 @@ enum KIND
     kExpand,         // expand or collapse the channel's device at a place
     kUndo,
     kRedo,
-    kBreak,    // the test device at a place of the channel's rack can no longer be built, nor its copies
-    kSave,     // the project saved to its file
-    kSaveAs,   // the project saved to a new file, which is its file from then on
-    kReopen,   // the project closed and its file opened again
-    kCopy,     // copy the device at a place; the copy stays on the clipboard for a later paste
-               // (kPasteCut) until a project closes
+    kBreak,          // the test device at a place of the channel's rack can no longer be built, nor its copies
+    kSave,           // the project saved to its file
+    kSaveAs,         // the project saved to a new file, which is its file from then on
+    kReopen,         // the project closed and its file opened again
+    kCopy,           // copy the device at a place; the copy stays on the clipboard for a later paste
+                     // (kPasteCut) until a project closes
+    kCopyRack,       // copy every device of a rack (all selected in the rack list); kPasteCut pastes them
+    kCutRack,        // cut every device of a rack
+    kCopyChannels,   // copy every device of every channel's rack
+    kCutChannels,    // cut every device of every channel's rack
+    kLoadTakes,      // a rack file of two decks whose takes have the project's names, other frames
+    kDropDevice,     // a device file of a deck with such a take dropped on the rack's first place
+    kOpenOther,      // another project opened, whose decks' takes have the same names, other frames
+    kNewProject,     // a new project: no rack, no folder; the clipboard stays
 };
 
 struct STEP
@@ -320,10 +366,11 @@ struct STEP
 
 std::string Describe(const STEP& arg_rStep)
 {
-    static const char* const s_apszNames[] = {"add",     "delete",  "rack add",  "rack delete", "rack load",
-                                              "move",    "cut",     "paste cut", "paste",       "paste after",
-                                              "replace", "expand",  "undo",      "redo",        "break",
-                                              "save",    "save as", "reopen",    "copy"};
+    static const char* const s_apszNames[] = {
+        "add",           "delete",       "rack add",    "rack delete", "rack load",  "move",       "cut",
+        "paste cut",     "paste",        "paste after", "replace",     "expand",     "undo",       "redo",
+        "break",         "save",         "save as",     "reopen",      "copy",       "rack copy",  "rack cut",
+        "channels copy", "channels cut", "takes load",  "device drop", "other open", "new project"};
     std::ostringstream out;
     out << s_apszNames[arg_rStep.eKind] << " ch" << arg_rStep.nChannel << " @" << static_cast<int>(arg_rStep.nPlace)
         << " from ch" << arg_rStep.nFrom << " @" << arg_rStep.nFromPlace;
@@ -374,6 +421,11 @@ STEP Replace(uint32_t arg_nFrom, uint32_t arg_nFromPlace, uint32_t arg_nChannel,
 {
     return {kReplace, arg_nChannel, arg_nPlace, arg_nFrom, arg_nFromPlace};
 }
+// A device file of a deck dropped on the rack's first place; its take: 4 + arg_nTake % 4.
+STEP Drop(uint32_t arg_nChannel, uint32_t arg_nTake)
+{
+    return {kDropDevice, arg_nChannel, 0, 0, arg_nTake};
+}
 STEP Expand(uint32_t arg_nChannel, uint32_t arg_nPlace)
 {
     return {kExpand, arg_nChannel, arg_nPlace};
@@ -418,11 +470,13 @@ public:
     };
     struct ENTRY
     {
-        KIND eKind;        // kAddDevice, kDeleteDevice, kAddRack, kDeleteRack or kExpand
-        int nRack;         // the rack added to, deleted from, added or deleted
-        uint32_t nIndex;   // a device add's list index; a delete's list index when it deleted
-        int nDevice;       // the device added, deleted or expanded
-        bool bDone;        // a device delete: its last redo deleted the device
+        KIND eKind;           // kAddDevice, kDeleteDevice, kAddRack, kDeleteRack or kExpand
+        int nRack;            // the rack added to, deleted from, added or deleted
+        uint32_t nIndex;      // a device add's list index; a delete's list index when it deleted
+        int nDevice;          // the device added, deleted or expanded
+        bool bDone;           // a device delete: its last redo deleted the device; a device add: its last undo
+                              // found the device it made in no rack and took nothing out
+        bool bMade = false;   // a device add: a performance made the device, no undo took it out since
     };
     // A device as a saved file holds it.
     struct SAVED
@@ -447,8 +501,13 @@ public:
         int nTake;
     };
     std::vector<COPIED> vCopied;
-    std::set<int> setBroken;      // the numbers of test devices that can no longer be built
-    std::set<int> setExtracted;   // the takes the open project's folder holds
+    std::set<int> setBroken;   // the numbers of test devices that can no longer be built
+    // The takes the open project's folder holds, by entry name; bMixed once a take came in under a
+    // name another take already had (which copy the name's file is then follows the history's reads).
+    std::map<OZStrW, int> mapExtracted;
+    bool bMixed = false;
+    // The takes the project's file embeds, by entry name (as its save named them).
+    std::map<OZStrW, int> mapSavedNames;
     // What the project's file holds: by channel, its rack's devices (absent: no rack).
     std::map<uint32_t, std::vector<SAVED>> mapSaved;
 
@@ -527,6 +586,14 @@ public:
         }
         return vn;
     }
+    // The decks in the racks.
+    size_t DeckCount() const
+    {
+        size_t n = 0;
+        for (uint32_t c = 0; c < kChannels; ++c)
+            n += DeckTakes(c).size();
+        return n;
+    }
     // The test devices in the racks.
     size_t Devices() const
     {
@@ -596,8 +663,14 @@ public:
         switch (arg_rEntry.eKind)
         {
         case kAddDevice:
-            if (!Where(arg_rEntry.nDevice, nRack, nPlace) && pRack->bPresent && Builds(arg_rEntry.nDevice))
-                Insert(arg_rEntry.nRack, arg_rEntry.nIndex, arg_rEntry.nDevice);
+            // A redo after an undo that took nothing out adds nothing either.
+            if (!Where(arg_rEntry.nDevice, nRack, nPlace) && !arg_rEntry.bDone)
+            {
+                arg_rEntry.bMade = pRack->bPresent && Builds(arg_rEntry.nDevice);
+                if (arg_rEntry.bMade)
+                    Insert(arg_rEntry.nRack, arg_rEntry.nIndex, arg_rEntry.nDevice);
+            }
+            arg_rEntry.bDone = false;
             break;
         case kDeleteDevice:
             if (Where(arg_rEntry.nDevice, nRack, nPlace))
@@ -637,7 +710,16 @@ public:
         case kExpand:
             Perform(arg_rEntry);   // the same toggle
             break;
-        case kAddDevice: Take(arg_rEntry.nDevice); break;
+        case kAddDevice:
+        {
+            int nHolder = -1;
+            size_t nAt = 0;
+            const bool bHeld = Where(arg_rEntry.nDevice, nHolder, nAt);
+            arg_rEntry.bDone = !bHeld && arg_rEntry.bMade;
+            arg_rEntry.bMade = arg_rEntry.bMade && !bHeld;
+            Take(arg_rEntry.nDevice);
+            break;
+        }
         case kDeleteDevice:
             if (arg_rEntry.bDone && arg_rEntry.nRack >= 0 && rRack.bPresent && Builds(arg_rEntry.nDevice))
             {
@@ -696,7 +778,25 @@ public:
     }
     // The project closed and its file opened: the racks it holds, with what can be built, and an
     // empty history; the folder holds the takes of the file's decks.
-    void Open()
+    void Open(bool arg_bKeepClipboard = false)
+    {
+        Close(arg_bKeepClipboard);
+        mapExtracted = mapSavedNames;
+        for (const auto& [nChannel, rvSaved] : mapSaved)
+        {
+            std::vector<int> vnDevices;
+            for (const SAVED& rSaved : rvSaved)
+            {
+                const int nDevice = NewDevice(rSaved.nNumber, rSaved.bExpanded, rSaved.nTake);
+                if (Builds(nDevice))
+                    vnDevices.push_back(nDevice);
+            }
+            NewRack(nChannel, vnDevices, false);
+        }
+    }
+    // No rack, no history, no folder; copies stay on the clipboard when kept (cut devices go with
+    // their racks).
+    void Close(bool arg_bKeepClipboard)
     {
         for (RACK& rRack : vRacks)
         {
@@ -707,21 +807,18 @@ public:
         vEntries.clear();
         nIndex = -1;
         vnCut.clear();
-        vCopied.clear();   // the sequences' close empties the clipboard
-        setExtracted.clear();
-        for (const auto& [nChannel, rvSaved] : mapSaved)
-        {
-            std::vector<int> vnDevices;
-            for (const SAVED& rSaved : rvSaved)
-            {
-                const int nDevice = NewDevice(rSaved.nNumber, rSaved.bExpanded, rSaved.nTake);
-                if (rSaved.nTake >= 0)
-                    setExtracted.insert(rSaved.nTake);
-                if (Builds(nDevice))
-                    vnDevices.push_back(nDevice);
-            }
-            NewRack(nChannel, vnDevices, false);
-        }
+        if (!arg_bKeepClipboard)
+            vCopied.clear();
+        mapExtracted.clear();
+        bMixed = false;
+    }
+    // A container's take entered into the open project's folder under its name.
+    void Enter(int arg_nTake)
+    {
+        const OZStrW& rsName = Takes()[static_cast<size_t>(arg_nTake)].sName;
+        const auto it = mapExtracted.find(rsName);
+        bMixed = bMixed || (it != mapExtracted.end() && it->second != arg_nTake);
+        mapExtracted[rsName] = arg_nTake;
     }
 };
 
@@ -763,6 +860,9 @@ public:
         const std::vector<std::pair<uint32_t, std::vector<OZModel::SAVED>>> vRacks = {
             {0, {{1, 0, 0}, {2, 0, -1}, {3, 0, 1}}}, {2, {{4, 0, 2}, {5, 0, 3}}}};
         _model.mapSaved = std::map<uint32_t, std::vector<OZModel::SAVED>>(vRacks.begin(), vRacks.end());
+        _model.mapSavedNames.clear();
+        for (int nTake = 0; nTake < kOtherTakes; ++nTake)
+            _model.mapSavedNames[Takes()[static_cast<size_t>(nTake)].sName] = nTake;
         _nNext = 6;
         _Open();
         _model.Open();
@@ -793,7 +893,13 @@ public:
         case kLoadRack: return true;
         case kCut:
         case kCopy: return static_cast<int>(arg_rStep.nFromPlace) < nFromPlaces;
-        case kPasteCut: return nPlaces >= 0;
+        case kPasteCut:
+        case kLoadTakes: return nPlaces >= 0 || arg_rStep.eKind == kLoadTakes;
+        case kDropDevice: return nPlaces >= 0;
+        case kCopyRack:
+        case kCutRack: return nFromPlaces > 0;
+        case kCopyChannels:
+        case kCutChannels: return _model.Devices() + _model.DeckCount() > 0;
         case kMove:
         case kPaste: return nPlaces >= 0 && static_cast<int>(arg_rStep.nFromPlace) < nFromPlaces;
         case kPasteAfter:
@@ -810,6 +916,11 @@ public:
     void Take(const STEP& arg_rStep)
     {
         SCOPED_TRACE(Describe(arg_rStep));
+        if (arg_rStep.eKind == kCopy || arg_rStep.eKind == kCopyRack || arg_rStep.eKind == kCopyChannels)
+            _bCameIn = false;
+        else if (arg_rStep.eKind == kLoadTakes || arg_rStep.eKind == kDropDevice || arg_rStep.eKind == kOpenOther ||
+                 arg_rStep.eKind == kNewProject)
+            _bCameIn = true;
         OZRack* pRack = _f.Channel(arg_rStep.nChannel).GetRack();
         const int nRack = _model.RackOf(arg_rStep.nChannel);
         switch (arg_rStep.eKind)
@@ -876,6 +987,134 @@ public:
             _model.vnCut = {_DeviceAt(_model.RackOf(arg_rStep.nFrom), arg_rStep.nFromPlace)};
             _model.vCopied.clear();
             break;
+        case kCopyRack:
+        case kCutRack:
+        case kCopyChannels:
+        case kCutChannels:
+        {
+            // Selected in the rack list as a user selects them: the rack list copies or cuts them in
+            // its racks' order (by channel), each rack's in its order.
+            const bool bAll = arg_rStep.eKind == kCopyChannels || arg_rStep.eKind == kCutChannels;
+            std::vector<int> vnDevices;
+            for (OZRack* pEach : _f.Battery().GetRacks())
+            {
+                for (IDevice* piDevice : pEach->GetDevices().Devices())
+                    piDevice->SetSelected(0);
+            }
+            for (uint32_t c = 0; c < kChannels; ++c)
+            {
+                const int nHolder = _model.RackOf(c);
+                if (nHolder < 0 || (!bAll && c != arg_rStep.nFrom))
+                    continue;
+                const std::vector<int>& rvn = _model.vRacks[static_cast<size_t>(nHolder)].vnDevices;
+                vnDevices.insert(vnDevices.end(), rvn.begin(), rvn.end());
+                const OZRack* pHolder = _f.Channel(c).GetRack();
+                for (size_t i = 1; i + 1 < pHolder->GetDevices().Size(); ++i)
+                    pHolder->GetDevices()[i]->SetSelected(1);
+            }
+            if (arg_rStep.eKind == kCopyRack || arg_rStep.eKind == kCopyChannels)
+            {
+                _f.Battery().CopySelected();
+                _model.vCopied.clear();
+                for (int nDevice : vnDevices)
+                {
+                    const size_t n = static_cast<size_t>(nDevice);
+                    _model.vCopied.push_back({_model.vnNumbers[n], _model.vbExpanded[n], _model.vnTakes[n]});
+                }
+                _model.vnCut.clear();
+            }
+            else
+            {
+                _f.Battery().CutSelected();
+                _model.vnCut = vnDevices;
+                _model.vCopied.clear();
+            }
+            break;
+        }
+        case kLoadTakes:
+        {
+            // Two decks whose takes carry names the project's takes have, with other frames.
+            const int anTakes[] = {kOtherTakes + static_cast<int>(arg_rStep.nPlace % kOtherTakes),
+                                   kOtherTakes + static_cast<int>((arg_rStep.nPlace + 1) % kOtherTakes)};
+            const OZStrW sPath = _f.Harness().TempFolder().Path(L"takes" + std::to_wstring(_nNext) + L".nxr");
+            WriteContainer(
+                sPath, _f.Harness().TempFolder().Path(L"scratch.wav"), "rack",
+                RackDevicesXml(DeckXml(_nNext, Takes()[static_cast<size_t>(anTakes[0])].sName) +
+                               DeckXml(_nNext + 1, Takes()[static_cast<size_t>(anTakes[1])].sName)),
+                {{Takes()[static_cast<size_t>(anTakes[0])].sName, Takes()[static_cast<size_t>(anTakes[0])].sBytes},
+                 {Takes()[static_cast<size_t>(anTakes[1])].sName, Takes()[static_cast<size_t>(anTakes[1])].sBytes}});
+            const std::vector<int> vnDevices = {_model.NewDevice(_nNext, 0, anTakes[0]),
+                                                _model.NewDevice(_nNext + 1, 0, anTakes[1])};
+            _nNext += 2;
+            {
+                OZAnswers answers({"dlgYes"});   // deleting a rack that holds devices asks first
+                EXPECT_EQ(_f.Channel(arg_rStep.nChannel).RackLoad(sPath, 0), 1);
+            }
+            DeleteFileW(sPath.c_str());
+            if (nRack >= 0)
+                _model.Record({kDeleteRack, nRack, 0, -1, false});
+            _model.NewRack(arg_rStep.nChannel, vnDevices);
+            for (int nTake : anTakes)
+                _model.Enter(nTake);
+            break;
+        }
+        case kDropDevice:
+        {
+            const int nTake = kOtherTakes + static_cast<int>(arg_rStep.nFromPlace % kOtherTakes);
+            const TAKE& rTake = Takes()[static_cast<size_t>(nTake)];
+            const OZStrW sPath = _f.Harness().TempFolder().Path(L"deck" + std::to_wstring(_nNext) + L".nxd");
+            {
+                OZApplication::ASSET asset = OZApplication::ASSET::New("device", sPath);
+                asset.Root().SetAttrStr("type", "tapedeck");
+                asset.Root().SetAttrStr("vol", std::to_string(GainOf(_nNext)));
+                asset.Root().SetAttrStr("embed", "true");
+                asset.Root().SetAttrStr("path", Narrow(rTake.sName));
+                const OZStrW sScratch = _f.Harness().TempFolder().Path(L"scratch.wav");
+                OZTestFolder::WriteBytes(sScratch, rTake.sBytes);
+                {
+                    OZFile source(sScratch, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+                    ASSERT_TRUE(asset.AddFile(rTake.sName, source));
+                }
+                ASSERT_TRUE(asset.Commit());
+                DeleteFileW(sScratch.c_str());
+            }
+            OZAutoInterface<IDragDropData> piFiles(new OZDragDropData<const FS::FILES>(FS::FILES{sPath}), 1);
+            piFiles->Release();
+            pRack->_OnDrop(piFiles.PObject(), OZPoint(5, 2));   // over the input module: the first place
+            DeleteFileW(sPath.c_str());
+            _model.Record({kAddDevice, nRack, 1, _model.NewDevice(_nNext++, 0, nTake), false});
+            _model.Enter(nTake);
+            break;
+        }
+        case kOpenOther:
+        {
+            // Its decks play the takes of the same names with other frames, in another order.
+            const DECKS vDecks = {{0, {{_nNext, kOtherTakes + 2}}},
+                                  {1, {{_nNext + 1, kOtherTakes + 1}, {_nNext + 2, kOtherTakes}}},
+                                  {2, {{_nNext + 3, kOtherTakes + 3}}}};
+            _sProject = _f.Harness().TempFolder().Path(L"other " + std::to_wstring(++_nSaves) + L".nxp");
+            WriteDecksProject(_sProject, _f.Harness().TempFolder().Path(L"scratch.wav"), vDecks);
+            _model.mapSaved.clear();
+            _model.mapSavedNames.clear();
+            for (const auto& [nChannel, rvDecks] : vDecks)
+            {
+                for (const auto& [nNumber, nTake] : rvDecks)
+                {
+                    _model.mapSaved[nChannel].push_back({nNumber, 0, nTake});
+                    _model.mapSavedNames[Takes()[static_cast<size_t>(nTake)].sName] = nTake;
+                }
+            }
+            _nNext += 4;
+            CloseProject(_f, true);
+            _Open();
+            _model.Open(true);
+            break;
+        }
+        case kNewProject:
+            CloseProject(_f, true);
+            _sProject.clear();
+            _model.Close(true);
+            break;
         case kCopy:
         {
             _SelectOnly(_f.Channel(arg_rStep.nFrom).GetRack()->GetDevices()[arg_rStep.nFromPlace + 1]);
@@ -888,10 +1127,20 @@ public:
         case kPasteCut:
         {
             pRack->Paste();
+            _nPastesAcross += _bCameIn && !_model.vCopied.empty() ? 1 : 0;
             // A copy is pasted as it was copied, whatever happened since.
             for (const OZModel::COPIED& rCopied : _model.vCopied)
+            {
                 _model.Record({kAddDevice, nRack, kLast,
                                _model.NewDevice(rCopied.nNumber, rCopied.bExpanded, rCopied.nTake), false});
+                // A take from before a same-named one came in joins this project's takes: what its
+                // name extracts to from now on (a rack's history read back) is no longer one file.
+                const auto it = rCopied.nTake < 0
+                                    ? _model.mapExtracted.end()
+                                    : _model.mapExtracted.find(Takes()[static_cast<size_t>(rCopied.nTake)].sName);
+                _model.bMixed = _model.bMixed || (rCopied.nTake >= 0 &&
+                                                  (it == _model.mapExtracted.end() || it->second != rCopied.nTake));
+            }
             // The cut devices still in a rack move, in their order.
             std::vector<int> vnLive;
             for (int nDevice : _model.vnCut)
@@ -1058,6 +1307,9 @@ public:
     }
 
     const OZStrW& ProjectPath() const { return _sProject; }
+    // Pastes of copies taken before takes of the same names came in or the project changed.
+    uint32_t PastesAcross() const { return _nPastesAcross; }
+    size_t MostFiles() const { return _nMostFiles; }
 
 private:
     int _DeviceAt(int arg_nRack, uint32_t arg_nPlace) const
@@ -1090,24 +1342,33 @@ private:
                 setDecks.insert(nTake);
         }
         std::set<int> setSaved;
+        _model.mapSavedNames.clear();
         for (const auto& [sName, sBytes] : EmbeddedFiles(arg_sPath))
-            setSaved.insert(_CheckEntry(sName, sBytes, arg_sPath));
-        EXPECT_EQ(setSaved, setDecks) << "the takes saved";
+        {
+            const int nTake = _CheckEntry(sName, sBytes, arg_sPath);
+            setSaved.insert(nTake);
+            _model.mapSavedNames[sName] = nTake;
+        }
+        EXPECT_EQ(setSaved, setDecks) << "the takes saved (by their bytes)";
     }
     void _Open() { OpenProjectFile(_f, _sProject); }
     void _Close() { CloseProject(_f); }
 
-    // An embedded file of a container the program wrote: named as a take is, with that take's bytes.
+    // An embedded file of a container the program wrote: a take's bytes under a name of at most 255
+    // characters ending in the take's extension (a save may put a GUID before a name that clashes).
     // Answers the take.
     int _CheckEntry(const OZStrW& arg_sName, const std::string& arg_sBytes, const OZStrW& arg_sContainer)
     {
-        const int nTake = TakeNamed(arg_sName);
-        EXPECT_GE(nTake, 0) << "\"" << Narrow(arg_sName) << "\" (" << arg_sName.size() << " characters) in "
-                            << Narrow(arg_sContainer);
+        const int nTake = TakeHolding(arg_sBytes);
+        EXPECT_GE(nTake, 0) << "the bytes of \"" << Narrow(arg_sName) << "\" in " << Narrow(arg_sContainer)
+                            << " are no take's";
+        EXPECT_LE(arg_sName.size(), 255u) << Narrow(arg_sName);
         if (nTake >= 0)
         {
-            EXPECT_TRUE(arg_sBytes == Takes()[static_cast<size_t>(nTake)].sBytes)
-                << "the bytes of \"" << Narrow(arg_sName) << "\" in " << Narrow(arg_sContainer);
+            const OZStrW& rsOwn = Takes()[static_cast<size_t>(nTake)].sName;
+            EXPECT_TRUE(arg_sName.size() >= 4 &&
+                        _wcsicmp(arg_sName.c_str() + arg_sName.size() - 4, rsOwn.c_str() + rsOwn.size() - 4) == 0)
+                << Narrow(arg_sName);
         }
         return nTake;
     }
@@ -1129,15 +1390,19 @@ private:
         const OZStrW sFolder = OZApplication::ASSET::CurrentFolder();
         if (sFolder.empty())
         {
-            EXPECT_TRUE(_model.setExtracted.empty()) << "no folder for the project's takes";
+            EXPECT_TRUE(_model.mapExtracted.empty()) << "no folder for the project's takes";
             return;
         }
         std::set<std::string> setCopies;
-        for (int nTake : _model.setExtracted)
+        for (const auto& [sName, nTake] : _model.mapExtracted)
         {
             const TAKE& rTake = Takes()[static_cast<size_t>(nTake)];
-            const OZStrW* psCopy = OZApplication::ASSET::FindFile(rTake.sName);
-            ASSERT_NE(psCopy, nullptr) << Narrow(rTake.sName);
+            const OZStrW* psCopy = OZApplication::ASSET::FindFile(sName);
+            ASSERT_NE(psCopy, nullptr) << Narrow(sName);
+            // Which copy a name has once another take came in under it follows the history's reads;
+            // every deck's frames are checked whatever the name resolves to.
+            if (_model.bMixed)
+                continue;
             EXPECT_EQ(psCopy->compare(0, sFolder.size(), sFolder), 0) << Narrow(*psCopy);
             EXPECT_EQ(psCopy->find(L'\\', sFolder.size()), OZStrW::npos) << Narrow(*psCopy);
             EXPECT_TRUE(ReadShared(*psCopy) == rTake.sBytes) << Narrow(*psCopy);
@@ -1176,7 +1441,11 @@ private:
         }
         if (hFind != INVALID_HANDLE_VALUE)
             FindClose(hFind);
-        EXPECT_EQ(setFiles, setCopies) << "the takes in the project's folder";
+        if (!_model.bMixed)
+        {
+            EXPECT_EQ(setFiles, setCopies) << "the takes in the project's folder";
+        }
+        _nMostFiles = std::max<size_t>(_nMostFiles, setFiles.size());
         size_t nDecks = 0;
         for (uint32_t c = 0; c < kChannels; ++c)
             nDecks += _model.DeckTakes(c).size();
@@ -1189,6 +1458,9 @@ private:
     int32_t _nLivingBefore = 0;
     OZStrW _sProject;   // the project's file; empty while none is open
     uint32_t _nSaves = 0;
+    bool _bCameIn = false;   // since the clipboard's copy: a same-named take came in or the project changed
+    uint32_t _nPastesAcross = 0;
+    size_t _nMostFiles = 0;   // the most takes the project's folder held beside the readers' copies
 };
 
 struct SEQUENCE
@@ -1272,6 +1544,11 @@ TEST(DeviceHistory, SequencesThatRebuildDevicesKeepTheirActionsOnTheRacksDevices
         {"a rack back without one of its devices",
          {RackAdd(0), Add(0), Add(0), Break(0, 2), RackDelete(0), Undo(), Undo(), Undo(), Redo(), Redo()},
          {{1, 2, 4}, {kNoRack}, {kNoRack}}},
+        // Device 3 moved into the rack added after it; with that rack's add undone, 3's add finds it
+        // in no rack and undoes nothing, so its redo adds nothing: the rack brings 3 back, once.
+        {"a device's add undone while it sits in a rack whose add was undone",
+         {RackAdd(2), Add(2), RackAdd(0), Move(2, 2, 0), Undo(), Undo(), Redo(), Redo()},
+         {{4, 5, 3}, {kNoRack}, {1, 2}}},
         {"a device deleted, then its rack, which comes back without another device",
          {RackAdd(0), Add(0, 1), Delete(0, 1), Break(0, 0), RackDelete(0), Undo(), Undo(), Undo(), Redo(), Redo()},
          {{2}, {kNoRack}, {kNoRack}}},
@@ -1279,6 +1556,12 @@ TEST(DeviceHistory, SequencesThatRebuildDevicesKeepTheirActionsOnTheRacksDevices
          {Paste(0, 0, 2), Replace(2, 1, 0, 1), Move(2, 0, 0), RackDelete(2), Undo(), RackDelete(0), Save(), Undo(),
           Delete(0, 0), SaveAs(), Undo(), Reopen(), RackDelete(0), Undo(), Redo(), Undo()},
          {{5, 3, 4}, {kNoRack}, {5, 1}},
+         true},
+        // The dropped deck's take is read by a name that names the project's take again once the
+        // rack holding that take is read back from its history: the drop's redo plays the dropped take.
+        {"a dropped deck's take, its name taken back, the drop undone and redone",
+         {Drop(2, 1), RackDelete(0), Undo(), Undo(), Redo(), Undo(), Redo()},
+         {{1, 2, 3}, {kNoRack}, {6, 4, 5}},
          true},
         {"a rack of decks deleted and brought back 20 times, redone and undone 5 times",
          RackCycles(),
@@ -1334,12 +1617,22 @@ TEST(DeviceHistory, AnUndoActsOnTheDeviceItNamesWhenTheRackComesBackWithoutAnoth
 void RunRandomSequences(uint32_t arg_nSequences, uint32_t arg_nSteps, bool arg_bDecks)
 {
     // Rare steps and common ones: undo and redo run between most edits.
-    const std::vector<std::pair<KIND, int>> vWeights = {
-        {kAddDevice, 16}, {kDeleteDevice, 10}, {kAddRack, 6},  {kDeleteRack, 6}, {kLoadRack, 1},
-        {kMove, 4},       {kCut, 3},           {kPasteCut, 3}, {kPaste, 4},      {kPasteAfter, 3},
-        {kReplace, 3},    {kExpand, 4},        {kUndo, 26},    {kRedo, 16},      {kBreak, 2},
-        {kSave, 2},       {kSaveAs, 1},        {kReopen, 1},   {kCopy, 3},
+    std::vector<std::pair<KIND, int>> vWeights = {
+        {kAddDevice, 16}, {kDeleteDevice, 10}, {kAddRack, 6}, {kDeleteRack, 6},   {kLoadRack, 1},    {kMove, 4},
+        {kCut, 3},        {kPasteCut, 3},      {kPaste, 4},   {kPasteAfter, 3},   {kReplace, 3},     {kExpand, 4},
+        {kUndo, 26},      {kRedo, 16},         {kBreak, 2},   {kSave, 2},         {kSaveAs, 1},      {kReopen, 1},
+        {kCopy, 3},       {kCopyRack, 2},      {kCutRack, 1}, {kCopyChannels, 1}, {kCutChannels, 1},
     };
+    // Takes of the same names with other frames come in between a copy and its paste.
+    if (arg_bDecks)
+        vWeights.insert(vWeights.end(), {{kLoadTakes, 3},
+                                         {kDropDevice, 3},
+                                         {kOpenOther, 2},
+                                         {kNewProject, 1},
+                                         {kPasteCut, 8},
+                                         {kCopyRack, 3},
+                                         {kCopyChannels, 2},
+                                         {kCopy, 3}});
     std::vector<int> vnCumulative;
     int nTotal = 0;
     for (const auto& rWeight : vWeights)
@@ -1347,6 +1640,9 @@ void RunRandomSequences(uint32_t arg_nSequences, uint32_t arg_nSteps, bool arg_b
 
     OZBatteryFixture f(kChannels);
     uint32_t nSteps = 0;
+    uint32_t nPastesAcross = 0;
+    size_t nMostFiles = 0;
+    std::map<KIND, uint32_t> mapKinds;
     for (uint32_t nSeed = 1; nSeed <= arg_nSequences; ++nSeed)
     {
         SCOPED_TRACE("seed " + std::to_string(nSeed));
@@ -1376,16 +1672,27 @@ void RunRandomSequences(uint32_t arg_nSequences, uint32_t arg_nSteps, bool arg_b
             } while (!sequence.CanTake(step) ||
                      (!sequence.HasNumbersLeft() && step.eKind != kUndo && step.eKind != kRedo &&
                       step.eKind != kDeleteDevice && step.eKind != kDeleteRack && step.eKind != kMove &&
-                      step.eKind != kCut && step.eKind != kCopy && step.eKind != kPasteCut));
+                      step.eKind != kCut && step.eKind != kCopy && step.eKind != kPasteCut && step.eKind != kCopyRack &&
+                      step.eKind != kCutRack && step.eKind != kCopyChannels && step.eKind != kCutChannels &&
+                      step.eKind != kNewProject));
             sTaken += Describe(step) + "; ";
             SCOPED_TRACE(sTaken);
             sequence.Take(step);
             ++nSteps;
+            ++mapKinds[step.eKind];
             if (testing::Test::HasFailure())
                 return;
         }
+        nPastesAcross += sequence.PastesAcross();
+        nMostFiles = std::max(nMostFiles, sequence.MostFiles());
     }
     std::printf("%u sequences, %u steps%s\n", arg_nSequences, nSteps, arg_bDecks ? ", in the project with decks" : "");
+    std::printf("steps by kind:");
+    for (const auto& [eKind, nCount] : mapKinds)
+        std::printf(" %s %u;", Describe({eKind}).substr(0, Describe({eKind}).find(" ch")).c_str(), nCount);
+    std::printf("\npastes of copies after takes of the same names came in or the project changed: %u; the most "
+                "takes a project's folder held: %u\n",
+                nPastesAcross, static_cast<unsigned>(nMostFiles));
 }
 
 // Devices that can no longer be built, saves and reopens among the edits and undos.
@@ -1394,10 +1701,11 @@ TEST(DeviceHistory, RandomSequencesGiveWhatTheModelGives)
     RunRandomSequences(300, 24, false);
 }
 
-// The same in the project with decks, whose takes' names, frames and copies are checked at every step.
+// The same in the project with decks, with rack files, device files and other projects whose takes
+// have the project's names and other frames; each deck's frames are checked at every step.
 TEST(DeviceHistory, RandomSequencesWithDecksKeepEachTakesNameFramesAndOneCopy)
 {
-    RunRandomSequences(30, 24, true);
+    RunRandomSequences(100, 30, true);
 }
 
 // Two files whose takes were embedded under one name (by hand, or by another program), the project
