@@ -28,7 +28,12 @@ IDevice* OZActDeviceAddState::Build(OZRack* arg_pRack, const IDevice::IState* ar
     if (!arg_pRack || !OZ_CHECK(arg_piState, L"Invalid Device State", L"OZActDeviceAddState::Build"))
         return nullptr;
     const IDevice::EVENTS events = arg_pRack->DeviceEvents();
+    // Built before the add is recorded, yet what building does (a state's expansion) belongs to the
+    // add, as it does when a redo builds the device: nothing it records becomes an entry of its own.
+    const uint32_t bWasExecuting = Actions::_sHistory.bExecuting;
+    Actions::_sHistory.bExecuting = 1;
     IDevice* piDevice = IDevice::Create(arg_pRack->GetEngine(), arg_piState, arg_pRack->GetPanel(), &events);
+    Actions::_sHistory.bExecuting = bWasExecuting;
     if (!piDevice)
         OZLog::Write(0, L"The device could not be built: nothing added", L"OZActDeviceAddState::Build", __LINE__,
                      OZLog::kWarning);
