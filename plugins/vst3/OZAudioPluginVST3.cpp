@@ -25,6 +25,13 @@ OZStrW AnsiField(const char* arg_pszText, size_t arg_nSize)
     return OZString::MultiByteToWide(std::string(arg_pszText, nLength), OZString::kEncodingAnsi);
 }
 
+// The log text of a main bus with more channels than any host gives, ending with what follows.
+OZStrW TooManyChannels(int32_t arg_nChannels, const wchar_t* arg_pszOutcome)
+{
+    return L"sInfo.channelCount <= " + std::to_wstring(WINAL::PluginLimits::kMaxChannels) + L" -> Too many channels (" +
+           std::to_wstring(arg_nChannels) + L") on a main bus, " + arg_pszOutcome;
+}
+
 template <size_t N> OZStrW AnsiField(const char (&arg_acText)[N])
 {
     return AnsiField(arg_acText, N);
@@ -307,10 +314,8 @@ uint32_t OZAudioPluginVST3::_Init(const OZStrW& arg_sName)
             // The plug-in reads and writes as many channels as it reports: fewer cannot be handed to it.
             if (sInfo.channelCount > static_cast<int32>(WINAL::PluginLimits::kMaxChannels))
             {
-                const OZStrW sText = L"sInfo.channelCount <= " + std::to_wstring(WINAL::PluginLimits::kMaxChannels) +
-                                     L" -> Too many channels (" + std::to_wstring(sInfo.channelCount) +
-                                     L") on a main bus, can't load ";
-                _LogFailure(sText.c_str(), kSourceInit, __LINE__, OZLog::kError);
+                _LogFailure(TooManyChannels(sInfo.channelCount, L"can't load ").c_str(), kSourceInit, __LINE__,
+                            OZLog::kError);
                 return 0;
             }
             if (_piVst3ProcessorComponent->activateBus(Vst::MediaTypes::kAudio, rDirection.nDirection, nBus, 1) !=
@@ -598,10 +603,7 @@ void OZAudioPluginVST3::_BusesReread()
         if (sInfo.channelCount > static_cast<int32>(WINAL::PluginLimits::kMaxChannels))
         {
             // More than any host gives: the plug-in is not run until it says less.
-            const OZStrW sText = L"sInfo.channelCount <= " + std::to_wstring(WINAL::PluginLimits::kMaxChannels) +
-                                 L" -> Too many channels (" + std::to_wstring(sInfo.channelCount) +
-                                 L") on a main bus, silent: ";
-            _LogFailure(sText.c_str(), kSource, __LINE__, OZLog::kError);
+            _LogFailure(TooManyChannels(sInfo.channelCount, L"silent: ").c_str(), kSource, __LINE__, OZLog::kError);
             anChannels[0] = anChannels[1] = 0;
             break;
         }
