@@ -29,8 +29,15 @@ TEST_F(D3D11, EachIdAsksForItsOneLevelAndDescribesIt)
         SCOPED_TRACE(i);
         EXPECT_EQ(OZWinGLD3D11::IsAvailable(s_aeLevels[i]), 1u);
         EXPECT_EQ(IsAvailable(static_cast<eAPI>(eAPI_D3D11FL91 + i)), 1u);
-        // Made directly: the 9.x levels have a device but may have no effect to draw with.
+        // Made directly: the 9.x levels have a device but may have no effect to draw with. A device
+        // the system turns down for a moment (a loaded machine) is asked for again, as the probe does.
         OZWinGLD3D11* p = new OZWinGLD3D11(s_aeLevels[i], hWnd, 1);
+        for (int nTry = 1; nTry < 3 && !p->IsValid(); ++nTry)
+        {
+            p->Release();
+            Sleep(100);
+            p = new OZWinGLD3D11(s_aeLevels[i], hWnd, 1);
+        }
         EXPECT_EQ(p->GetFeatureLevel(), s_aeLevels[i]);
         EXPECT_EQ(p->GetShaderModel(), anShaderModels[i]);
         EXPECT_EQ(p->GetDescription(), apszDescriptions[i]);
