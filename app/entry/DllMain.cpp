@@ -4,6 +4,7 @@
 #include "core/files/OZResource.h"
 #include "gui/OZDropThread.h"
 
+#include <pthread.h>
 #include <windows.h>
 
 // Set when a host lets the module go, before the static objects are destroyed (not at the process's end).
@@ -11,6 +12,9 @@ static bool s_bUnloading = false;
 
 // The thread library's handback of a thread's record when the thread ends (its TLS callback).
 extern "C" PIMAGE_TLS_CALLBACK __xl_f;
+// The thread library's lock of its thread-local keys, made with the first key (made private in the
+// library; the build links a copy in which it is reachable).
+extern "C" pthread_rwlock_t _pthread_key_lock;
 
 namespace {
 
@@ -24,8 +28,15 @@ struct OZThreadRecordHandback
 {
     ~OZThreadRecordHandback()
     {
-        if (s_bUnloading && __xl_f)
+        if (!s_bUnloading)
+            return;
+        if (__xl_f)
             __xl_f(nullptr, DLL_THREAD_DETACH, nullptr);
+        // The library never destroys that lock: each load would leave its two semaphores in the host.
+        // Nothing of the module asks for a key after this; set back to its first state, a late user
+        // would make it again rather than meet a dead lock.
+        pthread_rwlock_destroy(&_pthread_key_lock);
+        _pthread_key_lock = PTHREAD_RWLOCK_INITIALIZER;
     }
 };
 __attribute__((init_priority(101))) OZThreadRecordHandback s_oThreadRecordHandback;

@@ -18,9 +18,9 @@
 namespace {
 
 // What each load of the module leaves in the process until it ends: the system keeps the endpoint
-// through which other programs reach the module's drop apartment (an event and a named pipe), and the
-// thread library linked into the module its two semaphores (see the bare reload below).
-const uint32_t kSystemsPerReload = 4;
+// through which other programs reach the module's drop apartment (an event and a named pipe). The
+// module itself leaves nothing (see the bare reload below).
+const uint32_t kSystemsPerReload = 2;
 // Once in a few hundred starts a step of a dozen handles and two threads appears and stays, with the
 // module kept loaded as well: allowed once, far below what one handle left per reload adds up to.
 const uint32_t kOnceInALongRun = 16;
@@ -87,9 +87,9 @@ TEST_F(ProductDll, AHostThatReloadsTheModuleForEachInstanceKeepsOnlyTheSystemsHa
 }
 
 // A host that only loads the module and frees it again (a scan, a host checking its plug-ins), a
-// hundred times: the module leaves nothing but what the thread library linked into it keeps, two
-// semaphores per load (the lock of its thread-local keys, made with the first key and never
-// destroyed; it is a private variable of that library, out of the module's reach).
+// hundred times: the module leaves at most one handle per two loads. The thread library linked into
+// the module made the lock of its thread-local keys with the first key and never destroyed it: two
+// semaphores per load, until the module destroyed it as it leaves.
 TEST(ProductDllBareReload, AHostThatOnlyLoadsAndFreesTheModuleKeepsNoHandleOfIt)
 {
     const OZStrW sDll = OZTestFolder::BuildFolder() + L"Norvane.dll";
@@ -119,9 +119,9 @@ TEST(ProductDllBareReload, AHostThatOnlyLoadsAndFreesTheModuleKeepsNoHandleOfIt)
     }
     std::printf("\n");
     std::fflush(stdout);
-    const uint32_t nSemaphores = mAfter[L"Semaphore"] - (mBefore.count(L"Semaphore") ? mBefore.at(L"Semaphore") : 0);
-    EXPECT_LE(nSemaphores, 2 * kReloads) << "more than the thread library's two per load";
-    EXPECT_LE(nAfter - nSemaphores, nBefore + kReloads / 2) << "handles left beside the thread library's";
+    EXPECT_LE(nAfter, nBefore + kReloads / 2) << "handles left by " << kReloads << " loads";
+    EXPECT_LE(mAfter[L"Semaphore"], mBefore.count(L"Semaphore") ? mBefore.at(L"Semaphore") : 0)
+        << "the thread library's semaphores stay after the module";
 }
 
 }   // namespace
