@@ -4,6 +4,7 @@
 #include "audio/OZWinALVST2.h"
 #include "core/files/OZResource.h"
 #include "core/system/OZClock.h"
+#include "core/threads/OZThreadExit.h"
 #include "gui/OZDesktop.h"
 #include "gui/OZFont.h"
 #include "gui/OZText.h"
@@ -112,8 +113,7 @@ unsigned long __stdcall OZSplash::_ThreadProc(void* arg_pSplash)
     if (pLast)
         pLast->Release();
     pSplash->Release();   // may destroy the splash here
-    if (hModule)
-        FreeLibraryAndExitThread(hModule, 0);
+    OZThreadExit::LetModuleGoAndEnd(hModule);
     return 0;
 }
 

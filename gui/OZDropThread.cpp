@@ -1,5 +1,7 @@
 #include "gui/OZDropThread.h"
 
+#include "core/threads/OZThreadExit.h"
+
 #include <shellapi.h>
 
 #include <utility>
@@ -104,6 +106,8 @@ void Pump()
 void EndApartment(HANDLE arg_hLeft)
 {
     Pump();
+    // The thread ends once the module has left: the thread library would never give its record back.
+    OZThreadExit::GiveBackRecord();
     if (arg_hLeft)
         QueueUserAPC(g_calls.pfnSetEvent, GetCurrentThread(), reinterpret_cast<ULONG_PTR>(arg_hLeft));
     QueueUserAPC(g_calls.pfnOleUninitialize, GetCurrentThread(), 0);

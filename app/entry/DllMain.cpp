@@ -2,6 +2,7 @@
 // "main", an alias in Norvane.def) and gets the effect's record.
 #include "audio/drivers/vst2/VST2Plugin.h"
 #include "core/files/OZResource.h"
+#include "core/threads/OZThreadExit.h"
 #include "gui/OZDropThread.h"
 
 #include <pthread.h>
@@ -10,36 +11,28 @@
 // Set when a host lets the module go, before the static objects are destroyed (not at the process's end).
 static bool s_bUnloading = false;
 
-// The thread library's handback of a thread's record when the thread ends (its TLS callback).
-extern "C" PIMAGE_TLS_CALLBACK __xl_f;
 // The thread library's lock of its thread-local keys, made with the first key (made private in the
 // library; the build links a copy in which it is reachable).
 extern "C" pthread_rwlock_t _pthread_key_lock;
 
 namespace {
 
-// The thread library keeps a record of each thread that asks it about itself (a handle on the thread,
-// an event) and gives it back when that thread ends with the module still loaded, never when the
-// module goes. The thread that lets the module go makes one while the static objects are destroyed
-// (the stream library's flush asks for the thread's exception state) if it had none: a host's thread,
-// or a thread of ours that lets the module go as it ends (a splash nobody waited for). Destroyed after
-// every other static object, this gives that thread's record back as its end would have.
-struct OZThreadRecordHandback
+// The thread library makes the lock of its thread-local keys with the first key and never destroys
+// it: each load would leave its two semaphores in the host. Destroyed after every other static object
+// (after the unloading thread's record is given back, core/threads/OZThreadExit.cpp).
+struct OZThreadLibraryLock
 {
-    ~OZThreadRecordHandback()
+    ~OZThreadLibraryLock()
     {
         if (!s_bUnloading)
             return;
-        if (__xl_f)
-            __xl_f(nullptr, DLL_THREAD_DETACH, nullptr);
-        // The library never destroys that lock: each load would leave its two semaphores in the host.
         // Nothing of the module asks for a key after this; set back to its first state, a late user
         // would make it again rather than meet a dead lock.
         pthread_rwlock_destroy(&_pthread_key_lock);
         _pthread_key_lock = PTHREAD_RWLOCK_INITIALIZER;
     }
 };
-__attribute__((init_priority(101))) OZThreadRecordHandback s_oThreadRecordHandback;
+__attribute__((init_priority(101))) OZThreadLibraryLock s_oThreadLibraryLock;
 
 }   // namespace
 
@@ -54,6 +47,7 @@ BOOL WINAPI DllMain(HINSTANCE arg_hModule, DWORD arg_nReason, LPVOID arg_pReserv
     else if (arg_nReason == DLL_PROCESS_DETACH && !arg_pReserved)
     {
         s_bUnloading = true;
+        OZThreadExit::ModuleLeaving();
         OZDropThread::ModuleLeaving();
     }
     return TRUE;
@@ -73,8 +67,8 @@ intptr_t OnEffClose(AEffect* arg_psEffect, int32_t arg_nOpcode, int32_t arg_nInd
                     float arg_fOpt)
 {
     const intptr_t nAnswer = s_pfnDispatcher(arg_psEffect, arg_nOpcode, arg_nIndex, arg_nValue, arg_pPtr, arg_fOpt);
-    if (arg_nOpcode == effClose && __xl_f)
-        __xl_f(nullptr, DLL_THREAD_DETACH, nullptr);
+    if (arg_nOpcode == effClose)
+        OZThreadExit::GiveBackRecord();
     return nAnswer;
 }
 

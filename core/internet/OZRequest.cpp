@@ -3,6 +3,7 @@
 #include "core/text/OZBase64.h"
 #include "core/files/OZFile.h"
 #include "core/text/OZString.h"
+#include "core/threads/OZThreadExit.h"
 
 #include <wininet.h>
 
@@ -154,8 +155,7 @@ DWORD WINAPI OZRequest::_ThreadProc(void* arg_pRequest)
     OZRequest* pRequest = static_cast<OZRequest*>(arg_pRequest);
     HMODULE hModule = pRequest->_hModule;   // read first: _Run may destroy the request
     pRequest->_Run();
-    if (hModule)
-        FreeLibraryAndExitThread(hModule, 0);
+    OZThreadExit::LetModuleGoAndEnd(hModule);
     return 0;
 }
 

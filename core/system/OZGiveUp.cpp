@@ -1,5 +1,7 @@
 #include "core/system/OZGiveUp.h"
 
+#include "core/threads/OZThreadExit.h"
+
 #include <windows.h>
 
 #include <atomic>
@@ -41,8 +43,7 @@ DWORD WINAPI DetachedThread(void* arg_p)
         pRun->fnLeft();   // the waiter has gone: nobody takes the results
     pRun->Release();
     // Work given up may outlive its product and the host's hold on this module.
-    if (hModule)
-        FreeLibraryAndExitThread(hModule, 0);
+    OZThreadExit::LetModuleGoAndEnd(hModule);
     return 0;
 }
 

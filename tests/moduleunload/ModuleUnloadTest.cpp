@@ -1,6 +1,7 @@
 // The core inside a module that its host unloads (the program as a plug-in): what the core started
 // there must not run on in, or point into, unloaded code.
 #include "support/OZTestChild.h"
+#include "support/OZTestProcess.h"
 #include "support/TestHttpServer.h"
 
 #include <windows.h>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -92,6 +94,56 @@ TEST(ModuleUnload, SplashKeepsItsModuleUntilItsThreadHasEnded)
         bUnloaded = GetModuleHandleW(L"unload_module.dll") == nullptr;
     }
     EXPECT_TRUE(bUnloaded);
+}
+
+// A thread of the module that lets it go as its last step while its host lets go of its own hold at
+// the same moment: whichever is last unloads the module. When the host's release came between the
+// thread's and the thread's end, the module had left before the thread ended, and the thread library
+// linked into the module never gave back what it kept of that thread (a handle on it, an event): the
+// thread gives it back before it lets go. The host's release is swept over a short span after the
+// thread starts to let go, so that some rounds land in that gap.
+TEST(ModuleUnload, AThreadLettingTheModuleGoAsItsHostDoesLeavesNothingOfItself)
+{
+    const std::wstring sModule = OZTestChild::BuiltPath(L"moduleunload-child\\unload_module.dll");
+    using PFNSTART = HANDLE (*)(HANDLE);
+    // The first load brings what stays for the process's life.
+    HMODULE hFirst = LoadLibraryW(sModule.c_str());
+    ASSERT_NE(hFirst, nullptr);
+    FreeLibrary(hFirst);
+    const uint32_t nEndedBefore = OZTestProcess::EndedThreadHandles();
+    const uint32_t kRounds = 200;
+    uint32_t nUnloadedByTheHost = 0;
+    for (uint32_t nRound = 0; nRound < kRounds; ++nRound)
+    {
+        HMODULE hModule = LoadLibraryW(sModule.c_str());
+        ASSERT_NE(hModule, nullptr);
+        const PFNSTART pfnStart = reinterpret_cast<PFNSTART>(
+            reinterpret_cast<void*>(GetProcAddress(hModule, "UnloadModuleStartThreadLettingGo")));
+        ASSERT_NE(pfnStart, nullptr);
+        const HANDLE hGo = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        const HANDLE hThread = pfnStart(hGo);
+        ASSERT_NE(hThread, nullptr);
+        LARGE_INTEGER nFrequency = {}, nStart = {}, nNow = {};
+        QueryPerformanceFrequency(&nFrequency);
+        // 0 to 150 microseconds after the thread is told to go.
+        const LONGLONG nDelay = nFrequency.QuadPart * (nRound % 31) * 5 / 1000000;
+        SetEvent(hGo);
+        QueryPerformanceCounter(&nStart);
+        do
+            QueryPerformanceCounter(&nNow);
+        while (nNow.QuadPart - nStart.QuadPart < nDelay);
+        FreeLibrary(hModule);
+        if (!GetModuleHandleW(L"unload_module.dll"))
+            ++nUnloadedByTheHost;
+        ASSERT_EQ(WaitForSingleObject(hThread, 30000), WAIT_OBJECT_0);
+        CloseHandle(hThread);
+        CloseHandle(hGo);
+        ASSERT_EQ(GetModuleHandleW(L"unload_module.dll"), nullptr);
+    }
+    std::printf("%u rounds, %u unloaded by the host: handles on ended threads %u -> %u\n", kRounds, nUnloadedByTheHost,
+                nEndedBefore, OZTestProcess::EndedThreadHandles());
+    std::fflush(stdout);
+    EXPECT_EQ(OZTestProcess::EndedThreadHandles(), nEndedBefore);
 }
 
 }   // namespace

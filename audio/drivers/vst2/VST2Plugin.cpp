@@ -4,6 +4,7 @@
 #include "audio/WinALRecords.h"
 #include "core/log/OZLog.h"
 #include "core/text/OZString.h"
+#include "core/threads/OZThreadExit.h"
 
 #include <windows.h>
 
@@ -216,8 +217,7 @@ unsigned long __stdcall VST2Plugin::_ThreadProc(void* arg_pRun)
     pRun->OnThread();
     pRun->Release();
     // Leaves this module's code and lets the module go in one step.
-    if (hModule)
-        FreeLibraryAndExitThread(hModule, 0);
+    OZThreadExit::LetModuleGoAndEnd(hModule);
     return 0;
 }
 

@@ -3,8 +3,21 @@
 #include "app/OZSplash.h"
 #include "core/log/OZCrashGuard.h"
 #include "core/internet/OZRequest.h"
+#include "core/threads/OZThreadExit.h"
+
+#include <pthread.h>
+#include <windows.h>
 
 #include <cstdint>
+
+// As the program's module does, the thread that lets this module go gives back its record once the
+// static objects are destroyed.
+BOOL WINAPI DllMain(HINSTANCE, DWORD arg_nReason, LPVOID arg_pReserved)
+{
+    if (arg_nReason == DLL_PROCESS_DETACH && !arg_pReserved)
+        OZThreadExit::ModuleLeaving();
+    return TRUE;
+}
 
 // Starts an asynchronous GET with the given time-out that nobody listens to, as the log's start-up
 // upload does.
@@ -28,4 +41,55 @@ extern "C" __declspec(dllexport) void UnloadModuleStartSplash()
 extern "C" __declspec(dllexport) void UnloadModuleCloseSplash()
 {
     OZSplash::Close();
+}
+
+namespace {
+
+struct LETTINGGO
+{
+    HMODULE hModule = nullptr;   // the thread's reference on this module
+    HANDLE hReady = nullptr;
+    HANDLE hGo = nullptr;
+};
+
+DWORD WINAPI LettingGoThread(void* arg_p)
+{
+    LETTINGGO* psRun = static_cast<LETTINGGO*>(arg_p);
+    const HMODULE hModule = psRun->hModule;
+    const HANDLE hGo = psRun->hGo;
+    // As the program's threads do once they touch a thread-local value, wait on a condition or
+    // throw: the thread library keeps a record of the thread.
+    (void)pthread_self();
+    SetEvent(psRun->hReady);
+    delete psRun;
+    WaitForSingleObject(hGo, INFINITE);
+    OZThreadExit::LetModuleGoAndEnd(hModule);
+    return 0;
+}
+
+}   // namespace
+
+// Starts a thread of this module that holds a reference on it and, once arg_hGo is set, lets it go as
+// its last step, as the program's threads that may outlive their host's hold do. Returns the
+// thread's handle once the thread waits for arg_hGo.
+extern "C" __declspec(dllexport) HANDLE UnloadModuleStartThreadLettingGo(HANDLE arg_hGo)
+{
+    LETTINGGO* psRun = new LETTINGGO;
+    psRun->hGo = arg_hGo;
+    psRun->hReady = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&LettingGoThread),
+                            &psRun->hModule))
+        psRun->hModule = nullptr;
+    const HANDLE hReady = psRun->hReady;
+    const HANDLE hThread = CreateThread(nullptr, 0, &LettingGoThread, psRun, 0, nullptr);
+    if (hThread)
+        WaitForSingleObject(hReady, INFINITE);
+    else
+    {
+        if (psRun->hModule)
+            FreeLibrary(psRun->hModule);
+        delete psRun;
+    }
+    CloseHandle(hReady);
+    return hThread;
 }
