@@ -184,12 +184,11 @@ TEST_F(ProductDll, InstancesReopenedWithTheModuleStillLoadedPlayAndEnd)
 
 // Instances that start all the way (window, first frame, drop target, scans) and close, one after the
 // other in one process: none leaves a thread, nor a handle on a thread that has ended (a splash's,
-// a start's), behind it. The process's whole handle count is printed: under Wine it still grows by a
-// few handles per instance, since this host unloads the module after each: the platform keeps what
-// each load of the module took (the drop apartment's COM endpoint, the static runtime's record of each
-// host thread that entered the module). Handles of ended threads that the
-// earlier tests of this program left (the same runtime's records of threads that let the module go
-// as they ended) are counted before.
+// a start's, one's that let the module go just as another thread did), behind it. The process's whole
+// handle count is printed: under Wine it still grows by two handles per instance, since this host
+// unloads the module after each: the platform keeps the endpoint of each load's drop apartment (an
+// event and a named pipe). Handles of ended threads that the earlier tests of this program left are
+// counted before.
 TEST_F(ProductDll, InstancesStartedAllTheWayLeaveNoThreadNorHandleOfAnEndedThread)
 {
     SeedInteger(L"appGL", 1);
