@@ -192,6 +192,14 @@ TEST_F(ProductAudio, TheDefaultWorkspaceLaysOutEveryPanelWholeAtBothStartSizes)
     }
 }
 
+// The default workspace in a main window of 1152 x 921.
+void LoadDefaultWorkspace(OZProduct& arg_rProduct)
+{
+    MoveWindow(arg_rProduct.GetHwnd(), 0, 0, 1152, 921, FALSE);
+    PumpFor(100, kRunLoop);
+    arg_rProduct._WorkSpaceLoad(RootFolder() + L"Default.nxw");
+}
+
 // A project keeps the layout it was saved with: loaded into a window of the same size and saved again,
 // every panel and split box stands where it stood (the outer box's margins are measured in the main
 // window's client area, not in the whole window with its frame).
@@ -199,9 +207,7 @@ TEST_F(ProductAudio, ALayoutSavedAndLoadedAgainIsSavedTheSame)
 {
     OZProduct& rProduct = Create();
     ASSERT_TRUE(rProduct.IsValid());
-    MoveWindow(rProduct.GetHwnd(), 0, 0, 1152, 921, FALSE);
-    PumpFor(100, kRunLoop);
-    rProduct._WorkSpaceLoad(RootFolder() + L"Default.nxw");
+    LoadDefaultWorkspace(rProduct);
     const auto Saved = [&] {
         OZApplication::ASSET project = OZApplication::ASSET::New("project", OZStrW());
         rProduct._WorkSpaceSave(&project.Root());
@@ -228,9 +234,7 @@ TEST_F(ProductAudio, AWorkspacesLampPlaceOutsideTheViewIsBroughtInside)
 {
     OZProduct& rProduct = Create();
     ASSERT_TRUE(rProduct.IsValid());
-    MoveWindow(rProduct.GetHwnd(), 0, 0, 1152, 921, FALSE);
-    PumpFor(100, kRunLoop);
-    rProduct._WorkSpaceLoad(RootFolder() + L"Default.nxw");
+    LoadDefaultWorkspace(rProduct);
     OZApplication::ASSET project = OZApplication::ASSET::New("project", OZStrW());
     rProduct._WorkSpaceSave(&project.Root());
     OZXmlElement workspace = project.Root().FirstChild();
@@ -256,6 +260,10 @@ TEST_F(ProductAudio, AWorkspacesLampPlaceOutsideTheViewIsBroughtInside)
         const int32_t nX = rcLamp.left + rcLamp.width / 2, nY = rcLamp.top + rcLamp.height / 2;
         EXPECT_TRUE(nX >= 0 && nX < rcView.width && nY >= 0 && nY < rcView.height)
             << "the lamp's centre " << nX << "," << nY << " in a view of " << rcView.width << " x " << rcView.height;
+        OZApplication::ASSET saved = OZApplication::ASSET::New("project", OZStrW());
+        rProduct._WorkSpaceSave(&saved.Root());
+        EXPECT_FLOAT_EQ(saved.Root().FirstChild().GetAttrFloat("lampPosX", nullptr, -1.0f), rCase.fX);
+        EXPECT_FLOAT_EQ(saved.Root().FirstChild().GetAttrFloat("lampPosY", nullptr, -1.0f), rCase.fY);
     }
 }
 
