@@ -350,8 +350,8 @@ void OZApplication::_OnProjChanged()
     // Building a loaded project is no change; the load ends unmodified.
     if (_bLoading)
         return;
-    // Changes outside the history (a knob, a channel pick) are saved all the same.
-    const uint32_t bModified = Actions::_sHistory.nIndex != -1 || Actions::_sHistory.bTouched ? 1 : 0;
+    // Changes outside the history (a knob, a colour) are saved all the same.
+    const uint32_t bModified = Actions::IsChanged() ? 1 : 0;
     if (bModified == _bModified)
         return;
     _bModified = bModified;

@@ -198,8 +198,14 @@ public:
     void Show();
     /** "show_lamp": shows the lamp control when hidden, else hides it. */
     void ToggleLamp();
-    /** Places the lamp from its relative position in the form. */
+    /** Places the lamp from its relative position in the form; a position outside the form (or no
+        number) is brought inside first, and the lamp's centre stays inside the view. */
     void LampUpdate();
+    /** The point nearest the lamp's centre that lies inside the view (the form's client area); the
+        point itself while the view has no size. */
+    OZPoint _LampInside(const OZPoint& arg_rCentre) const;
+    /** The light of the racks' shading and the lamp at the point. */
+    void _PlaceLight(const OZPoint& arg_rCentre);
     /** The effects, the form's skin (skin file 0) and the lamp control. */
     void _SetupShading();
     /** The rack list's context menu (one reference handed over). */
@@ -225,7 +231,8 @@ public:
     void _CentreSelected();
     /** The glide's target for the selected rack at that index in a box of that width. */
     static int32_t _GlideTarget(int32_t arg_nBoxWidth, int32_t arg_nPanelWidth, size_t arg_nIndex);
-    /** The lamp dragged by the offset from its place at the drag's start. */
+    /** The lamp dragged by the offset from its place at the drag's start, its centre kept inside the
+        view. */
     void _OnLampDrag(const OZSize& arg_rOffset, uint32_t arg_bFirst);
     /** A press on the lamp starts a gesture that has not moved it yet. */
     void _OnLampPress();

@@ -38,6 +38,13 @@ const float kLightZ = 200.0f;
 // The settings-store id of the rack list's skin.
 const uint32_t kRackListSkin = 0;
 
+// A share of the view's width or height as a place for the lamp: 0 to 1, the default when it is no
+// number.
+float LampShare(float arg_fShare, float arg_fDefault)
+{
+    return std::isfinite(arg_fShare) ? std::clamp(arg_fShare, 0.0f, 1.0f) : arg_fDefault;
+}
+
 // The window that owns a form's dialogs, or none.
 HWND OwnerOf(OZForm* arg_pForm)
 {
@@ -207,22 +214,39 @@ void OZBattery::_OnFormSize()
 
 void OZBattery::LampUpdate()
 {
+    // A place read from an older or edited workspace may lie outside the view, or be no number.
+    _fLampX = LampShare(_fLampX, 0.5f);
+    _fLampY = LampShare(_fLampY, 0.0f);
     const OZRect rcForm = _pForm ? *_pForm->GetBounds() : OZRect();
-    const int32_t nX = static_cast<int32_t>(rcForm.width * _fLampX);
-    const int32_t nY = static_cast<int32_t>(rcForm.height * _fLampY);
-    for (auto* ppiFx : {&_piPhong, &_piPhong3d})
-    {
-        if (ppiFx->IsValid())
-            (*ppiFx)->SetLightPosition(static_cast<float>(nX), static_cast<float>(nY), kLightZ);
-    }
-    _piLamp->_nX = nX;
-    _piLamp->_nY = nY;
-    _piLamp->_nHeight = kLampHeight;
+    const OZPoint pt = _LampInside(
+        OZPoint(static_cast<int32_t>(rcForm.width * _fLampX), static_cast<int32_t>(rcForm.height * _fLampY)));
+    _PlaceLight(pt);
     if (_pLampControl)
     {
         const OZRect& rc = *_pLampControl->GetBounds();
-        _pLampControl->MoveTo(nX - rc.width / 2, nY - rc.height / 2);
+        _pLampControl->MoveTo(pt.x - rc.width / 2, pt.y - rc.height / 2);
     }
+}
+
+OZPoint OZBattery::_LampInside(const OZPoint& arg_rCentre) const
+{
+    OZControl* pView = _pForm ? _pForm->GetFrame().GetClient() : nullptr;
+    const OZRect rcView = pView ? *pView->GetBounds() : OZRect();
+    if (rcView.width <= 0 || rcView.height <= 0)
+        return arg_rCentre;   // not laid out yet: the next resize places it
+    return OZPoint(std::clamp(arg_rCentre.x, 0, rcView.width - 1), std::clamp(arg_rCentre.y, 0, rcView.height - 1));
+}
+
+void OZBattery::_PlaceLight(const OZPoint& arg_rCentre)
+{
+    for (auto* ppiFx : {&_piPhong, &_piPhong3d})
+    {
+        if (ppiFx->IsValid())
+            (*ppiFx)->SetLightPosition(static_cast<float>(arg_rCentre.x), static_cast<float>(arg_rCentre.y), kLightZ);
+    }
+    _piLamp->_nX = arg_rCentre.x;
+    _piLamp->_nY = arg_rCentre.y;
+    _piLamp->_nHeight = kLampHeight;
 }
 
 void OZBattery::_OnLampPress()
@@ -245,24 +269,16 @@ void OZBattery::_OnLampDrag(const OZSize& arg_rOffset, uint32_t arg_bFirst)
     const OZRect rc = *_pLampControl->GetBounds();
     if (arg_bFirst)
         _ptLampOrigin = OZPoint(rc.left, rc.top);
-    const int32_t nLeft = _ptLampOrigin.x + arg_rOffset.width;
-    const int32_t nTop = _ptLampOrigin.y + arg_rOffset.height;
-    _pLampControl->MoveTo(nLeft, nTop);
-    const int32_t nX = nLeft + rc.width / 2;
-    const int32_t nY = nTop + rc.height / 2;
-    for (auto* ppiFx : {&_piPhong, &_piPhong3d})
-    {
-        if (ppiFx->IsValid())
-            (*ppiFx)->SetLightPosition(static_cast<float>(nX), static_cast<float>(nY), kLightZ);
-    }
-    _piLamp->_nX = nX;
-    _piLamp->_nY = nY;
-    _piLamp->_nHeight = kLampHeight;
+    // Dragged past an edge the lamp stops there, its centre inside the view: it stays within reach.
+    const OZPoint pt = _LampInside(OZPoint(_ptLampOrigin.x + arg_rOffset.width + rc.width / 2,
+                                           _ptLampOrigin.y + arg_rOffset.height + rc.height / 2));
+    _pLampControl->MoveTo(pt.x - rc.width / 2, pt.y - rc.height / 2);
+    _PlaceLight(pt);
     const OZRect rcForm = _pForm ? *_pForm->GetBounds() : OZRect();
     if (rcForm.width > 0 && rcForm.height > 0)
     {
-        _fLampX = (nLeft + rc.width * 0.5f) / static_cast<float>(rcForm.width);
-        _fLampY = (nTop + rc.height * 0.5f) / static_cast<float>(rcForm.height);
+        _fLampX = static_cast<float>(pt.x) / static_cast<float>(rcForm.width);
+        _fLampY = static_cast<float>(pt.y) / static_cast<float>(rcForm.height);
     }
 }
 

@@ -94,7 +94,7 @@ void OZProduct::_WorkSpaceLoad(const OZStrW& arg_sPath, const OZXmlElement* arg_
             pBattery->_ApplyBackground(arg_pElement->GetAttrStrW("background"));
             pBattery->_fLampX = arg_pElement->GetAttrFloat("lampPosX", nullptr, 0.5f);
             pBattery->_fLampY = arg_pElement->GetAttrFloat("lampPosY", nullptr, 0.0f);
-            pBattery->LampUpdate();
+            pBattery->LampUpdate();   // a place outside the view (an older or edited file) comes inside
             if (OZDockable* pForm = pBattery->GetForm())
                 pForm->Close();
         }

@@ -119,6 +119,11 @@ void Touch()
     FireListener();
 }
 
+bool IsChanged()
+{
+    return _sHistory.nIndex != -1 || _sHistory.bTouched;
+}
+
 const OZAutoInterface<IEvent>& Toucher()
 {
     class OZToucher : public IEvent

@@ -80,6 +80,9 @@ void Clear();
 // A change that a save writes but no action records (a control's value, a colour): marks the history
 // touched and tells the listener, so the project counts as modified.
 void Touch();
+// Whether the content differs from what it was at the last Clear: an entry is performed (the index
+// is not -1), or the history was touched. The project's modified mark follows it.
+bool IsChanged();
 // A listener that touches the history whenever it is fired, for controls whose values a save writes.
 const OZAutoInterface<IEvent>& Toucher();
 // The current entry's name, empty when the index is -1.

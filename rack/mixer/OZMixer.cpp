@@ -160,6 +160,13 @@ void OZMixer::LayoutChannels()
 
 void OZMixer::SelectChannel(OZChannel* arg_pChannel, uint32_t arg_bAnimate)
 {
+    // Picking the channel that is picked already changes nothing a save writes: no history entry
+    // (which would mark the project modified), only the racks shown again.
+    if (arg_pChannel && arg_pChannel == _pActive)
+    {
+        _Select(arg_pChannel, arg_bAnimate);
+        return;
+    }
     auto* piAction = new OZActSelectChannel(this, _pActive, arg_pChannel, arg_bAnimate);
     piAction->Release();   // the history keeps its own
 }

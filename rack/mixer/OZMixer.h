@@ -85,7 +85,8 @@ public:
     void LayoutChannels();
 
     // ---- selection ----
-    /** Records and performs the selection of the channel as an undoable action. */
+    /** Records and performs the selection of the channel as an undoable action; the channel active
+        already is only selected again (its rack shown), with nothing recorded. */
     void SelectChannel(OZChannel* arg_pChannel, uint32_t arg_bAnimate);
     /** Makes the channel the active one: its strip selected, every strip's send knob showing (and,
         where a send from it would close no cycle, offering) its send to that strip; the rack list

@@ -6,15 +6,28 @@
 #include "core/xml/OZXmlElement.h"
 #include "rack/OZBattery.h"
 #include "rack/OZRack.h"
+#include "rack/actions/OZActSelectChannel.h"
 #include "rack/mixer/OZChannel.h"
 
 #include <string>
+
+namespace {
+
+// Insert's selection is recorded even for the channel active already (made active for its new rack):
+// it is the step that undo takes back first.
+void RecordSelection(OZMixer* arg_pMixer, OZChannel* arg_pChannel)
+{
+    auto* piAction = new OZActSelectChannel(arg_pMixer, arg_pMixer->GetActiveChannel(), arg_pChannel, 1);
+    piAction->Release();   // the history keeps its own
+}
+
+}   // namespace
 
 void OZMixer::RackAdd()
 {
     if (_pActive && _pActive->RackAdd())
     {
-        SelectChannel(_pActive, 1);
+        RecordSelection(this, _pActive);
         return;
     }
     // The first channel without a rack from the active one on; channel 0 when none is left.
@@ -31,7 +44,7 @@ void OZMixer::RackAdd()
         return;
     _pActive = pChannel;
     pChannel->RackAdd();
-    SelectChannel(pChannel, 1);
+    RecordSelection(this, pChannel);
 }
 
 void OZMixer::_SelectRackOf(OZChannel* arg_pChannel, uint32_t arg_bAnimate)

@@ -24,7 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -340,6 +342,115 @@ TEST_F(RackDrag, TheLampDraggedMovesAndStaysShownAndAClickHidesIt)
         if (GetCapture() == hwnd)
             ReleaseCapture();
     }
+}
+
+// The lamp stays within reach. Dragged past any edge of the rack list's view, or out of the window,
+// it stops with its centre on the view's last pixel there; a place outside the view (an older or
+// edited workspace's, or no number at all) is brought inside, and so is the lamp of a view made
+// smaller. Wherever it ends, a click on it still takes it (and hides it).
+TEST_F(RackDrag, TheLampStaysWithinReachOfThePointer)
+{
+    OZTestPointerStandIn pointer;
+    OZImage* pLamp = f.Battery().GetLampControl();
+    ASSERT_NE(pLamp, nullptr);
+    OZDockable* pForm = f.Battery().GetForm();
+    OZControl* pView = pForm->GetFrame().GetClient();
+    const HWND hwnd = piWindow->GetHwnd();
+    const auto Deliver = [&](UINT arg_nMessage, WPARAM arg_wParam, const OZPoint& arg_rPoint) {
+        pointer.Deliver(hwnd, arg_nMessage, arg_wParam, arg_rPoint);
+    };
+    const auto Centre = [&] {
+        const OZRect& rc = *pLamp->GetBounds();
+        return OZPoint(rc.left + rc.width / 2, rc.top + rc.height / 2);
+    };
+    const auto Inside = [&](int32_t arg_nX, int32_t arg_nY) {
+        const OZRect& rcView = *pView->GetBounds();
+        return OZPoint(std::clamp(arg_nX, 0, rcView.width - 1), std::clamp(arg_nY, 0, rcView.height - 1));
+    };
+    const auto Place = [&](float arg_fX, float arg_fY) {
+        f.Battery()._fLampX = arg_fX;
+        f.Battery()._fLampY = arg_fY;
+        f.Battery().LampUpdate();
+        if (!pLamp->IsVisible())
+            f.Battery().ToggleLamp();
+    };
+    // Where the lamp stands: inside the view, its light with it, its stored place a share of the form
+    // from 0 to 1; and a click there reaches it.
+    const auto ExpectWithinReach = [&](const OZPoint& arg_rExpected) {
+        EXPECT_EQ(Centre(), arg_rExpected);
+        EXPECT_EQ(OZPoint(f.Battery().GetLamp()._nX, f.Battery().GetLamp()._nY), Centre());
+        for (float fShare : {f.Battery()._fLampX, f.Battery()._fLampY})
+        {
+            EXPECT_GE(fShare, 0.0f);
+            EXPECT_LE(fShare, 1.0f);
+        }
+        const OZPoint ptLamp = WindowTest::CentreInWindow(pLamp);
+        Deliver(WM_MOUSEMOVE, 0, ptLamp);
+        Deliver(WM_LBUTTONDOWN, MK_LBUTTON, ptLamp);
+        Deliver(WM_LBUTTONUP, 0, ptLamp);
+        EXPECT_EQ(pLamp->IsVisible(), 0u) << "a click on the lamp took it";
+        if (GetCapture() == hwnd)
+            ReleaseCapture();
+    };
+
+    const struct
+    {
+        const char* pszCase;
+        OZSize szBy;   // the drag from the lamp's centre
+    } aDrags[] = {
+        {"past the left edge", OZSize(-2000, 10)},     {"past the right edge", OZSize(2000, -10)},
+        {"past the top edge", OZSize(20, -2000)},      {"past the bottom edge", OZSize(-20, 2000)},
+        {"past two edges at once", OZSize(-900, 900)}, {"within the view", OZSize(60, 40)},
+    };
+    for (const auto& rCase : aDrags)
+    {
+        SCOPED_TRACE(rCase.pszCase);
+        Place(0.5f, 0.5f);
+        const OZPoint ptFrom = Centre();
+        const OZPoint ptPress = WindowTest::CentreInWindow(pLamp);
+        Deliver(WM_MOUSEMOVE, 0, ptPress);
+        Deliver(WM_LBUTTONDOWN, MK_LBUTTON, ptPress);
+        Deliver(WM_MOUSEMOVE, MK_LBUTTON, OZPoint(ptPress.x + rCase.szBy.width / 2, ptPress.y + rCase.szBy.height / 2));
+        Deliver(WM_MOUSEMOVE, MK_LBUTTON, OZPoint(ptPress.x + rCase.szBy.width, ptPress.y + rCase.szBy.height));
+        Deliver(WM_LBUTTONUP, 0, OZPoint(ptPress.x + rCase.szBy.width, ptPress.y + rCase.szBy.height));
+        EXPECT_EQ(pLamp->IsVisible(), 1u) << "a drag leaves the lamp shown";
+        ExpectWithinReach(Inside(ptFrom.x + rCase.szBy.width, ptFrom.y + rCase.szBy.height));
+    }
+
+    const OZRect rcForm = *pForm->GetBounds();
+    const float fNaN = std::numeric_limits<float>::quiet_NaN();
+    const float fInf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        const char* pszCase;
+        float fX, fY;             // as stored
+        float fShareX, fShareY;   // as brought inside
+    } aStored[] = {
+        {"left of the view", -0.5f, 0.5f, 0.0f, 0.5f}, {"right of it", 1.75f, 0.25f, 1.0f, 0.25f},
+        {"above it", 0.25f, -3.0f, 0.25f, 0.0f},       {"below it", 0.75f, 7.5f, 0.75f, 1.0f},
+        {"no numbers", fNaN, fInf, 0.5f, 0.0f},        {"the far corner", 1.0f, 1.0f, 1.0f, 1.0f},
+    };
+    for (const auto& rCase : aStored)
+    {
+        SCOPED_TRACE(rCase.pszCase);
+        Place(rCase.fX, rCase.fY);
+        EXPECT_FLOAT_EQ(f.Battery()._fLampX, rCase.fShareX);
+        EXPECT_FLOAT_EQ(f.Battery()._fLampY, rCase.fShareY);
+        ExpectWithinReach(Inside(static_cast<int32_t>(rcForm.width * rCase.fShareX),
+                                 static_cast<int32_t>(rcForm.height * rCase.fShareY)));
+    }
+
+    // The view made smaller keeps the lamp inside; made large again, the lamp goes back to its share.
+    Place(0.9f, 0.9f);
+    pForm->SetBounds(rcForm.left, rcForm.top, rcForm.width / 2, rcForm.height / 2);
+    ExpectWithinReach(
+        Inside(static_cast<int32_t>(rcForm.width / 2 * 0.9f), static_cast<int32_t>(rcForm.height / 2 * 0.9f)));
+    Place(1.0f, 1.0f);
+    pForm->SetBounds(rcForm.left, rcForm.top, rcForm.width / 2, rcForm.height / 2 + 7);
+    ExpectWithinReach(Inside(rcForm.width / 2, rcForm.height / 2 + 7));
+    Place(0.9f, 0.9f);
+    pForm->SetBounds(rcForm.left, rcForm.top, rcForm.width, rcForm.height);
+    ExpectWithinReach(Inside(static_cast<int32_t>(rcForm.width * 0.9f), static_cast<int32_t>(rcForm.height * 0.9f)));
 }
 
 }   // namespace

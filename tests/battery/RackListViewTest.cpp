@@ -189,6 +189,27 @@ TEST(RackListView, ThreeRacksInTheRackListSkin)
         0u)
         << "an empty rack panel below the rack";
 
+    // The lamp dragged out past the view's right edge stops there and glows on the edge.
+    f.Battery().ToggleLamp();
+    ASSERT_EQ(f.Battery().GetLampControl()->IsVisible(), 1u);
+    f.Battery()._OnLampDrag(OZSize(0, 0), 1);
+    f.Battery()._OnLampDrag(OZSize(2000, 30), 0);
+    const OZRect rcView = WindowTest::RectInWindow(pForm->GetFrame().GetClient());
+    const OZPoint ptLamp = WindowTest::CentreInWindow(f.Battery().GetLampControl());
+    EXPECT_EQ(ptLamp.x, rcView.left + rcView.width - 1);
+    WindowTest::PumpUntil(
+        [&] {
+            vPixels = WindowTest::Capture(pWindow->GetHwnd(), nWidth, nHeight);
+            return false;
+        },
+        1000, WindowTest::kRunLoop);   // the lamp's fade in has ended
+    WindowTest::SavePixels(L"battery-lamp-past-the-edge.png", nWidth, nHeight, vPixels);
+    const OZScreenshot shotLamp{nWidth, nHeight, vPixels};
+    const auto Red = [&](int32_t arg_nX) { return static_cast<int>((shotLamp.At(arg_nX, ptLamp.y) >> 16) & 0xFF); };
+    EXPECT_GT(Red(ptLamp.x - 2), Red(ptLamp.x - 150) + 0x30)
+        << ScreenshotCheck::Hex(shotLamp.At(ptLamp.x - 2, ptLamp.y)) << " at the lamp, "
+        << ScreenshotCheck::Hex(shotLamp.At(ptLamp.x - 150, ptLamp.y)) << " away from it";
+
     f.Battery().Clear();
     window.DropWindow();
     WindowTest::PumpFor(0, WindowTest::kRunLoop);

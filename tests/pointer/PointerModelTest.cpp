@@ -5,6 +5,9 @@
 // a docked one). After every step the window's pressed, hovered and hinted controls, its drag, its
 // docking overlay and what fired are compared with what a small model of the pointer's contract says.
 // The knob and the track bar tell their value through a hint law: a drag of either shows the value.
+// The switch, the knob and the track bar hold values a save writes, and mark the project modified as
+// the program's bound controls do: the mark shows once one of them changed, and a gesture that changes
+// none leaves it as it was.
 //
 // The pointer is the test's own (no other program moves it, no display lock is needed) and the
 // messages go straight to the window procedure, as the run loop hands them on. The seed is printed;
@@ -13,6 +16,7 @@
 
 #include "core/objects/OZDragDropData.h"
 #include "core/objects/OZMethod.h"
+#include "core/undo/OZActions.h"
 #include "core/xml/OZXmlDocument.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/OZDockable.h"
@@ -35,6 +39,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -115,10 +120,10 @@ public:
         apControls[kDevice] = Add(pDevice, 220, 40, 140, 60, L"");
         apControls[kScrew] = Add(new OZScrew(pDevice), 8, 8, 16, 16, L"Screw hint");
         piLaw = ValueTest::New<OZValueLaw>();
-        auto* pWheel = new OZWheel(pClient);
+        pWheel = new OZWheel(pClient);
         pWheel->SetHintLaw(OZAutoInterface<OZHint::OZLaw>(piLaw));
         apControls[kWheel] = Add(pWheel, 60, 110, 40, 40, L"Wheel hint");
-        auto* pBar = new OZTrackBar(1, pClient);
+        pBar = new OZTrackBar(1, pClient);
         pBar->SetHintLaw(OZAutoInterface<OZHint::OZLaw>(piLaw));
         Add(pBar, 120, 110, 200, 20, L"");
         pBar->GetHandle()->SetBounds(0, 0, 12, 20);   // as a skin sizes it: room to travel
@@ -147,6 +152,10 @@ public:
             apControls[nId]->_evMouseUp.Add(OZAutoInterface<IEvent>(apiActing[nId]), 0);
         }
         OZMethodValue2<OZScene, const OZSize&, uint32_t>::Connect(pDevice->_evDragMove, this, &OZScene::_DeviceDrag);
+        // Bound as the program binds the controls of a device or a strip.
+        pSwitch->Listen(Actions::Toucher(), 0, 0);
+        pWheel->Listen(Actions::Toucher(), 0, 0);
+        pBar->Listen(Actions::Toucher(), 0, 0);
     }
     ~OZScene()
     {
@@ -170,6 +179,11 @@ public:
     {
         return arg_nId >= 0 && arg_nId < kCount && Holds(RectInWindow(apControls[arg_nId]), arg_rPoint);
     }
+    // The values a save would write.
+    std::tuple<int, float, float> Values() const
+    {
+        return std::make_tuple(pSwitch->GetValue(), pWheel->GetValue(), pBar->GetValue());
+    }
     int IdOf(const OZControl* arg_pControl) const
     {
         if (!arg_pControl)
@@ -190,6 +204,8 @@ public:
     OZControl* apControls[kCount] = {};
     OZAutoInterface<OZValueLaw> piLaw;
     OZButtonSwitch* pSwitch = nullptr;
+    OZWheel* pWheel = nullptr;
+    OZTrackBar* pBar = nullptr;
     OZDockable* pTarget = nullptr;
     OZDockable* pFloating = nullptr;
     OZAutoInterface<ValueTest::OZPlainCounter> piClicks;
@@ -253,6 +269,7 @@ struct MODEL
     bool bValueMayShow = false;
     uint32_t nPuts = 0;   // the pointer put back where such a drag took it from
     POINT ptPress = {};
+    bool bModified = false;   // a value a save writes changed since the start
 };
 
 class PointerModel : public ::testing::Test
@@ -288,6 +305,7 @@ protected:
         OZControl::_pHovered = OZControl::_pCaptured = OZControl::_pDragTarget = nullptr;
         OZForm::_spHover = nullptr;
         OZSkin::Clear();
+        Actions::Clear();
         PumpFor(0, kRunLoop);
         TakeQuit();
     }
@@ -296,6 +314,12 @@ protected:
     {
         MSG msg = {piWindow->GetHwnd(), arg_nMessage, arg_wParam, arg_lParam, 0, {}};
         OZWinUI::HandleMessage(msg, nullptr);
+        // A value the message changed, even one a later message puts back, marks the project.
+        if (pScene && pScene->Values() != tValues)
+        {
+            m.bModified = true;
+            tValues = pScene->Values();
+        }
     }
     static LPARAM At(const OZPoint& arg_rPoint)
     {
@@ -481,6 +505,13 @@ protected:
                 At(OZPoint(ptOrigin_.x + ptAt.x, ptOrigin_.y + ptAt.y)));
     }
 
+    // A new scene's start: nothing changed, no mark.
+    void StartUnmodified()
+    {
+        Actions::Clear();
+        tValues = pScene->Values();
+    }
+
     // What the window shows and did, against the model; false (with a failure) when they differ.
     bool Matches(const std::string& arg_sStep)
     {
@@ -521,6 +552,8 @@ protected:
             out << " pointer put back " << pointer.nPuts << " times (model " << m.nPuts << ")";
         if (m.bDocked != (pScene->pFloating->GetParentForm() != piWindow.PObject()))
             out << " docked " << !m.bDocked;
+        if (Actions::IsChanged() != m.bModified)
+            out << " modified " << Actions::IsChanged() << " (model " << m.bModified << ")";
         if (out.str().empty())
             return true;
         std::string sTrace;
@@ -564,6 +597,7 @@ protected:
         vsSteps.clear();
         OZScene scene(*piWindow);
         pScene = &scene;
+        StartUnmodified();
         ptAt = OZPoint(200, 200);
         Move(ptAt);
         bool bOk = Matches("the start");
@@ -628,6 +662,7 @@ protected:
         nActs += m.nScrewActs + m.nItemActs;
         nDocked += m.bDocked ? 1 : 0;
         nDrags += scene.nDeviceDrags;
+        nModified += m.bModified ? 1 : 0;
         // Nothing of the sequence stays for the next: the pointer leaves.
         Move(OZPoint(-40, 150));
         pScene = nullptr;
@@ -649,7 +684,8 @@ protected:
     POINT ptLastPress = {-100000, -100000};   // the window tells double clicks across sequences too
     std::vector<std::string> vsSteps;
     // What the runs went through, to show they reach what they check.
-    uint32_t nClicks = 0, nActs = 0, nGivenUp = 0, nDocked = 0, nDrags = 0, nValueHints = 0;
+    uint32_t nClicks = 0, nActs = 0, nGivenUp = 0, nDocked = 0, nDrags = 0, nValueHints = 0, nModified = 0;
+    std::tuple<int, float, float> tValues;   // the values after the last message
 };
 
 TEST_F(PointerModel, RandomGesturesKeepThePointersContract)
@@ -673,8 +709,8 @@ TEST_F(PointerModel, RandomGesturesKeepThePointersContract)
         }
     }
     std::printf("pointer model: %u clicks, %u screw and item releases that acted, %u gestures given up, %u device "
-                "drags, %u panels docked, %u value hints\n",
-                nClicks, nActs, nGivenUp, nDrags, nDocked, nValueHints);
+                "drags, %u panels docked, %u value hints, %u sequences that modified\n",
+                nClicks, nActs, nGivenUp, nDrags, nDocked, nValueHints, nModified);
     if (nRuns == 1)
         return;   // one sequence replayed need not reach everything
     EXPECT_GT(nClicks, 0u);
@@ -683,6 +719,8 @@ TEST_F(PointerModel, RandomGesturesKeepThePointersContract)
     EXPECT_GT(nDrags, 0u);
     EXPECT_GT(nDocked, 0u);
     EXPECT_GT(nValueHints, 0u);
+    EXPECT_GT(nModified, 0u);
+    EXPECT_LT(nModified, nRuns) << "some sequences change nothing a save writes";
 }
 
 // The releases the model test found acting where they should not, one by one: a press given up
@@ -770,6 +808,7 @@ TEST_F(PointerModel, AValueHintShowsDuringADragAndGoesWithTheGesture)
             vsSteps.clear();
             OZScene scene(*piWindow);
             pScene = &scene;
+            StartUnmodified();
             // Each press a pixel beside the last: two in a row at one point would be a double click.
             const OZPoint ptCentre = CentreInWindow(scene.apControls[nId]);
             const OZPoint ptPress(ptCentre.x + eEnd % 2, ptCentre.y);

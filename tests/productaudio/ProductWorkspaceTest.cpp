@@ -10,7 +10,10 @@
 #include "gui/OZDockable.h"
 #include "gui/OZFrame.h"
 #include "gui/OZSplitBoxGL.h"
+#include "gui/controls/OZImage.h"
 #include "gui/controls/OZScrollBox.h"
+#include "rack/OZBattery.h"
+#include "rack/mixer/OZMixer.h"
 #include "support/OZLayoutCheck.h"
 
 namespace {
@@ -189,6 +192,14 @@ TEST_F(ProductAudio, TheDefaultWorkspaceLaysOutEveryPanelWholeAtBothStartSizes)
     }
 }
 
+// The default workspace in a main window of 1152 x 921.
+void LoadDefaultWorkspace(OZProduct& arg_rProduct)
+{
+    MoveWindow(arg_rProduct.GetHwnd(), 0, 0, 1152, 921, FALSE);
+    PumpFor(100, kRunLoop);
+    arg_rProduct._WorkSpaceLoad(RootFolder() + L"Default.nxw");
+}
+
 // A project keeps the layout it was saved with: loaded into a window of the same size and saved again,
 // every panel and split box stands where it stood (the outer box's margins are measured in the main
 // window's client area, not in the whole window with its frame).
@@ -196,9 +207,7 @@ TEST_F(ProductAudio, ALayoutSavedAndLoadedAgainIsSavedTheSame)
 {
     OZProduct& rProduct = Create();
     ASSERT_TRUE(rProduct.IsValid());
-    MoveWindow(rProduct.GetHwnd(), 0, 0, 1152, 921, FALSE);
-    PumpFor(100, kRunLoop);
-    rProduct._WorkSpaceLoad(RootFolder() + L"Default.nxw");
+    LoadDefaultWorkspace(rProduct);
     const auto Saved = [&] {
         OZApplication::ASSET project = OZApplication::ASSET::New("project", OZStrW());
         rProduct._WorkSpaceSave(&project.Root());
@@ -215,6 +224,46 @@ TEST_F(ProductAudio, ALayoutSavedAndLoadedAgainIsSavedTheSame)
     {
         rProduct._WorkSpaceLoad(OZStrW(), &workspace);
         EXPECT_EQ(Saved(), sFirst) << nRound;
+    }
+}
+
+// A lamp's place outside the rack list's view, as an older or edited workspace may hold it, is brought
+// inside when the workspace is loaded: the lamp stands where the pointer reaches it, and a save writes
+// the place it has.
+TEST_F(ProductAudio, AWorkspacesLampPlaceOutsideTheViewIsBroughtInside)
+{
+    OZProduct& rProduct = Create();
+    ASSERT_TRUE(rProduct.IsValid());
+    LoadDefaultWorkspace(rProduct);
+    OZApplication::ASSET project = OZApplication::ASSET::New("project", OZStrW());
+    rProduct._WorkSpaceSave(&project.Root());
+    OZXmlElement workspace = project.Root().FirstChild();
+    ASSERT_TRUE(workspace.IsValid());
+    OZBattery* pBattery = rProduct.GetMixer()->GetBattery();
+    OZControl* pView = pBattery->GetForm()->GetFrame().GetClient();
+    const struct
+    {
+        const char* pszX;
+        const char* pszY;
+        float fX, fY;
+    } aCases[] = {{"-3", "7.5", 0.0f, 1.0f}, {"12", "-0.25", 1.0f, 0.0f}, {"1e39", "-1e39", 0.5f, 0.0f}};
+    for (const auto& rCase : aCases)
+    {
+        SCOPED_TRACE(std::string(rCase.pszX) + ", " + rCase.pszY);
+        workspace.SetAttrStr("lampPosX", rCase.pszX);
+        workspace.SetAttrStr("lampPosY", rCase.pszY);
+        rProduct._WorkSpaceLoad(OZStrW(), &workspace);
+        EXPECT_FLOAT_EQ(rProduct.GetLampPosX(), rCase.fX);
+        EXPECT_FLOAT_EQ(rProduct.GetLampPosY(), rCase.fY);
+        const OZRect& rcLamp = *pBattery->GetLampControl()->GetBounds();
+        const OZRect& rcView = *pView->GetBounds();
+        const int32_t nX = rcLamp.left + rcLamp.width / 2, nY = rcLamp.top + rcLamp.height / 2;
+        EXPECT_TRUE(nX >= 0 && nX < rcView.width && nY >= 0 && nY < rcView.height)
+            << "the lamp's centre " << nX << "," << nY << " in a view of " << rcView.width << " x " << rcView.height;
+        OZApplication::ASSET saved = OZApplication::ASSET::New("project", OZStrW());
+        rProduct._WorkSpaceSave(&saved.Root());
+        EXPECT_FLOAT_EQ(saved.Root().FirstChild().GetAttrFloat("lampPosX", nullptr, -1.0f), rCase.fX);
+        EXPECT_FLOAT_EQ(saved.Root().FirstChild().GetAttrFloat("lampPosY", nullptr, -1.0f), rCase.fY);
     }
 }
 

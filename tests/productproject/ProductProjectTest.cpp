@@ -2,6 +2,7 @@
 // mixer saved, loaded and saved again unchanged, bad files refused before anything is dropped, the
 // driver numbers a project may carry, a plug-in that fails to load, and a save that cannot write.
 #include "support/OZTestModal.h"
+#include "support/OZTestPointerStandIn.h"
 #include "support/ProductTestFixture.h"
 
 #include "TestAsioDriverHost.h"
@@ -18,6 +19,7 @@
 #include "gui/controls/OZButton.h"
 #include "gui/OZLoadProgress.h"
 #include "gui/controls/OZButtonSwitch.h"
+#include "gui/controls/OZContainer.h"
 #include "gui/controls/OZLabel.h"
 #include "gui/controls/OZProgressBar.h"
 #include "gui/controls/OZTrackBar.h"
@@ -34,6 +36,7 @@
 #include <cmath>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <string>
 
@@ -673,6 +676,91 @@ TEST_F(ProductProject, EveryChangeASaveWritesMarksTheProjectAndTheCloseBoxAsks)
               OZLoc::Text(L"app_savechanges", L"marked", OZStrW()));
     EXPECT_TRUE(IsWindowVisible(rProduct.GetHwnd()));
     EXPECT_EQ(rProduct.IsModified(), 1u);
+    Destroy();
+}
+
+// A gesture that leaves what a save writes as it was leaves no mark: the rack list's row dragged and
+// let go so that the picked rack snaps back, a press that picks the channel already picked (its strip,
+// its number typed). The row dragged on until another rack snaps picks that one's channel: a change.
+TEST_F(ProductProject, AGestureThatKeepsThePickedChannelLeavesNoMark)
+{
+    OZAnsweringProduct& rProduct = Create<OZAnsweringProduct>();
+    const HWND hwnd = rProduct.GetHwnd();
+    MoveWindow(hwnd, 0, 0, 1200, 800, FALSE);
+    ShowWindow(hwnd, SW_SHOW);
+    OZMixer& rMixer = *rProduct.GetMixer();
+    OZBattery& rBattery = *rMixer.GetBattery();
+    for (uint32_t nChannel : {1u, 2u})
+        ASSERT_EQ(rMixer.GetChannel(nChannel)->RackAdd(), 1) << nChannel;
+    OZChannel* pPicked = rMixer.GetChannel(1);
+    const auto Centre = [&] {
+        rMixer.SelectChannel(pPicked, 1);
+        PumpFor(900, kRunLoop);   // the glide's end
+    };
+    Centre();
+    ASSERT_EQ(rBattery.GetSelectedRack(), pPicked->GetRack());
+    ASSERT_TRUE(SaveAs(rProduct, Path(L"kept.nxp")));
+    ASSERT_EQ(WindowText(hwnd), L"kept - Norvane");
+
+    // The row is taken by the rack list's background below the racks.
+    const OZRect rcPanel = RectInWindow(pPicked->GetRack()->GetPanel());
+    const OZRect rcBox = RectInWindow(rBattery.GetBox());
+    const OZPoint ptRow(rcPanel.left + rcPanel.width / 2,
+                        (rcPanel.top + rcPanel.height + rcBox.top + rcBox.height) / 2);
+    ASSERT_GT(rcBox.top + rcBox.height, rcPanel.top + rcPanel.height + 8) << "the rack list is taller than the rack";
+    OZTestPointerStandIn pointer;
+    const auto DragRow = [&](std::initializer_list<int32_t> arg_lnBy) {
+        pointer.Deliver(hwnd, WM_MOUSEMOVE, 0, ptRow);
+        pointer.Deliver(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, ptRow);
+        OZPoint pt = ptRow;
+        for (int32_t nBy : arg_lnBy)
+        {
+            pt = OZPoint(ptRow.x + nBy, ptRow.y);
+            pointer.Deliver(hwnd, WM_MOUSEMOVE, MK_LBUTTON, pt);
+        }
+        pointer.Deliver(hwnd, WM_LBUTTONUP, 0, pt);
+        if (GetCapture() == hwnd)
+            ReleaseCapture();
+    };
+    const struct
+    {
+        const char* pszCase;
+        std::function<void()> fnGesture;
+    } aCases[] = {
+        {"the row dragged and let go where it began",
+         [&] {
+             DragRow({30, 90, 30, 0});
+         }},
+        {"the row dragged less than half a rack",
+         [&] {
+             DragRow({20, rcPanel.width / 3});
+         }},
+        {"the row dragged the other way and back",
+         [&] {
+             DragRow({-rcPanel.width / 3, -20});
+         }},
+        {"a click on the row", [&] { DragRow({}); }},
+        {"a press on the picked channel's strip",
+         [&] { rMixer.GetSelectEvent()->Fire(reinterpret_cast<uintptr_t>(pPicked)); }},
+        {"the picked channel's number typed", [&] { rProduct._PickChannel(2, GetTickCount() + 100000); }},
+    };
+    for (const auto& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.pszCase);
+        rCase.fnGesture();
+        PumpFor(0, kRunLoop);
+        EXPECT_EQ(rMixer.GetActiveChannel(), pPicked);
+        EXPECT_EQ(rBattery.GetSelectedRack(), pPicked->GetRack());
+        EXPECT_EQ(rProduct.IsModified(), 0u);
+        EXPECT_EQ(WindowText(hwnd), L"kept - Norvane");
+        Centre();
+    }
+
+    // On past half a rack to the left: the next rack snaps, its channel is picked, and that is saved.
+    DragRow({-rcPanel.width / 3, -rcPanel.width * 2 / 3});
+    EXPECT_EQ(rMixer.GetActiveChannel(), rMixer.GetChannel(2));
+    EXPECT_EQ(rProduct.IsModified(), 1u);
+    EXPECT_EQ(WindowText(hwnd), L"kept* - Norvane");
     Destroy();
 }
 
