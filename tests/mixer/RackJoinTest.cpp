@@ -8,11 +8,13 @@
 #include "core/undo/OZActions.h"
 #include "core/xml/OZXmlDocument.h"
 #include "gui/controls/OZButtonSwitch.h"
+#include "gui/controls/OZWheel.h"
 #include "rack/OZBattery.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -145,5 +147,69 @@ TEST(RackJoin, ARackJoiningAChannelTakesTheMixersSoloAndTheStripsVolumeAndBalanc
         f.Buffer(16);
         EXPECT_TRUE(f.OutputIs(kPair, fLeft, 16));
         EXPECT_TRUE(f.OutputIs(kPair + 1, fRight, 16));
+    }
+}
+
+TEST(RackJoin, ARackJoiningAChannelShowsItsSendKnobWhereTheStripShowsItsOwn)
+{
+    struct ROW
+    {
+        const char* pszCase;
+        uint32_t nActive;   // the active channel while the rack joins (kNobody: none yet)
+        std::function<void(OZMixerFixture&)> fnBefore;
+        std::function<void(OZMixerFixture&)> fnJoin;
+    };
+    const auto None = [](OZMixerFixture&) {};
+    const auto RackFirst = [](OZMixerFixture& f) { ASSERT_EQ(f.Channel(kJoining).RackAdd(), 1); };
+    const auto LoadFile = [](OZMixerFixture& f) { ASSERT_EQ(f.Channel(kJoining).RackLoad(SoloedRackFile(f), 0), 1); };
+    const auto InsertUndone = [](OZMixerFixture& f) {
+        ASSERT_EQ(f.Channel(kJoining).RackAdd(), 1);
+        Actions::Undo();
+        DeviceTest::OZDeviceHarness::ReleasePass();
+        ASSERT_EQ(f.Channel(kJoining).GetRack(), nullptr);
+    };
+    const auto Redo = [](OZMixerFixture&) { Actions::Redo(); };
+    const ROW aRows[] = {
+        {"a rack file read with another channel active", kOther, RackFirst, LoadFile},
+        {"a rack file read on the active channel", kJoining, RackFirst, LoadFile},
+        {"a rack file read with no channel active", kNobody, RackFirst, LoadFile},
+        {"the redo of its insert with another channel active", kOther, InsertUndone, Redo},
+        {"the redo of its insert on the active channel", kJoining, InsertUndone, Redo},
+        {"the undo of its delete with another channel active", kOther,
+         [](OZMixerFixture& f) {
+             ASSERT_EQ(f.Channel(kJoining).RackAdd(), 1);
+             ASSERT_EQ(f.Mixer().GetBattery()->RackDelete(f.Channel(kJoining).GetRack(), 0), 1);
+             DeviceTest::OZDeviceHarness::ReleasePass();
+         },
+         UndoUntilTheRackIsBack},
+        {"Insert, which makes the channel the active one", kOther, None, Insert},
+    };
+    for (const ROW& rRow : aRows)
+    {
+        SCOPED_TRACE(rRow.pszCase);
+        OZMixerFixture f;
+        // Chosen first: a selection made after an undo would take the redo away.
+        if (rRow.nActive != kNobody)
+            f.Mixer().SelectChannel(&f.Channel(rRow.nActive), 0);
+        rRow.fnBefore(f);
+        rRow.fnJoin(f);
+        DeviceTest::OZDeviceHarness::ReleasePass();
+
+        OZChannel& rChannel = f.Channel(kJoining);
+        OZRack* pRack = rChannel.GetRack();
+        ASSERT_NE(pRack, nullptr);
+        const OZWheel* pStrip = rChannel.GetState().wheelSend.GetControl();
+        ASSERT_NE(pStrip, nullptr);
+        // The channel may send to another active channel; never to itself.
+        const OZChannel* pActive = f.Mixer().GetActiveChannel();
+        SCOPED_TRACE(pActive ? "active channel " + std::to_string(pActive->GetIndex()) : std::string("none active"));
+        EXPECT_EQ(pStrip->IsVisible(), pActive == &rChannel ? 0u : 1u);
+        for (const char* pszName : {"send", "lbl_send"})
+        {
+            SCOPED_TRACE(pszName);
+            const OZControl* pKnob = pRack->GetInput()->GetControl<OZControl>(pszName);
+            ASSERT_NE(pKnob, nullptr);
+            EXPECT_EQ(pKnob->IsVisible(), pStrip->IsVisible());
+        }
     }
 }
