@@ -103,6 +103,10 @@ void OZProduct::OnProcess(const DATA& arg_rsData)
     OZTimeReadout& rTransport = _engine.Transport();
     const uint32_t nStatus = rTransport.nStatus.fetch_and(~uint32_t(OZTimeReadout::kStatusChanged));
 
+    // A project load under way keeps the racks from this block; the hold is read before the tempo
+    // and signature, so a block that runs the loaded racks tells them the loaded project's.
+    const bool bLoading = _pMixer && _pMixer->IsLoadHeld();
+
     // 4. and 5. This block's MIDI events and the transport record.
     OZAudioEngine::MIDIEVENTS sMidi;
     if (OZMIDI* pHub = _pMidiRing.load(std::memory_order_acquire))
@@ -111,7 +115,7 @@ void OZProduct::OnProcess(const DATA& arg_rsData)
     _FillTimeInfo(arg_rsData, nStatus, sMidi, sTime);
 
     // 6. Every channel once, senders before receivers.
-    if (_pMixer && arg_rsData.pvInputs && arg_rsData.pvOutputs)
+    if (_pMixer && !bLoading && arg_rsData.pvInputs && arg_rsData.pvOutputs)
         _pMixer->Process(*arg_rsData.pvInputs, *arg_rsData.pvOutputs, sTime);
 
     // 7. The transport advances while it runs. Its end stops it or, with cycle, goes back to the

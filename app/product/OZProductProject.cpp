@@ -120,6 +120,9 @@ bool HoldsOverlongPath(const OZXmlElement& arg_rElement)
 
 void OZProduct::_OnAppProjNew()
 {
+    // The audio thread hears the new project once it is whole: its rack on the driver and rate the
+    // settings name, with its tape deck.
+    const OZMixer::OZLoadHold hold(_pMixer);
     SetTempo(120.0);
     SetSignature(4.0, 4.0);
     _pMixer->RackAdd();
@@ -267,6 +270,10 @@ void OZProduct::_OnAppProjLoad(const OZXmlElement& arg_rElement)
         return;
     }
 
+    // The audio thread hears the project once it is whole: from the first block a rack plays, the
+    // driver, rate, tempo, signature and the mixer's every channel are the file's.
+    const OZMixer::OZLoadHold hold(_pMixer);
+
     // The master gain is shown, not stored: the setting keeps the user's own.
     if (OZWheel* pGain = _wheelMasterGain.Get())
     {
@@ -294,6 +301,12 @@ void OZProduct::_OnAppProjLoad(const OZXmlElement& arg_rElement)
                                      : static_cast<uint32_t>(OZSettings::GetAudioBuffer());
         _engine.Switch(sDriver, nRate, nBuffer);
     }
+
+    // The time the racks' plug-ins will be told, before any rack is built.
+    SetTempo(std::trunc(ReadNumber(arg_rElement, "tempo", std::trunc(GetTempo()))));
+    const double dDenominator = ReadNumber(arg_rElement, "signatureD", GetSignatureD());
+    const double dNumerator = ReadNumber(arg_rElement, "signatureN", GetSignatureN());
+    SetSignature(dNumerator, dDenominator);
 
     // Each device of the racks is one step of the load's progress.
     size_t nSteps = 0;
@@ -326,11 +339,6 @@ void OZProduct::_OnAppProjLoad(const OZXmlElement& arg_rElement)
         if (!pRack || pRack->GetDevices().Size() < nDevices)
             _bProjectIncomplete = 1;
     }
-
-    SetTempo(std::trunc(ReadNumber(arg_rElement, "tempo", std::trunc(GetTempo()))));
-    const double dDenominator = ReadNumber(arg_rElement, "signatureD", GetSignatureD());
-    const double dNumerator = ReadNumber(arg_rElement, "signatureN", GetSignatureN());
-    SetSignature(dNumerator, dDenominator);
 
     const OZXmlElement workspace = arg_rElement.FirstChild("workspace");
     _WorkSpaceLoad(OZStrW(), &workspace);

@@ -285,7 +285,12 @@ void OZChannel::_OnRackAttached(OZRack* arg_pRack)
             _pMixer->_SoloReach(this, pOutput);
     }
     if (OZInput* pInput = arg_pRack->GetInput())
+    {
         SetKnob(pInput->GetInputState().wheelSend, _state.wheelSend.GetValue());
+        // Its send knob shows where the strip's does.
+        if (_pMixer)
+            pInput->ShowSend(_pMixer->_ShowsSend(this, _pMixer->GetActiveChannel()));
+    }
 
     _pRack.store(arg_pRack);
     if (OZSSEG* pNum = _num.Get())

@@ -141,7 +141,8 @@ public:
     /** The rack becomes the channel's, with the channel's whole state at once, before the audio
         thread runs it: the strip takes the modules' input, mute and fx switches; the output module
         takes the strip's volume and balance and the mixer's solo (its switch shows the channel's
-        solo, silenced while another channel is soloed), the input module the strip's send level.
+        solo, silenced while another channel is soloed), the input module the strip's send level
+        (its knob shown where the strip's is).
         Then the number shows, and with the setting "autocolorchannels" on a strip without a colour
         of its own gets a random one. Every way a rack joins (insert, rack file, undo, redo, project
         load) ends here. */

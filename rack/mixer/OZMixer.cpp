@@ -177,13 +177,12 @@ void OZMixer::_Select(OZChannel* arg_pChannel, uint32_t arg_bAnimate)
         return;
     // No channel is active while the knobs change: their "send" handler then changes no send.
     _pActive = nullptr;
-    const uint32_t nIndex = arg_pChannel->GetIndex();
     for (OZChannel* pChannel : _vpChannels)
     {
         if (OZContainer* pPanel = pChannel->GetPanel())
             pPanel->SetState(pChannel == arg_pChannel ? 1 : 0);
         pChannel->SetSendLevel(arg_pChannel->GetSend(pChannel->GetIndex()));
-        const uint32_t bShow = pChannel != arg_pChannel && pChannel->NotReaching(nIndex) ? 1 : 0;
+        const uint32_t bShow = _ShowsSend(pChannel, arg_pChannel);
         if (OZWheel* pWheel = pChannel->GetState().wheelSend.GetControl())
             pWheel->SetVisible(bShow);
         if (OZRack* pRack = pChannel->GetRack(); pRack && pRack->GetInput())
@@ -191,6 +190,18 @@ void OZMixer::_Select(OZChannel* arg_pChannel, uint32_t arg_bAnimate)
     }
     _pActive = arg_pChannel;
     _SelectRackOf(arg_pChannel, arg_bAnimate);
+}
+
+uint32_t OZMixer::_ShowsSend(OZChannel* arg_pChannel, OZChannel* arg_pActive)
+{
+    if (!arg_pChannel)
+        return 0;
+    if (!arg_pActive)
+    {
+        const OZWheel* pWheel = arg_pChannel->GetState().wheelSend.GetControl();
+        return pWheel && pWheel->IsVisible() ? 1 : 0;
+    }
+    return arg_pChannel != arg_pActive && arg_pChannel->NotReaching(arg_pActive->GetIndex()) ? 1 : 0;
 }
 
 // ------------------------------------------------------------------ commands
@@ -233,6 +244,26 @@ void OZMixer::_SoloReach(OZChannel* arg_pChannel, OZOutput* arg_pOutput)
     s_bSoloRunning = 1;
     arg_pOutput->GetOutputState().switchSolo.SetValue(pSoloed == arg_pChannel ? 1 : 0);
     s_bSoloRunning = bRunning;
+}
+
+void OZMixer::BeginLoadHold()
+{
+    if (_nLoadHolds.fetch_add(1, std::memory_order_acq_rel) != 0)
+        return;
+    // A pass that began before the hold may still be running: it ends before the load changes
+    // anything, and every later pass finds the hold.
+    WINAL::IWinAL* piLayer = _pEngine ? &_pEngine->AL() : nullptr;
+    if (piLayer)
+    {
+        piLayer->Lock();
+        piLayer->Unlock();
+    }
+}
+
+void OZMixer::EndLoadHold()
+{
+    // Everything the load set happens before the pass that finds the hold gone.
+    _nLoadHolds.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 void OZMixer::_OnSend(float arg_fValue, unsigned long arg_nTarget)
@@ -295,6 +326,8 @@ void OZMixer::OnMorph(OZMorphPointClass2<OZPoint>& arg_rMorph)
 void OZMixer::Process(WINAL::OZAudioBlocks& arg_rvInputs, WINAL::OZAudioBlocks& arg_rvOutputs,
                       const OZAudioEngine::TIMEINFO& arg_rTime)
 {
+    if (IsLoadHeld())
+        return;
     const uint32_t nChannels = _nChannels.load(std::memory_order_acquire);
     for (uint32_t i = 0; i < nChannels; ++i)
         _vpChannels[i]->_StartBuffer();

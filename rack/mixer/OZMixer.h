@@ -104,6 +104,11 @@ public:
     void Solo(int arg_nValue, OZChannel* arg_pChannel);
     /** The channel whose solo is on (the strips hold the mixer's solo), or null. */
     OZChannel* GetSoloed() const;
+    /** Whether the channel's send knobs (the strip's and its rack's input module's) show with the
+        active channel given: where that channel may send to it (it is another channel, and reaches
+        the active one through no chain of sends); with none active, as the strip's knob stands. A
+        rack that joins shows its knob as the strip does. */
+    uint32_t _ShowsSend(OZChannel* arg_pChannel, OZChannel* arg_pActive);
     /** The mixer's solo as it stands reaches the output module of a rack that joins the channel:
         its solo switch shows the channel's, and it is silenced while another channel is soloed. The
         switch it moves starts no solo pass. */
@@ -127,19 +132,54 @@ public:
         arg_psReason. Changes nothing. */
     static bool Check(const OZXmlElement& arg_rProject, OZStrW* arg_psReason = nullptr);
     /** Loads the project element's "mixer" child into the cleared mixer after Check; a refused
-        element changes nothing and writes one error line. 1 when loaded (or when there is none). */
+        element changes nothing and writes one error line. 1 when loaded (or when there is none).
+        The load runs under a load hold: the audio thread hears the mixer only once it is whole. */
     int Load(const OZXmlElement& arg_rProject);
+
+    // ---- a load reaches the audio thread whole ----
+    /** While a load hold stands, the pass loop runs no channel: no rack is heard and no plug-in is
+        told anything, so the audio thread never meets a half-loaded project (racks of channels read
+        before the soloed one, the previous project's tempo). The outermost hold waits out the pass
+        already under way (the audio layer's Lock and Unlock), so everything the load changes after
+        it is heard only from the first block after the last hold ends. Holds nest (the project's
+        load holds around the mixer's own); the audio thread never waits on one. */
+    void BeginLoadHold();
+    void EndLoadHold();
+    /** [any thread] Whether a load hold stands. A callback that reads values a load sets besides the
+        mixer's (the tempo, the signature) reads this first and runs the pass loop only when it was
+        not held: what it reads after is then the loaded project's. */
+    bool IsLoadHeld() const { return _nLoadHolds.load(std::memory_order_acquire) != 0; }
+    // A load hold for one scope.
+    class OZLoadHold
+    {
+    public:
+        explicit OZLoadHold(OZMixer* arg_pMixer) : _pMixer(arg_pMixer)
+        {
+            if (_pMixer)
+                _pMixer->BeginLoadHold();
+        }
+        ~OZLoadHold()
+        {
+            if (_pMixer)
+                _pMixer->EndLoadHold();
+        }
+        OZLoadHold(const OZLoadHold&) = delete;
+        OZLoadHold& operator=(const OZLoadHold&) = delete;
+
+    private:
+        OZMixer* _pMixer;
+    };
 
     // ---- light ----
     /** The light point and the lamp follow the form's top centre. */
     void _OnSize();
     void OnMorph(OZMorphPointClass2<OZPoint>& arg_rMorph) override;
 
-    /** [audio thread] Runs every channel once for this buffer. Each pass offers every channel not
-        yet run to OZChannel::Process, in index order, so a channel runs in the pass after the last
-        of its senders; the passes repeat until all have run. A pass in which no channel runs ends
-        the loop (only sends that form a cycle can cause it), and the channels still waiting run
-        then, in index order, without the sends they miss. */
+    /** [audio thread] Runs every channel once for this buffer (none while a load hold stands). Each pass offers every
+       channel not yet run to OZChannel::Process, in index order, so a channel runs in the pass after the last of its
+       senders; the passes repeat until all have run. A pass in which no channel runs ends the loop (only sends that
+       form a cycle can cause it), and the channels still waiting run then, in index order, without the sends they miss.
+     */
     void Process(WINAL::OZAudioBlocks& arg_rvInputs, WINAL::OZAudioBlocks& arg_rvOutputs,
                  const OZAudioEngine::TIMEINFO& arg_rTime);
 
@@ -165,6 +205,7 @@ private:
 
     OZVector<OZChannel*> _vpChannels;   // owned; capacity for every channel from construction
     std::atomic<uint32_t> _nChannels{0};
+    std::atomic<uint32_t> _nLoadHolds{0};
     OZAudioEngine* _pEngine;
     OZOnChannelSelect* _pSelect;
     OZAutoInterface<IEvent> _piSelect;       // holds the select event

@@ -157,6 +157,9 @@ int OZMixer::Load(const OZXmlElement& arg_rProject)
     const OZXmlElement mixer = arg_rProject.IsValid() ? arg_rProject.FirstChild("mixer") : OZXmlElement();
     if (!mixer.IsValid())
         return 1;
+    // Each rack joins with the mixer as the load has it so far (a channel soloed further on is not
+    // read yet): the audio thread hears the racks once every channel is.
+    const OZLoadHold hold(this);
     uint32_t nChannel = 0;
     for (OZXmlElement channel = mixer.FirstChild("channel"); channel.IsValid() && nChannel < GetChannelCount();
          channel = channel.NextSibling("channel"), ++nChannel)

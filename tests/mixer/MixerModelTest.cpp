@@ -5,12 +5,22 @@
 // pair must hold what the model says, the strips must show what the racks do, and each output
 // module's solo lamp and silence must follow the mixer's one solo.
 //
+// Project loads are held to the same model with the audio thread running: random projects of
+// racks holding the gain test plug-in, on random channels, soloed at a random place in the channel
+// order, are loaded one after another as the product loads them (the mixer cleared, then read, the
+// project's tempo and signature set last) while the test layer's thread runs blocks without pause.
+// Every block is compared: it holds the previous project whole, silence, or the loaded project
+// whole, in that order, and a block that runs a plug-in tells it the time of the project whose
+// racks it plays.
+//
 // The model: a rack plays its channel's input pair (0.5 on both sides) through its devices (one of
 // gain 0.5 in a rack file's rack, none in an inserted one; skipped with fx off), then the strip's
 // balance and volume, unless it is muted or another channel is soloed. A rack brings its own mute
 // and fx switches (as it was saved); the volume, balance and the mixer's solo are the channel's.
 #include "MixerTestSupport.h"
 
+#include "app/OZApplication.h"
+#include "core/text/OZString.h"
 #include "core/undo/OZActions.h"
 #include "core/xml/OZXmlDocument.h"
 #include "gui/controls/OZButtonSwitch.h"
@@ -18,8 +28,14 @@
 #include "gui/controls/OZWheel.h"
 #include "rack/OZBattery.h"
 
+#include "plugindevices/PluginDeviceTestSupport.h"
+#include "plugins/Vst2TestSupport.h"
+
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -366,4 +382,314 @@ TEST(MixerModel, RacksJoiningAndLeavingWhileStripsAreSoloedMutedAndMovedPlayWhat
     // Every kind of edit was made and held to the model.
     for (size_t i = 0; i < vnRan.size(); ++i)
         EXPECT_GT(vnRan[i], 10u) << ModelEdits()[i].pszName;
+}
+
+namespace {
+
+// ---- project loads with the audio thread running ----
+
+constexpr uint32_t kLoadFrames = 64;
+constexpr uint32_t kOutputs = 2 * kModelChannels;
+
+// One project: the model of its mixer and the time its plug-ins are told.
+struct PROJECT
+{
+    OZMixerModel model;
+    double fTempo = 0.0;
+    int32_t nNumerator = 0;
+    int32_t nDenominator = 0;
+};
+
+// What a block of a project holds: each driver output's level, whether any rack plays a plug-in,
+// and the time the plug-ins are told.
+struct HEARD
+{
+    float afOutputs[kOutputs] = {};
+    bool bPlugins = false;
+    double fTempo = 0.0;
+    int32_t nNumerator = 0;
+    int32_t nDenominator = 0;
+};
+
+HEARD HeardOf(const PROJECT& arg_rProject)
+{
+    HEARD sHeard;
+    for (uint32_t i = 0; i < kModelChannels; ++i)
+    {
+        arg_rProject.model.Expected(i, sHeard.afOutputs[OZModelScene::Pair(i)],
+                                    sHeard.afOutputs[OZModelScene::Pair(i) + 1]);
+        sHeard.bPlugins = sHeard.bPlugins || arg_rProject.model.aChannels[i].bRack;
+    }
+    sHeard.fTempo = arg_rProject.fTempo;
+    sHeard.nNumerator = arg_rProject.nNumerator;
+    sHeard.nDenominator = arg_rProject.nDenominator;
+    return sHeard;
+}
+
+bool Audible(const HEARD& arg_rHeard)
+{
+    for (float fLevel : arg_rHeard.afOutputs)
+    {
+        if (fLevel != 0.0f)
+            return true;
+    }
+    return false;
+}
+
+bool SameOutputs(const HEARD& arg_rA, const HEARD& arg_rB)
+{
+    for (uint32_t i = 0; i < kOutputs; ++i)
+    {
+        if (std::fabs(arg_rA.afOutputs[i] - arg_rB.afOutputs[i]) > 1e-3f)
+            return false;
+    }
+    return true;
+}
+
+// A random project that plays something and is heard, and timed, unlike the one before: racks on
+// random channels, every one with the gain plug-in between its modules, on the channel's pair; the
+// strips at random volumes and balances, some muted, at most one soloed, anywhere in the order.
+PROJECT RandomProject(std::mt19937& arg_rRandom, const HEARD& arg_rBefore)
+{
+    static const double s_afTempos[] = {60.0, 90.0, 120.0, 174.0, 360.0};
+    static const int32_t s_anDenominators[] = {1, 2, 4, 8};
+    for (;;)
+    {
+        PROJECT sProject;
+        for (CHANNEL& r : sProject.model.aChannels)
+        {
+            r.bRack = arg_rRandom() % 4 != 0;
+            r.fVolume = static_cast<float>(1 + arg_rRandom() % 8) / 8.0f;
+            r.fPan = static_cast<float>(arg_rRandom() % 9) / 8.0f;
+            r.nMute = arg_rRandom() % 4 == 0 ? 1 : 0;
+            r.nFx = 1;
+        }
+        sProject.model.nSoloed = arg_rRandom() % 2 ? static_cast<int>(arg_rRandom() % kModelChannels) : kNoSolo;
+        sProject.fTempo = s_afTempos[arg_rRandom() % 5];
+        sProject.nNumerator = static_cast<int32_t>(1 + arg_rRandom() % 8);
+        sProject.nDenominator = s_anDenominators[arg_rRandom() % 4];
+        const HEARD sHeard = HeardOf(sProject);
+        if (Audible(sHeard) && !SameOutputs(sHeard, arg_rBefore) && sProject.fTempo != arg_rBefore.fTempo)
+            return sProject;
+    }
+}
+
+// The project file's element as the program writes it.
+std::string ProjectText(const PROJECT& arg_rProject, const std::string& arg_sPlugin)
+{
+    const std::string sApp = OZString::WideToMultiByte(OZApplication::kAppId, OZString::kEncodingUtf8);
+    const auto Switch = [](int arg_nValue) { return arg_nValue ? "\"true\"" : "\"false\""; };
+    std::string sText = "<project app=\"" + sApp + "\" tempo=\"" + std::to_string(arg_rProject.fTempo) +
+                        "\" signatureN=\"" + std::to_string(arg_rProject.nNumerator) + "\" signatureD=\"" +
+                        std::to_string(arg_rProject.nDenominator) + "\"><mixer app=\"" + sApp + "\" active=\"-1\">";
+    for (uint32_t i = 0; i < kModelChannels; ++i)
+    {
+        const CHANNEL& r = arg_rProject.model.aChannels[i];
+        const std::string sPair = std::to_string(OZModelScene::Pair(i));
+        sText += "<channel vol=\"" + std::to_string(r.fVolume) + "\" pan=\"" + std::to_string(r.fPan) +
+                 "\" mute=" + Switch(r.nMute) + " solo=" + Switch(arg_rProject.model.nSoloed == static_cast<int>(i)) +
+                 " fx=" + Switch(r.nFx) + ">";
+        if (r.bRack)
+            sText += "<rack app=\"" + sApp + "\"><device type=\"input\" inpair=\"" + sPair +
+                     "\"/><device type=\"vst2\" path=\"" + arg_sPlugin + "\"/><device type=\"output\" outpair=\"" +
+                     sPair + "\"/></rack>";
+        sText += "</channel>";
+    }
+    return sText + "</mixer></project>";
+}
+
+// What the audio thread compares every block with, and what it found. Round r (the r-th load) reads
+// the expectations of slot r % 3 (the loaded project) and slot (r - 1) % 3 (the one before); the UI
+// thread fills slot (r + 1) % 3 only once a block of round r has ended, so no block reads a slot
+// while it is written.
+struct LOADSIDE
+{
+    enum FAULT : uint32_t
+    {
+        kNone,
+        kHeardNeither,       // the block is neither project whole nor silence, or goes back
+        kPluginsInSilence,   // a rack ran a plug-in, though no project is heard whole
+        kPluginsUntimely,    // a plug-in was told another time than its project's
+    };
+
+    HEARD asSlots[3];
+    std::atomic<uint32_t> nRound{0};
+    // The project the project time stands for: what the callback tells the racks, as the product's
+    // transport does.
+    std::atomic<double> fTempo{0.0};
+    std::atomic<int32_t> nNumerator{0};
+    std::atomic<int32_t> nDenominator{0};
+
+    // Written by the audio thread only.
+    std::atomic<uint32_t> nSeenRound{0};      // the round of the last block, stored after its counts
+    uint32_t nState = 0;                      // 0 the project before, 1 silence, 2 the loaded project
+    std::atomic<uint32_t> nLoadedBlocks{0};   // blocks of the round that held the loaded project
+    std::atomic<uint64_t> nBlocks{0};
+    std::atomic<uint64_t> nPluginBlocks{0};
+    std::atomic<uint32_t> nFaults{0};
+    // The first fault.
+    std::atomic<uint32_t> nFault{kNone};
+    uint32_t nFaultRound = 0;
+    uint32_t nFaultState = 0;
+    HEARD sFaultHeard;
+
+    void Fault(FAULT arg_nFault, const HEARD& arg_rHeard)
+    {
+        if (nFaults.fetch_add(1) != 0)
+            return;
+        nFaultRound = nSeenRound.load();
+        nFaultState = nState;
+        sFaultHeard = arg_rHeard;
+        nFault.store(arg_nFault);
+    }
+
+    // [audio thread] The block of the round heard as arg_rHeard.
+    void Compare(uint32_t arg_nRound, const HEARD& arg_rHeard)
+    {
+        if (arg_nRound != nSeenRound.load())
+        {
+            nState = 0;
+            nLoadedBlocks.store(0);
+            nSeenRound.store(arg_nRound);
+        }
+        const HEARD* apStates[3] = {&asSlots[(arg_nRound + 2) % 3], nullptr, &asSlots[arg_nRound % 3]};
+        uint32_t nFound = 3;
+        for (uint32_t n = nState; n < 3 && nFound == 3; ++n)
+        {
+            if (apStates[n] ? SameOutputs(arg_rHeard, *apStates[n]) : !Audible(arg_rHeard))
+                nFound = n;
+        }
+        ++nBlocks;
+        if (arg_rHeard.bPlugins)
+            ++nPluginBlocks;
+        if (nFound == 3)
+            Fault(kHeardNeither, arg_rHeard);
+        else
+        {
+            nState = nFound;
+            const HEARD* pProject = apStates[nFound];
+            if (arg_rHeard.bPlugins && (!pProject || !pProject->bPlugins))
+                Fault(kPluginsInSilence, arg_rHeard);
+            else if (arg_rHeard.bPlugins &&
+                     (arg_rHeard.fTempo != pProject->fTempo || arg_rHeard.nNumerator != pProject->nNumerator ||
+                      arg_rHeard.nDenominator != pProject->nDenominator))
+                Fault(kPluginsUntimely, arg_rHeard);
+            if (nFound == 2)
+                ++nLoadedBlocks;
+        }
+    }
+
+    std::string Describe() const
+    {
+        static const char* const s_apszFaults[] = {"none", "a block heard as neither project nor silence",
+                                                   "a plug-in run in a block that held no project",
+                                                   "a plug-in told another project's time"};
+        std::string sText = std::string(s_apszFaults[nFault.load()]) + " in load " + std::to_string(nFaultRound) +
+                            " (after state " + std::to_string(nFaultState) + "):";
+        for (float fLevel : sFaultHeard.afOutputs)
+            sText += " " + std::to_string(fLevel);
+        if (sFaultHeard.bPlugins)
+            sText += "; plug-ins told " + std::to_string(sFaultHeard.fTempo) + " in " +
+                     std::to_string(sFaultHeard.nNumerator) + "/" + std::to_string(sFaultHeard.nDenominator);
+        return sText;
+    }
+};
+
+}   // namespace
+
+TEST(MixerModel, ProjectLoadsWithTheAudioThreadRunningReachItWholeFromTheirFirstBlock)
+{
+    Vst2Test::OZTestModule module(L"Gain");
+    ASSERT_TRUE(module.IsLoaded());
+    const std::string sPlugin = OZString::WideToMultiByte(Vst2Test::PluginPath(L"Gain"), OZString::kEncodingUtf8);
+    uint64_t nPluginBlocks = 0;
+    for (const uint32_t nSeed : {11u, 12u, 13u})
+    {
+        SCOPED_TRACE("seed " + std::to_string(nSeed));
+        // The audio side outlives the fixture, whose end stops the audio thread.
+        LOADSIDE side;
+        OZMixerFixture f;
+        PluginDeviceTest::RegisterSkins();
+        OZMixer& rMixer = f.Mixer();
+        OZTestLayer& rLayer = f.Harness().Layer();
+        for (uint32_t i = 0; i < kOutputs; ++i)
+        {
+            WINAL::OZAudioBlock& rBlock = rLayer.Inputs()[i];
+            std::fill(rBlock.Samples(), rBlock.Samples() + rBlock.Frames(), kInput);
+        }
+        // The empty mixer comes first, at a time of its own.
+        side.fTempo = 100.0;
+        side.nNumerator = 7;
+        side.nDenominator = 8;
+        side.asSlots[0].fTempo = 100.0;
+        side.asSlots[0].nNumerator = 7;
+        side.asSlots[0].nDenominator = 8;
+        const TESTVST2LOG& rLog = module.Log();
+        f.Harness().Hook().fnProcess = [&rMixer, &side, &rLog](const WINAL::IOnProcess::DATA& arg_rsData) {
+            // As the product's callback: the round and the hold first, then the project's time.
+            const uint32_t nRound = side.nRound.load();
+            const bool bHeld = rMixer.IsLoadHeld();
+            OZAudioEngine::TIMEINFO sTime = DeviceTest::Time(arg_rsData.nFrames);
+            sTime.fTempo = side.fTempo.load();
+            sTime.fTimeSigNumerator = side.nNumerator.load();
+            sTime.fTimeSigDenominator = side.nDenominator.load();
+            const uint32_t nCalls = rLog.nProcessCalls;
+            if (!bHeld)
+                rMixer.Process(*arg_rsData.pvInputs, *arg_rsData.pvOutputs, sTime);
+            HEARD sHeard;
+            for (uint32_t i = 0; i < kOutputs; ++i)
+                sHeard.afOutputs[i] = (*arg_rsData.pvOutputs)[i].Samples()[8];
+            sHeard.bPlugins = rLog.nProcessCalls != nCalls;
+            sHeard.fTempo = rLog.sTime.tempo;
+            sHeard.nNumerator = rLog.sTime.timeSigNumerator;
+            sHeard.nDenominator = rLog.sTime.timeSigDenominator;
+            side.Compare(nRound, sHeard);
+        };
+        rLayer.StartThread(kLoadFrames, 0);
+
+        std::mt19937 random(nSeed);
+        std::string sHistory;
+        for (uint32_t nRound = 1; nRound <= 8; ++nRound)
+        {
+            const PROJECT sProject = RandomProject(random, side.asSlots[(nRound + 2) % 3]);
+            side.asSlots[nRound % 3] = HeardOf(sProject);
+            OZXmlDocument doc = OZXmlDocument::New();
+            ASSERT_TRUE(doc.Parse(ProjectText(sProject, sPlugin)));
+            sHistory += "load " + std::to_string(nRound) + ": solo " + std::to_string(sProject.model.nSoloed) + ", " +
+                        std::to_string(static_cast<int>(sProject.fTempo)) + " in " +
+                        std::to_string(sProject.nNumerator) + "/" + std::to_string(sProject.nDenominator) + "; ";
+            side.nRound.store(nRound);
+
+            // The product's load: the open project closes, the file's mixer is read, and the file's
+            // tempo and signature are set last, all under one hold.
+            rMixer.Clear();
+            DeviceTest::OZDeviceHarness::ReleasePass();
+            {
+                const OZMixer::OZLoadHold hold(&rMixer);
+                ASSERT_EQ(rMixer.Load(doc.GetRoot()), 1);
+                side.fTempo = sProject.fTempo;
+                side.nNumerator = sProject.nNumerator;
+                side.nDenominator = sProject.nDenominator;
+            }
+            DeviceTest::OZDeviceHarness::ReleasePass();
+            // Some blocks of the loaded project, and a block of this round ended before the next
+            // round's slot is written.
+            const auto Loaded = [&side, nRound] {
+                return side.nSeenRound.load() == nRound && side.nLoadedBlocks.load() >= 4;
+            };
+            for (int nWait = 0; nWait < 10000 && !Loaded() && side.nFaults.load() == 0; ++nWait)
+                Sleep(1);
+            ASSERT_EQ(side.nFaults.load(), 0u) << side.Describe() << "\nafter " << sHistory;
+            ASSERT_TRUE(Loaded()) << "after " << sHistory;
+        }
+        rLayer.StopThread();
+        f.Harness().Hook().fnProcess = nullptr;
+        EXPECT_EQ(side.nFaults.load(), 0u) << side.Describe() << "\nafter " << sHistory;
+        nPluginBlocks += side.nPluginBlocks.load();
+        rMixer.Clear();
+        DeviceTest::OZDeviceHarness::ReleasePass();
+    }
+    // The plug-ins did run, and told what they were told.
+    EXPECT_GT(nPluginBlocks, 24u);
+    EXPECT_EQ(module.Log().nTimeViolations, 0u);
 }

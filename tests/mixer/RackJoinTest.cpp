@@ -8,11 +8,13 @@
 #include "core/undo/OZActions.h"
 #include "core/xml/OZXmlDocument.h"
 #include "gui/controls/OZButtonSwitch.h"
+#include "gui/controls/OZWheel.h"
 #include "rack/OZBattery.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -51,6 +53,51 @@ void Insert(OZMixerFixture& arg_rFixture)
     arg_rFixture.Mixer().RackAdd();
 }
 
+// A way a rack joins: the steps before it, the channel the case singles out (soloed, or active,
+// kNobody for none) and the join.
+struct ROW
+{
+    const char* pszCase;
+    uint32_t nChannel;
+    std::function<void(OZMixerFixture&)> fnBefore;
+    std::function<void(OZMixerFixture&)> fnJoin;
+};
+
+// The steps before and of a join that the tables share.
+void Nothing(OZMixerFixture&)
+{
+}
+
+void RackFirst(OZMixerFixture& arg_rFixture)
+{
+    ASSERT_EQ(arg_rFixture.Channel(kJoining).RackAdd(), 1);
+}
+
+void LoadSoloed(OZMixerFixture& arg_rFixture)
+{
+    ASSERT_EQ(arg_rFixture.Channel(kJoining).RackLoad(SoloedRackFile(arg_rFixture), 0), 1);
+}
+
+void RackDeleted(OZMixerFixture& arg_rFixture)
+{
+    ASSERT_EQ(arg_rFixture.Channel(kJoining).RackAdd(), 1);
+    ASSERT_EQ(arg_rFixture.Mixer().GetBattery()->RackDelete(arg_rFixture.Channel(kJoining).GetRack(), 0), 1);
+    DeviceTest::OZDeviceHarness::ReleasePass();
+}
+
+void InsertUndone(OZMixerFixture& arg_rFixture)
+{
+    ASSERT_EQ(arg_rFixture.Channel(kJoining).RackAdd(), 1);
+    Actions::Undo();
+    DeviceTest::OZDeviceHarness::ReleasePass();
+    ASSERT_EQ(arg_rFixture.Channel(kJoining).GetRack(), nullptr);
+}
+
+void Redo(OZMixerFixture&)
+{
+    Actions::Redo();
+}
+
 void UndoUntilTheRackIsBack(OZMixerFixture& arg_rFixture)
 {
     // The delete may be followed by the selection of the rack the row snapped to.
@@ -62,36 +109,13 @@ void UndoUntilTheRackIsBack(OZMixerFixture& arg_rFixture)
 
 TEST(RackJoin, ARackJoiningAChannelTakesTheMixersSoloAndTheStripsVolumeAndBalanceAtOnce)
 {
-    struct ROW
-    {
-        const char* pszCase;
-        uint32_t nSoloed;   // the channel soloed while the joining channel has no rack
-        std::function<void(OZMixerFixture&)> fnBefore;
-        std::function<void(OZMixerFixture&)> fnJoin;
-    };
-    const auto None = [](OZMixerFixture&) {};
-    const auto RackFirst = [](OZMixerFixture& f) { ASSERT_EQ(f.Channel(kJoining).RackAdd(), 1); };
-    const auto LoadSoloed = [](OZMixerFixture& f) { ASSERT_EQ(f.Channel(kJoining).RackLoad(SoloedRackFile(f), 0), 1); };
     const ROW aRows[] = {
-        {"Insert while another channel is soloed", kOther, None, Insert},
-        {"Insert on the soloed channel", kJoining, None, Insert},
+        {"Insert while another channel is soloed", kOther, Nothing, Insert},
+        {"Insert on the soloed channel", kJoining, Nothing, Insert},
         {"a rack file saved soloed replacing the rack while another is soloed", kOther, RackFirst, LoadSoloed},
         {"a rack file saved soloed with nothing soloed", kNobody, RackFirst, LoadSoloed},
-        {"the undo of its delete while another is soloed", kOther,
-         [](OZMixerFixture& f) {
-             ASSERT_EQ(f.Channel(kJoining).RackAdd(), 1);
-             ASSERT_EQ(f.Mixer().GetBattery()->RackDelete(f.Channel(kJoining).GetRack(), 0), 1);
-             DeviceTest::OZDeviceHarness::ReleasePass();
-         },
-         UndoUntilTheRackIsBack},
-        {"the redo of its insert while another is soloed", kOther,
-         [](OZMixerFixture& f) {
-             ASSERT_EQ(f.Channel(kJoining).RackAdd(), 1);
-             Actions::Undo();
-             DeviceTest::OZDeviceHarness::ReleasePass();
-             ASSERT_EQ(f.Channel(kJoining).GetRack(), nullptr);
-         },
-         [](OZMixerFixture&) { Actions::Redo(); }},
+        {"the undo of its delete while another is soloed", kOther, RackDeleted, UndoUntilTheRackIsBack},
+        {"the redo of its insert while another is soloed", kOther, InsertUndone, Redo},
         {"a project load with another channel soloed", kOther, RackFirst,
          [](OZMixerFixture& f) {
              OZXmlDocument doc = OZXmlDocument::New();
@@ -107,8 +131,8 @@ TEST(RackJoin, ARackJoiningAChannelTakesTheMixersSoloAndTheStripsVolumeAndBalanc
         SCOPED_TRACE(rRow.pszCase);
         OZMixerFixture f;
         rRow.fnBefore(f);
-        if (rRow.nSoloed != kNobody)
-            StripSolo(f, rRow.nSoloed)->SetValue(1);
+        if (rRow.nChannel != kNobody)
+            StripSolo(f, rRow.nChannel)->SetValue(1);
         OZChannel& rChannel = f.Channel(kJoining);
         rChannel.GetState().trackVol.GetControl()->SetValue(kVolume, 0);
         rChannel.GetState().wheelPan.GetControl()->SetValue(kPan, 0);
@@ -120,10 +144,10 @@ TEST(RackJoin, ARackJoiningAChannelTakesTheMixersSoloAndTheStripsVolumeAndBalanc
         OZOutput* pOutput = pRack->GetOutput();
         OZOutput::OZState& rOut = pOutput->GetOutputState();
         // The mixer's solo stands as it was, and the rack follows it.
-        EXPECT_EQ(f.Mixer().GetSoloed(), rRow.nSoloed == kNobody ? nullptr : &f.Channel(rRow.nSoloed));
-        EXPECT_EQ(rOut.switchSolo.GetValue(), rRow.nSoloed == kJoining ? 1 : 0);
-        EXPECT_EQ(rChannel.GetState().switchSolo.GetValue(), rRow.nSoloed == kJoining ? 1 : 0);
-        EXPECT_EQ(pOutput->IsSilenced(), rRow.nSoloed == kOther ? 1u : 0u);
+        EXPECT_EQ(f.Mixer().GetSoloed(), rRow.nChannel == kNobody ? nullptr : &f.Channel(rRow.nChannel));
+        EXPECT_EQ(rOut.switchSolo.GetValue(), rRow.nChannel == kJoining ? 1 : 0);
+        EXPECT_EQ(rChannel.GetState().switchSolo.GetValue(), rRow.nChannel == kJoining ? 1 : 0);
+        EXPECT_EQ(pOutput->IsSilenced(), rRow.nChannel == kOther ? 1u : 0u);
         // The strip's volume and balance are the rack's.
         EXPECT_EQ(rChannel.GetState().trackVol.GetValue(), kVolume);
         EXPECT_EQ(rOut.wheelVol.GetValue(), kVolume);
@@ -136,14 +160,55 @@ TEST(RackJoin, ARackJoiningAChannelTakesTheMixersSoloAndTheStripsVolumeAndBalanc
         f.SetInput(kPair, 0.5f);
         f.SetInput(kPair + 1, 0.5f);
         const float fLeft = 0.5f * 0.5f * kVolume, fRight = 1.5f * 0.5f * kVolume;
-        const bool bHeard = rRow.nSoloed != kOther;
+        const bool bHeard = rRow.nChannel != kOther;
         f.Buffer(16);
         EXPECT_TRUE(f.OutputIs(kPair, bHeard ? fLeft : 0.0f, 16));
         EXPECT_TRUE(f.OutputIs(kPair + 1, bHeard ? fRight : 0.0f, 16));
-        if (rRow.nSoloed != kNobody)
-            StripSolo(f, rRow.nSoloed)->SetValue(0);
+        if (rRow.nChannel != kNobody)
+            StripSolo(f, rRow.nChannel)->SetValue(0);
         f.Buffer(16);
         EXPECT_TRUE(f.OutputIs(kPair, fLeft, 16));
         EXPECT_TRUE(f.OutputIs(kPair + 1, fRight, 16));
+    }
+}
+
+TEST(RackJoin, ARackJoiningAChannelShowsItsSendKnobWhereTheStripShowsItsOwn)
+{
+    const ROW aRows[] = {
+        {"a rack file read with another channel active", kOther, RackFirst, LoadSoloed},
+        {"a rack file read on the active channel", kJoining, RackFirst, LoadSoloed},
+        {"a rack file read with no channel active", kNobody, RackFirst, LoadSoloed},
+        {"the redo of its insert with another channel active", kOther, InsertUndone, Redo},
+        {"the redo of its insert on the active channel", kJoining, InsertUndone, Redo},
+        {"the undo of its delete with another channel active", kOther, RackDeleted, UndoUntilTheRackIsBack},
+        {"Insert, which makes the channel the active one", kOther, Nothing, Insert},
+    };
+    for (const ROW& rRow : aRows)
+    {
+        SCOPED_TRACE(rRow.pszCase);
+        OZMixerFixture f;
+        // Chosen first: a selection made after an undo would take the redo away.
+        if (rRow.nChannel != kNobody)
+            f.Mixer().SelectChannel(&f.Channel(rRow.nChannel), 0);
+        rRow.fnBefore(f);
+        rRow.fnJoin(f);
+        DeviceTest::OZDeviceHarness::ReleasePass();
+
+        OZChannel& rChannel = f.Channel(kJoining);
+        OZRack* pRack = rChannel.GetRack();
+        ASSERT_NE(pRack, nullptr);
+        const OZWheel* pStrip = rChannel.GetState().wheelSend.GetControl();
+        ASSERT_NE(pStrip, nullptr);
+        // The channel may send to another active channel; never to itself.
+        const OZChannel* pActive = f.Mixer().GetActiveChannel();
+        SCOPED_TRACE(pActive ? "active channel " + std::to_string(pActive->GetIndex()) : std::string("none active"));
+        EXPECT_EQ(pStrip->IsVisible(), pActive == &rChannel ? 0u : 1u);
+        for (const char* pszName : {"send", "lbl_send"})
+        {
+            SCOPED_TRACE(pszName);
+            const OZControl* pKnob = pRack->GetInput()->GetControl<OZControl>(pszName);
+            ASSERT_NE(pKnob, nullptr);
+            EXPECT_EQ(pKnob->IsVisible(), pStrip->IsVisible());
+        }
     }
 }
