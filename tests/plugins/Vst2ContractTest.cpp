@@ -136,7 +136,7 @@ TEST(Vst2Contract, ACallAfterTheCloseReachesTheDefaultHost)
     // The record outlives the host, as a plug-in's static one does; its thread calls once more.
     // The default handlers answer (they log once per process or host: only those that tell other
     // tests nothing are asked).
-    ASSERT_EQ(psEffect->resvd1, 0);
+    ASSERT_EQ(psEffect->resvd1, OZVst2Host::kClosedEffect);
     EXPECT_EQ(module.CallHost(audioMasterVersion), 0);
     EXPECT_EQ(module.CallHost(audioMasterCurrentId), 0);
 }

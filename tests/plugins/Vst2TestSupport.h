@@ -37,6 +37,9 @@ public:
     }
     ~OZTestModule()
     {
+        // Its threads end before its code goes.
+        if (pfnReset)
+            pfnReset();
         if (hModule)
             FreeLibrary(hModule);
     }
