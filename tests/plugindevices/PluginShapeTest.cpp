@@ -187,14 +187,15 @@ TEST_F(PluginShape, CountsSwitchedByThePluginsThreadWhileBlocksRunReachNoFreedBl
     // The plug-in's thread switches between 2 in, 2 out and 4 in, 4 out, telling the host each time,
     // while blocks run and the device follows on idle ticks, freeing the blocks it no longer needs.
     module.pfnOption(kTestVst2OptionCountsFlood, TestVst2Counts(4, 4));
-    for (int nBlock = 0; nBlock < 3000 && module.Log().nCountSwitches < 200; ++nBlock)
+    const DWORD nStart = GetTickCount();
+    for (int nBlock = 0; module.Log().nCountSwitches < 500 && GetTickCount() - nStart < 10000; ++nBlock)
     {
         Run();
         if (nBlock % 3 == 0)
             Idle();
     }
     module.pfnOption(kTestVst2OptionCountsFlood, -1);
-    EXPECT_GE(module.Log().nCountSwitches, 2u);
+    EXPECT_GE(module.Log().nCountSwitches, 500u);
     EXPECT_EQ(module.Log().nNullChannels, 0u);
     EXPECT_EQ(module.Log().fExtraInputSum, 0.0f);
     Idle();
