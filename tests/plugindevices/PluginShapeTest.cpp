@@ -18,7 +18,6 @@
 #include <random>
 #include <string>
 #include <thread>
-#include <utility>
 
 namespace {
 
@@ -243,17 +242,6 @@ struct SHAPEMODEL
     }
 };
 
-// The seeds of a run: 12 from 1, or the one NORVANE_SHAPE_SEED names.
-std::pair<uint32_t, uint32_t> ShapeSeeds(const char* arg_pszKind)
-{
-    std::pair<uint32_t, uint32_t> seeds(1, 12);
-    if (const char* pszSeed = std::getenv("NORVANE_SHAPE_SEED"))
-        seeds = {static_cast<uint32_t>(std::strtoul(pszSeed, nullptr, 10)), 1};
-    std::printf("plug-in shape model (%s): seeds %u to %u (NORVANE_SHAPE_SEED=<seed> runs one again)\n", arg_pszKind,
-                seeds.first, seeds.first + seeds.second - 1);
-    return seeds;
-}
-
 const int32_t kShapeOutputs[] = {0, 1, 2, 3, 4, 1000};
 
 // One random sequence of steps against the model: the plug-in's counts change (how, the kind says),
@@ -268,9 +256,31 @@ protected:
     virtual bool CountsChange(uint32_t arg_nHow, int32_t arg_nInputs, int32_t arg_nOutputs,
                               std::string& arg_rsStep) = 0;
     virtual void CountsForLoad(int32_t arg_nInputs, int32_t arg_nOutputs) = 0;
-    virtual OZPlugin& Device() = 0;
-    virtual void DeviceReset() = 0;
-    virtual void DeviceMake(const IDevice::IState& arg_riState) = 0;
+    // The kind's device, null for none; made from the state, or none for null.
+    virtual OZPlugin* DevicePtr() = 0;
+    virtual void DeviceSet(const IDevice::IState* arg_piState) = 0;
+
+    OZPlugin& Device() { return *DevicePtr(); }
+    bool HasDevice() { return DevicePtr() != nullptr; }
+
+    // The sequences of 12 seeds from 1, or of the one NORVANE_SHAPE_SEED names; the seeds are printed.
+    void RunSeeds(const char* arg_pszKind, bool arg_bVst3)
+    {
+        uint32_t nFirst = 1;
+        uint32_t nSeeds = 12;
+        if (const char* pszSeed = std::getenv("NORVANE_SHAPE_SEED"))
+        {
+            nFirst = static_cast<uint32_t>(std::strtoul(pszSeed, nullptr, 10));
+            nSeeds = 1;
+        }
+        std::printf("plug-in shape model (%s): seeds %u to %u (NORVANE_SHAPE_SEED=<seed> runs one again)\n",
+                    arg_pszKind, nFirst, nFirst + nSeeds - 1);
+        for (uint32_t nSeed = nFirst; nSeed < nFirst + nSeeds && !HasFatalFailure(); ++nSeed)
+        {
+            SCOPED_TRACE("seed " + std::to_string(nSeed));
+            RunSequence(nSeed, arg_bVst3);
+        }
+    }
 
     void RunSequence(uint32_t arg_nSeed, bool arg_bVst3)
     {
@@ -321,9 +331,10 @@ protected:
                 sStep = "reopened " + std::to_string(model.nInputs) + "/" + std::to_string(model.nOutputs);
                 std::unique_ptr<IDevice::IState> piSaved(PluginDeviceTest::RoundTrip(*Device().GetState()));
                 ASSERT_TRUE(piSaved);
-                DeviceReset();
+                DeviceSet(nullptr);
+                DeviceTest::OZDeviceHarness::ReleasePass();
                 CountsForLoad(model.nInputs, model.nOutputs);
-                DeviceMake(*piSaved);
+                DeviceSet(piSaved.get());
                 ASSERT_TRUE(HasDevice());
             }
             SCOPED_TRACE("step " + std::to_string(nStep) + ": " + sStep);
@@ -334,7 +345,6 @@ protected:
             ASSERT_TRUE(AllNear(vBlocks[1], 256, model.Output(model.anSelections[3])));
         }
     }
-    virtual bool HasDevice() = 0;
 };
 
 class PluginShapeModelVst2 : public PluginShapeModel
@@ -362,14 +372,13 @@ protected:
         module.pfnOption(kTestVst2OptionInputs, arg_nInputs);
         module.pfnOption(kTestVst2OptionOutputsOnResume, arg_nOutputs);
     }
-    OZPlugin& Device() override { return *piDevice; }
-    bool HasDevice() override { return piDevice.IsValid(); }
-    void DeviceReset() override
+    OZPlugin* DevicePtr() override { return piDevice.PObject(); }
+    void DeviceSet(const IDevice::IState* arg_piState) override
     {
         piDevice = nullptr;
-        DeviceTest::OZDeviceHarness::ReleasePass();
+        if (arg_piState)
+            piDevice = harness.Make<OZVST2>(*arg_piState);
     }
-    void DeviceMake(const IDevice::IState& arg_riState) override { piDevice = harness.Make<OZVST2>(arg_riState); }
 };
 
 }   // namespace
@@ -377,14 +386,7 @@ protected:
 TEST_F(PluginShapeModelVst2, RandomCountSequencesKeepTheRoutingAndPlayWhatTheModelSays)
 {
     ASSERT_TRUE(module.IsLoaded());
-    const std::pair<uint32_t, uint32_t> seeds = ShapeSeeds("VST 2");
-    for (uint32_t nSeed = seeds.first; nSeed < seeds.first + seeds.second; ++nSeed)
-    {
-        SCOPED_TRACE("seed " + std::to_string(nSeed));
-        RunSequence(nSeed, false);
-        if (HasFatalFailure())
-            return;
-    }
+    RunSeeds("VST 2", false);
     EXPECT_EQ(module.Log().nNullChannels, 0u);
 }
 
@@ -450,14 +452,13 @@ protected:
         return true;
     }
     void CountsForLoad(int32_t arg_nInputs, int32_t arg_nOutputs) override { Lie(arg_nInputs, arg_nOutputs); }
-    OZPlugin& Device() override { return *piDevice3; }
-    bool HasDevice() override { return piDevice3.IsValid(); }
-    void DeviceReset() override
+    OZPlugin* DevicePtr() override { return piDevice3.PObject(); }
+    void DeviceSet(const IDevice::IState* arg_piState) override
     {
         piDevice3 = nullptr;
-        DeviceTest::OZDeviceHarness::ReleasePass();
+        if (arg_piState)
+            piDevice3 = harness.Make<OZVST3>(*arg_piState);
     }
-    void DeviceMake(const IDevice::IState& arg_riState) override { piDevice3 = harness.Make<OZVST3>(arg_riState); }
 
     Vst3Test::Module three{L"Vst3TestOne.vst3"};
     OZAutoInterface<OZVST3> piDevice3;
@@ -468,12 +469,5 @@ protected:
 
 TEST_F(PluginShapeModelVst3, RandomCountSequencesKeepTheRoutingAndPlayWhatTheModelSays)
 {
-    const std::pair<uint32_t, uint32_t> seeds = ShapeSeeds("VST 3");
-    for (uint32_t nSeed = seeds.first; nSeed < seeds.first + seeds.second; ++nSeed)
-    {
-        SCOPED_TRACE("seed " + std::to_string(nSeed));
-        RunSequence(nSeed, true);
-        if (HasFatalFailure())
-            return;
-    }
+    RunSeeds("VST 3", true);
 }

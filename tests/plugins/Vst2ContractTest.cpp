@@ -172,15 +172,10 @@ TEST(Vst2Contract, AChunkWithoutBytesIsNamedInTheLog)
     EXPECT_EQ(log.CountText(L"Invalid chunk"), 3u);
 }
 
-TEST(Vst2Contract, TheEditorClosesWhileItsWindowExists)
+using Vst2ContractEditor = OZEditorOpen;
+
+TEST_F(Vst2ContractEditor, TheEditorClosesWhileItsWindowExists)
 {
-    OZTestModule module(L"Editor");
-    ASSERT_TRUE(module.IsLoaded());
-    OZHost host(PluginPath(L"Editor"));
-    ASSERT_TRUE(host.IsValid());
-    ASSERT_EQ(host->PanelSet(WINAL::IAudioPlugin::POSITION{-1, -1}, nullptr), 1u);
-    const HWND hwnd = FindWindowW(OZPluginEditorWindow::kClassName, L"Test Gain");
-    ASSERT_NE(hwnd, nullptr);
     host.Reset();
     EXPECT_FALSE(IsWindow(hwnd));
     EXPECT_EQ(module.Log().nEditorClosedLate, 0u);

@@ -110,15 +110,10 @@ TEST(Vst2Editor, OpensSizesIdlesHidesAndCloses)
     EXPECT_EQ(CountOpcode(module, effEditClose), 1u);
 }
 
-TEST(Vst2Editor, AnySizeAskedIsBoundToTheWorkAreaOfTheWindowsMonitor)
+using Vst2EditorOpen = OZEditorOpen;
+
+TEST_F(Vst2EditorOpen, AnySizeAskedIsBoundToTheWorkAreaOfTheWindowsMonitor)
 {
-    OZTestModule module(L"Editor");
-    ASSERT_TRUE(module.IsLoaded());
-    OZHost host(PluginPath(L"Editor"));
-    ASSERT_TRUE(host.IsValid());
-    ASSERT_EQ(host->PanelSet(WINAL::IAudioPlugin::POSITION{-1, -1}, nullptr), 1u);
-    const HWND hwnd = FindWindowW(OZPluginEditorWindow::kClassName, L"Test Gain");
-    ASSERT_NE(hwnd, nullptr);
     MONITORINFO sMonitor = {};
     sMonitor.cbSize = sizeof(sMonitor);
     ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &sMonitor));
@@ -199,15 +194,8 @@ constexpr UINT kProbe = WM_APP + 0x77;
 // An editor whose own thread asks for one size after another: the window keeps only the latest, so
 // its thread's queue never fills with resizes, it goes on painting and serving its timers and posts
 // however fast the plug-in asks, and it ends at the last size asked.
-TEST(Vst2Editor, AFloodOfResizesKeepsTheWindowServedAndEndsAtTheLastSize)
+TEST_F(Vst2EditorOpen, AFloodOfResizesKeepsTheWindowServedAndEndsAtTheLastSize)
 {
-    OZTestModule module(L"Editor");
-    ASSERT_TRUE(module.IsLoaded());
-    OZHost host(PluginPath(L"Editor"));
-    ASSERT_TRUE(host.IsValid());
-    ASSERT_EQ(host->PanelSet(WINAL::IAudioPlugin::POSITION{-1, -1}, nullptr), 1u);
-    const HWND hwnd = FindWindowW(OZPluginEditorWindow::kClassName, L"Test Gain");
-    ASSERT_NE(hwnd, nullptr);
     PumpFor(50, kEditorPump);
     const auto LastAsked = [&] {
         return ClientSize(hwnd).cx == module.Log().nLastResizeWidth &&
