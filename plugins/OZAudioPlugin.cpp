@@ -193,6 +193,12 @@ void OZAudioPlugin::_CountCutLog(COUNTKIND arg_eKind, uint32_t arg_nLimit, const
                  arg_pszSource, __LINE__, OZLog::kWarning);
 }
 
+void OZAudioPlugin::_NoOutputsLog(const wchar_t* arg_pszSource) const
+{
+    OZLog::Write(0, L"nOutputs > 0 -> Plugin has no outputs, silent until it has some: " + _QuotedName(), arg_pszSource,
+                 __LINE__, OZLog::kWarning);
+}
+
 bool OZAudioPlugin::_IsReadable(const void* arg_pData, uint64_t arg_nSize)
 {
     const uintptr_t nStart = reinterpret_cast<uintptr_t>(arg_pData);

@@ -107,6 +107,24 @@ protected:
     /** [audio thread] Silence in the first arg_nFrames frames of every output block: a host with
         nothing to run must not leave a block's old samples to be played again. */
     static void _OutputsSilence(WINAL::OZAudioBlocks& arg_rvOutputs, uint32_t arg_nFrames);
+    /** Why the plug-in's shape keeps it silent: it plays, it has no outputs, or it claims more
+        channels than any host gives. */
+    enum eShapeSilence : uint32_t
+    {
+        kShapePlays = 0,
+        kShapeNoOutputs = 1,
+        kShapeTooMany = 2,
+    };
+    /** [UI thread] Notes the shape's reason for silence; true when a reason begins (the caller logs
+        it then, so a plug-in that keeps saying the same is logged once each time it falls silent). */
+    bool _ShapeSilenceBegins(eShapeSilence arg_eReason)
+    {
+        const bool bBegins = arg_eReason != kShapePlays && arg_eReason != _eShapeSilence;
+        _eShapeSilence = arg_eReason;
+        return bBegins;
+    }
+    /** Logs that the plug-in has no outputs now: it is silent until it has some again. */
+    void _NoOutputsLog(const wchar_t* arg_pszSource) const;
     /** [UI thread] Tells the shape listener that the description record's channel counts changed. */
     void _ShapeChanged()
     {
@@ -125,7 +143,8 @@ protected:
     OZVector<SUBPLUGIN> _vSubPlugins;
     OZStrW _sSubPluginName;
     INFO _sInfo;
-    OZPluginEditorWindow _sEditor;           // created on the first PanelSet of a technology with editors
-    uint32_t _nCutsLogged = 0;               // one bit per COUNTKIND whose cut was logged
-    std::function<void()> _fnShapeChanged;   // UI thread
+    OZPluginEditorWindow _sEditor;                // created on the first PanelSet of a technology with editors
+    uint32_t _nCutsLogged = 0;                    // one bit per COUNTKIND whose cut was logged
+    eShapeSilence _eShapeSilence = kShapePlays;   // UI thread
+    std::function<void()> _fnShapeChanged;        // UI thread
 };

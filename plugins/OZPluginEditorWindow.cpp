@@ -3,6 +3,8 @@
 #include "core/files/OZResource.h"
 #include "gui/OZDesktop.h"
 
+#include <algorithm>
+
 namespace {
 
 HINSTANCE ProgramInstance()
@@ -53,14 +55,28 @@ POINT OZPluginEditorWindow::Placement(const WINAL::IAudioPlugin::POSITION& arg_r
     return POINT{rcWork.left + static_cast<int32_t>(fX), rcWork.top + static_cast<int32_t>(fY)};
 }
 
+SIZE OZPluginEditorWindow::Bounded(const SIZE& arg_rsSize, HMONITOR arg_hMonitor)
+{
+    MONITORINFO sInfo = {};
+    sInfo.cbSize = sizeof(sInfo);
+    if (!arg_hMonitor || !GetMonitorInfoW(arg_hMonitor, &sInfo))
+        return arg_rsSize;
+    const LONG nWidth = sInfo.rcWork.right - sInfo.rcWork.left;
+    const LONG nHeight = sInfo.rcWork.bottom - sInfo.rcWork.top;
+    return SIZE{std::clamp<LONG>(arg_rsSize.cx, 0, nWidth), std::clamp<LONG>(arg_rsSize.cy, 0, nHeight)};
+}
+
 void OZPluginEditorWindow::Show(const WINAL::IAudioPlugin::POSITION& arg_rsPosition, int32_t arg_nWidth,
                                 int32_t arg_nHeight)
 {
     const HWND hwnd = Handle();
     if (!hwnd)
         return;
-    const SIZE sSize = WindowSize(arg_nWidth, arg_nHeight);
+    // Bounded by the monitor the window opens on: the one nearest its owner, then the one its place
+    // lies on.
+    SIZE sSize = Bounded(WindowSize(arg_nWidth, arg_nHeight), MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST));
     const POINT sAt = Placement(arg_rsPosition, sSize);
+    sSize = Bounded(sSize, MonitorFromPoint(sAt, MONITOR_DEFAULTTONEAREST));
     SetWindowPos(hwnd, nullptr, sAt.x, sAt.y, sSize.cx, sSize.cy, SWP_NOACTIVATE | SWP_NOZORDER);
     ShowWindow(hwnd, SW_SHOWNA);
 }
@@ -115,7 +131,8 @@ void OZPluginEditorWindow::_OnResizeTimer(HWND arg_hwnd)
 
 void OZPluginEditorWindow::_ResizeNow(HWND arg_hwnd, int32_t arg_nWidth, int32_t arg_nHeight)
 {
-    const SIZE sSize = WindowSize(arg_nWidth, arg_nHeight);
+    const SIZE sSize =
+        Bounded(WindowSize(arg_nWidth, arg_nHeight), MonitorFromWindow(arg_hwnd, MONITOR_DEFAULTTONEAREST));
     SetWindowPos(arg_hwnd, nullptr, 0, 0, sSize.cx, sSize.cy, SWP_NOMOVE | SWP_NOZORDER);
 }
 

@@ -29,12 +29,14 @@ public:
         titled arg_sTitle and owned by arg_hwndParent; the class takes the parent's class icon. True
         when the window exists. */
     bool Create(HWND arg_hwndParent, const OZStrW& arg_sTitle);
-    /** Sizes the window so that its client area is arg_nWidth x arg_nHeight, places it at the position
-        (centred on the desktop work area for (-1, -1)) and shows it without activating it. */
+    /** Sizes the window so that its client area is arg_nWidth x arg_nHeight (bounded to the work area
+        of its monitor), places it at the position (centred on the desktop work area for (-1, -1)) and
+        shows it without activating it. */
     void Show(const WINAL::IAudioPlugin::POSITION& arg_rsPosition, int32_t arg_nWidth, int32_t arg_nHeight);
     /** Shows the existing window again, without activating it. */
     void ShowAgain();
-    /** A resize the plug-in asks for: the client area becomes arg_nWidth x arg_nHeight, in place. Off
+    /** A resize the plug-in asks for: the client area becomes arg_nWidth x arg_nHeight, in place,
+        the window bounded to the work area of its monitor. Off
         the window's own thread the size is kept and a resize posted to it when none is pending, never
         made across threads; the last size asked is the one the window ends with. */
     void Resize(int32_t arg_nWidth, int32_t arg_nHeight);
@@ -61,6 +63,9 @@ public:
     /** Where a window of that size goes for the position: the position itself, or for (-1, -1) the
         centre of the desktop work area, rounded in single precision. */
     static POINT Placement(const WINAL::IAudioPlugin::POSITION& arg_rsPosition, const SIZE& arg_rsSize);
+    /** A window size no larger than the work area of the monitor: a plug-in may ask for any size,
+        and a window larger than the screen would cover it whole. */
+    static SIZE Bounded(const SIZE& arg_rsSize, HMONITOR arg_hMonitor);
 
 private:
     static constexpr DWORD kStyle = WS_CAPTION | WS_SYSMENU;

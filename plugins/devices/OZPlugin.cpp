@@ -122,7 +122,7 @@ void OZPlugin::_OnPluginShape()
         pLayer->Unlock();
     WINAL::OZAudioBlocksClear(vOutputs);
     WINAL::OZAudioBlocksClear(vInputs);
-    // The counts, the selections cut to them and the selectors showing them.
+    // The counts and the selectors showing them; the selections stay as chosen.
     _ChannelSelectorsBuild();
 }
 
@@ -448,6 +448,7 @@ uint32_t OZPlugin::SubPluginSet(const OZStrW& arg_sName)
         rState.nStereoInR = 1;
         rState.nStereoOutL = 0;
         rState.nStereoOutR = 1;
+        rState.bRoutingDefault = 1;
         rState.nMidiInChannel = -1;
         _PresetMenuBuild();
     }
@@ -492,17 +493,26 @@ void OZPlugin::_ChannelSelectorsBuild()
     _nInputCount = rInfo.nInputs;
     _nOutputCount = rInfo.nOutputs;
 
-    // A stored selection beyond the plug-in's channels is cut back to its last one; none stays none
-    // (the arithmetic is unsigned: -1 + 1 is 0).
+    // The stored selections stay as the user chose them, whatever the counts: a plug-in may pass
+    // through fewer channels (or none) and come back, and a save meanwhile writes the user's routing.
+    // A selection beyond the current count is silence until the count reaches it again (Process finds
+    // no block for it).
     OZState& rState = GetPluginState();
     std::atomic<int32_t>* apSelections[4] = {&rState.nStereoInL, &rState.nStereoInR, &rState.nStereoOutL,
                                              &rState.nStereoOutR};
     for (uint32_t i = 0; i < 4; ++i)
     {
         const uint32_t nCount = i < 2 ? _nInputCount : _nOutputCount;
-        const uint32_t nSelection = static_cast<uint32_t>(apSelections[i]->load());
-        apSelections[i]->store(static_cast<int32_t>(std::min(nSelection + 1, nCount) - 1));
+        const int32_t nSelection = apSelections[i]->load();
+        // Below -1 no user chose anything (a damaged file): none. The defaults are fitted once to the
+        // plug-in's channels: a selection beyond them takes the last one, and none without any (the
+        // arithmetic is unsigned: -1 + 1 is 0).
+        if (nSelection < -1)
+            apSelections[i]->store(-1);
+        else if (rState.bRoutingDefault)
+            apSelections[i]->store(static_cast<int32_t>(std::min(static_cast<uint32_t>(nSelection) + 1, nCount)) - 1);
     }
+    rState.bRoutingDefault = 0;
 
     if (OZGroup* pGroup = GetControl<OZGroup>("group_Selectors"))
         pGroup->GetTitle()->SetText(
@@ -528,7 +538,8 @@ void OZPlugin::_ChannelSelectorsBuild()
             continue;
         }
         pWheel->SetEnabled(1);
-        pWheel->SetValue(static_cast<float>(nSelection + 1) / static_cast<float>(nCount), 1);
+        // A selection beyond the count stands at the wheel's end, silently: turning it chooses anew.
+        pWheel->SetValue(Clamp01(static_cast<float>(nSelection + 1) / static_cast<float>(nCount)), 1);
         // Connect adds nothing when the wheel lists the delegate already.
         OZMethodValue1UD<OZPlugin, float, eSelector>::Connect(pWheel->_evValue, this, &OZPlugin::_OnChannelSelector, i);
     }

@@ -59,7 +59,8 @@ OZPlugin::OZState::OZState(const OZStrW& arg_sPath)
       sGuid(NewGuid()),
       wheelVol(kVol, 1.0f, 1.0f, OZMIDI::LINK(), &_vpBindings),
       wheelPan(kPan, 0.5f, 0.5f, OZMIDI::LINK(), &_vpBindings),
-      wheelMix(kMix, 1.0f, 1.0f, OZMIDI::LINK(), &_vpBindings)
+      wheelMix(kMix, 1.0f, 1.0f, OZMIDI::LINK(), &_vpBindings),
+      bRoutingDefault(1)
 {
 }
 
@@ -142,7 +143,8 @@ OZPlugin::OZState::OZState(const OZState& arg_rOther)
       nStereoInL(arg_rOther.nStereoInL.load()),
       nStereoInR(arg_rOther.nStereoInR.load()),
       nStereoOutL(arg_rOther.nStereoOutL.load()),
-      nStereoOutR(arg_rOther.nStereoOutR.load())
+      nStereoOutR(arg_rOther.nStereoOutR.load()),
+      bRoutingDefault(arg_rOther.bRoutingDefault)
 {
 }
 

@@ -212,6 +212,7 @@ uint32_t OZAudioPluginVST2::_Init()
     _Dispatch(effOpen);
     if (!_ChannelsWithinLimits())
     {
+        _Unbind(_psVst2AEffect);
         _Dispatch(effClose);
         _psVst2AEffect = nullptr;
         return 0;
@@ -221,6 +222,9 @@ uint32_t OZAudioPluginVST2::_Init()
     // in, and a place to write that nobody hears.
     _vfSpareIn.assign(kBlockSize, 0.0f);
     _vfSpareOut.assign(kBlockSize, 0.0f);
+    _vpfInputs.assign(PluginLimits::kMaxChannels, _vfSpareIn.data());
+    _vpfOutputs.assign(PluginLimits::kMaxChannels, _vfSpareOut.data());
+    _nPointedInputs = _nPointedOutputs = 0;
     for (uint32_t i = 0; i < kMaxEvents; ++i)
     {
         _asMidiEvents[i] = VstMidiEvent{};
@@ -245,6 +249,7 @@ uint32_t OZAudioPluginVST2::_Init()
     {
         _Dispatch(effStopProcess);
         _Dispatch(effMainsChanged, 0, 0);
+        _Unbind(_psVst2AEffect);
         _Dispatch(effClose);
         _psVst2AEffect = nullptr;
         return 0;
@@ -279,12 +284,18 @@ bool OZAudioPluginVST2::_ShapeRead()
     uint32_t nInputs = NonNegative(_Effect().numInputs);
     uint32_t nOutputs = NonNegative(_Effect().numOutputs);
     // More than any host gives (claimed while playing): the blocks stay silent, and the device is
-    // given nothing to follow.
-    if (nInputs > PluginLimits::kMaxChannels || nOutputs > PluginLimits::kMaxChannels)
+    // given nothing to follow (it keeps the user's routing for when the plug-in says less).
+    const bool bTooMany = nInputs > PluginLimits::kMaxChannels || nOutputs > PluginLimits::kMaxChannels;
+    if (bTooMany)
         nInputs = nOutputs = 0;
+    if (_ShapeSilenceBegins(bTooMany ? kShapeTooMany : nOutputs ? kShapePlays : kShapeNoOutputs))
+    {
+        if (bTooMany)
+            _ChannelsWithinLimits();
+        else
+            _NoOutputsLog(L"OZAudioPluginVST2::_ShapeRead");
+    }
     const bool bChanged = nInputs != _sInfo.nInputs || nOutputs != _sInfo.nOutputs;
-    if (bChanged && !nOutputs)
-        _ChannelsWithinLimits();
     _sInfo.nInputs = nInputs;
     _sInfo.nOutputs = nOutputs;
     return bChanged;
@@ -302,6 +313,7 @@ void OZAudioPluginVST2::_Unload()
     _sInfo.b64Bit = 0;
     _sInfo.bPanel = 0;
     _nShellId = 0;
+    _ShapeSilenceBegins(kShapePlays);
     _bRunning.store(0, std::memory_order_release);
     _bShapePending.store(0, std::memory_order_relaxed);
     _timerIdle.Stop();
@@ -316,8 +328,9 @@ void OZAudioPluginVST2::_Unload()
     _Dispatch(effStopProcess);
     _Dispatch(effMainsChanged, 0, 0);
     // A plug-in thread that calls after the close reaches the default handlers, not this host, which
-    // may be gone by then. Unbound before effClose: the plug-in may free the record when it closes.
-    _psVst2AEffect->resvd1 = 0;
+    // may be gone by then, nor a host loading meanwhile. Marked before effClose: the plug-in may free
+    // the record when it closes.
+    _Unbind(_psVst2AEffect);
     _Dispatch(effClose);
     _psVst2AEffect = nullptr;
 }
@@ -433,6 +446,23 @@ void OZAudioPluginVST2::Process(const WINAL::OZAudioBlocks& arg_rvInputs, WINAL:
     }
 }
 
+void OZAudioPluginVST2::_PointersSet(OZVector<float*>& arg_rvpfPointers, uint32_t& arg_rnPointed, uint32_t arg_nCount,
+                                     const WINAL::OZAudioBlocks& arg_rvBlocks, float* arg_pfSpare, uint32_t arg_nOffset,
+                                     uint32_t arg_nFrames)
+{
+    for (uint32_t i = 0; i < arg_nCount; ++i)
+    {
+        float* pfSamples = i < arg_rvBlocks.size() && arg_rvBlocks[i].Frames() >= arg_nOffset + arg_nFrames
+                               ? arg_rvBlocks[i].Samples()
+                               : nullptr;
+        arg_rvpfPointers[i] = pfSamples ? pfSamples + arg_nOffset : arg_pfSpare;
+    }
+    // Entries an earlier piece pointed at its caller's blocks go back to the spare.
+    for (uint32_t i = arg_nCount; i < arg_rnPointed; ++i)
+        arg_rvpfPointers[i] = arg_pfSpare;
+    arg_rnPointed = arg_nCount;
+}
+
 void OZAudioPluginVST2::_ProcessPiece(const WINAL::OZAudioBlocks& arg_rvInputs, WINAL::OZAudioBlocks& arg_rvOutputs,
                                       const OZAudioEngine::TIMEINFO& arg_rsTime, uint32_t arg_nOffset,
                                       uint32_t arg_nFrames)
@@ -441,25 +471,15 @@ void OZAudioPluginVST2::_ProcessPiece(const WINAL::OZAudioBlocks& arg_rvInputs, 
               arg_nOffset ? (arg_rsTime.nFlags & ~uint32_t(OZTimeReadout::kStatusChanged)) : arg_rsTime.nFlags);
 
     // A channel the caller has no block for (the plug-in claims more than the device has followed
-    // yet) takes a spare: silence in, and out to nowhere.
-    bool bSpareIn = false;
-    for (uint32_t i = 0; i < _nPieceInputs; ++i)
-    {
-        float* pfSamples = i < arg_rvInputs.size() && arg_rvInputs[i].Frames() >= arg_nOffset + arg_nFrames
-                               ? arg_rvInputs[i].Samples()
-                               : nullptr;
-        bSpareIn = bSpareIn || !pfSamples;
-        _vpfInputs[i] = pfSamples ? pfSamples + arg_nOffset : _vfSpareIn.data();
-    }
-    if (bSpareIn)
-        std::memset(_vfSpareIn.data(), 0, arg_nFrames * sizeof(float));
-    for (uint32_t i = 0; i < _nPieceOutputs; ++i)
-    {
-        float* pfSamples = i < arg_rvOutputs.size() && arg_rvOutputs[i].Frames() >= arg_nOffset + arg_nFrames
-                               ? arg_rvOutputs[i].Samples()
-                               : nullptr;
-        _vpfOutputs[i] = pfSamples ? pfSamples + arg_nOffset : _vfSpareOut.data();
-    }
+    // yet) takes a spare: silence in, and out to nowhere. So does every entry past the block's counts,
+    // up to the limit: a plug-in whose own thread raises its counts during the call reads as many
+    // pointers as it then claims, and each must be the host's memory for the whole call, never a
+    // block an earlier call was given. The spare input is silence again for every piece (a plug-in
+    // may write into its inputs).
+    std::memset(_vfSpareIn.data(), 0, arg_nFrames * sizeof(float));
+    _PointersSet(_vpfInputs, _nPointedInputs, _nPieceInputs, arg_rvInputs, _vfSpareIn.data(), arg_nOffset, arg_nFrames);
+    _PointersSet(_vpfOutputs, _nPointedOutputs, _nPieceOutputs, arg_rvOutputs, _vfSpareOut.data(), arg_nOffset,
+                 arg_nFrames);
 
     const int32_t nPort = _nMidiInPort.load(std::memory_order_relaxed);
     if (_sInfo.bMidiIn && arg_rsTime.pMidiEvents && arg_rsTime.pMidiEvents->pEvents && nPort != -2)
@@ -490,7 +510,8 @@ void OZAudioPluginVST2::_ProcessPiece(const WINAL::OZAudioBlocks& arg_rvInputs, 
     }
 
     const OZPluginCall call(_sInfo.sName, L"processReplacing");
-    _psVst2AEffect->processReplacing(_psVst2AEffect, _nPieceInputs ? _vpfInputs.data() : nullptr, _vpfOutputs.data(),
+    // Inputs too when it claims none: it may claim some by the time it reads them.
+    _psVst2AEffect->processReplacing(_psVst2AEffect, _vpfInputs.data(), _vpfOutputs.data(),
                                      static_cast<int32_t>(arg_nFrames));
 }
 

@@ -11,7 +11,9 @@
 //
 // Channel counts: a plug-in may change them when it resumes and at any time after, telling the host
 // through audioMasterIOChanged. Each block gives the plug-in as many channels as it claims at the
-// block's start (blocks the caller lacks are spares); the description record takes the counts after
+// block's start (blocks the caller lacks are spares), and every other pointer up to the limit is a
+// spare too, for a plug-in whose thread raises its counts during the call; the description record
+// takes the counts after
 // the resume and, after IOChanged, on the next idle tick on the UI thread, where the device is told
 // to follow. Outputs beyond the plug-in's count are silence.
 #include "core/threads/OZTimer.h"
@@ -114,6 +116,12 @@ private:
     void _Unload();
     void _EditorWindowCreate(HWND arg_hwndParent);
     void _OnIdleTimer();
+    /** [audio thread] The first arg_nCount pointers at the piece of the caller's blocks (the spare
+        where a block is missing or short), the ones an earlier piece set beyond them back at the
+        spare. */
+    static void _PointersSet(OZVector<float*>& arg_rvpfPointers, uint32_t& arg_rnPointed, uint32_t arg_nCount,
+                             const WINAL::OZAudioBlocks& arg_rvBlocks, float* arg_pfSpare, uint32_t arg_nOffset,
+                             uint32_t arg_nFrames);
     void _ProcessPiece(const WINAL::OZAudioBlocks& arg_rvInputs, WINAL::OZAudioBlocks& arg_rvOutputs,
                        const OZAudioEngine::TIMEINFO& arg_rsTime, uint32_t arg_nOffset, uint32_t arg_nFrames);
     intptr_t _Dispatch(int32_t arg_nOpcode, int32_t arg_nIndex = 0, intptr_t arg_nValue = 0, void* arg_pPtr = nullptr,
@@ -132,10 +140,14 @@ private:
 
     HMODULE _hModule = nullptr;
     AEffect* _psVst2AEffect = nullptr;
-    OZVector<float*> _vpfInputs;    // kMaxChannels pointers, the first _nPieceInputs in use
+    // kMaxChannels pointers, the first _nPieceInputs at the caller's blocks (or the spare), every
+    // other one at the spare once the effect is initialised.
+    OZVector<float*> _vpfInputs;
     OZVector<float*> _vpfOutputs;   // likewise
     uint32_t _nPieceInputs = 0;     // the counts of the block under way (audio thread)
     uint32_t _nPieceOutputs = 0;
+    uint32_t _nPointedInputs = 0;   // entries the last piece set (audio thread)
+    uint32_t _nPointedOutputs = 0;
     OZVector<float> _vfSpareIn;   // kBlockSize frames each, made when the effect is initialised
     OZVector<float> _vfSpareOut;
     std::atomic<uint32_t> _bRunning{0};        // an initialised effect may process

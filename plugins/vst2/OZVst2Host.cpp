@@ -4,8 +4,6 @@
 
 #include <windows.h>
 
-OZVst2Host* OZVst2Host::_pLoading = nullptr;
-
 namespace {
 
 constexpr int32_t kOpcodeCount = 50;
@@ -43,20 +41,35 @@ OZVst2Host s_sDefaultHost;
 // system's own, which neither allocates nor locks when the audio thread reads or writes it.
 const DWORD s_nProcessSlot = TlsAlloc();
 
+// Per thread: the host whose entry call runs on it. Another thread (a closed plug-in's timer, say)
+// never sees a load under way elsewhere.
+const DWORD s_nLoadingSlot = TlsAlloc();
+
+void LoadingSet(OZVst2Host* arg_pHost)
+{
+    if (s_nLoadingSlot != TLS_OUT_OF_INDEXES)
+        TlsSetValue(s_nLoadingSlot, arg_pHost);
+}
+
 }   // namespace
 
 OZVst2Host::~OZVst2Host()
 {
-    if (_pLoading == this)
-        _pLoading = nullptr;
+    if (Loading() == this)
+        LoadingSet(nullptr);
+}
+
+OZVst2Host* OZVst2Host::Loading()
+{
+    return s_nLoadingSlot != TLS_OUT_OF_INDEXES ? static_cast<OZVst2Host*>(TlsGetValue(s_nLoadingSlot)) : nullptr;
 }
 
 AEffect* OZVst2Host::_CallEntry(VstPluginMainProc arg_pfnEntry)
 {
-    OZVst2Host* pOuter = _pLoading;
-    _pLoading = this;
+    OZVst2Host* pOuter = Loading();
+    LoadingSet(this);
     AEffect* psEffect = arg_pfnEntry(&OZVst2Host::AudioMasterCallback);
-    _pLoading = pOuter;
+    LoadingSet(pOuter);
     // Only a real effect record is bound: anything else is not written to.
     if (psEffect && psEffect->magic == kEffectMagic)
         psEffect->resvd1 = reinterpret_cast<intptr_t>(this);
@@ -66,12 +79,14 @@ AEffect* OZVst2Host::_CallEntry(VstPluginMainProc arg_pfnEntry)
 intptr_t OZVst2Host::AudioMasterCallback(AEffect* arg_psEffect, int32_t arg_nOpcode, int32_t arg_nIndex,
                                          intptr_t arg_nValue, void* arg_pPtr, float arg_fOpt)
 {
-    OZVst2Host* pHost = _pLoading;
+    OZVst2Host* pHost = Loading();
     if (arg_psEffect)
     {
+        // An unbound effect calling from inside the entry call on the loading thread is the one being
+        // loaded; a closed one stays closed.
         if (!arg_psEffect->resvd1 && pHost)
             arg_psEffect->resvd1 = reinterpret_cast<intptr_t>(pHost);
-        pHost = reinterpret_cast<OZVst2Host*>(arg_psEffect->resvd1);
+        pHost = arg_psEffect->resvd1 == kClosedEffect ? nullptr : reinterpret_cast<OZVst2Host*>(arg_psEffect->resvd1);
     }
     if (!pHost)
         pHost = &s_sDefaultHost;

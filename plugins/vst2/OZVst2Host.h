@@ -72,17 +72,23 @@ public:
     OZVst2Host& operator=(const OZVst2Host&) = delete;
 
     /** The function handed to every plug-in entry point. The host is the one bound to the effect
-        (resvd1), else the host whose entry call is under way; a call that has neither is answered
-        by the default handlers. */
+        (resvd1), else the host whose entry call is under way on the calling thread; a call that has
+        neither, and any call of a closed effect, is answered by the default handlers. */
     static intptr_t AudioMasterCallback(AEffect* arg_psEffect, int32_t arg_nOpcode, int32_t arg_nIndex,
                                         intptr_t arg_nValue, void* arg_pPtr, float arg_fOpt);
 
-    /** Calls a module's entry point for this host: calls made from inside it (before the effect
-        exists) reach this host, and the effect it answers is bound to this host at once. */
+    /** Calls a module's entry point for this host: calls made from inside it on this thread (before
+        the effect exists) reach this host, and the effect it answers is bound to this host at once. */
     AEffect* _CallEntry(VstPluginMainProc arg_pfnEntry);
 
-    /** The host whose entry call is under way, null otherwise. */
-    static OZVst2Host* _pLoading;
+    /** The host whose entry call is under way on the calling thread, null otherwise. */
+    static OZVst2Host* Loading();
+
+    /** What a closed effect's resvd1 holds: no host. A plug-in thread that calls after effClose gets
+        the default answers, and no host being loaded meanwhile takes the record for its own. */
+    static constexpr intptr_t kClosedEffect = -1;
+    /** Marks the effect closed before it is told to close (it may free the record then). */
+    static void _Unbind(AEffect* arg_psEffect) { arg_psEffect->resvd1 = kClosedEffect; }
 
     /** Marks the calling thread as running a host's process call until the scope ends; callbacks on
         it, those that reach no host included, then log nothing. Allocates nothing. */

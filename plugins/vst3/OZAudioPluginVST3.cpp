@@ -481,6 +481,7 @@ void OZAudioPluginVST3::_Unload()
     _nMidiInChannel = -1;
     _sInfo.nInputs = _sInfo.nOutputs = 0;
     _sInfo.bMidiIn = _sInfo.b64Bit = _sInfo.bPanel = 0;
+    _ShapeSilenceBegins(kShapePlays);
     _sSubPluginName.clear();
     _timerIdle.Stop();
 
@@ -586,6 +587,7 @@ void OZAudioPluginVST3::_BusesReread()
         return;
     const wchar_t* const kSource = L"OZAudioPluginVST3::_OnRestartComponent";
     size_t anChannels[2] = {_vpfInputs.size(), _vpfOutputs.size()};
+    bool bTooMany = false;
     const Vst::BusDirection anDirections[2] = {Vst::BusDirections::kInput, Vst::BusDirections::kOutput};
     for (uint32_t i = 0; i < 2; ++i)
     {
@@ -602,13 +604,18 @@ void OZAudioPluginVST3::_BusesReread()
         }
         if (sInfo.channelCount > static_cast<int32>(WINAL::PluginLimits::kMaxChannels))
         {
-            // More than any host gives: the plug-in is not run until it says less.
-            _LogFailure(TooManyChannels(sInfo.channelCount, L"silent: ").c_str(), kSource, __LINE__, OZLog::kError);
+            // More than any host gives: the plug-in is not run until it says less (logged once each
+            // time it falls silent so).
+            if (_ShapeSilenceBegins(kShapeTooMany))
+                _LogFailure(TooManyChannels(sInfo.channelCount, L"silent: ").c_str(), kSource, __LINE__, OZLog::kError);
             anChannels[0] = anChannels[1] = 0;
+            bTooMany = true;
             break;
         }
         anChannels[i] = static_cast<size_t>(sInfo.channelCount > 0 ? sInfo.channelCount : 0);
     }
+    if (!bTooMany && _ShapeSilenceBegins(anChannels[1] ? kShapePlays : kShapeNoOutputs))
+        _NoOutputsLog(kSource);
     if (anChannels[0] == _vpfInputs.size() && anChannels[1] == _vpfOutputs.size())
         return;
     // The channel vectors change only while no block runs: the gate is taken as a flush takes it (a

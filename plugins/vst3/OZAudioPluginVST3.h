@@ -121,7 +121,8 @@ protected:
     void _OnIdleTimer();
     Steinberg::tresult _OnParamEdit(Steinberg::Vst::ParamID arg_nId, Steinberg::Vst::ParamValue arg_fValue);
     /** On the UI thread the restart runs at once; from any other thread it is noted and runs with
-        the next idle tick. Each flag of a call runs. */
+        the next idle tick. Each flag of a call runs. The answer is kResultOk when the host acts on a
+        flag of the call (the values, the buses, the controller map), kNotImplemented when it only logs. */
     Steinberg::tresult _OnRestartComponent(Steinberg::int32 arg_nFlags);
     /** UI thread: what a restart of each of those flags does, the lowest first. */
     void _RestartsRun(uint32_t arg_nFlags);

@@ -536,16 +536,20 @@ tresult OZAudioPluginVST3::_OnRestartComponent(int32 arg_nFlags)
 {
     // Every flag of the call is done, each as if asked alone; bits beyond the known ones are not.
     const uint32_t nFlags = static_cast<uint32_t>(arg_nFlags) & kRestartsKnown;
+    // The plug-in is told the host acts when it does for any flag of the call; the others only log.
+    const uint32_t nActed =
+        static_cast<uint32_t>(Vst::kParamValuesChanged | Vst::kIoChanged | Vst::kMidiCCAssignmentChanged);
+    const tresult nAnswer = (nFlags & nActed) ? kResultOk : kNotImplemented;
     if (GetCurrentThreadId() != _nUiThreadId)
     {
         // The audio thread or a plug-in's own thread: what a restart does (log, rebuild the maps,
         // read the values) waits for the idle timer on the UI thread.
         if (nFlags)
             _nRestartsPending.fetch_or(nFlags, std::memory_order_release);
-        return kNotImplemented;
+        return nAnswer;
     }
     _RestartsRun(nFlags);
-    return kNotImplemented;
+    return nAnswer;
 }
 
 void OZAudioPluginVST3::_RestartsRun(uint32_t arg_nFlags)

@@ -25,7 +25,7 @@ intptr_t CallWithoutEffect(int32_t arg_nOpcode, int32_t arg_nIndex = 0, intptr_t
 TEST(Vst2Callback, DefaultsLogOncePerProcessOncePerHostOrNever)
 {
     OZTestLog log(L"NorvaneTest-plugins", L"callback-defaults");
-    ASSERT_EQ(OZVst2Host::_pLoading, nullptr);
+    ASSERT_EQ(OZVst2Host::Loading(), nullptr);
     // Calls that reach no host are answered by the defaults: 0 (the language 1), with their log
     // line once per process, once per host (here the one default host), or never. UpdateDisplay (42)
     // is left to the host test, which reaches the same once-per-process default through a host.
@@ -142,7 +142,7 @@ TEST(Vst2Callback, TheHostAnswersEachOpcode)
     // Calls from inside the entry point reached the host being loaded; afterwards no host is loading.
     EXPECT_EQ(module.Log().nVersionAtEntry, 2400);
     EXPECT_EQ(module.Log().nCurrentIdAtEntry, 0);
-    EXPECT_EQ(OZVst2Host::_pLoading, nullptr);
+    EXPECT_EQ(OZVst2Host::Loading(), nullptr);
 
     BLOCKS blocks(2, 300);
     OZAudioEngine::TIMEINFO sTime = Time(300);
@@ -294,9 +294,59 @@ TEST(Vst2Callback, AnEffectStaysWithItsOwnHost)
     EXPECT_EQ(synth.CallHost(audioMasterGetSampleRate), 96000);
     // With no host loading, a call without an effect is answered by the defaults.
     second.Reset();
-    EXPECT_EQ(OZVst2Host::_pLoading, nullptr);
+    EXPECT_EQ(OZVst2Host::Loading(), nullptr);
     EXPECT_EQ(CallWithoutEffect(audioMasterGetSampleRate), 0);
     EXPECT_EQ(gain.CallHost(audioMasterGetSampleRate), 44100);
+}
+
+// The entry point of a module the test plays itself: it calls the host with an effect closed
+// earlier, on the loading thread, and hands out nothing.
+AEffect* s_psClosedEffect = nullptr;
+intptr_t s_nClosedAnswer = -1;
+
+AEffect* EntryCallingAsTheClosedEffect(audioMasterCallback arg_pfnHost)
+{
+    s_nClosedAnswer = arg_pfnHost(s_psClosedEffect, audioMasterVersion, 0, 0, nullptr, 0.0f);
+    return nullptr;
+}
+
+TEST(Vst2Callback, AClosedEffectIsBoundToNoHostThatLoadsLater)
+{
+    OZTestLog log(L"NorvaneTest-plugins", L"callback-closed");
+    OZTestModule gain(L"Gain");
+    OZTestModule synth(L"Synth");
+    ASSERT_TRUE(gain.IsLoaded());
+    ASSERT_TRUE(synth.IsLoaded());
+    // A plug-in whose timer keeps calling the host after effClose, its record alive.
+    gain.pfnOption(kTestVst2OptionKeepAfterClose, 1);
+    gain.pfnOption(kTestVst2OptionLateCalls, 1);
+    OZHost first(PluginPath(L"Gain"), 44100);
+    ASSERT_TRUE(first.IsValid());
+    AEffect* psClosed = first->Effect();
+    first.Reset();
+    for (int nTry = 0; nTry < 5000 && gain.Log().nLateCalls < 3; ++nTry)
+        Sleep(1);
+    ASSERT_GE(gain.Log().nLateCalls, 3u);
+
+    // Another plug-in loads meanwhile, its entry point taking its time: the closed effect's calls from
+    // its own thread reach the default answers, not the host being loaded.
+    synth.pfnOption(kTestVst2OptionEntryStall, 300);
+    const uint32_t nBefore = gain.Log().nLateCalls;
+    OZHost second(PluginPath(L"Synth"), 96000);
+    ASSERT_TRUE(second.IsValid());
+    EXPECT_GT(gain.Log().nLateCalls, nBefore);
+    EXPECT_EQ(gain.Log().nLateAnswers, 0u);
+    EXPECT_EQ(psClosed->resvd1, OZVst2Host::kClosedEffect);
+    gain.pfnOption(kTestVst2OptionLateCalls, -1);
+
+    // Nor is it taken by an entry call on the loading thread itself.
+    s_psClosedEffect = psClosed;
+    OZVst2Host loader;
+    EXPECT_EQ(loader._CallEntry(&EntryCallingAsTheClosedEffect), nullptr);
+    EXPECT_EQ(s_nClosedAnswer, 0);
+    EXPECT_EQ(psClosed->resvd1, OZVst2Host::kClosedEffect);
+    // The host being loaded still hears its own calls from inside the entry point.
+    EXPECT_EQ(synth.Log().nVersionAtEntry, 2400);
 }
 
 }   // namespace

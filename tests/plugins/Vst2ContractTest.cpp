@@ -136,7 +136,7 @@ TEST(Vst2Contract, ACallAfterTheCloseReachesTheDefaultHost)
     // The record outlives the host, as a plug-in's static one does; its thread calls once more.
     // The default handlers answer (they log once per process or host: only those that tell other
     // tests nothing are asked).
-    ASSERT_EQ(psEffect->resvd1, 0);
+    ASSERT_EQ(psEffect->resvd1, OZVst2Host::kClosedEffect);
     EXPECT_EQ(module.CallHost(audioMasterVersion), 0);
     EXPECT_EQ(module.CallHost(audioMasterCurrentId), 0);
 }
@@ -172,15 +172,10 @@ TEST(Vst2Contract, AChunkWithoutBytesIsNamedInTheLog)
     EXPECT_EQ(log.CountText(L"Invalid chunk"), 3u);
 }
 
-TEST(Vst2Contract, TheEditorClosesWhileItsWindowExists)
+using Vst2ContractEditor = OZEditorOpen;
+
+TEST_F(Vst2ContractEditor, TheEditorClosesWhileItsWindowExists)
 {
-    OZTestModule module(L"Editor");
-    ASSERT_TRUE(module.IsLoaded());
-    OZHost host(PluginPath(L"Editor"));
-    ASSERT_TRUE(host.IsValid());
-    ASSERT_EQ(host->PanelSet(WINAL::IAudioPlugin::POSITION{-1, -1}, nullptr), 1u);
-    const HWND hwnd = FindWindowW(OZPluginEditorWindow::kClassName, L"Test Gain");
-    ASSERT_NE(hwnd, nullptr);
     host.Reset();
     EXPECT_FALSE(IsWindow(hwnd));
     EXPECT_EQ(module.Log().nEditorClosedLate, 0u);

@@ -110,6 +110,42 @@ TEST(Vst2Editor, OpensSizesIdlesHidesAndCloses)
     EXPECT_EQ(CountOpcode(module, effEditClose), 1u);
 }
 
+using Vst2EditorOpen = OZEditorOpen;
+
+TEST_F(Vst2EditorOpen, AnySizeAskedIsBoundToTheWorkAreaOfTheWindowsMonitor)
+{
+    MONITORINFO sMonitor = {};
+    sMonitor.cbSize = sizeof(sMonitor);
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &sMonitor));
+    const LONG nWorkWidth = sMonitor.rcWork.right - sMonitor.rcWork.left;
+    const LONG nWorkHeight = sMonitor.rcWork.bottom - sMonitor.rcWork.top;
+    auto WindowFits = [&] {
+        RECT rc = {};
+        GetWindowRect(hwnd, &rc);
+        return rc.right - rc.left <= nWorkWidth && rc.bottom - rc.top <= nWorkHeight && rc.right > rc.left;
+    };
+    // Asked on the window's thread, and from another thread.
+    EXPECT_EQ(module.CallHost(audioMasterSizeWindow, 100000, 100000), 0);
+    EXPECT_TRUE(WindowFits());
+    std::thread([&] { module.CallHost(audioMasterSizeWindow, 50000, 70000); }).join();
+    PumpFor(100, kEditorPump);
+    EXPECT_TRUE(WindowFits());
+    // A size it can have is still what it gets.
+    EXPECT_EQ(module.CallHost(audioMasterSizeWindow, 300, 150), 0);
+    EXPECT_EQ(ClientSize(hwnd).cx, 300);
+    EXPECT_EQ(ClientSize(hwnd).cy, 150);
+
+    // Shown at any size: the window opens within the work area too.
+    OZPluginEditorWindow window;
+    ASSERT_TRUE(window.Create(nullptr, L"Bounded"));
+    window.Show(WINAL::IAudioPlugin::POSITION{-1, -1}, 100000, 100000);
+    RECT rc = {};
+    GetWindowRect(window.Handle(), &rc);
+    EXPECT_LE(rc.right - rc.left, nWorkWidth);
+    EXPECT_LE(rc.bottom - rc.top, nWorkHeight);
+    window.Destroy();
+}
+
 TEST(Vst2Editor, NoEditorOrNoRectangleShowsNothing)
 {
     // No rectangle, or a pointer to no memory: the window stays hidden and nothing is read.
@@ -158,15 +194,8 @@ constexpr UINT kProbe = WM_APP + 0x77;
 // An editor whose own thread asks for one size after another: the window keeps only the latest, so
 // its thread's queue never fills with resizes, it goes on painting and serving its timers and posts
 // however fast the plug-in asks, and it ends at the last size asked.
-TEST(Vst2Editor, AFloodOfResizesKeepsTheWindowServedAndEndsAtTheLastSize)
+TEST_F(Vst2EditorOpen, AFloodOfResizesKeepsTheWindowServedAndEndsAtTheLastSize)
 {
-    OZTestModule module(L"Editor");
-    ASSERT_TRUE(module.IsLoaded());
-    OZHost host(PluginPath(L"Editor"));
-    ASSERT_TRUE(host.IsValid());
-    ASSERT_EQ(host->PanelSet(WINAL::IAudioPlugin::POSITION{-1, -1}, nullptr), 1u);
-    const HWND hwnd = FindWindowW(OZPluginEditorWindow::kClassName, L"Test Gain");
-    ASSERT_NE(hwnd, nullptr);
     PumpFor(50, kEditorPump);
     const auto LastAsked = [&] {
         return ClientSize(hwnd).cx == module.Log().nLastResizeWidth &&

@@ -119,4 +119,90 @@ TEST(Vst2Shape, CountsChangedWhilePlayingAreFollowedAndUnwrittenOutputsAreSilent
     EXPECT_EQ(log.CountText(L"2 inputs and 1000 outputs, more than 256"), 1u);
 }
 
+TEST(Vst2Shape, EveryChannelPointerAPluginMayReadIsTheHostsForTheWholeCall)
+{
+    OZTestModule module(L"Gain");
+    ASSERT_TRUE(module.IsLoaded());
+    {
+        // A plug-in that claims more at the start of its call than the host read for the block (its
+        // own thread raised the counts meanwhile) finds a pointer in every entry it reads: the host's
+        // spares, silence in and nowhere out. Inputs too when the block began with none.
+        struct CASE
+        {
+            const char* pszName;
+            intptr_t nBefore;   // the counts the host reads for the block
+            intptr_t nInCall;   // those the plug-in claims in its call
+        };
+        const CASE asCases[] = {
+            {"2/2 to 8/8", TestVst2Counts(2, 2), TestVst2Counts(8, 8)},
+            {"no inputs to 3/2", TestVst2Counts(0, 2), TestVst2Counts(3, 2)},
+            {"1/1 to 256/256", TestVst2Counts(1, 1), TestVst2Counts(256, 256)},
+        };
+        for (const CASE& rCase : asCases)
+        {
+            SCOPED_TRACE(rCase.pszName);
+            module.pfnReset();
+            OZHost host(PluginPath(L"Gain"));
+            ASSERT_TRUE(host.IsValid());
+            module.pfnOption(kTestVst2OptionCountsNow, rCase.nBefore);
+            BLOCKS blocks(2, 64, 0.25f);
+            module.pfnOption(kTestVst2OptionCountsAtProcessStart, rCase.nInCall);
+            host->Process(blocks.vIn, blocks.vOut, Time(64));
+            EXPECT_EQ(module.Log().nProcessCalls, 1u);
+            EXPECT_EQ(module.Log().nNullChannels, 0u);
+            EXPECT_EQ(module.Log().fExtraInputSum, 0.0f);
+        }
+    }
+
+    // A block an earlier call was given is never handed again: the caller may have freed it when it
+    // followed a smaller count.
+    module.pfnReset();
+    OZHost host(PluginPath(L"Gain"));
+    ASSERT_TRUE(host.IsValid());
+    module.pfnOption(kTestVst2OptionCountsNow, TestVst2Counts(4, 4));
+    BLOCKS four(4, 64, 0.25f);
+    host->Process(four.vIn, four.vOut, Time(64));
+    EXPECT_TRUE(AllEqual(four.vOut[3], 64, 3 * kTestVst2ExtraOutputStep));
+    module.pfnOption(kTestVst2OptionCountsNow, TestVst2Counts(2, 2));
+    BLOCKS two(2, 64, 0.25f);
+    host->Process(two.vIn, two.vOut, Time(64));
+    // The four blocks stand for freed memory now: whatever reads or writes them is caught.
+    for (uint32_t i = 2; i < 4; ++i)
+    {
+        Fill(four.vIn[i], 0.9f);
+        Fill(four.vOut[i], 0.9f);
+    }
+    const float fReadBefore = module.Log().fExtraInputSum;   // what the first block's inputs 3 and 4 held
+    module.pfnOption(kTestVst2OptionCountsAtProcessStart, TestVst2Counts(4, 4));
+    host->Process(two.vIn, two.vOut, Time(64));
+    EXPECT_EQ(module.Log().fExtraInputSum, fReadBefore);
+    for (uint32_t i = 2; i < 4; ++i)
+        EXPECT_TRUE(AllEqual(four.vOut[i], 64, 0.9f)) << i;
+    EXPECT_TRUE(AllEqual(two.vOut[0], 64, 0.25f));
+    EXPECT_TRUE(AllEqual(two.vOut[1], 64, 0.25f));
+    EXPECT_EQ(module.Log().nNullChannels, 0u);
+}
+
+TEST(Vst2Shape, NoOutputsAndTooManyAreLoggedOnceEachTimeThePluginFallsSilent)
+{
+    OZTestLog log(L"NorvaneTest-plugins", L"vst2-shape-silent");
+    OZTestModule module(L"Gain");
+    ASSERT_TRUE(module.IsLoaded());
+    OZHost host(PluginPath(L"Gain"));
+    ASSERT_TRUE(host.IsValid());
+    const wchar_t kNone[] = L"Plugin has no outputs, silent until it has some";
+    const wchar_t kTooMany[] = L"2 inputs and 300 outputs, more than 256";
+    // Each count told several times, idle ticks between: one line each time the plug-in falls silent.
+    const int32_t anOutputs[] = {0, 0, 2, 0, 300, 300, 0, 2};
+    for (int32_t nOutputs : anOutputs)
+    {
+        module.pfnOption(kTestVst2OptionCountsNow, TestVst2Counts(2, nOutputs));
+        host->OnTimer(20, 0);
+        host->OnTimer(20, 0);
+    }
+    EXPECT_EQ(log.CountText(kNone), 3u);
+    EXPECT_EQ(log.CountText(kTooMany), 1u);
+    EXPECT_EQ(host->PathGet().nOutputs, 2u);
+}
+
 }   // namespace

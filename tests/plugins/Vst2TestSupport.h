@@ -2,6 +2,7 @@
 // What the VST 2 host tests share: where the test plug-ins lie, their test exports, hosts made
 // through the loader, and blocks and transport records to process.
 #include "plugins/IAudioPlugin.h"
+#include "plugins/OZPluginEditorWindow.h"
 #include "plugins/vst2/OZAudioPluginVST2.h"
 #include "support/OZTestFolder.h"
 #include "vst2plugin/TestVst2Api.h"
@@ -37,6 +38,9 @@ public:
     }
     ~OZTestModule()
     {
+        // Its threads end before its code goes.
+        if (pfnReset)
+            pfnReset();
         if (hModule)
             FreeLibrary(hModule);
     }
@@ -103,6 +107,25 @@ struct BLOCKS
     }
     WINAL::OZAudioBlocks vIn;
     WINAL::OZAudioBlocks vOut;
+};
+
+// The editor plug-in loaded with its editor open where the system places it, and the window that
+// holds the editor.
+class OZEditorOpen : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(module.IsLoaded());
+        ASSERT_TRUE(host.IsValid());
+        ASSERT_EQ(host->PanelSet(WINAL::IAudioPlugin::POSITION{-1, -1}, nullptr), 1u);
+        hwnd = FindWindowW(OZPluginEditorWindow::kClassName, L"Test Gain");
+        ASSERT_NE(hwnd, nullptr);
+    }
+
+    OZTestModule module{L"Editor"};
+    OZHost host{PluginPath(L"Editor")};
+    HWND hwnd = nullptr;
 };
 
 inline OZAudioEngine::TIMEINFO Time(uint32_t arg_nFrames, const OZAudioEngine::MIDIEVENTS* arg_psEvents = nullptr)

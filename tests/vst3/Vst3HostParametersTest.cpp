@@ -218,7 +218,7 @@ TEST_F(Vst3Parameters, MappedControllersBecomePointsAtTheirFramesAndTheControlle
     // The plug-in moves the gain to controller 11 and says so: the map is read again.
     mapping.Reset(nullptr);
     mapping.Record()->nGainController = 11;
-    EXPECT_EQ(kNotImplemented, mapping.Restart(Vst::kMidiCCAssignmentChanged));
+    EXPECT_EQ(kResultOk, mapping.Restart(Vst::kMidiCCAssignmentChanged));
     EXPECT_EQ(16u * Vst::kCountCtrlNumber, mapping.Record()->nMappingCalls);
     vEvents = {{Pack(0xB0, 11, 0), 0, 3}, {Pack(0xB0, 7, 0), 0, 4}};
     sEvents = OZAudioEngine::MIDIEVENTS{vEvents.data(), 2};

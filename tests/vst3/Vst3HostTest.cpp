@@ -381,6 +381,13 @@ TEST_F(Vst3Host, ParametersEditsAndRestarts)
         {256, {}},
         {0, {}},
     };
+    // The host says it acts where it does (the values, the buses, the controller map); flags it only
+    // logs are not implemented.
+    const auto Answer = [](int32 arg_nFlags) {
+        return (arg_nFlags & (Vst::kParamValuesChanged | Vst::kIoChanged | Vst::kMidiCCAssignmentChanged))
+                   ? kResultOk
+                   : kNotImplemented;
+    };
     // How often each of the case's texts stands in the log.
     const auto Counts = [&](const CASE& arg_rCase) {
         std::vector<size_t> vnCounts;
@@ -398,7 +405,7 @@ TEST_F(Vst3Host, ParametersEditsAndRestarts)
         SCOPED_TRACE(rCase.nFlags);
         const size_t nEntries = log.Entries();
         const std::vector<size_t> vnBefore = Counts(rCase);
-        EXPECT_EQ(kNotImplemented, one.Restart(rCase.nFlags));
+        EXPECT_EQ(Answer(rCase.nFlags), one.Restart(rCase.nFlags));
         EXPECT_EQ(nEntries + rCase.vpszTexts.size(), log.Entries());
         EXPECT_EQ(OneMoreEach(vnBefore), Counts(rCase));
     }
@@ -418,7 +425,7 @@ TEST_F(Vst3Host, ParametersEditsAndRestarts)
         const std::vector<size_t> vnBefore = Counts(rCase);
         tresult nAnswer = kResultOk;
         std::thread([&] { nAnswer = one.Restart(rCase.nFlags); }).join();
-        EXPECT_EQ(kNotImplemented, nAnswer);
+        EXPECT_EQ(Answer(rCase.nFlags), nAnswer);
         EXPECT_EQ(nEntries, log.Entries());
         if (!rCase.vpszTexts.empty())
         {
@@ -446,7 +453,7 @@ TEST_F(Vst3Host, ParametersEditsAndRestarts)
         }
         else
         {
-            EXPECT_EQ(kNotImplemented, one.Restart(Vst::kParamValuesChanged | Vst::kLatencyChanged));
+            EXPECT_EQ(kResultOk, one.Restart(Vst::kParamValuesChanged | Vst::kLatencyChanged));
         }
         EXPECT_EQ(fValue, pHost->ParamGetAll()[0].fValue);   // the controller's own value
         EXPECT_EQ(nCalls + 1, pListener->nCalls);            // only the value that changed

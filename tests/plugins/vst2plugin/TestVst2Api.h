@@ -61,6 +61,16 @@ struct TESTVST2LOG
     uint32_t nResizesAsked;
     int32_t nLastResizeWidth;
     int32_t nLastResizeHeight;
+    // What a process call found in the channel pointers of the counts it claimed when it ran: null
+    // pointers (skipped), and the sum of what it read from inputs past the first two (a host's spare
+    // is silence; a block an earlier call was given is not).
+    uint32_t nNullChannels;
+    float fExtraInputSum;
+    // Calls the effect's thread made after effClose (kTestVst2OptionLateCalls), and how many of them a
+    // host answered (the default answers are 0).
+    uint32_t nLateCalls;
+    uint32_t nLateAnswers;
+    uint32_t nCountSwitches;   // count changes made by the thread of kTestVst2OptionCountsFlood
 };
 
 enum : int32_t
@@ -94,7 +104,28 @@ enum : int32_t
     // milliseconds apart (0: only yielding between); -1 stops it and waits for it. effClose stops it too.
     kTestVst2OptionResizeFlood = 21,
     kTestVst2OptionStall = 22,   // every process call first waits the value's milliseconds, using no processor
+    // Counts given as TestVst2Counts(inputs, outputs). At once, told with audioMasterIOChanged from the
+    // calling thread (as from the plug-in's own thread):
+    kTestVst2OptionCountsNow = 23,
+    // The next process call begins by claiming these counts, untold, as when the plug-in's thread
+    // changes them after the host read them for the block: it then uses as many pointers as it claims.
+    kTestVst2OptionCountsAtProcessStart = 24,
+    // A thread of the module's own switches the last effect between its counts at that moment and
+    // these, over and over, telling IOChanged each time; -1 stops it and waits for it (so do reset and
+    // the effect's suspension).
+    kTestVst2OptionCountsFlood = 25,
+    // After effClose a thread of the closed effect keeps calling the host (audioMasterVersion) with its
+    // record, which stays alive, the value's milliseconds apart, until -1 stops it and waits for it
+    // (so does reset).
+    kTestVst2OptionLateCalls = 26,
+    kTestVst2OptionEntryStall = 27,   // the entry point waits the value's milliseconds before it answers
 };
+
+// The counts of the options that take an input and an output count, each below 0x10000.
+constexpr intptr_t TestVst2Counts(int32_t arg_nInputs, int32_t arg_nOutputs)
+{
+    return (static_cast<intptr_t>(arg_nInputs) << 16) | static_cast<intptr_t>(arg_nOutputs);
+}
 
 // Every output writes this much times its index past the first two (2: 0.2, 3: 0.3, ...).
 constexpr float kTestVst2ExtraOutputStep = 0.1f;

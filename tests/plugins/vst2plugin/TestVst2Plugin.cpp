@@ -52,6 +52,17 @@ intptr_t g_bNullChunk = 0;
 intptr_t g_nStallMs = 0;
 HANDLE g_hResizeFlood = nullptr;   // the thread asking for editor sizes
 volatile LONG g_bResizeFloodStop = 0;
+intptr_t g_nCountsAtProcessStart = kOwnCount;
+intptr_t g_nLateCallPause = -1;   // the pause between late calls; -1: no late calls
+intptr_t g_nEntryStallMs = 0;
+// The threads of the count flood and of the late calls: each runs until its stop flag is set.
+struct WORKER
+{
+    HANDLE hThread = nullptr;
+    volatile LONG bStop = 0;
+};
+WORKER g_sCountsFlood;
+WORKER g_sLateCalls;
 
 #if defined(TESTVST2_SYNTH) || defined(TESTVST2_CONSTSYNTH) || defined(TESTVST2_NOTESYNTH)
 constexpr int32_t kInputs = 0;
@@ -195,6 +206,71 @@ void ResizeFloodStop()
     g_hResizeFlood = nullptr;
 }
 
+void WorkerStop(WORKER& arg_rsWorker)
+{
+    if (!arg_rsWorker.hThread)
+        return;
+    InterlockedExchange(&arg_rsWorker.bStop, 1);
+    WaitForSingleObject(arg_rsWorker.hThread, INFINITE);
+    CloseHandle(arg_rsWorker.hThread);
+    arg_rsWorker.hThread = nullptr;
+}
+
+void WorkerStart(WORKER& arg_rsWorker, LPTHREAD_START_ROUTINE arg_pfnRun, intptr_t arg_nValue)
+{
+    WorkerStop(arg_rsWorker);
+    InterlockedExchange(&arg_rsWorker.bStop, 0);
+    arg_rsWorker.hThread = CreateThread(nullptr, 0, arg_pfnRun, reinterpret_cast<void*>(arg_nValue), 0, nullptr);
+}
+
+bool WorkerStopping(WORKER& arg_rsWorker)
+{
+    return InterlockedCompareExchange(&arg_rsWorker.bStop, 0, 0) != 0;
+}
+
+void CountsClaim(AEffect* arg_psEffect, intptr_t arg_nCounts)
+{
+    __atomic_store_n(&arg_psEffect->numInputs, static_cast<int32_t>(arg_nCounts >> 16), __ATOMIC_SEQ_CST);
+    __atomic_store_n(&arg_psEffect->numOutputs, static_cast<int32_t>(arg_nCounts & 0xFFFF), __ATOMIC_SEQ_CST);
+}
+
+// Switches the last effect between its counts when it started and the ones given, telling the host
+// each time, as a plug-in whose own thread rearranges its channels while blocks run.
+DWORD WINAPI CountsFlood(void* arg_pCounts)
+{
+    AEffect* psEffect = g_psLastEffect;
+    const intptr_t anCounts[2] = {TestVst2Counts(psEffect->numInputs, psEffect->numOutputs),
+                                  reinterpret_cast<intptr_t>(arg_pCounts)};
+    for (uint32_t i = 1; !WorkerStopping(g_sCountsFlood); ++i)
+    {
+        CountsClaim(psEffect, anCounts[i & 1]);
+        g_pfnHost(psEffect, audioMasterIOChanged, 0, 0, nullptr, 0.0f);
+        __atomic_add_fetch(&g_sLog.nCountSwitches, 1u, __ATOMIC_SEQ_CST);
+        Sleep(0);
+    }
+    // It ends as it began.
+    CountsClaim(psEffect, anCounts[0]);
+    g_pfnHost(psEffect, audioMasterIOChanged, 0, 0, nullptr, 0.0f);
+    return 0;
+}
+
+// A timer of a closed effect that still fires: it calls the host with the record it kept.
+DWORD WINAPI LateCalls(void* arg_pEffect)
+{
+    AEffect* psEffect = static_cast<AEffect*>(arg_pEffect);
+    const DWORD nPause = static_cast<DWORD>(g_nLateCallPause);
+    while (!WorkerStopping(g_sLateCalls))
+    {
+        // Asked of a host, the version is never 0; the default answer is (and logs once per host only).
+        const intptr_t nAnswer = g_pfnHost(psEffect, audioMasterVersion, 0, 0, nullptr, 0.0f);
+        __atomic_add_fetch(&g_sLog.nLateCalls, 1u, __ATOMIC_SEQ_CST);
+        if (nAnswer)
+            __atomic_add_fetch(&g_sLog.nLateAnswers, 1u, __ATOMIC_SEQ_CST);
+        Sleep(nPause);
+    }
+    return 0;
+}
+
 void CopyText(void* arg_pBuffer, const char* arg_pszText, size_t arg_nSize)
 {
     std::strncpy(static_cast<char*>(arg_pBuffer), arg_pszText, arg_nSize - 1);
@@ -277,6 +353,9 @@ intptr_t Dispatcher(AEffect* arg_psEffect, int32_t arg_nOpcode, int32_t arg_nInd
         }
         return 0;
     case effMainsChanged:
+        // Its thread stops when it is suspended, before the host lets go of it.
+        if (arg_nValue == 0)
+            WorkerStop(g_sCountsFlood);
         // Like effects written after the usual pattern: the channel counts are set on resume.
         if (arg_nValue == 1 && g_nOutputsOnResume != kOwnCount)
         {
@@ -371,7 +450,10 @@ intptr_t Dispatcher(AEffect* arg_psEffect, int32_t arg_nOpcode, int32_t arg_nInd
     case effGetNumMidiOutputChannels: return 0;
     case effClose:
         ResizeFloodStop();
-        if (!g_bKeepAfterClose)
+        WorkerStop(g_sCountsFlood);
+        if (g_nLateCallPause >= 0)
+            WorkerStart(g_sLateCalls, &LateCalls, reinterpret_cast<intptr_t>(arg_psEffect));
+        if (!g_bKeepAfterClose && g_nLateCallPause < 0)
             delete &rSelf;
         return 0;
     default: return 0;
@@ -421,17 +503,41 @@ void ProcessReplacing(AEffect* arg_psEffect, float** arg_ppfInputs, float** arg_
     }
     TESTEFFECT& rSelf = *Self(arg_psEffect);
     const float fGain = rSelf.afParams[0] * 2.0f;
-    // As many outputs as it claims now, each written whole: a host that hands fewer pointers, or
-    // pointers to too little, is where this goes wrong.
-    const int32_t nOutputs = arg_psEffect->numOutputs;
+    if (g_nCountsAtProcessStart != kOwnCount)
+    {
+        CountsClaim(arg_psEffect, g_nCountsAtProcessStart);
+        g_nCountsAtProcessStart = kOwnCount;
+    }
+    // As many inputs and outputs as it claims now, each read or written whole: a host that hands
+    // fewer pointers, or pointers to too little, is where this goes wrong.
+    const int32_t nInputs = __atomic_load_n(&arg_psEffect->numInputs, __ATOMIC_SEQ_CST);
+    const int32_t nOutputs = __atomic_load_n(&arg_psEffect->numOutputs, __ATOMIC_SEQ_CST);
+    for (int32_t c = 0; c < nInputs; ++c)
+    {
+        const float* pfIn = arg_ppfInputs ? arg_ppfInputs[c] : nullptr;
+        if (!pfIn)
+        {
+            ++g_sLog.nNullChannels;
+            continue;
+        }
+        for (int32_t i = 0; c >= 2 && i < arg_nFrames; ++i)
+            g_sLog.fExtraInputSum += pfIn[i];
+    }
     for (int32_t c = 0; c < nOutputs; ++c)
     {
+        float* pfOut = arg_ppfOutputs[c];
+        const float* pfIn = c < nInputs && arg_ppfInputs ? arg_ppfInputs[c] : nullptr;
+        if (!pfOut)
+        {
+            ++g_sLog.nNullChannels;
+            continue;
+        }
         for (int32_t i = 0; i < arg_nFrames; ++i)
         {
             if (c >= kOutputs)
-                arg_ppfOutputs[c][i] = kTestVst2ExtraOutputStep * static_cast<float>(c);
+                pfOut[i] = kTestVst2ExtraOutputStep * static_cast<float>(c);
             else
-                arg_ppfOutputs[c][i] = kInputs ? arg_ppfInputs[c][i] * fGain : kSynthLevel;
+                pfOut[i] = kInputs ? (pfIn ? pfIn[i] * fGain : 0.0f) : kSynthLevel;
         }
     }
 #if defined(TESTVST2_NOTESYNTH)
@@ -508,6 +614,8 @@ void ProcessReplacing(AEffect* arg_psEffect, float** arg_ppfInputs, float** arg_
     ++g_sLog.nEntryCalls;
     g_sLog.nVersionAtEntry = arg_pfnHost(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f);
     g_sLog.nCurrentIdAtEntry = arg_pfnHost(nullptr, audioMasterCurrentId, 0, 0, nullptr, 0.0f);
+    if (g_nEntryStallMs > 0)
+        Sleep(static_cast<DWORD>(g_nEntryStallMs));
 #if defined(TESTVST2_NULLENTRY)
     return nullptr;
 #elif defined(TESTVST2_SHELL)
@@ -544,6 +652,11 @@ extern "C" __declspec(dllexport) const TESTVST2LOG* TestVst2Log()
 extern "C" __declspec(dllexport) void TestVst2Reset()
 {
     ResizeFloodStop();
+    WorkerStop(g_sCountsFlood);
+    WorkerStop(g_sLateCalls);
+    g_nCountsAtProcessStart = kOwnCount;
+    g_nLateCallPause = -1;
+    g_nEntryStallMs = 0;
     g_sLog = TESTVST2LOG{};
     g_bNoEditorRect = 0;
     g_bEmptyShell = 0;
@@ -617,6 +730,26 @@ extern "C" __declspec(dllexport) void TestVst2Option(int32_t arg_nOption, intptr
         g_bNullChunk = arg_nValue;
     if (arg_nOption == kTestVst2OptionStall)
         g_nStallMs = arg_nValue;
+    if (arg_nOption == kTestVst2OptionCountsNow && g_psLastEffect)
+    {
+        CountsClaim(g_psLastEffect, arg_nValue);
+        g_pfnHost(g_psLastEffect, audioMasterIOChanged, 0, 0, nullptr, 0.0f);
+    }
+    if (arg_nOption == kTestVst2OptionCountsAtProcessStart)
+        g_nCountsAtProcessStart = arg_nValue;
+    if (arg_nOption == kTestVst2OptionCountsFlood)
+    {
+        WorkerStop(g_sCountsFlood);
+        if (arg_nValue >= 0 && g_psLastEffect)
+            WorkerStart(g_sCountsFlood, &CountsFlood, arg_nValue);
+    }
+    if (arg_nOption == kTestVst2OptionLateCalls)
+    {
+        WorkerStop(g_sLateCalls);
+        g_nLateCallPause = arg_nValue;
+    }
+    if (arg_nOption == kTestVst2OptionEntryStall)
+        g_nEntryStallMs = arg_nValue;
     if (arg_nOption == kTestVst2OptionResizeFlood)
     {
         ResizeFloodStop();
