@@ -251,6 +251,8 @@ TEST_F(HeldTake, ACopyOfATakeFromTheDiskPlaysWhatTheOriginalHeld)
                 const std::string sOnDisk =
                     OZTestFolder::ReadBytes(eAt == kDrive ? sPath : share.Path(L"Disk take.wav"));
 
+                // No box on the way (a file that cannot be loaded would show one).
+                ModalTest::OZAnsweringPhase answerer(harness.Renderer());
                 OZTapeDeck::OZState state(sPath);
                 state.switchEmbed.SetValue(bEmbed ? 1 : 0);
                 auto piSource = Built(state);
@@ -273,7 +275,6 @@ TEST_F(HeldTake, ACopyOfATakeFromTheDiskPlaysWhatTheOriginalHeld)
                 ASSERT_TRUE(pCopy);
                 piSource = nullptr;
                 Pump();
-                ModalTest::OZAnsweringPhase answerer(harness.Renderer());
                 auto piPasted = Built(*pCopy);
                 ASSERT_TRUE(piPasted);
                 EXPECT_EQ(piPasted->GetPlayHead().Get().nLength, nHeld);
