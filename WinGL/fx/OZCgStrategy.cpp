@@ -90,7 +90,7 @@ uint32_t OZCgStrategy::Load(const OZStrW& arg_sName)
     std::string sKey, sVersion;
     OZResource::BYTES oBytes = {};
     std::string sPath;
-    if (!OZFileSystem::IsEntryName(arg_sName))
+    if (arg_sName.find(L":\\") != OZStrW::npos)
     {
         OZFindFile oFind(arg_sName + L".*");
         if (oFind.IsValid())
