@@ -1,6 +1,7 @@
 // The surface server's built-in loader and the readers of the image description file.
 #include "WinGL/IWinGL.h"
 #include "WinGL/OZSurfaceServer.h"
+#include "core/files/OZFileSystem.h"
 #include "core/text/OZString.h"
 #include "core/xml/OZXmlDocument.h"
 #include "core/xml/OZXmlElement.h"
@@ -43,7 +44,7 @@ OZStrW FolderOf(const OZStrW& arg_sPath)
 // The first directory entry matching the pattern; false when there is none.
 bool FindFirst(const OZStrW& arg_sPattern, WIN32_FIND_DATAW& arg_rData)
 {
-    HANDLE hFind = FindFirstFileW(arg_sPattern.c_str(), &arg_rData);
+    HANDLE hFind = FindFirstFileW(OZFileSystem::SystemPath(arg_sPattern).c_str(), &arg_rData);
     if (hFind == INVALID_HANDLE_VALUE)
         return false;
     FindClose(hFind);
@@ -110,7 +111,7 @@ OZAutoInterface<ISurface> OZSurfaceServer::OnLoad(IWinGL* arg_piOwner, const OZV
     WIN32_FIND_DATAW oFound;
 
     // An absolute path without extension: the first file of that name, without drawing attributes.
-    if (arg_sName.find(L":\\") != OZStrW::npos)
+    if (!OZFileSystem::IsEntryName(arg_sName))
     {
         if (!FindFirst(arg_sName + L".*", oFound))
             return {};

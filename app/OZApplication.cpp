@@ -116,8 +116,8 @@ namespace {
 OZStrW RedirectOf(const OZStrW& arg_sFile, bool& arg_rbFound)
 {
     arg_rbFound = false;
-    HANDLE hFile = CreateFileW(arg_sFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE hFile = CreateFileW(OZFileSystem::SystemPath(arg_sFile).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hFile == INVALID_HANDLE_VALUE)
         return OZStrW();
     arg_rbFound = true;
@@ -479,7 +479,7 @@ void OZApplication::AppProjLoad(const OZStrW* arg_psPath)
     {
         asset.DiscardFiles();
         if (!sFolder.empty())
-            RemoveDirectoryW(sFolder.c_str());
+            RemoveDirectoryW(OZFileSystem::SystemPath(sFolder).c_str());
         OZLog::Write(0, L"iAssetProject -> Invalid Asset for " + Quoted(sPath) + L": " + sReason,
                      L"OZApplication::AppProjLoad", __LINE__, OZLog::kError);
         _ShowFileError(L"error_cantloadfile", _sRefusedFile.empty() ? sPath : _sRefusedFile, sReason);
@@ -541,9 +541,10 @@ bool OZApplication::AppProjSave(uint32_t arg_bSaveAs)
 
 bool OZApplication::_SaveProject(uint32_t arg_bSaveAs)
 {
-    // A path with a drive was saved or loaded before; it is written again while the file is there.
+    // A path (a drive's or a share's) was saved or loaded before; it is written again while the file
+    // is there. A new project's name is no path.
     OZStrW sTarget;
-    if (!arg_bSaveAs && _sProjectPath.find(L":\\") != OZStrW::npos && FileExists(_sProjectPath))
+    if (!arg_bSaveAs && !OZFileSystem::IsEntryName(_sProjectPath) && FileExists(_sProjectPath))
         sTarget = _sProjectPath;
     else
         sTarget = OZFileSystem::SaveFileDialog(GetWindow(), OZFileSystem::GetFileName(_sProjectPath, 1),

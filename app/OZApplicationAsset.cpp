@@ -215,35 +215,6 @@ const OZStrW* OZApplication::ASSET::FindFile(const OZStrW& arg_sName)
     return pFound ? &pFound->second : nullptr;
 }
 
-bool OZApplication::ASSET::_IsPlainFileName(const OZStrW& arg_sName)
-{
-    if (arg_sName.empty() || arg_sName.size() > 255)
-        return false;
-    for (wchar_t c : arg_sName)
-    {
-        if (c < 0x20 || std::wcschr(L"\\/:*?\"<>|", c))
-            return false;
-    }
-    // Windows drops trailing dots and blanks ("..." would name the folder itself).
-    if (arg_sName.back() == L'.' || arg_sName.back() == L' ')
-        return false;
-    // Device names stay devices in any folder and with any extension ("nul.wav").
-    OZStrW sBase = OZString::ToUpper(arg_sName.substr(0, arg_sName.find(L'.')));
-    while (!sBase.empty() && sBase.back() == L' ')
-        sBase.pop_back();
-    static const wchar_t* const s_apszDevices[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
-    for (const wchar_t* pszDevice : s_apszDevices)
-    {
-        if (sBase.Equals(pszDevice))
-            return false;
-    }
-    if (sBase.size() == 4 && (sBase.compare(0, 3, L"COM") == 0 || sBase.compare(0, 3, L"LPT") == 0) &&
-        ((sBase[3] >= L'0' && sBase[3] <= L'9') || sBase[3] == L'\u00b9' || sBase[3] == L'\u00b2' ||
-         sBase[3] == L'\u00b3'))
-        return false;
-    return true;
-}
-
 // ---------------------------------------------------------------- writing
 
 OZApplication::ASSET OZApplication::ASSET::New(const std::string& arg_sRootName, const OZStrW& arg_sTarget)
@@ -319,7 +290,7 @@ bool OZApplication::ASSET::AddFile(const OZStrW& arg_sName, OZFile& arg_rSource)
 {
     if (arg_sName.empty() || !arg_rSource.IsOpen() || _sTarget.empty() || _bCommitted)
         return false;
-    if (!_IsPlainFileName(arg_sName))
+    if (!OZFileSystem::IsEntryName(arg_sName))
     {
         Log(L"Not a plain file name, not embedded: " + Quoted(arg_sName), L"OZApplication::ASSET::AddFile", __LINE__,
             OZLog::kError);
@@ -774,7 +745,7 @@ void OZApplication::ASSET::_ReadEntries(const uint8_t* arg_pData, uint64_t arg_n
                 break;
             sName += c;
         }
-        if (nNameSize % 2 != 0 || !_IsPlainFileName(sName))
+        if (nNameSize % 2 != 0 || !OZFileSystem::IsEntryName(sName))
             Log(L"Embedded file with an unsafe name skipped: " + Quoted(sName), s_szSource, __LINE__, OZLog::kWarning);
         else
             arg_rvEntries.push_back(PENDING{sName, nOffset + 12 + nNameSize, nDataSize});

@@ -107,10 +107,6 @@ public:
     // first result. True without writing for an asset with no target.
     bool Commit();
 
-    // A plain file name: not empty, no separators, drive, stream or wildcard characters, no control
-    // characters, not "." or "..", no trailing dot or blank, not a device name.
-    static bool _IsPlainFileName(const OZStrW& arg_sName);
-
     // The map's keys are the names as written; names that differ only in case hash alike, so that
     // FindFile finds them in one bucket.
     struct NAMEHASH

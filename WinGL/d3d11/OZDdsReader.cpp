@@ -1,5 +1,7 @@
 #include "WinGL/d3d11/OZDdsReader.h"
 
+#include "core/files/OZFileSystem.h"
+
 #include <windows.h>
 
 #include <cstring>
@@ -213,8 +215,8 @@ bool OZDdsReader::ReadFile(const OZStrW& arg_sPath, DDSIMAGE& arg_rImage)
     // Read, not mapped: a mapped file that shrinks or whose volume goes away faults on access,
     // which nothing here could catch; the image copies every byte anyway.
     std::vector<uint8_t> vBytes;
-    HANDLE hFile = CreateFileW(arg_sPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE hFile = CreateFileW(OZFileSystem::SystemPath(arg_sPath).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hFile == INVALID_HANDLE_VALUE)
         return false;
     LARGE_INTEGER nSize = {};

@@ -280,7 +280,7 @@ void OZProduct::_WorkSpaceUserRestore()
 {
     OZLog::Write(0, L"Reset Workspace", L"OZProduct::_WorkSpaceUserRestore", __LINE__, OZLog::kAction);
     const OZStrW sUser = GetBaseFolder() + L"user.nxw";
-    if (GetFileAttributesW(sUser.c_str()) != INVALID_FILE_ATTRIBUTES)
+    if (GetFileAttributesW(OZFileSystem::SystemPath(sUser).c_str()) != INVALID_FILE_ATTRIBUTES)
         _WorkSpaceLoad(sUser);
     else
         _WorkSpaceLoad(OZSettingsStore::GetValue(L"DefaultWorkspace"));

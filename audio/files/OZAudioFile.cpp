@@ -17,11 +17,6 @@ namespace {
 // The embedded name the decoder on this thread resolves (OZAudioFile::RESOLVED), null elsewhere.
 thread_local OZAudioFile::RESOLVED* t_pResolved = nullptr;
 
-bool IsPlainPath(const OZStrW& arg_sPath)
-{
-    return arg_sPath.find(L":\\") != OZStrW::npos;
-}
-
 // How many names the file has (0 when it cannot be asked).
 DWORD LinkCountOf(const OZStrW& arg_sPath)
 {
@@ -165,7 +160,7 @@ OZAudioFile::RESOLVED OZAudioFile::ResolvedTake(const OZStrW& arg_sPath)
 {
     RESOLVED sResolved;
     sResolved.sName = arg_sPath;
-    if (arg_sPath.empty() || IsPlainPath(arg_sPath))
+    if (!OZFileSystem::IsEntryName(arg_sPath))
         return sResolved;
     const OZStrW* psExtracted = OZApplication::ASSET::FindFile(arg_sPath);
     if (!psExtracted)
@@ -181,36 +176,45 @@ OZAudioFile::RESOLVED OZAudioFile::ResolvedCopyOf(IAudioFile& arg_rFile, const O
     auto* pFile = dynamic_cast<OZAudioFile*>(&arg_rFile);
     if (!pFile)
         return sResolved;
-    // What AssetAdd would embed, under the name it would embed it under.
+    // What AssetAdd would embed, under the name it would embed it under: the copy's file is called
+    // so, and a save of the file read from it embeds the same bytes under the same name.
     const bool bWork =
         pFile->_bModified.load(std::memory_order_acquire) != 0 || !pFile->_fileSource.IsOpen() || pFile->_bSourceUnfit;
+    OZStrW sFile;
     OZFile fileFrom;
     if (bWork)
     {
-        sResolved.sName =
+        sFile =
             pFile->_sWorkEntryName.empty() ? OZFileSystem::GetFileName(pFile->_sWorkPath, 1) : pFile->_sWorkEntryName;
         if (_OpenOwnHandle(pFile->_fileWork, fileFrom))
             pFile->HeaderWrite(&fileFrom, 0);
     }
     else
     {
-        sResolved.sName = pFile->_sEntryName.empty() ? arg_sName : pFile->_sEntryName;
+        sFile = !pFile->_sEntryName.empty()            ? pFile->_sEntryName
+                : OZFileSystem::IsEntryName(arg_sName) ? arg_sName
+                                                       : OZFileSystem::GetFileName(arg_sName, 1);
         // A copy of the source's own handle, as AssetAdd takes it: an extracted copy refuses new opens.
         fileFrom = pFile->_fileSource;
     }
+    // A file read from the disk keeps its path as its name (a save that does not embed writes it
+    // again), and is read from the copy all the same: the file on the disk may hold other frames by
+    // now, and what was recorded into it was never on the disk. An embedded take is read by the name
+    // its bytes go under.
+    sResolved.sName = arg_sName.empty() || OZFileSystem::IsEntryName(arg_sName) ? sFile : arg_sName;
     // Where every reader's own copy lies: a numbered folder in the open project's folder, under the
     // name it is read by.
     const OZStrW sFolder = OZApplication::ASSET::GetFolder();
     OZStrW sTarget;
     OZFile fileTo;
-    for (uint32_t n = 1; fileFrom.IsOpen() && !sFolder.empty() && n <= 4096 && sTarget.empty(); ++n)
+    for (uint32_t n = 1; fileFrom.IsOpen() && !sFolder.empty() && !sFile.empty() && n <= 4096 && sTarget.empty(); ++n)
     {
         const OZStrW sSub = sFolder + OZString::UIntToStr(n) + L"\\";
         CreateDirectoryW(OZFileSystem::SystemPath(sSub).c_str(), nullptr);
         const DWORD nAttributes = GetFileAttributesW(OZFileSystem::SystemPath(sSub).c_str());
         if (nAttributes != INVALID_FILE_ATTRIBUTES && (nAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-            fileTo.Open(sSub + sResolved.sName, GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW, 0))
-            sTarget = sSub + sResolved.sName;
+            fileTo.Open(sSub + sFile, GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW, 0))
+            sTarget = sSub + sFile;
     }
     bool bCopied = !sTarget.empty();
     if (bCopied)
@@ -269,9 +273,17 @@ void OZAudioFile::_Unresolve(const OZStrW& arg_sPath, const OZStrW& arg_sResolve
 OZStrW OZAudioFile::_ResolvePath(const OZStrW& arg_sPath, uint32_t& arg_rbDeleteOnClose)
 {
     arg_rbDeleteOnClose = 0;
-    if (IsPlainPath(arg_sPath))
-        return arg_sPath;
+    const bool bPath = !OZFileSystem::IsEntryName(arg_sPath);
     OZStrW sResolved;
+    if (bPath)
+    {
+        // A path is read where it leads, unless its opener made a copy of the frames it held.
+        if (!t_pResolved || t_pResolved->sName != arg_sPath || t_pResolved->sPath.empty())
+            return arg_sPath;
+        sResolved.swap(t_pResolved->sPath);
+        arg_rbDeleteOnClose = t_pResolved->bDeleteOnClose;
+        return sResolved;
+    }
     if (t_pResolved)
     {
         // A decoder thread: only what its opener took for it.

@@ -56,11 +56,12 @@ public:
     static OZStrW BaseNameGet(const OZStrW& arg_sPath);
 
 protected:
-    /** A path with ":\" is used as given (flag 0). Any other path names a file extracted from the last
-        asset container read that held the name, and gives a copy of the reader's own with the flag
-        1, so that the copy is deleted when it is closed: on a decoder thread the copy its opener
-        made for it (see RESOLVED), elsewhere (the UI thread) one made now; the name is then the
-        file's entry name. Unknown names give "". */
+    /** A path (OZFileSystem::IsEntryName) is used as given (flag 0), unless the decoder thread's opener
+        made a copy of the frames it held (ResolvedCopyOf): then that copy, with the flag 1. Any other
+        name names a file extracted from the last asset container read that held the name, and gives a copy of the
+       reader's own with the flag 1, so that the copy is deleted when it is closed: on a decoder thread the copy its
+       opener made for it (see RESOLVED), elsewhere (the UI thread) one made now; the name is then the file's entry
+       name. Unknown names give "". */
     OZStrW _ResolvePath(const OZStrW& arg_sPath, uint32_t& arg_rbDeleteOnClose);
     /** Gives a resolved embedded name back, for the next reader that tries the same file (on the UI
         thread the copy is deleted: that reader makes its own). */
@@ -83,8 +84,10 @@ public:
     static RESOLVED ResolvedTake(const OZStrW& arg_sPath);
     /** A reader's own copy of the frames a file object holds, made now: the bytes a save would embed
         (its source's own, or its working copy when written to), so that whoever held the object
-        (a copy, a cut, the undo history) reads them again whatever its name names by now. The name
-        is the one the save would embed them under; nothing (logged) when no copy could be made. */
+        (a copy, a cut, the undo history) reads them again whatever its name names by now. The copy's
+        file has the name the save would embed them under; the name read by is that one too, but a
+        path stays the name of a file read from the disk. Nothing (logged) when no copy could be
+        made. */
     static RESOLVED ResolvedCopyOf(IAudioFile& arg_rFile, const OZStrW& arg_sName);
     /** Deletes a copy that no reader took (the UI thread's, as ResolvedTake). */
     static void ResolvedGiveBack(RESOLVED& arg_rResolved);

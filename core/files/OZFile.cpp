@@ -231,5 +231,5 @@ FILE* OZFile::OpenStdio() const
     OZStrW sMode = (_nAccess & GENERIC_WRITE) ? L"r+b" : L"rb";
     if (_nShare & FILE_SHARE_DELETE)
         sMode += L"D";
-    return _sPath.empty() ? nullptr : _wfopen(_sPath.c_str(), sMode.c_str());
+    return _sPath.empty() ? nullptr : _wfopen(OZFileSystem::SystemPath(_sPath).c_str(), sMode.c_str());
 }

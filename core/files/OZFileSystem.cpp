@@ -7,6 +7,8 @@
 
 #include <shellapi.h>
 
+#include <cwchar>
+
 namespace {
 
 // The path with exactly one backslash at its end.
@@ -94,9 +96,9 @@ OZStrW OZFileSystem::GetUserDataFolder(const OZStrW& arg_sCompany, const OZStrW&
     if (sFolder.empty())
         return sFolder;
     sFolder += arg_sCompany + L"\\";
-    CreateDirectoryW(sFolder.c_str(), nullptr);
+    CreateDirectoryW(SystemPath(sFolder).c_str(), nullptr);
     sFolder += arg_sProduct + L"\\";
-    CreateDirectoryW(sFolder.c_str(), nullptr);
+    CreateDirectoryW(SystemPath(sFolder).c_str(), nullptr);
     return sFolder;
 }
 
@@ -166,6 +168,35 @@ OZStrW OZFileSystem::SystemPath(const OZStrW& arg_sPath)
     if (sFull.rfind(L"\\\\", 0) == 0 && sFull.rfind(L"\\\\?\\", 0) != 0 && sFull.rfind(L"\\\\.\\", 0) != 0)
         return OZStrW(L"\\\\?\\UNC\\" + sFull.substr(2));
     return OZStrW(sFull);
+}
+
+bool OZFileSystem::IsEntryName(const OZStrW& arg_sName)
+{
+    if (arg_sName.empty() || arg_sName.size() > 255)
+        return false;
+    for (wchar_t c : arg_sName)
+    {
+        if (c < 0x20 || std::wcschr(L"\\/:*?\"<>|", c))
+            return false;
+    }
+    // Windows drops trailing dots and blanks ("..." would name the folder itself).
+    if (arg_sName.back() == L'.' || arg_sName.back() == L' ')
+        return false;
+    // Device names stay devices in any folder and with any extension ("nul.wav").
+    OZStrW sBase = OZString::ToUpper(OZStrW(arg_sName.substr(0, arg_sName.find(L'.'))));
+    while (!sBase.empty() && sBase.back() == L' ')
+        sBase.pop_back();
+    static const wchar_t* const s_apszDevices[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
+    for (const wchar_t* pszDevice : s_apszDevices)
+    {
+        if (sBase.Equals(pszDevice))
+            return false;
+    }
+    if (sBase.size() == 4 && (sBase.compare(0, 3, L"COM") == 0 || sBase.compare(0, 3, L"LPT") == 0) &&
+        ((sBase[3] >= L'0' && sBase[3] <= L'9') || sBase[3] == L'\u00b9' || sBase[3] == L'\u00b2' ||
+         sBase[3] == L'\u00b3'))
+        return false;
+    return true;
 }
 
 void OZFileSystem::CreateFolder(const OZStrW& arg_sPath)

@@ -63,6 +63,15 @@ public:
     // share. Already prefixed paths, device names and empty paths pass unchanged.
     static OZStrW SystemPath(const OZStrW& arg_sPath);
 
+    // Whether a name the program keeps for a file (a deck's path, a project's path) names a file
+    // embedded in an asset container rather than a path: an entry's name is a plain file name (not
+    // empty, no separators, drive, stream or wildcard characters, no control characters, not "." or
+    // "..", no trailing dot or blank, not a device name), which is also all a container accepts as
+    // one. Anything else is a path: a drive's ("C:\..."), a share's ("\\server\share\..."), the
+    // "\\?\" and "\\?\UNC\" forms, or a relative one with a folder. The one place that tells
+    // them apart.
+    static bool IsEntryName(const OZStrW& arg_sName);
+
     // ---- Path parts ----
     // From the last '.' of the whole path, lower-cased; with or without the dot.
     static OZStrW GetExtension(const OZStrW& arg_sPath, uint32_t arg_bWithDot);

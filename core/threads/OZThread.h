@@ -1,7 +1,9 @@
 #pragma once
 // The program's worker thread: runs its own _OnThread and then its listener's OnThread on a new
 // system thread. The thread holds a reference on the object while its body runs, so a creator may
-// release early; the object then dies on the worker after the body.
+// release early; the object then dies on the worker after the body. It holds one on the module that
+// holds this code too, and lets it go as its very last step: inside a host, a thread that outlives
+// its owner's wait keeps the module's code mapped until it has left it.
 #include "core/objects/OZInterface.h"
 
 #include <cstdint>
@@ -41,6 +43,7 @@ private:
 
     IOnThread* _pListener;
     void* _hThread = nullptr;
+    void* _hModule = nullptr;   // the thread's reference on the module, let go as it ends
     uint64_t _nUserValue;
     uint32_t _bStarted;
 };

@@ -1,5 +1,7 @@
 #include "core/xml/OZXmlDocument.h"
 
+#include "core/files/OZFileSystem.h"
+
 #include <windows.h>
 #include <io.h>
 
@@ -442,7 +444,7 @@ bool OZXmlDocument::Load(const OZStrW& arg_sPath)
     _bLoaded = 0;
     if (arg_sPath.empty())
         return false;
-    FILE* pFile = _wfopen(arg_sPath.c_str(), L"rb");
+    FILE* pFile = _wfopen(OZFileSystem::SystemPath(arg_sPath).c_str(), L"rb");
     if (!pFile)
         return false;
     std::vector<char> vText;
@@ -464,7 +466,7 @@ bool OZXmlDocument::Save(const OZStrW& arg_sPath) const
     if (!_pDocument || arg_sPath.empty())
         return false;
     const OZStrW sTemp = arg_sPath + L".tmp";
-    FILE* pFile = _wfopen(sTemp.c_str(), L"w");
+    FILE* pFile = _wfopen(OZFileSystem::SystemPath(sTemp).c_str(), L"w");
     if (!pFile)
         return false;
     bool bWritten = _pDocument->SaveFile(pFile);
@@ -472,10 +474,10 @@ bool OZXmlDocument::Save(const OZStrW& arg_sPath) const
     bWritten = bWritten && std::fflush(pFile) == 0 && _commit(_fileno(pFile)) == 0;
     bWritten = (std::fclose(pFile) == 0) && bWritten;
     if (bWritten)
-        bWritten =
-            MoveFileExW(sTemp.c_str(), arg_sPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+        bWritten = MoveFileExW(OZFileSystem::SystemPath(sTemp).c_str(), OZFileSystem::SystemPath(arg_sPath).c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
     if (!bWritten)
-        DeleteFileW(sTemp.c_str());
+        DeleteFileW(OZFileSystem::SystemPath(sTemp).c_str());
     return bWritten;
 }
 

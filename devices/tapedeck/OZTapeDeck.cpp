@@ -132,9 +132,10 @@ OZTapeDeck::OZTapeDeck(OZAudioEngine* arg_pEngine, OZControl* arg_pParent, const
         _disk.SetNotice(&OZDiskNotice::Request, pNotice);
     }
     OZState& rState = GetDeckState();
-    // A copied state shares its original's file: this deck loads its path or records anew instead,
-    // and never touches the original's play range and position. An embedded take it holds is read
-    // from a copy of the frames held, not by its name: by now the name may name another take.
+    // A copied state shares its original's file: this deck reads a copy of the frames it holds (a
+    // file from the disk or an embedded take, recorded or overdubbed into or not), never what its
+    // name names by now (another take, the disk file without the recording), and never touches the
+    // original's play range and position.
     const OZAutoInterface<WINAL::IAudioFile> piHeld = rState.piFile;
     rState.piFile = nullptr;
     _pAudioFile = &rState.fileNull;
@@ -222,7 +223,7 @@ OZTapeDeck::OZTapeDeck(OZAudioEngine* arg_pEngine, OZControl* arg_pParent, const
     if (!rState.sPath.empty())
     {
         _bApplySaved = 1;
-        if (piHeld.IsValid() && rState.sPath.find(L":\\") == OZStrW::npos)
+        if (piHeld.IsValid())
             _OpenHeld(*piHeld.PObject(), rState.sPath);
         else
             _OpenDialog(rState.sPath);

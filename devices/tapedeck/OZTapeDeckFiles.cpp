@@ -257,7 +257,8 @@ void OZTapeDeck::_OpenDialog(const OZStrW& arg_sPath)
     }
     // A missing file (a moved audio folder) is known at once: inside a project load it joins the
     // load's one list instead of a box per deck. The deck keeps what it had, and its path.
-    if (!OZApplication::ASSET::FindFile(sPath) && GetFileAttributesW(sPath.c_str()) == INVALID_FILE_ATTRIBUTES)
+    if (!OZApplication::ASSET::FindFile(sPath) &&
+        GetFileAttributesW(OZFileSystem::SystemPath(sPath).c_str()) == INVALID_FILE_ATTRIBUTES)
     {
         _bApplySaved = 0;
         OZLog::Write(0, L"Can't load " + OZStrW(L"\"") + sPath + L"\": the file is missing", L"OZTapeDeck::_OpenDialog",

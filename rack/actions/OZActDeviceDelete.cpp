@@ -1,6 +1,7 @@
 #include "rack/actions/OZActDeviceDelete.h"
 
 #include "app/OZApplication.h"
+#include "core/files/OZFileSystem.h"
 #include "core/log/OZLog.h"
 #include "core/text/OZGuid.h"
 #include "rack/OZRack.h"
@@ -21,7 +22,7 @@ OZActDeviceDelete::OZActDeviceDelete(OZRack* arg_pRack, IDevice* arg_piDevice)
 OZActDeviceDelete::~OZActDeviceDelete()
 {
     if (!_sHistoryPath.empty())
-        DeleteFileW(_sHistoryPath.c_str());
+        DeleteFileW(OZFileSystem::SystemPath(_sHistoryPath).c_str());
 }
 
 void OZActDeviceDelete::Redo()
@@ -38,10 +39,10 @@ void OZActDeviceDelete::Redo()
     }
     _sRackId = pRack->GetUniqueId();
     if (!_sHistoryPath.empty())
-        DeleteFileW(_sHistoryPath.c_str());
+        DeleteFileW(OZFileSystem::SystemPath(_sHistoryPath).c_str());
     piDevice->SaveToFile(_sHistoryPath);
     // Without its history file an undo could not bring the device back: it stays in its rack.
-    if (GetFileAttributesW(_sHistoryPath.c_str()) == INVALID_FILE_ATTRIBUTES)
+    if (GetFileAttributesW(OZFileSystem::SystemPath(_sHistoryPath).c_str()) == INVALID_FILE_ATTRIBUTES)
     {
         OZLog::Write(0, L"History file not written: device not deleted", L"OZActDeviceDelete::Redo", __LINE__,
                      OZLog::kError);

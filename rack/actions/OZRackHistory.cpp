@@ -2,6 +2,7 @@
 
 #include "app/OZApplication.h"
 #include "app/OZApplicationAsset.h"
+#include "core/files/OZFileSystem.h"
 #include "core/log/OZLog.h"
 #include "core/text/OZGuid.h"
 #include "rack/OZBattery.h"
@@ -20,14 +21,14 @@ OZRackHistory::OZRackHistory() : _sPath(OZApplication::GetTempDir() + L"history"
 OZRackHistory::~OZRackHistory()
 {
     if (!_sPath.empty())
-        DeleteFileW(_sPath.c_str());
+        DeleteFileW(OZFileSystem::SystemPath(_sPath).c_str());
 }
 
 bool OZRackHistory::Take(OZBattery* arg_pBattery, OZRack* arg_pRack)
 {
     if (!arg_pBattery || !arg_pRack)
         return false;
-    DeleteFileW(_sPath.c_str());
+    DeleteFileW(OZFileSystem::SystemPath(_sPath).c_str());
     _bTaken = false;
     if (!arg_pRack->_WriteFile(_sPath))
         return false;

@@ -430,29 +430,6 @@ TEST_F(Asset, FoldersWhoseOwnerHasEndedAreSwept)
     EXPECT_FALSE(Exists(sOwn));
 }
 
-TEST_F(Asset, PlainFileNames)
-{
-    const struct
-    {
-        const wchar_t* pszName;
-        bool bPlain;
-    } aCases[] = {
-        {L"take.wav", true}, {L"a b.c d", true},   {L"\u00e9t\u00e9.flac", true},
-        {L".hidden", true},  {L"con1.wav", true},  {L"COM10", true},
-        {L"", false},        {L".", false},        {L"..", false},
-        {L"...", false},     {L"a.", false},       {L"a ", false},
-        {L"..\\x", false},   {L"a/b", false},      {L"C:x", false},
-        {L"C:\\x", false},   {L"x:stream", false}, {L"a*b", false},
-        {L"a?b", false},     {L"a\"b", false},     {L"a<b>", false},
-        {L"a|b", false},     {L"a\tb", false},     {L"CON", false},
-        {L"nul.wav", false}, {L"Aux .txt", false}, {L"com1", false},
-        {L"LPT9.x", false},  {L"conin$", false},   {L"\\\\server\\x", false},
-    };
-    for (const auto& c : aCases)
-        EXPECT_EQ(OZApplication::ASSET::_IsPlainFileName(c.pszName), c.bPlain) << c.pszName;
-    EXPECT_FALSE(OZApplication::ASSET::_IsPlainFileName(OZStrW(256, L'a')));
-}
-
 TEST_F(Asset, MalformedContainersLoadNothingOutsideTheTempFolder)
 {
     const std::string sXml = std::string(kDeclaration) + "<project app=\"518046\"/>";

@@ -538,6 +538,66 @@ TEST(FileSystem, PathsHandedToTheSystemTakeTheFormWithoutTheLengthLimit)
         EXPECT_EQ(OZFileSystem::SystemPath(rCase.sGiven), rCase.sHanded) << std::wstring(rCase.sGiven);
 }
 
+// What an asset container embeds a file under is a plain file name; every other name a deck, a
+// project or a skin keeps is a path, in whichever form it comes: a drive's, a share's, the "\\?\"
+// and "\\?\UNC\" forms, a device's, relative with a folder.
+TEST(FileSystem, EntryNamesAndPaths)
+{
+    const struct
+    {
+        const wchar_t* pszName;
+        bool bEntry;
+    } aCases[] = {
+        // Entry names.
+        {L"take.wav", true},
+        {L"a b.c d", true},
+        {L"\u00e9t\u00e9.flac", true},
+        {L".hidden", true},
+        {L"con1.wav", true},
+        {L"COM10", true},
+        {L"{0C0C0C0C-0000-4000-8000-00000000000A}.Take 1.wav", true},
+        // Paths.
+        {L"C:\\Music\\take.wav", false},
+        {L"c:/Music/take.wav", false},
+        {L"C:take.wav", false},
+        {L"\\\\server\\share\\take.wav", false},
+        {L"\\\\localhost\\share\\take.wav", false},
+        {L"//server/share/take.wav", false},
+        {L"\\\\?\\C:\\Music\\take.wav", false},
+        {L"\\\\?\\UNC\\server\\share\\take.wav", false},
+        {L"\\\\.\\pipe\\takes", false},
+        {L"\\Music\\take.wav", false},
+        {L"Music\\take.wav", false},
+        {L".\\take.wav", false},
+        {L"..\\x", false},
+        {L"a/b", false},
+        // Neither a name a container takes nor one a file has.
+        {L"", false},
+        {L".", false},
+        {L"..", false},
+        {L"...", false},
+        {L"a.", false},
+        {L"a ", false},
+        {L"x:stream", false},
+        {L"a*b", false},
+        {L"a?b", false},
+        {L"a\"b", false},
+        {L"a<b>", false},
+        {L"a|b", false},
+        {L"a\tb", false},
+        {L"CON", false},
+        {L"nul.wav", false},
+        {L"Aux .txt", false},
+        {L"com1", false},
+        {L"LPT9.x", false},
+        {L"conin$", false},
+    };
+    for (const auto& c : aCases)
+        EXPECT_EQ(OZFileSystem::IsEntryName(c.pszName), c.bEntry) << std::wstring(c.pszName);
+    EXPECT_TRUE(OZFileSystem::IsEntryName(OZStrW(255, L'a')));
+    EXPECT_FALSE(OZFileSystem::IsEntryName(OZStrW(256, L'a')));
+}
+
 TEST(FileSystem, AnOwnFileWhosePathPassesTheLengthLimitIsWrittenReadAndDeleted)
 {
     // A take's working copy or extracted file: a project's folder, then a name that fills 255 characters.

@@ -96,6 +96,40 @@ TEST(ModuleUnload, SplashKeepsItsModuleUntilItsThreadHasEnded)
     EXPECT_TRUE(bUnloaded);
 }
 
+// A worker thread of the program's that runs on after its owner stopped waiting for it (a decoder
+// given up after its time) keeps its module loaded until it has ended: the host letting the module go
+// meanwhile would leave the thread returning into unloaded code.
+TEST(ModuleUnload, AWorkerKeepsItsModuleUntilItHasEnded)
+{
+    HMODULE hModule = LoadLibraryW(OZTestChild::BuiltPath(L"moduleunload-child\\unload_module.dll").c_str());
+    ASSERT_NE(hModule, nullptr);
+    using PFNSTART = HANDLE (*)(HANDLE);
+    const PFNSTART pfnStart =
+        reinterpret_cast<PFNSTART>(reinterpret_cast<void*>(GetProcAddress(hModule, "UnloadModuleStartWorker")));
+    ASSERT_NE(pfnStart, nullptr);
+    const HANDLE hGo = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const HANDLE hThread = pfnStart(hGo);
+    ASSERT_NE(hThread, nullptr);
+
+    FreeLibrary(hModule);
+    const bool bKept = GetModuleHandleW(L"unload_module.dll") != nullptr;
+    EXPECT_TRUE(bKept) << "the worker waits in an unloaded module";
+    if (!bKept)
+        return;   // the worker must not wake into unloaded code while the test runs
+    SetEvent(hGo);
+    EXPECT_EQ(WaitForSingleObject(hThread, 30000), WAIT_OBJECT_0);
+    bool bUnloaded = false;
+    for (int i = 0; i < 600 && !bUnloaded; ++i)
+    {
+        bUnloaded = GetModuleHandleW(L"unload_module.dll") == nullptr;
+        if (!bUnloaded)
+            Sleep(50);
+    }
+    EXPECT_TRUE(bUnloaded);
+    CloseHandle(hThread);
+    CloseHandle(hGo);
+}
+
 // A thread of the module that lets it go as its last step while its host lets go of its own hold at
 // the same moment: whichever is last unloads the module. When the host's release came between the
 // thread's and the thread's end, the module had left before the thread ended, and the thread library

@@ -9,6 +9,10 @@
 #include "rack/device/OZDeviceFactory.h"
 #include "rack/device/OZSaveAsset.h"
 
+#include "support/OZTestHeldBytes.h"
+#include "support/OZTestShare.h"
+
+#include <cstdio>
 #include <string>
 
 using namespace TapeDeckTest;
@@ -199,5 +203,114 @@ TEST_F(HeldTake, APastedCopyOfAnUnsavedRecordingPlaysWhatWasRecorded)
         auto piReopened = Built(*pState);
         ASSERT_TRUE(piReopened);
         EXPECT_EQ(piReopened->GetPlayHead().Get().nLength, nFrames);
+    }
+}
+
+// A deck whose take came from the disk by its Open button (by a drive's path, a share's, or the
+// share's "\\?\UNC\" form), left as it is, recorded or overdubbed into: a copy of it, pasted after
+// the original went (as a paste, a drag copy or an add's redo builds it), plays what the original
+// held, not what the disk file holds, and keeps the file's path as its name. A save embeds what it
+// holds, which a reopen plays; a file left as it is and not embedded is named, and read again.
+TEST_F(HeldTake, ACopyOfATakeFromTheDiskPlaysWhatTheOriginalHeld)
+{
+    OZTestShare share(L"heldtake");
+    if (!share.IsValid())
+        std::printf("No share reaches a folder here: the takes on a share are not tried\n");
+    const uint32_t nFileFrames = 2 * OZTapeDeck::kBlockFrames;
+    const uint32_t nRecorded = 3 * OZTapeDeck::kBlockFrames;
+    enum eWhere
+    {
+        kDrive,
+        kShare,
+        kShareLongForm,
+    };
+    enum eWhat
+    {
+        kUntouched,
+        kRecorded,
+        kOverdubbed,
+    };
+    for (const eWhere eAt : {kDrive, kShare, kShareLongForm})
+    {
+        if (eAt != kDrive && !share.IsValid())
+            continue;
+        for (const eWhat eDone : {kUntouched, kRecorded, kOverdubbed})
+        {
+            // A recording switches embedding on: only a file left as it is can be named only.
+            for (const bool bEmbed : {true, false})
+            {
+                if (!bEmbed && eDone != kUntouched)
+                    continue;
+                SCOPED_TRACE("place " + std::to_string(eAt) + ", take " + std::to_string(eDone) +
+                             (bEmbed ? ", embedded" : ", named"));
+                OZApplication::ASSET::_sFiles.clear();
+                const OZStrW sPath = eAt == kDrive   ? folder.Path(L"Disk take.wav")
+                                     : eAt == kShare ? share.Path(L"Disk take.wav")
+                                                     : share.LongPath(L"Disk take.wav");
+                WriteWav16(eAt == kDrive ? sPath : share.Path(L"Disk take.wav"), nFileFrames, 2, 48000);
+                const std::string sOnDisk =
+                    OZTestFolder::ReadBytes(eAt == kDrive ? sPath : share.Path(L"Disk take.wav"));
+
+                // No box on the way (a file that cannot be loaded would show one).
+                ModalTest::OZAnsweringPhase answerer(harness.Renderer());
+                OZTapeDeck::OZState state(sPath);
+                state.switchEmbed.SetValue(bEmbed ? 1 : 0);
+                auto piSource = Built(state);
+                ASSERT_TRUE(piSource);
+                ASSERT_EQ(piSource->GetPlayHead().Get().nLength, nFileFrames);
+                if (eDone != kUntouched)
+                {
+                    piSource->GetDeckState().switchOverdub.SetValue(eDone == kOverdubbed ? 1 : 0);
+                    Record(*piSource.PObject(), nRecorded);
+                    piSource->_OnStop();
+                    ASSERT_TRUE(piSource->DrainToFile());
+                }
+                const uint64_t nHeld = piSource->GetPlayHead().Get().nLength;
+                const std::string sHeld = OZTestHeldBytes(piSource->GetDeckState().File());
+                ASSERT_FALSE(sHeld.empty());
+                EXPECT_EQ(sHeld == sOnDisk, eDone == kUntouched) << "the recording is not on the disk";
+
+                // Copied, the original gone, pasted: what the original held.
+                StatePtr pCopy(OZDeviceFactory::CloneState(piSource->GetState()));
+                ASSERT_TRUE(pCopy);
+                piSource = nullptr;
+                Pump();
+                auto piPasted = Built(*pCopy);
+                ASSERT_TRUE(piPasted);
+                EXPECT_EQ(piPasted->GetPlayHead().Get().nLength, nHeld);
+                EXPECT_EQ(piPasted->GetDeckState().sPath, sPath);
+                EXPECT_TRUE(OZTestHeldBytes(piPasted->GetDeckState().File()) == sHeld) << "the frames held";
+                EXPECT_EQ(answerer.nBegins, 0);
+
+                // Saved (beside the take) and reopened.
+                const OZStrW sProject = eAt == kDrive ? folder.Path(L"Disk.nxp") : share.Path(L"Disk.nxp");
+                {
+                    OZApplication::ASSET asset = OZApplication::ASSET::New("project", sProject);
+                    {
+                        OZSaveAsset scope(asset);
+                        piPasted->SaveXml(asset.Root());
+                    }
+                    ASSERT_TRUE(asset.Commit());
+                }
+                piPasted = nullptr;
+                pCopy.reset();
+                Pump();
+                OZApplication::ASSET::_sFiles.clear();
+                OZApplication::ASSET loaded = OZApplication::ASSET::Load(sProject);
+                ASSERT_EQ(loaded.GetReadState(), OZApplication::ASSET::kReadDone);
+                const OZXmlElement device = loaded.Root().FirstChild("device");
+                if (!bEmbed)
+                {
+                    EXPECT_EQ(device.GetAttrStrW("path"), sPath);
+                }
+                StatePtr pState(IDevice::CreateState(device));
+                ASSERT_TRUE(pState);
+                auto piReopened = Built(*pState);
+                ASSERT_TRUE(piReopened);
+                EXPECT_TRUE(OZTestHeldBytes(piReopened->GetDeckState().File()) == sHeld);
+                piReopened = nullptr;
+                Pump();
+            }
+        }
     }
 }

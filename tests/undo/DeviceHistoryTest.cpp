@@ -10,6 +10,10 @@
 // other frames come in between a copy (of a deck, a whole rack, every channel's devices) and its
 // paste: rack files and device files read, another project or a new one opened; every deck plays
 // the frames the model says after every step, and every save holds each deck's take by its bytes.
+// Decks get takes in every way a deck gets one besides: a file from the disk by their Open button
+// (by a drive's path or a share's), left as it is, recorded or overdubbed into, what they hold
+// recorded into, a new recording; a copy of such a deck, its add undone and redone, plays what the
+// deck held.
 #include "app/OZApplicationAsset.h"
 #include "audio/files/OZAudioFile.h"
 #include "core/system/OZClipboard.h"
@@ -26,8 +30,11 @@
 
 #include "support/BatteryTestSupport.h"
 #include "support/OZTestFolder.h"
+#include "support/OZTestHeldBytes.h"
 #include "support/OZTestLog.h"
+#include "support/OZTestShare.h"
 #include "support/OZTestWav.h"
+#include "tapedeck/TapeDeckTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -76,10 +83,13 @@ struct TAKE
 // that differs from it only in case, and a name an earlier version grew by a braced GUID at each undo
 // of its rack's delete (242 characters). Takes 4 to 7 carry the same names with other frames: the
 // takes of another project, a rack file or a device file. A take is told by its frames and bytes.
+// The takes decks get during a sequence (from the disk, recorded) follow them, each of frames of its
+// own.
 constexpr int kOtherTakes = 4;
-const std::vector<TAKE>& Takes()
+constexpr size_t kFixedTakes = 8;
+std::vector<TAKE>& Takes()
 {
-    static const std::vector<TAKE> s_vTakes = [] {
+    static std::vector<TAKE> s_vTakes = [] {
         OZStrW sGrown;
         for (int i = 1; i <= 6; ++i)
             sGrown += L"{0C0C0C0C-0000-4000-8000-00000000000" + std::to_wstring(i) + L"}.";
@@ -353,6 +363,7 @@ enum KIND
     kDropDevice,     // a device file of a deck with such a take dropped on the rack's first place
     kOpenOther,      // another project opened, whose decks' takes have the same names, other frames
     kNewProject,     // a new project: no rack, no folder; the clipboard stays
+    kTakeChange,     // a deck of the channel's rack gets a take another way (OZSequence::TAKEWAY)
 };
 
 struct STEP
@@ -367,10 +378,10 @@ struct STEP
 std::string Describe(const STEP& arg_rStep)
 {
     static const char* const s_apszNames[] = {
-        "add",           "delete",       "rack add",    "rack delete", "rack load",  "move",       "cut",
-        "paste cut",     "paste",        "paste after", "replace",     "expand",     "undo",       "redo",
-        "break",         "save",         "save as",     "reopen",      "copy",       "rack copy",  "rack cut",
-        "channels copy", "channels cut", "takes load",  "device drop", "other open", "new project"};
+        "add",           "delete",       "rack add",    "rack delete", "rack load",  "move",        "cut",
+        "paste cut",     "paste",        "paste after", "replace",     "expand",     "undo",        "redo",
+        "break",         "save",         "save as",     "reopen",      "copy",       "rack copy",   "rack cut",
+        "channels copy", "channels cut", "takes load",  "device drop", "other open", "new project", "take given"};
     std::ostringstream out;
     out << s_apszNames[arg_rStep.eKind] << " ch" << arg_rStep.nChannel << " @" << static_cast<int>(arg_rStep.nPlace)
         << " from ch" << arg_rStep.nFrom << " @" << arg_rStep.nFromPlace;
@@ -453,6 +464,11 @@ STEP SaveAs()
 STEP Reopen()
 {
     return {kReopen};
+}
+// The channel's deck (among its decks, in order) gets a take the way given (OZSequence::TAKEWAY).
+STEP TakeChange(uint32_t arg_nChannel, uint32_t arg_nDeck, uint32_t arg_nWay)
+{
+    return {kTakeChange, arg_nChannel, arg_nDeck, arg_nWay / 4, arg_nWay % 4};
 }
 
 // The racks and the history as the edits define them: racks hold device identities, a device built
@@ -826,6 +842,18 @@ public:
 class OZSequence
 {
 public:
+    // How a kTakeChange step gives its deck a take.
+    enum TAKEWAY
+    {
+        kDiskFile,         // a WAV file from the disk, by its drive path (the deck's Open button)
+        kDiskRecorded,     // ... recorded into
+        kDiskOverdubbed,   // ... overdubbed into
+        kShareRecorded,    // a WAV file on a share, by the share's path, recorded into
+        kHeldOverdubbed,   // what the deck holds, overdubbed into
+        kNewRecording,     // a new recording (the deck's New button), recorded into
+        kTakeWays
+    };
+
     explicit OZSequence(OZBatteryFixture& arg_rFixture) : _f(arg_rFixture)
     {
         OZSettingsStore::SetFilePath(OZTapeDeck::kSkinId,
@@ -847,6 +875,7 @@ public:
     void Reset()
     {
         _Close();
+        Takes().resize(kFixedTakes);
         _model = OZModel();
         _nNext = 1;
         _nLivingBefore = OZTestDevice::s_nLiving;
@@ -896,6 +925,7 @@ public:
         case kPasteCut:
         case kLoadTakes: return nPlaces >= 0 || arg_rStep.eKind == kLoadTakes;
         case kDropDevice: return nPlaces >= 0;
+        case kTakeChange: return !_model.DeckTakes(arg_rStep.nChannel).empty();
         case kCopyRack:
         case kCutRack: return nFromPlaces > 0;
         case kCopyChannels:
@@ -1115,6 +1145,24 @@ public:
             _sProject.clear();
             _model.Close(true);
             break;
+        case kTakeChange:
+        {
+            const std::vector<int>& rvnDevices = _model.vRacks[static_cast<size_t>(nRack)].vnDevices;
+            std::vector<uint32_t> vnDecks;
+            for (uint32_t i = 0; i < rvnDevices.size(); ++i)
+            {
+                if (_model.vnTakes[static_cast<size_t>(rvnDevices[i])] >= 0)
+                    vnDecks.push_back(i);
+            }
+            const uint32_t nPlace = vnDecks[arg_rStep.nPlace % vnDecks.size()];
+            auto* pDeck = dynamic_cast<OZTapeDeck*>(pRack->GetDevices()[nPlace + 1]);
+            ASSERT_NE(pDeck, nullptr);
+            const int nTake = _TakeChange(*pDeck, (arg_rStep.nFrom * 4 + arg_rStep.nFromPlace) % kTakeWays);
+            if (testing::Test::HasFatalFailure())
+                return;
+            _model.vnTakes[static_cast<size_t>(rvnDevices[nPlace])] = nTake;
+            break;
+        }
         case kCopy:
         {
             _SelectOnly(_f.Channel(arg_rStep.nFrom).GetRack()->GetDevices()[arg_rStep.nFromPlace + 1]);
@@ -1310,8 +1358,54 @@ public:
     // Pastes of copies taken before takes of the same names came in or the project changed.
     uint32_t PastesAcross() const { return _nPastesAcross; }
     size_t MostFiles() const { return _nMostFiles; }
+    uint32_t SharedTakes() const { return _nSharedTakes; }
+    const std::map<uint32_t, uint32_t>& TakeWays() const { return _nTakeWays; }
 
 private:
+    // The deck gets a take the way given; answers the take, a new one of frames of its own. A take
+    // recorded into in place is the file object a copy on the clipboard shares: the copy goes first,
+    // so that no copy pastes frames recorded after it was made.
+    int _TakeChange(OZTapeDeck& arg_rDeck, uint32_t arg_nWay)
+    {
+        const uint32_t nFrames = 2000 + 40 * static_cast<uint32_t>(Takes().size() - kFixedTakes);
+        OZStrW sName = L"Recorded.wav";
+        if (arg_nWay <= kShareRecorded)
+        {
+            sName = L"Disk " + std::to_wstring(Takes().size()) + L".wav";
+            const bool bShare = arg_nWay == kShareRecorded && _share.IsValid();
+            const OZStrW sPath = bShare ? _share.Path(sName) : _f.Harness().TempFolder().Path(sName);
+            std::vector<float> vfSamples(static_cast<size_t>(nFrames) * 2);
+            for (size_t i = 0; i < vfSamples.size(); ++i)
+                vfSamples[i] = -static_cast<float>(Takes().size()) / 100.0f + static_cast<float>(i % 89) / 1000.0f;
+            OZTestFolder::WriteBytes(sPath, OZTestWav::Float(vfSamples, 2, 48000));
+            arg_rDeck._OpenDialog(sPath);
+            WaitDecks(_f);
+            _nSharedTakes += bShare ? 1 : 0;
+        }
+        else
+        {
+            _ClearClipboard();
+            if (arg_nWay == kNewRecording)
+                arg_rDeck._NewRecordingName();   // what the New button does
+        }
+        if (arg_nWay != kDiskFile)
+        {
+            arg_rDeck.GetDeckState().switchOverdub.SetValue(arg_nWay == kDiskOverdubbed || arg_nWay == kHeldOverdubbed);
+            TapeDeckTest::Record(arg_rDeck, nFrames + 17);
+            arg_rDeck._OnStop();
+            EXPECT_TRUE(arg_rDeck.DrainToFile());
+        }
+        ++_nTakeWays[arg_nWay];
+        const uint64_t nLength =
+            arg_rDeck.GetDeckState().HasFile() ? arg_rDeck.GetDeckState().File().TimeGet(3).nSamples : 0;
+        EXPECT_EQ(nLength, arg_nWay == kDiskFile ? nFrames : nFrames + 17);
+        const std::string sBytes =
+            arg_rDeck.GetDeckState().HasFile() ? OZTestHeldBytes(arg_rDeck.GetDeckState().File()) : std::string();
+        EXPECT_FALSE(sBytes.empty());
+        Takes().push_back({sName, static_cast<uint32_t>(nLength), sBytes});
+        return static_cast<int>(Takes().size()) - 1;
+    }
+
     int _DeviceAt(int arg_nRack, uint32_t arg_nPlace) const
     {
         return _model.vRacks[static_cast<size_t>(arg_nRack)].vnDevices[arg_nPlace];
@@ -1408,7 +1502,7 @@ private:
             EXPECT_TRUE(ReadShared(*psCopy) == rTake.sBytes) << Narrow(*psCopy);
             setCopies.insert(Narrow(psCopy->substr(sFolder.size())));
         }
-        std::set<std::string> setFiles;
+        std::map<std::string, OZStrW> mapFiles;
         size_t nReaders = 0;
         WIN32_FIND_DATAW data;
         HANDLE hFind = FindFirstFileW((sFolder + L"*").c_str(), &data);
@@ -1417,7 +1511,7 @@ private:
             const OZStrW sName = data.cFileName;
             if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
             {
-                setFiles.insert(Narrow(sName));
+                mapFiles[Narrow(sName)] = sName;
                 continue;
             }
             if (sName == L"." || sName == L"..")
@@ -1443,12 +1537,29 @@ private:
             FindClose(hFind);
         if (!_model.bMixed)
         {
+            // Beside the project's takes, only takes its decks got since: a rack or device the
+            // history brings back extracts their recordings under their own names.
+            std::set<std::string> setFiles;
+            for (const auto& [sName, sWide] : mapFiles)
+            {
+                if (setCopies.count(sName) == 0)
+                {
+                    EXPECT_GE(TakeHolding(ReadShared(sFolder + sWide)), static_cast<int>(kFixedTakes)) << sName;
+                    continue;
+                }
+                setFiles.insert(sName);
+            }
             EXPECT_EQ(setFiles, setCopies) << "the takes in the project's folder";
         }
-        _nMostFiles = std::max<size_t>(_nMostFiles, setFiles.size());
+        _nMostFiles = std::max<size_t>(_nMostFiles, mapFiles.size());
+        // Every deck of an embedded take reads a copy of its own (one that opened a file from the
+        // disk reads that file).
         size_t nDecks = 0;
         for (uint32_t c = 0; c < kChannels; ++c)
-            nDecks += _model.DeckTakes(c).size();
+        {
+            for (int nTake : _model.DeckTakes(c))
+                nDecks += nTake < static_cast<int>(kFixedTakes) ? 1 : 0;
+        }
         EXPECT_GE(nReaders, nDecks) << "every deck reads a copy of its own";
     }
 
@@ -1461,6 +1572,9 @@ private:
     bool _bCameIn = false;   // since the clipboard's copy: a same-named take came in or the project changed
     uint32_t _nPastesAcross = 0;
     size_t _nMostFiles = 0;   // the most takes the project's folder held beside the readers' copies
+    OZTestShare _share{L"history"};
+    uint32_t _nSharedTakes = 0;
+    std::map<uint32_t, uint32_t> _nTakeWays;   // kTakeChange steps by way
 };
 
 struct SEQUENCE
@@ -1563,6 +1677,19 @@ TEST(DeviceHistory, SequencesThatRebuildDevicesKeepTheirActionsOnTheRacksDevices
          {Drop(2, 1), RackDelete(0), Undo(), Undo(), Redo(), Undo(), Redo()},
          {{1, 2, 3}, {kNoRack}, {6, 4, 5}},
          true},
+        // Deck 1's take from the disk is recorded into; the paste of its copy, after deck 1 went,
+        // plays the recording, and so does the paste's add undone and redone, and its save.
+        {"a recording over a file from the disk copied, its original deleted, pasted, undone and redone",
+         {TakeChange(0, 0, OZSequence::kDiskRecorded), STEP{kCopy, 0, 0, 0, 0}, Delete(0, 0), PasteCut(2), Undo(),
+          Redo(), Save(), Reopen(), Undo()},
+         {{2, 3}, {kNoRack}, {4, 5, 1}},
+         true},
+        {"takes on a share, overdubbed and new recordings, their rack rebuilt, copies pasted, saved and reopened",
+         {TakeChange(2, 0, OZSequence::kShareRecorded), TakeChange(2, 1, OZSequence::kHeldOverdubbed),
+          TakeChange(0, 1, OZSequence::kNewRecording), TakeChange(0, 0, OZSequence::kDiskOverdubbed), RackDelete(2),
+          Undo(), Paste(2, 0, 0), Paste(0, 2, 2), Undo(), Redo(), Paste(0, 0, 2), SaveAs(), Reopen()},
+         {{1, 2, 3, 4}, {kNoRack}, {4, 5, 3, 1}},
+         true},
         {"a rack of decks deleted and brought back 20 times, redone and undone 5 times",
          RackCycles(),
          {{1, 2, 3}, {kNoRack}, {4, 5}},
@@ -1629,6 +1756,7 @@ void RunRandomSequences(uint32_t arg_nSequences, uint32_t arg_nSteps, bool arg_b
                                          {kDropDevice, 3},
                                          {kOpenOther, 2},
                                          {kNewProject, 1},
+                                         {kTakeChange, 6},
                                          {kPasteCut, 8},
                                          {kCopyRack, 3},
                                          {kCopyChannels, 2},
@@ -1641,6 +1769,8 @@ void RunRandomSequences(uint32_t arg_nSequences, uint32_t arg_nSteps, bool arg_b
     OZBatteryFixture f(kChannels);
     uint32_t nSteps = 0;
     uint32_t nPastesAcross = 0;
+    uint32_t nSharedTakes = 0;
+    std::map<uint32_t, uint32_t> mapTakeWays;
     size_t nMostFiles = 0;
     std::map<KIND, uint32_t> mapKinds;
     for (uint32_t nSeed = 1; nSeed <= arg_nSequences; ++nSeed)
@@ -1674,7 +1804,7 @@ void RunRandomSequences(uint32_t arg_nSequences, uint32_t arg_nSteps, bool arg_b
                       step.eKind != kDeleteDevice && step.eKind != kDeleteRack && step.eKind != kMove &&
                       step.eKind != kCut && step.eKind != kCopy && step.eKind != kPasteCut && step.eKind != kCopyRack &&
                       step.eKind != kCutRack && step.eKind != kCopyChannels && step.eKind != kCutChannels &&
-                      step.eKind != kNewProject));
+                      step.eKind != kNewProject && step.eKind != kTakeChange));
             sTaken += Describe(step) + "; ";
             SCOPED_TRACE(sTaken);
             sequence.Take(step);
@@ -1684,6 +1814,9 @@ void RunRandomSequences(uint32_t arg_nSequences, uint32_t arg_nSteps, bool arg_b
                 return;
         }
         nPastesAcross += sequence.PastesAcross();
+        nSharedTakes += sequence.SharedTakes();
+        for (const auto& [nWay, nCount] : sequence.TakeWays())
+            mapTakeWays[nWay] += nCount;
         nMostFiles = std::max(nMostFiles, sequence.MostFiles());
     }
     std::printf("%u sequences, %u steps%s\n", arg_nSequences, nSteps, arg_bDecks ? ", in the project with decks" : "");
@@ -1693,6 +1826,15 @@ void RunRandomSequences(uint32_t arg_nSequences, uint32_t arg_nSteps, bool arg_b
     std::printf("\npastes of copies after takes of the same names came in or the project changed: %u; the most "
                 "takes a project's folder held: %u\n",
                 nPastesAcross, static_cast<unsigned>(nMostFiles));
+    if (arg_bDecks)
+    {
+        std::printf(
+            "takes decks got by way (disk file, recorded, overdubbed, on a share recorded, held overdubbed, new "
+            "recording):");
+        for (uint32_t nWay = 0; nWay < OZSequence::kTakeWays; ++nWay)
+            std::printf(" %u", mapTakeWays[nWay]);
+        std::printf("; on a share: %u\n", nSharedTakes);
+    }
 }
 
 // Devices that can no longer be built, saves and reopens among the edits and undos.

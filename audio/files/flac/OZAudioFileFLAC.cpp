@@ -156,7 +156,7 @@ OZAudioFileFLAC::OZAudioFileFLAC(const OZFile& arg_rSource, const EXPORTOPTIONS&
     _bLoaded = 0;
     _nProgressDone = 0;
     const OZStrW sTemp = bParsed ? _TempPathNew(OZStrW(), arg_sTarget) : OZStrW();
-    FILE* pTemp = sTemp.empty() ? nullptr : _wfopen(sTemp.c_str(), L"w+b");
+    FILE* pTemp = sTemp.empty() ? nullptr : _wfopen(OZFileSystem::SystemPath(sTemp).c_str(), L"w+b");
     if (pTemp)
     {
         _ExportBegin(arg_rOptions, arg_nRangeStart, arg_nRangeEnd);
@@ -212,7 +212,7 @@ OZAudioFileFLAC::OZAudioFileFLAC(const OZFile& arg_rSource, const EXPORTOPTIONS&
         delete pPadding;
         if (bEncoded)
             _bLoaded = OZFileSystem::CopyFile(sTemp, arg_sTarget, 1) ? 1 : 0;
-        DeleteFileW(sTemp.c_str());
+        DeleteFileW(OZFileSystem::SystemPath(sTemp).c_str());
         if (_bLoaded)
             _LogNonFinite(arg_sTarget);
     }

@@ -2,6 +2,7 @@
 
 #include "audio/files/IAudioFile.h"
 #include "audio/files/mf/OZMediaFoundation.h"
+#include "core/files/OZFileSystem.h"
 
 #include <mferror.h>
 
@@ -63,7 +64,8 @@ bool OZMFVideo::_ReaderOpen(const OZStrW& arg_sPath)
     if (!_bStarted || arg_sPath.empty())
         return false;
     IMFSourceReader* piReader = nullptr;
-    if (SUCCEEDED(pMF->pfnCreateSourceReaderFromURL(arg_sPath.c_str(), nullptr, &piReader)) && piReader)
+    if (SUCCEEDED(pMF->pfnCreateSourceReaderFromURL(OZFileSystem::SystemPath(arg_sPath).c_str(), nullptr, &piReader)) &&
+        piReader)
         _piReader = piReader;
     _bReaderOpen = _piReader ? 1 : 0;
     return _bReaderOpen != 0;

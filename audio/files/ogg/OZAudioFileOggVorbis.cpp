@@ -139,7 +139,7 @@ OZAudioFileOggVorbis::OZAudioFileOggVorbis(const OZFile& arg_rSource, const EXPO
         }
         fileTemp.Close();
         if (!sTemp.empty())
-            DeleteFileW(sTemp.c_str());
+            DeleteFileW(OZFileSystem::SystemPath(sTemp).c_str());
         if (_bLoaded)
             _LogNonFinite(arg_sTarget);
     }

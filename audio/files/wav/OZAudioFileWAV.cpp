@@ -75,12 +75,12 @@ OZAudioFileWAV::OZAudioFileWAV(uint32_t arg_bOpen, const OZStrW& arg_sPath, IOnA
     {
         // A read-only source (a CD, a locked share) gives a read-only copy, which could not be
         // opened for recording into.
-        SetFileAttributesW(_sWorkPath.c_str(), FILE_ATTRIBUTE_NORMAL);
+        SetFileAttributesW(OZFileSystem::SystemPath(_sWorkPath).c_str(), FILE_ATTRIBUTE_NORMAL);
         if (_fileWork.Open(_sWorkPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
                            1))
             _bLoaded = _HeaderParse(bDeleteOnClose != 0) ? 1 : 0;
         else
-            DeleteFileW(_sWorkPath.c_str());
+            DeleteFileW(OZFileSystem::SystemPath(_sWorkPath).c_str());
     }
     if (_bUnsupported)
     {
@@ -181,7 +181,7 @@ OZAudioFileWAV::OZAudioFileWAV(const OZFile& arg_rSource, const EXPORTOPTIONS& a
         }
         fileTemp.Close();
         if (!sTemp.empty())
-            DeleteFileW(sTemp.c_str());
+            DeleteFileW(OZFileSystem::SystemPath(sTemp).c_str());
         if (_bLoaded)
             _LogNonFinite(arg_sTarget);
     }

@@ -3,6 +3,7 @@
 #include "app/OZSplash.h"
 #include "core/log/OZCrashGuard.h"
 #include "core/internet/OZRequest.h"
+#include "core/threads/OZThread.h"
 #include "core/threads/OZThreadExit.h"
 
 #include <pthread.h>
@@ -91,5 +92,36 @@ extern "C" __declspec(dllexport) HANDLE UnloadModuleStartThreadLettingGo(HANDLE 
         delete psRun;
     }
     CloseHandle(hReady);
+    return hThread;
+}
+
+namespace {
+
+// A worker of the program's kind (a decoder whose owner stopped waiting for it) that waits for the
+// event before it ends, at most a minute.
+class OZWaitingWorker : public OZThread
+{
+public:
+    explicit OZWaitingWorker(HANDLE arg_hGo) : OZThread(1, nullptr, 0), _hGo(arg_hGo) {}
+
+protected:
+    void _OnThread(uint64_t) override { WaitForSingleObject(_hGo, 60000); }
+
+private:
+    HANDLE _hGo;
+};
+
+}   // namespace
+
+// Starts such a worker, its creator's reference let go at once; returns a handle on its thread.
+extern "C" __declspec(dllexport) HANDLE UnloadModuleStartWorker(HANDLE arg_hGo)
+{
+    OZWaitingWorker* pWorker = new OZWaitingWorker(arg_hGo);
+    HANDLE hThread = nullptr;
+    if (pWorker->GetHandle())
+        DuplicateHandle(GetCurrentProcess(), pWorker->GetHandle(), GetCurrentProcess(), &hThread, SYNCHRONIZE, FALSE,
+                        0);
+    pWorker->Resume();
+    pWorker->Release();
     return hThread;
 }
