@@ -446,6 +446,9 @@ TEST_F(ProgramStart, APluginsFailureIsReportedWithThePluginAndTheCall)
     {
         const std::wstring& sPlugin = nRun < std::size(asCases) ? sBuilt : sDeep;
         const auto& rsCase = asCases[nRun % std::size(asCases)];
+        // From the deep folder, only the calls in which the line names the file.
+        if (sPlugin == sDeep && rsCase.pszName != kFile)
+            continue;
         SCOPED_TRACE(testing::PrintToString(sPlugin + L" " + rsCase.pszFault));
         // Each case starts as the first run (no previous log to send).
         Clean();

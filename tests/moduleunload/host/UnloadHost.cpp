@@ -109,31 +109,26 @@ int main(int argc, char** argv)
                 return 101;
             pfnOpen(L"NorvaneTest-moduleunload", L"Crash", szSite);
         }
-        else if (pszStep[1] == '+')
+        else if (pszStep[1] == '+' || pszStep[1] == '.')
         {
-            ahModule[nModule] = LoadLibraryW(s_aszPath[nModule]);
-            using PFNINSTALL = void (*)();
-            const PFNINSTALL pfnInstall = Export<PFNINSTALL>(ahModule[nModule], "UnloadModuleInstallCrashGuard");
-            if (!pfnInstall)
+            const bool bLoad = pszStep[1] == '+';
+            if (bLoad)
+                ahModule[nModule] = LoadLibraryW(s_aszPath[nModule]);
+            using PFNGUARD = void (*)();
+            const PFNGUARD pfnGuard = Export<PFNGUARD>(ahModule[nModule], bLoad ? "UnloadModuleInstallCrashGuard"
+                                                                                : "UnloadModuleUninstallCrashGuard");
+            if (!pfnGuard)
                 return 102;
-            pfnInstall();
-        }
-        else if (pszStep[1] == '.')
-        {
-            using PFNEND = void (*)();
-            const PFNEND pfnEnd = Export<PFNEND>(ahModule[nModule], "UnloadModuleUninstallCrashGuard");
-            if (!pfnEnd)
-                return 103;
-            pfnEnd();
+            pfnGuard();
         }
         else if (pszStep[1] == '-')
         {
             if (!ahModule[nModule] || !FreeLibrary(ahModule[nModule]))
-                return 104;
+                return 103;
             ahModule[nModule] = nullptr;
         }
         else
-            return 105;
+            return 104;
     }
 
     const char* pszEnding = argv[2];
@@ -158,5 +153,5 @@ int main(int argc, char** argv)
         if (pfnCall)
             pfnCall(&HostsOwnPlugin);
     }
-    return 106;
+    return 105;
 }
