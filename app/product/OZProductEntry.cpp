@@ -6,6 +6,7 @@
 #include "app/product/OZProductClaim.h"
 #include "audio/OZWinALVST2.h"
 #include "core/files/OZResource.h"
+#include "core/log/OZCrashGuard.h"
 #include "core/log/OZLog.h"
 #include "core/system/OZGiveUp.h"
 #include "gui/OZFormOS.h"
@@ -189,6 +190,11 @@ extern "C" __declspec(dllexport) void CreateProduct(OZProduct** arg_ppProduct)
         // The product's windows are gone: what they took of COM and OLE goes too, before this thread
         // ends (inside a host, right after this returns).
         OZFormOS::ThreadEnd();
+        // Inside a host the crash guard goes with the product, while the module is still loaded:
+        // a module the host loads next chains to the host's own handlers, not to this one's, and
+        // what cannot be taken out now is kept mapped before the host frees the module.
+        if (arg_ppProduct)
+            OZCrashGuard::Uninstall();
     }
     // The product is gone and its claim given back: an instance a host opens now starts at once and
     // meets nothing of this one. The splash is hurried on its way and not waited for: under load its

@@ -21,6 +21,37 @@ struct OZCallSlot
 OZCallSlot g_aCalls[OZPluginCall::kCalls];
 std::atomic<uint64_t> g_nOrder{0};
 
+// A path names the plug-in by its file's name (a VST 3 bundle's module is named as the bundle is);
+// a name that does not fit keeps its end, marked as cut. A name without a backslash or a drive is a
+// plug-in's own, which may hold a slash ("Amp/Cab").
+void NoteName(const OZStrW& arg_sName, wchar_t* arg_pszRecord)
+{
+    const size_t nLength = arg_sName.size();
+    bool bPath = nLength >= 2 && arg_sName[1] == L':';
+    for (size_t c = 0; c < nLength && !bPath; ++c)
+        bPath = arg_sName[c] == L'\\';
+    size_t nStart = 0;
+    if (bPath)
+    {
+        for (size_t c = 0; c < nLength; ++c)
+        {
+            if (arg_sName[c] == L'\\' || arg_sName[c] == L'/' || (c == 1 && arg_sName[c] == L':'))
+                nStart = c + 1;
+        }
+    }
+    constexpr size_t kFits = OZPluginCall::kNameChars - 1;
+    size_t nOut = 0;
+    if (nLength - nStart > kFits)
+    {
+        for (; nOut < 3; ++nOut)
+            arg_pszRecord[nOut] = L'.';
+        nStart = nLength - (kFits - nOut);
+    }
+    for (size_t c = nStart; c < nLength; ++c)
+        arg_pszRecord[nOut++] = arg_sName[c];
+    arg_pszRecord[nOut] = 0;
+}
+
 }   // namespace
 
 OZPluginCall::OZPluginCall(const OZStrW& arg_sPlugin, const wchar_t* arg_pszCall, int32_t arg_nOpcode) : _nSlot(kCalls)
@@ -31,10 +62,7 @@ OZPluginCall::OZPluginCall(const OZStrW& arg_sPlugin, const wchar_t* arg_pszCall
         if (!g_aCalls[i].nThread.compare_exchange_strong(nFree, kFilling, std::memory_order_acquire))
             continue;
         OZCallSlot& rSlot = g_aCalls[i];
-        const size_t nChars = arg_sPlugin.size() < kNameChars - 1 ? arg_sPlugin.size() : kNameChars - 1;
-        for (size_t c = 0; c < nChars; ++c)
-            rSlot.szPlugin[c] = arg_sPlugin[c];
-        rSlot.szPlugin[nChars] = 0;
+        NoteName(arg_sPlugin, rSlot.szPlugin);
         rSlot.pszCall.store(arg_pszCall, std::memory_order_relaxed);
         rSlot.nOpcode.store(arg_nOpcode, std::memory_order_relaxed);
         rSlot.nOrder.store(g_nOrder.fetch_add(1, std::memory_order_relaxed), std::memory_order_relaxed);
@@ -48,6 +76,17 @@ OZPluginCall::~OZPluginCall()
 {
     if (_nSlot < kCalls)
         g_aCalls[_nSlot].nThread.store(kFree, std::memory_order_release);
+}
+
+bool OZPluginCall::OnThisThread()
+{
+    const uint32_t nThread = GetCurrentThreadId();
+    for (const OZCallSlot& rSlot : g_aCalls)
+    {
+        if (rSlot.nThread.load(std::memory_order_acquire) == nThread)
+            return true;
+    }
+    return false;
 }
 
 uint32_t OZPluginCall::Snapshot(CALL* arg_pCalls, uint32_t arg_nMax)

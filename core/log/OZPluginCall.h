@@ -3,7 +3,9 @@
 // dispatcher call, a process call, a parameter, a VST 3 interface call) with one of these on its
 // stack, and a crash on any thread names in the log the plug-in and the call it was in. Cheap and
 // safe on the audio thread: the call is noted in a fixed table of fixed-size records with atomics,
-// without a lock or an allocation. Calls beyond the table's size go unnoted.
+// without a lock or an allocation. Calls beyond the table's size go unnoted. A plug-in named by its
+// path (before it has told its name) is noted by its file's name, and a name longer than the record
+// keeps its end: a folder's head names no plug-in.
 #include "core/text/OZStrW.h"
 
 #include <cstdint>
@@ -31,6 +33,9 @@ public:
         const wchar_t* pszCall;
         int32_t nOpcode;
     };
+    // True when this thread is inside a marked call (the crash path takes what fails there).
+    static bool OnThisThread();
+
     // Copies the calls under way, in the order they began, into the array; answers how many. No lock,
     // no allocation (the crash path): a call that ends meanwhile may come out torn, never unsafe.
     static uint32_t Snapshot(CALL* arg_pCalls, uint32_t arg_nMax);

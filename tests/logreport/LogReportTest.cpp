@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -413,21 +414,42 @@ TEST_F(ProgramStart, EachInstanceDumpsBesideItsOwnLog)
 // A plug-in that throws a C++ exception nobody catches, or writes to address 0, in a call of its
 // host on the UI thread or on the audio thread: the program goes through the crash path (dump, log
 // and dump sent) and the log's last line names the plug-in and the call. The program still ends.
+// Before the plug-in has told its name (effOpen) the line names its file, wherever it lies: the
+// plug-in runs from the build and from a copy in a deep folder.
 TEST_F(ProgramStart, APluginsFailureIsReportedWithThePluginAndTheCall)
 {
+    const wchar_t kFile[] = L"&quot;FaultyVst2Plugin.dll&quot;";
+    const wchar_t kEffect[] = L"&quot;Faulty Test Plug&quot;";
     const struct
     {
         const wchar_t* pszFault;
         const wchar_t* pszCall;
+        const wchar_t* pszName;
     } asCases[] = {
-        {L"throw-effOpen", L"call effOpen"},         {L"throw-getParameter", L"call getParameter"},
-        {L"null-effOpen", L"call effOpen"},          {L"throw-process", L"call processReplacing"},
-        {L"null-process", L"call processReplacing"},
+        {L"throw-effOpen", L"call effOpen", kFile},
+        {L"throw-getParameter", L"call getParameter", kEffect},
+        {L"null-effOpen", L"call effOpen", kFile},
+        {L"throw-process", L"call processReplacing", kEffect},
+        {L"null-process", L"call processReplacing", kEffect},
     };
-    const std::wstring sPlugin = OZTestFolder::BuildFolder() + L"logreport-child\\FaultyVst2Plugin.dll";
-    for (const auto& rsCase : asCases)
+    const std::wstring sBuilt = OZTestFolder::BuildFolder() + L"logreport-child\\FaultyVst2Plugin.dll";
+    const OZTestFolder oDeep(L"logreport-deep");
+    std::wstring sDeep = oDeep.Path();
+    for (int i = 0; i < 3; ++i)
     {
-        SCOPED_TRACE(testing::PrintToString(std::wstring(rsCase.pszFault)));
+        sDeep += std::wstring(48, static_cast<wchar_t>(L'a' + i)) + L"\\";
+        ASSERT_TRUE(CreateDirectoryW(sDeep.c_str(), nullptr));
+    }
+    sDeep += L"FaultyVst2Plugin.dll";
+    ASSERT_TRUE(CopyFileW(sBuilt.c_str(), sDeep.c_str(), FALSE));
+    for (size_t nRun = 0; nRun < 2 * std::size(asCases); ++nRun)
+    {
+        const std::wstring& sPlugin = nRun < std::size(asCases) ? sBuilt : sDeep;
+        const auto& rsCase = asCases[nRun % std::size(asCases)];
+        // From the deep folder, only the calls in which the line names the file.
+        if (sPlugin == sDeep && rsCase.pszName != kFile)
+            continue;
+        SCOPED_TRACE(testing::PrintToString(sPlugin + L" " + rsCase.pszFault));
         // Each case starts as the first run (no previous log to send).
         Clean();
         const size_t nBefore = _server.Requests().size();
@@ -446,7 +468,7 @@ TEST_F(ProgramStart, APluginsFailureIsReportedWithThePluginAndTheCall)
         ASSERT_NE(nLast, std::wstring::npos);
         const std::wstring sLast = sLog.substr(nLast);
         EXPECT_NE(sLast.find(L"Crash in plug-in &quot;"), std::wstring::npos) << testing::PrintToString(sLast);
-        EXPECT_NE(sLast.find(L"Faulty"), std::wstring::npos) << testing::PrintToString(sLast);
+        EXPECT_NE(sLast.find(rsCase.pszName), std::wstring::npos) << testing::PrintToString(sLast);
         EXPECT_NE(sLast.find(rsCase.pszCall), std::wstring::npos) << testing::PrintToString(sLast);
         const std::vector<TESTHTTPREQUEST> vRequests = _server.Requests();
         ASSERT_EQ(vRequests.size(), nBefore + 2);

@@ -4,6 +4,8 @@
 #include "support/OZTestProcess.h"
 #include "support/TestHttpServer.h"
 
+#include "core/files/OZFileSystem.h"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -178,6 +181,104 @@ TEST(ModuleUnload, AThreadLettingTheModuleGoAsItsHostDoesLeavesNothingOfItself)
                 nEndedBefore, OZTestProcess::EndedThreadHandles());
     std::fflush(stdout);
     EXPECT_EQ(OZTestProcess::EndedThreadHandles(), nEndedBefore);
+}
+
+const wchar_t kHost[] = L"moduleunload-child\\unload_host.exe";
+// The host's exit codes (tests/moduleunload/host/UnloadHost.cpp): which of its handlers ended it.
+const uint32_t kHostFilter = 0xF000;
+const uint32_t kHostAbort = 0xA000;
+const uint32_t kFilterAgainRan = 1;
+const uint32_t kAbortAgainRan = 2;
+
+// Runs the host with its steps and ending; the exit code, or 0xFFFFFFFF when it did not end (a
+// handler that calls into a freed module faults again and again).
+uint32_t RunHost(const std::wstring& arg_sSteps, const std::wstring& arg_sEnding)
+{
+    OZTestChild host(kHost);
+    if (!host.Start(L"\"" + arg_sSteps + L"\" " + arg_sEnding) || !host.Wait(60000))
+        return 0xFFFFFFFF;
+    return host.ExitCode();
+}
+
+// Whatever the module puts into its host's process goes with it or keeps its code mapped: a host
+// that frees it in any order, with another module's handlers above or below it, or its own set
+// again on top of it, still ends through its own handlers on its own abort and its own fault.
+TEST(ModuleUnload, AHostThatFreesTheModuleInAnyOrderEndsThroughItsOwnHandlers)
+{
+    const struct
+    {
+        const wchar_t* pszSteps;
+        uint32_t nAgain;   // the handlers the host set again, which run first
+    } asCases[] = {
+        // Another module chained above it, freed after it or before it, or kept.
+        {L"A+ B+ A- B-", 0},
+        {L"A+ B+ B- A-", 0},
+        {L"A+ B+ A-", 0},
+        // Another module below it.
+        {L"B+ A+ A- B-", 0},
+        {L"B+ A+ B- A-", 0},
+        // The product ends before the host frees the module (as effClose ends it).
+        {L"A+ B+ A. A- B-", 0},
+        {L"A+ B+ A. A-", 0},
+        {L"B+ A+ B. A. B- A-", 0},
+        // The host sets its own again after the module's, then frees the module.
+        {L"A+ H A-", 1},
+        {L"A+ H A. A-", 1},
+        {L"A+ B+ H A- B-", 1},
+    };
+    for (const auto& rsCase : asCases)
+    {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(rsCase.pszSteps)));
+        EXPECT_EQ(RunHost(rsCase.pszSteps, L"fault"), kHostFilter | (rsCase.nAgain ? kFilterAgainRan : 0))
+            << "the host's fault";
+        EXPECT_EQ(RunHost(rsCase.pszSteps, L"abort"), kHostAbort | (rsCase.nAgain ? kAbortAgainRan : 0))
+            << "the host's abort";
+    }
+}
+
+// Inside a host the crash path takes only what is the module's own: a fault in its code or in a
+// call it makes into a plug-in leaves a dump and is sent; the host's own fault or abort goes
+// straight on to the host's handlers, with no dump and nothing sent.
+TEST(ModuleUnload, TheModulesCrashPathTakesOnlyItsOwnFaultsAndItsPluginCalls)
+{
+    TestHttpServer server;
+    ASSERT_TRUE(server.Start());
+    SetEnvironmentVariableW(L"NORVANE_SITE_URL", server.Url().c_str());
+    const std::wstring sFolder = OZFileSystem::GetUserDataFolder(L"NorvaneTest-moduleunload", L"Crash");
+    ASSERT_FALSE(sFolder.empty());
+    const auto Clean = [&] {
+        for (const wchar_t* pszName : {L"ErrorLog.html", L"prevErrorLog.html", L"crashdump.dmp"})
+            DeleteFileW((sFolder + pszName).c_str());
+    };
+    const struct
+    {
+        const wchar_t* pszEnding;
+        uint32_t nExit;
+        bool bReported;
+    } asCases[] = {
+        {L"fault", kHostFilter, false},
+        {L"abort", kHostAbort, false},
+        {L"module-fault", kHostFilter, true},
+        {L"call-fault", kHostFilter, true},
+    };
+    for (const auto& rsCase : asCases)
+    {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(rsCase.pszEnding)));
+        Clean();
+        const size_t nBefore = server.Requests().size();
+        EXPECT_EQ(RunHost(L"A+ L", rsCase.pszEnding), rsCase.nExit);
+        EXPECT_NE(GetFileAttributesW((sFolder + L"ErrorLog.html").c_str()), INVALID_FILE_ATTRIBUTES)
+            << "the module's log was opened";
+        EXPECT_EQ(GetFileAttributesW((sFolder + L"crashdump.dmp").c_str()) != INVALID_FILE_ATTRIBUTES,
+                  rsCase.bReported);
+        EXPECT_EQ(server.Requests().size() - nBefore, rsCase.bReported ? 2u : 0u) << "log and dump sent";
+    }
+    Clean();
+    RemoveDirectoryW(sFolder.c_str());
+    RemoveDirectoryW(OZFileSystem::GetFolder(sFolder.substr(0, sFolder.size() - 1)).c_str());
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\NorvaneTest-moduleunload");
+    SetEnvironmentVariableW(L"NORVANE_SITE_URL", nullptr);
+    server.Stop();
 }
 
 }   // namespace

@@ -25,6 +25,7 @@
 #include <cmath>
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -149,18 +150,32 @@ TEST_F(ProductDll, AStartGivenUpAtAnyPointEndsAndTheNextInstancePlays)
     }
 }
 
+LONG WINAPI HostFilter(EXCEPTION_POINTERS*)
+{
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+void HostAbort(int)
+{
+}
+
 // A host that keeps the module loaded (it holds a reference of its own, as most hosts do while any
 // instance of a module lives) closes the plug-in and opens it again at once, many times: each instance
-// starts afresh in the module the previous one left, plays and ends. Then the host lets the module go.
+// starts afresh in the module the previous one left, plays and ends. Each closed instance has given
+// the host its exception filter and abort handler back (a module the host loads next chains to the
+// host's own, not to a module it may free first). Then the host lets the module go.
 TEST_F(ProductDll, InstancesReopenedWithTheModuleStillLoadedPlayAndEnd)
 {
     SeedInteger(L"appGL", 1);
+    const LPTOP_LEVEL_EXCEPTION_FILTER pOriginalFilter = SetUnhandledExceptionFilter(&HostFilter);
+    void (*const pfnOriginalAbort)(int) = std::signal(SIGABRT, &HostAbort);
     const HMODULE hHeld = LoadLibraryW(Dll().c_str());
     ASSERT_NE(hHeld, nullptr);
     for (int nRound = 0; nRound < 8; ++nRound)
     {
         SCOPED_TRACE(nRound);
         ForgetLog();
+        const uint32_t nThreads = OZTestProcess::ThreadCount();
         {
             Vst2Test::OZHost host(Dll(), 48000);
             ASSERT_TRUE(host.IsValid());
@@ -174,10 +189,22 @@ TEST_F(ProductDll, InstancesReopenedWithTheModuleStillLoadedPlayAndEnd)
         }
         ExpectClosed(true);
         EXPECT_NE(GetModuleHandleW(L"Norvane.dll"), nullptr);
+        // Once the instance's threads have left (bounded: a thread the system keeps only delays it).
+        WaitFor([&] { return OZTestProcess::ThreadCount() <= nThreads; }, 10000, kLookMs);
+        const LPTOP_LEVEL_EXCEPTION_FILTER pFilter = SetUnhandledExceptionFilter(&HostFilter);
+        EXPECT_EQ(pFilter, &HostFilter) << "the closed instance's filter stays in the host";
+        if (pFilter != &HostFilter)
+            SetUnhandledExceptionFilter(pFilter);
+        void (*const pfnAbort)(int) = std::signal(SIGABRT, &HostAbort);
+        EXPECT_EQ(pfnAbort, &HostAbort) << "the closed instance's abort handler stays in the host";
+        if (pfnAbort != &HostAbort)
+            std::signal(SIGABRT, pfnAbort);
         if (HasFailure())
             break;
     }
     FreeLibrary(hHeld);
+    SetUnhandledExceptionFilter(pOriginalFilter);
+    std::signal(SIGABRT, pfnOriginalAbort);
     EXPECT_TRUE(WaitFor([] { return GetModuleHandleW(L"Norvane.dll") == nullptr; }, 30000, kLookMs))
         << "a thread of a closed instance still holds the module";
 }

@@ -1,7 +1,11 @@
 // A module that the module unload test loads and unloads as a host does with the program's
 // plug-in: the core linked into a DLL of its own, with a few entry points.
+#include "app/OZApplication.h"
 #include "app/OZSplash.h"
 #include "core/log/OZCrashGuard.h"
+#include "core/log/OZLog.h"
+#include "core/log/OZPluginCall.h"
+#include "core/system/OZSettingsStore.h"
 #include "core/internet/OZRequest.h"
 #include "core/threads/OZThread.h"
 #include "core/threads/OZThreadExit.h"
@@ -31,6 +35,37 @@ extern "C" __declspec(dllexport) void UnloadModuleStartRequest(const wchar_t* ar
 extern "C" __declspec(dllexport) void UnloadModuleInstallCrashGuard()
 {
     OZCrashGuard::Install();
+}
+
+// What the program's module does when its product ends inside a host.
+extern "C" __declspec(dllexport) void UnloadModuleUninstallCrashGuard()
+{
+    OZCrashGuard::Uninstall();
+}
+
+// Opens a log of the maker's and product's, whose crash path sends to the site, as a start does: a
+// crash the guard takes leaves a dump beside it.
+extern "C" __declspec(dllexport) void UnloadModuleOpenLog(const wchar_t* arg_pszMaker, const wchar_t* arg_pszProduct,
+                                                          const wchar_t* arg_pszSite)
+{
+    OZSettingsStore::Init(arg_pszMaker, arg_pszProduct);
+    OZApplication::_sSiteUrl = arg_pszSite;
+    OZLog::Open(0);
+}
+
+// A fault in the module's own code.
+extern "C" __declspec(dllexport) void UnloadModuleFault()
+{
+    volatile int* pNowhere = nullptr;
+    *pNowhere = 1;
+}
+
+// A call into a plug-in, marked as the program's hosts mark theirs; the plug-in is the caller's
+// function.
+extern "C" __declspec(dllexport) void UnloadModuleCallPlugin(void (*arg_pfnPlugin)())
+{
+    const OZPluginCall call(L"C:\\Plug-ins\\Caller.dll", L"effOpen");
+    arg_pfnPlugin();
 }
 
 // Starts the splash screen (its thread runs this module's code until the splash is closed).
