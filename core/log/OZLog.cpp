@@ -34,9 +34,9 @@ void AppendEscaped(OZStrW& arg_rsOut, const OZStrW& arg_sText)
 // file nobody has open, or none at all, is not).
 bool IsWrittenElsewhere(const OZStrW& arg_sPath)
 {
-    const HANDLE hFile =
-        CreateFileW(arg_sPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE hFile = CreateFileW(OZFileSystem::SystemPath(arg_sPath).c_str(), GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hFile != INVALID_HANDLE_VALUE)
     {
         CloseHandle(hFile);
@@ -251,7 +251,8 @@ void OZLog::Open(uint32_t arg_bUpload)
         // Another instance writes this one (it lets nobody else write it): neither moved nor emptied.
         if (IsWrittenElsewhere(sCurrent))
             continue;
-        MoveFileExW(sCurrent.c_str(), sPrevious.c_str(), MOVEFILE_REPLACE_EXISTING);
+        MoveFileExW(OZFileSystem::SystemPath(sCurrent).c_str(), OZFileSystem::SystemPath(sPrevious).c_str(),
+                    MOVEFILE_REPLACE_EXISTING);
         if (!_sFile.Open(sCurrent, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS, 0))
         {
             // An instance that started at the same moment took it first.
