@@ -569,6 +569,8 @@ bool OZApplication::_SaveProject(uint32_t arg_bSaveAs)
         _ShowFileError(L"error_cantsavefile", sTarget);
         return false;
     }
+    // The file holds the content as it stands: undoing past this point is a change again.
+    Actions::MarkSaved();
     _bModified = 0;
     _sProjectPath = sTarget;
     UpdateTitle();

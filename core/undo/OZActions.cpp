@@ -38,6 +38,9 @@ IAction::IAction()
     OZVector<IAction*>& rvpiEntries = _sHistory.vpiEntries;
     const size_t nNew = static_cast<size_t>(_sHistory.nIndex + 1);
     OZVector<IAction*> vpiTail(rvpiEntries.begin() + static_cast<ptrdiff_t>(nNew), rvpiEntries.end());
+    // The saved content had entries of the dropped tail performed: no index reaches it any more.
+    if (_sHistory.nSaved >= static_cast<int32_t>(nNew))
+        _sHistory.nSaved = HISTORY::kSavedGone;
     rvpiEntries.resize(nNew);
     rvpiEntries.push_back(this);
     _sHistory.nIndex = static_cast<int32_t>(nNew);
@@ -54,6 +57,8 @@ IAction::~IAction()
         rvpiEntries.erase(rvpiEntries.begin() + static_cast<ptrdiff_t>(i));
         if (_sHistory.nIndex >= static_cast<int32_t>(i))
             --_sHistory.nIndex;
+        if (_sHistory.nSaved >= static_cast<int32_t>(i))
+            --_sHistory.nSaved;
         return;
     }
 }
@@ -109,6 +114,7 @@ void Clear()
     OZVector<IAction*> vpiEntries;
     vpiEntries.swap(_sHistory.vpiEntries);
     _sHistory.nIndex = -1;
+    _sHistory.nSaved = -1;
     _sHistory.bTouched = 0;
     ReleaseAll(vpiEntries);
 }
@@ -119,9 +125,15 @@ void Touch()
     FireListener();
 }
 
+void MarkSaved()
+{
+    _sHistory.nSaved = _sHistory.nIndex;
+    _sHistory.bTouched = 0;
+}
+
 bool IsChanged()
 {
-    return _sHistory.nIndex != -1 || _sHistory.bTouched;
+    return _sHistory.nIndex != _sHistory.nSaved || _sHistory.bTouched;
 }
 
 const OZAutoInterface<IEvent>& Toucher()

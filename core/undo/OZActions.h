@@ -40,8 +40,13 @@ struct HISTORY
     OZVector<IAction*> vpiEntries;
     int32_t nIndex = -1;
     uint32_t bExecuting = 0;
-    // Set by Touch, cleared by Clear: the content has changes that no entry records.
+    // Set by Touch, cleared by Clear and MarkSaved: the content has changes that no entry records.
     uint32_t bTouched = 0;
+    // The index at the last save (or Clear): the content is the saved one exactly when the index is
+    // back there. kSavedGone once the saved position's entries left the history (a new action after
+    // undoing past it): no index reaches the saved content again.
+    int32_t nSaved = -1;
+    static constexpr int32_t kSavedGone = -2;
 };
 
 // An object that actions find again by its identifier. Registering replaces an earlier entry of
@@ -80,8 +85,12 @@ void Clear();
 // A change that a save writes but no action records (a control's value, a colour): marks the history
 // touched and tells the listener, so the project counts as modified.
 void Touch();
-// Whether the content differs from what it was at the last Clear: an entry is performed (the index
-// is not -1), or the history was touched. The project's modified mark follows it.
+// The content as it stands is what the project's file holds now: the current index becomes the saved
+// position and earlier touches are forgotten (the save wrote them).
+void MarkSaved();
+// Whether the content differs from what it was at the last save or Clear: the index is not at the
+// saved position (an edit, or an undo past the save), or the history was touched since. The
+// project's modified mark follows it.
 bool IsChanged();
 // A listener that touches the history whenever it is fired, for controls whose values a save writes.
 const OZAutoInterface<IEvent>& Toucher();

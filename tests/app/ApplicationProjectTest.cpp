@@ -130,6 +130,37 @@ TEST_F(ApplicationProject, TitleFollowsTheHistoryAndTheSavedName)
     EXPECT_TRUE(env.Log().Has(OZLog::kAction, L"Save Project: \"" + sLive + L"\"", L"OZApplication::AppProjSave"));
     app.Edit(L"+c");
     EXPECT_EQ(app.sTitle, L"Live* - Norvane");
+
+    // The mark follows the saved content, not the history's start: undoing back to what was saved
+    // is no change, undoing past it is one, and a new edit made there leaves the saved content
+    // out of reach of any undo or redo.
+    struct STEP
+    {
+        const char* pszStep;
+        uint32_t bModified;
+    };
+    const STEP kSteps[] = {{"undo", 0}, {"undo", 1}, {"redo", 0}, {"redo", 1}, {"undo", 0},
+                           {"undo", 1}, {"edit", 1}, {"undo", 1}, {"redo", 1}};
+    for (size_t i = 0; i < std::size(kSteps); ++i)
+    {
+        const STEP& rStep = kSteps[i];
+        const std::string sStep = rStep.pszStep;
+        if (sStep == "undo")
+            Actions::Undo();
+        else if (sStep == "redo")
+            Actions::Redo();
+        else
+            app.Edit(L"+d");
+        EXPECT_EQ(app.IsModified(), rStep.bModified) << "step " << i << ", " << sStep;
+        EXPECT_EQ(app.sTitle, rStep.bModified ? L"Live* - Norvane" : L"Live - Norvane");
+    }
+    // Saved again, then a change no entry records (a knob): marked until the next save.
+    EXPECT_TRUE(app.AppProjSave(0));
+    EXPECT_EQ(app.IsModified(), 0u);
+    Actions::Touch();
+    EXPECT_EQ(app.IsModified(), 1u);
+    EXPECT_TRUE(app.AppProjSave(0));
+    EXPECT_EQ(app.IsModified(), 0u);
 }
 
 // The prompt before a project is replaced, from a modified project whose file is on the disk.
