@@ -247,19 +247,19 @@ int main()
     int nExit = 0;
     for (int nRound = 0; nRound < kRounds; ++nRound)
     {
-        const size_t nEntries = Actions::_sHistory.vpiEntries.size();
+        const int32_t nWas = Actions::_sHistory.nIndex;
         vPastes.push_back(bench.Timed([&] { pTo->Paste(); }));
-        const size_t nAdded = Actions::_sHistory.vpiEntries.size() - nEntries;
+        const int32_t nAdded = Actions::_sHistory.nIndex - nWas;
         if (DecksPlaying(f, 1) != kDecks)
         {
             std::printf("round %d: the paste plays %u of %u decks\n", nRound + 1, DecksPlaying(f, 1), kDecks);
             nExit = 1;
         }
-        for (size_t i = 0; i < nAdded; ++i)
+        for (int32_t i = 0; i < nAdded; ++i)
             Actions::Undo();
         bench.Timed([] {});
         vRedos.push_back(bench.Timed([&] {
-            for (size_t i = 0; i < nAdded; ++i)
+            for (int32_t i = 0; i < nAdded; ++i)
                 Actions::Redo();
         }));
         if (DecksPlaying(f, 1) != kDecks)
@@ -268,7 +268,7 @@ int main()
             nExit = 1;
         }
         // The next round pastes into an empty rack again: the decks go (their adds undone, for good).
-        for (size_t i = 0; i < nAdded; ++i)
+        for (int32_t i = 0; i < nAdded; ++i)
             Actions::Undo();
         bench.Timed([] {});
     }
