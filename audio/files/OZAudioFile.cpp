@@ -197,6 +197,7 @@ OZAudioFile::RESOLVED OZAudioFile::ResolvedCopyOf(IAudioFile& arg_rFile, const O
             sResolved.fileHeld.Seek(0, 0);
         }
         sResolved.bHeldWork = 1;
+        sResolved.sHeldEntry = sFile;
     }
     else
     {
@@ -211,8 +212,6 @@ OZAudioFile::RESOLVED OZAudioFile::ResolvedCopyOf(IAudioFile& arg_rFile, const O
         sResolved.nHeldBytes = sResolved.fileHeld.GetSize();
         sResolved.sHeldEntry = pFile->_sEntryName;
     }
-    if (bWork)
-        sResolved.sHeldEntry = sFile;
     // A file read from the disk keeps its path as its name (a save that does not embed writes it
     // again), and is read from the bytes held all the same: the file on the disk may hold other
     // frames by now, and what was recorded into it was never on the disk. An embedded take is read

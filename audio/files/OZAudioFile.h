@@ -56,12 +56,12 @@ public:
     static OZStrW BaseNameGet(const OZStrW& arg_sPath);
 
 protected:
-    /** A path (OZFileSystem::IsEntryName) is used as given (flag 0), unless the decoder thread's opener
-        made a copy of the frames it held (ResolvedCopyOf): then that copy, with the flag 1. Any other
-        name names a file extracted from the last asset container read that held the name, and gives a copy of the
-       reader's own with the flag 1, so that the copy is deleted when it is closed: on a decoder thread the copy its
-       opener made for it (see RESOLVED), elsewhere (the UI thread) one made now; the name is then the file's entry
-       name. Unknown names give "". */
+    /** A path (OZFileSystem::IsEntryName) is used as given (flag 0). Any other name names a file
+        extracted from the last asset container read that held the name, and gives a copy of the
+        reader's own with the flag 1, so that the copy is deleted when it is closed: on a decoder thread
+        the copy its opener made for it (see RESOLVED), elsewhere (the UI thread) one made now; the name
+        is then the file's entry name. Unknown names give "". (A held take's readers read what their
+        opener held for them instead: _HeldFor.) */
     OZStrW _ResolvePath(const OZStrW& arg_sPath, uint32_t& arg_rbDeleteOnClose);
     /** Gives a resolved embedded name back, for the next reader that tries the same file (on the UI
         thread the copy is deleted: that reader makes its own). */
@@ -116,9 +116,9 @@ protected:
         (state 0) as it goes; false when they ran short, the file took fewer, or the listener stopped
         it. Decoder threads only. */
     bool _HeldCopy(const RESOLVED& arg_rHeld, OZFile& arg_rTarget);
-    /** A file of this reader's own in the temp folder holding a held take's bytes, named with its
-        entry's extension, for a reader that opens files by their path; empty (logged) when it cannot
-        be made. The caller deletes it. */
+    /** A file of this reader's own in the temp folder holding a held take's bytes, named with the
+        extension they say (else their name's), for a reader that opens files by their path; empty
+        (logged) when it cannot be made. The caller deletes it. */
     OZStrW _HeldToTemp(const RESOLVED& arg_rHeld);
     /** The name the working copy goes into a container under. */
     OZStrW _WorkEntryName() const;

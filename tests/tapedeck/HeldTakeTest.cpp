@@ -51,6 +51,28 @@ struct HeldTake : public OZFixture
         }
         return piDeck;
     }
+
+    // A project holding the deck alone, saved as the program saves it.
+    static void SaveDeck(OZTapeDeck& arg_rDeck, const OZStrW& arg_sProject)
+    {
+        OZApplication::ASSET asset = OZApplication::ASSET::New("project", arg_sProject);
+        {
+            OZSaveAsset scope(asset);
+            arg_rDeck.SaveXml(asset.Root());
+        }
+        EXPECT_TRUE(asset.Commit());
+    }
+
+    // The deck a project holding one deck builds when it is opened, its takes extracted anew.
+    OZAutoInterface<OZTapeDeck> Reopened(const OZStrW& arg_sProject)
+    {
+        OZApplication::ASSET::_sFiles.clear();
+        OZApplication::ASSET loaded = OZApplication::ASSET::Load(arg_sProject);
+        EXPECT_EQ(loaded.GetReadState(), OZApplication::ASSET::kReadDone);
+        StatePtr pState(IDevice::CreateState(loaded.Root().FirstChild("device")));
+        EXPECT_TRUE(pState);
+        return pState ? Built(*pState) : OZAutoInterface<OZTapeDeck>();
+    }
 };
 
 // What happens between the copy and the paste.
@@ -334,17 +356,6 @@ enum eTouched
     kOverdubbedTwice,
 };
 
-// A project holding the deck alone, saved as the program saves it.
-void SaveDeck(OZTapeDeck& arg_rDeck, const OZStrW& arg_sProject)
-{
-    OZApplication::ASSET asset = OZApplication::ASSET::New("project", arg_sProject);
-    {
-        OZSaveAsset scope(asset);
-        arg_rDeck.SaveXml(asset.Root());
-    }
-    ASSERT_TRUE(asset.Commit());
-}
-
 }   // namespace
 
 // Takes in every format the program reads (OZTest::TakeFormats), got every way a deck gets one: a file
@@ -392,12 +403,7 @@ TEST_F(HeldTake, ACopyOfATakeInAnyFormatGotAnyWayPlaysWhatTheOriginalHeld)
                     SaveDeck(*piSource.PObject(), sProject);
                     piSource = nullptr;
                     Pump();
-                    OZApplication::ASSET::_sFiles.clear();
-                    OZApplication::ASSET loaded = OZApplication::ASSET::Load(sProject);
-                    ASSERT_EQ(loaded.GetReadState(), OZApplication::ASSET::kReadDone);
-                    StatePtr pState(IDevice::CreateState(loaded.Root().FirstChild("device")));
-                    ASSERT_TRUE(pState);
-                    piSource = Built(*pState);
+                    piSource = Reopened(sProject);
                     ASSERT_TRUE(piSource);
                     ASSERT_TRUE(piSource->GetDeckState().HasFile());
                 }
@@ -408,7 +414,7 @@ TEST_F(HeldTake, ACopyOfATakeInAnyFormatGotAnyWayPlaysWhatTheOriginalHeld)
                 {
                     piSource->GetDeckState().switchOverdub.SetValue(eDone == kRecordedOver ? 0 : 1);
                     Record(*piSource.PObject(), nRecorded);
-                    piSource->_OnStop();
+                    StopAndRewind(*piSource.PObject());
                     ASSERT_TRUE(piSource->DrainToFile());
                 }
                 const uint64_t nHeld = piSource->GetPlayHead().Get().nLength;
@@ -446,12 +452,7 @@ TEST_F(HeldTake, ACopyOfATakeInAnyFormatGotAnyWayPlaysWhatTheOriginalHeld)
                 piPasted = nullptr;
                 pCopy.reset();
                 Pump();
-                OZApplication::ASSET::_sFiles.clear();
-                OZApplication::ASSET loaded = OZApplication::ASSET::Load(sProject);
-                ASSERT_EQ(loaded.GetReadState(), OZApplication::ASSET::kReadDone);
-                StatePtr pState(IDevice::CreateState(loaded.Root().FirstChild("device")));
-                ASSERT_TRUE(pState);
-                auto piReopened = Built(*pState);
+                auto piReopened = Reopened(sProject);
                 ASSERT_TRUE(piReopened);
                 EXPECT_EQ(piReopened->GetPlayHead().Get().nLength, nHeld);
                 EXPECT_TRUE(OZTestHeldBytes(piReopened->GetDeckState().File()) == sHeld) << "the frames saved";

@@ -46,6 +46,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -1454,8 +1455,8 @@ private:
         const uint64_t nRecorded = arg_nWay <= kShareRecorded ? nLoaded + 17 : nFrames + 17;
         if (arg_nWay != kDiskFile)
         {
-            // From the start, as Stop leaves it: a deck built from a copy stands where the copy stood.
-            arg_rDeck._OnStop();
+            // From the start, as Stop leaves it: a deck stands where its last take or its copy left it.
+            TapeDeckTest::StopAndRewind(arg_rDeck);
             arg_rDeck.GetDeckState().switchOverdub.SetValue(arg_nWay == kDiskOverdubbed || arg_nWay == kHeldOverdubbed);
             TapeDeckTest::Record(arg_rDeck, static_cast<uint32_t>(nRecorded));
             arg_rDeck._OnStop();
@@ -1893,7 +1894,14 @@ void RunRandomSequences(uint32_t arg_nSequences, uint32_t arg_nSteps, bool arg_b
     size_t nSourceChecks = 0;
     std::map<uint32_t, uint32_t> mapFormats;
     std::map<KIND, uint32_t> mapKinds;
-    for (uint32_t nSeed = 1; nSeed <= arg_nSequences; ++nSeed)
+    // NORVANE_HISTORY_SEED=<seed> runs that sequence alone again.
+    uint32_t nFirst = 1;
+    if (const char* pszSeed = std::getenv("NORVANE_HISTORY_SEED"))
+    {
+        nFirst = static_cast<uint32_t>(std::strtoul(pszSeed, nullptr, 10));
+        arg_nSequences = nFirst;
+    }
+    for (uint32_t nSeed = nFirst; nSeed <= arg_nSequences; ++nSeed)
     {
         SCOPED_TRACE("seed " + std::to_string(nSeed));
         std::mt19937 random(nSeed);
