@@ -504,6 +504,6 @@ TEST(SystemFileDialogs, LeaveTheCurrentFolderWhereItWas)
         EXPECT_TRUE(sAnswer.size() == sPicked.size() &&
                     CompareStringOrdinal(sAnswer.c_str(), -1, sPicked.c_str(), -1, TRUE) == CSTR_EQUAL)
             << std::wstring(sAnswer);
-        EXPECT_EQ(OZFileSystem::GetCurrentFolder(), here.Path());
+        EXPECT_EQ(std::wstring(OZFileSystem::GetCurrentFolder()), std::wstring(here.Path()));
     }
 }
