@@ -82,6 +82,27 @@ std::wstring WorkingCopyEndingWith(const std::wstring& arg_sEnd)
     return sFound;
 }
 
+// The names a file is embedded under into one project: as it was opened, then once five frames were
+// written into it; and whether the project was saved.
+struct EMBEDDED
+{
+    OZStrW sName;
+    OZStrW sWorkName;
+    bool bSaved;
+};
+EMBEDDED EmbedBeforeAndAfterAWrite(const OZAutoInterface<IAudioFile>& arg_rpiFile, const std::wstring& arg_sProject)
+{
+    EMBEDDED sEmbedded;
+    OZApplication::ASSET asset = OZApplication::ASSET::New("project", arg_sProject);
+    sEmbedded.sName = arg_rpiFile->AssetAdd(asset);
+    auto v = Blocks(5, 0.5f);
+    arg_rpiFile->PositionSet(0);
+    arg_rpiFile->Write(v[0], v[1], 5, 1);
+    sEmbedded.sWorkName = arg_rpiFile->AssetAdd(asset);
+    sEmbedded.bSaved = asset.Commit();
+    return sEmbedded;
+}
+
 TEST(WavFile, ReadsSplitAtTheRangeEnd)
 {
     WavSpec spec;
@@ -564,16 +585,10 @@ TEST(WavFile, AssetAddEmbedsSourceBytesUntilWrittenToThenTheWorkingCopy)
     ASSERT_TRUE(pi.IsValid());
 
     const std::wstring sProject = PathOf(L"project.nxp");
-    OZStrW sName, sWorkName;
-    {
-        OZApplication::ASSET asset = OZApplication::ASSET::New("project", sProject);
-        sName = pi->AssetAdd(asset);
-        auto v = Blocks(5, 0.5f);
-        pi->PositionSet(0);
-        pi->Write(v[0], v[1], 5, 1);
-        sWorkName = pi->AssetAdd(asset);
-        ASSERT_TRUE(asset.Commit());
-    }
+    const EMBEDDED sEmbedded = EmbedBeforeAndAfterAWrite(pi, sProject);
+    ASSERT_TRUE(sEmbedded.bSaved);
+    const OZStrW& sName = sEmbedded.sName;
+    const OZStrW& sWorkName = sEmbedded.sWorkName;
     // A file extracted from a container keeps the name it was embedded under (a save, reopen and
     // save writes the same bytes); the working copy gets a new GUID before the base name.
     EXPECT_EQ(sName, L"{AAAAAAAA-0000-0000-0000-000000000000}.song.wav");
@@ -622,17 +637,9 @@ TEST(WavFile, AFileOpenedByAnyFormOfItsNameEmbedsUnderAPlainName)
         SCOPED_TRACE(rForm.sForm);
         auto pi = Open(rForm.sName);
         ASSERT_TRUE(pi.IsValid()) << Narrow(rForm.sName);
-        OZStrW sName, sWorkName;
-        {
-            OZApplication::ASSET asset = OZApplication::ASSET::New("project", sProject);
-            sName = pi->AssetAdd(asset);
-            auto v = Blocks(5, 0.5f);
-            pi->PositionSet(0);
-            pi->Write(v[0], v[1], 5, 1);
-            sWorkName = pi->AssetAdd(asset);
-            EXPECT_TRUE(asset.Commit());
-        }
-        for (const OZStrW& rsName : {sName, sWorkName})
+        const EMBEDDED sEmbedded = EmbedBeforeAndAfterAWrite(pi, sProject);
+        EXPECT_TRUE(sEmbedded.bSaved);
+        for (const OZStrW& rsName : {sEmbedded.sName, sEmbedded.sWorkName})
         {
             EXPECT_TRUE(OZFileSystem::IsEntryName(rsName)) << Narrow(rsName);
             EXPECT_TRUE(rsName.size() > 9 && CompareStringOrdinal(rsName.c_str() + rsName.size() - 9, 9, L".take.wav",

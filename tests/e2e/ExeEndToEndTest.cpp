@@ -330,6 +330,23 @@ protected:
         return hwnd;
     }
 
+    // File > Save, and the project's file written once more: whether it was.
+    static bool SaveInPlace(HWND arg_hwnd, const OZStrW& arg_sProject)
+    {
+        WIN32_FILE_ATTRIBUTE_DATA sData = {};
+        GetFileAttributesExW(arg_sProject.c_str(), GetFileExInfoStandard, &sData);
+        const FILETIME sBefore = sData.ftLastWriteTime;
+        Command(arg_hwnd, kCmdSave);
+        const bool bWritten = WaitFor(
+            [&] {
+                GetFileAttributesExW(arg_sProject.c_str(), GetFileExInfoStandard, &sData);
+                return CompareFileTime(&sData.ftLastWriteTime, &sBefore) != 0;
+            },
+            10000, kLookMs);
+        Sleep(500);   // the rename ends the write
+        return bWritten;
+    }
+
     PROCESS_INFORMATION _sProcess = {};
 };
 
@@ -406,18 +423,7 @@ TEST_F(ExeEndToEnd, RackMetersTapeDeckPlaySaveAndReopenAsAUserDoesThem)
     EXPECT_EQ(PlayedDifferences(folder.Path(L"second.wav"), vfMaterial), 0);
 
     // Saved again: the same file but for the program's version marks.
-    FILETIME sBefore = {};
-    WIN32_FILE_ATTRIBUTE_DATA sData = {};
-    GetFileAttributesExW(sProject.c_str(), GetFileExInfoStandard, &sData);
-    sBefore = sData.ftLastWriteTime;
-    Command(hwnd, kCmdSave);
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            GetFileAttributesExW(sProject.c_str(), GetFileExInfoStandard, &sData);
-            return CompareFileTime(&sData.ftLastWriteTime, &sBefore) != 0;
-        },
-        10000, kLookMs));
-    Sleep(500);
+    EXPECT_TRUE(SaveInPlace(hwnd, sProject));
     const std::string sResaved = OZTestFolder::ReadBytes(sProject);
     EXPECT_EQ(WithoutVersions(sResaved), WithoutVersions(sSaved));
     Command(hwnd, kCmdExit);
@@ -464,17 +470,7 @@ TEST_F(ExeEndToEnd, AProjectNamedRelativelyOnTheCommandLineIsSavedWhereItCameFro
     Click(hwnd, deck.Open());
     ASSERT_TRUE(AnswerFileDialog(_sProcess.dwProcessId, sTake));
     WaitForStillPicture(hwnd);
-    WIN32_FILE_ATTRIBUTE_DATA sData = {};
-    GetFileAttributesExW(sProject.c_str(), GetFileExInfoStandard, &sData);
-    const FILETIME sBefore = sData.ftLastWriteTime;
-    Command(hwnd, kCmdSave);
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            GetFileAttributesExW(sProject.c_str(), GetFileExInfoStandard, &sData);
-            return CompareFileTime(&sData.ftLastWriteTime, &sBefore) != 0;
-        },
-        10000, kLookMs));
-    Sleep(500);
+    EXPECT_TRUE(SaveInPlace(hwnd, sProject));
     Command(hwnd, kCmdExit);
     EXPECT_EQ(Finish(_sProcess, 30000), 0u);
     // The user's project names the take now; the other one is as it was.
