@@ -114,8 +114,8 @@ OZStrW FullPathOf(const OZStrW& arg_sPath)
     return OZStrW(sFull);
 }
 
-// The root of a whole folder with its backslash: "X:\\" for a drive's, "\\server\share\\" for a
-// share's, the prefix and its first part for another "\\?\" form; empty for anything else.
+// The root of a whole folder with its backslash: "X:\" for a drive's, "\\server\share\" for a share's,
+// the prefix and its first part for another "\\?\" form; empty for anything else.
 OZStrW RootOf(const OZStrW& arg_sFolder)
 {
     if (arg_sFolder.size() >= 3 && IsDriveLetter(arg_sFolder[0]) && arg_sFolder[1] == L':' &&
