@@ -188,7 +188,7 @@ private:
 // A take named in a project, a rack file or a device file, in any form, is the one the name means
 // beside that file: it plays whatever the current folder is, a save writes its whole path, and the
 // project reopened from anywhere plays it again. The project's background picture alike. (Some 20
-// forms through three kinds of file, each load decoding its take: about half a minute.)
+// forms through three kinds of file, each load decoding its take: some 20 s.)
 TEST_F(ProductNames, ATakeNamedInsideAFileIsTheOneBesideThatFile)
 {
     const OZStrW sTake = L"sub\\take.wav";
