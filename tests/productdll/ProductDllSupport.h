@@ -16,6 +16,27 @@
 #include <algorithm>
 #include <cmath>
 
+// The product's main window in this process (it carries the close mark once complete; a refused
+// instance's notice carries it too, and is no main window); null when there is none.
+inline HWND ProductMainWindow()
+{
+    HWND hwnd = nullptr;
+    EnumWindows(
+        [](HWND arg_hwnd, LPARAM arg_phwnd) -> BOOL {
+            DWORD nProcess = 0;
+            GetWindowThreadProcessId(arg_hwnd, &nProcess);
+            wchar_t szClass[64] = {};
+            GetClassNameW(arg_hwnd, szClass, 64);
+            if (nProcess != GetCurrentProcessId() || !GetPropW(arg_hwnd, VST2Plugin::kCloseProperty) ||
+                lstrcmpW(szClass, L"Norvane.RefusedInstance") == 0)
+                return TRUE;
+            *reinterpret_cast<HWND*>(arg_phwnd) = arg_hwnd;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&hwnd));
+    return hwnd;
+}
+
 class ProductDll : public E2E::UserState
 {
 protected:
@@ -58,23 +79,7 @@ protected:
             30000, 5);
     }
 
-    // The product's main window in this process (it carries the close mark once complete); null when
-    // there is none.
-    static HWND MainWindow()
-    {
-        HWND hwnd = nullptr;
-        EnumWindows(
-            [](HWND arg_hwnd, LPARAM arg_phwnd) -> BOOL {
-                DWORD nProcess = 0;
-                GetWindowThreadProcessId(arg_hwnd, &nProcess);
-                if (nProcess != GetCurrentProcessId() || !GetPropW(arg_hwnd, VST2Plugin::kCloseProperty))
-                    return TRUE;
-                *reinterpret_cast<HWND*>(arg_phwnd) = arg_hwnd;
-                return FALSE;
-            },
-            reinterpret_cast<LPARAM>(&hwnd));
-        return hwnd;
-    }
+    static HWND MainWindow() { return ProductMainWindow(); }
     // The base folder has no skin, so that each start is short; the window, its first frame and its
     // drop target are made all the same.
     void UseNoSkin(const OZTestFolder& arg_rFolder)

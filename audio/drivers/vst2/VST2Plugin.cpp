@@ -170,26 +170,30 @@ void VST2Plugin::_StopApplication()
         return;
     HANDLE hThread = static_cast<HANDLE>(_hThread);
     _hThread = nullptr;
-    // A start under way sees the request at its next step and ends it; the application then closes
-    // through its main window as its user would (it may still ask to save). The window is marked only
-    // once the application can be closed that way.
+    // A start under way sees the request at its next step and ends it; a running application ends
+    // through its main window, whatever it shows: its dialogs' loops end first, every question
+    // answered as cancelled, and a project with changes is kept for the next start. The window is
+    // marked only once the application can be closed that way.
     OZWinALVST2::HOSTLINK& rsHost = _pRun->sHostLink;
     rsHost.bCloseAsked.store(1, std::memory_order_seq_cst);
     const uint32_t nLimit = s_nCloseWaitMs.load(std::memory_order_relaxed);
     const ULONGLONG nEnd = GetTickCount64() + nLimit;
     bool bEnded = false;
-    bool bClosePosted = false;
+    HWND hwndAsked = nullptr;
     for (;;)
     {
         const DWORD nThreadId = _pRun->nThreadId.load(std::memory_order_acquire);
-        if (nThreadId && !bClosePosted)
+        if (nThreadId)
         {
-            // Once only: a second close while the application asks to save would ask again.
-            if (HWND hwnd = FindCloseWindow(nThreadId))
+            // Each window that stands for the application is asked once: a refused instance's notice
+            // gives way to the main window when the instance it waited for has gone. Asking twice
+            // does no harm (the close only ends the loops).
+            const HWND hwnd = FindCloseWindow(nThreadId);
+            if (hwnd && hwnd != hwndAsked)
             {
-                bClosePosted = true;
-                if (OZWinALVST2::CloseTake(rsHost))
-                    PostMessageW(hwnd, WM_CLOSE, 0, 0);
+                hwndAsked = hwnd;
+                OZWinALVST2::CloseTake(rsHost);
+                PostMessageW(hwnd, WM_CLOSE, 0, 0);
             }
         }
         const ULONGLONG nNow = GetTickCount64();

@@ -31,9 +31,10 @@ public:
     static constexpr int32_t kVendorVersion = 1360;
     static constexpr uint32_t kBlockChannels = 32;   // channels of the front end's own block vectors
     static constexpr uint32_t kCloseWaitMs = 5000;   // how long close waits for the application
-    // The property of the application's window that close asks to close, as the user would (the
-    // application may still ask to save). The application marks the window once it can be closed
-    // that way; until then it watches the host link's close request (OZWinALVST2::CloseAsked).
+    // The property of the application's window that close asks to close (the application then asks
+    // nothing: it keeps a project with changes for the next start). The application marks the window
+    // once it can be closed that way; until then it watches the host link's close request
+    // (OZWinALVST2::CloseAsked).
     static constexpr const wchar_t* kCloseProperty = L"Norvane.CloseOnEffClose";
 
     /** The module entry (VSTPluginMain, also exported as main): asks the host for its VST version and
@@ -45,10 +46,10 @@ public:
 
     // ---- Host requests ----
     void open() override;
-    /** Ends the application started by open (asking it through the host link, and closing its
-        window marked with kCloseProperty once) and waits for its thread, at most kCloseWaitMs: a
-        host must not hang in its close. An application that does not end in time is logged and runs on
-        alone; its thread keeps this module loaded until it has left it. */
+    /** Ends the application started by open (asking it through the host link, and closing each
+        window marked with kCloseProperty, whatever the application shows) and waits for its thread,
+        at most kCloseWaitMs: a host must not hang in its close. An application that does not end in
+        time is logged and ends on its own; its thread keeps this module loaded until it has left it. */
     void close() override;
     /** The host's rate becomes the engine's on the application's thread, with the rate event, as a
         driver's rate change does; until then process calls pass silence. Any layer made later starts
