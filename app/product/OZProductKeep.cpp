@@ -86,6 +86,12 @@ void OZProduct::EndForHost()
     }
     else
         _kept.Forget();
+    // What the user made is safe: the window leaves the screen and the host's close returns now; the
+    // rest of the end (a project of many devices dropped, the windows and the engine taken down) runs
+    // on without the host, on this thread, which holds the module.
+    if (const HWND hwnd = GetHwnd(); hwnd && IsWindowVisible(hwnd))
+        ShowWindow(hwnd, SW_HIDE);
+    OZWinALVST2::LetGo();
     AppEndUnasked();
     if (_bUserWorkspace && _bStarted)
         _WorkSpaceUserSave();

@@ -257,11 +257,13 @@ TEST_F(EndToEnd, PluginRunsInTheHostClosesWithEffCloseAndAdmitsOneInstanceAtATim
             EXPECT_NE(Log().find(L"Norvane runs already in this process: this instance passes silence"), OZStrW::npos);
             EXPECT_EQ(GetModuleHandleW(L"NorvaneRenamedCopy.dll"), nullptr);
         }
-        // effClose closes the main window as Alt+X does and waits for the product within its bound.
+        // effClose closes the main window as Alt+X does and waits for the product within its bound:
+        // the window leaves the screen at once, and goes with the rest of the product's end.
         host.Reset();
-        EXPECT_FALSE(IsWindow(hwnd));
+        EXPECT_FALSE(IsWindowVisible(hwnd));
         // The application's thread holds the module until it has left it.
         EXPECT_TRUE(WaitFor([&] { return GetModuleHandleW(L"Norvane.dll") == nullptr; }, 10000, kLookMs));
+        EXPECT_FALSE(IsWindow(hwnd));
         if (nRound == 0)
             nThreadsBefore = OZTestProcess::ThreadCount();
         else

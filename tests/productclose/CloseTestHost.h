@@ -11,6 +11,7 @@
 #include "audio/drivers/vst2/VST2Plugin.h"
 #include "vst2/Vst2Abi.h"
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <atomic>
@@ -69,7 +70,7 @@ class OZInstance
 public:
     static constexpr uint32_t kFrames = 256;
 
-    explicit OZInstance(FACE arg_eFace) : _in(kFrames, 0.0f), _out(kFrames, 0.0f)
+    explicit OZInstance(FACE arg_eFace) : _eFace(arg_eFace), _in(kFrames, 0.0f), _out(kFrames, 0.0f)
     {
         if (arg_eFace == FACE::kModule)
         {
@@ -120,7 +121,9 @@ public:
 
     // Ends the instance in that way (not kHostExits, which the caller does itself): the host's
     // process calls stop first, as a host stops them before it closes an effect. Answers the
-    // milliseconds the host waited in its calls.
+    // milliseconds the host waited in its calls. The close returns once the application has kept what
+    // it keeps; the rest of its end runs on: this program's own application is waited for here (what
+    // follows looks at its log and its folders), Norvane.dll's by its callers (the module goes).
     double Close(ENDING arg_eEnding)
     {
         _bStop = true;
@@ -139,6 +142,11 @@ public:
         else
             Dispatch(effClose);
         QueryPerformanceCounter(&nEnd);
+        if (_eFace == FACE::kThisProgram)
+        {
+            EXPECT_TRUE(OZTestPump::WaitFor([] { return VST2Plugin::RunningApplications() == 0; }, 30000, 5))
+                << "the closed application did not end";
+        }
         _psEffect = nullptr;
         if (_hModule)
             FreeLibrary(_hModule);
@@ -174,6 +182,7 @@ private:
         }
     }
 
+    FACE _eFace;
     HMODULE _hModule = nullptr;
     AEffect* _psEffect = nullptr;
     OZTestHostBuffers _in;

@@ -941,7 +941,9 @@ TEST_F(ProductClose, NorvaneDllClosedInItsDialogsKeepsTheChangeAndTheNextInstanc
             std::printf("Norvane.dll: %-28s %-28s %8.1f ms\n", aStates[i].pszState, NameOf(eEnding), fClose);
             std::fflush(stdout);
             EXPECT_LT(fClose, kCloseBoundMs);
-            EXPECT_TRUE(WaitFor([] { return GetModuleHandleW(L"Norvane.dll") == nullptr; }, 10000, kLookMs));
+            // The module goes once the application's end has run on alone (a driver probe the settings
+            // started may hold it a while longer under load).
+            EXPECT_TRUE(WaitFor([] { return GetModuleHandleW(L"Norvane.dll") == nullptr; }, 30000, kLookMs));
             EXPECT_EQ(Log().find(L"did not end within"), OZStrW::npos);
             EXPECT_NE(Log().find(L"Application is closed, Session Time: "), OZStrW::npos);
             EXPECT_EQ(KeptUnseen().size(), 1u);
@@ -954,6 +956,55 @@ TEST_F(ProductClose, NorvaneDllClosedInItsDialogsKeepsTheChangeAndTheNextInstanc
                 break;
         }
     }
+    pInstance->Close(ENDING::kEffClose);
+    AfterClose(FACE::kModule);
+}
+
+// A project whose end is slow (a hosted plug-in that takes seconds to close) does not hold the host:
+// its close returns once the change is kept, and the rest of the application's end runs on alone until
+// the module goes; the closing line is logged and the next instance plays and offers the change.
+TEST_F(ProductClose, NorvaneDllClosedOverAProjectSlowToEndReturnsOnceTheChangeIsKept)
+{
+    SeedInteger(L"appGL", 1);
+    const DWORD kPluginCloseMs = 4000;
+    Vst2Test::OZTestModule gain(L"Gain");
+    ASSERT_TRUE(gain.IsLoaded());
+    // The plainest project that names the plug-in, waiting to be offered as a close would have kept it.
+    const std::string sModule = OZString::WideToMultiByte(Vst2Test::PluginPath(L"Gain"), OZString::kEncodingUtf8);
+    CreateDirectoryW(Kept().c_str(), nullptr);
+    CreateDirectoryW(Unseen().c_str(), nullptr);
+    OZTestFolder::WriteBytes(Unseen() + L"Slow.nxp",
+                             "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<project app=\"518046\" "
+                             "ver=\"1.0.0.0\"><mixer app=\"518046\" active=\"0\"><channel><rack "
+                             "app=\"518046\"><device type=\"input\"/><device type=\"vst2\" path=\"" +
+                                 sModule + "\"/><device type=\"output\"/></rack></channel></mixer></project>");
+    ForgetLog();
+    auto pInstance = std::make_unique<OZInstance>(FACE::kModule);
+    ASSERT_TRUE(pInstance->IsOpen());
+    ASSERT_FALSE(ExpectPlaysAndReopens(*pInstance, FACE::kModule, true).empty());
+    ASSERT_GE(gain.Log().nCalls, 1u) << "the plug-in of the project was not opened";
+    gain.pfnOption(kTestVst2OptionCloseStall, kPluginCloseMs);
+    const HWND hwnd = ProductMainWindow();
+    ASSERT_NE(hwnd, nullptr);
+    PostCommand(hwnd, kCmdInsert);
+    ASSERT_TRUE(WaitFor([&] { return TitleOf(hwnd).find(L"* - Norvane") != OZStrW::npos; }, 10000, kLookMs));
+    const double fClose = pInstance->Close(ENDING::kEffClose);
+    std::printf("Norvane.dll: a plug-in slow to close          effClose %8.1f ms\n", fClose);
+    std::fflush(stdout);
+    EXPECT_LT(fClose, static_cast<double>(kPluginCloseMs) / 2);
+    EXPECT_EQ(KeptUnseen().size(), 1u) << "the close returned before the change was kept";
+    EXPECT_FALSE(IsWindowVisible(hwnd)) << "the window stayed on the screen after the close";
+    EXPECT_TRUE(WaitFor([] { return GetModuleHandleW(L"Norvane.dll") == nullptr; }, 30000, kLookMs))
+        << "the application's end did not run on to its end";
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_NE(Log().find(L"Application is closed, Session Time: "), OZStrW::npos);
+    EXPECT_EQ(Log().find(L"did not end within"), OZStrW::npos);
+    gain.pfnOption(kTestVst2OptionCloseStall, 0);
+    AfterClose(FACE::kModule);
+    pInstance = std::make_unique<OZInstance>(FACE::kModule);
+    ASSERT_TRUE(pInstance->IsOpen());
+    ExpectPlaysAndReopens(*pInstance, FACE::kModule, true);
+    EXPECT_FALSE(HasDump());
     pInstance->Close(ENDING::kEffClose);
     AfterClose(FACE::kModule);
 }

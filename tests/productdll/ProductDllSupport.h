@@ -98,11 +98,13 @@ protected:
         ExpectClosed(arg_bWithinBound);
     }
     // The closed instance's log says it closed as the user's close would (within close's bound where
-    // asked), and no crash was reported.
+    // asked), and no crash was reported. The close returns once the application has kept what it
+    // keeps: its closing line may follow a moment later.
     void ExpectClosed(bool arg_bWithinBound)
     {
+        EXPECT_TRUE(E2E::WaitFor([&] { return Log().find(L"Application is closed, Session Time: ") != OZStrW::npos; },
+                                 30000, E2E::kLookMs));
         const OZStrW sLog = Log();
-        EXPECT_NE(sLog.find(L"Application is closed, Session Time: "), OZStrW::npos);
         if (arg_bWithinBound)
         {
             EXPECT_EQ(sLog.find(L"did not end within"), OZStrW::npos) << "the close gave up waiting";

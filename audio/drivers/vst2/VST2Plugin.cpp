@@ -88,6 +88,7 @@ private:
 namespace {
 
 std::atomic<uint32_t> s_nCloseWaitMs{VST2Plugin::kCloseWaitMs};
+std::atomic<uint32_t> s_nRunning{0};   // application threads not yet ended
 
 }   // namespace
 
@@ -121,6 +122,11 @@ void VST2Plugin::CloseWaitSet(uint32_t arg_nMilliseconds)
     s_nCloseWaitMs.store(arg_nMilliseconds ? arg_nMilliseconds : kCloseWaitMs, std::memory_order_relaxed);
 }
 
+uint32_t VST2Plugin::RunningApplications()
+{
+    return s_nRunning.load(std::memory_order_acquire);
+}
+
 void VST2Plugin::open()
 {
     if (_hThread)
@@ -149,9 +155,11 @@ void VST2Plugin::open()
     if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&VST2Plugin::_ThreadProc),
                             &_pRun->hModule))
         _pRun->hModule = nullptr;
+    s_nRunning.fetch_add(1, std::memory_order_acq_rel);
     _hThread = CreateThread(nullptr, 0, &VST2Plugin::_ThreadProc, _pRun, 0, nullptr);
     if (!OZ_CHECK(_hThread, L"Can't start the application", L"VST2Plugin::open"))
     {
+        s_nRunning.fetch_sub(1, std::memory_order_acq_rel);
         if (_pRun->hModule)
             FreeLibrary(_pRun->hModule);
         _pRun->hModule = nullptr;
@@ -198,7 +206,10 @@ void VST2Plugin::_StopApplication()
         }
         const ULONGLONG nNow = GetTickCount64();
         const DWORD nStep = nNow >= nEnd ? 0 : static_cast<DWORD>(std::min<ULONGLONG>(10, nEnd - nNow));
-        if (WaitForSingleObject(hThread, nStep) == WAIT_OBJECT_0)
+        // Once the application has kept what it keeps it needs nothing of the host: the rest of its
+        // end (a project of many devices dropped, the windows and the engine taken down) takes far
+        // longer than a host may wait under load, and runs on alone, holding this module.
+        if (WaitForSingleObject(hThread, nStep) == WAIT_OBJECT_0 || rsHost.bLetGo.load(std::memory_order_acquire))
         {
             bEnded = true;
             break;
@@ -220,6 +231,7 @@ unsigned long __stdcall VST2Plugin::_ThreadProc(void* arg_pRun)
     HMODULE hModule = pRun->hModule;   // read first: the release may be the last
     pRun->OnThread();
     pRun->Release();
+    s_nRunning.fetch_sub(1, std::memory_order_acq_rel);
     // Leaves this module's code and lets the module go in one step.
     OZThreadExit::LetModuleGoAndEnd(hModule);
     return 0;

@@ -47,9 +47,11 @@ public:
     // ---- Host requests ----
     void open() override;
     /** Ends the application started by open (asking it through the host link, and closing each
-        window marked with kCloseProperty, whatever the application shows) and waits for its thread,
-        at most kCloseWaitMs: a host must not hang in its close. An application that does not end in
-        time is logged and ends on its own; its thread keeps this module loaded until it has left it. */
+        window marked with kCloseProperty, whatever the application shows) and waits until it has let
+        the host go (what it keeps is kept; HOSTLINK::bLetGo) or its thread has ended, at most
+        kCloseWaitMs: a host must not hang in its close. The rest of the application's end runs on
+        alone, and so does an application that does not answer in time (logged); its thread keeps
+        this module loaded until it has left it. */
     void close() override;
     /** The host's rate becomes the engine's on the application's thread, with the rate event, as a
         driver's rate change does; until then process calls pass silence. Any layer made later starts
@@ -74,6 +76,9 @@ public:
 
     /** For tests: the limit of close's wait, in milliseconds (0: kCloseWaitMs again). */
     static void CloseWaitSet(uint32_t arg_nMilliseconds);
+    /** For tests: the application threads of this module that have not left it yet (a close returns
+        before its application has ended). */
+    static uint32_t RunningApplications();
 
 private:
     class OZRun;
