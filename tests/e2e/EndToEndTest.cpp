@@ -441,12 +441,12 @@ TEST_F(EndToEnd, PluginPassesASineThroughTheDefaultRackAndAnUnsavedEditIsKeptOnC
     EXPECT_LT(nLongest, 1000u);
 
     // effClose: nobody is asked (the host closes the plug-in, its user is gone from it); the edit is
-    // kept in a file of its own, for the next start to offer, and the product ends within close's
-    // bound.
+    // kept in a file of its own, for the next start to offer, before the close returns within its
+    // bound; the window leaves the screen at once and goes with the rest of the product's end.
     const ULONGLONG nStart = GetTickCount64();
     host.Reset();
     const ULONGLONG nClose = GetTickCount64() - nStart;
-    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_FALSE(IsWindowVisible(hwnd));
     EXPECT_LT(nClose, 2000u);
     const OZStrW sUnseen = _state.DataFolder() + L"\\Kept projects\\Unseen\\";
     WIN32_FIND_DATAW data;
@@ -461,6 +461,7 @@ TEST_F(EndToEnd, PluginPassesASineThroughTheDefaultRackAndAnUnsavedEditIsKeptOnC
         ++nRacks;
     EXPECT_EQ(nRacks, 2u) << "the kept file does not hold the edit";
     EXPECT_TRUE(WaitFor([&] { return GetModuleHandleW(L"Norvane.dll") == nullptr; }, 10000, kLookMs));
+    EXPECT_FALSE(IsWindow(hwnd));
     EXPECT_TRUE(WaitFor([&] { return Abandoned(vThreadsBefore).empty(); }, 10000, kLookMs))
         << Abandoned(vThreadsBefore).size() << " threads left by the module";
     const OZStrW sLog = Log();
