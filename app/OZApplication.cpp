@@ -356,6 +356,7 @@ void OZApplication::_OnProjChanged()
     // Building a loaded project is no change; the load ends unmodified.
     if (_bLoading)
         return;
+    ++_nChanges;
     // Changes outside the history (a knob, a colour) are saved all the same.
     const uint32_t bModified = Actions::IsChanged() ? 1 : 0;
     if (bModified == _bModified)
@@ -564,18 +565,8 @@ bool OZApplication::_SaveProject(uint32_t arg_bSaveAs)
         return false;
     OZLog::Write(0, L"Save Project: " + Quoted(sTarget), L"OZApplication::AppProjSave", __LINE__, OZLog::kAction);
 
-    bool bSaved = false;
-    {
-        ASSET asset = ASSET::New("project", sTarget);
-        {
-            // The devices embed their audio (a deck's take) into this file.
-            OZSaveAsset scope(asset);
-            _OnAppProjSave(asset.Root());
-        }
-        bSaved = asset.Commit();
-    }
     // The asset has logged why; the old file is still there.
-    if (!bSaved)
+    if (!_WriteProject(sTarget))
     {
         _ShowFileError(L"error_cantsavefile", sTarget);
         return false;
@@ -586,6 +577,35 @@ bool OZApplication::_SaveProject(uint32_t arg_bSaveAs)
     _sProjectPath = sTarget;
     UpdateTitle();
     return true;
+}
+
+bool OZApplication::_WriteProject(const OZStrW& arg_sTarget)
+{
+    ASSET asset = ASSET::New("project", arg_sTarget);
+    {
+        // The devices embed their audio (a deck's take) into this file.
+        OZSaveAsset scope(asset);
+        _OnAppProjSave(asset.Root());
+    }
+    return asset.Commit();
+}
+
+bool OZApplication::AppProjWrite(const OZStrW& arg_sPath)
+{
+    if (_nDocumentBusy)
+        return false;
+    const BUSY busy(*this);
+    OZLog::Write(0, L"Write Project Copy: " + Quoted(arg_sPath), L"OZApplication::AppProjWrite", __LINE__,
+                 OZLog::kInformation);
+    return _WriteProject(arg_sPath);
+}
+
+void OZApplication::AppEndUnasked()
+{
+    _OnAppProjClose();
+    Actions::Clear();
+    _RemoveProjectFiles();
+    LogClosed();
 }
 
 OZApplication::LOADING::LOADING(OZApplication& arg_rApp) : rApp(arg_rApp)

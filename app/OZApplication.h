@@ -109,6 +109,15 @@ public:
     // drops nothing, since Windows may still keep the session. False: the user cancelled, or the
     // save did not happen.
     bool AppQueryEndSession();
+    // Writes the project as it stands to a file that does not become the project's: its path, title,
+    // modified mark and history stay as they are (a copy the program keeps for its user). False when
+    // the file was not written, or while the document is busy.
+    bool AppProjWrite(const OZStrW& arg_sPath);
+    // The application ends without asking (a VST 2 host's close, after the program kept the changes):
+    // the project is dropped as the save prompt's No drops it, and the closing line is logged.
+    void AppEndUnasked();
+    // How many changes the project has seen (every notice of the history outside a load).
+    uint32_t GetChangeCount() const { return _nChanges; }
     // 1 while a project is being made, loaded or saved, its questions, dialogs and message boxes
     // included: commands that change the project are dropped meanwhile, nested modal loops or not.
     uint32_t IsDocumentBusy() const { return _nDocumentBusy ? 1 : 0; }
@@ -230,6 +239,8 @@ private:
     bool _AskSaveChanges();
     // AppProjSave's work, for callers that are already busy with the document.
     bool _SaveProject(uint32_t arg_bSaveAs);
+    // Writes the project's file at the path (its embedded audio with it); true when it was written.
+    bool _WriteProject(const OZStrW& arg_sTarget);
     // Tells the user that the file cannot be loaded or saved (the key names which), with the reason
     // the log gives when there is one.
     void _ShowFileError(const wchar_t* arg_pszKey, const OZStrW& arg_sPath, const OZStrW& arg_sReason = OZStrW());
@@ -254,6 +265,7 @@ private:
     uint32_t _nDocumentBusy = 0;
     uint32_t _bLoading = 0;
     uint32_t _bCloseAsked = 0;
+    uint32_t _nChanges = 0;
     // Folders of projects that have gone that could not be removed yet (files in them still open).
     OZVector<OZStrW> _vsLeftFolders;
 };

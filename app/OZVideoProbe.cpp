@@ -1,7 +1,9 @@
 #include "app/OZVideoProbe.h"
 
 #include "WinGL/IWinGL.h"
+#include "core/system/OZRegistry.h"
 #include "core/system/OZSettingsStore.h"
+#include "core/threads/OZThreadExit.h"
 
 #include <windows.h>
 
@@ -20,8 +22,18 @@ const wchar_t kStoredDrivers[] = L"videoDrivers";
 // Set in a known answer: a machine where nothing offered starts still has an answer.
 const uint32_t kKnown = 0x80000000u;
 
-std::atomic<uint32_t> s_nAnswer{0};   // bit n: id n starts; kKnown once known
-HANDLE s_hThread = nullptr;           // UI thread only
+std::atomic<uint32_t> s_nAnswer{0};    // bit n: id n starts; kKnown once known
+std::atomic<bool> s_bProbing{false};   // a probe thread runs
+HANDLE s_hThread = nullptr;            // UI thread only: the probe thread Stop may wait for
+
+// What a probe thread takes with it: it may outlive the product that started it (a host's close does
+// not wait for it), so it stores its answer under the key it was given, and holds this module.
+struct PROBE
+{
+    OZStrW sDrivers;
+    OZStrW sKey;   // the settings store's key; empty: the answer is not stored
+    HMODULE hModule = nullptr;
+};
 
 // The driver version that the display adapter's registry key names, if any.
 OZStrW DriverVersion(const wchar_t* arg_pszDeviceKey)
@@ -49,14 +61,21 @@ uint32_t Probe()
     return nAnswer;
 }
 
-DWORD WINAPI ProbeThread(void* arg_pDrivers)
+DWORD WINAPI ProbeThread(void* arg_pProbe)
 {
-    OZStrW* psDrivers = static_cast<OZStrW*>(arg_pDrivers);
+    PROBE* pProbe = static_cast<PROBE*>(arg_pProbe);
+    const HMODULE hModule = pProbe->hModule;
     const uint32_t nAnswer = Probe();
-    OZSettingsStore::SetUInt(kStoredApis, nAnswer);
-    OZSettingsStore::SetString(kStoredDrivers, *psDrivers);
-    delete psDrivers;
+    if (!pProbe->sKey.empty())
+    {
+        // As the settings store writes them: the answer's 4 bytes, and the drivers' text.
+        OZRegistry::SetBinary(HKEY_CURRENT_USER, pProbe->sKey, kStoredApis, &nAnswer, sizeof(nAnswer));
+        OZRegistry::SetString(HKEY_CURRENT_USER, pProbe->sKey, kStoredDrivers, pProbe->sDrivers);
+    }
+    delete pProbe;
     s_nAnswer.store(nAnswer, std::memory_order_release);
+    s_bProbing.store(false, std::memory_order_release);
+    OZThreadExit::LetModuleGoAndEnd(hModule);
     return 0;
 }
 
@@ -83,7 +102,7 @@ OZStrW OZVideoProbe::_DriversText()
 
 void OZVideoProbe::Start()
 {
-    if (s_hThread || IsDone())
+    if (s_bProbing.load(std::memory_order_acquire) || IsDone())
         return;
     OZStrW sDrivers = _DriversText();
     const uint32_t nStored = OZSettingsStore::GetUInt(kStoredApis, 0);
@@ -92,12 +111,23 @@ void OZVideoProbe::Start()
         s_nAnswer.store(nStored, std::memory_order_release);
         return;
     }
-    OZStrW* psDrivers = new OZStrW(std::move(sDrivers));
-    s_hThread = CreateThread(nullptr, 0, &ProbeThread, psDrivers, 0, nullptr);
+    PROBE* pProbe = new PROBE;
+    pProbe->sDrivers = std::move(sDrivers);
+    if (OZSettingsStore::IsEnabled())
+        pProbe->sKey = OZSettingsStore::GetKey();
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&ProbeThread),
+                            &pProbe->hModule))
+        pProbe->hModule = nullptr;
+    s_bProbing.store(true, std::memory_order_release);
+    s_hThread = CreateThread(nullptr, 0, &ProbeThread, pProbe, 0, nullptr);
     if (!s_hThread)
     {
-        // No thread: asked here, once.
-        ProbeThread(psDrivers);
+        // No thread: asked here, once (the module's reference goes with it).
+        const HMODULE hModule = pProbe->hModule;
+        pProbe->hModule = nullptr;
+        ProbeThread(pProbe);
+        if (hModule)
+            FreeLibrary(hModule);
     }
 }
 
@@ -121,6 +151,14 @@ void OZVideoProbe::Stop()
     if (!s_hThread)
         return;
     WaitForSingleObject(s_hThread, INFINITE);
+    CloseHandle(s_hThread);
+    s_hThread = nullptr;
+}
+
+void OZVideoProbe::Leave()
+{
+    if (!s_hThread)
+        return;
     CloseHandle(s_hThread);
     s_hThread = nullptr;
 }

@@ -94,6 +94,12 @@ bool OZWinALVST2::CloseTake()
     return t_psHostLink && CloseTake(*t_psHostLink);
 }
 
+void OZWinALVST2::LetGo()
+{
+    if (t_psHostLink)
+        t_psHostLink->bLetGo.store(1, std::memory_order_release);
+}
+
 OZWinALVST2::OZWinALVST2(WINAL::IOnProcess* arg_piOnProcess)
     : _psHost(t_psHostLink), _pLock(_psHost ? &_psHost->lock : &_lockOwn)
 {

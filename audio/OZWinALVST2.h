@@ -27,6 +27,10 @@ public:
         std::atomic<WINAL::IOnProcess*> piOnProcess{nullptr};
         std::atomic<uint32_t> bCloseAsked{0};   // the host closes the effect: a start under way stops
         std::atomic<uint32_t> bCloseTaken{0};   // the one close of the main window has been posted
+        // The application has ended for the host's close as far as the host is concerned: what it
+        // keeps is kept, and the rest of its end (the project dropped, the windows and the engine
+        // taken down) needs nothing of the host's. The close waits no longer.
+        std::atomic<uint32_t> bLetGo{0};
         // The engine's rate: what devices, hosted plug-ins and the deck's takes run at. A host that
         // has not told it yet runs at the protocol's default.
         std::atomic<uint32_t> nSampleRate{44100};
@@ -110,6 +114,9 @@ public:
         window is asked to close once, by whoever sees it ready first. */
     static bool CloseTake(HOSTLINK& arg_rsHost);
     static bool CloseTake();
+    /** Tells the host's close, through the calling thread's host link, that the application has let
+        the host go (HOSTLINK::bLetGo); nothing without a host link. */
+    static void LetGo();
 
 private:
     friend class OZWinALVST2HostWindow;

@@ -22,6 +22,8 @@ public:
         virtual void OnLoadStep(const OZStrW& arg_sWhat, float arg_fDone, uint32_t arg_nElapsed) = 0;
         // The outermost load has ended.
         virtual void OnLoadEnd() = 0;
+        // Whether the load is to build nothing more (the program ends without waiting for it).
+        virtual bool LoadGivenUp() { return false; }
     };
 
     // Null for none. The host is not counted: it unsets itself before it dies.
@@ -42,6 +44,9 @@ public:
     // Closes the load opened last; the outermost tells the host.
     static void End();
     static bool IsLoading() { return _snDepth > 0; }
+    // True while a load is open that its host gives up: the loaders build nothing more, and the load
+    // ends with what it has built so far.
+    static bool GivenUp() { return _snDepth > 0 && _spiHost && _spiHost->LoadGivenUp(); }
 
     // A load open for as long as it lives. The lines it logs meanwhile are written together: a load
     // logs ten for every device it builds.

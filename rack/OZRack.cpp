@@ -66,6 +66,8 @@ OZRack::OZRack(OZBattery* arg_pOwner, OZAudioEngine* arg_pEngine, const HOOKS& a
         uint32_t nIndex = 0;
         for (const IDevice::IState* piState : *arg_pvpiStates)
         {
+            if (OZLoadProgress::GivenUp())
+                break;
             if (_CreateDevice(piState, nIndex))
                 ++nIndex;
             OZLoadProgress::Step();

@@ -184,9 +184,9 @@ OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
     if (_sbPluginMode && (bCut || OZWinALVST2::CloseAsked()))
     {
         // Closed before the back end came up (a host's plug-in scan): the window is never drawn, so
-        // nothing waits for a back end to come up and go again. The product closes as the user's
-        // close would, and no loop runs.
-        CanClose();
+        // nothing waits for a back end to come up and go again. The product ends here, as a host's
+        // close ends it (nothing of it is under way), and no loop runs.
+        EndForHost();
         return;
     }
     _bIsValid = _InitGraphics(GetAppGL());
@@ -194,7 +194,7 @@ OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
     if (!_bIsValid && _sbPluginMode && OZWinALVST2::CloseAsked())
     {
         // Closed while the device was being made: that device ends by itself.
-        CanClose();
+        EndForHost();
         return;
     }
     if (!_bIsValid)
@@ -217,8 +217,8 @@ OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
     else
         fnRun(true);
     fnRun(false);
-    // The window a VST 2 host's close ends, as the user's Alt+X would: marked only now, so that the
-    // close never runs inside the start.
+    // The window a VST 2 host's close is posted to: marked only now, so that the close never runs
+    // inside the start.
     SetPropW(GetHwnd(), kCloseProperty, reinterpret_cast<HANDLE>(1));
     if (bCut || OZWinALVST2::CloseAsked())
     {
@@ -251,7 +251,7 @@ OZProduct::~OZProduct()
     _timerFade.Stop();
     if (HWND hwnd = GetHwnd())
         KillTimer(hwnd, kFirstFrameTimer);
-    OZVideoProbe::Stop();   // its thread runs this module's code
+    OZVideoProbe::Leave();   // a probe still running ends by itself, holding this module
     if (_spProduct == this)
         _spProduct = nullptr;
     if (OZModalPhase::GetHost() == this)
@@ -336,6 +336,15 @@ uint32_t OZProduct::CanClose()
     // the user calls off lets it run. A close before the first frame ends the start, and its splash
     // with it: the save prompt must not stand behind it, and no frame may come to close it later.
     OZSplash::Close();
+    // A VST 2 host's close: every loop ends, the dialogs' first (each answered as cancelled, so that
+    // what their callers hold stays whole), and the application ends from its outermost loop, where
+    // nothing of it is under way any more (EndForHost).
+    if (HostCloses())
+    {
+        _bClosing = 1;
+        _EndLoopsForHost();
+        return 0;
+    }
     const uint32_t bWasClosing = _bClosing;
     _bClosing = 1;
     if (!AppClose())
@@ -349,6 +358,7 @@ uint32_t OZProduct::CanClose()
     // the user had the window (a host's plug-in scan) changed nothing of it.
     if (_bUserWorkspace && _bStarted)
         _WorkSpaceUserSave();
+    _bClosed = 1;
     return 1;
 }
 
@@ -378,6 +388,7 @@ void OZProduct::OnTimer(uint32_t, uint64_t arg_nUserValue)
         _bAudioAlive.store(0, std::memory_order_relaxed);
         // The callback only stores the play position: the readouts and the seek bar follow here.
         _engine.Transport().Refresh();
+        _KeepTick();
         return;
     }
     if (OZButtonSwitch* pRecord = _transRec.Get())

@@ -13,6 +13,7 @@
 #include "app/OZAbout.h"
 #include "app/OZApplication.h"
 #include "app/OZBrowser.h"
+#include "app/OZKeptProjects.h"
 #include "app/OZPlugins.h"
 #include "audio/IOnProcess.h"
 #include "audio/OZAudioEngine.h"
@@ -94,8 +95,9 @@ public:
     bool IsStarted() const { return _bStarted != 0; }
 
     // ---- the application's face ----
-    // An empty button set answers 8 (cancel) at once and shows nothing; otherwise the program's
-    // message box, whose answer is the pressed button's flag.
+    // An empty button set answers 8 (cancel) at once and shows nothing, and so does every question
+    // once a VST 2 host closes the effect; otherwise the program's message box, whose answer is the
+    // pressed button's flag.
     uint32_t ShowMessage(uint32_t arg_nButtons, const OZStrW& arg_sText, const OZStrW& arg_sCaption,
                          uint32_t arg_nDefault) override;
     // Shows the control "newversion" of the main window with the notice as its hint.
@@ -111,7 +113,9 @@ public:
     OZSettings* GetSettings() const { return _pSettings; }
 
     // ---- the main window ----
-    // The application's close question; on yes the user workspace is kept when asked for.
+    // The application's close question; on yes the user workspace is kept when asked for. Once a VST 2
+    // host closes the effect it answers no and ends the message loops instead, the dialogs' first:
+    // the application then ends from its outermost loop (EndForHost).
     uint32_t CanClose() override;
     // Log-off or shut-down: the same question as the close box; a cancel keeps the session going.
     uint32_t CanEndSession() override;
@@ -126,6 +130,31 @@ public:
     void MouseWheel(int32_t arg_nDelta, const OZModifiers& arg_rModifiers) override;
     void KeyDown(const OZKey& arg_rKey, const OZModifiers& arg_rModifiers) override;
     void KeyUp(const OZKey& arg_rKey, const OZModifiers& arg_rModifiers) override;
+
+    // ---- a VST 2 host's close (OZProductKeep.cpp) ----
+    // True once the host closes the effect: nobody answers from then on, every question the program
+    // asks is answered as cancelled, and a load under way gives up.
+    bool HostCloses() const;
+    // [after the message loop] Ends the application for the host's close, unless the user's close
+    // has ended it already: a project with changes is kept for the user in a file of its own (the
+    // next start offers it), the project is dropped without asking, the closing line is logged, the
+    // user workspace kept as a close keeps it, and the main window goes.
+    void EndForHost();
+    // Ends every message loop of this thread once, the dialogs' first, each answered as cancelled; the
+    // outermost loop's end then ends the application (EndForHost).
+    void _EndLoopsForHost();
+    // A load gives up once the host closes the effect: it builds nothing more.
+    bool LoadGivenUp() override { return HostCloses(); }
+    // The project kept for the user when the host ends the program: its latest copy is written a while
+    // after the last change, while no dialog, load, save, press or drag is under way (inside a host
+    // only: a host may end its process without closing the effect). Called by the fade timer.
+    void _KeepTick();
+    // The kept projects no start has offered yet: each is named, and opened when the user says yes.
+    void _OfferKeptProjects();
+    // The project's copy waits this long after its last change, and no longer than kKeepLongest
+    // after the first change it has not written.
+    static constexpr ULONGLONG kKeepQuiet = 2000;
+    static constexpr ULONGLONG kKeepLongest = 30000;
 
     // ---- modal phases ----
     // A dimmed backdrop over the main window (the skin's "global" style "modal"), hidden until the
@@ -544,7 +573,16 @@ private:
     uint32_t _bFirstFrame = 0;
     uint32_t _bBuilt = 0;
     uint32_t _bStarted = 0;
-    uint32_t _bClosing = 0;   // a close is under way (its save prompt may be open) or done
+    uint32_t _bClosing = 0;       // a close is under way (its save prompt may be open) or done
+    uint32_t _bClosed = 0;        // the close has run to its end (the user's, or EndForHost)
+    uint32_t _bHostClosing = 0;   // the host closes the effect: the loops are ending
+    // The project's copy kept for the user: the change count it holds, the count last seen and when
+    // it changed, and when the first change not in the copy came (GetTickCount64).
+    OZKeptProjects _kept;
+    uint32_t _nKeptChanges = 0;
+    uint32_t _nKeepSeen = 0;
+    ULONGLONG _nKeepChangedAt = 0;
+    ULONGLONG _nKeepPendingSince = 0;
     uint32_t _bFirstStartSettings = 0;
     OZUIPost _postAfterFirstFrame{&OZProduct::_AfterFirstFramePosted};
     OZControlRef<OZLED> _activityAudio{nullptr, "activityaudio"};

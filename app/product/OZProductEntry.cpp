@@ -21,16 +21,15 @@ OZProductClaim::OZProductClaim()
 {
     wchar_t szName[64] = {};
     swprintf(szName, 64, L"Local\\Norvane.Product.%lu", static_cast<unsigned long>(GetCurrentProcessId()));
-    _hClaim = CreateMutexW(nullptr, FALSE, szName);
-    if (_hClaim && GetLastError() == ERROR_ALREADY_EXISTS)
-    {
-        CloseHandle(_hClaim);
-        _hClaim = nullptr;
-    }
+    // Owned by the thread that made it first; a refused thread keeps the handle to wait on.
+    _hClaim = CreateMutexW(nullptr, TRUE, szName);
+    _bHeld = _hClaim && GetLastError() != ERROR_ALREADY_EXISTS;
 }
 
 OZProductClaim::~OZProductClaim()
 {
+    if (_bHeld)
+        ReleaseMutex(_hClaim);
     if (_hClaim)
         CloseHandle(_hClaim);
 }
@@ -39,8 +38,8 @@ namespace {
 
 const wchar_t kNoticeClass[] = L"Norvane.RefusedInstance";
 const wchar_t kNoticeText[] =
-    L"Norvane is already running in this process.\nThis instance passes silence; close it and use the "
-    L"one that runs.";
+    L"Norvane is already running in this process.\nThis instance passes silence until the one that runs "
+    L"has been closed; then it starts.";
 
 HMODULE ThisModule()
 {
@@ -69,15 +68,19 @@ LRESULT CALLBACK NoticeProc(HWND arg_hwnd, UINT arg_nMessage, WPARAM arg_wParam,
     }
     case WM_DESTROY:
         RemovePropW(arg_hwnd, OZProduct::kCloseProperty);
-        PostQuitMessage(0);
+        // Closed by the host or the user: the instance ends. Gone because the claim came free: the
+        // thread goes on to start the application.
+        if (!GetWindowLongPtrW(arg_hwnd, GWLP_USERDATA))
+            PostQuitMessage(0);
         return 0;
     default: return DefWindowProcW(arg_hwnd, arg_nMessage, arg_wParam, arg_lParam);
     }
 }
 
-// A refused host instance: a small window of its own on this thread, until the host closes the
-// instance (or the user the window).
-void ShowRefusal()
+// A refused host instance: a small window of its own on this thread while the instance that holds the
+// claim runs. True once that one has gone and the claim is this thread's (the instance then starts
+// and plays); false when the host closes this instance first (or the user the window).
+bool AwaitClaim(OZProductClaim& arg_rClaim)
 {
     const HMODULE hModule = ThisModule();
     WNDCLASSW wc = {};
@@ -90,16 +93,42 @@ void ShowRefusal()
     HWND hwnd = CreateWindowExW(WS_EX_TOOLWINDOW, kNoticeClass, L"Norvane", WS_CAPTION | WS_SYSMENU | WS_VISIBLE,
                                 CW_USEDEFAULT, CW_USEDEFAULT, 380, 130, nullptr, nullptr, hModule, nullptr);
     if (!hwnd)
-        return;
+        return false;
     SetPropW(hwnd, OZProduct::kCloseProperty, reinterpret_cast<HANDLE>(1));
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0)
+    const HANDLE hClaim = arg_rClaim.WaitHandle();
+    bool bTaken = false;
+    bool bQuit = false;
+    while (!bTaken && !bQuit)
     {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
+        const DWORD nWait = MsgWaitForMultipleObjects(1, &hClaim, FALSE, INFINITE, QS_ALLINPUT);
+        // A holder whose thread ended without giving the claim back has gone all the same.
+        if (nWait == WAIT_OBJECT_0 || nWait == WAIT_ABANDONED_0)
+        {
+            arg_rClaim.Taken();
+            bTaken = true;
+            break;
+        }
+        if (nWait != WAIT_OBJECT_0 + 1)
+            break;
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        {
+            if (msg.message == WM_QUIT)
+            {
+                bQuit = true;
+                break;
+            }
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
     }
     if (IsWindow(hwnd))
+    {
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, bTaken ? 1 : 0);
         DestroyWindow(hwnd);
+    }
+    // A close that came as the claim came free ends the instance before it starts.
+    return bTaken && !OZWinALVST2::CloseAsked();
 }
 
 // The product's life from start-up to teardown, while this thread holds the process's claim. Answers
@@ -146,6 +175,13 @@ OZAutoInterface<OZSplash> RunProduct(OZProduct** arg_ppProduct)
         __atomic_store_n(arg_ppProduct, pProduct, __ATOMIC_RELEASE);
     if (pProduct->IsValid())
         OZWinUI::Run(LoadAcceleratorsW(OZResource::GetModule(), MAKEINTRESOURCEW(109)));
+    // A host's close ended the loop, every dialog's loop first: the application ends here, where
+    // nothing of it is under way any more.
+    if (arg_ppProduct && OZWinALVST2::CloseAsked())
+    {
+        OZWinUI::OZLock lock;
+        pProduct->EndForHost();
+    }
     // The start has ended or was given up, whichever way the loop ended (a close before the first
     // frame, a start cut short, graphics that failed): its splash goes with it.
     OZSplash::Close();
@@ -183,8 +219,9 @@ extern "C" __declspec(dllexport) void CreateProduct(OZProduct** arg_ppProduct)
             if (OZProduct::GetProduct())
                 OZLog::Write(0, L"Norvane runs already in this process: this instance passes silence", L"CreateProduct",
                              __LINE__, OZLog::kWarning);
-            ShowRefusal();
-            return;
+            // Refused only while that one runs: this instance starts once it has gone.
+            if (!AwaitClaim(claim))
+                return;
         }
         piSplash = RunProduct(arg_ppProduct);
         // The product's windows are gone: what they took of COM and OLE goes too, before this thread

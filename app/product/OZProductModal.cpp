@@ -132,7 +132,8 @@ void OZProduct::KeyUp(const OZKey& arg_rKey, const OZModifiers& arg_rModifiers)
 uint32_t OZProduct::ShowMessage(uint32_t arg_nButtons, const OZStrW& arg_sText, const OZStrW& arg_sCaption,
                                 uint32_t arg_nDefault)
 {
-    if (arg_nButtons == 0)
+    // Once a VST 2 host closes the effect nobody is there to answer: the question is cancelled.
+    if (arg_nButtons == 0 || HostCloses())
         return kButtonCancel;
     return static_cast<uint32_t>(OZMessageBox(arg_nButtons, arg_sText, arg_sCaption, arg_nDefault));
 }

@@ -343,6 +343,9 @@ void OZProduct::_OnAppProjLoad(const OZXmlElement& arg_rElement)
             _bProjectIncomplete = 1;
     }
 
+    // A load given up (the host closes the effect) leaves the user's layout as it is.
+    if (OZLoadProgress::GivenUp())
+        return;
     const OZXmlElement workspace = arg_rElement.FirstChild("workspace");
     _WorkSpaceLoad(OZStrW(), &workspace);
     _bUserWorkspace = 0;

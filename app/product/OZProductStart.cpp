@@ -123,4 +123,7 @@ void OZProduct::_AfterFirstFramePosted(IInterface* arg_piProduct)
     }
     if (pProduct->_bFirstStartSettings)
         pProduct->_OnAppSettings();
+    // What a host's close or end kept for the user is named now, and opened when the user says yes.
+    if (!pProduct->_bClosing)
+        pProduct->_OfferKeptProjects();
 }

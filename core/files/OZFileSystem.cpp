@@ -521,9 +521,23 @@ void OZFileSystem::_BuildFilter(const OZStrW& arg_sFilter, OZBuffer& arg_rBuffer
         pszOut[i] = sText[i] == L'?' ? L'\0' : sText[i];
 }
 
+namespace {
+
+// Whether this thread's loops are ending (a quit waits in its queue): a dialog opened now would meet
+// the quit, and under Wine a dialog that meets it answers as if confirmed.
+bool ThreadQuits()
+{
+    MSG msg;
+    return PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
+}
+
+}   // namespace
+
 OZStrW OZFileSystem::_FileDialog(bool arg_bSave, HWND arg_hwndOwner, const OZStrW& arg_sFileName,
                                  const OZStrW& arg_sFilter)
 {
+    if (ThreadQuits())
+        return OZStrW();
     OZBuffer filter;
     _BuildFilter(arg_sFilter, filter);
     // Room for the longest path the system takes (and the initial name); more when the system asks.
@@ -581,6 +595,8 @@ OZStrW OZFileSystem::SaveFileDialog(HWND arg_hwndOwner, const OZStrW& arg_sFileN
 
 OZStrW OZFileSystem::BrowseForFolder(const OZStrW& arg_sTitle)
 {
+    if (ThreadQuits())
+        return OZStrW();
     BROWSEINFOW bi = {};
     bi.lpszTitle = arg_sTitle.c_str();
     bi.ulFlags = BIF_NEWDIALOGSTYLE | BIF_EDITBOX | BIF_SHAREABLE;

@@ -2,6 +2,7 @@
 #include "app/OZApplicationAsset.h"
 #include "core/log/OZLog.h"
 #include "core/xml/OZXmlElement.h"
+#include "gui/OZLoadProgress.h"
 #include "rack/mixer/OZChannel.h"
 #include "rack/mixer/OZMixer.h"
 
@@ -161,7 +162,8 @@ int OZMixer::Load(const OZXmlElement& arg_rProject)
     // read yet): the audio thread hears the racks once every channel is.
     const OZLoadHold hold(this);
     uint32_t nChannel = 0;
-    for (OZXmlElement channel = mixer.FirstChild("channel"); channel.IsValid() && nChannel < GetChannelCount();
+    for (OZXmlElement channel = mixer.FirstChild("channel");
+         channel.IsValid() && nChannel < GetChannelCount() && !OZLoadProgress::GivenUp();
          channel = channel.NextSibling("channel"), ++nChannel)
         _vpChannels[nChannel]->LoadXml(channel);
     const uint32_t nActive = static_cast<uint32_t>(mixer.GetAttrIntExact("active", -1));

@@ -257,11 +257,13 @@ TEST_F(EndToEnd, PluginRunsInTheHostClosesWithEffCloseAndAdmitsOneInstanceAtATim
             EXPECT_NE(Log().find(L"Norvane runs already in this process: this instance passes silence"), OZStrW::npos);
             EXPECT_EQ(GetModuleHandleW(L"NorvaneRenamedCopy.dll"), nullptr);
         }
-        // effClose closes the main window as Alt+X does and waits for the product within its bound.
+        // effClose closes the main window as Alt+X does and waits for the product within its bound:
+        // the window leaves the screen at once, and goes with the rest of the product's end.
         host.Reset();
-        EXPECT_FALSE(IsWindow(hwnd));
+        EXPECT_FALSE(IsWindowVisible(hwnd));
         // The application's thread holds the module until it has left it.
         EXPECT_TRUE(WaitFor([&] { return GetModuleHandleW(L"Norvane.dll") == nullptr; }, 10000, kLookMs));
+        EXPECT_FALSE(IsWindow(hwnd));
         if (nRound == 0)
             nThreadsBefore = OZTestProcess::ThreadCount();
         else
@@ -372,7 +374,7 @@ TEST_F(EndToEnd, DISABLED_PluginPassesTheHostsPairBeforeTheRestOfItsStart)
     EXPECT_FALSE(HasDump());
 }
 
-TEST_F(EndToEnd, PluginPassesASineThroughTheDefaultRackAndAnUnsavedEditAsksOnClose)
+TEST_F(EndToEnd, PluginPassesASineThroughTheDefaultRackAndAnUnsavedEditIsKeptOnClose)
 {
     const OZStrW sDll = OZTestFolder::BuildFolder() + L"Norvane.dll";
     const DWORD nSelf = GetCurrentProcessId();
@@ -438,42 +440,28 @@ TEST_F(EndToEnd, PluginPassesASineThroughTheDefaultRackAndAnUnsavedEditAsksOnClo
     }
     EXPECT_LT(nLongest, 1000u);
 
-    // effClose: the save prompt comes; the user answers No and the product ends within close's
-    // bound. No is the middle of Yes, No, Cancel, in the middle of the main window's width; the box
-    // of skins\default\forms\messagebox.xml (150 high) stands in the middle of the window, its row
-    // of 26-pixel buttons 36 above the frame's bottom and 22 lower for the caption.
-    RECT rc = {};
-    GetClientRect(hwnd, &rc);
-    const LPARAM nNo = MAKELPARAM(rc.right / 2, rc.bottom / 2 - 150 / 2 + 22 + (150 - 36 - 26) + 26 / 2);
-    std::atomic<bool> bClosed{false};
-    std::atomic<bool> bPictured{false};
-    // Whether the product still waited for the user when the first answer came: the window stands
-    // and nothing logged the close yet. Without the prompt it would have closed at once.
-    std::atomic<int> nAsked{-1};
-    std::thread user([&] {
-        Sleep(1000);
-        while (!bClosed && IsWindow(hwnd))
-        {
-            if (!bPictured.exchange(true))
-            {
-                nAsked = IsWindow(hwnd) && Log().find(L"Application is closed, Session Time: ") == OZStrW::npos;
-                WindowTest::SaveScreenshot(hwnd, L"e2e_plugin_close_prompt.png");
-            }
-            PostMessageW(hwnd, WM_MOUSEMOVE, 0, nNo);
-            PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, nNo);
-            PostMessageW(hwnd, WM_LBUTTONUP, 0, nNo);
-            Sleep(700);
-        }
-    });
+    // effClose: nobody is asked (the host closes the plug-in, its user is gone from it); the edit is
+    // kept in a file of its own, for the next start to offer, before the close returns within its
+    // bound; the window leaves the screen at once and goes with the rest of the product's end.
     const ULONGLONG nStart = GetTickCount64();
     host.Reset();
     const ULONGLONG nClose = GetTickCount64() - nStart;
-    bClosed = true;
-    user.join();
-    EXPECT_EQ(nAsked.load(), 1) << "the close did not wait for the save-changes prompt";
-    EXPECT_FALSE(IsWindow(hwnd));
-    EXPECT_LT(nClose, 5000u);
+    EXPECT_FALSE(IsWindowVisible(hwnd));
+    EXPECT_LT(nClose, 2000u);
+    const OZStrW sUnseen = _state.DataFolder() + L"\\Kept projects\\Unseen\\";
+    WIN32_FIND_DATAW data;
+    const HANDLE hFind = FindFirstFileW((sUnseen + L"*.nxp").c_str(), &data);
+    ASSERT_NE(hFind, INVALID_HANDLE_VALUE) << "the edit was not kept";
+    const std::string sKept = OZTestFolder::ReadBytes(sUnseen + data.cFileName);
+    EXPECT_FALSE(FindNextFileW(hFind, &data)) << "more than one file was kept";
+    FindClose(hFind);
+    // The new project's rack and the one Insert added.
+    size_t nRacks = 0;
+    for (size_t nAt = sKept.find("<rack "); nAt != std::string::npos; nAt = sKept.find("<rack ", nAt + 1))
+        ++nRacks;
+    EXPECT_EQ(nRacks, 2u) << "the kept file does not hold the edit";
     EXPECT_TRUE(WaitFor([&] { return GetModuleHandleW(L"Norvane.dll") == nullptr; }, 10000, kLookMs));
+    EXPECT_FALSE(IsWindow(hwnd));
     EXPECT_TRUE(WaitFor([&] { return Abandoned(vThreadsBefore).empty(); }, 10000, kLookMs))
         << Abandoned(vThreadsBefore).size() << " threads left by the module";
     const OZStrW sLog = Log();

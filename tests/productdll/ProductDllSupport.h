@@ -16,6 +16,27 @@
 #include <algorithm>
 #include <cmath>
 
+// The product's main window in this process (it carries the close mark once complete; a refused
+// instance's notice carries it too, and is no main window); null when there is none.
+inline HWND ProductMainWindow()
+{
+    HWND hwnd = nullptr;
+    EnumWindows(
+        [](HWND arg_hwnd, LPARAM arg_phwnd) -> BOOL {
+            DWORD nProcess = 0;
+            GetWindowThreadProcessId(arg_hwnd, &nProcess);
+            wchar_t szClass[64] = {};
+            GetClassNameW(arg_hwnd, szClass, 64);
+            if (nProcess != GetCurrentProcessId() || !GetPropW(arg_hwnd, VST2Plugin::kCloseProperty) ||
+                lstrcmpW(szClass, L"Norvane.RefusedInstance") == 0)
+                return TRUE;
+            *reinterpret_cast<HWND*>(arg_phwnd) = arg_hwnd;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&hwnd));
+    return hwnd;
+}
+
 class ProductDll : public E2E::UserState
 {
 protected:
@@ -58,23 +79,7 @@ protected:
             30000, 5);
     }
 
-    // The product's main window in this process (it carries the close mark once complete); null when
-    // there is none.
-    static HWND MainWindow()
-    {
-        HWND hwnd = nullptr;
-        EnumWindows(
-            [](HWND arg_hwnd, LPARAM arg_phwnd) -> BOOL {
-                DWORD nProcess = 0;
-                GetWindowThreadProcessId(arg_hwnd, &nProcess);
-                if (nProcess != GetCurrentProcessId() || !GetPropW(arg_hwnd, VST2Plugin::kCloseProperty))
-                    return TRUE;
-                *reinterpret_cast<HWND*>(arg_phwnd) = arg_hwnd;
-                return FALSE;
-            },
-            reinterpret_cast<LPARAM>(&hwnd));
-        return hwnd;
-    }
+    static HWND MainWindow() { return ProductMainWindow(); }
     // The base folder has no skin, so that each start is short; the window, its first frame and its
     // drop target are made all the same.
     void UseNoSkin(const OZTestFolder& arg_rFolder)
@@ -93,11 +98,13 @@ protected:
         ExpectClosed(arg_bWithinBound);
     }
     // The closed instance's log says it closed as the user's close would (within close's bound where
-    // asked), and no crash was reported.
+    // asked), and no crash was reported. The close returns once the application has kept what it
+    // keeps: its closing line may follow a moment later.
     void ExpectClosed(bool arg_bWithinBound)
     {
+        EXPECT_TRUE(E2E::WaitFor([&] { return Log().find(L"Application is closed, Session Time: ") != OZStrW::npos; },
+                                 30000, E2E::kLookMs));
         const OZStrW sLog = Log();
-        EXPECT_NE(sLog.find(L"Application is closed, Session Time: "), OZStrW::npos);
         if (arg_bWithinBound)
         {
             EXPECT_EQ(sLog.find(L"did not end within"), OZStrW::npos) << "the close gave up waiting";

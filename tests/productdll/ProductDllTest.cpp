@@ -330,30 +330,10 @@ TEST_F(ProductDll, AWorkspaceDraggedFromAnotherProgramOntoTheWindowInAHostReache
             WaitFor([&] { return Log().find(L"Load Workspace: &quot;" + sWorkspace + L"&quot;") != OZStrW::npos; },
                     20000, kLookMs))
             << "the dropped workspace was not loaded";
-        // The load was a change all the same: effClose brings the save prompt, which the user answers No. No is the
-        // middle of Yes, No, Cancel, in the middle of the window's width; the box of the skin's
-        // messagebox.xml (150 high) stands in the middle of the window, its row of 26-pixel buttons 36
-        // above the frame's bottom and 22 lower for the caption.
-        RECT rcClient = {};
-        GetClientRect(hwnd, &rcClient);
-        const LPARAM nNo =
-            MAKELPARAM(rcClient.right / 2, rcClient.bottom / 2 - 150 / 2 + 22 + (150 - 36 - 26) + 26 / 2);
-        std::atomic<bool> bClosed{false};
-        std::thread user([&] {
-            while (!bClosed && IsWindow(hwnd))
-            {
-                Sleep(500);
-                PostMessageW(hwnd, WM_MOUSEMOVE, 0, nNo);
-                PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, nNo);
-                PostMessageW(hwnd, WM_LBUTTONUP, 0, nNo);
-            }
-        });
+        // The load was a change all the same: effClose keeps it for the next start and asks nobody.
         host.Reset();
-        bClosed = true;
-        user.join();
     }
-    // Within close's bound or not (the answer's clicks come apart): the drop is what counts here.
-    ExpectEnded(false);
+    ExpectEnded(true);
 }
 
 }   // namespace

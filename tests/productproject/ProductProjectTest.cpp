@@ -213,22 +213,6 @@ std::string WithoutVersion(std::string arg_s)
     return arg_s;
 }
 
-OZVector<OZStrW> FilesIn(const OZStrW& arg_sFolder)
-{
-    OZVector<OZStrW> vsNames;
-    WIN32_FIND_DATAW data;
-    HANDLE hFind = FindFirstFileW((arg_sFolder + L"*").c_str(), &data);
-    if (hFind == INVALID_HANDLE_VALUE)
-        return vsNames;
-    do
-    {
-        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            vsNames.push_back(data.cFileName);
-    } while (FindNextFileW(hFind, &data));
-    FindClose(hFind);
-    return vsNames;
-}
-
 OZStrW WindowText(HWND arg_hwnd)
 {
     wchar_t szText[512] = {};
@@ -259,13 +243,13 @@ protected:
         for (BOOL bMore = hFind != INVALID_HANDLE_VALUE; bMore; bMore = FindNextFileW(hFind, &data))
         {
             const OZStrW sSub = sTemp + data.cFileName + L"\\";
-            for (const OZStrW& sName : FilesIn(sSub))
+            for (const OZStrW& sName : OZTestFolder::FileNames(sSub))
                 DeleteFileW((sSub + sName).c_str());
             RemoveDirectoryW(sSub.c_str());
         }
         if (hFind != INVALID_HANDLE_VALUE)
             FindClose(hFind);
-        for (const OZStrW& sName : FilesIn(sTemp))
+        for (const OZStrW& sName : OZTestFolder::FileNames(sTemp))
             DeleteFileW((sTemp + sName).c_str());
         RemoveDirectoryW(sTemp.c_str());
         for (const OZStrW& sName : vsWritten)
@@ -557,7 +541,7 @@ TEST_F(ProductProject, BadFilesLeaveTheOpenProjectAsItWas)
     const size_t nDevices = pRack->GetDevices().Size();
     const int nHistory = Actions::_sHistory.nIndex;
     // The new project's tape deck keeps its recording in the temp folder.
-    const OZVector<OZStrW> vsTemp = FilesIn(sTemp);
+    const OZVector<OZStrW> vsTemp = OZTestFolder::FileNames(sTemp);
     for (const CASE& rCase : aCases)
     {
         SCOPED_TRACE(rCase.pszName);
@@ -582,7 +566,7 @@ TEST_F(ProductProject, BadFilesLeaveTheOpenProjectAsItWas)
         EXPECT_EQ(pRack->GetDevices().Size(), nDevices);
         EXPECT_EQ(RackCount(rProduct), 1u);
         EXPECT_EQ(rProduct.GetTempo(), 77.0);
-        EXPECT_EQ(FilesIn(sTemp), vsTemp);
+        EXPECT_EQ(OZTestFolder::FileNames(sTemp), vsTemp);
         EXPECT_EQ(rProduct.nBoxes, 0);
     }
     EXPECT_TRUE(log.Has(OZLog::kError,
@@ -1438,7 +1422,7 @@ TEST_F(ProductProject, EmbeddedFilesNoDeviceTookGoWithTheProject)
         OZVector<OZStrW> vsLeft;
         for (const OZStrW& sSub : vsFolders)
         {
-            for (const OZStrW& sName : FilesIn(sSub))
+            for (const OZStrW& sName : OZTestFolder::FileNames(sSub))
             {
                 if (sName.rfind(L"left", 0) == 0)
                     vsLeft.push_back(sName);
@@ -1970,7 +1954,7 @@ TEST_F(ProductTake, EveryDeckGetsTheEntryItNamesAndNothingExtractedOutlivesThePr
                  static_cast<unsigned long>(created.dwHighDateTime), static_cast<unsigned long>(created.dwLowDateTime));
         ASSERT_GT(vsFolders[0].size(), std::wcslen(szOwner));
         EXPECT_EQ(vsFolders[0].substr(vsFolders[0].size() - std::wcslen(szOwner)), szOwner);
-        EXPECT_EQ(FilesIn(sTemp + vsFolders[0] + L"\\").size(), 4u);
+        EXPECT_EQ(OZTestFolder::FileNames(sTemp + vsFolders[0] + L"\\").size(), 4u);
         if (bByExit)
             Destroy();
         else

@@ -266,16 +266,6 @@ bool Ticked(OZMenu::OZMenuList::IItem* arg_pEntry)
     return pButton && pButton->GetIconLook().GetMapName(OZAnimStyle::kDiffuse, OZButton::kDef) == L"icon_check";
 }
 
-// The centre of a menu entry in the window (the menu is a child form of the window).
-OZPoint EntryPoint(OZMenu& arg_rMenu, OZMenu::OZMenuList::IItem* arg_pEntry)
-{
-    OZRect rcInForm;
-    auto* pControl = dynamic_cast<OZControl*>(arg_pEntry);
-    arg_rMenu.MapToForm(rcInForm, pControl->GetAbsoluteRect(), 1);
-    return OZPoint(arg_rMenu.GetBounds()->left + rcInForm.left + rcInForm.width / 2,
-                   arg_rMenu.GetBounds()->top + rcInForm.top + rcInForm.height / 2);
-}
-
 // A panel's place in the window: its rectangle in the window's client area, and whether it is docked.
 struct PLACE
 {

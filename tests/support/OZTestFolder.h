@@ -12,6 +12,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 class OZTestFolder
 {
@@ -150,6 +151,23 @@ public:
         if (hFind != INVALID_HANDLE_VALUE)
             FindClose(hFind);
         return nFiles;
+    }
+
+    // The names of the files (not folders) directly in the folder that match the pattern, in the
+    // order the folder lists them.
+    static std::vector<OZStrW> FileNames(const OZStrW& arg_sFolder, const wchar_t* arg_pszPattern = L"*")
+    {
+        std::vector<OZStrW> vsNames;
+        WIN32_FIND_DATAW data;
+        HANDLE hFind = FindFirstFileW((arg_sFolder + arg_pszPattern).c_str(), &data);
+        for (BOOL bMore = hFind != INVALID_HANDLE_VALUE; bMore; bMore = FindNextFileW(hFind, &data))
+        {
+            if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                vsNames.push_back(data.cFileName);
+        }
+        if (hFind != INVALID_HANDLE_VALUE)
+            FindClose(hFind);
+        return vsNames;
     }
 
     // The bytes of every file in the folder and the folders under it (ending with a backslash).

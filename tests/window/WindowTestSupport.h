@@ -7,6 +7,7 @@
 #include "graphics/GraphicsTestSupport.h"
 #include "gui/OZFormOS.h"
 #include "gui/OZFrame.h"
+#include "gui/OZMenu.h"
 #include "gui/OZWinUI.h"
 #include "support/OZFakeWinGL.h"
 #include "support/OZScreenshotCheck.h"
@@ -157,6 +158,16 @@ inline OZRect RectInWindow(OZControl* arg_pControl)
 inline OZPoint CentreInWindow(OZControl* arg_pControl)
 {
     return Centre(RectInWindow(arg_pControl));
+}
+
+// The centre of a menu entry in the window (the menu is a child form of the window).
+inline OZPoint EntryPoint(OZMenu& arg_rMenu, OZMenu::OZMenuList::IItem* arg_pEntry)
+{
+    OZRect rcInForm;
+    auto* pControl = dynamic_cast<OZControl*>(arg_pEntry);
+    arg_rMenu.MapToForm(rcInForm, pControl->GetAbsoluteRect(), 1);
+    return OZPoint(arg_rMenu.GetBounds()->left + rcInForm.left + rcInForm.width / 2,
+                   arg_rMenu.GetBounds()->top + rcInForm.top + rcInForm.height / 2);
 }
 
 // Posts a press and release of the button (WM_LBUTTONDOWN or WM_RBUTTONDOWN) at a point of the

@@ -88,6 +88,7 @@ private:
 namespace {
 
 std::atomic<uint32_t> s_nCloseWaitMs{VST2Plugin::kCloseWaitMs};
+std::atomic<uint32_t> s_nRunning{0};   // application threads not yet ended
 
 }   // namespace
 
@@ -121,6 +122,11 @@ void VST2Plugin::CloseWaitSet(uint32_t arg_nMilliseconds)
     s_nCloseWaitMs.store(arg_nMilliseconds ? arg_nMilliseconds : kCloseWaitMs, std::memory_order_relaxed);
 }
 
+uint32_t VST2Plugin::RunningApplications()
+{
+    return s_nRunning.load(std::memory_order_acquire);
+}
+
 void VST2Plugin::open()
 {
     if (_hThread)
@@ -149,9 +155,11 @@ void VST2Plugin::open()
     if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&VST2Plugin::_ThreadProc),
                             &_pRun->hModule))
         _pRun->hModule = nullptr;
+    s_nRunning.fetch_add(1, std::memory_order_acq_rel);
     _hThread = CreateThread(nullptr, 0, &VST2Plugin::_ThreadProc, _pRun, 0, nullptr);
     if (!OZ_CHECK(_hThread, L"Can't start the application", L"VST2Plugin::open"))
     {
+        s_nRunning.fetch_sub(1, std::memory_order_acq_rel);
         if (_pRun->hModule)
             FreeLibrary(_pRun->hModule);
         _pRun->hModule = nullptr;
@@ -170,31 +178,38 @@ void VST2Plugin::_StopApplication()
         return;
     HANDLE hThread = static_cast<HANDLE>(_hThread);
     _hThread = nullptr;
-    // A start under way sees the request at its next step and ends it; the application then closes
-    // through its main window as its user would (it may still ask to save). The window is marked only
-    // once the application can be closed that way.
+    // A start under way sees the request at its next step and ends it; a running application ends
+    // through its main window, whatever it shows: its dialogs' loops end first, every question
+    // answered as cancelled, and a project with changes is kept for the next start. The window is
+    // marked only once the application can be closed that way.
     OZWinALVST2::HOSTLINK& rsHost = _pRun->sHostLink;
     rsHost.bCloseAsked.store(1, std::memory_order_seq_cst);
     const uint32_t nLimit = s_nCloseWaitMs.load(std::memory_order_relaxed);
     const ULONGLONG nEnd = GetTickCount64() + nLimit;
     bool bEnded = false;
-    bool bClosePosted = false;
+    HWND hwndAsked = nullptr;
     for (;;)
     {
         const DWORD nThreadId = _pRun->nThreadId.load(std::memory_order_acquire);
-        if (nThreadId && !bClosePosted)
+        if (nThreadId)
         {
-            // Once only: a second close while the application asks to save would ask again.
-            if (HWND hwnd = FindCloseWindow(nThreadId))
+            // Each window that stands for the application is asked once: a refused instance's notice
+            // gives way to the main window when the instance it waited for has gone. Asking twice
+            // does no harm (the close only ends the loops).
+            const HWND hwnd = FindCloseWindow(nThreadId);
+            if (hwnd && hwnd != hwndAsked)
             {
-                bClosePosted = true;
-                if (OZWinALVST2::CloseTake(rsHost))
-                    PostMessageW(hwnd, WM_CLOSE, 0, 0);
+                hwndAsked = hwnd;
+                OZWinALVST2::CloseTake(rsHost);
+                PostMessageW(hwnd, WM_CLOSE, 0, 0);
             }
         }
         const ULONGLONG nNow = GetTickCount64();
         const DWORD nStep = nNow >= nEnd ? 0 : static_cast<DWORD>(std::min<ULONGLONG>(10, nEnd - nNow));
-        if (WaitForSingleObject(hThread, nStep) == WAIT_OBJECT_0)
+        // Once the application has kept what it keeps it needs nothing of the host: the rest of its
+        // end (a project of many devices dropped, the windows and the engine taken down) takes far
+        // longer than a host may wait under load, and runs on alone, holding this module.
+        if (WaitForSingleObject(hThread, nStep) == WAIT_OBJECT_0 || rsHost.bLetGo.load(std::memory_order_acquire))
         {
             bEnded = true;
             break;
@@ -216,6 +231,7 @@ unsigned long __stdcall VST2Plugin::_ThreadProc(void* arg_pRun)
     HMODULE hModule = pRun->hModule;   // read first: the release may be the last
     pRun->OnThread();
     pRun->Release();
+    s_nRunning.fetch_sub(1, std::memory_order_acq_rel);
     // Leaves this module's code and lets the module go in one step.
     OZThreadExit::LetModuleGoAndEnd(hModule);
     return 0;

@@ -31,9 +31,10 @@ public:
     static constexpr int32_t kVendorVersion = 1360;
     static constexpr uint32_t kBlockChannels = 32;   // channels of the front end's own block vectors
     static constexpr uint32_t kCloseWaitMs = 5000;   // how long close waits for the application
-    // The property of the application's window that close asks to close, as the user would (the
-    // application may still ask to save). The application marks the window once it can be closed
-    // that way; until then it watches the host link's close request (OZWinALVST2::CloseAsked).
+    // The property of the application's window that close asks to close (the application then asks
+    // nothing: it keeps a project with changes for the next start). The application marks the window
+    // once it can be closed that way; until then it watches the host link's close request
+    // (OZWinALVST2::CloseAsked).
     static constexpr const wchar_t* kCloseProperty = L"Norvane.CloseOnEffClose";
 
     /** The module entry (VSTPluginMain, also exported as main): asks the host for its VST version and
@@ -45,10 +46,12 @@ public:
 
     // ---- Host requests ----
     void open() override;
-    /** Ends the application started by open (asking it through the host link, and closing its
-        window marked with kCloseProperty once) and waits for its thread, at most kCloseWaitMs: a
-        host must not hang in its close. An application that does not end in time is logged and runs on
-        alone; its thread keeps this module loaded until it has left it. */
+    /** Ends the application started by open (asking it through the host link, and closing each
+        window marked with kCloseProperty, whatever the application shows) and waits until it has let
+        the host go (what it keeps is kept; HOSTLINK::bLetGo) or its thread has ended, at most
+        kCloseWaitMs: a host must not hang in its close. The rest of the application's end runs on
+        alone, and so does an application that does not answer in time (logged); its thread keeps
+        this module loaded until it has left it. */
     void close() override;
     /** The host's rate becomes the engine's on the application's thread, with the rate event, as a
         driver's rate change does; until then process calls pass silence. Any layer made later starts
@@ -73,6 +76,9 @@ public:
 
     /** For tests: the limit of close's wait, in milliseconds (0: kCloseWaitMs again). */
     static void CloseWaitSet(uint32_t arg_nMilliseconds);
+    /** For tests: the application threads of this module that have not left it yet (a close returns
+        before its application has ended). */
+    static uint32_t RunningApplications();
 
 private:
     class OZRun;

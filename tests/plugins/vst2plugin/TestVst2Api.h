@@ -119,6 +119,7 @@ enum : int32_t
     // (so does reset).
     kTestVst2OptionLateCalls = 26,
     kTestVst2OptionEntryStall = 27,   // the entry point waits the value's milliseconds before it answers
+    kTestVst2OptionCloseStall = 28,   // effClose first waits the value's milliseconds (a plug-in slow to end)
 };
 
 // The counts of the options that take an input and an output count, each below 0x10000.

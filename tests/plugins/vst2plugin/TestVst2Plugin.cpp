@@ -55,6 +55,7 @@ volatile LONG g_bResizeFloodStop = 0;
 intptr_t g_nCountsAtProcessStart = kOwnCount;
 intptr_t g_nLateCallPause = -1;   // the pause between late calls; -1: no late calls
 intptr_t g_nEntryStallMs = 0;
+intptr_t g_nCloseStallMs = 0;
 // The threads of the count flood and of the late calls: each runs until its stop flag is set.
 struct WORKER
 {
@@ -449,6 +450,8 @@ intptr_t Dispatcher(AEffect* arg_psEffect, int32_t arg_nOpcode, int32_t arg_nInd
     case effGetNumMidiInputChannels: return 16;
     case effGetNumMidiOutputChannels: return 0;
     case effClose:
+        if (g_nCloseStallMs > 0)
+            Sleep(static_cast<DWORD>(g_nCloseStallMs));
         ResizeFloodStop();
         WorkerStop(g_sCountsFlood);
         if (g_nLateCallPause >= 0)
@@ -678,6 +681,7 @@ extern "C" __declspec(dllexport) void TestVst2Reset()
     g_bKeepAfterClose = 0;
     g_bNullChunk = 0;
     g_nStallMs = 0;
+    g_nCloseStallMs = 0;
 }
 
 extern "C" __declspec(dllexport) intptr_t
@@ -730,6 +734,8 @@ extern "C" __declspec(dllexport) void TestVst2Option(int32_t arg_nOption, intptr
         g_bNullChunk = arg_nValue;
     if (arg_nOption == kTestVst2OptionStall)
         g_nStallMs = arg_nValue;
+    if (arg_nOption == kTestVst2OptionCloseStall)
+        g_nCloseStallMs = arg_nValue;
     if (arg_nOption == kTestVst2OptionCountsNow && g_psLastEffect)
     {
         CountsClaim(g_psLastEffect, arg_nValue);
