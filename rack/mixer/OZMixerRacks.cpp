@@ -3,6 +3,7 @@
 #include "rack/mixer/OZMixer.h"
 
 #include "app/OZApplication.h"
+#include "core/undo/OZActions.h"
 #include "core/xml/OZXmlElement.h"
 #include "rack/OZBattery.h"
 #include "rack/OZRack.h"
@@ -25,6 +26,8 @@ void RecordSelection(OZMixer* arg_pMixer, OZChannel* arg_pChannel)
 
 void OZMixer::RackAdd()
 {
+    // The rack and the selection of its channel are one step for the user's undo.
+    const Actions::OZStep step;
     if (_pActive && _pActive->RackAdd())
     {
         RecordSelection(this, _pActive);
