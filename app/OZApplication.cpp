@@ -404,7 +404,8 @@ void OZApplication::_RemoveProjectFiles()
 bool OZApplication::_AskSaveChanges()
 {
     // What other threads changed may not have reached the title yet: the history knows it already.
-    _OnProjChanged();
+    if (!_bModified && Actions::IsChanged())
+        _OnProjChanged();
     if (!_bModified)
         return true;
     const OZStrW sText = OZLoc::Text(L"app_savechanges", OZFileSystem::GetFileName(_sProjectPath, 0), OZStrW());

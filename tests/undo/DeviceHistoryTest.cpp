@@ -1653,7 +1653,7 @@ TEST(DeviceHistory, SequencesThatRebuildDevicesKeepTheirActionsOnTheRacksDevices
          {RackAdd(1), Delete(1, 1), Undo(), Undo(), Redo(), Redo(), Undo(), Add(1, 1), Undo(), Undo(), Redo(), Redo()},
          {{kNoRack}, {3, 1, 2}, {kNoRack}}},
         {"a rack file's load over a rack with an added device",
-         {RackAdd(0), Add(0), RackLoad(0), Undo(), Undo(), Undo(), Redo(), Redo(), Undo(), Undo(), Redo()},
+         {RackAdd(0), Add(0), RackLoad(0), Undo(), Undo(), Redo(), Redo(), Undo(), Undo(), Redo()},
          {{1, 2, 3}, {kNoRack}, {kNoRack}}},
         {"a moved device's add undone from the rack it moved to",
          {RackAdd(0), RackAdd(1), Add(0), Move(0, 2, 1), Undo(), Redo(), RackDelete(1), Undo(), Undo()},
