@@ -34,10 +34,10 @@ const char* AttrText(const OZXmlElement& arg_rElement, const char* arg_pszName)
     return arg_rElement.IsValid() ? arg_rElement.PElement()->Attribute(arg_pszName) : nullptr;
 }
 
-// The folder part of a path, up to and including its last backslash (empty without one).
+// The folder part of a path, up to and including its last separator (empty without one).
 OZStrW FolderOf(const OZStrW& arg_sPath)
 {
-    const size_t nSlash = arg_sPath.find_last_of(L'\\');
+    const size_t nSlash = arg_sPath.find_last_of(L"\\/");
     return nSlash == OZStrW::npos ? OZStrW() : OZStrW(arg_sPath.substr(0, nSlash + 1));
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/OZApplicationAsset.h"
 #include "core/log/OZCrashGuard.h"
+#include "core/files/OZDocumentFolder.h"
 #include "core/files/OZFileSystem.h"
 #include "core/files/OZFindFile.h"
 #include "core/files/OZResource.h"
@@ -32,6 +33,7 @@ OZStrW OZApplication::_sProductName OZ_STARTUP(OZ_STARTUP_CORE_FIRST);
 OZStrW OZApplication::_sSiteUrl OZ_STARTUP(OZ_STARTUP_CORE_FIRST);
 OZStrW OZApplication::_sTempFolder OZ_STARTUP(OZ_STARTUP_CORE_FIRST);
 OZStrW OZApplication::_sUserFolder OZ_STARTUP(OZ_STARTUP_CORE_FIRST);
+OZStrW OZApplication::_sStartFolder OZ_STARTUP(OZ_STARTUP_CORE_FIRST);
 uint32_t OZApplication::_sStartTick = 0;
 // Read from the loaded module's own resource: no library is loaded, so this is safe in a DLL's start-up.
 OZVersion OZApplication::_sVersion OZ_STARTUP(OZ_STARTUP_CORE_FIRST) = OZVersion::OfThisModule();
@@ -76,6 +78,8 @@ void OZApplication::Startup(const OZStrW& arg_sMaker, const OZStrW& arg_sProduct
     _sAppId = kAppId;
     _sSiteUrl = SiteUrlOf(arg_sSiteUrl);
     _sProductName = arg_sProduct;
+    // What the command line's relative names are relative to, before a driver or a plug-in moves it.
+    _sStartFolder = OZFileSystem::GetCurrentFolder();
     _sUserFolder = OZFileSystem::GetUserDataFolder(arg_sMaker, arg_sProduct);
     OZSettingsStore::Init(arg_sMaker, arg_sProduct);
 
@@ -83,7 +87,9 @@ void OZApplication::Startup(const OZStrW& arg_sMaker, const OZStrW& arg_sProduct
     OZStrW sTemp = OZSettingsStore::GetString(L"appTempDir", OZStrW());
     if (sTemp.empty())
         sTemp = OZFileSystem::GetTempFolder() + arg_sProduct + L"\\";
-    _sTempFolder = sTemp;
+    // A relative setting is the start's folder's: the takes' working copies never follow the current
+    // folder.
+    _sTempFolder = OZFileSystem::WholePath(sTemp, _sStartFolder);
 
     // Before the log opens: from here on a crash leaves a dump and reports this run's log.
     OZCrashGuard::Install();
@@ -452,9 +458,12 @@ void OZApplication::AppProjLoad(const OZStrW* arg_psPath)
     if (_nDocumentBusy)
         return;
     const BUSY busy(*this);
-    const OZStrW sPath =
+    // The project's path is whole from here on: a save goes where the load came from, wherever the
+    // current folder has gone since (the callers made a relative name whole where it entered).
+    const OZStrW sPath = OZFileSystem::WholePath(
         arg_psPath ? *arg_psPath
-                   : OZFileSystem::OpenFileDialog(GetWindow(), OZStrW(), _sProductName + L" Project?.nxp.nsp");
+                   : OZFileSystem::OpenFileDialog(GetWindow(), OZStrW(), _sProductName + L" Project?.nxp.nsp"),
+        OZStrW());
     if (sPath.empty())
         return;
     if (!_AskSaveChanges())
@@ -464,6 +473,8 @@ void OZApplication::AppProjLoad(const OZStrW* arg_psPath)
 
     // Read and check first: the open project stays whole until the new one is known to be good.
     ASSET asset = ASSET::Read(sPath);
+    // A name inside the file that is not whole is relative to the file.
+    const OZDocumentFolder names(sPath);
     OZStrW sReason = ASSET::DescribeReadState(asset.GetReadState());
     _sRefusedFile.clear();
     if (asset.GetReadState() == ASSET::kReadDone)
@@ -652,7 +663,8 @@ void OZApplication::_ProcessCommandLine(const OZStrW& arg_sCommandLine)
     LPWSTR* ppszArgs = CommandLineToArgvW(arg_sCommandLine.c_str(), &nCount);
     if (!ppszArgs)
         return;
-    const OZStrW sPath = nCount == 2 ? OZStrW(ppszArgs[1]) : OZStrW();
+    // A relative name is the start's current folder's, whatever has moved the current folder since.
+    const OZStrW sPath = nCount == 2 ? OZFileSystem::WholePath(ppszArgs[1], _sStartFolder) : OZStrW();
     LocalFree(ppszArgs);
     if (nCount == 2)
         AppProjLoad(&sPath);

@@ -92,7 +92,8 @@ public:
     // ---- commands ----
     // Asks about unsaved changes, then starts a new project "Untitled.nxp".
     void AppProjNew();
-    // Opens the project at the path, or the one the open dialog gives when there is none. The open
+    // Opens the project at the path, or the one the open dialog gives when there is none; the path
+    // is kept whole, and a name inside the file that is not is relative to the file. The open
     // project is dropped only once the new file has been read and checked: a file that is refused
     // leaves everything as it was (content, path, title, history, modified mark, extracted files),
     // is logged with the reason and shown as "error_cantloadfile".
@@ -123,7 +124,8 @@ public:
     // not happen: then nothing has changed.
     bool _SaveChangesPrompt();
     // Loads the project named by the command line when it holds exactly one argument after the
-    // program; any other count does nothing.
+    // program, a relative name read against the current folder at the start; any other count does
+    // nothing.
     void _ProcessCommandLine();
     void _ProcessCommandLine(const OZStrW& arg_sCommandLine);
     // Registers each type for the current user as <product>.<word>, described as "<product> <word>",
@@ -180,6 +182,8 @@ public:
     static OZStrW _sSiteUrl;
     static OZStrW _sTempFolder;
     static OZStrW _sUserFolder;
+    // The current folder when the program started (empty before Startup: the current one then).
+    static OZStrW _sStartFolder;
     // The system tick count when the process started (milliseconds).
     static uint32_t _sStartTick;
     // The version of the module holding the code, from its version resource.

@@ -228,7 +228,7 @@ OZApplication::ASSET OZApplication::ASSET::New(const std::string& arg_sRootName,
     asset._nEntries = 1;   // the place of the XML entry
     if (arg_sTarget.empty())
         return asset;
-    asset._sTempPath = arg_sTarget + L".tmp";
+    asset._sTempPath = OZFileSystem::SiblingTempPath(arg_sTarget);
     if (!asset._file.Open(asset._sTempPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS, 0))
         asset._Fail(L"can't create " + Quoted(asset._sTempPath), L"OZApplication::ASSET::New", __LINE__);
     return asset;

@@ -1,5 +1,6 @@
 #include "gui/OZDropThread.h"
 
+#include "core/files/OZFileSystem.h"
 #include "core/threads/OZThreadExit.h"
 
 #include <shellapi.h>
@@ -273,7 +274,9 @@ FS::FILES OZDropRelay::ReadFiles(IDataObject* arg_piData)
             const UINT nLength = DragQueryFileW(hDrop, i, nullptr, 0);
             std::vector<wchar_t> vBuffer(nLength + 1, L'\0');
             DragQueryFileW(hDrop, i, vBuffer.data(), nLength + 1);
-            vsFiles.push_back(OZStrW(vBuffer.data()));
+            // Whole from here on (a source may list names relative to the current folder): what is
+            // read or written later goes where the drop meant, wherever the current folder goes.
+            vsFiles.push_back(OZFileSystem::WholePath(vBuffer.data(), OZStrW()));
         }
     }
     ReleaseStgMedium(&medium);

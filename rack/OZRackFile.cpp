@@ -1,5 +1,6 @@
 // The rack's "rack" element and rack files (.nxr written; .nxr and .nsr read).
 #include "app/OZApplicationAsset.h"
+#include "core/files/OZDocumentFolder.h"
 #include "core/files/OZFileSystem.h"
 #include "core/localisation/OZLoc.h"
 #include "core/log/OZLog.h"
@@ -131,6 +132,8 @@ bool OZRack::ReadFile(const OZStrW& arg_sPath, OZVector<IDevice::IState*>& arg_r
                      OZLog::kError);
         return false;
     }
+    // A name inside the file that is not whole is relative to the file.
+    const OZDocumentFolder names(arg_sPath);
     arg_rvpiStates = CreateState(asset.Root());
     return true;
 }

@@ -3,6 +3,8 @@
 #include "app/OZApplication.h"
 #include "app/OZSettings.h"
 #include "app/product/OZProduct.h"
+#include "core/files/OZDocumentFolder.h"
+#include "core/files/OZFileSystem.h"
 #include "core/log/OZLog.h"
 #include "core/system/OZSystem.h"
 #include "core/text/OZString.h"
@@ -241,8 +243,9 @@ bool OZProduct::_CheckProject(const OZXmlElement& arg_rElement, OZStrW& arg_rsRe
             }
             if (!pRow->bPlugin || !NamesPluginFile(sType))
                 continue;
-            const OZStrW sPath = device.GetAttrStrW("path");
-            if (sPath.empty() || GetFileAttributesW(sPath.c_str()) == INVALID_FILE_ATTRIBUTES)
+            // Where the device will look: a relative path is the project file's.
+            const OZStrW sPath = OZDocumentFolder::WholePath(device.GetAttrStrW("path"));
+            if (sPath.empty() || GetFileAttributesW(OZFileSystem::SystemPath(sPath).c_str()) == INVALID_FILE_ATTRIBUTES)
             {
                 arg_rsReason = sWhere + L"the plug-in file " + Quoted(sPath) + L" is missing";
                 if (arg_psFile)

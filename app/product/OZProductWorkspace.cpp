@@ -3,6 +3,7 @@
 #include "app/OZApplicationAsset.h"
 #include "app/OZProductForm.h"
 #include "app/product/OZProduct.h"
+#include "core/files/OZDocumentFolder.h"
 #include "core/files/OZFile.h"
 #include "core/files/OZFileSystem.h"
 #include "core/log/OZLog.h"
@@ -91,7 +92,8 @@ void OZProduct::_WorkSpaceLoad(const OZStrW& arg_sPath, const OZXmlElement* arg_
         if (OZBattery* pBattery = _pMixer ? _pMixer->GetBattery() : nullptr)
         {
             // The file's picture as it stands: the workspace load is the undoable step, not this.
-            pBattery->_ApplyBackground(arg_pElement->GetAttrStrW("background"));
+            // A skin's image by its name, or a file: a relative one is the workspace's or project's.
+            pBattery->_ApplyBackground(OZDocumentFolder::WholeName(arg_pElement->GetAttrStrW("background")));
             pBattery->_fLampX = arg_pElement->GetAttrFloat("lampPosX", nullptr, 0.5f);
             pBattery->_fLampY = arg_pElement->GetAttrFloat("lampPosY", nullptr, 0.0f);
             pBattery->LampUpdate();   // a place outside the view (an older or edited file) comes inside
@@ -107,6 +109,8 @@ void OZProduct::_WorkSpaceLoad(const OZStrW& arg_sPath, const OZXmlElement* arg_
     OZStrW sPath = arg_sPath;
     if (sPath.empty())
         sPath = OZFileSystem::OpenFileDialog(GetHwnd(), OZStrW(), L"Norvane Workspace?.nxw.nsw");
+    // Whole before the history keeps it: an undo or redo reads the file the user meant.
+    sPath = OZFileSystem::WholePath(sPath, OZStrW());
     if (sPath.empty())
         return;
     auto* piAction = new OZActWorkSpaceSet(this, _sWorkspacePath, sPath);
@@ -133,6 +137,7 @@ bool OZProduct::_WorkSpaceApplyFile(const OZStrW& arg_sPath)
     // read from (the open project's own file, often) are none of its business, and extracting
     // them again would hand a resave a second, renamed copy of each take.
     const OZLoadProgress::SCOPE progress(arg_sPath, CountElements(asset.Root()));
+    const OZDocumentFolder names(arg_sPath);
     _sWorkspacePath = arg_sPath;
     _WorkSpaceLoad(OZStrW(), &asset.Root());
     return true;

@@ -96,12 +96,20 @@ OZStrW FittedBase(const OZStrW& arg_sBase, size_t arg_nSuffix)
     return arg_sBase.size() > nRoom ? OZStrW(arg_sBase.substr(0, nRoom)) : arg_sBase;
 }
 
-// A name of the form a first embedding gives: a new braced GUID and a dot before the file's name
-// (without a GUID it had), within 255 characters.
+// A name of the form a first embedding gives: a new braced GUID and a dot before the file's plain
+// name (without a GUID it had), within 255 characters, and a plain name itself whatever the file was
+// named by (a drive, slashes, trailing dots).
 OZStrW NewEntryName(const OZStrW& arg_sFile)
 {
-    const OZStrW sExtension = OZFileSystem::GetExtension(arg_sFile, 1);
-    return OZGuid::NewString() + L"." + FittedBase(OZAudioFile::BaseNameGet(arg_sFile), sExtension.size()) + sExtension;
+    const OZStrW sPlain = OZFileSystem::PlainName(arg_sFile);
+    const size_t nDot = sPlain.rfind(L'.');
+    const OZStrW sExtension = nDot == OZStrW::npos ? OZStrW() : OZStrW(sPlain.substr(nDot));
+    OZStrW sName =
+        OZGuid::NewString() + L"." + FittedBase(OZAudioFile::BaseNameGet(sPlain), sExtension.size()) + sExtension;
+    // A base cut short may end in what a file name may not.
+    while (sName.back() == L'.' || sName.back() == L' ')
+        sName.pop_back();
+    return sName;
 }
 
 // Deletes a reader's copy that no reader opened, and its numbered folder once empty.
@@ -129,7 +137,8 @@ OZAudioFile::~OZAudioFile() = default;
 
 OZStrW OZAudioFile::BaseNameGet(const OZStrW& arg_sPath)
 {
-    OZStrW sBase = OZFileSystem::GetFileName(arg_sPath, 0);
+    // The plain name: "C:take.wav" names a file "take.wav", "take.wav." one named "take.wav".
+    OZStrW sBase = OZFileSystem::GetFileName(OZFileSystem::PlainName(arg_sPath), 0);
     const size_t nGuidEnd = sBase.rfind(L"}.");
     if (nGuidEnd != OZStrW::npos)
         sBase.erase(0, nGuidEnd + 2);
@@ -193,7 +202,7 @@ OZAudioFile::RESOLVED OZAudioFile::ResolvedCopyOf(IAudioFile& arg_rFile, const O
     {
         sFile = !pFile->_sEntryName.empty()            ? pFile->_sEntryName
                 : OZFileSystem::IsEntryName(arg_sName) ? arg_sName
-                                                       : OZFileSystem::GetFileName(arg_sName, 1);
+                                                       : OZFileSystem::PlainName(arg_sName);
         // A copy of the source's own handle, as AssetAdd takes it: an extracted copy refuses new opens.
         fileFrom = pFile->_fileSource;
     }
@@ -419,7 +428,7 @@ OZStrW OZAudioFile::AssetAdd(OZApplication::ASSET& arg_rAsset)
         {
             // A file named as embedded files are (a braced GUID and a dot before its name) keeps its
             // name; any other gets such a name.
-            const OZStrW sFile = OZFileSystem::GetFileName(_fileSource.PathGet(), 1);
+            const OZStrW sFile = OZFileSystem::PlainName(_fileSource.PathGet());
             const bool bEmbeddedName = sFile.size() > 39 && sFile[0] == L'{' && sFile[37] == L'}' && sFile[38] == L'.';
             _sEntryName = bEmbeddedName ? sFile : NewEntryName(sFile);
         }

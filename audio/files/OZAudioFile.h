@@ -51,8 +51,9 @@ public:
     /** 1 when the working copy is valid. */
     uint32_t IsLoaded() const { return _bLoaded; }
 
-    /** The base name the working path is made of: the file name of arg_sPath without folder and
-        extension, with everything up to and including the last "}." removed. */
+    /** The base name the working path is made of: the plain file name of arg_sPath
+        (OZFileSystem::PlainName) without extension, with everything up to and including the last
+        "}." removed. */
     static OZStrW BaseNameGet(const OZStrW& arg_sPath);
 
 protected:

@@ -3,11 +3,16 @@
 #include "core/files/OZFindFile.h"
 #include "core/system/OZRegistry.h"
 #include "core/system/OZStartupOrder.h"
+#include "core/text/OZGuid.h"
 #include "core/text/OZString.h"
 
+#include <cderr.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cwchar>
+#include <cwctype>
+#include <vector>
 
 namespace {
 
@@ -27,6 +32,11 @@ OZStrW Join(const OZStrW& arg_sFolder, const OZStrW& arg_sName)
         return arg_sFolder + arg_sName;
     return arg_sFolder + L"\\" + arg_sName;
 }
+
+// The longest path the system takes, in UTF-16 characters.
+constexpr size_t kLongestPath = 32767;
+// The longest name a file may have.
+constexpr size_t kLongestName = 255;
 
 // The module holding this code: in plug-in mode the host's executable is not ours.
 HINSTANCE OwnModule()
@@ -50,17 +60,19 @@ public:
         PIDLIST_ABSOLUTE pidl = SHBrowseForFolderW(&arg_rbi);
         if (!pidl)
             return OZStrW();
-        wchar_t szPath[MAX_PATH] = {};
-        const BOOL bPath = SHGetPathFromIDListW(pidl, szPath);
+        // A folder's path at any length the system allows.
+        std::vector<wchar_t> vPath(kLongestPath + 1, L'\0');
+        const BOOL bPath = SHGetPathFromIDListEx(pidl, vPath.data(), static_cast<DWORD>(vPath.size()), GPFIDL_DEFAULT);
         CoTaskMemFree(pidl);
-        return bPath ? OZStrW(szPath) : OZStrW();
+        return bPath ? OZStrW(vPath.data()) : OZStrW();
     }
 };
 OZSystemDialogs g_systemDialogs OZ_STARTUP(OZ_STARTUP_CORE);
 
 template <class S> S FileNameOf(const S& arg_sPath, uint32_t arg_bKeepExtension)
 {
-    const size_t nSlash = arg_sPath.rfind(static_cast<typename S::value_type>('\\'));
+    const typename S::value_type aSeparators[] = {'\\', '/', 0};
+    const size_t nSlash = arg_sPath.find_last_of(aSeparators);
     S sName = nSlash == S::npos ? arg_sPath : S(arg_sPath.substr(nSlash + 1));
     if (!arg_bKeepExtension)
     {
@@ -69,6 +81,79 @@ template <class S> S FileNameOf(const S& arg_sPath, uint32_t arg_bKeepExtension)
             sName = S(sName.substr(0, nDot));
     }
     return sName;
+}
+
+bool IsSeparator(wchar_t arg_c)
+{
+    return arg_c == L'\\' || arg_c == L'/';
+}
+
+bool IsDriveLetter(wchar_t arg_c)
+{
+    return (arg_c >= L'A' && arg_c <= L'Z') || (arg_c >= L'a' && arg_c <= L'z');
+}
+
+// "\\?\" and "\\.\": the system takes what follows as it is written.
+bool IsPrefixed(const OZStrW& arg_sPath)
+{
+    return arg_sPath.rfind(L"\\\\?\\", 0) == 0 || arg_sPath.rfind(L"\\\\.\\", 0) == 0;
+}
+
+// The path made full as the system reads it (relative to the current folder), at any length; the
+// path itself when the system gives no answer.
+OZStrW FullPathOf(const OZStrW& arg_sPath)
+{
+    const DWORD nNeeded = GetFullPathNameW(arg_sPath.c_str(), 0, nullptr, nullptr);
+    if (nNeeded == 0)
+        return arg_sPath;
+    std::wstring sFull(nNeeded, L'\0');
+    const DWORD nLength = GetFullPathNameW(arg_sPath.c_str(), nNeeded, &sFull[0], nullptr);
+    if (nLength == 0 || nLength >= nNeeded)
+        return arg_sPath;
+    sFull.resize(nLength);
+    return OZStrW(sFull);
+}
+
+// The root of a whole folder with its backslash: "X:\" for a drive's, "\\server\share\" for a share's,
+// the prefix and its first part for another "\\?\" form; empty for anything else.
+OZStrW RootOf(const OZStrW& arg_sFolder)
+{
+    if (arg_sFolder.size() >= 3 && IsDriveLetter(arg_sFolder[0]) && arg_sFolder[1] == L':' &&
+        IsSeparator(arg_sFolder[2]))
+        return OZStrW(arg_sFolder.substr(0, 2)) + L"\\";
+    size_t nFrom = 2;
+    if (IsPrefixed(arg_sFolder))
+        nFrom = 4;
+    else if (arg_sFolder.size() < 3 || !IsSeparator(arg_sFolder[0]) || !IsSeparator(arg_sFolder[1]))
+        return OZStrW();
+    // A share's root is its server and its share; a prefixed form's its first part.
+    const size_t nParts = IsPrefixed(arg_sFolder) ? 1 : 2;
+    size_t nEnd = nFrom;
+    for (size_t nPart = 0; nPart < nParts; ++nPart)
+    {
+        const size_t nSeparator = arg_sFolder.find_first_of(L"\\/", nEnd);
+        if (nSeparator == OZStrW::npos)
+            return OZStrW(arg_sFolder) + L"\\";
+        nEnd = nSeparator + 1;
+    }
+    return OZStrW(arg_sFolder.substr(0, nEnd - 1)) + L"\\";
+}
+
+// A "\\?\" folder of a drive or a share in the form without the prefix: a relative name is read
+// against it as the system reads names, its "." and ".." parts included.
+OZStrW UnprefixedFolder(const OZStrW& arg_sFolder)
+{
+    if (arg_sFolder.rfind(L"\\\\?\\UNC\\", 0) == 0)
+        return L"\\\\" + arg_sFolder.substr(8);
+    if (arg_sFolder.rfind(L"\\\\?\\", 0) == 0 && arg_sFolder.size() >= 7 && IsDriveLetter(arg_sFolder[4]) &&
+        arg_sFolder[5] == L':' && arg_sFolder[6] == L'\\')
+        return arg_sFolder.substr(4);
+    return arg_sFolder;
+}
+
+OZStrW WithSeparator(const OZStrW& arg_sFolder)
+{
+    return !arg_sFolder.empty() && IsSeparator(arg_sFolder.back()) ? arg_sFolder : OZStrW(arg_sFolder + L"\\");
 }
 
 }   // namespace
@@ -122,11 +207,15 @@ OZStrW OZFileSystem::GetTempFileName(const OZStrW& arg_sPrefix)
 
 OZStrW OZFileSystem::GetCurrentFolder()
 {
-    wchar_t szPath[MAX_PATH] = {};
-    const DWORD nLength = GetCurrentDirectoryW(MAX_PATH, szPath);
-    if (nLength == 0 || nLength >= MAX_PATH)
+    const DWORD nNeeded = GetCurrentDirectoryW(0, nullptr);
+    if (nNeeded == 0)
         return OZStrW();
-    return WithBackslash(szPath);
+    std::wstring sFolder(nNeeded, L'\0');
+    const DWORD nLength = GetCurrentDirectoryW(nNeeded, &sFolder[0]);
+    if (nLength == 0 || nLength >= nNeeded)
+        return OZStrW();
+    sFolder.resize(nLength);
+    return WithBackslash(OZStrW(sFolder));
 }
 
 OZStrW OZFileSystem::GetModulePath(const OZStrW& arg_sModule)
@@ -152,22 +241,15 @@ OZStrW OZFileSystem::GetModuleFolder(const OZStrW& arg_sModule)
 
 OZStrW OZFileSystem::SystemPath(const OZStrW& arg_sPath)
 {
-    if (arg_sPath.empty() || arg_sPath.rfind(L"\\\\?\\", 0) == 0 || arg_sPath.rfind(L"\\\\.\\", 0) == 0)
+    if (arg_sPath.empty() || IsPrefixed(arg_sPath))
         return arg_sPath;
     // The prefixed form is taken as it is written: no slashes, no "." or ".." parts.
-    const DWORD nNeeded = GetFullPathNameW(arg_sPath.c_str(), 0, nullptr, nullptr);
-    if (nNeeded == 0)
-        return arg_sPath;
-    std::wstring sFull(nNeeded, L'\0');
-    const DWORD nLength = GetFullPathNameW(arg_sPath.c_str(), nNeeded, &sFull[0], nullptr);
-    if (nLength == 0 || nLength >= nNeeded)
-        return arg_sPath;
-    sFull.resize(nLength);
+    const OZStrW sFull = FullPathOf(arg_sPath);
     if (sFull.size() >= 3 && sFull[1] == L':' && sFull[2] == L'\\')
         return OZStrW(L"\\\\?\\" + sFull);
     if (sFull.rfind(L"\\\\", 0) == 0 && sFull.rfind(L"\\\\?\\", 0) != 0 && sFull.rfind(L"\\\\.\\", 0) != 0)
         return OZStrW(L"\\\\?\\UNC\\" + sFull.substr(2));
-    return OZStrW(sFull);
+    return sFull;
 }
 
 bool OZFileSystem::IsEntryName(const OZStrW& arg_sName)
@@ -199,6 +281,64 @@ bool OZFileSystem::IsEntryName(const OZStrW& arg_sName)
     return true;
 }
 
+OZStrW OZFileSystem::WholePath(const OZStrW& arg_sName, const OZStrW& arg_sFolder)
+{
+    if (arg_sName.empty() || IsPrefixed(arg_sName))
+        return arg_sName;
+    const bool bShare = arg_sName.size() >= 2 && IsSeparator(arg_sName[0]) && IsSeparator(arg_sName[1]);
+    const bool bDrive = arg_sName.size() >= 2 && IsDriveLetter(arg_sName[0]) && arg_sName[1] == L':';
+    if (bShare || (bDrive && arg_sName.size() >= 3 && IsSeparator(arg_sName[2])))
+        return FullPathOf(arg_sName);
+
+    // The folder the name is relative to, whole itself.
+    OZStrW sFolder = arg_sFolder.empty() ? GetCurrentFolder() : arg_sFolder;
+    if (RootOf(sFolder).empty() && !sFolder.empty())
+        sFolder = WholePath(sFolder, OZStrW());
+    sFolder = WithSeparator(UnprefixedFolder(sFolder));
+    const OZStrW sRoot = RootOf(sFolder);
+    if (sRoot.empty())
+        return FullPathOf(arg_sName);
+    // A folder the system takes as written (another "\\?\" form): joined as it is.
+    const bool bLiteral = IsPrefixed(sFolder);
+    const auto Joined = [bLiteral](const OZStrW& arg_sPath) { return bLiteral ? arg_sPath : FullPathOf(arg_sPath); };
+    if (bDrive)
+    {
+        // "C:x" is relative to drive C:'s current folder: the folder's, when it is on that drive.
+        if (sFolder.size() >= 2 && sFolder[1] == L':' && std::towupper(sFolder[0]) == std::towupper(arg_sName[0]))
+            return Joined(sFolder + arg_sName.substr(2));
+        return FullPathOf(arg_sName);
+    }
+    if (IsSeparator(arg_sName[0]))
+        return Joined(sRoot + arg_sName.substr(1));
+    return Joined(sFolder + arg_sName);
+}
+
+OZStrW OZFileSystem::PlainName(const OZStrW& arg_sName)
+{
+    size_t nStart = arg_sName.find_last_of(L"\\/");
+    nStart = nStart == OZStrW::npos ? 0 : nStart + 1;
+    if (nStart == 0 && arg_sName.size() >= 2 && IsDriveLetter(arg_sName[0]) && arg_sName[1] == L':')
+        nStart = 2;
+    OZStrW sName = arg_sName.substr(nStart);
+    while (!sName.empty() && (sName.back() == L'.' || sName.back() == L' '))
+        sName.pop_back();
+    for (wchar_t& rc : sName)
+    {
+        if (rc < 0x20 || std::wcschr(L"\\/:*?\"<>|", rc))
+            rc = L'_';
+    }
+    return sName;
+}
+
+OZStrW OZFileSystem::SiblingTempPath(const OZStrW& arg_sTarget)
+{
+    static const wchar_t s_szSuffix[] = L".tmp";
+    const size_t nSuffix = std::wcslen(s_szSuffix);
+    if (arg_sTarget.empty() || GetFileName(arg_sTarget, 1).size() + nSuffix <= kLongestName)
+        return arg_sTarget + s_szSuffix;
+    return GetFolder(arg_sTarget) + OZGuid::NewString() + s_szSuffix;
+}
+
 void OZFileSystem::CreateFolder(const OZStrW& arg_sPath)
 {
     if (!arg_sPath.empty())
@@ -223,7 +363,7 @@ bool OZFileSystem::HasExtension(const OZStrW& arg_sPath, const OZStrW& arg_sExte
 
 OZStrW OZFileSystem::GetFolder(const OZStrW& arg_sPath)
 {
-    const size_t nSlash = arg_sPath.rfind(L'\\');
+    const size_t nSlash = arg_sPath.find_last_of(L"\\/");
     return nSlash == OZStrW::npos ? OZStrW() : OZStrW(arg_sPath.substr(0, nSlash + 1));
 }
 
@@ -386,32 +526,47 @@ OZStrW OZFileSystem::_FileDialog(bool arg_bSave, HWND arg_hwndOwner, const OZStr
 {
     OZBuffer filter;
     _BuildFilter(arg_sFilter, filter);
-    wchar_t szFile[MAX_PATH] = {};
-    wcsncpy(szFile, arg_sFileName.c_str(), MAX_PATH - 1);
+    // Room for the longest path the system takes (and the initial name); more when the system asks.
+    size_t nChars = std::max(kLongestPath + 1, arg_sFileName.size() + 1);
+    for (int nShown = 0; nShown < 2; ++nShown)
+    {
+        std::vector<wchar_t> vFile(nChars, L'\0');
+        std::copy(arg_sFileName.begin(), arg_sFileName.end(), vFile.begin());
 
-    OPENFILENAMEW ofn = {};
-    ofn.lStructSize = sizeof(ofn);
-    ofn.hwndOwner = arg_hwndOwner;
-    ofn.hInstance = OwnModule();
-    ofn.lpstrFilter = filter.DataAs<wchar_t>();
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = szFile;
-    ofn.nMaxFile = MAX_PATH;
-    bool bChosen;
-    if (arg_bSave)
-    {
-        ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN | OFN_EXPLORER;
-        // A name typed without extension gets the extension of the selected filter.
-        ofn.lpstrDefExt = L"xxx";
-        bChosen = _spDialogs->ShowSave(ofn);
+        OPENFILENAMEW ofn = {};
+        ofn.lStructSize = sizeof(ofn);
+        ofn.hwndOwner = arg_hwndOwner;
+        ofn.hInstance = OwnModule();
+        ofn.lpstrFilter = filter.DataAs<wchar_t>();
+        ofn.nFilterIndex = 1;
+        ofn.lpstrFile = vFile.data();
+        ofn.nMaxFile = static_cast<DWORD>(nChars);
+        bool bChosen;
+        // The current folder stays where it was: a dialog that moved it would move every name that
+        // was ever read relative to it.
+        if (arg_bSave)
+        {
+            ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN | OFN_EXPLORER | OFN_NOCHANGEDIR;
+            // A name typed without extension gets the extension of the selected filter.
+            ofn.lpstrDefExt = L"xxx";
+            bChosen = _spDialogs->ShowSave(ofn);
+        }
+        else
+        {
+            ofn.Flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR;
+            bChosen = _spDialogs->ShowOpen(ofn);
+        }
+        vFile.back() = 0;
+        if (bChosen)
+            return OZStrW(vFile.data());
+        // The chosen path did not fit: the first character holds the size it needs, and the user is
+        // asked again with room for it.
+        const size_t nNeeded = vFile[0];
+        if (_spDialogs->LastError() != FNERR_BUFFERTOOSMALL || nNeeded <= nChars)
+            return OZStrW();
+        nChars = nNeeded;
     }
-    else
-    {
-        ofn.Flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
-        bChosen = _spDialogs->ShowOpen(ofn);
-    }
-    szFile[MAX_PATH - 1] = 0;
-    return bChosen ? OZStrW(szFile) : OZStrW();
+    return OZStrW();
 }
 
 OZStrW OZFileSystem::OpenFileDialog(HWND arg_hwndOwner, const OZStrW& arg_sFileName, const OZStrW& arg_sFilter)

@@ -1,9 +1,9 @@
 #pragma once
 // Folders, path parts, file moves and copies, the shell (document types, opening documents and web
 // pages) and the common file dialogs. Folder paths returned here end with one backslash; a path is
-// split at its last backslash and the last dot of the whole path. Failures give empty results and
-// are never logged. The dialogs run through a replaceable seam (SetDialogs) so tests can answer
-// them.
+// split at its last separator (a backslash or a forward slash) and the last dot of the whole path.
+// Failures give empty results and are never logged. The dialogs run through a replaceable seam
+// (SetDialogs) so tests can answer them.
 #include "app/OZVersion.h"
 #include "core/text/OZBuffer.h"
 #include "core/objects/OZInterface.h"
@@ -35,6 +35,9 @@ public:
         virtual bool ShowSave(OPENFILENAMEW& arg_rofn) = 0;
         // The chosen folder's path (no trailing backslash), or empty when cancelled.
         virtual OZStrW ShowBrowse(BROWSEINFOW& arg_rbi) = 0;
+        // Why the last ShowOpen or ShowSave answered false (FNERR_BUFFERTOOSMALL: the file buffer was
+        // too small, its first character holds the size needed); 0 for a cancel.
+        virtual DWORD LastError() { return CommDlgExtendedError(); }
     };
     // Replaces the dialogs (not counted: the caller keeps them alive); null restores the system's.
     static void SetDialogs(IDialogs* arg_pDialogs);
@@ -50,6 +53,8 @@ public:
     static OZStrW GetTempFolder();
     // Creates an empty file with a new name in the temp folder and returns its path.
     static OZStrW GetTempFileName(const OZStrW& arg_sPrefix);
+    // The current folder, at any length. Only a name from the command line or a drop is read
+    // against it, once, where it enters (WholePath).
     static OZStrW GetCurrentFolder();
     // The file of the named module (the executable for an empty name).
     static OZStrW GetModulePath(const OZStrW& arg_sModule);
@@ -71,6 +76,26 @@ public:
     // "\\?\" and "\\?\UNC\" forms, or a relative one with a folder. The one place that tells
     // them apart.
     static bool IsEntryName(const OZStrW& arg_sName);
+
+    // A name from outside made whole once, where it enters, as the system reads it relative to the
+    // folder it was given relative to: a name on the command line or in a drop to the current folder
+    // (an empty folder), a name inside a project, rack, device or workspace file to that file's
+    // folder (OZDocumentFolder); a dialog's answer is whole already. Relative names, "." and "..",
+    // slashes and trailing dots and blanks are resolved as the system resolves them; a drive-relative
+    // name ("C:x") is relative to the folder when the folder is on that drive, else to the drive's
+    // current folder; a root-relative one ("\x", "/x") to the root of the folder's drive or share.
+    // The "\\?\" and device forms are whole already and pass unchanged, and so does an empty name.
+    // From then on the program reads and writes the whole path, never through the current folder.
+    static OZStrW WholePath(const OZStrW& arg_sName, const OZStrW& arg_sFolder);
+    // A plain file name made from any name, for naming a file the program makes from it (an embedded
+    // entry, a working copy): the part after the last separator (a backslash, a forward slash, or
+    // the colon of a drive-relative name), without the trailing dots and blanks the system drops, and
+    // with characters a file name cannot hold made '_'. Empty when nothing is left.
+    static OZStrW PlainName(const OZStrW& arg_sName);
+    // Where a save writes the file before it replaces the target: the target's path with ".tmp"
+    // appended, or, where that name would pass the 255 characters a file name may have, a new GUID
+    // with ".tmp" in the target's folder, so that any target the system takes can be saved in place.
+    static OZStrW SiblingTempPath(const OZStrW& arg_sTarget);
 
     // ---- Path parts ----
     // From the last '.' of the whole path, lower-cased; with or without the dot.
@@ -102,6 +127,8 @@ public:
 
     // ---- Dialogs ----
     // Filters are "description?.ext1.ext2@description?.ext" (see _BuildFilter). Empty when cancelled.
+    // The open and save dialogs leave the current folder where it was and take a path of any length
+    // the system allows.
     static OZStrW OpenFileDialog(HWND arg_hwndOwner, const OZStrW& arg_sFileName, const OZStrW& arg_sFilter);
     static OZStrW SaveFileDialog(HWND arg_hwndOwner, const OZStrW& arg_sFileName, const OZStrW& arg_sFilter);
     static OZStrW BrowseForFolder(const OZStrW& arg_sTitle);

@@ -465,7 +465,7 @@ bool OZXmlDocument::Save(const OZStrW& arg_sPath) const
 {
     if (!_pDocument || arg_sPath.empty())
         return false;
-    const OZStrW sTemp = arg_sPath + L".tmp";
+    const OZStrW sTemp = OZFileSystem::SiblingTempPath(arg_sPath);
     FILE* pFile = _wfopen(OZFileSystem::SystemPath(sTemp).c_str(), L"w");
     if (!pFile)
         return false;

@@ -4,6 +4,7 @@
 
 #include <tinyxml.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -198,6 +199,36 @@ int32_t OZXmlElement::GetAttrInt(const char* arg_pszName, const OZXmlElement* ar
     if (arg_pFallback)
         return arg_pFallback->GetAttrInt(arg_pszName, nullptr, arg_nDefault);
     return arg_nDefault;
+}
+
+int32_t OZXmlElement::GetAttrIntExact(const char* arg_pszName, int32_t arg_nDefault) const
+{
+    const char* psz = IsEmptyName(arg_pszName) ? nullptr : _AttrText(arg_pszName);
+    if (!psz)
+        return arg_nDefault;
+    while (*psz == ' ' || *psz == '\t')
+        ++psz;
+    const bool bNegative = *psz == '-';
+    if (*psz == '-' || *psz == '+')
+        ++psz;
+    if (*psz < '0' || *psz > '9')
+        return arg_nDefault;
+    // Counted in 64 bits and stopped past 32: no digit count overflows.
+    int64_t nValue = 0;
+    for (; *psz >= '0' && *psz <= '9'; ++psz)
+    {
+        nValue = nValue * 10 + (*psz - '0');
+        if (nValue > (int64_t{1} << 31))
+            return arg_nDefault;
+    }
+    while (*psz == ' ' || *psz == '\t')
+        ++psz;
+    if (*psz)
+        return arg_nDefault;
+    nValue = bNegative ? -nValue : nValue;
+    if (nValue > INT32_MAX || nValue < INT32_MIN)
+        return arg_nDefault;
+    return static_cast<int32_t>(nValue);
 }
 
 std::string OZXmlElement::GetAttrStr(const char* arg_pszName, const OZXmlElement* arg_pFallback,

@@ -78,6 +78,10 @@ public:
                        float arg_fDefault = 0.0f) const;
     int32_t GetAttrInt(const char* arg_pszName, const OZXmlElement* arg_pFallback = nullptr,
                        int32_t arg_nDefault = 0) const;
+    // A selection a file names by number (a channel, a pair of channels): the attribute when its whole
+    // text is a decimal integer that 32 bits hold (blanks around it allowed); absent, not such a
+    // number or beyond 32 bits, the default, as a file without the value reads.
+    int32_t GetAttrIntExact(const char* arg_pszName, int32_t arg_nDefault) const;
     // Texts: a present but empty attribute counts as missing.
     std::string GetAttrStr(const char* arg_pszName, const OZXmlElement* arg_pFallback = nullptr,
                            const std::string& arg_sDefault = std::string()) const;

@@ -1,5 +1,6 @@
 #include "devices/tapedeck/OZTapeDeckState.h"
 
+#include "core/files/OZDocumentFolder.h"
 #include "core/text/OZString.h"
 #include "devices/tapedeck/OZTrackBarEx.h"
 #include "rack/device/OZSaveAsset.h"
@@ -60,11 +61,12 @@ OZTapeDeck::OZState::OZState(const OZXmlElement& arg_rElement)
       switchAutoRec("autorec", arg_rElement, 0, &_vpBindings),
       fBegin(ReadLimit(arg_rElement, "begin", 0.0f)),
       fEnd(ReadLimit(arg_rElement, "end", 1.0f)),
-      sPath(arg_rElement.GetAttrStrW("path"))
+      // A path relative to the file being read is its file's, whatever the current folder.
+      sPath(OZDocumentFolder::WholeName(arg_rElement.GetAttrStrW("path")))
 {
-    // Routing outside -1..1 selects nothing.
-    const int32_t nOutR = arg_rElement.GetAttrInt("stereooutr", nullptr, 1);
-    const int32_t nOutL = arg_rElement.GetAttrInt("stereooutl", nullptr, 0);
+    // Routing outside -1..1 selects nothing; a value that is no number reads as none written.
+    const int32_t nOutR = arg_rElement.GetAttrIntExact("stereooutr", 1);
+    const int32_t nOutL = arg_rElement.GetAttrIntExact("stereooutl", 0);
     nStereoOutR.store(nOutR >= -1 && nOutR <= 1 ? nOutR : -1);
     nStereoOutL.store(nOutL >= -1 && nOutL <= 1 ? nOutL : -1);
 }

@@ -1,6 +1,7 @@
 // The plug-in device state: new states, reading and writing the "device" element, the MIDI links.
 #include "plugins/devices/OZPluginState.h"
 
+#include "core/files/OZDocumentFolder.h"
 #include "core/text/OZBase64.h"
 #include "core/text/OZGuid.h"
 #include "core/text/OZString.h"
@@ -24,6 +25,15 @@ std::string NewGuid()
 int32_t ReadVisibility(const OZXmlElement& arg_rElement, const char* arg_pszName, int32_t arg_nDefault)
 {
     return OZVBinding::ReadValue(arg_rElement, arg_pszName, static_cast<int>(arg_nDefault));
+}
+
+// The plug-in's file: for the types that live in one (a VST 2 library, a VST 3 module or bundle) a
+// path relative to the file being read is its file's; the other types name their plug-in otherwise.
+OZStrW PluginPathOf(const OZXmlElement& arg_rElement)
+{
+    const OZStrW sPath = arg_rElement.GetAttrStrW("path");
+    const std::string sType = arg_rElement.GetAttrStr("type");
+    return sType == "vst2" || sType == "vst3" ? OZDocumentFolder::WholePath(sPath) : sPath;
 }
 
 uint32_t CountChildren(const OZXmlElement& arg_rElement, const char* arg_pszName)
@@ -66,7 +76,7 @@ OZPlugin::OZState::OZState(const OZStrW& arg_sPath)
 
 OZPlugin::OZState::OZState(const OZXmlElement& arg_rElement)
     : OZDeviceState(arg_rElement),
-      sPath(arg_rElement.GetAttrStrW("path")),
+      sPath(PluginPathOf(arg_rElement)),
       sGuid(arg_rElement.GetAttrStr("guid")),
       wheelVol(kVol, arg_rElement, 1.0f, &_vpBindings),
       wheelPan(kPan, arg_rElement, 0.5f, &_vpBindings),
@@ -78,11 +88,11 @@ OZPlugin::OZState::OZState(const OZXmlElement& arg_rElement)
       ptEditorIntPos(arg_rElement.GetAttrPoint("editorintpos", nullptr, OZPoint(0, 0))),
       ptEditorExtPos(arg_rElement.GetAttrPoint("editorextpos", nullptr, OZPoint(0, 0))),
       sMidiInDevice(arg_rElement.GetAttrStrW("midiin_device")),
-      nMidiInChannel(std::clamp(arg_rElement.GetAttrInt("midiin_channel", nullptr, -1), -1, 15)),
-      nStereoInL(arg_rElement.GetAttrInt("stereoinl", nullptr, 0)),
-      nStereoInR(arg_rElement.GetAttrInt("stereoinr", nullptr, 1)),
-      nStereoOutL(arg_rElement.GetAttrInt("stereooutl", nullptr, 0)),
-      nStereoOutR(arg_rElement.GetAttrInt("stereooutr", nullptr, 1))
+      nMidiInChannel(std::clamp(arg_rElement.GetAttrIntExact("midiin_channel", -1), -1, 15)),
+      nStereoInL(arg_rElement.GetAttrIntExact("stereoinl", 0)),
+      nStereoInR(arg_rElement.GetAttrIntExact("stereoinr", 1)),
+      nStereoOutL(arg_rElement.GetAttrIntExact("stereooutl", 0)),
+      nStereoOutR(arg_rElement.GetAttrIntExact("stereooutr", 1))
 {
     if (sGuid.empty())
         sGuid = NewGuid();

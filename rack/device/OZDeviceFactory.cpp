@@ -4,6 +4,7 @@
 
 #include "app/OZApplication.h"
 #include "app/OZApplicationAsset.h"
+#include "core/files/OZDocumentFolder.h"
 #include "core/files/OZFileSystem.h"
 #include "core/localisation/OZLoc.h"
 #include "core/log/OZLoadReport.h"
@@ -143,6 +144,8 @@ IDevice::IState* IDevice::CreateStateFromFile(const OZStrW& arg_sPath)
                          L"IDevice::CreateStateFromFile", __LINE__, OZLog::kError);
             return nullptr;
         }
+        // A name inside the file that is not whole is relative to the file.
+        const OZDocumentFolder names(arg_sPath);
         return CreateState(asset.Root());
     }
     for (const OZDeviceFactory::ROW& rRow : OZDeviceFactory::Rows())

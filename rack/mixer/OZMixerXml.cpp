@@ -164,7 +164,7 @@ int OZMixer::Load(const OZXmlElement& arg_rProject)
     for (OZXmlElement channel = mixer.FirstChild("channel"); channel.IsValid() && nChannel < GetChannelCount();
          channel = channel.NextSibling("channel"), ++nChannel)
         _vpChannels[nChannel]->LoadXml(channel);
-    const uint32_t nActive = static_cast<uint32_t>(mixer.GetAttrInt("active", nullptr, -1));
+    const uint32_t nActive = static_cast<uint32_t>(mixer.GetAttrIntExact("active", -1));
     if (nActive < GetChannelCount())
         SelectChannel(_vpChannels[nActive], 1);
     return 1;

@@ -38,7 +38,7 @@ OZInput::OZState::OZState(const OZXmlElement& arg_rElement)
       switchInL("inl", arg_rElement, 1, &_vpBindings),
       switchInR("inr", arg_rElement, 1, &_vpBindings),
       wheelSend("send", arg_rElement, 0.0f, &_vpBindings),
-      nInPair(static_cast<uint32_t>(arg_rElement.GetAttrInt("inpair", nullptr, -1)))
+      nInPair(static_cast<uint32_t>(arg_rElement.GetAttrIntExact("inpair", -1)))
 {
 }
 

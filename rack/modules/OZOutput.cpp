@@ -38,7 +38,7 @@ OZOutput::OZState::OZState(const OZXmlElement& arg_rElement)
       switchMute("mute", arg_rElement, 0, &_vpBindings),
       switchSolo("solo", arg_rElement, 0, &_vpBindings),
       switchFx("fx", arg_rElement, 1, &_vpBindings),
-      nOutPair(static_cast<uint32_t>(arg_rElement.GetAttrInt("outpair", nullptr, -1)))
+      nOutPair(static_cast<uint32_t>(arg_rElement.GetAttrIntExact("outpair", -1)))
 {
 }
 

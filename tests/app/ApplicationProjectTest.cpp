@@ -314,17 +314,23 @@ TEST_F(ApplicationProject, SavesWithoutDialogOnlyToAnExistingFileWithAFullPath)
     EXPECT_EQ(dialogs.vsSaveNames[1], L"Song.nxp");
     EXPECT_EQ(app.GetProjectPath(), sMoved);
 
-    // A path without a drive (as given on a command line) is not written blindly either.
+    // A path without a drive (as given on a command line) is made whole as it is read: the save goes
+    // to the file it names, wherever the current folder has gone since, without a dialog.
     const OZStrW sRelative = L"Relative.nxp";
     WriteProject(env.Path(sRelative), L"relative");
     const OZStrW sCurrent = OZFileSystem::GetCurrentFolder();
     SetCurrentDirectoryW(env.Path(L"").c_str());
     app.AppProjLoad(&sRelative);
     SetCurrentDirectoryW(sCurrent.c_str());
-    ASSERT_EQ(app.GetProjectPath(), sRelative);
-    dialogs.qSave = {L""};
-    EXPECT_FALSE(app.AppProjSave(0));
-    EXPECT_EQ(dialogs.vsSaveNames.size(), 3u);
+    ASSERT_EQ(app.GetProjectPath(), env.Path(sRelative));
+    app.Edit(L" again");
+    EXPECT_TRUE(app.AppProjSave(0));
+    EXPECT_EQ(dialogs.vsSaveNames.size(), 2u);
+    {
+        TestApp reader;
+        reader.AppProjLoad(&app.GetProjectPath());
+        EXPECT_EQ(reader.sContent, L"relative again");
+    }
 }
 
 TEST_F(ApplicationProject, CommandLineWithExactlyOneArgumentLoadsIt)

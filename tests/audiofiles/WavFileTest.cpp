@@ -3,7 +3,10 @@
 
 #include "app/OZApplicationAsset.h"
 #include "audio/files/wav/OZAudioFileWAV.h"
+#include "core/files/OZFileSystem.h"
+#include "support/OZTestFolder.h"
 #include "support/OZTestLog.h"
+#include "support/OZTestNameForms.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +80,27 @@ std::wstring WorkingCopyEndingWith(const std::wstring& arg_sEnd)
             s[0] == L'{')
             sFound = PathOf(s);
     return sFound;
+}
+
+// The names a file is embedded under into one project: as it was opened, then once five frames were
+// written into it; and whether the project was saved.
+struct EMBEDDED
+{
+    OZStrW sName;
+    OZStrW sWorkName;
+    bool bSaved;
+};
+EMBEDDED EmbedBeforeAndAfterAWrite(const OZAutoInterface<IAudioFile>& arg_rpiFile, const std::wstring& arg_sProject)
+{
+    EMBEDDED sEmbedded;
+    OZApplication::ASSET asset = OZApplication::ASSET::New("project", arg_sProject);
+    sEmbedded.sName = arg_rpiFile->AssetAdd(asset);
+    auto v = Blocks(5, 0.5f);
+    arg_rpiFile->PositionSet(0);
+    arg_rpiFile->Write(v[0], v[1], 5, 1);
+    sEmbedded.sWorkName = arg_rpiFile->AssetAdd(asset);
+    sEmbedded.bSaved = asset.Commit();
+    return sEmbedded;
 }
 
 TEST(WavFile, ReadsSplitAtTheRangeEnd)
@@ -561,16 +585,10 @@ TEST(WavFile, AssetAddEmbedsSourceBytesUntilWrittenToThenTheWorkingCopy)
     ASSERT_TRUE(pi.IsValid());
 
     const std::wstring sProject = PathOf(L"project.nxp");
-    OZStrW sName, sWorkName;
-    {
-        OZApplication::ASSET asset = OZApplication::ASSET::New("project", sProject);
-        sName = pi->AssetAdd(asset);
-        auto v = Blocks(5, 0.5f);
-        pi->PositionSet(0);
-        pi->Write(v[0], v[1], 5, 1);
-        sWorkName = pi->AssetAdd(asset);
-        ASSERT_TRUE(asset.Commit());
-    }
+    const EMBEDDED sEmbedded = EmbedBeforeAndAfterAWrite(pi, sProject);
+    ASSERT_TRUE(sEmbedded.bSaved);
+    const OZStrW& sName = sEmbedded.sName;
+    const OZStrW& sWorkName = sEmbedded.sWorkName;
     // A file extracted from a container keeps the name it was embedded under (a save, reopen and
     // save writes the same bytes); the working copy gets a new GUID before the base name.
     EXPECT_EQ(sName, L"{AAAAAAAA-0000-0000-0000-000000000000}.song.wav");
@@ -594,6 +612,43 @@ TEST(WavFile, AssetAddEmbedsSourceBytesUntilWrittenToThenTheWorkingCopy)
     EXPECT_EQ(AsWav(piBack)->LengthGet(), 10u);
     auto piOriginal = Open(sName);
     ASSERT_TRUE(piOriginal.IsValid());
+}
+
+// A file opened by any form of its name embeds under a plain file name, as what it holds and, once
+// written into, as its working copy: no drive, folder, slash, trailing dot or blank reaches an entry's
+// name or a working copy's (a drive-relative name made "{GUID}.C:take.wav", a stream of a file).
+TEST(WavFile, AFileOpenedByAnyFormOfItsNameEmbedsUnderAPlainName)
+{
+    WavSpec spec;
+    spec.vData = RampData16(10);
+    const OZStrW sFolder = OZFileSystem::GetFolder(WriteWav(L"take.wav", spec));
+    const std::wstring sProject = PathOf(L"forms.nxp");
+    OZTestCurrentFolder current;
+    // The relative forms are the current folder's at the opening.
+    ASSERT_TRUE(OZTestCurrentFolder::Move(sFolder));
+    for (const OZTestNameForms::FORM& rForm : OZTestNameForms::Of(sFolder, L"take.wav"))
+    {
+        // A plain name is an embedded file's; the decoder picks its reader by what follows the last
+        // dot, which a trailing dot or blank leaves empty, and Wine reads a name that starts with a
+        // slash from the Unix root (the program makes such names whole where they enter).
+        const wchar_t cLast = rForm.sName.back();
+        if (OZFileSystem::IsEntryName(rForm.sName) || cLast == L'.' || cLast == L' ' || rForm.sName[0] == L'/')
+            continue;
+        SCOPED_TRACE(rForm.sForm);
+        auto pi = Open(rForm.sName);
+        ASSERT_TRUE(pi.IsValid()) << Narrow(rForm.sName);
+        const EMBEDDED sEmbedded = EmbedBeforeAndAfterAWrite(pi, sProject);
+        EXPECT_TRUE(sEmbedded.bSaved);
+        for (const OZStrW& rsName : {sEmbedded.sName, sEmbedded.sWorkName})
+        {
+            EXPECT_TRUE(OZFileSystem::IsEntryName(rsName)) << Narrow(rsName);
+            EXPECT_TRUE(rsName.size() > 9 && CompareStringOrdinal(rsName.c_str() + rsName.size() - 9, 9, L".take.wav",
+                                                                  9, TRUE) == CSTR_EQUAL)
+                << Narrow(rsName);
+        }
+        pi = nullptr;
+    }
+    DeleteFileW(sProject.c_str());
 }
 
 // A take keeps one entry name at every save, whatever its copy on the disk is called: the entry it was

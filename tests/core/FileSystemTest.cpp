@@ -2,11 +2,16 @@
 #include "core/files/OZFileSystem.h"
 #include "core/files/OZFindFile.h"
 #include "core/system/OZRegistry.h"
+#include "support/OZTestFolder.h"
+#include "support/OZTestNameForms.h"
+#include "support/OZTestShare.h"
 
 #include <windows.h>
+#include <cderr.h>
 
 #include <gtest/gtest.h>
 
+#include <cwctype>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -84,6 +89,10 @@ TEST(FileSystem, PathParts)
         {L"a.tar.gz", L".gz", L"", L"a.tar.gz", L"a.tar"},
         {L"C:\\folder\\", L"", L"C:\\folder\\", L"", L""},
         {L"", L"", L"", L"", L""},
+        // A forward slash separates as a backslash does.
+        {L"C:/Music/Take.wav", L".wav", L"C:/Music/", L"Take.wav", L"Take"},
+        {L"//server/share\\dir/Take.flac", L".flac", L"//server/share\\dir/", L"Take.flac", L"Take"},
+        {L"a\\b/c", L"", L"a\\b/", L"c", L"c"},
     };
     for (const CASE& c : aCases)
     {
@@ -97,6 +106,7 @@ TEST(FileSystem, PathParts)
     }
     EXPECT_EQ(OZFileSystem::GetFileNameA("C:\\x\\gain.xml", 0), "gain");
     EXPECT_EQ(OZFileSystem::GetFileNameA("gain", 1), "gain");
+    EXPECT_EQ(OZFileSystem::GetFileNameA("C:/x/gain.xml", 0), "gain");
 
     struct EXTCASE
     {
@@ -276,7 +286,14 @@ public:
         return sAnswer;
     }
 
+    DWORD LastError() override { return nError; }
+
     OZStrW sAnswer;   // empty: cancel
+    // A buffer smaller than this is answered as the system answers one too small for the chosen path.
+    size_t nNeeded = 0;
+    DWORD nError = 0;
+    int nShown = 0;
+    DWORD nMaxFile = 0;
     bool bSave = false;
     OZStrW sInitial;
     OZStrW sFilterHead;
@@ -296,6 +313,15 @@ private:
         nFilterIndex = arg_rofn.nFilterIndex;
         sDefExt = arg_rofn.lpstrDefExt ? arg_rofn.lpstrDefExt : L"";
         hwndOwner = arg_rofn.hwndOwner;
+        ++nShown;
+        nMaxFile = arg_rofn.nMaxFile;
+        nError = 0;
+        if (nNeeded > arg_rofn.nMaxFile)
+        {
+            arg_rofn.lpstrFile[0] = static_cast<wchar_t>(nNeeded);
+            nError = FNERR_BUFFERTOOSMALL;
+            return false;
+        }
         if (sAnswer.empty() || sAnswer.size() >= arg_rofn.nMaxFile)
             return false;
         wcscpy(arg_rofn.lpstrFile, sAnswer.c_str());
@@ -314,15 +340,15 @@ TEST(FileSystem, DialogsThroughTheSeam)
     EXPECT_FALSE(dialogs.bSave);
     EXPECT_EQ(dialogs.sInitial, L"start.wav");
     EXPECT_EQ(dialogs.sFilterHead, L"WAV Files (*.wav)");
-    EXPECT_EQ(dialogs.nFlags, 0x1800u);
+    EXPECT_EQ(dialogs.nFlags, 0x1800u | OFN_NOCHANGEDIR);
     EXPECT_EQ(dialogs.nFilterIndex, 1u);
     EXPECT_EQ(dialogs.hwndOwner, hwndOwner);
 
     dialogs.sAnswer = L"C:\\song.nxp";
     EXPECT_EQ(OZFileSystem::SaveFileDialog(nullptr, OZStrW(400, L'n'), L"Projects?.nxp"), L"C:\\song.nxp");
     EXPECT_TRUE(dialogs.bSave);
-    EXPECT_EQ(dialogs.sInitial.size(), static_cast<size_t>(MAX_PATH - 1));   // a long name is cut, not overrun
-    EXPECT_EQ(dialogs.nFlags, 0x88802u);
+    EXPECT_EQ(dialogs.sInitial, OZStrW(400, L'n'));   // a long name is given whole
+    EXPECT_EQ(dialogs.nFlags, 0x88802u | OFN_NOCHANGEDIR);
     EXPECT_EQ(dialogs.sDefExt, L"xxx");
 
     dialogs.sAnswer.clear();
@@ -333,6 +359,39 @@ TEST(FileSystem, DialogsThroughTheSeam)
     EXPECT_EQ(dialogs.sTitle, L"Choose a folder");
     EXPECT_EQ(dialogs.nFlags, 0x8050u);
 
+    OZFileSystem::SetDialogs(nullptr);
+}
+
+// The dialogs take a path of any length the system allows, and a buffer the system calls too small
+// grows to what it asks for.
+TEST(FileSystem, DialogsTakePathsOfAnyLength)
+{
+    OZTestDialogs dialogs;
+    OZFileSystem::SetDialogs(&dialogs);
+    const OZStrW sDeep = L"C:\\" + OZStrW(200, L'a') + L"\\" + OZStrW(250, L'b') + L"\\" + OZStrW(250, L'c') + L"\\" +
+                         OZStrW(250, L'd') + L"\\take.wav";
+    ASSERT_GT(sDeep.size(), 900u);
+    for (const bool bSave : {false, true})
+    {
+        dialogs.sAnswer = sDeep;
+        EXPECT_EQ(bSave ? OZFileSystem::SaveFileDialog(nullptr, OZStrW(), L"WAV?.wav")
+                        : OZFileSystem::OpenFileDialog(nullptr, OZStrW(), L"WAV?.wav"),
+                  sDeep);
+        EXPECT_GE(dialogs.nMaxFile, 32768u);
+    }
+
+    dialogs.nShown = 0;
+    dialogs.nNeeded = 40000;
+    dialogs.sAnswer = sDeep;
+    EXPECT_EQ(OZFileSystem::OpenFileDialog(nullptr, OZStrW(), L"WAV?.wav"), sDeep);
+    EXPECT_EQ(dialogs.nShown, 2);
+    EXPECT_GE(dialogs.nMaxFile, 40000u);
+    // A cancel is no call for room: one dialog only.
+    dialogs.nShown = 0;
+    dialogs.nNeeded = 0;
+    dialogs.sAnswer.clear();
+    EXPECT_EQ(OZFileSystem::SaveFileDialog(nullptr, OZStrW(), L"WAV?.wav"), L"");
+    EXPECT_EQ(dialogs.nShown, 1);
     OZFileSystem::SetDialogs(nullptr);
 }
 
@@ -596,6 +655,137 @@ TEST(FileSystem, EntryNamesAndPaths)
         EXPECT_EQ(OZFileSystem::IsEntryName(c.pszName), c.bEntry) << std::wstring(c.pszName);
     EXPECT_TRUE(OZFileSystem::IsEntryName(OZStrW(255, L'a')));
     EXPECT_FALSE(OZFileSystem::IsEntryName(OZStrW(256, L'a')));
+}
+
+namespace {
+
+// The file's bytes, read through the form the system takes at any length.
+std::string BytesAt(const OZStrW& arg_sPath)
+{
+    return OZTestFolder::ReadBytes(OZFileSystem::SystemPath(arg_sPath));
+}
+
+}   // namespace
+
+// Every form of a file's name, read against the folder it is relative to, is made whole once and
+// names that file, wherever the current folder is; a whole path stays what it is against any folder.
+// Names relative to the current folder (the command line's, a drop's) are its at the call.
+TEST(FileSystem, EveryFormOfANameIsMadeWholeAgainstItsFolder)
+{
+    OZTestShare share(L"whole");
+    OZTestFolder local(L"whole-user");
+    OZTestFolder decoy(L"whole-decoy");
+    OZTestCurrentFolder current;
+    // The user's folder on a share where there is one: its files have a drive's and a share's names.
+    const OZStrW sUser = share.IsValid() ? share.LocalPath() : local.Path();
+    const OZStrW sLongName = OZStrW(251, L'n') + L".wav";
+    const OZStrW sDeep = OZStrW(120, L'd') + L"\\" + OZStrW(120, L'e') + L"\\";
+    for (const OZStrW& sRelative : {OZStrW(L"sub\\take.wav"), OZStrW(sDeep + sLongName)})
+    {
+        OZTestFolder::WriteFile(sUser + sRelative, "user");
+        OZTestFolder::WriteFile(decoy.Path(sRelative), "decoy");
+        CreateDirectoryW((decoy.Path(L"x")).c_str(), nullptr);
+        CreateDirectoryW((sUser + L"x").c_str(), nullptr);
+        const OZStrW sWhole = OZFileSystem::WholePath(sUser + sRelative, OZStrW());
+        for (const OZTestNameForms::FORM& rForm : OZTestNameForms::Of(sUser, sRelative, share.Path()))
+        {
+            SCOPED_TRACE(rForm.sForm + (sRelative.size() > 100 ? " (long)" : ""));
+            // Against the folder given, with the current folder elsewhere.
+            ASSERT_TRUE(OZTestCurrentFolder::Move(decoy.Path()));
+            const OZStrW sMade = OZFileSystem::WholePath(rForm.sName, sUser);
+            EXPECT_EQ(BytesAt(sMade), "user") << std::wstring(rForm.sName) << " -> " << std::wstring(sMade);
+            EXPECT_EQ(OZFileSystem::WholePath(sMade, decoy.Path()), sMade);
+            EXPECT_EQ(sMade.find(L'/'), OZStrW::npos);
+            // Against the current folder: the user's, then another whose file the relative forms name.
+            ASSERT_TRUE(OZTestCurrentFolder::Move(sUser));
+            EXPECT_EQ(BytesAt(OZFileSystem::WholePath(rForm.sName, OZStrW())), "user");
+            // A "\\?\" form of the folder reads alike.
+            EXPECT_EQ(BytesAt(OZFileSystem::WholePath(rForm.sName, L"\\\\?\\" + sUser)), "user");
+            const bool bOfTheDrive = rForm.sForm.rfind("drive-relative", 0) == 0 || rForm.sForm.rfind("root", 0) == 0;
+            // A share's folder reads alike, a name of the drive's excepted (the share is no drive), and one
+            // that climbs above it (the folder is the share's root, which ".." never leaves).
+            if (share.IsValid() && !bOfTheDrive && rForm.sForm.find("..") == std::string::npos)
+            {
+                EXPECT_EQ(BytesAt(OZFileSystem::WholePath(rForm.sName, share.Path())), "user");
+            }
+            // Another current folder: a relative name is its (one of another drive is that drive's).
+            const bool bSameDrive = std::towupper(sUser[0]) == std::towupper(decoy.Path()[0]);
+            if (rForm.bRelative && rForm.sForm.find("..") == std::string::npos &&
+                (bSameDrive || rForm.sForm.rfind("drive-relative", 0) != 0))
+            {
+                ASSERT_TRUE(OZTestCurrentFolder::Move(decoy.Path()));
+                EXPECT_EQ(BytesAt(OZFileSystem::WholePath(rForm.sName, OZStrW())), "decoy");
+            }
+            // Whatever the form, what the file is called: a plain name a container takes.
+            const OZStrW sPlain = OZFileSystem::PlainName(rForm.sName);
+            EXPECT_TRUE(OZFileSystem::IsEntryName(sPlain)) << std::wstring(sPlain);
+            if (rForm.sForm != "8.3")
+            {
+                EXPECT_TRUE(sPlain == OZFileSystem::GetFileName(sWhole, 1) ||
+                            sPlain == OZTestNameForms::Upper(OZFileSystem::GetFileName(sWhole, 1)))
+                    << std::wstring(sPlain);
+            }
+        }
+    }
+    // A root-relative name on a share is the share's; ".." never climbs above a root.
+    EXPECT_EQ(OZFileSystem::WholePath(L"\\take.wav", L"\\\\server\\share\\a\\b\\"), L"\\\\server\\share\\take.wav");
+    EXPECT_EQ(OZFileSystem::WholePath(L"/take.wav", L"\\\\server\\share\\a\\"), L"\\\\server\\share\\take.wav");
+    EXPECT_EQ(OZFileSystem::WholePath(L"..\\..\\..\\take.wav", L"\\\\server\\share\\a\\"),
+              L"\\\\server\\share\\take.wav");
+    EXPECT_EQ(OZFileSystem::WholePath(L"..\\..\\..\\take.wav", L"C:\\a\\"), L"C:\\take.wav");
+    EXPECT_EQ(OZFileSystem::WholePath(L"..\\take.wav", L"\\\\?\\UNC\\server\\share\\a\\"),
+              L"\\\\server\\share\\take.wav");
+    // The forms the system takes as written, and nothing, pass unchanged.
+    for (const wchar_t* pszAsIs :
+         {L"", L"\\\\?\\C:\\a\\..\\take.wav.", L"\\\\?\\UNC\\server\\share\\take.wav", L"\\\\.\\pipe\\takes"})
+        EXPECT_EQ(OZFileSystem::WholePath(pszAsIs, L"C:\\a\\"), pszAsIs);
+}
+
+// The name a program makes a file of its own by, from any name: a plain file name.
+TEST(FileSystem, APlainNameIsMadeFromAnyName)
+{
+    const struct
+    {
+        const wchar_t* pszName;
+        const wchar_t* pszPlain;
+    } aCases[] = {
+        {L"take.wav", L"take.wav"},
+        {L"C:take.wav", L"take.wav"},
+        {L"C:..\\take.wav", L"take.wav"},
+        {L"C:/dir/take.wav", L"take.wav"},
+        {L"\\\\server\\share/take.wav", L"take.wav"},
+        {L"take.wav..", L"take.wav"},
+        {L"take.wav. ", L"take.wav"},
+        {L"take.wav .", L"take.wav"},
+        {L"take.wav:stream", L"take.wav_stream"},
+        {L"a*b?c\"d<e>f|g.wav", L"a_b_c_d_e_f_g.wav"},
+        {L"tab\tname.wav", L"tab_name.wav"},
+        {L"C:\\dir\\", L""},
+        {L"...", L""},
+        {L"", L""},
+    };
+    for (const auto& c : aCases)
+        EXPECT_EQ(OZFileSystem::PlainName(c.pszName), c.pszPlain) << std::wstring(c.pszName);
+}
+
+// The file a save writes before it replaces the target lies beside it, and its name never passes the
+// 255 characters a name may have.
+TEST(FileSystem, TheSiblingOfASaveFitsBesideEveryTarget)
+{
+    const OZStrW sFolder = L"C:\\projects/";
+    for (const size_t nName : {size_t{1}, size_t{100}, size_t{251}, size_t{252}, size_t{255}})
+    {
+        const OZStrW sTarget = sFolder + OZStrW(nName, L'p');
+        const OZStrW sTemp = OZFileSystem::SiblingTempPath(sTarget);
+        EXPECT_EQ(OZFileSystem::GetFolder(sTemp), sFolder) << nName;
+        EXPECT_LE(OZFileSystem::GetFileName(sTemp, 1).size(), 255u) << nName;
+        EXPECT_TRUE(OZFileSystem::IsEntryName(OZFileSystem::GetFileName(sTemp, 1))) << nName;
+        EXPECT_NE(sTemp, sTarget);
+        if (nName <= 251)
+        {
+            EXPECT_EQ(sTemp, sTarget + L".tmp");
+        }
+    }
 }
 
 TEST(FileSystem, AnOwnFileWhosePathPassesTheLengthLimitIsWrittenReadAndDeleted)

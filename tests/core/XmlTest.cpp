@@ -438,6 +438,66 @@ TEST_F(Xml, NumberAndTextRules)
     EXPECT_EQ(OZXmlElement().GetAttrStrW("s", &fb, L"def"), L"fallback");
 }
 
+// What a file names by number (a channel, a pair) reads only as the number its whole text spells:
+// any other text, and a number beyond 32 bits, reads as a file without the value does.
+TEST_F(Xml, ASelectionReadsAsTheNumberItSpellsOrAsAbsent)
+{
+    const struct
+    {
+        const char* pszText;   // null: absent
+        int32_t nRead;
+    } aCases[] = {
+        {nullptr, -7},
+        {"", -7},
+        {"abc", -7},
+        {"1abc", -7},
+        {"0x10", -7},
+        {"1.5", -7},
+        {"-", -7},
+        {" ", -7},
+        {"99999999999", -7},
+        {"2147483648", -7},
+        {"-2147483649", -7},
+        {"184467440737095516160", -7},
+        {"0", 0},
+        {"1", 1},
+        {"-1", -1},
+        {"+3", 3},
+        {" 2 ", 2},
+        {"007", 7},
+        {"2147483647", 2147483647},
+        {"-2147483648", INT32_MIN},
+    };
+    for (const auto& c : aCases)
+    {
+        OZXmlElement element = OZXmlElement::Create("device");
+        if (c.pszText)
+            element.SetAttrStr("stereooutl", c.pszText);
+        EXPECT_EQ(element.GetAttrIntExact("stereooutl", -7), c.nRead) << (c.pszText ? c.pszText : "(absent)");
+        EXPECT_EQ(element.GetAttrIntExact("", -7), -7);
+        element.Release();
+    }
+    EXPECT_EQ(OZXmlElement().GetAttrIntExact("x", 4), 4);
+}
+
+// A document saves in place at any name length a file may have: the file it writes first beside
+// the target never passes the limit itself.
+TEST_F(Xml, ADocumentSavesInPlaceAtEveryNameLength)
+{
+    for (const size_t nName : {size_t{250}, size_t{251}, size_t{252}, size_t{254}, size_t{255}})
+    {
+        const OZStrW sPath = _sFolder + OZStrW(nName - 4, L'd') + L".xml";
+        OZXmlDocument doc = OZXmlDocument::New();
+        OZXmlElement root = OZXmlElement::Create("r");
+        doc.AppendRoot(root);
+        root.Release();
+        EXPECT_TRUE(doc.Save(sPath)) << nName;
+        EXPECT_NE(ReadBytes(L"\\\\?\\" + sPath).find("<r />"), std::string::npos) << nName;
+        EXPECT_EQ(OZTestFolder::CountFiles(_sFolder), 1u) << nName;   // nothing beside it
+        DeleteFileW((L"\\\\?\\" + sPath).c_str());
+    }
+}
+
 TEST_F(Xml, BoolHexAndColour)
 {
     OZXmlDocument doc =

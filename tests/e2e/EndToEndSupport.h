@@ -63,8 +63,10 @@ protected:
     }
     bool HasDump() const { return OZTestFolder::Exists(_state.DataFolder() + L"\\crashdump.dmp"); }
 
-    // Starts Norvane.exe, with one argument when given; false when it cannot be started.
-    static bool Start(PROCESS_INFORMATION& arg_rsProcess, const OZStrW& arg_sArgument = OZStrW())
+    // Starts Norvane.exe, with one argument when given, in the folder given (the build's by default);
+    // false when it cannot be started.
+    static bool Start(PROCESS_INFORMATION& arg_rsProcess, const OZStrW& arg_sArgument = OZStrW(),
+                      const OZStrW& arg_sFolder = OZStrW())
     {
         const OZStrW sProgram = OZTestFolder::BuildFolder() + L"Norvane.exe";
         OZStrW sCommand = L"\"" + sProgram + L"\"";
@@ -73,7 +75,8 @@ protected:
         STARTUPINFOW si = {};
         si.cb = sizeof(si);
         return CreateProcessW(sProgram.c_str(), &sCommand[0], nullptr, nullptr, FALSE, 0, nullptr,
-                              OZTestFolder::BuildFolder().c_str(), &si, &arg_rsProcess) != FALSE;
+                              (arg_sFolder.empty() ? OZTestFolder::BuildFolder() : arg_sFolder).c_str(), &si,
+                              &arg_rsProcess) != FALSE;
     }
 
     // Waits for the process to end (ending it when it does not) and answers its exit code.

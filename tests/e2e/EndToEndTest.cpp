@@ -483,3 +483,27 @@ TEST_F(EndToEnd, PluginPassesASineThroughTheDefaultRackAndAnUnsavedEditAsksOnClo
 }
 
 }   // namespace
+
+// The program's file dialogs, the system's own, leave the current folder where it was, whichever
+// folder the user picks in them: a name read relative to it would otherwise name another file.
+TEST(SystemFileDialogs, LeaveTheCurrentFolderWhereItWas)
+{
+    OZTestFolder here(L"e2e-dialog-here");
+    OZTestFolder there(L"e2e-dialog-there");
+    OZTestCurrentFolder current;
+    ASSERT_TRUE(OZTestCurrentFolder::Move(here.Path()));
+    OZTestFolder::WriteBytes(there.Path(L"picked.nxp"), "a project");
+    for (const bool bSave : {false, true})
+    {
+        SCOPED_TRACE(bSave ? "save" : "open");
+        const OZStrW sPicked = there.Path(bSave ? L"new.nxp" : L"picked.nxp");
+        std::thread user([&] { E2E::AnswerFileDialog(GetCurrentProcessId(), sPicked); });
+        const OZStrW sAnswer = bSave ? OZFileSystem::SaveFileDialog(nullptr, OZStrW(), L"Projects?.nxp")
+                                     : OZFileSystem::OpenFileDialog(nullptr, OZStrW(), L"Projects?.nxp");
+        user.join();
+        EXPECT_TRUE(sAnswer.size() == sPicked.size() &&
+                    CompareStringOrdinal(sAnswer.c_str(), -1, sPicked.c_str(), -1, TRUE) == CSTR_EQUAL)
+            << std::wstring(sAnswer);
+        EXPECT_EQ(std::wstring(OZFileSystem::GetCurrentFolder()), std::wstring(here.Path()));
+    }
+}

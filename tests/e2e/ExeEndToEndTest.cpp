@@ -308,10 +308,11 @@ protected:
 
     // Starts the program recording into that file; its main window with that title once shown at the
     // size the places are measured in, or null.
-    HWND StartRecording(const OZStrW& arg_sRecording, const OZStrW& arg_sTitle, const OZStrW& arg_sArgument = OZStrW())
+    HWND StartRecording(const OZStrW& arg_sRecording, const OZStrW& arg_sTitle, const OZStrW& arg_sArgument = OZStrW(),
+                        const OZStrW& arg_sFolder = OZStrW())
     {
         SetEnvironmentVariableW(L"NORVANE_TESTASIO_OUTPUT", arg_sRecording.c_str());
-        if (!Start(_sProcess, arg_sArgument))
+        if (!Start(_sProcess, arg_sArgument, arg_sFolder))
             return nullptr;
         const HWND hwnd = WaitForWindow(_sProcess.dwProcessId, arg_sTitle, 60000);
         if (!hwnd)
@@ -327,6 +328,23 @@ protected:
         WaitFor([&] { return Recorded(arg_sRecording).size() > 44100; }, 20000, kLookMs);
         WaitForStillPicture(hwnd);
         return hwnd;
+    }
+
+    // File > Save, and the project's file written once more: whether it was.
+    static bool SaveInPlace(HWND arg_hwnd, const OZStrW& arg_sProject)
+    {
+        WIN32_FILE_ATTRIBUTE_DATA sData = {};
+        GetFileAttributesExW(arg_sProject.c_str(), GetFileExInfoStandard, &sData);
+        const FILETIME sBefore = sData.ftLastWriteTime;
+        Command(arg_hwnd, kCmdSave);
+        const bool bWritten = WaitFor(
+            [&] {
+                GetFileAttributesExW(arg_sProject.c_str(), GetFileExInfoStandard, &sData);
+                return CompareFileTime(&sData.ftLastWriteTime, &sBefore) != 0;
+            },
+            10000, kLookMs);
+        Sleep(500);   // the rename ends the write
+        return bWritten;
     }
 
     PROCESS_INFORMATION _sProcess = {};
@@ -405,18 +423,7 @@ TEST_F(ExeEndToEnd, RackMetersTapeDeckPlaySaveAndReopenAsAUserDoesThem)
     EXPECT_EQ(PlayedDifferences(folder.Path(L"second.wav"), vfMaterial), 0);
 
     // Saved again: the same file but for the program's version marks.
-    FILETIME sBefore = {};
-    WIN32_FILE_ATTRIBUTE_DATA sData = {};
-    GetFileAttributesExW(sProject.c_str(), GetFileExInfoStandard, &sData);
-    sBefore = sData.ftLastWriteTime;
-    Command(hwnd, kCmdSave);
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            GetFileAttributesExW(sProject.c_str(), GetFileExInfoStandard, &sData);
-            return CompareFileTime(&sData.ftLastWriteTime, &sBefore) != 0;
-        },
-        10000, kLookMs));
-    Sleep(500);
+    EXPECT_TRUE(SaveInPlace(hwnd, sProject));
     const std::string sResaved = OZTestFolder::ReadBytes(sProject);
     EXPECT_EQ(WithoutVersions(sResaved), WithoutVersions(sSaved));
     Command(hwnd, kCmdExit);
@@ -424,6 +431,51 @@ TEST_F(ExeEndToEnd, RackMetersTapeDeckPlaySaveAndReopenAsAUserDoesThem)
 
     const OZStrW sLog = Log();
     EXPECT_EQ(sLog.find(L"Show Settings"), OZStrW::npos);
+    EXPECT_FALSE(HasDump());
+}
+
+// Started from a console in the user's folder with the project's name relative to it, the program
+// saves the project there, after its own file dialog has been in another folder that holds a project
+// of the same name: the other one is never written.
+TEST_F(ExeEndToEnd, AProjectNamedRelativelyOnTheCommandLineIsSavedWhereItCameFrom)
+{
+    FreeRunningDriver driver;
+    ASSERT_TRUE(driver.IsListed());
+    OZTestFolder user(L"e2e-names-user");
+    OZTestFolder other(L"e2e-names-other");
+    CreateDirectoryW(user.Path(L"sub").c_str(), nullptr);
+    CreateDirectoryW(other.Path(L"sub").c_str(), nullptr);
+    const OZStrW sProject = user.Path(L"sub\\p.nxp");
+    const OZStrW sOtherProject = other.Path(L"sub\\p.nxp");
+    const OZStrW sTake = other.Path(L"take.wav");
+    OZTestFolder::WriteBytes(sTake, OZTestWav::Float(std::vector<float>(2 * 4410, 0.25f), 2, 44100));
+
+    // The project as the program writes it, and the same bytes in the other folder.
+    HWND hwnd = StartRecording(user.Path(L"first.wav"), L"Untitled - Norvane");
+    ASSERT_NE(hwnd, nullptr);
+    Command(hwnd, kCmdSaveAs);
+    ASSERT_TRUE(AnswerFileDialog(_sProcess.dwProcessId, sProject));
+    EXPECT_NE(WaitForWindow(_sProcess.dwProcessId, L"p - Norvane", 10000), nullptr);
+    Command(hwnd, kCmdExit);
+    EXPECT_EQ(Finish(_sProcess, 30000), 0u);
+    const std::string sSaved = OZTestFolder::ReadBytes(sProject);
+    ASSERT_FALSE(sSaved.empty());
+    OZTestFolder::WriteBytes(sOtherProject, sSaved);
+
+    hwnd = StartRecording(user.Path(L"second.wav"), L"p - Norvane", L"sub\\p.nxp", user.Path());
+    ASSERT_NE(hwnd, nullptr);
+    const DECK deck = FindDeck(hwnd);
+    ASSERT_GE(deck.nLeft, 0);
+    // The deck's open dialog, in the other folder: the take loads into the project.
+    Click(hwnd, deck.Open());
+    ASSERT_TRUE(AnswerFileDialog(_sProcess.dwProcessId, sTake));
+    WaitForStillPicture(hwnd);
+    EXPECT_TRUE(SaveInPlace(hwnd, sProject));
+    Command(hwnd, kCmdExit);
+    EXPECT_EQ(Finish(_sProcess, 30000), 0u);
+    // The user's project names the take now; the other one is as it was.
+    EXPECT_NE(OZTestFolder::ReadBytes(sProject).find("take.wav"), std::string::npos);
+    EXPECT_EQ(OZTestFolder::ReadBytes(sOtherProject), sSaved);
     EXPECT_FALSE(HasDump());
 }
 

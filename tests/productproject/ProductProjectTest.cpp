@@ -1,6 +1,7 @@
 // The product's project document: what a new project holds, the file's attributes in order, a full
 // mixer saved, loaded and saved again unchanged, bad files refused before anything is dropped, the
 // driver numbers a project may carry, a plug-in that fails to load, and a save that cannot write.
+#include "support/OZTestDevices.h"
 #include "support/OZTestModal.h"
 #include "support/OZTestPointerStandIn.h"
 #include "support/ProductTestFixture.h"
@@ -39,6 +40,7 @@
 #include <initializer_list>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -842,6 +844,46 @@ TEST_F(ProductProject, NonFiniteNumbersReadAsAbsent)
     EXPECT_EQ(pGain->GetValue(), 1.0f);
     EXPECT_EQ(OZSettings::GetMasterGain(), fStored);
     Destroy();
+}
+
+// A channel selection a file holds that is no number, or one beyond 32 bits, reads as the file without
+// it does: what each device writes for an element without its selections, it writes again.
+TEST(ProductProjectFiles, HostileChannelSelectionsReadAsAbsent)
+{
+    const struct
+    {
+        const char* pszType;
+        std::vector<const char*> vpszSelections;
+    } aDevices[] = {
+        {"tapedeck", {"stereooutl", "stereooutr"}},
+        {"vst2", {"stereoinl", "stereoinr", "stereooutl", "stereooutr", "midiin_channel"}},
+        {"input", {"inpair"}},
+        {"output", {"outpair"}},
+    };
+    const auto Written = [](const std::string& arg_sXml) {
+        const DeviceTest::StatePtr piState = DeviceTest::StateOf(arg_sXml);
+        EXPECT_NE(piState, nullptr) << arg_sXml;
+        OZXmlElement element = OZXmlElement::Create("device");
+        if (piState)
+            piState->Save(element);
+        const DeviceTest::ATTRIBUTES vWritten = DeviceTest::AttributesOf(element);
+        element.Release();
+        return vWritten;
+    };
+    for (const auto& rDevice : aDevices)
+    {
+        const std::string sHead = "<device type=\"" + std::string(rDevice.pszType) + "\" guid=\"{G}\"";
+        const DeviceTest::ATTRIBUTES vAbsent = Written(sHead + "/>");
+        for (const char* pszSelection : rDevice.vpszSelections)
+        {
+            for (const char* pszHostile : {"abc", "1abc", "", " ", "0x1", "1.5", "99999999999", "-99999999999",
+                                           "4294967296", "18446744073709551617"})
+            {
+                const std::string sXml = sHead + " " + pszSelection + "=\"" + pszHostile + "\"/>";
+                EXPECT_EQ(Written(sXml), vAbsent) << sXml;
+            }
+        }
+    }
 }
 
 // A plug-in file that is there but does not load is left out with its message; the project keeps

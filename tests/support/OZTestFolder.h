@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 
 class OZTestFolder
@@ -69,10 +70,11 @@ public:
         return Root();
     }
 
+    // The folder with everything below it, at any depth and length.
     static void Remove(const OZStrW& arg_sFolder)
     {
         WIN32_FIND_DATAW data;
-        HANDLE hFind = FindFirstFileW((arg_sFolder + L"*").c_str(), &data);
+        HANDLE hFind = FindFirstFileW(Long(arg_sFolder + L"*").c_str(), &data);
         if (hFind != INVALID_HANDLE_VALUE)
         {
             do
@@ -83,11 +85,57 @@ public:
                 if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                     Remove(arg_sFolder + sName + L"\\");
                 else
-                    DeleteFileW((arg_sFolder + sName).c_str());
+                    DeleteFileW(Long(arg_sFolder + sName).c_str());
             } while (FindNextFileW(hFind, &data));
             FindClose(hFind);
         }
-        RemoveDirectoryW(arg_sFolder.c_str());
+        RemoveDirectoryW(Long(arg_sFolder).c_str());
+    }
+
+    // The "\\?\" form of a drive's or a share's whole path (with backslashes only), which the system
+    // takes at any length; any other path as it is.
+    static OZStrW Long(const OZStrW& arg_sPath)
+    {
+        if (arg_sPath.size() >= 3 && arg_sPath[1] == L':' && arg_sPath[2] == L'\\')
+            return L"\\\\?\\" + arg_sPath;
+        if (arg_sPath.rfind(L"\\\\", 0) == 0 && arg_sPath.rfind(L"\\\\?\\", 0) != 0 &&
+            arg_sPath.rfind(L"\\\\.\\", 0) != 0)
+            return L"\\\\?\\UNC\\" + arg_sPath.substr(2);
+        return arg_sPath;
+    }
+    // Writes the file at any length, making the folders on its way.
+    static void WriteFile(const OZStrW& arg_sPath, const std::string& arg_sBytes)
+    {
+        for (size_t nSlash = arg_sPath.find(L'\\', 3); nSlash != OZStrW::npos;
+             nSlash = arg_sPath.find(L'\\', nSlash + 1))
+            CreateDirectoryW(Long(arg_sPath.substr(0, nSlash)).c_str(), nullptr);
+        WriteBytes(Long(arg_sPath), arg_sBytes);
+    }
+    // The file's bytes at any length (empty when it cannot be read).
+    static std::string ReadFile(const OZStrW& arg_sPath) { return ReadBytes(Long(arg_sPath)); }
+    // Every file below the folder (its path below it) with its bytes: what a test compares to see
+    // that nothing there was written.
+    static std::map<OZStrW, std::string> Contents(const OZStrW& arg_sFolder, const OZStrW& arg_sBelow = OZStrW())
+    {
+        std::map<OZStrW, std::string> mapFiles;
+        WIN32_FIND_DATAW data;
+        HANDLE hFind = FindFirstFileW(Long(arg_sFolder + arg_sBelow + L"*").c_str(), &data);
+        for (BOOL bMore = hFind != INVALID_HANDLE_VALUE; bMore; bMore = FindNextFileW(hFind, &data))
+        {
+            const OZStrW sName = data.cFileName;
+            if (sName == L"." || sName == L"..")
+                continue;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            {
+                const std::map<OZStrW, std::string> mapBelow = Contents(arg_sFolder, arg_sBelow + sName + L"\\");
+                mapFiles.insert(mapBelow.begin(), mapBelow.end());
+            }
+            else
+                mapFiles[arg_sBelow + sName] = ReadFile(arg_sFolder + arg_sBelow + sName);
+        }
+        if (hFind != INVALID_HANDLE_VALUE)
+            FindClose(hFind);
+        return mapFiles;
     }
 
     // How many files (not folders) lie directly in the folder.
@@ -139,4 +187,26 @@ private:
     }
 
     OZStrW _sPath;
+};
+
+// The current folder moved for a test and put back when the object goes (declare it after the
+// folders it moves into: they can only be removed once it is no longer current).
+class OZTestCurrentFolder
+{
+public:
+    OZTestCurrentFolder()
+    {
+        const DWORD nLength = GetCurrentDirectoryW(0, nullptr);
+        _sWas.assign(nLength, L'\0');
+        _sWas.resize(GetCurrentDirectoryW(nLength, &_sWas[0]));
+    }
+    ~OZTestCurrentFolder() { SetCurrentDirectoryW(_sWas.c_str()); }
+    OZTestCurrentFolder(const OZTestCurrentFolder&) = delete;
+    OZTestCurrentFolder& operator=(const OZTestCurrentFolder&) = delete;
+
+    // False when the system refuses the folder.
+    static bool Move(const OZStrW& arg_sFolder) { return SetCurrentDirectoryW(arg_sFolder.c_str()) != FALSE; }
+
+private:
+    OZStrW _sWas;
 };

@@ -54,6 +54,8 @@ public:
     bool IsValid() const { return !_sShare.empty(); }
     // "\\localhost\<share>\" (empty without a share).
     const OZStrW& Path() const { return _sShare; }
+    // The same folder as a drive's path (empty without a share).
+    OZStrW LocalPath() const { return _sShare.empty() ? OZStrW() : _sLocal; }
     OZStrW Path(const OZStrW& arg_sRelative) const { return _sShare + arg_sRelative; }
     // The same file in the "\\?\UNC\localhost\<share>\" form.
     OZStrW LongPath(const OZStrW& arg_sRelative) const
