@@ -226,6 +226,7 @@ int main()
     // figure smaller.
     double afBytes[3] = {};
     double afInUse[3] = {};
+    int anInUseLost[3] = {};   // loads whose heap figure was not had
     int nExit = 0;
     for (int nTurn = -kWarmTurns; nTurn < kTurns; ++nTurn)
     {
@@ -247,7 +248,12 @@ int main()
                 const double fInUse = OZBench::HeapBytesInUse();
                 const double fSeconds = TimedLoad(*pProduct, sFull, bProgress);
                 afBytes[nSize] = std::max(afBytes[nSize], OZBench::PrivateBytes() - fBytes);
-                afInUse[nSize] = std::max(afInUse[nSize], OZBench::HeapBytesInUse() - fInUse);
+                // A walk given up (another thread's blocks changed under it) leaves the figure unmeasured.
+                const double fInUseAfter = OZBench::HeapBytesInUse();
+                if (fInUse < 0.0 || fInUseAfter < 0.0)
+                    ++anInUseLost[nSize];
+                else
+                    afInUse[nSize] = std::max(afInUse[nSize], fInUseAfter - fInUse);
                 if (fSeconds < 0.0)
                 {
                     std::printf("the project of %u full racks did not load\n", vnRacks[nSize]);
@@ -292,6 +298,9 @@ int main()
         OZBench::Report("  memory committed per device (most of the loads)",
                         afBytes[nSize] / (vnRacks[nSize] * 256.0) / 1024.0, "KiB");
         OZBench::Report("  heap memory in use per device", afInUse[nSize] / (vnRacks[nSize] * 256.0) / 1024.0, "KiB");
+        if (anInUseLost[nSize])
+            std::printf("  (heap walks given up on %d of the loads: the figure is of the others)\n",
+                        anInUseLost[nSize]);
         if (fCost > kMaxProgressCost)
             nExit = 1;
         DeleteFileW(OZBenchProjects::FullRacksPath(bench.DataFolder(), vnRacks[nSize]).c_str());

@@ -66,6 +66,19 @@ SIZE OZPluginEditorWindow::Bounded(const SIZE& arg_rsSize, HMONITOR arg_hMonitor
     return SIZE{std::clamp<LONG>(arg_rsSize.cx, 0, nWidth), std::clamp<LONG>(arg_rsSize.cy, 0, nHeight)};
 }
 
+POINT OZPluginEditorWindow::Within(const POINT& arg_rsAt, const SIZE& arg_rsSize, const SIZE& arg_rsAsked,
+                                   HMONITOR arg_hMonitor)
+{
+    MONITORINFO sInfo = {};
+    sInfo.cbSize = sizeof(sInfo);
+    if ((arg_rsSize.cx >= arg_rsAsked.cx && arg_rsSize.cy >= arg_rsAsked.cy) || !arg_hMonitor ||
+        !GetMonitorInfoW(arg_hMonitor, &sInfo))
+        return arg_rsAt;
+    const RECT& rc = sInfo.rcWork;
+    return POINT{std::clamp<LONG>(arg_rsAt.x, rc.left, std::max<LONG>(rc.left, rc.right - arg_rsSize.cx)),
+                 std::clamp<LONG>(arg_rsAt.y, rc.top, std::max<LONG>(rc.top, rc.bottom - arg_rsSize.cy))};
+}
+
 void OZPluginEditorWindow::Show(const WINAL::IAudioPlugin::POSITION& arg_rsPosition, int32_t arg_nWidth,
                                 int32_t arg_nHeight)
 {
@@ -74,9 +87,12 @@ void OZPluginEditorWindow::Show(const WINAL::IAudioPlugin::POSITION& arg_rsPosit
         return;
     // Bounded by the monitor the window opens on: the one nearest its owner, then the one its place
     // lies on.
-    SIZE sSize = Bounded(WindowSize(arg_nWidth, arg_nHeight), MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST));
-    const POINT sAt = Placement(arg_rsPosition, sSize);
-    sSize = Bounded(sSize, MonitorFromPoint(sAt, MONITOR_DEFAULTTONEAREST));
+    const SIZE sAsked = WindowSize(arg_nWidth, arg_nHeight);
+    SIZE sSize = Bounded(sAsked, MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST));
+    POINT sAt = Placement(arg_rsPosition, sSize);
+    const HMONITOR hMonitor = MonitorFromPoint(sAt, MONITOR_DEFAULTTONEAREST);
+    sSize = Bounded(sSize, hMonitor);
+    sAt = Within(sAt, sSize, sAsked, hMonitor);
     SetWindowPos(hwnd, nullptr, sAt.x, sAt.y, sSize.cx, sSize.cy, SWP_NOACTIVATE | SWP_NOZORDER);
     ShowWindow(hwnd, SW_SHOWNA);
 }
@@ -131,9 +147,16 @@ void OZPluginEditorWindow::_OnResizeTimer(HWND arg_hwnd)
 
 void OZPluginEditorWindow::_ResizeNow(HWND arg_hwnd, int32_t arg_nWidth, int32_t arg_nHeight)
 {
-    const SIZE sSize =
-        Bounded(WindowSize(arg_nWidth, arg_nHeight), MonitorFromWindow(arg_hwnd, MONITOR_DEFAULTTONEAREST));
-    SetWindowPos(arg_hwnd, nullptr, 0, 0, sSize.cx, sSize.cy, SWP_NOMOVE | SWP_NOZORDER);
+    const HMONITOR hMonitor = MonitorFromWindow(arg_hwnd, MONITOR_DEFAULTTONEAREST);
+    const SIZE sAsked = WindowSize(arg_nWidth, arg_nHeight);
+    const SIZE sSize = Bounded(sAsked, hMonitor);
+    // In place, unless cut to the screen: then moved to where it shows whole.
+    RECT rc = {};
+    GetWindowRect(arg_hwnd, &rc);
+    const POINT sWas{rc.left, rc.top};
+    const POINT sAt = Within(sWas, sSize, sAsked, hMonitor);
+    const UINT nMove = sAt.x == sWas.x && sAt.y == sWas.y ? SWP_NOMOVE : 0;
+    SetWindowPos(arg_hwnd, nullptr, sAt.x, sAt.y, sSize.cx, sSize.cy, nMove | SWP_NOZORDER);
 }
 
 WINAL::IAudioPlugin::PANEL OZPluginEditorWindow::Panel(uint32_t arg_bEditor) const

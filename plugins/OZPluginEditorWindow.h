@@ -30,13 +30,13 @@ public:
         when the window exists. */
     bool Create(HWND arg_hwndParent, const OZStrW& arg_sTitle);
     /** Sizes the window so that its client area is arg_nWidth x arg_nHeight (bounded to the work area
-        of its monitor), places it at the position (centred on the desktop work area for (-1, -1)) and
-        shows it without activating it. */
+        of its monitor), places it at the position (centred on the desktop work area for (-1, -1); a
+        window cut to the work area wholly inside it) and shows it without activating it. */
     void Show(const WINAL::IAudioPlugin::POSITION& arg_rsPosition, int32_t arg_nWidth, int32_t arg_nHeight);
     /** Shows the existing window again, without activating it. */
     void ShowAgain();
     /** A resize the plug-in asks for: the client area becomes arg_nWidth x arg_nHeight, in place,
-        the window bounded to the work area of its monitor. Off
+        the window bounded to the work area of its monitor (and moved wholly inside it when cut). Off
         the window's own thread the size is kept and a resize posted to it when none is pending, never
         made across threads; the last size asked is the one the window ends with. */
     void Resize(int32_t arg_nWidth, int32_t arg_nHeight);
@@ -66,6 +66,10 @@ public:
     /** A window size no larger than the work area of the monitor: a plug-in may ask for any size,
         and a window larger than the screen would cover it whole. */
     static SIZE Bounded(const SIZE& arg_rsSize, HMONITOR arg_hMonitor);
+    /** Where a window at arg_rsAt goes once Bounded cut the size asked, arg_rsAsked, to arg_rsSize:
+        wholly inside the monitor's work area (a window cut to the screen's size shows whole only
+        there); where nothing was cut, where it is. */
+    static POINT Within(const POINT& arg_rsAt, const SIZE& arg_rsSize, const SIZE& arg_rsAsked, HMONITOR arg_hMonitor);
 
 private:
     static constexpr DWORD kStyle = WS_CAPTION | WS_SYSMENU;

@@ -185,74 +185,59 @@ OZAudioFile::RESOLVED OZAudioFile::ResolvedCopyOf(IAudioFile& arg_rFile, const O
     auto* pFile = dynamic_cast<OZAudioFile*>(&arg_rFile);
     if (!pFile)
         return sResolved;
-    // What AssetAdd would embed, under the name it would embed it under: the copy's file is called
-    // so, and a save of the file read from it embeds the same bytes under the same name.
+    // What AssetAdd would embed, under the name it would embed it under: a save of the file read
+    // from it embeds the same bytes under the same name. Nothing is copied here, on the UI thread: a
+    // paste of many long takes would hold the window for seconds. The reader's decoder thread makes
+    // its working copy of them.
     const bool bWork =
         pFile->_bModified.load(std::memory_order_acquire) != 0 || !pFile->_fileSource.IsOpen() || pFile->_bSourceUnfit;
     OZStrW sFile;
-    OZFile fileFrom;
     if (bWork)
     {
-        sFile =
-            pFile->_sWorkEntryName.empty() ? OZFileSystem::GetFileName(pFile->_sWorkPath, 1) : pFile->_sWorkEntryName;
-        if (_OpenOwnHandle(pFile->_fileWork, fileFrom))
-            pFile->HeaderWrite(&fileFrom, 0);
+        sFile = pFile->_WorkEntryName();
+        // A handle of its own on the working copy, whose header tells the length now: the audio
+        // side's reads and writes keep their place, and what is recorded after this moment is not
+        // taken.
+        if (_OpenOwnHandle(pFile->_fileWork, sResolved.fileHeld))
+        {
+            pFile->HeaderWrite(&sResolved.fileHeld, 0);
+            sResolved.nHeldBytes = sResolved.fileHeld.GetSize();
+            sResolved.fileHeld.KeepOwnPosition();
+            sResolved.fileHeld.Seek(0, 0);
+        }
+        sResolved.bHeldWork = 1;
+        sResolved.sHeldEntry = sFile;
     }
     else
     {
         sFile = !pFile->_sEntryName.empty()            ? pFile->_sEntryName
                 : OZFileSystem::IsEntryName(arg_sName) ? arg_sName
                                                        : OZFileSystem::PlainName(arg_sName);
-        // A copy of the source's own handle, as AssetAdd takes it: an extracted copy refuses new opens.
-        fileFrom = pFile->_fileSource;
+        // A counted reference to the source's own file (a copy of its handle, reading at a place of
+        // its own): nothing can write the file while it is open, and an extracted copy, which refuses
+        // new opens once read, lives on as long as any reader holds it.
+        sResolved.fileHeld = pFile->_fileSource;
+        sResolved.fileHeld.Seek(0, 0);
+        sResolved.nHeldBytes = sResolved.fileHeld.GetSize();
+        sResolved.sHeldEntry = pFile->_sEntryName;
     }
     // A file read from the disk keeps its path as its name (a save that does not embed writes it
-    // again), and is read from the copy all the same: the file on the disk may hold other frames by
-    // now, and what was recorded into it was never on the disk. An embedded take is read by the name
-    // its bytes go under.
+    // again), and is read from the bytes held all the same: the file on the disk may hold other
+    // frames by now, and what was recorded into it was never on the disk. An embedded take is read
+    // by the name its bytes go under.
     sResolved.sName = arg_sName.empty() || OZFileSystem::IsEntryName(arg_sName) ? sFile : arg_sName;
-    // Where every reader's own copy lies: a numbered folder in the open project's folder, under the
-    // name it is read by.
-    const OZStrW sFolder = OZApplication::ASSET::GetFolder();
-    OZStrW sTarget;
-    OZFile fileTo;
-    for (uint32_t n = 1; fileFrom.IsOpen() && !sFolder.empty() && !sFile.empty() && n <= 4096 && sTarget.empty(); ++n)
+    if (!sResolved.IsHeld() || sFile.empty())
     {
-        const OZStrW sSub = sFolder + OZString::UIntToStr(n) + L"\\";
-        CreateDirectoryW(OZFileSystem::SystemPath(sSub).c_str(), nullptr);
-        const DWORD nAttributes = GetFileAttributesW(OZFileSystem::SystemPath(sSub).c_str());
-        if (nAttributes != INVALID_FILE_ATTRIBUTES && (nAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-            fileTo.Open(sSub + sFile, GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW, 0))
-            sTarget = sSub + sFile;
+        OZLog::Write(0, L"Can't hold the take \"" + (arg_sName.empty() ? sResolved.sName : arg_sName) + L"\" to read",
+                     L"WINAL::OZAudioFile::ResolvedCopyOf", __LINE__, OZLog::kError);
+        return RESOLVED();
     }
-    bool bCopied = !sTarget.empty();
-    if (bCopied)
-    {
-        fileFrom.Seek(0, 0);
-        OZVector<uint8_t> vChunk(1u << 20);
-        for (uint32_t nRead;
-             bCopied && (nRead = fileFrom.Read(vChunk.data(), static_cast<uint32_t>(vChunk.size()))) != 0;)
-            bCopied = fileTo.Write(vChunk.data(), nRead) == nRead;
-        bCopied = bCopied && fileTo.GetSize() == fileFrom.GetSize();
-    }
-    fileTo.Close();
-    if (!bCopied)
-    {
-        if (!sTarget.empty())
-            DeleteReaderCopy(sTarget);
-        OZLog::Write(
-            0, L"Can't make a copy of the take \"" + (arg_sName.empty() ? sResolved.sName : arg_sName) + L"\" to read",
-            L"WINAL::OZAudioFile::ResolvedCopyOf", __LINE__, OZLog::kError);
-        sResolved.sName.clear();
-        return sResolved;
-    }
-    sResolved.sPath = sTarget;
-    sResolved.bDeleteOnClose = 1;
     return sResolved;
 }
 
 void OZAudioFile::ResolvedGiveBack(RESOLVED& arg_rResolved)
 {
+    arg_rResolved.fileHeld.Close();
     if (arg_rResolved.sPath.empty() || !arg_rResolved.bDeleteOnClose)
         return;
     DeleteReaderCopy(arg_rResolved.sPath);
@@ -262,6 +247,20 @@ void OZAudioFile::ResolvedGiveBack(RESOLVED& arg_rResolved)
 void OZAudioFile::ResolvedSet(RESOLVED* arg_pResolved)
 {
     t_pResolved = arg_pResolved;
+}
+
+const OZAudioFile::RESOLVED* OZAudioFile::_HeldFor(const OZStrW& arg_sPath)
+{
+    return t_pResolved && t_pResolved->IsHeld() && t_pResolved->sName == arg_sPath ? t_pResolved : nullptr;
+}
+
+OZStrW OZAudioFile::_WorkEntryName() const
+{
+    if (!_sWorkEntryName.empty())
+        return _sWorkEntryName;
+    if (!_sHeldWorkEntry.empty() && _bModified.load(std::memory_order_acquire) == 0)
+        return _sHeldWorkEntry;
+    return OZFileSystem::GetFileName(_sWorkPath, 1);
 }
 
 void OZAudioFile::_Unresolve(const OZStrW& arg_sPath, const OZStrW& arg_sResolved)
@@ -282,17 +281,10 @@ void OZAudioFile::_Unresolve(const OZStrW& arg_sPath, const OZStrW& arg_sResolve
 OZStrW OZAudioFile::_ResolvePath(const OZStrW& arg_sPath, uint32_t& arg_rbDeleteOnClose)
 {
     arg_rbDeleteOnClose = 0;
-    const bool bPath = !OZFileSystem::IsEntryName(arg_sPath);
+    // A path is read where it leads.
+    if (!OZFileSystem::IsEntryName(arg_sPath))
+        return arg_sPath;
     OZStrW sResolved;
-    if (bPath)
-    {
-        // A path is read where it leads, unless its opener made a copy of the frames it held.
-        if (!t_pResolved || t_pResolved->sName != arg_sPath || t_pResolved->sPath.empty())
-            return arg_sPath;
-        sResolved.swap(t_pResolved->sPath);
-        arg_rbDeleteOnClose = t_pResolved->bDeleteOnClose;
-        return sResolved;
-    }
     if (t_pResolved)
     {
         // A decoder thread: only what its opener took for it.
@@ -415,7 +407,7 @@ OZStrW OZAudioFile::AssetAdd(OZApplication::ASSET& arg_rAsset)
         // The working copy's own name (a braced GUID, a dot and the base name, made with this object):
         // the same at every save of it. Read back, the take is extracted into the project's own
         // folder, never beside the working copy.
-        sName = _sWorkEntryName.empty() ? OZFileSystem::GetFileName(_sWorkPath, 1) : _sWorkEntryName;
+        sName = _WorkEntryName();
         if (_OpenOwnHandle(_fileWork, fileEmbed))
             HeaderWrite(&fileEmbed, 0);
     }

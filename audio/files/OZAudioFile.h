@@ -57,12 +57,12 @@ public:
     static OZStrW BaseNameGet(const OZStrW& arg_sPath);
 
 protected:
-    /** A path (OZFileSystem::IsEntryName) is used as given (flag 0), unless the decoder thread's opener
-        made a copy of the frames it held (ResolvedCopyOf): then that copy, with the flag 1. Any other
-        name names a file extracted from the last asset container read that held the name, and gives a copy of the
-       reader's own with the flag 1, so that the copy is deleted when it is closed: on a decoder thread the copy its
-       opener made for it (see RESOLVED), elsewhere (the UI thread) one made now; the name is then the file's entry
-       name. Unknown names give "". */
+    /** A path (OZFileSystem::IsEntryName) is used as given (flag 0). Any other name names a file
+        extracted from the last asset container read that held the name, and gives a copy of the
+        reader's own with the flag 1, so that the copy is deleted when it is closed: on a decoder thread
+        the copy its opener made for it (see RESOLVED), elsewhere (the UI thread) one made now; the name
+        is then the file's entry name. Unknown names give "". (A held take's readers read what their
+        opener held for them instead: _HeldFor.) */
     OZStrW _ResolvePath(const OZStrW& arg_sPath, uint32_t& arg_rbDeleteOnClose);
     /** Gives a resolved embedded name back, for the next reader that tries the same file (on the UI
         thread the copy is deleted: that reader makes its own). */
@@ -78,24 +78,52 @@ public:
         OZStrW sName;
         OZStrW sPath;   // empty once a reader took it
         uint32_t bDeleteOnClose = 0;
+        // A held take (ResolvedCopyOf): its bytes, read at a position of this handle's own; how many
+        // of them; whether they are a working copy (the reader's own working copy is made of them,
+        // and it keeps no source) or a source it shares (a counted reference to the same file); the
+        // name a save embeds them under.
+        OZFile fileHeld;
+        uint64_t nHeldBytes = 0;
+        uint32_t bHeldWork = 0;
+        OZStrW sHeldEntry;
+        bool IsHeld() const { return fileHeld.IsOpen(); }
     };
     /** Makes the reader's own copy of arg_sPath's extracted file now (nothing for a plain path or an
         unknown name): the name matches exactly first, without case only when nothing matches
         exactly, and every reader that names an entry gets it (ASSET::FindFile). */
     static RESOLVED ResolvedTake(const OZStrW& arg_sPath);
-    /** A reader's own copy of the frames a file object holds, made now: the bytes a save would embed
-        (its source's own, or its working copy when written to), so that whoever held the object
-        (a copy, a cut, the undo history) reads them again whatever its name names by now. The copy's
-        file has the name the save would embed them under; the name read by is that one too, but a
-        path stays the name of a file read from the disk. Nothing (logged) when no copy could be
-        made. */
+    /** What a reader of the frames a file object holds reads, taken now and copied by nobody here:
+        the bytes a save would embed (its source's own, shared by a counted reference to the same
+        file, or its working copy when written to, through a handle of its own, up to where it ends
+        now), so that whoever held the object (a copy, a cut, the undo history) reads them again
+        whatever its name names by now. The reader's decoder thread makes its working copy of them.
+        The name read by is the one the save would embed them under, but a path stays the name of a
+        file read from the disk. Nothing (logged) when they cannot be had. */
     static RESOLVED ResolvedCopyOf(IAudioFile& arg_rFile, const OZStrW& arg_sName);
-    /** Deletes a copy that no reader took (the UI thread's, as ResolvedTake). */
+    /** Deletes a copy that no reader took (the UI thread's, as ResolvedTake), and lets a held take's
+        bytes go. */
     static void ResolvedGiveBack(RESOLVED& arg_rResolved);
     /** The calling thread's resolved name, null to end it. */
     static void ResolvedSet(RESOLVED* arg_pResolved);
 
 protected:
+    /** The held take (ResolvedCopyOf) this decoder thread's opener took for the name, null when the
+        name has none. */
+    static const RESOLVED* _HeldFor(const OZStrW& arg_sPath);
+    /** Opens the source the name gives, at a position of its own: a held take's shared source (its
+        entry name kept), else the file _ResolvePath gives. False when there is none. */
+    bool _SourceOpen(const OZStrW& arg_sPath);
+    /** Writes a held take's bytes into the file from its position on, reporting progress in bytes
+        (state 0) as it goes; false when they ran short, the file took fewer, or the listener stopped
+        it. Decoder threads only. */
+    bool _HeldCopy(const RESOLVED& arg_rHeld, OZFile& arg_rTarget);
+    /** A file of this reader's own in the temp folder holding a held take's bytes, named with the
+        extension they say (else their name's), for a reader that opens files by their path; empty
+        (logged) when it cannot be made. The caller deletes it. */
+    OZStrW _HeldToTemp(const RESOLVED& arg_rHeld);
+    /** The name the working copy goes into a container under. */
+    OZStrW _WorkEntryName() const;
+
     /** Reports to the listener; answers 1 without one. A listener answering 0 is forgotten (no further
         reports from this file) and 0 is answered. */
     uint32_t _Progress(uint64_t arg_nDone, uint64_t arg_nTotal, uint32_t arg_nState,
@@ -141,6 +169,9 @@ protected:
     OZStrW _sEntryName;
     // The name the working copy goes under when its own was another take's in a save (empty: its own).
     OZStrW _sWorkEntryName;
+    // A working copy made of a held take's working copy: the name those bytes went under, theirs as
+    // long as nothing was written into this one.
+    OZStrW _sHeldWorkEntry;
 };
 
 }   // namespace WINAL

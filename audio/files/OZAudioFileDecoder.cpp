@@ -1,5 +1,6 @@
 #include "audio/files/OZAudioFileDecoder.h"
 
+#include "audio/files/OZAudioFileKind.h"
 #include "audio/files/flac/OZAudioFileFLAC.h"
 #include "audio/files/mf/OZAudioFileMF.h"
 #include "audio/files/mp3/OZAudioFileMP3.h"
@@ -76,11 +77,36 @@ void OZAudioFileDecoder::_OnThread(uint64_t /*arg_nUserValue*/)
     OZAudioFile::ResolvedGiveBack(_sResolved);
 }
 
+eAudioKind OZAudioFileDecoder::_Kind()
+{
+    // A held working copy is the program's own WAV file.
+    if (_sResolved.bHeldWork)
+        return eAudioKind::kWav;
+    // What the bytes are: a held take's, an embedded file's extracted copy, or the file the path
+    // names.
+    eAudioKind eKind = eAudioKind::kUnknown;
+    if (_sResolved.IsHeld())
+    {
+        OZFile fileHeld = _sResolved.fileHeld;
+        fileHeld.KeepOwnPosition();
+        eKind = AudioKindOf(fileHeld);
+    }
+    else if (!_sResolved.sPath.empty())
+        eKind = AudioKindOfPath(_sResolved.sPath);
+    else if (!OZFileSystem::IsEntryName(_sPath))
+        eKind = AudioKindOfPath(_sPath);
+    if (eKind != eAudioKind::kUnknown)
+        return eKind;
+    // Bytes that tell nothing: an MP3 stream may start after bytes of any kind (its reader looks for
+    // its first frame); anything else is Media Foundation's to try.
+    return OZFileSystem::GetExtension(_sPath, 0).Equals(L"mp3") ? eAudioKind::kMp3 : eAudioKind::kMediaFoundation;
+}
+
 void OZAudioFileDecoder::_Decode()
 {
-    const OZStrW sExtension = OZFileSystem::GetExtension(_sPath, 0);
+    const eAudioKind eKind = _Kind();
     OZAudioFile* pFile = nullptr;
-    if (sExtension.Equals(L"wav"))
+    if (eKind == eAudioKind::kWav)
     {
         OZAudioFileWAV* pWav = new OZAudioFileWAV(1, _sPath, _piListener);
         pFile = pWav;
@@ -92,11 +118,11 @@ void OZAudioFileDecoder::_Decode()
             pFile = new OZAudioFileMF(_sPath, _piListener);
         }
     }
-    else if (sExtension.Equals(L"mp3"))
+    else if (eKind == eAudioKind::kMp3)
         pFile = new OZAudioFileMP3(_sPath, _piListener);
-    else if (sExtension.Equals(L"ogg"))
+    else if (eKind == eAudioKind::kOggVorbis)
         pFile = new OZAudioFileOggVorbis(_sPath, _piListener);
-    else if (sExtension.Equals(L"flac"))
+    else if (eKind == eAudioKind::kFlac)
         pFile = new OZAudioFileFLAC(_sPath, _piListener);
     else
         pFile = new OZAudioFileMF(_sPath, _piListener);

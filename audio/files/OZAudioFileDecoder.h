@@ -1,7 +1,9 @@
 #pragma once
-// The thread that opens an audio file: picks the format class by the path's extension and lets its
-// constructor decode the whole file, reporting to the listener on this thread.
+// The thread that opens an audio file: picks the format class by what the file's bytes are (by the
+// name's extension when they tell nothing) and lets its constructor decode the whole file, reporting
+// to the listener on this thread.
 #include "audio/files/OZAudioFile.h"
+#include "audio/files/OZAudioFileKind.h"
 #include "core/threads/OZThread.h"
 
 namespace WINAL {
@@ -12,7 +14,7 @@ public:
     /** Created suspended; WINAL::AudioFileOpen resumes it. An embedded name is resolved here, on
         the opener's thread: the thread never touches the asset container's map. */
     OZAudioFileDecoder(const OZStrW& arg_sPath, IOnAudioProgress* arg_piListener, IInterface* arg_piKeep = nullptr);
-    /** Reads the copy already made for the name (OZAudioFile::ResolvedCopyOf), which it takes over. */
+    /** Reads the held take taken for the name (OZAudioFile::ResolvedCopyOf), which it takes over. */
     OZAudioFileDecoder(const OZAudioFile::RESOLVED& arg_rResolved, IOnAudioProgress* arg_piListener,
                        IInterface* arg_piKeep);
     ~OZAudioFileDecoder() override;
@@ -29,6 +31,8 @@ protected:
     void _OnThread(uint64_t arg_nUserValue) override;
 
 private:
+    /** The reader's kind: by what the bytes are, else by the name's extension. */
+    eAudioKind _Kind();
     void _Decode();
 
     OZStrW _sPath;

@@ -79,8 +79,11 @@ inline double PrivateBytes()
 
 // The bytes the process's heaps hold in blocks in use: unlike the committed bytes, they do not depend on
 // what earlier work left committed and free, and do not move from run to run. Walks every block: for
-// figures taken outside the timed work only.
-inline double HeapBytesInUse()
+// figures taken outside the timed work only. A heap's lock does not hold every allocation of other
+// threads back (a low-fragmentation heap's blocks change without it), so a walk may meet blocks that
+// change under it and never end: a walk is given up after more entries than the process's committed
+// memory can hold blocks, or after arg_fSeconds, and the answer is then negative: not measured.
+inline double HeapBytesInUse(double arg_fSeconds = 10.0)
 {
     std::vector<HANDLE> vHeaps(64);
     DWORD nHeaps = GetProcessHeaps(static_cast<DWORD>(vHeaps.size()), vHeaps.data());
@@ -89,20 +92,27 @@ inline double HeapBytesInUse()
         vHeaps.resize(nHeaps);
         nHeaps = GetProcessHeaps(nHeaps, vHeaps.data());
     }
+    // A block takes 16 bytes at the least, its header included.
+    const double fMostEntries = PrivateBytes() / 16.0 + 65536.0;
+    const double fEnd = Now() + arg_fSeconds;
     double fBytes = 0.0;
-    for (DWORD i = 0; i < nHeaps && i < vHeaps.size(); ++i)
+    double fEntries = 0.0;
+    bool bGivenUp = false;
+    for (DWORD i = 0; i < nHeaps && i < vHeaps.size() && !bGivenUp; ++i)
     {
         if (!HeapLock(vHeaps[i]))
             continue;
         PROCESS_HEAP_ENTRY sEntry{};
-        while (HeapWalk(vHeaps[i], &sEntry))
+        while (!bGivenUp && HeapWalk(vHeaps[i], &sEntry))
         {
             if (sEntry.wFlags & PROCESS_HEAP_ENTRY_BUSY)
                 fBytes += static_cast<double>(sEntry.cbData);
+            fEntries += 1.0;
+            bGivenUp = fEntries > fMostEntries || (static_cast<uint64_t>(fEntries) % 4096 == 0 && Now() > fEnd);
         }
         HeapUnlock(vHeaps[i]);
     }
-    return fBytes;
+    return bGivenUp ? -1.0 : fBytes;
 }
 
 // Keeps the optimiser from removing a computed value.

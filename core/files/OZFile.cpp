@@ -39,6 +39,8 @@ void OZFile::_CopyFrom(const OZFile& arg_rOther)
     _nAccess = arg_rOther._nAccess;
     _nShare = arg_rOther._nShare;
     _sPath = arg_rOther._sPath;
+    _bOwnPosition = arg_rOther._bOwnPosition;
+    _nOwnPosition = arg_rOther._nOwnPosition;
     const HANDLE hProcess = GetCurrentProcess();
     if (arg_rOther._hFile)
     {
@@ -94,6 +96,31 @@ void OZFile::Close()
     _nAccess = 0;
     _nShare = 0;
     _sPath.clear();
+    _bOwnPosition = false;
+    _nOwnPosition = 0;
+}
+
+void OZFile::KeepOwnPosition()
+{
+    if (!_hFile || _bOwnPosition)
+        return;
+    _nOwnPosition = Tell();
+    _bOwnPosition = true;
+}
+
+uint32_t OZFile::_TransferAt(void* arg_pRead, const void* arg_pWrite, uint32_t arg_nCount)
+{
+    OVERLAPPED ov = {};
+    ov.Offset = static_cast<DWORD>(_nOwnPosition);
+    ov.OffsetHigh = static_cast<DWORD>(_nOwnPosition >> 32);
+    DWORD nMoved = 0;
+    // A read at or past the end fails with ERROR_HANDLE_EOF: nothing moved.
+    const BOOL bDone = arg_pRead ? ReadFile(_hFile, arg_pRead, arg_nCount, &nMoved, &ov)
+                                 : WriteFile(_hFile, arg_pWrite, arg_nCount, &nMoved, &ov);
+    if (!bDone)
+        nMoved = 0;
+    _nOwnPosition += nMoved;
+    return nMoved;
 }
 
 uint64_t OZFile::GetSize() const
@@ -114,6 +141,8 @@ uint64_t OZFile::GetSize() const
 
 uint64_t OZFile::Tell() const
 {
+    if (_hFile && _bOwnPosition)
+        return _nOwnPosition;
     if (_hFile)
     {
         LARGE_INTEGER nZero = {};
@@ -136,7 +165,16 @@ void OZFile::Seek(int64_t arg_nOffset, uint32_t arg_nOrigin)
     LARGE_INTEGER nOffset;
     nOffset.QuadPart = arg_nOffset;
     // FILE_BEGIN/CURRENT/END and STREAM_SEEK_SET/CUR/END are both 0, 1, 2.
-    if (_hFile)
+    if (_hFile && _bOwnPosition)
+    {
+        // As the system's: a place before the beginning is refused, one past the end is taken.
+        const int64_t nFrom = arg_nOrigin == 1   ? static_cast<int64_t>(_nOwnPosition)
+                              : arg_nOrigin == 2 ? static_cast<int64_t>(GetSize())
+                                                 : 0;
+        if (arg_nOrigin <= 2 && nFrom + arg_nOffset >= 0)
+            _nOwnPosition = static_cast<uint64_t>(nFrom + arg_nOffset);
+    }
+    else if (_hFile)
         SetFilePointerEx(_hFile, nOffset, nullptr, arg_nOrigin);
     else if (_piStream.IsValid())
         _piStream->Seek(nOffset, arg_nOrigin, nullptr);
@@ -146,6 +184,8 @@ uint32_t OZFile::Read(void* arg_pBuffer, uint32_t arg_nCount)
 {
     if (!arg_pBuffer || !arg_nCount)
         return 0;
+    if (_hFile && _bOwnPosition)
+        return _TransferAt(arg_pBuffer, nullptr, arg_nCount);
     if (_hFile)
     {
         DWORD nRead = 0;
@@ -164,6 +204,8 @@ uint32_t OZFile::Write(const void* arg_pBuffer, uint32_t arg_nCount)
 {
     if (!arg_pBuffer || !arg_nCount)
         return 0;
+    if (_hFile && _bOwnPosition)
+        return _TransferAt(nullptr, arg_pBuffer, arg_nCount);
     if (_hFile)
     {
         DWORD nWritten = 0;

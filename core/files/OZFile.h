@@ -18,7 +18,8 @@ public:
     explicit OZFile(const OZStrW& arg_sPath, uint32_t arg_nAccess = GENERIC_READ, uint32_t arg_nShare = FILE_SHARE_READ,
                     uint32_t arg_nDisposition = OPEN_EXISTING, uint32_t arg_bDeleteOnClose = 0);
     explicit OZFile(const OZAutoInterface<IStream>& arg_piStream);
-    // The copy shares the source's file position (duplicated handles) or stream.
+    // The copy shares the source's file position (duplicated handles) or stream; a copy of a file
+    // that keeps its own position keeps one of its own too, where the source's stood.
     OZFile(const OZFile& arg_rOther);
     OZFile& operator=(const OZFile& arg_rOther);
     ~OZFile();
@@ -31,6 +32,11 @@ public:
     bool Attach(const OZAutoInterface<IStream>& arg_piStream);
     // Closes the file (and then its mapping), releases the stream, clears access, share and path.
     void Close();
+    // From now on Read, Write, Seek and Tell work at a position of this object's own (each read and
+    // write at its offset), not the handle's, which its copies share: copies of one open file, on any
+    // threads, then never move one another's place. Windows still moves the handle's position, so
+    // every copy of the handle must keep its own. Files only; Close ends it.
+    void KeepOwnPosition();
 
     OZStrW PathGet() const { return _sPath; }
     uint32_t GetAccess() const { return _nAccess; }
@@ -63,8 +69,13 @@ public:
 private:
     void _CopyFrom(const OZFile& arg_rOther);
 
+    // Reads or writes at the own position (KeepOwnPosition), moving it on by the bytes moved.
+    uint32_t _TransferAt(void* arg_pRead, const void* arg_pWrite, uint32_t arg_nCount);
+
     HANDLE _hFile = nullptr;
     HANDLE _hMap = nullptr;
+    bool _bOwnPosition = false;
+    uint64_t _nOwnPosition = 0;
     OZAutoInterface<IStream> _piStream;
     uint32_t _nAccess = 0;
     uint32_t _nShare = 0;

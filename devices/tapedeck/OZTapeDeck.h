@@ -135,8 +135,9 @@ public:
     void _NewRecordingName();
     /** Loads the file in the background; without a path asks for one first. */
     void _OpenDialog(const OZStrW& arg_sPath);
-    /** Loads a copy of the frames the file object holds, under the name a save gives them (by the
-        name when no copy can be made; a recording without a name then starts a new one). */
+    /** Loads the frames the file object holds (its decoder makes the working copy), under the name a
+        save gives them (by the name when they cannot be held; a recording without a name then starts
+        a new one). */
     void _OpenHeld(WINAL::IAudioFile& arg_rFile, const OZStrW& arg_sName);
     void _ShowFileInfo();
     void _AttachVideo();

@@ -275,10 +275,10 @@ void OZTapeDeck::_OpenDialog(const OZStrW& arg_sPath)
 void OZTapeDeck::_OpenHeld(WINAL::IAudioFile& arg_rFile, const OZStrW& arg_sName)
 {
     WINAL::OZAudioFile::RESOLVED sCopy = WINAL::OZAudioFile::ResolvedCopyOf(arg_rFile, arg_sName);
-    // A recording without a name that could not be copied (logged) leaves nothing to ask for.
-    if (sCopy.sPath.empty() && arg_sName.empty())
+    // A recording without a name that could not be held (logged) leaves nothing to ask for.
+    if (!sCopy.IsHeld() && arg_sName.empty())
         _NewRecordingName();
-    else if (sCopy.sPath.empty())
+    else if (!sCopy.IsHeld())
         _OpenDialog(arg_sName);
     else
         _StartLoad(sCopy.sName, &sCopy);

@@ -1,6 +1,8 @@
 #include "devices/tapedeck/OZTapeDeckState.h"
 
+#include "app/OZApplicationAsset.h"
 #include "core/files/OZDocumentFolder.h"
+#include "core/files/OZFileSystem.h"
 #include "core/text/OZString.h"
 #include "devices/tapedeck/OZTrackBarEx.h"
 #include "rack/device/OZSaveAsset.h"
@@ -26,6 +28,17 @@ float ReadLimit(const OZXmlElement& arg_rElement, const char* arg_pszName, float
     if (pszEnd == sText.c_str())
         return arg_fDefault;
     return std::isfinite(fValue) && fValue >= 0.0f && fValue <= 1.0f ? fValue : arg_fDefault;
+}
+
+// A take's name as the document being read gives it. A plain name is an embedded file's; where the
+// document embeds none of that name (a file written by hand or by another program, or saved with
+// Emb off by one that wrote plain names) it is the file beside the document, never one in whatever
+// folder is current.
+OZStrW ReadTakeName(const OZStrW& arg_sName)
+{
+    if (OZFileSystem::IsEntryName(arg_sName) && OZApplication::ASSET::FindFile(arg_sName))
+        return arg_sName;
+    return OZDocumentFolder::WholePath(arg_sName);
 }
 
 }   // namespace
@@ -62,7 +75,7 @@ OZTapeDeck::OZState::OZState(const OZXmlElement& arg_rElement)
       fBegin(ReadLimit(arg_rElement, "begin", 0.0f)),
       fEnd(ReadLimit(arg_rElement, "end", 1.0f)),
       // A path relative to the file being read is its file's, whatever the current folder.
-      sPath(OZDocumentFolder::WholeName(arg_rElement.GetAttrStrW("path")))
+      sPath(ReadTakeName(arg_rElement.GetAttrStrW("path")))
 {
     // Routing outside -1..1 selects nothing; a value that is no number reads as none written.
     const int32_t nOutR = arg_rElement.GetAttrIntExact("stereooutr", 1);

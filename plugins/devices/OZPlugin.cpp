@@ -499,7 +499,7 @@ uint32_t OZPlugin::SubPluginSet(const OZStrW& arg_sName)
         rState.nStereoInR = 1;
         rState.nStereoOutL = 0;
         rState.nStereoOutR = 1;
-        rState.bRoutingDefault = 1;
+        rState.nRoutingDefault = OZState::kRoutingDefaultBoth;
         rState.nMidiInChannel = -1;
         _PresetMenuBuild();
     }
@@ -554,16 +554,21 @@ void OZPlugin::_ChannelSelectorsBuild()
     for (uint32_t i = 0; i < 4; ++i)
     {
         const uint32_t nCount = i < 2 ? _nInputCount : _nOutputCount;
+        const uint32_t nSide = i < 2 ? OZState::kRoutingDefaultInputs : OZState::kRoutingDefaultOutputs;
         const int32_t nSelection = apSelections[i]->load();
         // Below -1 no user chose anything (a damaged file): none. The defaults are fitted once to the
-        // plug-in's channels: a selection beyond them takes the last one, and none without any (the
-        // arithmetic is unsigned: -1 + 1 is 0).
+        // plug-in's channels, each side once it has any: a selection beyond them takes the last one
+        // (the arithmetic is unsigned: -1 + 1 is 0). A side without channels fits nothing: it keeps
+        // its defaults, silent, until channels come (fitted to none, they would be none for good).
         if (nSelection < -1)
             apSelections[i]->store(-1);
-        else if (rState.bRoutingDefault)
+        else if ((rState.nRoutingDefault & nSide) && nCount)
             apSelections[i]->store(static_cast<int32_t>(std::min(static_cast<uint32_t>(nSelection) + 1, nCount)) - 1);
     }
-    rState.bRoutingDefault = 0;
+    if (_nInputCount)
+        rState.nRoutingDefault &= ~static_cast<uint32_t>(OZState::kRoutingDefaultInputs);
+    if (_nOutputCount)
+        rState.nRoutingDefault &= ~static_cast<uint32_t>(OZState::kRoutingDefaultOutputs);
 
     if (OZGroup* pGroup = GetControl<OZGroup>("group_Selectors"))
         pGroup->GetTitle()->SetText(

@@ -70,7 +70,7 @@ OZPlugin::OZState::OZState(const OZStrW& arg_sPath)
       wheelVol(kVol, 1.0f, 1.0f, OZMIDI::LINK(), &_vpBindings),
       wheelPan(kPan, 0.5f, 0.5f, OZMIDI::LINK(), &_vpBindings),
       wheelMix(kMix, 1.0f, 1.0f, OZMIDI::LINK(), &_vpBindings),
-      bRoutingDefault(1)
+      nRoutingDefault(kRoutingDefaultBoth)
 {
 }
 
@@ -154,7 +154,7 @@ OZPlugin::OZState::OZState(const OZState& arg_rOther)
       nStereoInR(arg_rOther.nStereoInR.load()),
       nStereoOutL(arg_rOther.nStereoOutL.load()),
       nStereoOutR(arg_rOther.nStereoOutR.load()),
-      bRoutingDefault(arg_rOther.bRoutingDefault)
+      nRoutingDefault(arg_rOther.nRoutingDefault)
 {
 }
 

@@ -100,7 +100,13 @@ public:
     std::atomic<int32_t> nStereoInR{1};
     std::atomic<int32_t> nStereoOutL{0};
     std::atomic<int32_t> nStereoOutR{1};
-    // The selections are the defaults, not a choice of the user's (a new state, a sub-plugin switch):
-    // the device's first build fits them to the plug-in's channels. Never saved.
-    uint32_t bRoutingDefault = 0;
+    // Which sides' selections are the defaults, not a choice of the user's (a new state, a sub-plugin
+    // switch): the device fits each side to the plug-in's channels once the side has any. Never saved.
+    enum : uint32_t
+    {
+        kRoutingDefaultInputs = 1,
+        kRoutingDefaultOutputs = 2,
+        kRoutingDefaultBoth = kRoutingDefaultInputs | kRoutingDefaultOutputs,
+    };
+    uint32_t nRoutingDefault = 0;
 };

@@ -1,14 +1,19 @@
-#include "AudioFixtures.h"
+#include "support/AudioFixtures.h"
 #include "AudioTestSupport.h"
 
 #include "app/OZApplicationAsset.h"
 #include "audio/files/OZAudioFileDecoder.h"
 #include "support/OZTestImportPatch.h"
 #include "support/OZTestLog.h"
+#include "support/OZTestTakeFormats.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
+#include <algorithm>
+#include <typeinfo>
+#include <vector>
 
 using namespace AudioFixtures;
 using AudioTest::Listener;
@@ -100,3 +105,55 @@ TEST(AudioFileDecoder, ThreadThatCannotStartEndsTheOpenWithAFailureReport)
 }
 
 }   // namespace
+
+namespace {
+
+// Every frame of a file object, left and right after each other (one channel: left only).
+std::vector<float> Frames(const OZAutoInterface<IAudioFile>& arg_piFile)
+{
+    WINAL::OZAudioFileWAV* pFile = AudioTest::AsWav(arg_piFile);
+    const uint32_t nFrames = pFile ? static_cast<uint32_t>(pFile->LengthGet()) : 0;
+    std::vector<float> vf;
+    WINAL::OZAudioBlocks vBlocks = AudioTest::Blocks(nFrames ? nFrames : 1);
+    if (nFrames)
+        arg_piFile->Read(vBlocks, nFrames);
+    for (uint32_t c = 0; c < std::min<uint32_t>(pFile ? pFile->ChannelsGet() : 0, 2); ++c)
+        vf.insert(vf.end(), vBlocks[c].Samples(), vBlocks[c].Samples() + nFrames);
+    return vf;
+}
+
+}   // namespace
+
+// A file is read as what its bytes are, whatever its name says: every format the program reads
+// (OZTest::TakeFormats), named as each of the others is and with no extension at all, loads through
+// the reader of its kind with the frames it has under its own name.
+TEST(AudioFileDecoder, EveryFormatIsReadAsWhatItsBytesAreUnderAnyName)
+{
+    const wchar_t* const apszNames[] = {L".wav", L".flac", L".ogg", L".mp3", L".avi", L".WAV", L""};
+    for (const OZTest::eTakeFormat eFormat : OZTest::TakeFormats())
+    {
+        if (!OZTest::TakeFormatReadable(eFormat))
+            continue;
+        SCOPED_TRACE(OZTest::TakeFormatName(eFormat));
+        const std::wstring sOwn = PathOf(std::wstring(L"own") + OZTest::TakeFormatExtension(eFormat));
+        ASSERT_TRUE(OZTest::WriteTake(sOwn, eFormat, 4800, 48000, 3));
+        OZAutoInterface<IAudioFile> piOwn = AudioTest::Open(sOwn);
+        ASSERT_TRUE(piOwn.IsValid());
+        const std::vector<float> vfOwn = Frames(piOwn);
+        ASSERT_FALSE(vfOwn.empty());
+        for (const wchar_t* pszName : apszNames)
+        {
+            SCOPED_TRACE(Narrow(std::wstring(L"named ") + pszName));
+            const std::wstring sNamed = PathOf(std::wstring(L"named") + pszName);
+            ASSERT_TRUE(CopyFileW(sOwn.c_str(), sNamed.c_str(), FALSE));
+            OZAutoInterface<IAudioFile> pi = AudioTest::Open(sNamed);
+            ASSERT_TRUE(pi.IsValid());
+            EXPECT_EQ(typeid(*pi.PObject()), typeid(*piOwn.PObject()));
+            EXPECT_TRUE(Frames(pi) == vfOwn) << "the frames read";
+            pi = nullptr;
+            DeleteFileW(sNamed.c_str());
+        }
+        piOwn = nullptr;
+        DeleteFileW(sOwn.c_str());
+    }
+}

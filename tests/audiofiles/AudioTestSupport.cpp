@@ -1,6 +1,6 @@
 #include "AudioTestSupport.h"
 
-#include "AudioFixtures.h"
+#include "support/AudioFixtures.h"
 #include "app/OZApplication.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "AudioFixtures.h"
+#include "support/AudioFixtures.h"
 #include "AudioTestSupport.h"
 
 #include "app/OZApplicationAsset.h"

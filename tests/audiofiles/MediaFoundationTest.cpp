@@ -1,4 +1,4 @@
-#include "AudioFixtures.h"
+#include "support/AudioFixtures.h"
 #include "AudioTestSupport.h"
 
 #include "app/OZApplicationAsset.h"
@@ -91,13 +91,23 @@ TEST(MediaFoundation, EmbeddedExtensibleWavReachesMediaFoundationByItsName)
     EXPECT_TRUE(Exists(sExtracted));
 }
 
+// A file is read as what its bytes are: bytes none of the program's own readers claims (an AVI clip)
+// go to Media Foundation under any other extension, and so do bytes that tell nothing; a WAV file
+// named otherwise is read as a WAV file.
 TEST(MediaFoundation, OtherExtensionsGoToMediaFoundation)
 {
+    const std::vector<int16_t> vSamples = Sine16(2, 4410, 44100, 440.0);
     WavSpec spec;
-    spec.vData = Bytes16(Sine16(2, 4410, 44100, 440.0));
-    const std::wstring sPath = PathOf(L"plain.xyz");
-    ASSERT_TRUE(WriteBytes(sPath, WavBytes(spec)));
-    auto pi = WINAL::AudioFileOpen(sPath, nullptr);
+    spec.vData = Bytes16(vSamples);
+    ASSERT_TRUE(WriteBytes(PathOf(L"plain.xyz"), WavBytes(spec)));
+    auto pi = WINAL::AudioFileOpen(PathOf(L"plain.xyz"), nullptr);
+    ASSERT_TRUE(pi.IsValid());
+    EXPECT_EQ(dynamic_cast<WINAL::OZAudioFileMF*>(pi.PObject()), nullptr);
+    EXPECT_EQ(AudioTest::AsWav(pi)->LengthGet(), 4410u);
+
+    const std::wstring sPath = PathOf(L"clip.xyz");
+    ASSERT_TRUE(WriteBytes(sPath, AviBytes(1, 8, 8, vSamples, 44100)));
+    pi = WINAL::AudioFileOpen(sPath, nullptr);
     ASSERT_TRUE(pi.IsValid());
     EXPECT_NE(dynamic_cast<WINAL::OZAudioFileMF*>(pi.PObject()), nullptr);
 

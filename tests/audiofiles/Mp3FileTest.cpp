@@ -1,4 +1,4 @@
-#include "AudioFixtures.h"
+#include "support/AudioFixtures.h"
 #include "AudioTestSupport.h"
 
 #include "audio/files/mp3/OZAudioFileMP3.h"

@@ -2,7 +2,7 @@
 // the program writes: each becomes silence where it stands, before a resampler or an encoder could
 // spread it, and the log says once per file that there were some. A take whose bad samples were
 // silence from the start is the reference: every export of the damaged take must equal its export.
-#include "AudioFixtures.h"
+#include "support/AudioFixtures.h"
 #include "AudioTestSupport.h"
 
 #include "audio/files/wav/OZSampleConvert.h"

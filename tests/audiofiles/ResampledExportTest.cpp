@@ -3,7 +3,7 @@
 // out to WAV, FLAC and Ogg Vorbis at other rates and is read back through the program's own readers:
 // the header's rate, the length (scaled by the rates' ratio), the pitch and the residue next to an
 // ideal sine of that pitch tell whether the samples were converted, and how well.
-#include "AudioFixtures.h"
+#include "support/AudioFixtures.h"
 #include "AudioTestSupport.h"
 
 #include <gtest/gtest.h>

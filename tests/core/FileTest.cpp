@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -131,6 +133,74 @@ TEST(File, CopySharesThePosition)
     EXPECT_EQ(assigned.Read(&c, 1), 1u);
     EXPECT_EQ(c, 'e');
     EXPECT_EQ(file.Tell(), 5u);
+}
+
+// Copies of a file that keeps its own position each read and write at their own place, however the
+// others move theirs, on this thread or at the same time on others (what a held take's readers and a
+// save do with copies of one source's handle).
+TEST(File, CopiesThatKeepTheirOwnPositionMoveNoOtherCopysPlace)
+{
+    std::string sContent;
+    for (int i = 0; i < 4096; ++i)
+        sContent += static_cast<char>('a' + i % 26);
+    OZScratchFile scratch(L"own.bin", sContent);
+    OZFile file(scratch.sPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
+    ASSERT_TRUE(file.IsOpen());
+    file.Seek(7, 0);
+    file.KeepOwnPosition();
+    EXPECT_EQ(file.Tell(), 7u);   // where the handle stood
+    OZFile copy(file);
+    copy.Seek(100, 0);
+    EXPECT_EQ(file.Tell(), 7u);
+    char c = 0;
+    EXPECT_EQ(file.Read(&c, 1), 1u);
+    EXPECT_EQ(c, sContent[7]);
+    EXPECT_EQ(copy.Read(&c, 1), 1u);
+    EXPECT_EQ(c, sContent[100]);
+    EXPECT_EQ(file.Tell(), 8u);
+    EXPECT_EQ(copy.Tell(), 101u);
+
+    // Seeks as the system's: from the end, from the place, nowhere before the beginning, past the end.
+    copy.Seek(-2, 2);
+    EXPECT_EQ(copy.Tell(), 4094u);
+    copy.Seek(-10, 1);
+    EXPECT_EQ(copy.Tell(), 4084u);
+    copy.Seek(-5000, 1);
+    EXPECT_EQ(copy.Tell(), 4084u);
+    copy.Seek(5000, 0);
+    EXPECT_EQ(copy.Read(&c, 1), 0u);
+    EXPECT_EQ(copy.Tell(), 5000u);
+    copy.Seek(4095, 0);
+    EXPECT_EQ(copy.Write("Z", 1), 1u);
+    EXPECT_EQ(copy.Tell(), 4096u);
+    EXPECT_EQ(file.Tell(), 8u);
+
+    // Four threads read the whole file through copies at once, each in its own pieces.
+    std::string asRead[4];
+    std::vector<std::thread> vThreads;
+    for (int t = 0; t < 4; ++t)
+        vThreads.emplace_back([&, t] {
+            OZFile mine(file);
+            mine.Seek(0, 0);
+            char aPiece[7];
+            for (uint32_t n; (n = mine.Read(aPiece, static_cast<uint32_t>(1 + t * 2))) != 0;)
+                asRead[t].append(aPiece, n);
+        });
+    for (std::thread& rThread : vThreads)
+        rThread.join();
+    sContent[4095] = 'Z';
+    for (const std::string& rsRead : asRead)
+        EXPECT_TRUE(rsRead == sContent);
+    EXPECT_EQ(file.Tell(), 8u);
+
+    // Closed, it is a plain file again when opened anew.
+    file.Close();
+    copy.Close();
+    ASSERT_TRUE(file.Open(scratch.sPath));
+    file.Seek(3, 0);
+    OZFile shared(file);
+    EXPECT_EQ(shared.Read(&c, 1), 1u);
+    EXPECT_EQ(file.Tell(), 4u);
 }
 
 TEST(File, WritableMapSetsTheExactLength)

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -216,9 +217,33 @@ struct SHAPEMODEL
     int32_t anSelections[4] = {0, 1, 0, 1};
     int32_t nInputs = 2;
     int32_t nOutputs = 2;   // beyond the limit: nothing runs
+    // The sides (1 inputs, 2 outputs) whose selections are still the defaults of a new device: each
+    // is fitted to the channels the device is told of once it has any, and is the user's after.
+    uint32_t nDefault = 0;
 
     bool Runs() const { return nOutputs > 0 && nOutputs <= 256; }
     int32_t Count(int32_t arg_nSelector) const { return Runs() ? (arg_nSelector < 2 ? nInputs : nOutputs) : 0; }
+    // The channels the device is told of: none at all while a count is beyond the limit.
+    int32_t Told(int32_t arg_nSelector) const
+    {
+        if (nInputs > 256 || nOutputs > 256)
+            return 0;
+        return arg_nSelector < 2 ? nInputs : nOutputs;
+    }
+    void Fit()
+    {
+        for (int32_t nSelector = 0; nSelector < 4; ++nSelector)
+        {
+            const uint32_t nSide = nSelector < 2 ? 1u : 2u;
+            if ((nDefault & nSide) && Told(nSelector) > 0)
+                anSelections[nSelector] = std::min(anSelections[nSelector] + 1, Told(nSelector)) - 1;
+        }
+        for (const int32_t nSelector : {0, 2})
+        {
+            if (Told(nSelector) > 0)
+                nDefault &= nSelector < 2 ? ~1u : ~2u;
+        }
+    }
     float Input(int32_t arg_nChannel) const
     {
         if (arg_nChannel >= nInputs)
@@ -250,9 +275,10 @@ const int32_t kShapeOutputs[] = {0, 1, 2, 3, 4, 1000};
 class PluginShapeModel : public PluginShape
 {
 protected:
-    // Makes the kind's device; changes the counts the kind's way (arg_nHow picks one of its ways;
-    // false when it made none), or sets them for the next load.
-    virtual void MakeKind() = 0;
+    // Makes the kind's device, a new one, its plug-in claiming the counts from the start; changes the
+    // counts the kind's way (arg_nHow picks one of its ways; false when it made none), or sets them for
+    // the next load.
+    virtual void MakeKind(int32_t arg_nInputs, int32_t arg_nOutputs) = 0;
     virtual bool CountsChange(uint32_t arg_nHow, int32_t arg_nInputs, int32_t arg_nOutputs,
                               std::string& arg_rsStep) = 0;
     virtual void CountsForLoad(int32_t arg_nInputs, int32_t arg_nOutputs) = 0;
@@ -286,10 +312,17 @@ protected:
     {
         std::mt19937 random(arg_nSeed);
         auto Pick = [&](uint32_t arg_nCount) { return static_cast<int32_t>(random() % arg_nCount); };
-        MakeKind();
-        ASSERT_TRUE(HasDevice());
+        // A new device, whose plug-in may have no inputs or no outputs to begin with: its default
+        // routing waits for channels. (One that claims too many when it opens is not loaded at all.)
         SHAPEMODEL model;
         model.bVst3 = arg_bVst3;
+        model.nInputs = Pick(4);
+        model.nOutputs = kShapeOutputs[Pick(5)];
+        model.nDefault = 3;
+        model.Fit();
+        MakeKind(model.nInputs, model.nOutputs);
+        ASSERT_TRUE(HasDevice());
+        SCOPED_TRACE("made " + std::to_string(model.nInputs) + "/" + std::to_string(model.nOutputs));
         for (int nStep = 0; nStep < 24; ++nStep)
         {
             std::string sStep;
@@ -302,6 +335,7 @@ protected:
                 {
                     model.nInputs = nInputs;
                     model.nOutputs = nOutputs;
+                    model.Fit();
                 }
             }
             else if (nEvent == 2)
@@ -326,6 +360,8 @@ protected:
             else
             {
                 // Saved and opened again, the plug-in's counts set as it starts.
+                // What a file holds is the user's routing.
+                model.nDefault = 0;
                 model.nInputs = Pick(4);
                 model.nOutputs = 1 + Pick(4);
                 sStep = "reopened " + std::to_string(model.nInputs) + "/" + std::to_string(model.nOutputs);
@@ -350,10 +386,14 @@ protected:
 class PluginShapeModelVst2 : public PluginShapeModel
 {
 protected:
-    void MakeKind() override
+    void MakeKind(int32_t arg_nInputs, int32_t arg_nOutputs) override
     {
         module.pfnReset();
         piDevice = nullptr;
+        // Claimed from its creation on, and again when it resumes.
+        module.pfnOption(kTestVst2OptionInputs, arg_nInputs);
+        module.pfnOption(kTestVst2OptionOutputs, arg_nOutputs);
+        module.pfnOption(kTestVst2OptionOutputsOnResume, arg_nOutputs);
         Make();
     }
     bool CountsChange(uint32_t arg_nHow, int32_t arg_nInputs, int32_t arg_nOutputs, std::string& arg_rsStep) override
@@ -400,10 +440,11 @@ protected:
         ASSERT_TRUE(three.Ready());
         three.Reset(nullptr);
     }
-    void MakeKind() override
+    void MakeKind(int32_t arg_nInputs, int32_t arg_nOutputs) override
     {
         piDevice3 = nullptr;
         three.Reset(nullptr);
+        Lie(arg_nInputs, arg_nOutputs);
         nRate = 0;
         piDevice3 = harness.Make<OZVST3>(OZVST3::OZStateEx(PluginDeviceTest::TestModulePath(L"Vst3TestOne.vst3")));
         if (piDevice3)

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string>
 #include <thread>
 
 using namespace Vst2Test;
@@ -119,11 +120,15 @@ TEST_F(Vst2EditorOpen, AnySizeAskedIsBoundToTheWorkAreaOfTheWindowsMonitor)
     ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &sMonitor));
     const LONG nWorkWidth = sMonitor.rcWork.right - sMonitor.rcWork.left;
     const LONG nWorkHeight = sMonitor.rcWork.bottom - sMonitor.rcWork.top;
-    auto WindowFits = [&] {
+    // Cut to the work area, and wholly inside it: a window as large as the screen shows whole only there.
+    auto Fits = [&](HWND arg_hwnd) {
         RECT rc = {};
-        GetWindowRect(hwnd, &rc);
-        return rc.right - rc.left <= nWorkWidth && rc.bottom - rc.top <= nWorkHeight && rc.right > rc.left;
+        GetWindowRect(arg_hwnd, &rc);
+        const RECT& rcWork = sMonitor.rcWork;
+        return rc.right - rc.left <= nWorkWidth && rc.bottom - rc.top <= nWorkHeight && rc.right > rc.left &&
+               rc.left >= rcWork.left && rc.top >= rcWork.top && rc.right <= rcWork.right && rc.bottom <= rcWork.bottom;
     };
+    auto WindowFits = [&] { return Fits(hwnd); };
     // Asked on the window's thread, and from another thread.
     EXPECT_EQ(module.CallHost(audioMasterSizeWindow, 100000, 100000), 0);
     EXPECT_TRUE(WindowFits());
@@ -135,15 +140,36 @@ TEST_F(Vst2EditorOpen, AnySizeAskedIsBoundToTheWorkAreaOfTheWindowsMonitor)
     EXPECT_EQ(ClientSize(hwnd).cx, 300);
     EXPECT_EQ(ClientSize(hwnd).cy, 150);
 
-    // Shown at any size: the window opens within the work area too.
-    OZPluginEditorWindow window;
-    ASSERT_TRUE(window.Create(nullptr, L"Bounded"));
-    window.Show(WINAL::IAudioPlugin::POSITION{-1, -1}, 100000, 100000);
-    RECT rc = {};
-    GetWindowRect(window.Handle(), &rc);
-    EXPECT_LE(rc.right - rc.left, nWorkWidth);
-    EXPECT_LE(rc.bottom - rc.top, nWorkHeight);
-    window.Destroy();
+    // Grown from where it stands, past the screen's right and bottom: cut, and moved inside.
+    SetWindowPos(hwnd, nullptr, sMonitor.rcWork.left + nWorkWidth * 2 / 3, sMonitor.rcWork.top + nWorkHeight / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER);
+    EXPECT_EQ(module.CallHost(audioMasterSizeWindow, 100000, 100), 0);
+    EXPECT_TRUE(WindowFits());
+    EXPECT_EQ(module.CallHost(audioMasterSizeWindow, 100, 100000), 0);
+    EXPECT_TRUE(WindowFits());
+
+    // Shown at any size, at any place it was kept at: the window opens within the work area too.
+    const LONG nRight = sMonitor.rcWork.right - 50;
+    const LONG nBottom = sMonitor.rcWork.bottom - 50;
+    const struct
+    {
+        WINAL::IAudioPlugin::POSITION sAt;
+        int32_t nWidth, nHeight;
+    } aShown[] = {{{-1, -1}, 100000, 100000},
+                  {{nRight, nBottom}, 100000, 100000},
+                  {{nRight, 10}, 100000, 100},
+                  {{10, nBottom}, 100, 100000},
+                  {{-5000, -5000}, 100000, 100000}};
+    for (const auto& rShown : aShown)
+    {
+        SCOPED_TRACE(std::to_string(rShown.sAt.nX) + ", " + std::to_string(rShown.sAt.nY) + ": " +
+                     std::to_string(rShown.nWidth) + " x " + std::to_string(rShown.nHeight));
+        OZPluginEditorWindow window;
+        ASSERT_TRUE(window.Create(nullptr, L"Bounded"));
+        window.Show(rShown.sAt, rShown.nWidth, rShown.nHeight);
+        EXPECT_TRUE(Fits(window.Handle()));
+        window.Destroy();
+    }
 }
 
 TEST(Vst2Editor, NoEditorOrNoRectangleShowsNothing)

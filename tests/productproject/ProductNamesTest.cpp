@@ -248,17 +248,18 @@ TEST_F(ProductNames, ATakeNamedInsideAFileIsTheOneBesideThatFile)
 }
 
 // A take named in any form that loads can be embedded: a save with "embed" on succeeds, and the
-// project reopened plays it from the container, the take itself gone.
+// project reopened plays it from the container, the take itself gone. A plain name the file does not
+// embed (written by hand or by another program) is the take beside the file.
 TEST_F(ProductNames, EveryTakeThatLoadsIsEmbeddedAndComesBack)
 {
     const OZStrW sTake = L"take.wav";
     OZNamesProduct& rProduct = Create<OZNamesProduct>();
     ASSERT_TRUE(rProduct.IsValid());
+    // A file of the take's name in the folder that is current: no form of the name reads it.
+    OZTestFolder::WriteFile(sOther + sTake, Wav(kOtherFrames));
     for (const FORM& rForm : OZTestNameForms::Of(sUser, sTake, share.Path()))
     {
-        // A plain name in a file names a file the file embeds, not one beside it.
-        if (OZFileSystem::IsEntryName(rForm.sName))
-            continue;
+        // A plain name in a file that embeds nothing of that name is the file beside it.
         SCOPED_TRACE(rForm.sForm + ": " + Utf8(rForm.sName));
         OZTestFolder::WriteFile(sUser + sTake, Wav(kUserFrames));
         const OZStrW sProject = sUser + L"e.nxp";

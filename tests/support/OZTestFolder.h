@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -149,6 +150,27 @@ public:
         if (hFind != INVALID_HANDLE_VALUE)
             FindClose(hFind);
         return nFiles;
+    }
+
+    // The bytes of every file in the folder and the folders under it (ending with a backslash).
+    static uint64_t BytesUnder(const OZStrW& arg_sFolder)
+    {
+        uint64_t nBytes = 0;
+        WIN32_FIND_DATAW data;
+        HANDLE hFind = FindFirstFileW((arg_sFolder + L"*").c_str(), &data);
+        for (BOOL bMore = hFind != INVALID_HANDLE_VALUE; bMore; bMore = FindNextFileW(hFind, &data))
+        {
+            const OZStrW sName = data.cFileName;
+            if (sName == L"." || sName == L"..")
+                continue;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                nBytes += BytesUnder(arg_sFolder + sName + L"\\");
+            else
+                nBytes += (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        }
+        if (hFind != INVALID_HANDLE_VALUE)
+            FindClose(hFind);
+        return nBytes;
     }
 
     static std::string ReadBytes(const OZStrW& arg_sPath)

@@ -1,7 +1,8 @@
 // A deck made from a copied state (what the clipboard's copy, a drag copy and the undo history keep)
 // plays the frames that were copied, whatever took the take's name since: a device file read into
 // this project with another take of that name, or another project opened in between; the next save
-// embeds both takes under names that clash with nothing.
+// embeds both takes under names that clash with nothing. So it does for takes in every format the
+// program reads, however the deck got them, and the copy keeps its take on the disk once.
 #include "TapeDeckTestSupport.h"
 
 #include "app/OZApplicationAsset.h"
@@ -11,7 +12,9 @@
 
 #include "support/OZTestHeldBytes.h"
 #include "support/OZTestShare.h"
+#include "support/OZTestTakeFormats.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -47,6 +50,28 @@ struct HeldTake : public OZFixture
             EXPECT_TRUE(WaitLoad(*piDeck.PObject()));
         }
         return piDeck;
+    }
+
+    // A project holding the deck alone, saved as the program saves it.
+    static void SaveDeck(OZTapeDeck& arg_rDeck, const OZStrW& arg_sProject)
+    {
+        OZApplication::ASSET asset = OZApplication::ASSET::New("project", arg_sProject);
+        {
+            OZSaveAsset scope(asset);
+            arg_rDeck.SaveXml(asset.Root());
+        }
+        EXPECT_TRUE(asset.Commit());
+    }
+
+    // The deck a project holding one deck builds when it is opened, its takes extracted anew.
+    OZAutoInterface<OZTapeDeck> Reopened(const OZStrW& arg_sProject)
+    {
+        OZApplication::ASSET::_sFiles.clear();
+        OZApplication::ASSET loaded = OZApplication::ASSET::Load(arg_sProject);
+        EXPECT_EQ(loaded.GetReadState(), OZApplication::ASSET::kReadDone);
+        StatePtr pState(IDevice::CreateState(loaded.Root().FirstChild("device")));
+        EXPECT_TRUE(pState);
+        return pState ? Built(*pState) : OZAutoInterface<OZTapeDeck>();
     }
 };
 
@@ -311,6 +336,170 @@ TEST_F(HeldTake, ACopyOfATakeFromTheDiskPlaysWhatTheOriginalHeld)
                 piReopened = nullptr;
                 Pump();
             }
+        }
+    }
+}
+
+namespace {
+
+// How a deck got its take: from the disk by its Open button, or from a project that embedded it; left
+// as it is, recorded into, or overdubbed into once or twice.
+enum eFrom
+{
+    kFromDisk,
+    kFromProject,
+};
+enum eTouched
+{
+    kLeft,
+    kRecordedOver,
+    kOverdubbedTwice,
+};
+
+}   // namespace
+
+// Takes in every format the program reads (OZTest::TakeFormats), got every way a deck gets one: a file
+// from the disk or a take a project embedded, each left as it is, recorded into, or overdubbed into
+// twice. A copy of the deck, pasted after the original went (a paste, a drag copy and an add's redo all
+// build the deck from such a copy), plays the frames the original held, read as what their bytes are
+// whatever its name says, and keeps the original's name; a copy of that copy does too, and a save of
+// it, reopened. 54 takes, each built into four or five decks (the Media Foundation ones decoded as
+// often), take most of a minute: every format meets every way, and the decks are as few as the ways
+// of copying need.
+TEST_F(HeldTake, ACopyOfATakeInAnyFormatGotAnyWayPlaysWhatTheOriginalHeld)
+{
+    const uint32_t nFileFrames = 9600;
+    const uint32_t nRecorded = 12000;
+    uint32_t nCases = 0;
+    for (const OZTest::eTakeFormat eFormat : OZTest::TakeFormats())
+    {
+        if (!OZTest::TakeFormatReadable(eFormat))
+        {
+            std::printf("Media Foundation is missing: %s takes are not tried\n", OZTest::TakeFormatName(eFormat));
+            continue;
+        }
+        for (const eFrom eGot : {kFromDisk, kFromProject})
+        {
+            for (const eTouched eDone : {kLeft, kRecordedOver, kOverdubbedTwice})
+            {
+                SCOPED_TRACE(std::string(OZTest::TakeFormatName(eFormat)) +
+                             (eGot == kFromDisk ? ", disk" : ", embedded") + ", touched " + std::to_string(eDone));
+                ++nCases;
+                OZApplication::ASSET::_sFiles.clear();
+                // Named as its format is named: what it is told by is its bytes all the same.
+                const OZStrW sPath =
+                    folder.Path(L"Take" + std::to_wstring(nCases) + OZTest::TakeFormatExtension(eFormat));
+                ASSERT_TRUE(OZTest::WriteTake(sPath, eFormat, nFileFrames, 48000, nCases));
+                ModalTest::OZAnsweringPhase answerer(harness.Renderer());
+                OZTapeDeck::OZState state(sPath);
+                state.switchEmbed.SetValue(1);
+                auto piSource = Built(state);
+                ASSERT_TRUE(piSource);
+                ASSERT_TRUE(piSource->GetDeckState().HasFile());
+                if (eGot == kFromProject)
+                {
+                    // Embedded as it is, and opened from the project.
+                    const OZStrW sProject = folder.Path(L"Embedded.nxp");
+                    SaveDeck(*piSource.PObject(), sProject);
+                    piSource = nullptr;
+                    Pump();
+                    piSource = Reopened(sProject);
+                    ASSERT_TRUE(piSource);
+                    ASSERT_TRUE(piSource->GetDeckState().HasFile());
+                }
+                const OZStrW sName = piSource->GetDeckState().sPath;
+                const uint64_t nLoaded = piSource->GetPlayHead().Get().nLength;
+                ASSERT_GT(nLoaded, 0u);
+                for (int nPass = 0; nPass < (eDone == kOverdubbedTwice ? 2 : eDone == kLeft ? 0 : 1); ++nPass)
+                {
+                    piSource->GetDeckState().switchOverdub.SetValue(eDone == kRecordedOver ? 0 : 1);
+                    Record(*piSource.PObject(), nRecorded);
+                    StopAndRewind(*piSource.PObject());
+                    ASSERT_TRUE(piSource->DrainToFile());
+                }
+                const uint64_t nHeld = piSource->GetPlayHead().Get().nLength;
+                EXPECT_EQ(nHeld, eDone == kLeft ? nLoaded : std::max<uint64_t>(nLoaded, nRecorded));
+                const std::string sHeld = OZTestHeldBytes(piSource->GetDeckState().File());
+                ASSERT_FALSE(sHeld.empty());
+
+                // Copied, the original gone, pasted.
+                StatePtr pCopy(OZDeviceFactory::CloneState(piSource->GetState()));
+                ASSERT_TRUE(pCopy);
+                piSource = nullptr;
+                Pump();
+                auto piPasted = Built(*pCopy);
+                ASSERT_TRUE(piPasted);
+                EXPECT_TRUE(piPasted->GetDeckState().HasFile());
+                EXPECT_EQ(piPasted->GetPlayHead().Get().nLength, nHeld);
+                // A file from the disk keeps its path (a save without embedding names it again).
+                if (eGot == kFromDisk)
+                {
+                    EXPECT_EQ(piPasted->GetDeckState().sPath, sName);
+                }
+                EXPECT_TRUE(OZTestHeldBytes(piPasted->GetDeckState().File()) == sHeld) << "the frames held";
+                // A copy of the copy, with the first still there.
+                StatePtr pAgain(OZDeviceFactory::CloneState(piPasted->GetState()));
+                auto piAgain = Built(*pAgain);
+                ASSERT_TRUE(piAgain);
+                EXPECT_EQ(piAgain->GetPlayHead().Get().nLength, nHeld);
+                EXPECT_TRUE(OZTestHeldBytes(piAgain->GetDeckState().File()) == sHeld) << "the frames held, again";
+                piAgain = nullptr;
+                pAgain.reset();
+
+                // Saved and reopened.
+                const OZStrW sProject = folder.Path(L"Pasted.nxp");
+                SaveDeck(*piPasted.PObject(), sProject);
+                piPasted = nullptr;
+                pCopy.reset();
+                Pump();
+                auto piReopened = Reopened(sProject);
+                ASSERT_TRUE(piReopened);
+                EXPECT_EQ(piReopened->GetPlayHead().Get().nLength, nHeld);
+                EXPECT_TRUE(OZTestHeldBytes(piReopened->GetDeckState().File()) == sHeld) << "the frames saved";
+                EXPECT_EQ(answerer.nBegins, 0);
+                piReopened = nullptr;
+                Pump();
+            }
+        }
+    }
+    std::printf("%u takes copied\n", nCases);
+}
+
+// A pasted copy of a deck holding a take from the disk costs the disk its own working copy and nothing
+// more once its original, and the copy it was pasted from, went: a take is on the disk once for each
+// deck that holds it.
+TEST_F(HeldTake, APastedCopyKeepsItsTakeOnTheDiskOnce)
+{
+    for (const OZTest::eTakeFormat eFormat : {OZTest::eTakeFormat::kWav16, OZTest::eTakeFormat::kFlac})
+    {
+        for (const bool bRecorded : {false, true})
+        {
+            SCOPED_TRACE(std::string(OZTest::TakeFormatName(eFormat)) + (bRecorded ? ", recorded into" : ""));
+            const OZStrW sPath =
+                folder.Path(L"Once" + std::to_wstring(bRecorded) + OZTest::TakeFormatExtension(eFormat));
+            ASSERT_TRUE(OZTest::WriteTake(sPath, eFormat, 96000, 48000, 7));
+            auto piSource = Loaded(sPath);
+            ASSERT_TRUE(piSource);
+            if (bRecorded)
+            {
+                Record(*piSource.PObject(), 4800);
+                piSource->_OnStop();
+                ASSERT_TRUE(piSource->DrainToFile());
+            }
+            StatePtr pCopy(OZDeviceFactory::CloneState(piSource->GetState()));
+            ASSERT_TRUE(pCopy);
+            auto piPasted = Built(*pCopy);
+            ASSERT_TRUE(piPasted);
+            piSource = nullptr;
+            pCopy.reset();
+            Pump();
+            // The pasted deck's working copy, the bytes of a WAV file of what it holds, is all.
+            const uint64_t nWorking = 44 + 4 * piPasted->GetPlayHead().Get().nLength;
+            const uint64_t nOnDisk = OZTestFolder::BytesUnder(harness.TempFolder().Path());
+            EXPECT_GE(nOnDisk, nWorking);
+            EXPECT_LE(nOnDisk, nWorking + 4096) << "copies of the take: " << static_cast<double>(nOnDisk) / nWorking;
+            piPasted = nullptr;
+            Pump();
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "gui/controls/OZGroup.h"
 #include "support/OZTestLog.h"
 #include "support/OZTestModal.h"
+#include "support/OZTestTakeFormats.h"
 
 #include <tlhelp32.h>
 
@@ -19,14 +20,14 @@ namespace {
 
 struct TapeDeckMediaFoundation : public OZFixture
 {
-    // Takes whose extension no built-in decoder claims, so Media Foundation decodes them.
+    // Takes no built-in decoder reads (WAVE_FORMAT_EXTENSIBLE), so Media Foundation decodes them.
     std::vector<OZStrW> Takes(uint32_t arg_nCount)
     {
         std::vector<OZStrW> vsPaths;
         for (uint32_t i = 0; i < arg_nCount; ++i)
         {
             vsPaths.push_back(folder.Path((L"t" + std::to_wstring(i) + L".txt").c_str()));
-            WriteWav16(vsPaths.back(), 48000, 2, 48000);
+            EXPECT_TRUE(OZTest::WriteTake(vsPaths.back(), OZTest::eTakeFormat::kWavExtensible, 48000, 48000, i));
         }
         return vsPaths;
     }

@@ -133,6 +133,16 @@ inline void Record(OZTapeDeck& arg_rDeck, uint32_t arg_nFrames)
     }
 }
 
+// Stop, and one block of the audio that runs on between two hands: the audio side takes the stop's
+// rewind over at a block's end, so a recording started right after it would record where the head
+// stood.
+inline void StopAndRewind(OZTapeDeck& arg_rDeck)
+{
+    arg_rDeck._OnStop();
+    WINAL::OZAudioBlocks vBlocks = DeviceTest::Pair(1, 0.0f, 0.0f);
+    arg_rDeck.Process(vBlocks, DeviceTest::Time(1));
+}
+
 // Handles messages until the deck's load has ended and its end was taken over (at most 20 s).
 inline bool WaitLoad(OZTapeDeck& arg_rDeck)
 {

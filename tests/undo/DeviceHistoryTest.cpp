@@ -11,9 +11,12 @@
 // paste: rack files and device files read, another project or a new one opened; every deck plays
 // the frames the model says after every step, and every save holds each deck's take by its bytes.
 // Decks get takes in every way a deck gets one besides: a file from the disk by their Open button
-// (by a drive's path or a share's), left as it is, recorded or overdubbed into, what they hold
-// recorded into, a new recording; a copy of such a deck, its add undone and redone, plays what the
-// deck held.
+// (by a drive's path or a share's) in every format the program reads by itself and one Media
+// Foundation reads, left as it is, recorded or
+// overdubbed into, what they hold recorded into, a new recording; a copy of such a deck (pasted,
+// dragged with Shift, its add undone and redone, its rack brought back, saved as and reopened) plays
+// what the deck held, and every deck reads its take from a file of its own or one it shares with the
+// deck it came from.
 #include "app/OZApplicationAsset.h"
 #include "audio/files/OZAudioFile.h"
 #include "core/system/OZClipboard.h"
@@ -34,6 +37,7 @@
 #include "support/OZTestHeldBytes.h"
 #include "support/OZTestLog.h"
 #include "support/OZTestShare.h"
+#include "support/OZTestTakeFormats.h"
 #include "support/OZTestWav.h"
 #include "tapedeck/TapeDeckTestSupport.h"
 
@@ -43,7 +47,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <random>
 #include <set>
@@ -337,6 +343,7 @@ enum KIND
     kOpenOther,      // another project opened, whose decks' takes have the same names, other frames
     kNewProject,     // a new project: no rack, no folder; the clipboard stays
     kTakeChange,     // a deck of the channel's rack gets a take another way (OZSequence::TAKEWAY)
+    kDragCopy,       // a copy of the device at a place dragged (Shift held) onto the channel's rack's first place
 };
 
 struct STEP
@@ -346,18 +353,23 @@ struct STEP
     uint32_t nPlace = 0;     // a place among that rack's devices (modules not counted); kAddDevice: the list index
     uint32_t nFrom = 0;      // the channel of the device copied or cut
     uint32_t nFromPlace = 0;
+    uint32_t nFormat = 0;   // kTakeChange: the format of a take from the disk, 0 the next in turn, k
+                            // OZTest::TakeFormats()[k - 1]
 };
 
 std::string Describe(const STEP& arg_rStep)
 {
     static const char* const s_apszNames[] = {
-        "add",           "delete",       "rack add",    "rack delete", "rack load",  "move",        "cut",
-        "paste cut",     "paste",        "paste after", "replace",     "expand",     "undo",        "redo",
-        "break",         "save",         "save as",     "reopen",      "copy",       "rack copy",   "rack cut",
-        "channels copy", "channels cut", "takes load",  "device drop", "other open", "new project", "take given"};
+        "add",         "delete",     "rack add",    "rack delete",   "rack load",    "move",
+        "cut",         "paste cut",  "paste",       "paste after",   "replace",      "expand",
+        "undo",        "redo",       "break",       "save",          "save as",      "reopen",
+        "copy",        "rack copy",  "rack cut",    "channels copy", "channels cut", "takes load",
+        "device drop", "other open", "new project", "take given",    "drag copy"};
     std::ostringstream out;
     out << s_apszNames[arg_rStep.eKind] << " ch" << arg_rStep.nChannel << " @" << static_cast<int>(arg_rStep.nPlace)
         << " from ch" << arg_rStep.nFrom << " @" << arg_rStep.nFromPlace;
+    if (arg_rStep.nFormat)
+        out << " as " << OZTest::TakeFormatName(OZTest::TakeFormats()[arg_rStep.nFormat - 1]);
     return out.str();
 }
 
@@ -438,10 +450,22 @@ STEP Reopen()
 {
     return {kReopen};
 }
-// The channel's deck (among its decks, in order) gets a take the way given (OZSequence::TAKEWAY).
+// The channel's deck (among its decks, in order) gets a take the way given (OZSequence::TAKEWAY); a take
+// from the disk in the format given (none: the next in turn).
 STEP TakeChange(uint32_t arg_nChannel, uint32_t arg_nDeck, uint32_t arg_nWay)
 {
     return {kTakeChange, arg_nChannel, arg_nDeck, arg_nWay / 4, arg_nWay % 4};
+}
+STEP TakeChange(uint32_t arg_nChannel, uint32_t arg_nDeck, uint32_t arg_nWay, OZTest::eTakeFormat arg_eFormat)
+{
+    STEP step = TakeChange(arg_nChannel, arg_nDeck, arg_nWay);
+    step.nFormat = static_cast<uint32_t>(arg_eFormat) + 1;
+    return step;
+}
+// A copy of the device at a place of a channel's rack dragged onto the first place of the channel's.
+STEP DragCopy(uint32_t arg_nFrom, uint32_t arg_nFromPlace, uint32_t arg_nChannel)
+{
+    return {kDragCopy, arg_nChannel, 0, arg_nFrom, arg_nFromPlace};
 }
 
 // The racks and the history as the edits define them: racks hold device identities, a device built
@@ -838,10 +862,11 @@ public:
     // How a kTakeChange step gives its deck a take.
     enum TAKEWAY
     {
-        kDiskFile,         // a WAV file from the disk, by its drive path (the deck's Open button)
+        kDiskFile,         // a file from the disk in a format the program reads (in turn, or as the step
+                           // says), by its drive path (the deck's Open button)
         kDiskRecorded,     // ... recorded into
         kDiskOverdubbed,   // ... overdubbed into
-        kShareRecorded,    // a WAV file on a share, by the share's path, recorded into
+        kShareRecorded,    // such a file on a share, by the share's path, recorded into
         kHeldOverdubbed,   // what the deck holds, overdubbed into
         kNewRecording,     // a new recording (the deck's New button), recorded into
         kTakeWays
@@ -924,7 +949,8 @@ public:
         case kCopyChannels:
         case kCutChannels: return _model.Devices() + _model.DeckCount() > 0;
         case kMove:
-        case kPaste: return nPlaces >= 0 && static_cast<int>(arg_rStep.nFromPlace) < nFromPlaces;
+        case kPaste:
+        case kDragCopy: return nPlaces >= 0 && static_cast<int>(arg_rStep.nFromPlace) < nFromPlaces;
         case kPasteAfter:
         case kReplace:
             return static_cast<int>(arg_rStep.nPlace) < nPlaces && static_cast<int>(arg_rStep.nFromPlace) < nFromPlaces;
@@ -1156,10 +1182,26 @@ public:
             const uint32_t nPlace = vnDecks[arg_rStep.nPlace % vnDecks.size()];
             auto* pDeck = dynamic_cast<OZTapeDeck*>(pRack->GetDevices()[nPlace + 1]);
             ASSERT_NE(pDeck, nullptr);
-            const int nTake = _TakeChange(*pDeck, (arg_rStep.nFrom * 4 + arg_rStep.nFromPlace) % kTakeWays);
+            const int nTake =
+                _TakeChange(*pDeck, (arg_rStep.nFrom * 4 + arg_rStep.nFromPlace) % kTakeWays, arg_rStep.nFormat);
             if (testing::Test::HasFatalFailure())
                 return;
             _model.vnTakes[static_cast<size_t>(rvnDevices[nPlace])] = nTake;
+            break;
+        }
+        case kDragCopy:
+        {
+            // What the rack list drags with Shift held: clones of the states, dropped on the first place.
+            IDevice* piSource = _f.Channel(arg_rStep.nFrom).GetRack()->GetDevices()[arg_rStep.nFromPlace + 1];
+            OZAutoInterface<IDragDropData> piStates(
+                new OZDragDropData<OZVector<const IDevice::IState*>>({piSource->GetState()}), 1);
+            piStates->Release();
+            pRack->_OnDrop(piStates.PObject(), OZPoint(5, 2));   // over the input module: the first place
+            const size_t nSource = static_cast<size_t>(_DeviceAt(_model.RackOf(arg_rStep.nFrom), arg_rStep.nFromPlace));
+            _model.Record(
+                {kAddDevice, nRack, 1,
+                 _model.NewDevice(_model.vnNumbers[nSource], _model.vbExpanded[nSource], _model.vnTakes[nSource]),
+                 false});
             break;
         }
         case kCopy:
@@ -1380,29 +1422,51 @@ public:
     // Pastes of copies taken before takes of the same names came in or the project changed.
     uint32_t PastesAcross() const { return _nPastesAcross; }
     size_t MostFiles() const { return _nMostFiles; }
+    size_t MostReaders() const { return _nMostReaders; }
+    size_t SourceChecks() const { return _nSourceChecks; }
     uint32_t SharedTakes() const { return _nSharedTakes; }
     const std::map<uint32_t, uint32_t>& TakeWays() const { return _nTakeWays; }
+    const std::map<uint32_t, uint32_t>& TakeFormats() const { return _mapTakeFormats; }
 
 private:
-    // The deck gets a take the way given; answers the take, a new one of frames of its own. A take
-    // recorded into in place is the file object a copy on the clipboard shares: the copy goes first,
-    // so that no copy pastes frames recorded after it was made.
-    int _TakeChange(OZTapeDeck& arg_rDeck, uint32_t arg_nWay)
+    // The deck gets a take the way given (a take from the disk in the format given, 0: the next in
+    // turn); answers the take, a new one of frames of its own. A take recorded into in place is the
+    // file object a copy on the clipboard shares: the copy goes first, so that no copy pastes frames
+    // recorded after it was made.
+    int _TakeChange(OZTapeDeck& arg_rDeck, uint32_t arg_nWay, uint32_t arg_nFormat)
     {
-        const uint32_t nFrames = 2000 + 40 * static_cast<uint32_t>(Takes().size() - kFixedTakes);
+        // Far enough apart that no two takes decode to one length (an MP3 take decodes to more frames
+        // than it was made of), and longer than every take before.
+        const uint32_t nFrames = 2000 + 4000 * static_cast<uint32_t>(Takes().size() - kFixedTakes);
         OZStrW sName = L"Recorded.wav";
+        uint64_t nLoaded = 0;
         if (arg_nWay <= kShareRecorded)
         {
-            sName = L"Disk " + std::to_wstring(Takes().size()) + L".wav";
+            // In turn: the program's own readers' formats, and one Media Foundation reads (each of its
+            // decks decodes through it at every rebuild, which takes a while; the others are the
+            // held-take tests' and the decoder's).
+            static const OZTest::eTakeFormat s_aeInTurn[] = {
+                OZTest::eTakeFormat::kWav16,        OZTest::eTakeFormat::kFlac,     OZTest::eTakeFormat::kWav24,
+                OZTest::eTakeFormat::kOggVorbis,    OZTest::eTakeFormat::kWavFloat, OZTest::eTakeFormat::kMp3,
+                OZTest::eTakeFormat::kWavExtensible};
+            OZTest::eTakeFormat eFormat = arg_nFormat ? OZTest::TakeFormats()[arg_nFormat - 1]
+                                                      : s_aeInTurn[_nNextFormat++ % std::size(s_aeInTurn)];
+            if (!OZTest::TakeFormatReadable(eFormat))
+                eFormat = OZTest::eTakeFormat::kWav16;
+            const OZStrW sBase = L"Disk " + std::to_wstring(Takes().size());
+            sName = sBase + OZTest::TakeFormatExtension(eFormat);
             const bool bShare = arg_nWay == kShareRecorded && _share.IsValid();
             const OZStrW sPath = bShare ? _share.Path(sName) : _f.Harness().TempFolder().Path(sName);
-            std::vector<float> vfSamples(static_cast<size_t>(nFrames) * 2);
-            for (size_t i = 0; i < vfSamples.size(); ++i)
-                vfSamples[i] = -static_cast<float>(Takes().size()) / 100.0f + static_cast<float>(i % 89) / 1000.0f;
-            OZTestFolder::WriteBytes(sPath, OZTestWav::Float(vfSamples, 2, 48000));
+            EXPECT_TRUE(OZTest::WriteTake(sPath, eFormat, nFrames, 48000, static_cast<uint32_t>(Takes().size())));
             arg_rDeck._OpenDialog(sPath);
             WaitDecks(_f);
             _nSharedTakes += bShare ? 1 : 0;
+            ++_mapTakeFormats[static_cast<uint32_t>(eFormat)];
+            nLoaded = arg_rDeck.GetDeckState().HasFile() ? arg_rDeck.GetDeckState().File().TimeGet(3).nSamples : 0;
+            EXPECT_GE(nLoaded, nFrames) << "the take from the disk did not load";
+            // What is recorded into it is saved as the working copy, a WAV file.
+            if (arg_nWay != kDiskFile)
+                sName = sBase + L".wav";
         }
         else
         {
@@ -1410,17 +1474,20 @@ private:
             if (arg_nWay == kNewRecording)
                 arg_rDeck._NewRecordingName();   // what the New button does
         }
+        const uint64_t nRecorded = arg_nWay <= kShareRecorded ? nLoaded + 17 : nFrames + 17;
         if (arg_nWay != kDiskFile)
         {
+            // From the start, as Stop leaves it: a deck stands where its last take or its copy left it.
+            TapeDeckTest::StopAndRewind(arg_rDeck);
             arg_rDeck.GetDeckState().switchOverdub.SetValue(arg_nWay == kDiskOverdubbed || arg_nWay == kHeldOverdubbed);
-            TapeDeckTest::Record(arg_rDeck, nFrames + 17);
+            TapeDeckTest::Record(arg_rDeck, static_cast<uint32_t>(nRecorded));
             arg_rDeck._OnStop();
             EXPECT_TRUE(arg_rDeck.DrainToFile());
         }
         ++_nTakeWays[arg_nWay];
         const uint64_t nLength =
             arg_rDeck.GetDeckState().HasFile() ? arg_rDeck.GetDeckState().File().TimeGet(3).nSamples : 0;
-        EXPECT_EQ(nLength, arg_nWay == kDiskFile ? nFrames : nFrames + 17);
+        EXPECT_EQ(nLength, arg_nWay == kDiskFile ? nLoaded : nRecorded);
         const std::string sBytes =
             arg_rDeck.GetDeckState().HasFile() ? OZTestHeldBytes(arg_rDeck.GetDeckState().File()) : std::string();
         EXPECT_FALSE(sBytes.empty());
@@ -1574,15 +1641,46 @@ private:
             EXPECT_EQ(setFiles, setCopies) << "the takes in the project's folder";
         }
         _nMostFiles = std::max<size_t>(_nMostFiles, mapFiles.size());
-        // Every deck of an embedded take reads a copy of its own (one that opened a file from the
-        // disk reads that file).
+        // Every deck reads the take it holds from a file of its own, or one it shares with the deck
+        // or copy it came from (a counted reference to that file): an embedded take from a reader's
+        // copy, a take from the disk from its file; never from the file an embedded name extracts to,
+        // which a take of that name read later may be.
+        std::set<OZStrW> setExtracted;
+        for (const auto& rFile : OZApplication::ASSET::_sFiles)
+            setExtracted.insert(rFile.second);
         size_t nDecks = 0;
         for (uint32_t c = 0; c < kChannels; ++c)
         {
-            for (int nTake : _model.DeckTakes(c))
-                nDecks += nTake < static_cast<int>(kFixedTakes) ? 1 : 0;
+            const OZRack* pRack = _f.Channel(c).GetRack();
+            const std::vector<int> vnTakes = _model.DeckTakes(c);
+            size_t nDeck = 0;
+            for (IDevice* piDevice : pRack ? pRack->GetDevices().Devices() : OZVector<IDevice*>())
+            {
+                auto* pDeck = dynamic_cast<OZTapeDeck*>(piDevice);
+                if (!pDeck || !pDeck->GetDeckState().HasFile())
+                    continue;
+                const int nTake = nDeck < vnTakes.size() ? vnTakes[nDeck++] : -1;
+                WINAL::OZAudioFile::RESOLVED sHeld =
+                    WINAL::OZAudioFile::ResolvedCopyOf(pDeck->GetDeckState().File(), pDeck->GetDeckState().sPath);
+                EXPECT_TRUE(sHeld.IsHeld()) << "channel " << c;
+                const OZStrW sSource = sHeld.bHeldWork ? OZStrW() : sHeld.fileHeld.PathGet();
+                WINAL::OZAudioFile::ResolvedGiveBack(sHeld);
+                if (sSource.empty())
+                    continue;
+                ++nDecks;
+                EXPECT_EQ(setExtracted.count(sSource), 0u) << "a deck reads " << Narrow(sSource);
+                if (nTake >= 0 && nTake < static_cast<int>(kFixedTakes))
+                {
+                    // A reader's copy: in a numbered folder beside the extracted files.
+                    const OZStrW sFolder = sSource.substr(0, sSource.rfind(L'\\'));
+                    const OZStrW sNumber = sFolder.substr(sFolder.rfind(L'\\') + 1);
+                    EXPECT_TRUE(!sNumber.empty() && sNumber.find_first_not_of(L"0123456789") == OZStrW::npos)
+                        << "a deck of an embedded take reads " << Narrow(sSource);
+                }
+            }
         }
-        EXPECT_GE(nReaders, nDecks) << "every deck reads a copy of its own";
+        _nMostReaders = std::max(_nMostReaders, nReaders);
+        _nSourceChecks += nDecks;
     }
 
     OZBatteryFixture& _f;
@@ -1593,10 +1691,14 @@ private:
     uint32_t _nSaves = 0;
     bool _bCameIn = false;   // since the clipboard's copy: a same-named take came in or the project changed
     uint32_t _nPastesAcross = 0;
-    size_t _nMostFiles = 0;   // the most takes the project's folder held beside the readers' copies
+    size_t _nMostFiles = 0;      // the most takes the project's folder held beside the readers' copies
+    size_t _nMostReaders = 0;    // the most readers' copies the project's folder held
+    size_t _nSourceChecks = 0;   // decks found reading their take's own bytes, over the steps
     OZTestShare _share{L"history"};
     uint32_t _nSharedTakes = 0;
-    std::map<uint32_t, uint32_t> _nTakeWays;   // kTakeChange steps by way
+    std::map<uint32_t, uint32_t> _nTakeWays;        // kTakeChange steps by way
+    std::map<uint32_t, uint32_t> _mapTakeFormats;   // takes from the disk by format
+    uint32_t _nNextFormat = 0;                      // the format of the next take from the disk, in turn
 };
 
 struct SEQUENCE
@@ -1706,6 +1808,21 @@ TEST(DeviceHistory, SequencesThatRebuildDevicesKeepTheirActionsOnTheRacksDevices
           Redo(), Save(), Reopen(), Undo()},
          {{2, 3}, {kNoRack}, {4, 5, 1}},
          true},
+        // A FLAC take from the disk recorded into: its copy pasted after its deck went, dragged as a
+        // copy, the drag undone and redone, saved as and reopened.
+        {"a FLAC take recorded into, copied, deleted, pasted, drag-copied, undone and redone, saved and reopened",
+         {TakeChange(0, 0, OZSequence::kDiskRecorded, OZTest::eTakeFormat::kFlac), STEP{kCopy, 0, 0, 0, 0},
+          Delete(0, 0), PasteCut(2), DragCopy(2, 2, 0), Undo(), Redo(), SaveAs(), Reopen()},
+         {{1, 2, 3}, {kNoRack}, {4, 5, 1}},
+         true},
+        {"Ogg overdubbed, MP3, a Media Foundation clip and WAV 24-bit recorded: moved, the rack rebuilt, copies pasted",
+         {TakeChange(0, 0, OZSequence::kDiskOverdubbed, OZTest::eTakeFormat::kOggVorbis),
+          TakeChange(0, 1, OZSequence::kDiskFile, OZTest::eTakeFormat::kMp3),
+          TakeChange(2, 0, OZSequence::kDiskFile, OZTest::eTakeFormat::kAviClip),
+          TakeChange(2, 1, OZSequence::kDiskRecorded, OZTest::eTakeFormat::kWav24), Move(0, 0, 2), RackDelete(2),
+          Undo(), Paste(2, 2, 0), Undo(), Redo(), DragCopy(0, 1, 2), SaveAs(), Reopen()},
+         {{2, 3, 1}, {kNoRack}, {3, 4, 5, 1}},
+         true},
         {"takes on a share, overdubbed and new recordings, their rack rebuilt, copies pasted, saved and reopened",
          {TakeChange(2, 0, OZSequence::kShareRecorded), TakeChange(2, 1, OZSequence::kHeldOverdubbed),
           TakeChange(0, 1, OZSequence::kNewRecording), TakeChange(0, 0, OZSequence::kDiskOverdubbed), RackDelete(2),
@@ -1779,6 +1896,7 @@ void RunRandomSequences(uint32_t arg_nSequences, uint32_t arg_nSteps, bool arg_b
                                          {kOpenOther, 2},
                                          {kNewProject, 1},
                                          {kTakeChange, 6},
+                                         {kDragCopy, 3},
                                          {kPasteCut, 8},
                                          {kCopyRack, 3},
                                          {kCopyChannels, 2},
@@ -1794,8 +1912,18 @@ void RunRandomSequences(uint32_t arg_nSequences, uint32_t arg_nSteps, bool arg_b
     uint32_t nSharedTakes = 0;
     std::map<uint32_t, uint32_t> mapTakeWays;
     size_t nMostFiles = 0;
+    size_t nMostReaders = 0;
+    size_t nSourceChecks = 0;
+    std::map<uint32_t, uint32_t> mapFormats;
     std::map<KIND, uint32_t> mapKinds;
-    for (uint32_t nSeed = 1; nSeed <= arg_nSequences; ++nSeed)
+    // NORVANE_HISTORY_SEED=<seed> runs that sequence alone again.
+    uint32_t nFirst = 1;
+    if (const char* pszSeed = std::getenv("NORVANE_HISTORY_SEED"))
+    {
+        nFirst = static_cast<uint32_t>(std::strtoul(pszSeed, nullptr, 10));
+        arg_nSequences = nFirst;
+    }
+    for (uint32_t nSeed = nFirst; nSeed <= arg_nSequences; ++nSeed)
     {
         SCOPED_TRACE("seed " + std::to_string(nSeed));
         std::mt19937 random(nSeed);
@@ -1826,7 +1954,7 @@ void RunRandomSequences(uint32_t arg_nSequences, uint32_t arg_nSteps, bool arg_b
                       step.eKind != kDeleteDevice && step.eKind != kDeleteRack && step.eKind != kMove &&
                       step.eKind != kCut && step.eKind != kCopy && step.eKind != kPasteCut && step.eKind != kCopyRack &&
                       step.eKind != kCutRack && step.eKind != kCopyChannels && step.eKind != kCutChannels &&
-                      step.eKind != kNewProject && step.eKind != kTakeChange));
+                      step.eKind != kNewProject && step.eKind != kTakeChange && step.eKind != kDragCopy));
             sTaken += Describe(step) + "; ";
             SCOPED_TRACE(sTaken);
             sequence.Take(step);
@@ -1840,6 +1968,10 @@ void RunRandomSequences(uint32_t arg_nSequences, uint32_t arg_nSteps, bool arg_b
         for (const auto& [nWay, nCount] : sequence.TakeWays())
             mapTakeWays[nWay] += nCount;
         nMostFiles = std::max(nMostFiles, sequence.MostFiles());
+        nMostReaders = std::max(nMostReaders, sequence.MostReaders());
+        nSourceChecks += sequence.SourceChecks();
+        for (const auto& [nFormat, nCount] : sequence.TakeFormats())
+            mapFormats[nFormat] += nCount;
     }
     std::printf("%u sequences, %u steps%s\n", arg_nSequences, nSteps, arg_bDecks ? ", in the project with decks" : "");
     std::printf("steps by kind:");
@@ -1855,7 +1987,12 @@ void RunRandomSequences(uint32_t arg_nSequences, uint32_t arg_nSteps, bool arg_b
             "recording):");
         for (uint32_t nWay = 0; nWay < OZSequence::kTakeWays; ++nWay)
             std::printf(" %u", mapTakeWays[nWay]);
-        std::printf("; on a share: %u\n", nSharedTakes);
+        std::printf("; on a share: %u\ntakes from the disk by format:", nSharedTakes);
+        for (const auto& [nFormat, nCount] : mapFormats)
+            std::printf(" %s %u;", OZTest::TakeFormatName(static_cast<OZTest::eTakeFormat>(nFormat)), nCount);
+        std::printf("\nthe most readers' copies a project's folder held: %u; decks found reading their take's own "
+                    "bytes: %u\n",
+                    static_cast<unsigned>(nMostReaders), static_cast<unsigned>(nSourceChecks));
     }
 }
 

@@ -21,12 +21,43 @@ namespace WINAL {
 
 // ---- Decoder ----
 
-class OZAudioFileFLAC::OZDecoder : public FLAC::Decoder::File
+class OZAudioFileFLAC::OZDecoder : public FLAC::Decoder::Stream
 {
 public:
     explicit OZDecoder(OZAudioFileFLAC& arg_rFile) : _rFile(arg_rFile) {}
 
 protected:
+    // The stream is the source's own handle, read at its own position: the source may be a held
+    // take's, which other readers read at once.
+    ::FLAC__StreamDecoderReadStatus read_callback(FLAC__byte arg_aBuffer[], size_t* arg_pnBytes) override
+    {
+        OZFile& rSource = _rFile._fileSource;
+        const uint32_t nWanted = static_cast<uint32_t>(std::min<size_t>(*arg_pnBytes, 1u << 20));
+        *arg_pnBytes = nWanted ? rSource.Read(arg_aBuffer, nWanted) : 0;
+        if (*arg_pnBytes)
+            return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
+        // Nothing read before the end is a failed read, not the stream's end.
+        return rSource.Tell() >= rSource.GetSize() ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM
+                                                   : FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+    }
+    ::FLAC__StreamDecoderSeekStatus seek_callback(FLAC__uint64 arg_nOffset) override
+    {
+        _rFile._fileSource.Seek(static_cast<int64_t>(arg_nOffset), 0);
+        return _rFile._fileSource.Tell() == arg_nOffset ? FLAC__STREAM_DECODER_SEEK_STATUS_OK
+                                                        : FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
+    }
+    ::FLAC__StreamDecoderTellStatus tell_callback(FLAC__uint64* arg_pnOffset) override
+    {
+        *arg_pnOffset = _rFile._fileSource.Tell();
+        return FLAC__STREAM_DECODER_TELL_STATUS_OK;
+    }
+    ::FLAC__StreamDecoderLengthStatus length_callback(FLAC__uint64* arg_pnLength) override
+    {
+        *arg_pnLength = _rFile._fileSource.GetSize();
+        return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
+    }
+    bool eof_callback() override { return _rFile._fileSource.Tell() >= _rFile._fileSource.GetSize(); }
+
     void metadata_callback(const ::FLAC__StreamMetadata* arg_pMetadata) override
     {
         if (arg_pMetadata->type != FLAC__METADATA_TYPE_STREAMINFO)
@@ -108,23 +139,15 @@ private:
 OZAudioFileFLAC::OZAudioFileFLAC(const OZStrW& arg_sPath, IOnAudioProgress* arg_piListener)
     : OZAudioFileWAV(0, arg_sPath, arg_piListener)
 {
-    uint32_t bDeleteOnClose = 0;
-    const OZStrW sSource = _ResolvePath(arg_sPath, bDeleteOnClose);
     bool bDecoded = false;
-    if (_fileSource.Open(sSource, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, bDeleteOnClose))
+    if (_SourceOpen(arg_sPath))
     {
         OZDecoder* pDecoder = new OZDecoder(*this);
         if (pDecoder->is_valid())
         {
             pDecoder->set_md5_checking(true);
-            FILE* pStream = _fileSource.OpenStdio();
-            if (pStream)
-            {
-                if (pDecoder->init(pStream) == FLAC__STREAM_DECODER_INIT_STATUS_OK)
-                    bDecoded = pDecoder->process_until_end_of_stream();
-                else if (pDecoder->get_state() == FLAC__STREAM_DECODER_UNINITIALIZED)
-                    std::fclose(pStream);   // the library closes the stream only once it took it
-            }
+            if (pDecoder->init() == FLAC__STREAM_DECODER_INIT_STATUS_OK)
+                bDecoded = pDecoder->process_until_end_of_stream();
         }
         pDecoder->finish();   // the MD5 outcome is not used
         delete pDecoder;

@@ -26,7 +26,7 @@ public:
     static uint32_t CompressionLevelOf(float arg_fQuality);
 
 private:
-    class OZDecoder;   // FLAC::Decoder::File filling this object's working copy
+    class OZDecoder;   // FLAC::Decoder::Stream filling this object's working copy
     class OZEncoder;   // FLAC::Encoder::File
 };
 

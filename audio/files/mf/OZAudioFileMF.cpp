@@ -1,5 +1,6 @@
 #include "audio/files/mf/OZAudioFileMF.h"
 
+#include "audio/files/OZAudioFileKind.h"
 #include "audio/files/mf/OZMediaFoundation.h"
 #include "core/files/OZFileSystem.h"
 
@@ -15,9 +16,15 @@ OZAudioFileMF::OZAudioFileMF(const OZStrW& arg_sPath, IOnAudioProgress* arg_piLi
     // COM and Media Foundation are started and ended on this (the decoder) thread; the video
     // thread, when there is one, starts its own COM.
     const HRESULT hrCom = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    // An embedded file's name resolves to its extracted copy here too.
+    // An embedded file's name resolves to its extracted copy here too. Media Foundation opens files
+    // by their path: a held take's bytes are read from a copy of this reader's own, which goes once
+    // read.
+    const RESOLVED* pHeld = _HeldFor(arg_sPath);
     uint32_t bDeleteOnClose = 0;
-    const OZStrW sSource = _ResolvePath(arg_sPath, bDeleteOnClose);
+    const OZStrW sSource = pHeld ? _HeldToTemp(*pHeld) : _ResolvePath(arg_sPath, bDeleteOnClose);
+    // It also chooses its reader by the name's extension: a file named otherwise than its bytes say is
+    // read under a second name that says it.
+    const OZStrW sRead = pHeld ? sSource : _NamedAsItIs(sSource);
     _nProgressTotal = 0;
     _nProgressDone = 0;
     bool bDecoded = false;
@@ -25,7 +32,7 @@ OZAudioFileMF::OZAudioFileMF(const OZStrW& arg_sPath, IOnAudioProgress* arg_piLi
     const bool bTurn = _bAvailable && !sSource.empty() && OZMediaFoundation::TurnTake([this] {
                            return _Progress(0, 0, IOnAudioProgress::kStateWorking) != 0;
                        });
-    if (bTurn && _ReaderOpen(sSource) && _AudioStreamSelect() && _sFormat.nSampleRate != 0 && _sFormat.nChannels != 0 &&
+    if (bTurn && _ReaderOpen(sRead) && _AudioStreamSelect() && _sFormat.nSampleRate != 0 && _sFormat.nChannels != 0 &&
         _sFormat.nBlockAlign != 0)
     {
         OZAudioBlocksResize(_vBlocks, _sFormat.nChannels, 0);
@@ -51,10 +58,25 @@ OZAudioFileMF::OZAudioFileMF(const OZStrW& arg_sPath, IOnAudioProgress* arg_piLi
     }
     if (bTurn)
         OZMediaFoundation::TurnGive();
+    // A copy or name of this reader's own goes now, or, while the video thread reads on from it, when
+    // the thread has ended.
+    const bool bOwnName = pHeld || sRead != sSource;
+    if (bOwnName && _pVideoThread)
+        _sOwnName = sRead;
+    else if (bOwnName)
+        DeleteFileW(OZFileSystem::SystemPath(sRead).c_str());
     // Held open (after Media Foundation is done with the file) so that the original bytes can be
     // embedded into a project, and an extracted copy lives as long as this object.
-    if (_bLoaded && !sSource.empty())
+    if (pHeld)
+    {
+        if (_bLoaded && !_SourceOpen(arg_sPath))
+            _bLoaded = 0;
+    }
+    else if (_bLoaded && !sSource.empty())
+    {
         _fileSource.Open(sSource, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, bDeleteOnClose);
+        _fileSource.KeepOwnPosition();
+    }
     else if (bDeleteOnClose)
         DeleteFileW(OZFileSystem::SystemPath(sSource).c_str());
     if (SUCCEEDED(hrCom))
@@ -62,7 +84,27 @@ OZAudioFileMF::OZAudioFileMF(const OZStrW& arg_sPath, IOnAudioProgress* arg_piLi
     _ProgressFinal();
 }
 
-OZAudioFileMF::~OZAudioFileMF() = default;
+OZAudioFileMF::~OZAudioFileMF()
+{
+    if (_sOwnName.empty())
+        return;
+    _VideoEnd();
+    DeleteFileW(OZFileSystem::SystemPath(_sOwnName).c_str());
+}
+
+OZStrW OZAudioFileMF::_NamedAsItIs(const OZStrW& arg_sPath)
+{
+    const OZStrW sExtension = AudioExtensionOfPath(arg_sPath);
+    if (sExtension.empty() || OZFileSystem::GetExtension(arg_sPath, 1) == sExtension)
+        return arg_sPath;
+    // A second name of the same file (no copying), or a copy where the file lies on another drive.
+    const OZStrW sNamed = _TempPathNew(sExtension, arg_sPath);
+    if (!sNamed.empty() && (CreateHardLinkW(OZFileSystem::SystemPath(sNamed).c_str(),
+                                            OZFileSystem::SystemPath(arg_sPath).c_str(), nullptr) ||
+                            OZFileSystem::CopyFile(arg_sPath, sNamed, 0)))
+        return sNamed;
+    return arg_sPath;
+}
 
 uint32_t OZAudioFileMF::Read(OZAudioBlocks& arg_rvBlocks, uint32_t arg_nFrames)
 {

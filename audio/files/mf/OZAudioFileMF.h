@@ -24,7 +24,12 @@ private:
     bool _AudioStreamSelect();
     bool _Decode();
 
+    /** The path, or a second name of its file (in the temp folder, the caller's to delete) whose
+        extension says what the bytes are, when the path's does not. */
+    OZStrW _NamedAsItIs(const OZStrW& arg_sPath);
+
     uint32_t _bHasVideo = 0;   // nothing sets it: frames are not shown (see OZMFVideo)
+    OZStrW _sOwnName;          // a copy or name of this reader's own the video still reads; deleted with this object
 };
 
 }   // namespace WINAL

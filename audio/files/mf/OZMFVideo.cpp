@@ -39,6 +39,11 @@ OZMFVideo::OZMFVideo(const OZStrW& /*arg_sPath*/)
 
 OZMFVideo::~OZMFVideo()
 {
+    _VideoEnd();
+}
+
+void OZMFVideo::_VideoEnd()
+{
     _bStopping.store(1, std::memory_order_release);
     if (_pVideoThread)
     {
@@ -52,6 +57,7 @@ OZMFVideo::~OZMFVideo()
     _ReaderClose();
     if (_bStarted)
         OZMediaFoundation::Stop();
+    _bStarted = 0;
 }
 
 bool OZMFVideo::_ReaderOpen(const OZStrW& arg_sPath)

@@ -50,6 +50,9 @@ protected:
     bool _ReaderOpen(const OZStrW& arg_sPath);
     /** Releases the reader (the audio decode is done with it and there is no video to read). */
     void _ReaderClose();
+    /** Stops the video thread and waits for it, then releases the reader and Media Foundation: the
+        file read is let go. Again, it does nothing. */
+    void _VideoEnd();
     /** When the file has a video stream: makes the (suspended) video thread. Decoder thread. */
     void _VideoPrepare();
     /** Lets the video thread run; the first call only. [audio thread] No allocation, no wait. */

@@ -66,9 +66,7 @@ OZAudioFileMP3::OZAudioFileMP3(const OZStrW& arg_sPath, IOnAudioProgress* arg_pi
     _vRead.resize(kReadBytes);
     _vLeft.resize(2 * kMaxFrameSamples);
     _vRight.resize(2 * kMaxFrameSamples);
-    uint32_t bDeleteOnClose = 0;
-    const OZStrW sSource = _ResolvePath(arg_sPath, bDeleteOnClose);
-    bool bOk = _fileSource.Open(sSource, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, bDeleteOnClose);
+    bool bOk = _SourceOpen(arg_sPath);
     if (bOk)
     {
         _nProgressTotal = _fileSource.GetSize();

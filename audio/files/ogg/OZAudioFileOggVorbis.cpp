@@ -26,6 +26,33 @@ namespace {
 // stream cannot go on (vorbisfile would answer the same error forever).
 constexpr uint32_t kMaxErrorsInARow = 64;
 
+// The library reads the source's own handle, at the handle's own position: the source may be a held
+// take's, which other readers read at once.
+size_t SourceRead(void* arg_pBuffer, size_t arg_nSize, size_t arg_nCount, void* arg_pSource)
+{
+    const size_t nBytes = std::min<size_t>(arg_nSize * arg_nCount, 1u << 20);
+    if (arg_nSize == 0 || nBytes == 0)
+        return 0;
+    return static_cast<OZFile*>(arg_pSource)->Read(arg_pBuffer, static_cast<uint32_t>(nBytes)) / arg_nSize;
+}
+
+int SourceSeek(void* arg_pSource, ogg_int64_t arg_nOffset, int arg_nWhence)
+{
+    OZFile& rSource = *static_cast<OZFile*>(arg_pSource);
+    const int64_t nFrom = arg_nWhence == SEEK_CUR   ? static_cast<int64_t>(rSource.Tell())
+                          : arg_nWhence == SEEK_END ? static_cast<int64_t>(rSource.GetSize())
+                                                    : 0;
+    if (nFrom + arg_nOffset < 0)
+        return -1;
+    rSource.Seek(nFrom + arg_nOffset, 0);
+    return 0;
+}
+
+long SourceTell(void* arg_pSource)
+{
+    return static_cast<long>(static_cast<OZFile*>(arg_pSource)->Tell());
+}
+
 }   // namespace
 
 // ---- Decoding ----
@@ -33,17 +60,11 @@ constexpr uint32_t kMaxErrorsInARow = 64;
 OZAudioFileOggVorbis::OZAudioFileOggVorbis(const OZStrW& arg_sPath, IOnAudioProgress* arg_piListener)
     : OZAudioFileWAV(0, arg_sPath, arg_piListener)
 {
-    uint32_t bDeleteOnClose = 0;
-    const OZStrW sSource = _ResolvePath(arg_sPath, bDeleteOnClose);
-    FILE* pStream = nullptr;
-    if (_fileSource.Open(sSource, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, bDeleteOnClose))
-        pStream = _fileSource.OpenStdio();
     OggVorbis_File sVorbis;
-    if (!pStream || ov_open(pStream, &sVorbis, nullptr, 0) != 0)
+    // The source stays this object's: the library closes nothing.
+    const ov_callbacks sCallbacks = {&SourceRead, &SourceSeek, nullptr, &SourceTell};
+    if (!_SourceOpen(arg_sPath) || ov_open_callbacks(&_fileSource, &sVorbis, nullptr, 0, sCallbacks) != 0)
     {
-        // vorbisfile takes the stream only when it opens it.
-        if (pStream)
-            std::fclose(pStream);
         _ProgressFinal();
         return;
     }
@@ -106,7 +127,7 @@ OZAudioFileOggVorbis::OZAudioFileOggVorbis(const OZStrW& arg_sPath, IOnAudioProg
     }
     if (bDecoded)
         _WorkingComplete();
-    ov_clear(&sVorbis);   // closes the stream
+    ov_clear(&sVorbis);
     _ProgressFinal();
 }
 

@@ -69,6 +69,11 @@ OZAudioFileWAV::OZAudioFileWAV(uint32_t arg_bOpen, const OZStrW& arg_sPath, IOnA
         _WorkingCreate();
         return;
     }
+    if (const RESOLVED* pHeld = _HeldFor(arg_sPath))
+    {
+        _OpenHeld(*pHeld);
+        return;
+    }
     uint32_t bDeleteOnClose = 0;
     const OZStrW sSource = _ResolvePath(arg_sPath, bDeleteOnClose);
     if (OZFileSystem::CopyFile(sSource, _sWorkPath, 1))
@@ -90,11 +95,34 @@ OZAudioFileWAV::OZAudioFileWAV(uint32_t arg_bOpen, const OZStrW& arg_sPath, IOnA
             _Unresolve(arg_sPath, sSource);
         return;
     }
-    // The source is kept open (an extracted copy until this object goes).
+    // The source is kept open (an extracted copy until this object goes); copies of its handle read
+    // it at places of their own.
     if (!_fileSource.Open(sSource, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, bDeleteOnClose))
         _bLoaded = 0;
+    _fileSource.KeepOwnPosition();
     _nProgressDone = 1;
     _nProgressTotal = 1;
+    _ProgressFinal();
+}
+
+void OZAudioFileWAV::_OpenHeld(const RESOLVED& arg_rHeld)
+{
+    // The working copy is made of the bytes held, here on the decoder thread.
+    _fileWork.Open(_sWorkPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS, 1);
+    _nProgressDone = 0;
+    _nProgressTotal = arg_rHeld.nHeldBytes;
+    // A held working copy's header tells exactly what it holds; a source's is read as a file from
+    // the disk is.
+    if (_fileWork.IsOpen() && _HeldCopy(arg_rHeld, _fileWork))
+        _bLoaded = _HeaderParse(arg_rHeld.bHeldWork != 0) ? 1 : 0;
+    _nProgressDone = _nProgressTotal;
+    // Neither PCM nor float: the Media Foundation reader takes the same bytes.
+    if (_bUnsupported)
+        return;
+    if (arg_rHeld.bHeldWork)
+        _sHeldWorkEntry = arg_rHeld.sHeldEntry;
+    else if (!_SourceOpen(_sPath))
+        _bLoaded = 0;
     _ProgressFinal();
 }
 

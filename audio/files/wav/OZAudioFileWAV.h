@@ -111,6 +111,9 @@ public:
 
 protected:
     void _HeaderTemplate();
+    /** The reading form over a held take's bytes (OZAudioFile::ResolvedCopyOf): the working copy is
+        made of them; a held source is shared, a held working copy keeps the name it went under. */
+    void _OpenHeld(const RESOLVED& arg_rHeld);
     /** The plain 44-byte header of a file this class writes: format chunk at 12, 16-byte record. */
     void _HeaderPlain();
     // arg_bWhole: the file was written whole (a take extracted from a container), so a header that

@@ -1,4 +1,4 @@
-#include "AudioFixtures.h"
+#include "support/AudioFixtures.h"
 #include "support/OZTestFolder.h"
 
 #include <windows.h>
