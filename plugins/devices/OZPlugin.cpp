@@ -581,7 +581,7 @@ void OZPlugin::_ChannelSelectorsBuild()
         if (OZSSEG* pReadout = GetControl<OZSSEG>(kSelectorReadouts[i]))
         {
             pReadout->Clear();
-            if (nSelection != -1)
+            if (_ShownSelection(i) != -1)
                 pReadout->SetNumber(nSelection + 1);
         }
         OZWheel* pWheel = GetControl<OZWheel>(kSelectorWheels[i]);
@@ -625,9 +625,20 @@ void OZPlugin::_OnChannelSelector(float arg_fValue, eSelector arg_eSelector)
 
 void OZPlugin::_SelectorSemicolonsUpdate()
 {
-    const OZState& rState = GetPluginState();
     if (OZImage* pIn = GetControl<OZImage>("img_selector_semicolon_in"))
-        pIn->SetVisible(rState.nStereoInL.load() != -1 && rState.nStereoInR.load() != -1 ? 1 : 0);
+        pIn->SetVisible(_ShownSelection(eSelectorInL) != -1 && _ShownSelection(eSelectorInR) != -1 ? 1 : 0);
     if (OZImage* pOut = GetControl<OZImage>("img_selector_semicolon_out"))
-        pOut->SetVisible(rState.nStereoOutL.load() != -1 && rState.nStereoOutR.load() != -1 ? 1 : 0);
+        pOut->SetVisible(_ShownSelection(eSelectorOutL) != -1 && _ShownSelection(eSelectorOutR) != -1 ? 1 : 0);
+}
+
+int32_t OZPlugin::_ShownSelection(uint32_t arg_nSelector)
+{
+    const OZState& rState = GetPluginState();
+    const std::atomic<int32_t>* apSelections[4] = {&rState.nStereoInL, &rState.nStereoInR, &rState.nStereoOutL,
+                                                   &rState.nStereoOutR};
+    const bool bInput = arg_nSelector < 2;
+    const uint32_t nSide = bInput ? OZState::kRoutingDefaultInputs : OZState::kRoutingDefaultOutputs;
+    if ((bInput ? _nInputCount : _nOutputCount) == 0 && (rState.nRoutingDefault & nSide))
+        return -1;
+    return apSelections[arg_nSelector]->load();
 }

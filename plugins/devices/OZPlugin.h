@@ -137,6 +137,9 @@ protected:
     void _OnChannelSelector(float arg_fValue, eSelector arg_eSelector);
     // The semicolons between the left and right read-outs of each side.
     void _SelectorSemicolonsUpdate();
+    // The selection the panel shows for selector 0-3: none for a side without channels whose
+    // selections are still the defaults (kept for the channels to come, nothing to show meanwhile).
+    int32_t _ShownSelection(uint32_t arg_nSelector);
     // The MIDI-in panel (plugins/devices/OZPluginMidiIn.cpp).
     void _MidiInPanelBuild();
     void _MidiInDeviceSelect(uint64_t arg_nId);

@@ -2,6 +2,7 @@
 // plug-in, then balance, mix and volume; the channel selectors; no output; power off; an
 // instrument; buffers longer than the plug-in's blocks; and no allocation on the way.
 #include "gui/controls/OZButtonSwitch.h"
+#include "gui/controls/OZImage.h"
 #include "gui/controls/OZSSEG.h"
 #include "gui/controls/OZWheel.h"
 
@@ -166,9 +167,12 @@ TEST(PluginInstrument, AnInstrumentAddsAtFullLevelAndHidesTheMix)
     OZPlugin::OZState& rState = piDevice->GetPluginState();
     EXPECT_FALSE(rState.wheelMix.GetControl()->IsVisible());
     EXPECT_EQ(piDevice->GetControl<OZLabel>("lbl_mix")->GetText(), L"Synth");
-    // No inputs: both input selections are none and their wheels are disabled.
-    EXPECT_EQ(rState.nStereoInL.load(), -1);
-    EXPECT_EQ(rState.nStereoInR.load(), -1);
+    // No inputs: the input selections stay the defaults, fitted only once inputs come (fitted to
+    // none they would stay none for good); the panel shows none and the input wheels are disabled.
+    EXPECT_EQ(rState.nStereoInL.load(), 0);
+    EXPECT_EQ(rState.nStereoInR.load(), 1);
+    EXPECT_FALSE(piDevice->GetControl<OZImage>("img_selector_semicolon_in")->IsVisible());
+    EXPECT_TRUE(piDevice->GetControl<OZImage>("img_selector_semicolon_out")->IsVisible());
     EXPECT_FALSE(piDevice->GetControl<OZWheel>("device_in_L")->IsEnabled());
 
     rState.wheelMix.GetControl()->SetValue(0.0f, 0);   // the mix plays no part

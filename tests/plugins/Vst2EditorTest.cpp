@@ -262,9 +262,11 @@ TEST_F(Vst2EditorOpen, AFloodOfResizesKeepsTheWindowServedAndEndsAtTheLastSize)
         module.pfnOption(kTestVst2OptionResizeFlood, nPause);
         uint32_t nTicks = 0, nProbes = 0, nWaitedMost = 0, nSincePost = 0;
         bool bPainted = false;
-        // The limit only ends a test that has failed.
+        // The limit only ends a test that has failed. On a loaded machine the plug-in's thread may
+        // not have run yet when the ticks are in: the loop goes on until it has asked.
         const ULONGLONG nGiveUp = GetTickCount64() + 30000;
-        while ((nTicks < 3 || nProbes < 3 || !bPainted) && GetTickCount64() < nGiveUp)
+        while ((nTicks < 3 || nProbes < 3 || !bPainted || module.Log().nResizesAsked == nAskedBefore) &&
+               GetTickCount64() < nGiveUp)
         {
             if (!PumpOneRound(msg))
             {
