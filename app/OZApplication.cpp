@@ -410,6 +410,9 @@ void OZApplication::_RemoveProjectFiles()
 
 bool OZApplication::_AskSaveChanges()
 {
+    // What other threads changed may not have reached the title yet: the history knows it already.
+    if (!_bModified && Actions::IsChanged())
+        _OnProjChanged();
     if (!_bModified)
         return true;
     const OZStrW sText = OZLoc::Text(L"app_savechanges", OZFileSystem::GetFileName(_sProjectPath, 0), OZStrW());
@@ -565,15 +568,19 @@ bool OZApplication::_SaveProject(uint32_t arg_bSaveAs)
         return false;
     OZLog::Write(0, L"Save Project: " + Quoted(sTarget), L"OZApplication::AppProjSave", __LINE__, OZLog::kAction);
 
+    // A change made while the content is written (a plug-in's own thread) may be missing from the
+    // file: only the changes counted before the save began are in it.
+    const uint32_t nTouches = Actions::TouchCount();
     // The asset has logged why; the old file is still there.
     if (!_WriteProject(sTarget))
     {
         _ShowFileError(L"error_cantsavefile", sTarget);
         return false;
     }
-    // The file holds the content as it stands: undoing past this point is a change again.
-    Actions::MarkSaved();
-    _bModified = 0;
+    // The file holds the content as it stood: undoing past this point is a change again, and a part
+    // that goes on changing it (a deck still recording) keeps the project marked.
+    Actions::MarkSaved(nTouches);
+    _bModified = Actions::IsChanged() ? 1 : 0;
     _sProjectPath = sTarget;
     UpdateTitle();
     return true;

@@ -1,6 +1,7 @@
 // Saving and loading a project of 32 channels with 8 devices in every rack; loading projects of 8, 16
 // and 32 full racks (256 devices each) as a user waits for them, with their progress shown and
-// without; and loading projects whose deck path runs to megabytes, which the load refuses: the time
+// without; editing the project of 32 full racks (a knob, a fader, a delete and its undo, a save);
+// and loading projects whose deck path runs to megabytes, which the load refuses: the time
 // grows with the file, not with its square.
 //
 // The product runs on this thread as the program runs it: its main window shown at the program's
@@ -14,8 +15,10 @@
 // device, which is the same from run to run: the committed figure depends on what the process held free.
 #include "core/files/OZFile.h"
 #include "core/log/OZLog.h"
+#include "core/undo/OZActions.h"
 #include "devices/OZGain.h"
 #include "gui/OZLoadProgress.h"
+#include "gui/controls/OZTrackBar.h"
 #include "rack/OZRack.h"
 #include "rack/mixer/OZChannel.h"
 #include "rack/mixer/OZMixer.h"
@@ -28,6 +31,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,6 +67,84 @@ double TimedLoad(OZProduct& arg_rProduct, const OZStrW& arg_sPath, bool arg_bPro
     const double f1 = OZBench::Now();
     OZLoadProgress::SetHost(piHost);
     return arg_rProduct.GetProjectPath() == arg_sPath ? f1 - f0 : -1.0;
+}
+
+// The median of the figures.
+double Median(std::vector<double> arg_vf)
+{
+    std::sort(arg_vf.begin(), arg_vf.end());
+    const size_t n = arg_vf.size();
+    return n == 0 ? 0.0 : (n % 2 ? arg_vf[n / 2] : (arg_vf[n / 2 - 1] + arg_vf[n / 2]) / 2.0);
+}
+
+// Loads the project and times the user's edits of it, each on the UI thread as its message runs
+// (the median of many): a device's knob turned, a strip's fader moved, a device deleted and the
+// delete undone, and a save (each followed by a knob turn, which must mark it again). False when the project did not
+// load.
+bool EditTimes(OZProduct& arg_rProduct, const OZStrW& arg_sPath)
+{
+    OZWinUI::OZLock lock;
+    arg_rProduct.AppProjLoad(&arg_sPath);
+    if (arg_rProduct.GetProjectPath() != arg_sPath)
+    {
+        std::printf("the project to edit did not load\n");
+        return false;
+    }
+    OZMixer& rMixer = *arg_rProduct.GetMixer();
+    OZChannel& rChannel = *rMixer.GetChannel(OZMixer::kChannels - 1);
+    OZRack& rRack = *rChannel.GetRack();
+    OZGain* pGain = dynamic_cast<OZGain*>(rRack.GetDevices()[rRack.GetDevices().Size() / 2]);
+    OZTrackBar* pKnob = pGain ? static_cast<OZGain::OZState*>(pGain->GetState())->trackGain.GetControl() : nullptr;
+    OZTrackBar* pFader = rChannel.GetState().trackVol.GetControl();
+    if (!pKnob || !pFader)
+    {
+        std::printf("the project to edit has no knob or fader\n");
+        return false;
+    }
+    const int kEdits = 200;
+    const auto timed = [&](const char* arg_pszName, const std::function<void(int)>& arg_fnEdit) {
+        std::vector<double> vf;
+        for (int i = 0; i < kEdits; ++i)
+        {
+            const double f0 = OZBench::Now();
+            arg_fnEdit(i);
+            vf.push_back(OZBench::Now() - f0);
+        }
+        OZBench::Report(arg_pszName, Median(vf) * 1e6, "us");
+    };
+    timed("edit 32x256: turn a device's knob (median of 200)",
+          [&](int i) { pKnob->SetValue(i % 2 ? 0.25f : 0.75f, 0); });
+    timed("edit 32x256: move a strip's fader (median of 200)",
+          [&](int i) { pFader->SetValue(i % 2 ? 0.25f : 0.75f, 0); });
+    std::vector<double> vfDelete, vfUndo;
+    for (int i = 0; i < 50; ++i)
+    {
+        IDevice* piDevice = rRack.GetDevices()[rRack.GetDevices().Size() / 2];
+        const double f0 = OZBench::Now();
+        rRack.DeviceDelete(piDevice);
+        const double f1 = OZBench::Now();
+        Actions::Undo();
+        const double f2 = OZBench::Now();
+        vfDelete.push_back(f1 - f0);
+        vfUndo.push_back(f2 - f1);
+        OZTestPump::PumpFor(0, kRunLoop);   // the deleted devices die at the message's end
+    }
+    OZBench::Report("edit 32x256: delete a device (median of 50)", Median(vfDelete) * 1e6, "us");
+    OZBench::Report("edit 32x256: undo the delete (median of 50)", Median(vfUndo) * 1e6, "us");
+    pGain = dynamic_cast<OZGain*>(rRack.GetDevices()[rRack.GetDevices().Size() / 2]);
+    pKnob = pGain ? static_cast<OZGain::OZState*>(pGain->GetState())->trackGain.GetControl() : nullptr;
+    if (!pKnob)
+        return false;
+    std::vector<double> vfSave;
+    for (int i = 0; i < 3; ++i)
+    {
+        const double f0 = OZBench::Now();
+        arg_rProduct.AppProjSave(0);
+        vfSave.push_back(OZBench::Now() - f0);
+        pKnob->SetValue(i % 2 ? 0.25f : 0.75f, 0);
+    }
+    OZBench::Report("edit 32x256: save it (median of 3)", Median(vfSave) * 1e3, "ms");
+    return arg_rProduct.IsModified() != 0;
 }
 
 }   // namespace
@@ -195,6 +277,10 @@ int main()
             vf.push_back(arg_fnTurn(rTurn));
         return median(vf);
     };
+    // Edits of the project of 32 full racks as the user makes them, each with its title update: what
+    // marks the project modified must not grow with the project.
+    if (!EditTimes(*pProduct, OZBenchProjects::FullRacksPath(bench.DataFolder(), vnRacks.back())))
+        nExit = 1;
     const std::string sTurns = " (median of " + std::to_string(kTurns) + ")";
     for (size_t nSize = 0; nSize < nSizes; ++nSize)
     {

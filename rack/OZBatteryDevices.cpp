@@ -1,6 +1,7 @@
 // The rack list's device commands (copy, cut, delete, drag, and the device menu's paste and
 // replace) and the transport fan-out to every device of every rack.
 #include "core/system/OZClipboard.h"
+#include "core/undo/OZActions.h"
 #include "gui/OZDockable.h"
 #include "rack/OZBattery.h"
 #include "rack/clipboard/OZDeviceClipboard.h"
@@ -61,6 +62,8 @@ void OZBattery::CutSelected()
 
 void OZBattery::DeleteSelected()
 {
+    // One Delete, one undo step, whatever racks the devices were in.
+    const Actions::OZStep step;
     for (OZRack* pRack : OZVector<OZRack*>(_vpRacks))
         pRack->DeleteSelected();
 }
@@ -105,6 +108,7 @@ void OZBattery::ReplaceWithPaste(IDevice* arg_piDevice)
     }
     else
         return;
+    const Actions::OZStep step;
     pRack->Paste(static_cast<uint32_t>(pRack->GetDevices().Find(arg_piDevice) + 1));
     pRack->DeviceDelete(arg_piDevice);
 }

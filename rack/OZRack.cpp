@@ -1,6 +1,7 @@
 #include "rack/OZRack.h"
 
 #include "core/log/OZLog.h"
+#include "core/undo/OZActions.h"
 #include "core/xml/OZXmlDocument.h"
 #include "gui/OZLoadProgress.h"
 #include "gui/OZSkinFiles.h"
@@ -282,6 +283,8 @@ void OZRack::DeviceAdd(const OZVector<IDevice*>& arg_rvpiDevices, uint32_t arg_n
         if (nIndex != kLast)
             ++nIndex;
     }
+    // A move is no undo step, but the racks' order is what a save writes.
+    Actions::Touch();
 }
 
 IDevice* OZRack::DeviceAdd(const IDevice::IState* arg_piState, uint32_t arg_nIndex)
@@ -304,6 +307,8 @@ void OZRack::DeviceAdd(const OZVector<const IDevice::IState*>& arg_rvpiStates, u
         OZLog::Write(0, L"arg_rvpiStates -> Invalid Device States", L"OZRack::DeviceAdd", __LINE__, OZLog::kError);
         return;
     }
+    // Devices pasted or dropped together come and go together.
+    const Actions::OZStep step;
     uint32_t nIndex = arg_nIndex;
     for (const IDevice::IState* piState : arg_rvpiStates)
     {
@@ -386,6 +391,7 @@ OZVector<IDevice*> OZRack::GetSelectedDevices()
 
 void OZRack::DeleteSelected()
 {
+    const Actions::OZStep step;
     for (IDevice* piDevice : GetSelectedDevices())
         DeviceDelete(piDevice);
 }

@@ -87,12 +87,13 @@ public:
     /** Puts a device (new, or moved from any rack, this one included) at the index; kLast: before the
         output module. A device already at that index changes nothing. The modules are refused. */
     void _DeviceInsert(IDevice* arg_piDevice, uint32_t arg_nIndex);
-    /** Inserts existing devices from the index on (advancing unless kLast). */
+    /** Inserts existing devices from the index on (advancing unless kLast): a move, which no undo
+        step records and which marks the project modified. */
     void DeviceAdd(const OZVector<IDevice*>& arg_rvpiDevices, uint32_t arg_nIndex);
     /** A new device from the state, through an undoable add; answers it. Null when none came up:
         then nothing is recorded. */
     IDevice* DeviceAdd(const IDevice::IState* arg_piState, uint32_t arg_nIndex);
-    /** New devices from the states, each through its own undoable add. */
+    /** New devices from the states, each through its own undoable add, all of them one undo step. */
     void DeviceAdd(const OZVector<const IDevice::IState*>& arg_rvpiStates, uint32_t arg_nIndex);
     /** Takes the device out of the list without destroying it, then re-stacks. */
     void DeviceRemove(IDevice* arg_piDevice);

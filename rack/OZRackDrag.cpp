@@ -4,6 +4,7 @@
 #include "core/localisation/OZLoc.h"
 #include "core/objects/OZMethod.h"
 #include "core/system/OZClipboard.h"
+#include "core/undo/OZActions.h"
 #include "gui/OZMenu.h"
 #include "gui/OZSkin.h"
 #include "gui/controls/OZContainer.h"
@@ -236,6 +237,8 @@ void OZRack::_OnDrop(IDragDropData* arg_pData, const OZPoint& arg_rPoint)
     const auto* pFiles = dynamic_cast<const OZDragDropData<const FS::FILES>*>(arg_pData);
     if (!pFiles)
         return;
+    // The devices of the files dropped together are one undo step.
+    const Actions::OZStep step;
     for (const OZStrW& rsPath : pFiles->GetData())
     {
         if (OZFileSystem::HasExtension(rsPath, kRackFiles))

@@ -151,7 +151,13 @@ OZProduct::OZProduct(const OZAutoInterface<IRenderer>& arg_piRenderer)
              _ConnectControls();
              _ConnectTransport();
          }},
-        {true, [this] { AppProjNew(); }},
+        {true,
+         [this] {
+             // What the start itself set while connecting its controls changed no project: the
+             // first project starts unmarked and its New has nothing to ask about.
+             Actions::Clear();
+             AppProjNew();
+         }},
         {false, [this] { _StartMeterThreads(); }},
     };
     bool bCut = false;

@@ -5,6 +5,7 @@
 #include "audio/OZWinALVST2.h"
 #include "core/localisation/OZLoc.h"
 #include "core/log/OZLog.h"
+#include "core/undo/OZActions.h"
 
 #include <windows.h>
 
@@ -72,6 +73,9 @@ void OZProduct::EndForHost()
     _bHostClosing = 1;
     OZSplash::Close();
     const OZStrW sProject = OZFileSystem::GetFileName(_sProjectPath, 0);
+    // A change a plug-in's own thread made may not have reached the mark yet: the history knows it.
+    if (!_bModified && Actions::IsChanged())
+        _OnProjChanged();
     if (_bModified)
     {
         const bool bCurrent = _kept.HasCopy() && GetChangeCount() == _nKeptChanges;

@@ -59,6 +59,8 @@ IAction::~IAction()
             --_sHistory.nIndex;
         if (_sHistory.nSaved >= static_cast<int32_t>(i))
             --_sHistory.nSaved;
+        if (_sHistory.nSteps && _sHistory.nStepFirst > static_cast<int32_t>(i))
+            --_sHistory.nStepFirst;
         return;
     }
 }
@@ -89,6 +91,7 @@ void DoUndo(IAction* arg_piAction)
 
 void Undo()
 {
+    ++_sHistory.nMoves;
     const int32_t nIndex = _sHistory.nIndex;
     if (nIndex < 0 || nIndex >= static_cast<int32_t>(_sHistory.vpiEntries.size()))
         return;
@@ -101,6 +104,7 @@ void Undo()
 
 void Redo()
 {
+    ++_sHistory.nMoves;
     const size_t nNext = static_cast<size_t>(_sHistory.nIndex + 1);
     if (nNext >= _sHistory.vpiEntries.size())
         return;
@@ -115,25 +119,57 @@ void Clear()
     vpiEntries.swap(_sHistory.vpiEntries);
     _sHistory.nIndex = -1;
     _sHistory.nSaved = -1;
-    _sHistory.bTouched = 0;
+    _sHistory.nTouchesSaved = _sHistory.nTouches.load(std::memory_order_acquire);
+    ++_sHistory.nMoves;
     ReleaseAll(vpiEntries);
 }
 
 void Touch()
 {
-    _sHistory.bTouched = 1;
+    if (_sHistory.nOwnChanges)
+        return;
+    _sHistory.nTouches.fetch_add(1, std::memory_order_acq_rel);
     FireListener();
 }
 
-void MarkSaved()
+void TouchAnyThread()
+{
+    _sHistory.nTouches.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void Refresh()
+{
+    FireListener();
+}
+
+uint32_t TouchCount()
+{
+    return _sHistory.nTouches.load(std::memory_order_acquire);
+}
+
+void MarkSaved(uint32_t arg_nTouches)
 {
     _sHistory.nSaved = _sHistory.nIndex;
-    _sHistory.bTouched = 0;
+    _sHistory.nTouchesSaved = arg_nTouches;
+}
+
+void RunStart()
+{
+    ++_sHistory.nRunning;
+    FireListener();
+}
+
+void RunStop()
+{
+    if (_sHistory.nRunning)
+        --_sHistory.nRunning;
+    FireListener();
 }
 
 bool IsChanged()
 {
-    return _sHistory.nIndex != _sHistory.nSaved || _sHistory.bTouched;
+    return _sHistory.nIndex != _sHistory.nSaved ||
+           _sHistory.nTouches.load(std::memory_order_acquire) != _sHistory.nTouchesSaved || _sHistory.nRunning;
 }
 
 const OZAutoInterface<IEvent>& Toucher()
@@ -158,6 +194,90 @@ OZStrW GetCurrentName()
     if (nIndex < 0 || nIndex >= static_cast<int32_t>(_sHistory.vpiEntries.size()))
         return OZStrW();
     return _sHistory.vpiEntries[static_cast<size_t>(nIndex)]->GetName();
+}
+
+OZOwnChanges::OZOwnChanges()
+{
+    ++_sHistory.nOwnChanges;
+}
+
+OZOwnChanges::~OZOwnChanges()
+{
+    --_sHistory.nOwnChanges;
+}
+
+namespace {
+
+// The actions of one step as one entry. It is made after they were recorded and performed, so it is
+// put into the history in their place rather than recorded.
+class OZActJoined : public IAction
+{
+public:
+    OZActJoined(OZVector<IAction*>&& arg_rvpiActions, const OZStrW& arg_sName)
+        : _vpiActions(std::move(arg_rvpiActions)), _sName(arg_sName)
+    {
+    }
+    ~OZActJoined() override { ReleaseAll(_vpiActions); }
+    void Undo() override
+    {
+        for (size_t i = _vpiActions.size(); i-- > 0;)
+            _vpiActions[i]->Undo();
+    }
+    void Redo() override
+    {
+        for (IAction* piAction : _vpiActions)
+            piAction->Redo();
+    }
+    const OZStrW& GetName() override { return _sName.empty() ? _vpiActions.front()->GetName() : _sName; }
+    const OZVector<IAction*>& GetActions() const { return _vpiActions; }
+
+private:
+    OZVector<IAction*> _vpiActions;   // one reference each, none listed in the history
+    OZStrW _sName;
+};
+
+}   // namespace
+
+OZVector<IAction*> PartsOf(IAction* arg_piEntry)
+{
+    if (auto* pJoined = dynamic_cast<OZActJoined*>(arg_piEntry))
+        return pJoined->GetActions();
+    return OZVector<IAction*>{arg_piEntry};
+}
+
+OZStep::OZStep(const OZStrW& arg_sName) : _sName(arg_sName), _bOuter(_sHistory.nSteps == 0), _nMoves(_sHistory.nMoves)
+{
+    ++_sHistory.nSteps;
+    if (_bOuter)
+        _sHistory.nStepFirst = _sHistory.nIndex + 1;
+}
+
+OZStep::~OZStep()
+{
+    --_sHistory.nSteps;
+    OZVector<IAction*>& rvpiEntries = _sHistory.vpiEntries;
+    const int32_t nFirst = _sHistory.nStepFirst;
+    const int32_t nLast = _sHistory.nIndex;
+    // Only the outermost step joins, and only a run of two or more entries recorded one after the
+    // other: an undo or redo meanwhile leaves them apart.
+    if (!_bOuter || _sHistory.nMoves != _nMoves || nFirst < 0 || nLast <= nFirst ||
+        nLast >= static_cast<int32_t>(rvpiEntries.size()))
+        return;
+    OZVector<IAction*> vpiActions(rvpiEntries.begin() + nFirst, rvpiEntries.begin() + nLast + 1);
+    // Made while the flag is set, so that it records nothing itself.
+    const uint32_t bWasExecuting = _sHistory.bExecuting;
+    _sHistory.bExecuting = 1;
+    IAction* piStep = new OZActJoined(std::move(vpiActions), _sName);
+    _sHistory.bExecuting = bWasExecuting;
+    // The entries' references pass to the step; the history takes the step's first one.
+    rvpiEntries.erase(rvpiEntries.begin() + nFirst + 1, rvpiEntries.begin() + nLast + 1);
+    rvpiEntries[static_cast<size_t>(nFirst)] = piStep;
+    _sHistory.nIndex = nFirst;
+    // A save made between the step's actions named content no index reaches any more.
+    if (_sHistory.nSaved == nLast)
+        _sHistory.nSaved = nFirst;
+    else if (_sHistory.nSaved >= nFirst && _sHistory.nSaved < nLast)
+        _sHistory.nSaved = HISTORY::kSavedGone;
 }
 
 OZUnique::OZUnique(const OZStrW& arg_sId) : _sUniqueId(arg_sId)

@@ -27,6 +27,8 @@
 #include "rack/device/OZDeviceFactory.h"
 #include "rack/device/OZDeviceFamilies.h"
 
+#include <utility>
+
 OZ_DEVICE_FAMILY(TapeDeck)
 
 namespace {
@@ -217,6 +219,15 @@ OZTapeDeck::OZTapeDeck(OZAudioEngine* arg_pEngine, OZControl* arg_pParent, const
         _subscriptions.Add<OZMethod<OZTapeDeck>>(pButton ? &pButton->_evClick : nullptr, this, pMethod);
     }
 
+    // A deck never comes up playing or armed: a state that says it was is no longer what the deck
+    // writes.
+    if (rState.switchPlay.GetValue() > 0 || rState.switchRec.GetValue() > 0)
+    {
+        OZStoppedNotice* pStopped = new OZStoppedNotice;
+        _piStopped = OZAutoInterface<OZStoppedNotice>(pStopped);
+        pStopped->Release();
+        pStopped->post.Request(pStopped);
+    }
     // The state holds no file here: the limits go to the whole length, the deck stops, recording
     // is disabled until there is a file.
     _ShowFileInfo();
@@ -249,6 +260,10 @@ OZTapeDeck::~OZTapeDeck()
 {
     _StopDecode();
     _timerBlink.Stop();
+    if (std::exchange(_bRunCounted, 0))
+        Actions::RunStop();
+    if (_piStopped)
+        _piStopped->post.Close();
     // The disk thread writes what was recorded, then ends before the file goes.
     _disk.Drain(5000);
     _disk.Stop();
@@ -296,6 +311,11 @@ void OZTapeDeck::OZDiskNotice::_OnPosted(IInterface* arg_piSelf)
     auto* pSelf = dynamic_cast<OZDiskNotice*>(arg_piSelf);
     if (pSelf && pSelf->pDeck)
         pSelf->pDeck->_OnWriteRefused();
+}
+
+void OZTapeDeck::OZStoppedNotice::_OnPosted(IInterface*)
+{
+    Actions::Touch();
 }
 
 void OZTapeDeck::_OnWriteRefused()
@@ -399,6 +419,7 @@ void OZTapeDeck::_OnPlay(int arg_nValue)
     if (arg_nValue > 0 && _bOutOfReach.load(std::memory_order_relaxed))
         arg_nValue = 0;
     rState.switchPlay.SetValue(arg_nValue);
+    _FollowRunning();
     if (arg_nValue <= 0)
         _LogMisses();
     if (rState.switchRec.GetValue() <= 0)
@@ -414,6 +435,20 @@ void OZTapeDeck::_OnPlay(int arg_nValue)
         _StopBlink();
         _ShowRecordedRange();
     }
+}
+
+void OZTapeDeck::_FollowRunning()
+{
+    // Playing moves the position a save writes, recording grows the take: while "play" is on, the
+    // project differs from any file, a save made meanwhile included.
+    const uint32_t bRunning = GetDeckState().switchPlay.GetValue() > 0 ? 1 : 0;
+    if (bRunning == _bRunCounted)
+        return;
+    _bRunCounted = bRunning;
+    if (bRunning)
+        Actions::RunStart();
+    else
+        Actions::RunStop();
 }
 
 void OZTapeDeck::_OnRecord(int arg_nValue)
@@ -442,7 +477,13 @@ void OZTapeDeck::_OnSync(int arg_nValue)
 
 void OZTapeDeck::_OnOpen()
 {
+    // The user's file replaces whatever the deck was built to load, whose saved limits and position
+    // belong to that file; its end is a change (_OnLoadDone). Cancelled, the deck's own load goes on.
+    const uint32_t nSerial = _nLoadSerial.load(std::memory_order_acquire);
+    const uint32_t bApplySaved = std::exchange(_bApplySaved, 0);
     _OpenDialog(OZStrW());
+    if (_nLoadSerial.load(std::memory_order_acquire) == nSerial)
+        _bApplySaved = bApplySaved;
 }
 
 void OZTapeDeck::_OnNew()
@@ -613,6 +654,8 @@ void OZTapeDeck::_OnOutput(float arg_fValue, eSelector arg_eSelector)
     }
     (bLeft ? rState.nStereoOutL : rState.nStereoOutR).store(n - 1);
     _ShowSeparator();
+    // The routing is saved with the deck.
+    Actions::Touch();
 }
 
 // ------------------------------------------------------------------ record blink

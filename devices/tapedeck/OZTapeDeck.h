@@ -150,6 +150,8 @@ public:
 
     // ---- handlers, UI thread ----
     void _OnPlay(int arg_nValue);
+    /** The project counts as changed while "play" is on (Actions::RunStart, RunStop). */
+    void _FollowRunning();
     void _OnRecord(int arg_nValue);
     void _OnStop();
     void _OnOutput(float arg_fValue, eSelector arg_eSelector);
@@ -240,7 +242,18 @@ private:
         static void _OnPosted(IInterface* arg_piSelf);
     };
 
-    /** [audio thread] One piece of at most kBlockFrames frames. */
+    // The deck came up stopped and disarmed though its state said it played or recorded, as a project
+    // saved meanwhile says: what the deck writes now differs from where its state came from. Posted,
+    // so that the change counts once the load that built the deck is over.
+    class OZStoppedNotice : public OZInterface
+    {
+    public:
+        OZUIPost post{&OZStoppedNotice::_OnPosted};
+
+    private:
+        static void _OnPosted(IInterface* arg_piSelf);
+    };
+
     /** [audio thread] Takes the UI's seeks and limits over and tells the disk what they change. */
     void _ApplyHead();
     void _ProcessPiece(float* arg_pfLeft, float* arg_pfRight, uint32_t arg_nFrames);
@@ -321,6 +334,8 @@ private:
     uint32_t _bRecording = 0;
     uint32_t _nTake = 0;
     uint64_t _nOldTakeEnd = 0;
+    // The last piece played (audio thread): play that comes on at the range end starts it over.
+    uint32_t _bPlayedLast = 0;
     // The last block reached the range end with "loop" on, and where it ended (audio thread).
     uint32_t _bWrapped = 0;
     uint64_t _nWrapFrom = 0;
@@ -329,13 +344,17 @@ private:
     uint64_t _nDroppedLogged = 0;
 
     OZAutoInterface<OZLoadEnd> _piLoaded;
-    OZAutoInterface<OZDecodeRelay> _piDecode;   // the running decode's, until it is stopped
-    OZStrW _sLoading;                           // the path of the last load started
+    OZAutoInterface<OZStoppedNotice> _piStopped;   // made when the state said it ran
+    OZAutoInterface<OZDecodeRelay> _piDecode;      // the running decode's, until it is stopped
+    OZStrW _sLoading;                              // the path of the last load started
     // The project load that started the running decode gathers its failure (0: the deck tells itself).
     uint32_t _nReportTicket = 0;
     std::atomic<uint32_t> _nLoadSerial{0};
-    // The saved limits and position of a deck built from a file, applied when its first load ends.
+    // The saved limits and position of a deck built from a file, applied when its first load ends
+    // (any other load's end is a change the next save writes).
     uint32_t _bApplySaved = 0;
+    // The deck is counted among the parts of the project that run (_FollowRunning).
+    uint32_t _bRunCounted = 0;
     float _fSavedBegin = 0.0f, _fSavedEnd = 1.0f, _fSavedPos = 0.0f;
 
     OZDeviceFrame::OZSubscriptions _subscriptions;

@@ -9,6 +9,7 @@
 #include "core/log/OZLog.h"
 #include "core/objects/OZWinUIContext.h"
 #include "core/text/OZString.h"
+#include "core/undo/OZActions.h"
 #include "devices/tapedeck/OZMediaFiles.h"
 #include "devices/tapedeck/OZTapeDeck.h"
 #include "devices/tapedeck/OZTapeDeckState.h"
@@ -369,6 +370,8 @@ void OZTapeDeck::_OnLoadDone()
     OZLoadEnd& rEnd = *_piLoaded.PObject();
     if (!rEnd.bDone.exchange(0, std::memory_order_acq_rel))
         return;
+    // The load the deck was built with brings what its state says; any other is a new file for it.
+    const bool bChange = !_bApplySaved;
     OZAutoInterface<WINAL::IAudioFile> piFile(rEnd.piFile.exchange(nullptr));
     if (piFile.IsValid())
         piFile->Release();   // the slot's reference; the smart pointer keeps its own
@@ -427,6 +430,9 @@ void OZTapeDeck::_OnLoadDone()
         _OnLimit2(_fSavedEnd);
         _OnPosition(_fSavedPos);
     }
+    // The path, the limits and the position a save writes are the new file's now.
+    if (bChange)
+        Actions::Touch();
 }
 
 void OZTapeDeck::_ShowFileInfo()

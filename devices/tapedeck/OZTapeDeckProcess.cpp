@@ -142,6 +142,10 @@ void OZTapeDeck::_ProcessPiece(float* arg_pfLeft, float* arg_pfRight, uint32_t a
         }
     }
     const uint32_t bRecording = bPlay && bRec;
+    // Play pressed where an earlier playback ended (at the range end, as a project saved then reopens)
+    // plays the range again rather than nothing.
+    const uint32_t bStarted = bPlay && !_bPlayedLast ? 1 : 0;
+    _bPlayedLast = bPlay;
     if (_bRecording && !bRecording)
     {
         // The take ended: what the disk read straight ahead of the head still plays where no record
@@ -227,9 +231,9 @@ void OZTapeDeck::_ProcessPiece(float* arg_pfLeft, float* arg_pfRight, uint32_t a
     uint32_t bResync = 0;
     uint32_t bGoesOn = 0;
     uint64_t nFrom = nPosition;
-    // A head before the first limit (a take ended there) or, looping, at or past the range end (play
-    // came on there) plays from the range start.
-    if (nFrom < nStart || (bLoop && nFrom >= nEnd && nStart < nEnd))
+    // A head before the first limit (a take ended there) or at or past the range end when play just
+    // came on or loops plays from the range start.
+    if (nFrom < nStart || ((bLoop || bStarted) && nFrom >= nEnd && nStart < nEnd))
     {
         nFrom = nStart;
         _disk.JumpTo(nFrom);
@@ -264,7 +268,11 @@ void OZTapeDeck::_ProcessPiece(float* arg_pfLeft, float* arg_pfRight, uint32_t a
             nNext = nStart;
         }
         else
+        {
+            // Stopped here: the next "play" starts anew.
             rState.switchPlay.SetValue(0);
+            _bPlayedLast = 0;
+        }
     }
     _head.AudioPositionSet(nNext);
     if (bResync)

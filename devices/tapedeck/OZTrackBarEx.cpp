@@ -2,6 +2,7 @@
 
 #include "core/objects/OZMethod.h"
 #include "core/objects/OZWinUIContext.h"
+#include "core/undo/OZActions.h"
 #include "core/xml/OZXmlElement.h"
 #include "gui/OZSkin.h"
 #include "gui/controls/OZLamp.h"
@@ -105,7 +106,11 @@ void OZTapeDeck::OZTrackBarEx::_OnLimit1Drag(const OZSize& arg_rOffset, uint32_t
     int32_t nWidth =
         static_cast<int32_t>(static_cast<float>(arg_rOffset.width) * _fDragFactor + static_cast<float>(_nDragStart1));
     nWidth = nWidth < nLw ? nLw : (nWidth > nW - nLw ? nW - nLw : nWidth);
+    const float fWas = _fMinimum;
     SetLimit1(static_cast<float>(nWidth - nLw) / static_cast<float>(nW - 2 * nLw));
+    // The deck saves its limits: a hand that moved one changed the project.
+    if (_fMinimum != fWas)
+        Actions::Touch();
 }
 
 void OZTapeDeck::OZTrackBarEx::_OnLimit2Drag(const OZSize& arg_rOffset, uint32_t arg_bStart)
@@ -118,7 +123,10 @@ void OZTapeDeck::OZTrackBarEx::_OnLimit2Drag(const OZSize& arg_rOffset, uint32_t
     int32_t nWidth =
         static_cast<int32_t>(static_cast<float>(_nDragStart2) - static_cast<float>(arg_rOffset.width) * _fDragFactor);
     nWidth = nWidth < nLw ? nLw : (nWidth > nW - nLw ? nW - nLw : nWidth);
+    const float fWas = _fMaximum;
     SetLimit2(static_cast<float>((nW - nLw) - nWidth) / static_cast<float>(nW - 2 * nLw));
+    if (_fMaximum != fWas)
+        Actions::Touch();
 }
 
 void OZTapeDeck::OZTrackBarEx::ReadSkin(const OZXmlElement& arg_rElement, OZWinUIContext* arg_pContext)

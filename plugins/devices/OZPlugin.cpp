@@ -7,8 +7,10 @@
 #include "core/log/OZLog.h"
 #include "core/objects/OZMethod.h"
 #include "core/text/OZString.h"
+#include "core/undo/OZActions.h"
 #include "gui/OZDockable.h"
 #include "gui/OZFormOS.h"
+#include "gui/OZUIPost.h"
 #include "gui/controls/OZButton.h"
 #include "gui/controls/OZComboBox.h"
 #include "gui/controls/OZContainer.h"
@@ -65,7 +67,34 @@ float Clamp01(float arg_fValue)
 void OZPlugin::OZOnMidiInSwitchDevice::Fire(unsigned long long arg_nId, uint64_t)
 {
     _pPlugin->_MidiInDeviceSelect(arg_nId);
+    Actions::Touch();
 }
+
+// The plug-in changed a parameter of its own accord: its editor, its automation, a controller it
+// maps. The value is in the state the next save asks it for, so the project changed. On another
+// thread (the audio thread among them) it is only counted, with no lock and no allocation; the post
+// lets the title follow on the UI thread.
+class OZPlugin::OZParamTouch : public WINAL::IAudioPlugin::IOnParam
+{
+public:
+    void OnParam(uint32_t, float, uint64_t) override
+    {
+        if (_post.IsOwnThread())
+        {
+            Actions::Touch();
+            return;
+        }
+        Actions::TouchAnyThread();
+        _post.Request(this);
+    }
+    /** [UI thread, no report under way] A delivery still queued is taken back. */
+    void Close() { _post.Close(); }
+
+private:
+    static void _OnPosted(IInterface*) { Actions::Refresh(); }
+
+    OZUIPost _post{&OZParamTouch::_OnPosted};
+};
 
 // ------------------------------------------------------------------ lifecycle
 
@@ -86,7 +115,28 @@ OZPlugin::OZPlugin(uint32_t arg_nInterface, OZAudioEngine* arg_pEngine, OZContro
         return;
     _Setup();
     _ShapeListen(true);
+    // Only after the set-up: the state given back to the plug-in is what the device was made from.
+    _ParamTouchListen(true);
     _bValid = 1;
+}
+
+void OZPlugin::_ParamTouchListen(bool arg_bListen)
+{
+    if (!_aiAudioPlugin)
+        return;
+    if (arg_bListen && !_piParamTouch)
+    {
+        OZParamTouch* pTouch = new OZParamTouch;
+        _piParamTouch = OZAutoInterface<OZParamTouch>(pTouch);
+        pTouch->Release();
+        _aiAudioPlugin->OnParamListen(OZAutoInterface<WINAL::IAudioPlugin::IOnParam>(_piParamTouch), 0, 0);
+    }
+    else if (!arg_bListen && _piParamTouch)
+    {
+        _aiAudioPlugin->OnParamListen(OZAutoInterface<WINAL::IAudioPlugin::IOnParam>(_piParamTouch), 0, 1);
+        _piParamTouch->Close();
+        _piParamTouch = nullptr;
+    }
 }
 
 void OZPlugin::_ShapeListen(bool arg_bListen)
@@ -137,6 +187,7 @@ OZPlugin::~OZPlugin()
     if (OZComboBox* pPort = GetControl<OZComboBox>("midiin_device"))
         pPort->GetMenu()._evChosen.Remove(&_evMidiInSwitch);
     _ShapeListen(false);
+    _ParamTouchListen(false);
     _vpParamControls.clear();
     WINAL::OZAudioBlocksClear(_vOutputs);
     WINAL::OZAudioBlocksClear(_vInputs);
@@ -569,6 +620,7 @@ void OZPlugin::_OnChannelSelector(float arg_fValue, eSelector arg_eSelector)
                                              &rState.nStereoOutR};
     apSelections[arg_eSelector]->store(static_cast<int32_t>(n) - 1);
     _SelectorSemicolonsUpdate();
+    Actions::Touch();
 }
 
 void OZPlugin::_SelectorSemicolonsUpdate()

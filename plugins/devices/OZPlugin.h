@@ -14,6 +14,11 @@
 // The concrete devices are OZVST2 and OZVST3 (through OZVST), OZDX and OZReWire; the device factory
 // picks one by the dynamic type of the state.
 //
+// Every change of what its state saves marks the project: the user's choices on the panel (channel
+// selectors, MIDI input, presets, sub-plugins, the generic panel's sliders) touch the undo history on
+// the UI thread, and every change the plug-in reports of itself (its editor, its automation, on any
+// thread) is counted at once and shown by a post to the UI thread.
+//
 // Threads: Process runs on the audio thread and reads only what the UI thread resolved at set-up
 // (bindings, meters) and 32-bit atomics (selections, instrument flag); it allocates nothing and
 // handles buffers longer than the blocks in pieces. Everything else runs on the UI thread. The block
@@ -162,6 +167,9 @@ protected:
                     OZAudioEngine::TIMEINFO& arg_rPiece);
     /** Enters the device as the host's shape listener, or takes it out. */
     void _ShapeListen(bool arg_bListen);
+    /** Enters the relay that marks the project for every change the plug-in reports of itself, or
+        takes it out (when that returns, no other thread is inside it any more). */
+    void _ParamTouchListen(bool arg_bListen);
     /** [UI thread] The plug-in changed its channel counts after it started: the blocks follow, swapped
         in under the audio layer's lock, then the selectors. */
     void _OnPluginShape();
@@ -176,6 +184,9 @@ protected:
     OZOnMidiInSwitchDevice _evMidiInSwitch;
     std::atomic<uint32_t> _bInstrument{0};
     HWND _hwndEditorParent = nullptr;
+    // Marks the project for the plug-in's own changes (OZPlugin.cpp).
+    class OZParamTouch;
+    OZAutoInterface<OZParamTouch> _piParamTouch;
     // The state was read for a sub-plugin the plug-in did not take: saves write it as it was read
     // (chunk, preset, values, sub-plugin name) until a sub-plugin chosen later loads.
     uint32_t _bStateHeld = 0;

@@ -5,6 +5,7 @@
 #include "core/localisation/OZLoc.h"
 #include "core/objects/OZMethod.h"
 #include "core/text/OZString.h"
+#include "core/undo/OZActions.h"
 #include "gui/controls/OZButton.h"
 #include "gui/controls/OZComboBox.h"
 #include "gui/controls/OZLabel.h"
@@ -151,6 +152,7 @@ void OZPlugin::_OnMidiChannelWheel(float arg_fValue)
         nChannel = std::min(static_cast<int32_t>(fChannel), static_cast<int32_t>(nHighest));
     }
     _MidiInChannelSelect(static_cast<uint32_t>(nChannel));
+    Actions::Touch();
 }
 
 void OZPlugin::_MidiInChannelSelect(uint32_t arg_nChannel)

@@ -4,6 +4,7 @@
 #include "core/log/OZLog.h"
 #include "core/objects/OZMethod.h"
 #include "core/system/OZSettingsStore.h"
+#include "core/undo/OZActions.h"
 #include "core/xml/OZXmlDocument.h"
 #include "gui/OZDockable.h"
 #include "gui/OZSkin.h"
@@ -329,6 +330,8 @@ void OZVST::_OnParamControl(float arg_fValue, uint32_t arg_nIndex)
         _vsParams[arg_nIndex].fValue = arg_fValue;
     _aiAudioPlugin->ParamSet(arg_nIndex, arg_fValue);
     _ParamLabelUpdate(arg_nIndex);
+    // The plug-in holds the value now, and a save writes it.
+    Actions::Touch();
 }
 
 void OZVST::_ParamLabelUpdate(uint32_t arg_nIndex)

@@ -41,32 +41,45 @@ void OZActRackAdd::_Execute()
     OZLog::Write(0, L"Rack [" + std::to_wstring(nNumber) + L"] added", L"OZActRackAdd::_Execute", __LINE__,
                  OZLog::kPlain);
     _pBattery->_RackInsert(_pRack);   // the rack list takes the rack's first reference
-    // The first time, whoever asked for the rack gives it to the channel.
-    if (_bPerformed && _pChannel && !_pChannel->GetRack())
+    if (_pChannel && !_pChannel->GetRack())
         _pChannel->_OnRackAttached(_pRack);
     _bPerformed = true;
 }
 
 void OZActRackAdd::Redo()
 {
+    // What the rack changes on its channel's strip is put back on undo and made again on redo.
+    const Actions::OZOwnChanges own;
     if (!_bPerformed)
     {
+        if (_pChannel)
+            _marksBefore = _pChannel->GetRackMarks();
         _Execute();
+        _bMarks = _pChannel && _pRack && _pChannel->GetRack() == _pRack;
+        if (_bMarks)
+            _marksAfter = _pChannel->GetRackMarks();
         return;
     }
     if (OZRack::Find(_sId))
         return;   // the undo could not take the rack: it never left
+    const OZChannel::RACKMARKS marksWas = _pChannel ? _pChannel->GetRackMarks() : OZChannel::RACKMARKS();
     _pRack = _history.Restore(_pBattery, _pChannel, _sId);
     if (!_pRack)
         _Execute();
+    // The rack brings its switches; the colour a joining rack gives its strip is drawn anew each
+    // time, and the first one comes back.
+    if (_bMarks && _pRack && _pChannel->GetRack() == _pRack)
+        _pChannel->PutBackRackMarks(marksWas, _marksBefore, _marksAfter, false);
 }
 
 void OZActRackAdd::Undo()
 {
+    const Actions::OZOwnChanges own;
     _pRack = nullptr;
     OZRack* pRack = OZRack::Find(_sId);
     if (!pRack || !_pBattery)
         return;
+    const OZChannel::RACKMARKS marksWas = _pChannel ? _pChannel->GetRackMarks() : OZChannel::RACKMARKS();
     // Without its history file a redo could not put back this rack: it stays.
     if (!_history.Take(_pBattery, pRack))
     {
@@ -74,6 +87,10 @@ void OZActRackAdd::Undo()
         _pRack = pRack;
         return;
     }
+    // The strip is as it was before the rack came: the switches and the colour the rack set, where
+    // the user left them so.
+    if (_bMarks && !_pChannel->GetRack())
+        _pChannel->PutBackRackMarks(marksWas, _marksAfter, _marksBefore, true);
     _pBattery->_PlaceRacks();
     _pBattery->_SnapToNearest();
 }

@@ -3,14 +3,17 @@
 // the device states (the caller's may go at once) and the rack's identifier, so every performance
 // builds the rack under the same identifier and later actions still find it. The undo keeps the rack
 // as it then is in a history file (OZRackHistory) and the redo puts back that rack, whose devices
-// stand for the ones the undo took away in the device actions recorded before.
+// stand for the ones the undo took away in the device actions recorded before. What the rack changes on
+// its channel's strip (the switches it brings, a colour) is the action's own: the undo puts the strip
+// back as it was, the redo as the first performance left it, so an undo back to a save leaves what the
+// save wrote.
 #include "core/text/OZStrW.h"
 #include "core/undo/OZActions.h"
 #include "rack/actions/OZRackHistory.h"
 #include "rack/device/IDevice.h"
+#include "rack/mixer/OZChannel.h"
 
 class OZBattery;
-class OZChannel;
 class OZRack;
 
 class OZActRackAdd : public Actions::IAction
@@ -44,4 +47,8 @@ private:
     bool _bPerformed = false;
     OZRackHistory _history;   // the rack the last undo took
     OZStrW _sName;
+    // The channel's strip before the rack joined it and right after (set when it joined).
+    bool _bMarks = false;
+    OZChannel::RACKMARKS _marksBefore;
+    OZChannel::RACKMARKS _marksAfter;
 };

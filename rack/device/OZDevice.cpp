@@ -2,6 +2,7 @@
 #include "rack/device/OZDevice.h"
 
 #include "core/objects/OZMethod.h"
+#include "core/undo/OZActions.h"
 #include "gui/OZWinUI.h"
 #include "gui/controls/OZContainer.h"
 #include "gui/controls/OZPeakMeter.h"
@@ -29,11 +30,14 @@ OZAutoInterface<IEvent> ViewOf(IEvent& arg_rEvent)
 void OZDevice::OZOnPreset::Fire(unsigned long long arg_nValue, uint64_t)
 {
     _pDevice->PresetSet(arg_nValue);
+    // The program picked in the device's menu is saved with it, and so are the values it brought.
+    Actions::Touch();
 }
 
 void OZDevice::OZOnSubPlugin::Fire(const OZStrW& arg_sName, uint64_t)
 {
     _pDevice->SubPluginSet(arg_sName);
+    Actions::Touch();
 }
 
 void OZDevice::OZOnDelete::Fire(const OZModifiers& arg_rModifiers, uint64_t)

@@ -10,6 +10,7 @@
 #include "core/log/OZLoadReport.h"
 #include "core/log/OZLog.h"
 #include "core/text/OZString.h"
+#include "core/undo/OZActions.h"
 #include "gui/controls/OZMessageBox.h"
 #include "rack/device/OZDevice.h"
 
@@ -161,11 +162,19 @@ IDevice* IDevice::Create(OZAudioEngine* arg_pEngine, const IState* arg_piState, 
     const OZDeviceFactory::ROW* pRow = OZDeviceFactory::FindByState(arg_piState);
     if (!pRow || !pRow->pfnCreate)
         return nullptr;
-    IDevice* piDevice = pRow->pfnCreate(arg_pEngine, arg_piState, arg_pParent, arg_pEvents);
-    auto* pDevice = dynamic_cast<OZDevice*>(piDevice);
+    IDevice* piDevice = nullptr;
+    OZDevice* pDevice = nullptr;
+    {
+        // A device built from a state writes that state: what its building sets (a stored colour,
+        // its controls' values) is no change of the project.
+        const Actions::OZOwnChanges own;
+        piDevice = pRow->pfnCreate(arg_pEngine, arg_piState, arg_pParent, arg_pEvents);
+        pDevice = dynamic_cast<OZDevice*>(piDevice);
+        if (pDevice && pDevice->IsValid())
+            pDevice->OnCreated();
+    }
     if (pDevice && pDevice->IsValid())
     {
-        pDevice->OnCreated();
         LogDevice(*pDevice);
         return piDevice;
     }

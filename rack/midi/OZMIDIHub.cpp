@@ -6,6 +6,7 @@
 #include "core/log/OZLog.h"
 #include "core/objects/OZMethod.h"
 #include "core/system/OZSettingsStore.h"
+#include "core/undo/OZActions.h"
 #include "core/xml/OZXmlDocument.h"
 #include "gui/OZFormGL.h"
 #include "gui/controls/OZButton.h"
@@ -282,6 +283,8 @@ void OZMIDI::_FinishLearn()
     // Shift as the user holds it now, read on the thread whose keyboard state it is.
     const uint32_t bKeep = (GetKeyState(VK_SHIFT) & 0x8000) ? 1 : 0;
     SetLink(pTarget, link, bKeep);
+    // Links are saved with the controls they move (and a link taken from other controls with theirs).
+    Actions::Touch();
     if (_pLearnForm)
     {
         _pLearnForm->SetModalResult(OZForm::kResultCancel);

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 const wchar_t* const OZChannel::kRackExtensions = L".nxr.nsr";
 
@@ -304,6 +305,37 @@ void OZChannel::_OnRackAttached(OZRack* arg_pRack)
         const float fRed = RandomComponent();
         OnColor(OZColor(fRed, fGreen, fBlue, 1.0f), 0);
     }
+}
+
+OZChannel::RACKMARKS OZChannel::GetRackMarks() const
+{
+    RACKMARKS sMarks;
+    sMarks.nInL = _state.switchInL.GetValue();
+    sMarks.nInR = _state.switchInR.GetValue();
+    sMarks.nMute = _state.switchMute.GetValue();
+    sMarks.nFx = _state.switchFx.GetValue();
+    sMarks.nColor = _state.nColor;
+    sMarks.bColorSet = _state.bColorSet;
+    return sMarks;
+}
+
+void OZChannel::PutBackRackMarks(const RACKMARKS& arg_rWas, const RACKMARKS& arg_rLeft, const RACKMARKS& arg_rTo,
+                                 bool arg_bSwitches)
+{
+    if (arg_bSwitches)
+    {
+        const std::pair<OZVCBtnSwitch*, int RACKMARKS::*> aSwitches[] = {{&_state.switchInL, &RACKMARKS::nInL},
+                                                                         {&_state.switchInR, &RACKMARKS::nInR},
+                                                                         {&_state.switchMute, &RACKMARKS::nMute},
+                                                                         {&_state.switchFx, &RACKMARKS::nFx}};
+        for (const auto& [pSwitch, pnMark] : aSwitches)
+        {
+            if (arg_rWas.*pnMark == arg_rLeft.*pnMark)
+                pSwitch->SetValue(arg_rTo.*pnMark);
+        }
+    }
+    if (arg_rWas.nColor == arg_rLeft.nColor && arg_rWas.bColorSet == arg_rLeft.bColorSet)
+        OnColor(OZColor::FromARGB(arg_rTo.nColor), arg_rTo.bColorSet ? 0 : 1);
 }
 
 void OZChannel::_OnRackDetached(OZRack* arg_pRack)

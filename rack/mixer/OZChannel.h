@@ -138,6 +138,25 @@ public:
     void ResetState();
 
     // ---- the rack ----
+    // What a rack joining or leaving changes on the strip besides the rack itself, all of it saved
+    // with the channel: the switches it brings and the colour. The rack actions put it back exactly
+    // when they are undone and redone.
+    struct RACKMARKS
+    {
+        int nInL = 0;
+        int nInR = 0;
+        int nMute = 0;
+        int nFx = 0;
+        uint32_t nColor = 0;
+        uint32_t bColorSet = 0;
+    };
+    RACKMARKS GetRackMarks() const;
+    /** Puts the marks an action left back: each mark that still stood as the action left it
+        (arg_rWas, taken before the undo or redo moved the rack, equals arg_rLeft there) becomes
+        arg_rTo's; one the user changed since stays as it is. The switches only with arg_bSwitches
+        (a rack that joins brings its own); their listeners are told. */
+    void PutBackRackMarks(const RACKMARKS& arg_rWas, const RACKMARKS& arg_rLeft, const RACKMARKS& arg_rTo,
+                          bool arg_bSwitches);
     /** The rack becomes the channel's, with the channel's whole state at once, before the audio
         thread runs it: the strip takes the modules' input, mute and fx switches; the output module
         takes the strip's volume and balance and the mixer's solo (its switch shows the channel's

@@ -3,6 +3,7 @@
 #include "core/files/OZFileSystem.h"
 #include "core/localisation/OZLoc.h"
 #include "core/text/OZGuid.h"
+#include "core/undo/OZActions.h"
 #include "gui/OZForm.h"
 #include "gui/OZFormOS.h"
 #include "gui/OZLoadProgress.h"
@@ -65,10 +66,13 @@ int OZChannel::RackAdd(const OZVector<const IDevice::IState*>* arg_pvpiStates)
 {
     if (GetRack() || !_pBattery)
         return 0;
+    // The action gives the rack to the channel: what that changes on the strip is its own, which
+    // its undo puts back.
     OZRack* pRack = _pBattery->RackAdd(this, arg_pvpiStates, OZGuid::NewString());
     if (!pRack)
         return 0;
-    _OnRackAttached(pRack);
+    if (GetRack() != pRack)
+        _OnRackAttached(pRack);
     return 1;
 }
 
@@ -101,6 +105,8 @@ int OZChannel::RackLoad(const OZStrW& arg_sPath, uint32_t arg_bShowError)
     const OZVector<const IDevice::IState*> vpiConst(vpiStates.begin(), vpiStates.end());
     int nResult = 0;
     {
+        // The old rack's delete and the new one's add are one undo step.
+        const Actions::OZStep step;
         // Each device built is one step: a long load shows how far it has come.
         const OZLoadProgress::SCOPE progress(sPath, vpiStates.size());
         if (_pBattery->RackDelete(GetRack()) && !GetRack())

@@ -3,6 +3,7 @@
 #include "rack/mixer/OZMixer.h"
 
 #include "app/OZApplication.h"
+#include "core/undo/OZActions.h"
 #include "core/xml/OZXmlElement.h"
 #include "rack/OZBattery.h"
 #include "rack/OZRack.h"
@@ -13,8 +14,7 @@
 
 namespace {
 
-// Insert's selection is recorded even for the channel active already (made active for its new rack):
-// it is the step that undo takes back first.
+// Insert's selection is recorded even for the channel active already (made active for its new rack).
 void RecordSelection(OZMixer* arg_pMixer, OZChannel* arg_pChannel)
 {
     auto* piAction = new OZActSelectChannel(arg_pMixer, arg_pMixer->GetActiveChannel(), arg_pChannel, 1);
@@ -25,14 +25,16 @@ void RecordSelection(OZMixer* arg_pMixer, OZChannel* arg_pChannel)
 
 void OZMixer::RackAdd()
 {
-    if (_pActive && _pActive->RackAdd())
-    {
-        RecordSelection(this, _pActive);
-        return;
-    }
-    // The first channel without a rack from the active one on; channel 0 when none is left.
-    OZChannel* pChannel = GetChannel(0);
-    for (uint32_t i = _pActive ? _pActive->GetIndex() : 0; _pActive && i < GetChannelCount(); ++i)
+    // The rack and the selection of its channel are one step for the user's undo. The channel is
+    // picked before its rack comes, so that the undo, which lets the rack list pick the nearest
+    // rack's channel when the rack goes, ends on the channel that was active; and again after, so
+    // that the new rack is the one shown.
+    const Actions::OZStep step;
+    // The active channel when it has no rack, else the first channel without one from it on;
+    // channel 0 when none is left.
+    OZChannel* pChannel = _pActive && !_pActive->GetRack() ? _pActive : GetChannel(0);
+    for (uint32_t i = _pActive ? _pActive->GetIndex() : 0; _pActive && _pActive->GetRack() && i < GetChannelCount();
+         ++i)
     {
         if (!_vpChannels[i]->GetRack())
         {
@@ -42,7 +44,7 @@ void OZMixer::RackAdd()
     }
     if (!pChannel)
         return;
-    _pActive = pChannel;
+    RecordSelection(this, pChannel);
     pChannel->RackAdd();
     RecordSelection(this, pChannel);
 }

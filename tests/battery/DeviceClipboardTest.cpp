@@ -145,10 +145,13 @@ TEST(DeviceClipboard, TheDeviceMenusPasteGoesAfterItsDeviceAndReplaceTakesItsPla
         EXPECT_EQ(OZBatteryFixture::Gains(pTarget), rCase.vfTarget);
         EXPECT_EQ(OZBatteryFixture::Gains(pSource), rCase.vfSource);
         EXPECT_NE(dynamic_cast<OZOutput*>(DeviceAt(pTarget, pTarget->GetDevices().Size() - 1)), nullptr);
+        // A replace's paste and delete are one undo step. Cut devices pasted are moved, and a move
+        // is no undo step: the undo brings back the replaced device beside the moved one.
         if (rCase.nItem == 3)
         {
             Actions::Undo();
-            EXPECT_EQ(OZBatteryFixture::Gains(pTarget), (std::vector<float>{0.125f, 0.5f, 1.0f}));
+            EXPECT_EQ(OZBatteryFixture::Gains(pTarget),
+                      rCase.bCut ? (std::vector<float>{0.125f, 0.5f, 1.0f}) : (std::vector<float>{0.125f, 1.0f}));
         }
         Actions::Clear();
     }

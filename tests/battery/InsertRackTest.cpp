@@ -116,14 +116,13 @@ TEST(InsertRack, TheInsertKeyGivesTheActiveOrTheNextRacklessChannelARack)
         EXPECT_EQ(Racked(), (std::vector<uint32_t>{0, 1, 4, 5, 6, 7, 31}));
         EXPECT_EQ(pBattery->GetSelectedRack(), mixer.GetChannel(0)->GetRack());
 
-        // Insert records the rack's addition, then the selection: the selection is undone first
-        // (and stays on channel 0, which was already active when it was recorded), then the rack.
+        // Insert records the rack's addition and the selection as one step: one undo takes both
+        // back, and channel 31, active before the Insert, is active again.
+        const int32_t nIndex = Actions::_sHistory.nIndex;
         Actions::Undo();
         DeviceTest::OZDeviceHarness::ReleasePass();
-        EXPECT_EQ(mixer.GetActiveChannel(), mixer.GetChannel(0));
-        EXPECT_NE(mixer.GetChannel(0)->GetRack(), nullptr);
-        Actions::Undo();
-        DeviceTest::OZDeviceHarness::ReleasePass();
+        EXPECT_EQ(Actions::_sHistory.nIndex, nIndex - 1);
+        EXPECT_EQ(mixer.GetActiveChannel(), mixer.GetChannel(31));
         EXPECT_EQ(mixer.GetChannel(0)->GetRack(), nullptr);
         EXPECT_EQ(pBattery->GetRacks().size(), 6u);
         mixer.Clear();

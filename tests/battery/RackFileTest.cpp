@@ -311,10 +311,10 @@ TEST(RackFile, ThreeDeviceFilesLandAtOneIndex)
     OZRack* pRack = f.AddRack(0, {0.9f});
     pRack->_OnDrop(Files(vsFiles).PObject(), Over(pRack, 1));
     EXPECT_EQ(OZBatteryFixture::Gains(pRack), (std::vector<float>{0.3f, 0.2f, 0.1f, 0.9f}));
-    // Each is its own undoable add.
+    // Files dropped together are one undo step.
     Actions::Undo();
     f.Pass();
-    EXPECT_EQ(OZBatteryFixture::Gains(pRack), (std::vector<float>{0.2f, 0.1f, 0.9f}));
+    EXPECT_EQ(OZBatteryFixture::Gains(pRack), (std::vector<float>{0.9f}));
 }
 
 // A media file family for the drop test: ".tst" files give a test device of gain 0.75.

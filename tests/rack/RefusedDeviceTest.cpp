@@ -58,7 +58,7 @@ struct RefusedDevice : public ::testing::Test
 }   // namespace
 
 // One state, or a paste of several with refused ones among them, on an empty history and on one with
-// an undone step: each device that came up is one entry, a refused one is none.
+// an undone step: the devices that came up are one entry, a refused one is none.
 TEST_F(RefusedDevice, LeavesNoHistoryEntryNoModifiedMarkAndKeepsTheRedo)
 {
     const struct
@@ -105,14 +105,15 @@ TEST_F(RefusedDevice, LeavesNoHistoryEntryNoModifiedMarkAndKeepsTheRedo)
         }
         EXPECT_EQ(Gains(*piRack), rCase.vfExpected);
 
-        // Only the devices that came up are entries, each telling the listener once.
+        // Only the devices that came up are in the history, each telling the listener once; a paste
+        // is one undo step whatever it holds.
         const int32_t nBuilt = static_cast<int32_t>(rCase.vfExpected.size());
         EXPECT_EQ(nFired, nBuilt);
-        EXPECT_EQ(Actions::_sHistory.nIndex, nIndexBefore + nBuilt);
+        EXPECT_EQ(Actions::_sHistory.nIndex, nIndexBefore + (nBuilt ? 1 : 0));
         if (nBuilt == 0)
         {
             EXPECT_EQ(Actions::_sHistory.vpiEntries.size(), nEntriesBefore);
-            EXPECT_EQ(Actions::_sHistory.bTouched, 0u);
+            EXPECT_EQ(Actions::_sHistory.nTouches.load(), Actions::_sHistory.nTouchesSaved);
             // The undone step is still there to redo, and the next undo takes it away again.
             Actions::Redo();
             EXPECT_EQ(Gains(*piRack), rCase.bUndoneStep ? std::vector<float>{0.125f} : std::vector<float>{});
@@ -121,8 +122,7 @@ TEST_F(RefusedDevice, LeavesNoHistoryEntryNoModifiedMarkAndKeepsTheRedo)
         }
         else
         {
-            for (int32_t i = 0; i < nBuilt; ++i)
-                Actions::Undo();
+            Actions::Undo();
             EXPECT_TRUE(Gains(*piRack).empty());
             EXPECT_EQ(Actions::_sHistory.nIndex, nIndexBefore);
         }

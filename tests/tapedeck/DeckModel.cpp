@@ -167,6 +167,8 @@ void OZDeckModel::Block(const std::vector<FRAME>& arg_rvIn, std::vector<FRAME>& 
     if (Unplayable())
         _bPlay = false;
     const bool bRecording = _bPlay && _bRec;
+    const bool bStarted = _bPlay && !_bPlayedLast;
+    _bPlayedLast = _bPlay;
     if (_bTake && !bRecording)
         _bTake = false;
     if (bRecording)
@@ -205,7 +207,7 @@ void OZDeckModel::Block(const std::vector<FRAME>& arg_rvIn, std::vector<FRAME>& 
         uint64_t nAt = _nPosition;
         if (nAt < _nStart)
             nAt = _nStart;
-        else if (nAt >= _nEnd && _bLoop && _nStart < _nEnd)
+        else if (nAt >= _nEnd && (_bLoop || bStarted) && _nStart < _nEnd)
             nAt = _nStart;
         if (nAt < _nEnd)
         {
@@ -230,6 +232,7 @@ void OZDeckModel::Block(const std::vector<FRAME>& arg_rvIn, std::vector<FRAME>& 
             else
             {
                 _bPlay = false;
+                _bPlayedLast = false;
                 _nPosition = _nEnd;
             }
         }
@@ -242,6 +245,7 @@ void OZDeckModel::Block(const std::vector<FRAME>& arg_rvIn, std::vector<FRAME>& 
         else
         {
             _bPlay = false;
+            _bPlayedLast = false;
             _nPosition = nAt;
         }
     }

@@ -18,7 +18,8 @@
 //     the frames after it once (up to the file's end). The head goes on after the block, or, when
 //     the block reached the end limit, to the first limit ("loop" on: the first limit as the block's
 //     events leave it, unless they moved the end out past the block) or stays at the end ("loop"
-//     off, "play" goes off).
+//     off, "play" goes off). Play that comes on with the head at or past the end limit plays from
+//     the first limit, "loop" on or off.
 //   - A take starts at the head kept within the limits, and never jumps but by a seek: the end limit
 //     and the length follow what it wrote. Plain, the file takes the input and the output is the
 //     input; overdubbed, the file takes input plus what it held and the output adds what the file
@@ -124,7 +125,8 @@ private:
     bool _bWrapped = false;    // the last block reached the end limit with "loop" on
     uint64_t _nWrapFrom = 0;   // where it ended
     bool _bPlay = false, _bLoop = false, _bRec = false, _bOverdub = false;
-    bool _bTake = false;      // a take runs
-    uint64_t _nTakeEnd = 0;   // the length when it started
+    bool _bPlayedLast = false;   // the last block had "play" on
+    bool _bTake = false;         // a take runs
+    uint64_t _nTakeEnd = 0;      // the length when it started
     POSTED _posted;
 };

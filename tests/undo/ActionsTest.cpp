@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -163,6 +165,127 @@ TEST_F(ActionsTest, ActionDestroyedWhileListedLeavesTheHistory)
     pThird->Release();
     EXPECT_EQ(Actions::_sHistory.nIndex, -1);
     EXPECT_EQ(Actions::_sHistory.vpiEntries.size(), 1u);
+}
+
+// One user action is one undo step: what a step records is one entry, undone whole (its last action
+// first) and redone whole; a step of one action leaves it as it is; nested steps join into the
+// outermost; an undo inside a step leaves the entries apart; a save's position inside a joined run
+// is one no index reaches any more.
+TEST_F(ActionsTest, AStepsActionsAreOneEntryUndoneAndRedoneWhole)
+{
+    std::string sOrder;
+    const auto Traced = [&](int arg_nStep, const wchar_t* arg_pszName) {
+        OZActStep* pAction = Edit(arg_nStep, arg_pszName);
+        pAction->_fOnRedo = [&sOrder, arg_nStep] { sOrder += "+" + std::to_string(arg_nStep); };
+        return pAction;
+    };
+    Edit(1, L"one");
+    {
+        const Actions::OZStep step(L"paste");
+        Traced(10, L"ten");
+        {
+            const Actions::OZStep inner;
+            Traced(100, L"hundred");
+        }
+        Traced(1000, L"thousand");
+    }
+    EXPECT_EQ(_nValue, 1111);
+    ASSERT_EQ(Actions::_sHistory.vpiEntries.size(), 2u);
+    EXPECT_EQ(Actions::_sHistory.nIndex, 1);
+    EXPECT_EQ(Actions::GetCurrentName(), OZStrW(L"paste"));
+    Actions::Undo();
+    EXPECT_EQ(_nValue, 1);
+    EXPECT_EQ(Actions::_sHistory.nIndex, 0);
+    sOrder.clear();
+    Actions::Redo();
+    EXPECT_EQ(_nValue, 1111);
+    EXPECT_EQ(sOrder, "+10+100+1000");
+
+    // One action in a step stays what it is; an unnamed step is named by its first action.
+    {
+        const Actions::OZStep step;
+        Edit(5, L"five");
+    }
+    EXPECT_EQ(Actions::_sHistory.vpiEntries.size(), 3u);
+    {
+        const Actions::OZStep step;
+        Edit(20, L"twenty");
+        Edit(30, L"thirty");
+    }
+    EXPECT_EQ(Actions::GetCurrentName(), OZStrW(L"twenty"));
+    EXPECT_EQ(Actions::_sHistory.vpiEntries.size(), 4u);
+
+    // An undo inside a step: the step joins nothing.
+    {
+        const Actions::OZStep step;
+        Edit(200);
+        Actions::Undo();
+        Edit(300);
+    }
+    EXPECT_EQ(Actions::_sHistory.vpiEntries.size(), 5u);
+    EXPECT_EQ(_nValue, 1111 + 5 + 50 + 300);
+
+    // The entries a step joins were released once, as one.
+    const int nDestroyed = _nDestroyed;
+    Actions::Clear();
+    EXPECT_EQ(_nDestroyed - nDestroyed, 1 + 3 + 1 + 2 + 1);
+    EXPECT_EQ(Actions::_sHistory.nSteps, 0u);
+
+    // A save made halfway through a step: its content is out of every index's reach afterwards.
+    {
+        const Actions::OZStep step;
+        Edit(1);
+        Actions::MarkSaved(Actions::TouchCount());
+        Edit(2);
+    }
+    EXPECT_EQ(Actions::_sHistory.nSaved, Actions::HISTORY::kSavedGone);
+    EXPECT_TRUE(Actions::IsChanged());
+    Actions::Undo();
+    EXPECT_TRUE(Actions::IsChanged());
+}
+
+// The mark counts what a save writes on every thread: a touch made on another thread counts at once
+// (the listener hears of it when it is refreshed on the UI thread), a touch made while a save writes
+// is still a change after it, a part that runs keeps the project changed while it runs (a save
+// included), and a change an action owns is no touch.
+TEST_F(ActionsTest, TheMarkCountsTouchesOfEveryThreadAndThoseASaveDidNotWrite)
+{
+    EXPECT_FALSE(Actions::IsChanged());
+    std::thread([] { Actions::TouchAnyThread(); }).join();
+    EXPECT_TRUE(Actions::IsChanged());
+    EXPECT_EQ(_nFired, 0);
+    Actions::Refresh();
+    EXPECT_EQ(_nFired, 1);
+
+    // A save: the count at its start is what it wrote.
+    uint32_t nAtStart = Actions::TouchCount();
+    std::thread([] { Actions::TouchAnyThread(); }).join();   // while it writes
+    Actions::MarkSaved(nAtStart);
+    EXPECT_TRUE(Actions::IsChanged());
+    nAtStart = Actions::TouchCount();
+    Actions::MarkSaved(nAtStart);
+    EXPECT_FALSE(Actions::IsChanged());
+
+    // Running: changed from the start to the stop, across a save.
+    Actions::RunStart();
+    EXPECT_TRUE(Actions::IsChanged());
+    Actions::MarkSaved(Actions::TouchCount());
+    EXPECT_TRUE(Actions::IsChanged());
+    Actions::RunStop();
+    EXPECT_FALSE(Actions::IsChanged());
+    EXPECT_EQ(_nFired, 3);   // start and stop told the listener
+
+    // An action's own changes: no touch; a touch outside it counts again.
+    {
+        const Actions::OZOwnChanges own;
+        Actions::Touch();
+    }
+    EXPECT_FALSE(Actions::IsChanged());
+    Actions::Touch();
+    EXPECT_TRUE(Actions::IsChanged());
+    // A clear forgets the touches, whatever thread made them.
+    Actions::Clear();
+    EXPECT_FALSE(Actions::IsChanged());
 }
 
 TEST(Unique, RegistryFindsByIdAndRemovesByObject)

@@ -32,6 +32,7 @@
 #include "rack/device/OZSaveAsset.h"
 
 #include "support/BatteryTestSupport.h"
+#include "support/OZTestContainer.h"
 #include "support/OZTestFolder.h"
 #include "support/OZTestHeldBytes.h"
 #include "support/OZTestLog.h"
@@ -147,35 +148,7 @@ std::string Narrow(const OZStrW& arg_s)
 }
 
 // The embedded files of an asset container, in order: name and bytes (none for plain XML).
-std::vector<std::pair<OZStrW, std::string>> EmbeddedFiles(const OZStrW& arg_sPath)
-{
-    std::vector<std::pair<OZStrW, std::string>> vFiles;
-    const std::string s = OZTestFolder::ReadBytes(arg_sPath);
-    if (s.size() < 25 || std::memcmp(s.data(), "OZApplication::ASSET", 21) != 0)
-        return vFiles;
-    const auto U32 = [&s](size_t arg_nAt) {
-        uint32_t n = 0;
-        std::memcpy(&n, s.data() + arg_nAt, 4);
-        return n;
-    };
-    size_t nAt = 25;
-    for (uint32_t nEntry = U32(21); nEntry > 0 && nAt + 8 <= s.size(); --nEntry)
-    {
-        const uint32_t nKind = U32(nAt);
-        const uint32_t nSize = U32(nAt + 4);
-        if (nKind != 0)
-        {
-            nAt += 8 + nSize;
-            continue;
-        }
-        const uint32_t nName = U32(nAt + 8);
-        OZStrW sName(nName / 2, L'\0');
-        std::memcpy(&sName[0], s.data() + nAt + 12, nName);
-        vFiles.emplace_back(sName, s.substr(nAt + 12 + nName, nSize));
-        nAt += 12 + nName + nSize;
-    }
-    return vFiles;
-}
+using OZTestContainer::EmbeddedFiles;
 
 // An asset container as the program writes it: the root element's children (XML text) and files.
 void WriteContainer(const OZStrW& arg_sPath, const OZStrW& arg_sScratch, const char* arg_pszRoot,
@@ -510,13 +483,14 @@ public:
     };
     struct ENTRY
     {
-        KIND eKind;           // kAddDevice, kDeleteDevice, kAddRack, kDeleteRack or kExpand
-        int nRack;            // the rack added to, deleted from, added or deleted
-        uint32_t nIndex;      // a device add's list index; a delete's list index when it deleted
-        int nDevice;          // the device added, deleted or expanded
-        bool bDone;           // a device delete: its last redo deleted the device; a device add: its last undo
-                              // found the device it made in no rack and took nothing out
-        bool bMade = false;   // a device add: a performance made the device, no undo took it out since
+        KIND eKind;             // kAddDevice, kDeleteDevice, kAddRack, kDeleteRack or kExpand
+        int nRack;              // the rack added to, deleted from, added or deleted
+        uint32_t nIndex;        // a device add's list index; a delete's list index when it deleted
+        int nDevice;            // the device added, deleted or expanded
+        bool bDone;             // a device delete: its last redo deleted the device; a device add: its last undo
+                                // found the device it made in no rack and took nothing out
+        bool bMade = false;     // a device add: a performance made the device, no undo took it out since
+        bool bJoined = false;   // one undo step with the entry before it (one user action)
     };
     // A device as a saved file holds it.
     struct SAVED
@@ -532,6 +506,9 @@ public:
     std::vector<int> vnTakes;      // by device identity: a deck's take, -1 for a test device
     std::vector<ENTRY> vEntries;
     int32_t nIndex = -1;
+    // A user action under way whose entries are one undo step, and its first entry.
+    bool bStep = false;
+    int32_t nStepFirst = 0;
     std::vector<int> vnCut;   // the devices on the clipboard
     // A copy on the clipboard: what its device was when copied (a copy outlives its project).
     struct COPIED
@@ -691,6 +668,7 @@ public:
             return;
         vEntries.resize(static_cast<size_t>(nIndex + 1));
         vEntries.push_back(arg_rEntry);
+        vEntries.back().bJoined = bStep && nIndex + 1 > nStepFirst;
         ++nIndex;
         if (arg_bPerform)
             Perform(vEntries.back());
@@ -784,19 +762,34 @@ public:
             break;
         }
     }
+    // The entries of one user action are one undo step: undone last first, redone in order.
+    void BeginStep()
+    {
+        bStep = true;
+        nStepFirst = nIndex + 1;
+    }
+    void EndStep() { bStep = false; }
     void Undo()
     {
-        if (nIndex < 0)
-            return;
-        Revert(vEntries[static_cast<size_t>(nIndex)]);
-        --nIndex;
+        while (nIndex >= 0)
+        {
+            ENTRY& rEntry = vEntries[static_cast<size_t>(nIndex)];
+            Revert(rEntry);
+            --nIndex;
+            if (!rEntry.bJoined)
+                break;
+        }
     }
     void Redo()
     {
-        if (nIndex + 1 >= static_cast<int32_t>(vEntries.size()))
+        const int32_t nCount = static_cast<int32_t>(vEntries.size());
+        if (nIndex + 1 >= nCount)
             return;
-        ++nIndex;
-        Perform(vEntries[static_cast<size_t>(nIndex)]);
+        do
+        {
+            ++nIndex;
+            Perform(vEntries[static_cast<size_t>(nIndex)]);
+        } while (nIndex + 1 < nCount && vEntries[static_cast<size_t>(nIndex + 1)].bJoined);
     }
 
     // The racks as the project's file takes them.
@@ -1021,9 +1014,12 @@ public:
                 EXPECT_EQ(_f.Channel(arg_rStep.nChannel).RackLoad(sPath, 0), 1);
             }
             DeleteFileW(sPath.c_str());
+            // The old rack's delete and the new one's add are one step.
+            _model.BeginStep();
             if (nRack >= 0)
                 _model.Record({kDeleteRack, nRack, 0, -1, false});
             _model.NewRack(arg_rStep.nChannel, vnDevices);
+            _model.EndStep();
             break;
         }
         case kMove:
@@ -1107,9 +1103,12 @@ public:
                 EXPECT_EQ(_f.Channel(arg_rStep.nChannel).RackLoad(sPath, 0), 1);
             }
             DeleteFileW(sPath.c_str());
+            // The old rack's delete and the new one's add are one step.
+            _model.BeginStep();
             if (nRack >= 0)
                 _model.Record({kDeleteRack, nRack, 0, -1, false});
             _model.NewRack(arg_rStep.nChannel, vnDevices);
+            _model.EndStep();
             for (int nTake : anTakes)
                 _model.Enter(nTake);
             break;
@@ -1218,7 +1217,9 @@ public:
         {
             pRack->Paste();
             _nPastesAcross += _bCameIn && !_model.vCopied.empty() ? 1 : 0;
-            // A copy is pasted as it was copied, whatever happened since.
+            // A copy is pasted as it was copied, whatever happened since; the devices of one paste
+            // are one step.
+            _model.BeginStep();
             for (const OZModel::COPIED& rCopied : _model.vCopied)
             {
                 _model.Record({kAddDevice, nRack, kLast,
@@ -1231,6 +1232,7 @@ public:
                 _model.bMixed = _model.bMixed || (rCopied.nTake >= 0 &&
                                                   (it == _model.mapExtracted.end() || it->second != rCopied.nTake));
             }
+            _model.EndStep();
             // The cut devices still in a rack move, in their order.
             std::vector<int> vnLive;
             for (int nDevice : _model.vnCut)
@@ -1269,9 +1271,12 @@ public:
                 _f.Battery().PasteAfter(piTarget);
             else
                 _f.Battery().ReplaceWithPaste(piTarget);
+            // A replace's paste and delete are one step.
+            _model.BeginStep();
             _model.Record({kAddDevice, nRack, arg_rStep.nPlace + 2, nDevice, false});
             if (arg_rStep.eKind == kReplace)
                 _model.Record({kDeleteDevice, -1, 0, nTarget, false});
+            _model.EndStep();
             _ClearClipboard();
             break;
         }
@@ -1321,16 +1326,33 @@ public:
             nRacks += _model.RackOf(c) >= 0 ? 1 : 0;
         }
         EXPECT_EQ(_f.Battery().GetRacks().size(), nRacks);
-        ASSERT_EQ(Actions::_sHistory.vpiEntries.size(), _model.vEntries.size());
-        ASSERT_EQ(Actions::_sHistory.nIndex, _model.nIndex);
+        // The history's actions one by one (a step's in its order) are the model's, joined into steps
+        // where the model's are; the current entry ends at the model's current one.
+        OZVector<Actions::IAction*> vpiActions;
+        std::vector<bool> vbJoined;
+        int32_t nIndex = -1;
+        for (size_t e = 0; e < Actions::_sHistory.vpiEntries.size(); ++e)
+        {
+            const OZVector<Actions::IAction*> vpiParts = Actions::PartsOf(Actions::_sHistory.vpiEntries[e]);
+            for (size_t p = 0; p < vpiParts.size(); ++p)
+            {
+                vpiActions.push_back(vpiParts[p]);
+                vbJoined.push_back(p > 0);
+            }
+            if (static_cast<int32_t>(e) == Actions::_sHistory.nIndex)
+                nIndex = static_cast<int32_t>(vpiActions.size()) - 1;
+        }
+        ASSERT_EQ(vpiActions.size(), _model.vEntries.size());
+        ASSERT_EQ(nIndex, _model.nIndex);
         // Each device action names the object the racks hold for its device, or none.
         for (size_t i = 0; i < _model.vEntries.size(); ++i)
         {
             const OZModel::ENTRY& rEntry = _model.vEntries[i];
+            EXPECT_EQ(vbJoined[i], rEntry.bJoined) << "entry " << i << " is one step with the one before it";
             IDevice* piNamed = nullptr;
-            if (auto* pAdd = dynamic_cast<OZActDeviceAddState*>(Actions::_sHistory.vpiEntries[i]))
+            if (auto* pAdd = dynamic_cast<OZActDeviceAddState*>(vpiActions[i]))
                 piNamed = pAdd->GetDevice();
-            else if (auto* pDelete = dynamic_cast<OZActDeviceDelete*>(Actions::_sHistory.vpiEntries[i]))
+            else if (auto* pDelete = dynamic_cast<OZActDeviceDelete*>(vpiActions[i]))
                 piNamed = pDelete->GetDevice();
             else
                 continue;
@@ -1733,7 +1755,7 @@ TEST(DeviceHistory, SequencesThatRebuildDevicesKeepTheirActionsOnTheRacksDevices
          {RackAdd(1), Delete(1, 1), Undo(), Undo(), Redo(), Redo(), Undo(), Add(1, 1), Undo(), Undo(), Redo(), Redo()},
          {{kNoRack}, {3, 1, 2}, {kNoRack}}},
         {"a rack file's load over a rack with an added device",
-         {RackAdd(0), Add(0), RackLoad(0), Undo(), Undo(), Undo(), Redo(), Redo(), Undo(), Undo(), Redo()},
+         {RackAdd(0), Add(0), RackLoad(0), Undo(), Undo(), Redo(), Redo(), Undo(), Undo(), Redo()},
          {{1, 2, 3}, {kNoRack}, {kNoRack}}},
         {"a moved device's add undone from the rack it moved to",
          {RackAdd(0), RackAdd(1), Add(0), Move(0, 2, 1), Undo(), Redo(), RackDelete(1), Undo(), Undo()},

@@ -120,7 +120,19 @@ enum : int32_t
     kTestVst2OptionLateCalls = 26,
     kTestVst2OptionEntryStall = 27,   // the entry point waits the value's milliseconds before it answers
     kTestVst2OptionCloseStall = 28,   // effClose first waits the value's milliseconds (a plug-in slow to end)
+    // The last effect's editor turns a parameter, as a user does there: the effect takes the value and
+    // reports it with audioMasterAutomate, on the calling thread (the value is TestVst2Edit(index,
+    // value)).
+    kTestVst2OptionEdit = 29,
+    // The same, done by the next process call, on the audio thread.
+    kTestVst2OptionEditInProcess = 30,
 };
+
+// The value of the edit options: the parameter and its new value in thousandths.
+constexpr intptr_t TestVst2Edit(int32_t arg_nIndex, float arg_fValue)
+{
+    return (static_cast<intptr_t>(arg_nIndex) << 16) | static_cast<intptr_t>(arg_fValue * 1000.0f + 0.5f);
+}
 
 // The counts of the options that take an input and an output count, each below 0x10000.
 constexpr intptr_t TestVst2Counts(int32_t arg_nInputs, int32_t arg_nOutputs)

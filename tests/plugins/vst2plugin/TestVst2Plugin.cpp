@@ -56,6 +56,7 @@ intptr_t g_nCountsAtProcessStart = kOwnCount;
 intptr_t g_nLateCallPause = -1;   // the pause between late calls; -1: no late calls
 intptr_t g_nEntryStallMs = 0;
 intptr_t g_nCloseStallMs = 0;
+intptr_t g_nEditInProcess = -1;   // an edit the next process call makes (TestVst2Edit), -1: none
 // The threads of the count flood and of the late calls: each runs until its stop flag is set.
 struct WORKER
 {
@@ -463,6 +464,18 @@ intptr_t Dispatcher(AEffect* arg_psEffect, int32_t arg_nOpcode, int32_t arg_nInd
     }
 }
 
+// An edit in the effect's own editor: the effect takes the value and tells the host, as an editor
+// does on whatever thread it runs.
+void EditParameter(AEffect* arg_psEffect, intptr_t arg_nEdit)
+{
+    const int32_t nIndex = static_cast<int32_t>(arg_nEdit >> 16);
+    const float fValue = static_cast<float>(arg_nEdit & 0xFFFF) / 1000.0f;
+    if (!arg_psEffect || nIndex < 0 || nIndex >= kParams)
+        return;
+    Self(arg_psEffect)->afParams[nIndex] = fValue;
+    g_pfnHost(arg_psEffect, audioMasterAutomate, nIndex, 0, nullptr, fValue);
+}
+
 void SetParameter(AEffect* arg_psEffect, int32_t arg_nIndex, float arg_fValue)
 {
     ++g_sLog.nSetParameterCalls;
@@ -491,6 +504,11 @@ void ProcessReplacing(AEffect* arg_psEffect, float** arg_ppfInputs, float** arg_
     }
     if (g_nNullEffectOpcode)
         g_pfnHost(nullptr, static_cast<int32_t>(g_nNullEffectOpcode), 0, 0, nullptr, 0.0f);
+    if (g_nEditInProcess >= 0)
+    {
+        EditParameter(arg_psEffect, g_nEditInProcess);
+        g_nEditInProcess = -1;
+    }
     const intptr_t nTime = g_pfnHost(arg_psEffect, audioMasterGetTime, 0,
                                      kVstTempoValid | kVstPpqPosValid | kVstTimeSigValid, nullptr, 0.0f);
     if (nTime)
@@ -660,6 +678,7 @@ extern "C" __declspec(dllexport) void TestVst2Reset()
     g_nCountsAtProcessStart = kOwnCount;
     g_nLateCallPause = -1;
     g_nEntryStallMs = 0;
+    g_nEditInProcess = -1;
     g_sLog = TESTVST2LOG{};
     g_bNoEditorRect = 0;
     g_bEmptyShell = 0;
@@ -756,6 +775,10 @@ extern "C" __declspec(dllexport) void TestVst2Option(int32_t arg_nOption, intptr
     }
     if (arg_nOption == kTestVst2OptionEntryStall)
         g_nEntryStallMs = arg_nValue;
+    if (arg_nOption == kTestVst2OptionEdit)
+        EditParameter(g_psLastEffect, arg_nValue);
+    if (arg_nOption == kTestVst2OptionEditInProcess)
+        g_nEditInProcess = arg_nValue;
     if (arg_nOption == kTestVst2OptionResizeFlood)
     {
         ResizeFloodStop();
