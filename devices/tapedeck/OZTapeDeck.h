@@ -41,6 +41,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 class OZButtonSwitch;
 class OZGroup;
@@ -196,6 +197,15 @@ private:
         std::atomic<WINAL::IAudioFile*> piFile{nullptr};   // one reference, or null for a failed load
         std::atomic<uint32_t> nSerial{0};                  // the load it ends
         std::atomic<uint32_t> bDone{0};
+        // The engine's rate the load makes streaming memory for, on its own thread (0: the deck
+        // has enough), and that memory: made beside the UI thread, which only swaps it in.
+        std::atomic<uint32_t> nMemoryRate{0};
+        std::atomic<OZDeckDisk::OZMemory*> pMemory{nullptr};
+        /** The memory a load made, taken out of the slot (null: none). */
+        std::unique_ptr<OZDeckDisk::OZMemory> TakeMemory()
+        {
+            return std::unique_ptr<OZDeckDisk::OZMemory>(pMemory.exchange(nullptr, std::memory_order_acq_rel));
+        }
         OZUIPost post{&OZLoadEnd::_OnPosted};
 
     private:
@@ -329,6 +339,9 @@ private:
     uint64_t _nDroppedLogged = 0;
 
     OZAutoInterface<OZLoadEnd> _piLoaded;
+    // Streaming memory a load made on its own thread: the next _Restart that needs memory takes it
+    // if it holds enough for the rate, instead of making its own.
+    std::unique_ptr<OZDeckDisk::OZMemory> _pLoadMemory;
     OZAutoInterface<OZDecodeRelay> _piDecode;   // the running decode's, until it is stopped
     OZStrW _sLoading;                           // the path of the last load started
     // The project load that started the running decode gathers its failure (0: the deck tells itself).
