@@ -48,7 +48,7 @@ TEST(Vst2Editor, OpensSizesIdlesHidesAndCloses)
     EXPECT_EQ(host->PanelPosGet(1).nY, 1);
 
     ASSERT_EQ(host->PanelSet(WINAL::IAudioPlugin::POSITION{-1, -1}, nullptr), 1u);
-    const HWND hwnd = FindWindowW(OZPluginEditorWindow::kClassName, L"Test Gain");
+    const HWND hwnd = OwnEditorWindow(L"Test Gain");
     ASSERT_NE(hwnd, nullptr);
     EXPECT_EQ(module.Log().pEditorParent, static_cast<void*>(hwnd));
     EXPECT_EQ(ClientSize(hwnd).cx, 200);
@@ -184,7 +184,7 @@ TEST(Vst2Editor, NoEditorOrNoRectangleShowsNothing)
         OZHost host(PluginPath(L"Editor"));
         ASSERT_TRUE(host.IsValid());
         EXPECT_EQ(host->PanelSet(WINAL::IAudioPlugin::POSITION{-1, -1}, nullptr), 0u);
-        const HWND hwnd = FindWindowW(OZPluginEditorWindow::kClassName, L"Test Gain");
+        const HWND hwnd = OwnEditorWindow(L"Test Gain");
         ASSERT_NE(hwnd, nullptr);
         EXPECT_FALSE(IsWindowVisible(hwnd));
         EXPECT_EQ(log.CountText(L"Invalid editor rectangle"), nOption == kTestVst2OptionEditorRectNowhere ? 1u : 0u);
@@ -195,7 +195,7 @@ TEST(Vst2Editor, NoEditorOrNoRectangleShowsNothing)
     OZHost plain(PluginPath(L"Gain"));
     EXPECT_EQ(plain->PanelSet(WINAL::IAudioPlugin::POSITION{-1, -1}, nullptr), 0u);
     EXPECT_EQ(plain->PanelGet().bEditor, 0u);
-    EXPECT_EQ(FindWindowW(OZPluginEditorWindow::kClassName, nullptr), nullptr);
+    EXPECT_EQ(OwnEditorWindow(), nullptr);
 }
 
 }   // namespace

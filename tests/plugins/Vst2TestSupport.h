@@ -5,6 +5,7 @@
 #include "plugins/OZPluginEditorWindow.h"
 #include "plugins/vst2/OZAudioPluginVST2.h"
 #include "support/OZTestFolder.h"
+#include "support/OZTestOutside.h"
 #include "vst2plugin/TestVst2Api.h"
 
 #include <windows.h>
@@ -109,6 +110,15 @@ struct BLOCKS
     WINAL::OZAudioBlocks vOut;
 };
 
+// This process's editor window with that title (empty: any), or null. Test programs run side by side
+// on one desktop, so another program's editor must never count as ours.
+inline HWND OwnEditorWindow(const OZStrW& arg_sTitle = OZStrW())
+{
+    const std::vector<HWND> vFound =
+        OZTestOutside::WindowsOf(GetCurrentProcessId(), arg_sTitle, OZPluginEditorWindow::kClassName);
+    return vFound.empty() ? nullptr : vFound.front();
+}
+
 // The editor plug-in loaded with its editor open where the system places it, and the window that
 // holds the editor.
 class OZEditorOpen : public ::testing::Test
@@ -119,7 +129,7 @@ protected:
         ASSERT_TRUE(module.IsLoaded());
         ASSERT_TRUE(host.IsValid());
         ASSERT_EQ(host->PanelSet(WINAL::IAudioPlugin::POSITION{-1, -1}, nullptr), 1u);
-        hwnd = FindWindowW(OZPluginEditorWindow::kClassName, L"Test Gain");
+        hwnd = OwnEditorWindow(L"Test Gain");
         ASSERT_NE(hwnd, nullptr);
     }
 
