@@ -97,7 +97,8 @@ public:
         _pfnNotice = arg_pfnNotice;
         _pNotice = arg_pContext;
     }
-    /** The streaming memory for the rate, made here (on the UI thread, never the audio thread). */
+    /** The streaming memory for the rate (on the UI thread or a load's thread, never the audio
+        thread). */
     static std::unique_ptr<OZMemory> MakeMemory(uint32_t arg_nSampleRate);
     /** Whether the deck has its streaming memory, and whether it holds enough for the rate. */
     bool HasMemory() const { return _ringPlay.FrameCapacity() != 0; }
@@ -402,4 +403,7 @@ public:
     OZDeckRing<RECREC>::STORAGE sRecord;
     std::vector<float> vTailLeft, vTailRight, vHeadLeft, vHeadRight;
     WINAL::OZAudioBlocks vBlocks;
+
+    /** Whether it holds enough for the rate. */
+    bool Fits(uint32_t arg_nSampleRate) const { return sPlay.vFrames.size() >= RingFramesFor(arg_nSampleRate); }
 };

@@ -41,6 +41,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 class OZButtonSwitch;
 class OZGroup;
@@ -198,6 +199,15 @@ private:
         std::atomic<WINAL::IAudioFile*> piFile{nullptr};   // one reference, or null for a failed load
         std::atomic<uint32_t> nSerial{0};                  // the load it ends
         std::atomic<uint32_t> bDone{0};
+        // The engine's rate the load makes streaming memory for, on its own thread (0: the deck
+        // has enough), and that memory: made beside the UI thread, which only swaps it in.
+        std::atomic<uint32_t> nMemoryRate{0};
+        std::atomic<OZDeckDisk::OZMemory*> pMemory{nullptr};
+        /** The memory a load made, taken out of the slot (null: none). */
+        std::unique_ptr<OZDeckDisk::OZMemory> TakeMemory()
+        {
+            return std::unique_ptr<OZDeckDisk::OZMemory>(pMemory.exchange(nullptr, std::memory_order_acq_rel));
+        }
         OZUIPost post{&OZLoadEnd::_OnPosted};
 
     private:
@@ -345,8 +355,11 @@ private:
 
     OZAutoInterface<OZLoadEnd> _piLoaded;
     OZAutoInterface<OZStoppedNotice> _piStopped;   // made when the state said it ran
-    OZAutoInterface<OZDecodeRelay> _piDecode;      // the running decode's, until it is stopped
-    OZStrW _sLoading;                              // the path of the last load started
+    // Streaming memory a load made on its own thread: the next _Restart that needs memory takes it
+    // if it holds enough for the rate, instead of making its own.
+    std::unique_ptr<OZDeckDisk::OZMemory> _pLoadMemory;
+    OZAutoInterface<OZDecodeRelay> _piDecode;   // the running decode's, until it is stopped
+    OZStrW _sLoading;                           // the path of the last load started
     // The project load that started the running decode gathers its failure (0: the deck tells itself).
     uint32_t _nReportTicket = 0;
     std::atomic<uint32_t> _nLoadSerial{0};

@@ -106,7 +106,15 @@ bool OZTapeDeck::_Restart(const OZAutoInterface<WINAL::IAudioFile>* arg_ppiFile)
     const bool bNeed = nLength != 0 || rState.switchRec.GetValue() > 0;
     std::unique_ptr<OZDeckDisk::OZMemory> pMemory;
     if (bNeed && !_disk.MemoryFits(nRate))
-        pMemory = OZDeckDisk::MakeMemory(nRate);
+    {
+        // A load's thread made it: page by page a few MiB take the window tens of milliseconds
+        // per deck while other decks load.
+        if (_pLoadMemory && _pLoadMemory->Fits(nRate))
+            pMemory = std::move(_pLoadMemory);
+        else
+            pMemory = OZDeckDisk::MakeMemory(nRate);
+    }
+    _pLoadMemory.reset();
     const bool bSwapMemory = pMemory || (!bNeed && _disk.HasMemory());
     // The audio side changes file, play head, memory and rings between two blocks.
     WINAL::IWinAL* piLayer = _pEngine ? &_pEngine->AL() : nullptr;
@@ -194,6 +202,7 @@ void OZTapeDeck::_StopDecode()
     _nLoadSerial.fetch_add(1, std::memory_order_acq_rel);
     if (WINAL::IAudioFile* piLeft = _piLoaded->piFile.exchange(nullptr))
         piLeft->Release();
+    _piLoaded->TakeMemory();
     // The load that started it waits for this decode no more.
     const uint32_t nTicket = std::exchange(_nReportTicket, 0);
     OZLoadReport::Release(nTicket, sGivenUp);
@@ -291,6 +300,9 @@ void OZTapeDeck::_StartLoad(const OZStrW& arg_sPath, WINAL::OZAudioFile::RESOLVE
     _sLoading = sPath;
     // Decodes a project load starts end after it: their failures join its one message.
     _nReportTicket = OZLoadReport::Hold();
+    // The decoder makes the streaming memory the file will need, unless the deck has it already.
+    const uint32_t nRate = _SampleRate();
+    _piLoaded->nMemoryRate.store(_disk.MemoryFits(nRate) ? 0 : nRate, std::memory_order_relaxed);
     _nHandshake.store(kDecodeRunning, std::memory_order_release);
     OZDeviceFrame::ShowBar(_barProgress.Cached(), 0.0f);
     if (OZLabel* pLabel = _lblDecode.Cached())
@@ -339,6 +351,9 @@ uint32_t OZTapeDeck::OnProgress(uint64_t arg_nDone, uint64_t arg_nTotal, uint32_
     WINAL::IAudioFile* piFile = arg_nState == kStateDone ? arg_rpiFile.PObject() : nullptr;
     if (piFile)
         piFile->AddRef();
+    const uint32_t nMemoryRate = rEnd.nMemoryRate.load(std::memory_order_relaxed);
+    if (piFile && nMemoryRate)
+        delete rEnd.pMemory.exchange(OZDeckDisk::MakeMemory(nMemoryRate).release(), std::memory_order_acq_rel);
     rEnd.nSerial.store(_nLoadSerial.load(std::memory_order_acquire), std::memory_order_release);
     if (WINAL::IAudioFile* piLeft = rEnd.piFile.exchange(piFile))
         piLeft->Release();   // never reached: the UI drains the slot before every new load
@@ -352,6 +367,7 @@ OZTapeDeck::OZLoadEnd::~OZLoadEnd()
 {
     if (WINAL::IAudioFile* piLeft = piFile.exchange(nullptr))
         piLeft->Release();
+    TakeMemory();
 }
 
 void OZTapeDeck::OZLoadEnd::_OnPosted(IInterface* arg_piSelf)
@@ -375,6 +391,7 @@ void OZTapeDeck::_OnLoadDone()
     OZAutoInterface<WINAL::IAudioFile> piFile(rEnd.piFile.exchange(nullptr));
     if (piFile.IsValid())
         piFile->Release();   // the slot's reference; the smart pointer keeps its own
+    std::unique_ptr<OZDeckDisk::OZMemory> pMemory = rEnd.TakeMemory();
     if (rEnd.nSerial.load(std::memory_order_acquire) != _nLoadSerial.load(std::memory_order_acquire))
         return;   // a load that was stopped or replaced meanwhile
     const uint32_t nTicket = std::exchange(_nReportTicket, 0);
@@ -401,6 +418,7 @@ void OZTapeDeck::_OnLoadDone()
             OZMessageBox(4, sText, OZApplication::_sProductName, 4);
         return;
     }
+    _pLoadMemory = std::move(pMemory);
     if (!_SwapFile(piFile))
     {
         // The deck keeps its recording, whose end the disk has not written yet.
