@@ -312,7 +312,8 @@ TEST(MixerForm, InsertWithEveryChannelHoldingARackSelectsChannelZeroAndAddsNothi
     EXPECT_EQ(f.Mixer().GetActiveChannel(), &f.Channel(0));
     for (uint32_t i = 0; i < OZMixer::kChannels; ++i)
         EXPECT_EQ(f.Channel(i).GetRack(), vpRacks[i]) << i;
-    // The chosen channel became active before the selection was recorded: its undo stays there.
+    // The selection is saved with the project: the Insert is one undo step, which gives back the
+    // channel that was active before it.
     Actions::Undo();
-    EXPECT_EQ(f.Mixer().GetActiveChannel(), &f.Channel(0));
+    EXPECT_EQ(f.Mixer().GetActiveChannel(), &f.Channel(12));
 }

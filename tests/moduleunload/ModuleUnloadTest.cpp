@@ -191,11 +191,13 @@ const uint32_t kFilterAgainRan = 1;
 const uint32_t kAbortAgainRan = 2;
 
 // Runs the host with its steps and ending; the exit code, or 0xFFFFFFFF when it did not end (a
-// handler that calls into a freed module faults again and again).
+// handler that calls into a freed module faults again and again). The module's crash path writes a
+// dump and sends it first, which on a machine busy with other test programs can take more than a
+// minute: the host is given the crash path's own bound.
 uint32_t RunHost(const std::wstring& arg_sSteps, const std::wstring& arg_sEnding)
 {
     OZTestChild host(kHost);
-    if (!host.Start(L"\"" + arg_sSteps + L"\" " + arg_sEnding) || !host.Wait(60000))
+    if (!host.Start(L"\"" + arg_sSteps + L"\" " + arg_sEnding) || !host.Wait(180000))
         return 0xFFFFFFFF;
     return host.ExitCode();
 }

@@ -287,7 +287,8 @@ TEST_F(RackFixture, TheModulesAreNeverSelectedNorDeleted)
     EXPECT_EQ(Actions::_sHistory.vpiEntries.size(), 0u);
     piRack->DeleteSelected();
     EXPECT_EQ(piRack->GetDevices().Size(), 2u);
-    EXPECT_EQ(Actions::_sHistory.vpiEntries.size(), 2u);
+    // One Delete of both is one undo step.
+    EXPECT_EQ(Actions::_sHistory.vpiEntries.size(), 1u);
 }
 
 TEST_F(RackFixture, AScrewsLeftReleaseDeletesTheDeviceUndoablyOtherButtonsDoNothing)
