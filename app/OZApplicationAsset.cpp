@@ -1,5 +1,6 @@
 #include "app/OZApplicationAsset.h"
 
+#include "core/files/OZFileCloser.h"
 #include "core/files/OZFileSystem.h"
 #include "core/log/OZLog.h"
 #include "core/system/OZStartupOrder.h"
@@ -504,6 +505,8 @@ bool OZApplication::ASSET::RemoveFolder(const OZStrW& arg_sFolder)
 {
     if (arg_sFolder.empty())
         return true;
+    // A take's file the closer has not closed yet would keep its folder.
+    OZFileCloser::Wait();
     OZStrW sFolder = arg_sFolder;
     if (sFolder.back() != L'\\')
         sFolder += L'\\';

@@ -11,6 +11,7 @@
 // cleared.
 //
 // Runs headless on the device tests' harness and the rack-list tests' fixture.
+#include "core/files/OZFileCloser.h"
 #include "core/system/OZClipboard.h"
 #include "core/system/OZSettingsStore.h"
 #include "devices/tapedeck/OZTapeDeck.h"
@@ -280,6 +281,8 @@ int main()
     Clipboard::Set(nullptr);
     Actions::Clear();
     bench.Timed([] {});
+    // The files of the decks that went are closed on the closer's worker, off the UI thread.
+    OZFileCloser::Wait();
     const uint64_t nCleared = bench.Note();
     const uint32_t nLive = bench.LiveDecks();
     std::printf("disk: the takes themselves %.2f GiB; the 8 original decks alone %.2f GiB in the temp folder\n",

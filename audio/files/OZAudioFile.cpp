@@ -5,6 +5,7 @@
 #include "audio/files/mp3/OZAudioFileMP3.h"
 #include "audio/files/ogg/OZAudioFileOggVorbis.h"
 #include "audio/files/wav/OZAudioFileWAV.h"
+#include "core/files/OZFileCloser.h"
 #include "core/files/OZFileSystem.h"
 #include "core/text/OZGuid.h"
 #include "core/text/OZString.h"
@@ -133,7 +134,17 @@ OZAudioFile::OZAudioFile(const OZStrW& arg_sPath, IOnAudioProgress* arg_piListen
         _sWorkPath = _TempPathNew(L"." + FittedBase(BaseNameGet(arg_sPath), 4) + L".wav", arg_sPath);
 }
 
-OZAudioFile::~OZAudioFile() = default;
+OZAudioFile::~OZAudioFile()
+{
+    // The program's own temp files (a working copy, an extracted take's reader copy: opened sharing
+    // delete) go with their last close, which frees a long take's blocks in the closing thread for
+    // tens of milliseconds: a paste or an undo letting several decks go would hold the window.
+    for (OZFile* pFile : {&_fileWork, &_fileSource})
+    {
+        if (pFile->GetShare() & FILE_SHARE_DELETE)
+            OZFileCloser::CloseLater(*pFile);
+    }
+}
 
 OZStrW OZAudioFile::BaseNameGet(const OZStrW& arg_sPath)
 {

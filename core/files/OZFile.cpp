@@ -2,6 +2,8 @@
 
 #include "core/files/OZFileSystem.h"
 
+#include <utility>
+
 OZFile::OZFile(const OZStrW& arg_sPath, uint32_t arg_nAccess, uint32_t arg_nShare, uint32_t arg_nDisposition,
                uint32_t arg_bDeleteOnClose)
 {
@@ -25,6 +27,30 @@ OZFile& OZFile::operator=(const OZFile& arg_rOther)
         Close();
         _CopyFrom(arg_rOther);
     }
+    return *this;
+}
+
+OZFile::OZFile(OZFile&& arg_rOther) noexcept
+{
+    *this = std::move(arg_rOther);
+}
+
+OZFile& OZFile::operator=(OZFile&& arg_rOther) noexcept
+{
+    if (this == &arg_rOther)
+        return *this;
+    Close();
+    _hFile = arg_rOther._hFile;
+    _hMap = arg_rOther._hMap;
+    _bOwnPosition = arg_rOther._bOwnPosition;
+    _nOwnPosition = arg_rOther._nOwnPosition;
+    _piStream = arg_rOther._piStream;
+    _nAccess = arg_rOther._nAccess;
+    _nShare = arg_rOther._nShare;
+    _sPath.swap(arg_rOther._sPath);
+    arg_rOther._hFile = nullptr;
+    arg_rOther._hMap = nullptr;
+    arg_rOther.Close();
     return *this;
 }
 

@@ -22,6 +22,9 @@ public:
     // that keeps its own position keeps one of its own too, where the source's stood.
     OZFile(const OZFile& arg_rOther);
     OZFile& operator=(const OZFile& arg_rOther);
+    // The moved-from object is left closed; the handles themselves move, nothing is reopened.
+    OZFile(OZFile&& arg_rOther) noexcept;
+    OZFile& operator=(OZFile&& arg_rOther) noexcept;
     ~OZFile();
 
     // Closes first, keeps access, share (with FILE_SHARE_DELETE added for delete-on-close) and path,

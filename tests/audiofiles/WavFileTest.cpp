@@ -3,6 +3,7 @@
 
 #include "app/OZApplicationAsset.h"
 #include "audio/files/wav/OZAudioFileWAV.h"
+#include "core/files/OZFileCloser.h"
 #include "core/files/OZFileSystem.h"
 #include "support/OZTestFolder.h"
 #include "support/OZTestLog.h"
@@ -458,8 +459,9 @@ TEST(WavFile, NewRecordingHasAFloatStereoHeaderThatFollowsTheWrites)
     EXPECT_EQ(U32At(v, 40), 800u);
     EXPECT_EQ(U32At(v, 4), 836u);
 
-    // The working copy goes with the file object.
+    // The working copy goes with the file object, once the closer's worker has closed it.
     pi = nullptr;
+    OZFileCloser::Wait();
     EXPECT_FALSE(Exists(sWork));
 }
 

@@ -1,4 +1,5 @@
 #include "core/files/OZFile.h"
+#include "core/files/OZFileCloser.h"
 
 #include <windows.h>
 
@@ -271,6 +272,73 @@ TEST(File, OpenStdioOnADeleteOnCloseFile)
 
     OZFile empty;
     EXPECT_EQ(empty.OpenStdio(), nullptr);
+}
+
+TEST(File, AMoveTakesTheHandleAndItsOwnPlace)
+{
+    OZScratchFile scratch(L"move.bin", "0123456789");
+    OZFile file(scratch.sPath, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    file.KeepOwnPosition();
+    file.Seek(4, 0);
+    OZFile moved(std::move(file));
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_TRUE(file.PathGet().empty());
+    ASSERT_TRUE(moved.IsOpen());
+    EXPECT_TRUE(moved.PathGet() == scratch.sPath);
+    EXPECT_EQ(moved.GetAccess(), static_cast<uint32_t>(GENERIC_READ));
+    char c = 0;
+    EXPECT_EQ(moved.Read(&c, 1), 1u);
+    EXPECT_EQ(c, '4');
+    // Moved onto an open file: that one is closed, this one's place goes along.
+    OZScratchFile other(L"move-other.bin", "abc");
+    OZFile target(other.sPath);
+    target = std::move(moved);
+    EXPECT_FALSE(moved.IsOpen());
+    EXPECT_EQ(target.Tell(), 5u);
+    EXPECT_EQ(target.Read(&c, 1), 1u);
+    EXPECT_EQ(c, '5');
+    // The other file's handle was closed: it can be deleted.
+    EXPECT_TRUE(DeleteFileW(other.sPath.c_str()));
+}
+
+// Files handed to the closer are closed on its worker: in bursts (the worker ends between them and
+// starts again), and a delete-on-close file another handle still holds stays readable through that
+// handle until it too is closed.
+TEST(FileCloser, ClosesEveryFileHandedOverAndDeletesOnlyWhatNoHandleHolds)
+{
+    std::vector<OZStrW> vsPaths;
+    for (int nBurst = 0; nBurst < 3; ++nBurst)
+    {
+        for (int i = 0; i < 12; ++i)
+        {
+            const OZStrW sPath = TempPath((L"closer-" + std::to_wstring(nBurst) + L"-" + std::to_wstring(i)).c_str());
+            OZFile file(sPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS, 1);
+            ASSERT_TRUE(file.IsOpen());
+            file.Write("take", 4);
+            OZFileCloser::CloseLater(file);
+            EXPECT_FALSE(file.IsOpen());
+            vsPaths.push_back(sPath);
+        }
+        OZFileCloser::Wait();
+        for (const OZStrW& rsPath : vsPaths)
+            EXPECT_EQ(GetFileAttributesW(rsPath.c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+
+    const OZStrW sHeld = TempPath(L"closer-held");
+    OZFile file(sHeld, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS, 1);
+    file.Write("held", 4);
+    OZFile reader(file);
+    reader.KeepOwnPosition();
+    OZFileCloser::CloseLater(file);
+    OZFileCloser::Wait();
+    EXPECT_TRUE(ReadAll(reader) == "held");
+    reader.Close();
+    EXPECT_EQ(GetFileAttributesW(sHeld.c_str()), INVALID_FILE_ATTRIBUTES);
+
+    // Nothing open, nothing waited for.
+    OZFile closed;
+    OZFileCloser::CloseLater(closed);
+    OZFileCloser::Wait();
 }
 
 }   // namespace

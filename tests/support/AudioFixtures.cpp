@@ -1,4 +1,5 @@
 #include "support/AudioFixtures.h"
+#include "core/files/OZFileCloser.h"
 #include "support/OZTestFolder.h"
 
 #include <windows.h>
@@ -85,6 +86,8 @@ bool Exists(const std::wstring& arg_sPath)
 
 std::vector<std::wstring> ReaderCopies(const std::wstring& arg_sExtracted)
 {
+    // Copies whose readers went are closed on the closer's worker.
+    OZFileCloser::Wait();
     std::vector<std::wstring> v;
     const size_t nSlash = arg_sExtracted.rfind(L'\\');
     const std::wstring sFolder = arg_sExtracted.substr(0, nSlash + 1);

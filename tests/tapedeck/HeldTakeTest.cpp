@@ -7,6 +7,7 @@
 
 #include "app/OZApplicationAsset.h"
 #include "core/files/OZFile.h"
+#include "core/files/OZFileCloser.h"
 #include "rack/device/OZDeviceFactory.h"
 #include "rack/device/OZSaveAsset.h"
 
@@ -493,6 +494,7 @@ TEST_F(HeldTake, APastedCopyKeepsItsTakeOnTheDiskOnce)
             piSource = nullptr;
             pCopy.reset();
             Pump();
+            OZFileCloser::Wait();
             // The pasted deck's working copy, the bytes of a WAV file of what it holds, is all.
             const uint64_t nWorking = 44 + 4 * piPasted->GetPlayHead().Get().nLength;
             const uint64_t nOnDisk = OZTestFolder::BytesUnder(harness.TempFolder().Path());

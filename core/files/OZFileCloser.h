@@ -1,0 +1,17 @@
+#pragma once
+// Closes files on a worker thread: the last close of a large delete-on-close file (a long take's
+// working copy) frees its blocks in the closing thread, tens of milliseconds a file, and a paste or
+// undo that lets several such files go would otherwise hold the window that long. The worker runs
+// while files wait and ends when none is left; a file is closed by it exactly as Close closes it.
+class OZFile;
+
+namespace OZFileCloser {
+
+// Takes the file over (arg_rFile is closed when this returns) and closes it on the worker; here,
+// at once, when no worker can be started.
+void CloseLater(OZFile& arg_rFile);
+
+// Returns once every file handed over before the call is closed: what the closes delete is gone.
+void Wait();
+
+}   // namespace OZFileCloser
