@@ -66,6 +66,15 @@ bool FlushToDisk(const OZStrW& arg_sPath)
     return bFlushed;
 }
 
+// Whether the path lies in the program's temp folder.
+bool InTempFolder(const OZStrW& arg_sPath)
+{
+    const OZStrW sTemp = OZApplication::GetTempDir();
+    const int nTemp = static_cast<int>(sTemp.size());
+    return nTemp > 0 && arg_sPath.size() > sTemp.size() &&
+           CompareStringOrdinal(arg_sPath.c_str(), nTemp, sTemp.c_str(), nTemp, TRUE) == CSTR_EQUAL;
+}
+
 // ---- project folders and their owners
 
 const wchar_t kFolderPrefix[] = L"Project ";
@@ -388,8 +397,10 @@ bool OZApplication::ASSET::Commit()
     }
     _file.Close();
     // The content must be on the disk before the rename is: else a power failure right after the
-    // replace can leave the target empty with the old file already gone.
-    if (!_bFailed && !FlushToDisk(_sTempPath))
+    // replace can leave the target empty with the old file already gone. Not so a file in the
+    // program's temp folder (a device's undo file): nothing of it outlives the run, and the flush
+    // would wait for every take's working copy being written meanwhile (up to a second after a paste).
+    if (!_bFailed && !InTempFolder(_sTarget) && !FlushToDisk(_sTempPath))
         _Fail(L"can't flush " + Quoted(_sTempPath), L"OZApplication::ASSET::Commit", __LINE__);
     // Windows refuses to replace a read-only file; Wine would replace it. Refused on both alike.
     const DWORD nTargetAttributes = GetFileAttributesW(OZFileSystem::SystemPath(_sTarget).c_str());

@@ -1,14 +1,14 @@
-// The paste and the redo of decks that hold long takes from the disk: what each holds the UI thread,
-// and the disk their takes take.
+// The paste, its undo and its redo of decks that hold long takes from the disk: what each holds the UI
+// thread, and the disk their takes take.
 //
 // Eight decks in channel 0's rack, each holding a 10-minute 48 kHz 16-bit stereo WAV file from the disk
 // (110 MiB), are copied and pasted into channel 1's rack; the paste is undone and redone, three times
-// over. For the paste and each redo: the command's own call (what the window waits for before it
-// answers again), the UI thread's work until every new deck plays (the load ends it takes over), the
-// longest single hold of it among them, and the time until every new deck plays. The disk: the bytes
-// in the program's temp folder (working copies, the project's folder) at the sequence's most, and as
-// copies of a take per deck that holds one, at the most and once the clipboard and history are
-// cleared.
+// over. For the paste, each undo of it and each redo: the command's own call (what the window waits
+// for before it answers again), the UI thread's work until every new deck plays (the load ends it
+// takes over; after an undo, until the thread is idle again), the longest single hold of it among
+// them, and the time until every new deck plays. The disk: the bytes in the program's temp folder
+// (working copies, the project's folder) at the sequence's most, and as copies of a take per deck
+// that holds one, at the most and once the clipboard and history are cleared.
 //
 // Runs headless on the device tests' harness and the rack-list tests' fixture.
 #include "core/files/OZFileCloser.h"
@@ -244,7 +244,7 @@ int main()
     for (size_t i = 1; i + 1 < pFrom->GetDevices().Size(); ++i)
         pFrom->GetDevices()[i]->SetSelected(0);
 
-    std::vector<TIMES> vPastes, vRedos;
+    std::vector<TIMES> vPastes, vUndos, vRedos;
     int nExit = 0;
     for (int nRound = 0; nRound < kRounds; ++nRound)
     {
@@ -256,9 +256,10 @@ int main()
             std::printf("round %d: the paste plays %u of %u decks\n", nRound + 1, DecksPlaying(f, 1), kDecks);
             nExit = 1;
         }
-        for (int32_t i = 0; i < nAdded; ++i)
-            Actions::Undo();
-        bench.Timed([] {});
+        vUndos.push_back(bench.Timed([&] {
+            for (int32_t i = 0; i < nAdded; ++i)
+                Actions::Undo();
+        }));
         vRedos.push_back(bench.Timed([&] {
             for (int32_t i = 0; i < nAdded; ++i)
                 Actions::Redo();
@@ -274,6 +275,7 @@ int main()
         bench.Timed([] {});
     }
     Report("paste of 8 decks", vPastes);
+    Report("undo of the paste", vUndos);
     Report("redo of their adds", vRedos);
 
     // Pasted once more, and nothing but the decks holding the takes.
