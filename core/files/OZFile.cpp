@@ -40,14 +40,9 @@ OZFile& OZFile::operator=(OZFile&& arg_rOther) noexcept
     if (this == &arg_rOther)
         return *this;
     Close();
+    _CopyFields(arg_rOther);
     _hFile = arg_rOther._hFile;
     _hMap = arg_rOther._hMap;
-    _bOwnPosition = arg_rOther._bOwnPosition;
-    _nOwnPosition = arg_rOther._nOwnPosition;
-    _piStream = arg_rOther._piStream;
-    _nAccess = arg_rOther._nAccess;
-    _nShare = arg_rOther._nShare;
-    _sPath.swap(arg_rOther._sPath);
     arg_rOther._hFile = nullptr;
     arg_rOther._hMap = nullptr;
     arg_rOther.Close();
@@ -59,7 +54,7 @@ OZFile::~OZFile()
     Close();
 }
 
-void OZFile::_CopyFrom(const OZFile& arg_rOther)
+void OZFile::_CopyFields(const OZFile& arg_rOther)
 {
     _piStream = arg_rOther._piStream;
     _nAccess = arg_rOther._nAccess;
@@ -67,6 +62,11 @@ void OZFile::_CopyFrom(const OZFile& arg_rOther)
     _sPath = arg_rOther._sPath;
     _bOwnPosition = arg_rOther._bOwnPosition;
     _nOwnPosition = arg_rOther._nOwnPosition;
+}
+
+void OZFile::_CopyFrom(const OZFile& arg_rOther)
+{
+    _CopyFields(arg_rOther);
     const HANDLE hProcess = GetCurrentProcess();
     if (arg_rOther._hFile)
     {

@@ -70,6 +70,8 @@ public:
     FILE* OpenStdio() const;
 
 private:
+    // Everything but the handles: the stream, access, share, path and own position.
+    void _CopyFields(const OZFile& arg_rOther);
     void _CopyFrom(const OZFile& arg_rOther);
 
     // Reads or writes at the own position (KeepOwnPosition), moving it on by the bytes moved.
