@@ -5,6 +5,7 @@
 #include "app/product/OZProduct.h"
 #include "app/product/OZProductClaim.h"
 #include "audio/OZWinALVST2.h"
+#include "core/files/OZFileCloser.h"
 #include "core/files/OZResource.h"
 #include "core/log/OZCrashGuard.h"
 #include "core/log/OZLog.h"
@@ -195,6 +196,9 @@ OZAutoInterface<OZSplash> RunProduct(OZProduct** arg_ppProduct)
         OZWinUI::OZLock lock;
         pProduct->Release();
     }
+    // The takes' files the product let go are closed on the closer's worker: gone from the disk
+    // when the product has ended, as they were when they were closed here.
+    OZFileCloser::Wait();
     OZProduct::_sbPluginMode = 0;
     OZProduct::_sppHostSlot = nullptr;
     piRenderer = nullptr;
