@@ -1,8 +1,10 @@
 #include "core/files/OZFileCloser.h"
 
 #include "core/files/OZFile.h"
+#include "core/log/OZLog.h"
 #include "core/threads/OZThread.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -76,11 +78,19 @@ void CloseLater(OZFile& arg_rFile)
         g_closer.OnThread(0);
 }
 
-void Wait()
+bool Wait(uint32_t arg_nMilliseconds)
 {
     QUEUE& rQueue = Queue();
     std::unique_lock<std::mutex> lock(rQueue.mutex);
-    rQueue.idle.wait(lock, [&] { return !rQueue.bRunning; });
+    if (rQueue.idle.wait_for(lock, std::chrono::milliseconds(arg_nMilliseconds), [&] { return !rQueue.bRunning; }))
+        return true;
+    const size_t nLeft = rQueue.files.size();
+    lock.unlock();
+    OZLog::Write(0,
+                 L"Files still being closed after " + std::to_wstring(arg_nMilliseconds) + L" ms: " +
+                     std::to_wstring(nLeft) + L" waiting",
+                 L"OZFileCloser::Wait", __LINE__, OZLog::kWarning);
+    return false;
 }
 
 }   // namespace OZFileCloser

@@ -301,15 +301,15 @@ TEST(File, AMoveTakesTheHandleAndItsOwnPlace)
     EXPECT_TRUE(DeleteFileW(other.sPath.c_str()));
 }
 
-// Files handed to the closer are closed on its worker: in bursts (the worker ends between them and
-// starts again), and a delete-on-close file another handle still holds stays readable through that
-// handle until it too is closed.
+// Files handed to the closer are closed on its worker: in many bursts in one process (the worker
+// ends between them and starts again), and a delete-on-close file another handle still holds stays
+// readable through that handle until it too is closed.
 TEST(FileCloser, ClosesEveryFileHandedOverAndDeletesOnlyWhatNoHandleHolds)
 {
     std::vector<OZStrW> vsPaths;
-    for (int nBurst = 0; nBurst < 3; ++nBurst)
+    for (int nBurst = 0; nBurst < 40; ++nBurst)
     {
-        for (int i = 0; i < 12; ++i)
+        for (int i = 0; i < 6; ++i)
         {
             const OZStrW sPath = TempPath((L"closer-" + std::to_wstring(nBurst) + L"-" + std::to_wstring(i)).c_str());
             OZFile file(sPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS, 1);
@@ -319,7 +319,7 @@ TEST(FileCloser, ClosesEveryFileHandedOverAndDeletesOnlyWhatNoHandleHolds)
             EXPECT_FALSE(file.IsOpen());
             vsPaths.push_back(sPath);
         }
-        OZFileCloser::Wait();
+        ASSERT_TRUE(OZFileCloser::Wait());
         for (const OZStrW& rsPath : vsPaths)
             EXPECT_EQ(GetFileAttributesW(rsPath.c_str()), INVALID_FILE_ATTRIBUTES);
     }
@@ -330,7 +330,7 @@ TEST(FileCloser, ClosesEveryFileHandedOverAndDeletesOnlyWhatNoHandleHolds)
     OZFile reader(file);
     reader.KeepOwnPosition();
     OZFileCloser::CloseLater(file);
-    OZFileCloser::Wait();
+    EXPECT_TRUE(OZFileCloser::Wait());
     EXPECT_TRUE(ReadAll(reader) == "held");
     reader.Close();
     EXPECT_EQ(GetFileAttributesW(sHeld.c_str()), INVALID_FILE_ATTRIBUTES);
@@ -338,7 +338,7 @@ TEST(FileCloser, ClosesEveryFileHandedOverAndDeletesOnlyWhatNoHandleHolds)
     // Nothing open, nothing waited for.
     OZFile closed;
     OZFileCloser::CloseLater(closed);
-    OZFileCloser::Wait();
+    EXPECT_TRUE(OZFileCloser::Wait(0));
 }
 
 }   // namespace
